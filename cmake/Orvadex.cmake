@@ -1,0 +1,61 @@
+# Shared build rules: warnings, sanitizers, fast linking, precompiled headers, helpers for
+# subsystem libraries and test executables.
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
+
+find_program(ORVADEX_LLD ld.lld)
+if(ORVADEX_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+if(ORVADEX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Two precompiled-header holders: every subsystem library and test reuses one of them, so the
+# Qt headers are parsed twice per build instead of once per target.
+add_library(orvadex_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(orvadex_pch_core PUBLIC Qt6::Core)
+target_precompile_headers(orvadex_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+
+add_library(orvadex_pch_gui STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(orvadex_pch_gui PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+target_precompile_headers(orvadex_pch_gui PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+
+# orvadex_add_library(<name> [GUI] SOURCES ... [LIBS ...])
+# One static library per subsystem folder. GUI marks libraries that may include QtWidgets.
+function(orvadex_add_library name)
+    cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY ORVADEX_LIBRARIES ${name})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    if(A_GUI)
+        target_link_libraries(${name} PUBLIC Qt6::Widgets)
+        target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)
+    else()
+        target_link_libraries(${name} PUBLIC Qt6::Core)
+        target_precompile_headers(${name} REUSE_FROM orvadex_pch_core)
+    endif()
+endfunction()
+
+# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s])
+# One Qt Test executable per unit, run offscreen in a home folder of its own.
+function(orvadex_add_test name)
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${A_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
+    target_compile_definitions(${name} PRIVATE
+        ORVADEX_PROGRAM_DIR="${ORVADEX_PROGRAM_DIR}"
+        ORVADEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)
+    add_test(NAME ${name}
+             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
+endfunction()

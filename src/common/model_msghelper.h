@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+class Widget_Popup;
+
+// The one service through which features show a short notification in the bottom-right corner
+// of the desktop's available area.
+class Model_MsgHelper : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { Text = 0, Picture = 1, Video = 2, TextFile = 3 };
+    static constexpr int kDefaultMilliseconds = 3000;
+
+    explicit Model_MsgHelper(QObject *parent = nullptr);
+
+    // For kinds 1 to 3 the text is the file's full path. Returns the pop-up shown, or null when
+    // nothing was shown (empty text, wrong suffix for the kind).
+    Widget_Popup *showMessage(const QString &text, int kind, int milliseconds);
+    Widget_Popup *showText(const QString &text);
+    Widget_Popup *showText(const QString &text, int milliseconds);
+
+    void setParentWindow(QWidget *window);
+    QWidget *parentWindow() const { return m_parentWindow; }
+
+signals:
+    // A video pop-up was clicked: the main window opens the local record-file player.
+    void openVideoFileRequest(const QString &path);
+
+private:
+    QPointer<QWidget> m_parentWindow;
+};

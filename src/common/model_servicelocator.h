@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class AppConfig;
+class Model_MsgHelper;
+class QWidget;
+class ZKEMapsModel;
+class ZKLocalRecordFileInfosMng;
+class ZKLogTimer;
+
+// Creates the application-wide singletons in two batches and hands them out, so views never
+// create models themselves. main owns the one locator; the singletons are its children and are
+// deleted with it.
+class Model_ServiceLocator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Model_ServiceLocator(QObject *parent = nullptr);
+    ~Model_ServiceLocator() override;
+
+    // Before login: the services login needs.
+    void createBaseModels();
+    // After login: the models of devices, groups, alarms, maps and files.
+    void createModels();
+    void setMainWindow(QWidget *window);
+
+    static Model_MsgHelper *msgHelper();
+    static Model_MsgHelper *msgHelperInstance() { return msgHelper(); }
+    static ZKLogTimer *logTimer();
+    static ZKEMapsModel *emapsModel();
+    static ZKLocalRecordFileInfosMng *localRecordFileInfosMng();
+    static AppConfig *config();
+
+    static QString iconPath(const QString &name);
+    static QString iconResourcePath(const QString &name);
+};

@@ -1,0 +1,6 @@
+#include "zkemapsmodel.h"
+
+ZKEMapsModel::ZKEMapsModel(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "zklocalrecordfileinfosmng.h"
+
+ZKLocalRecordFileInfosMng::ZKLocalRecordFileInfosMng(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,159 @@
+#include "account/startuplogin.h"
+#include "common/appconfig.h"
+#include "common/appidentity.h"
+#include "common/csingleapp.h"
+#include "common/languagetable.h"
+#include "common/model_servicelocator.h"
+#include "common/startup.h"
+#include "common/uitexttable.h"
+#include "common/zkproxystyle.h"
+#include "common/zksplashscreen.h"
+#include "device/sdk/qzkadapter.h"
+#include "log/zklog.h"
+#include "mainwindow/window_main.h"
+#include "platform/minidumper.h"
+#include "platform/showinfolder.h"
+
+#include <QFile>
+#include <QFont>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QTranslator>
+
+namespace {
+
+// Start-up failures are told on standard error and, where there is a screen, in a message box.
+int startupFailure(const QString &message)
+{
+    qCritical("orvadex: %s", qPrintable(message));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("Orvadex"), message);
+    return Startup::kCopyFailedExitCode;
+}
+
+void applySkin(QApplication &app)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const Startup::Skin skin = Startup::skinForScreenWidth(screen ? screen->geometry().width() : 0);
+    QFile sheet(skin.styleSheet);
+    app.setStyleSheet(sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString());
+    if (skin.largeFont)
+        app.setFont(QFont(QStringLiteral("Arial"), 10));
+}
+
+bool loadTexts(const AppConfig &config, QTranslator &translator)
+{
+    const QString folder = programFolder();
+    const LanguageFiles files = languageFiles(config.languageCurrent.value(), &config);
+    if (!files.qtTranslation.isEmpty())
+        (void)translator.load(folder + files.qtTranslation);
+    loadUiTextTable(folder + files.textFile);
+    const QString english = QString::fromLatin1(kEnglishTextFile);
+    if (uiTextTable()->count() == 0 && files.textFile != english) {
+        qWarning("orvadex: language file %s is missing or empty; using English", qPrintable(files.textFile));
+        loadUiTextTable(folder + english);
+    }
+    return uiTextTable()->count() > 0;
+}
+
+// Everything between the application object and the event loop's end. The locals go in reverse
+// order of construction: main window, service locator, translator.
+int run(CSingleApp &app)
+{
+    QCoreApplication::addLibraryPath(programFolder() + QStringLiteral("/plugins"));
+    QApplication::setStyle(new ZkProxyStyle);
+    initAppIdentity(QCoreApplication::applicationFilePath());
+
+    QString error;
+    if (!Startup::checkDefaultSettings(programFolder(), &error))
+        return startupFailure(error);
+    QSettings defaults(programFolder() + QStringLiteral("/default.ini"), QSettings::IniFormat);
+    appOrganizationName() = defaults.value(QStringLiteral("function-customize/company_name"),
+                                           QStringLiteral("quillmar")).toString();
+    AppConfig *config = AppConfig::instance();
+    const QString version = defaults.value(QStringLiteral("function-customize/version"),
+                                           QStringLiteral("1.0.0")).toString();
+    const bool alarmSound = defaults.value(QStringLiteral("function-customize/AlarmSound"), false).toBool();
+    config->applyCompanyProfile(appOrganizationName(), version, alarmSound);
+
+    if (!Startup::preparePerUserFiles(programFolder(), *config, &error))
+        return startupFailure(error);
+    if (config->flag(13))
+        maxPlaybackChannels() = 16;
+
+    QTranslator translator;
+    if (!loadTexts(*config, translator)) {
+        freeUiTextTable();
+        return startupFailure(QStringLiteral("The language file \"%1%2\" cannot be read.")
+                                  .arg(programFolder(), QString::fromLatin1(kEnglishTextFile)));
+    }
+    QCoreApplication::installTranslator(&translator);
+
+    QZKAdapterPreInit();
+    QZKAdapterInit(0, 1);
+
+    Model_ServiceLocator locator;
+    locator.createBaseModels();
+    autoDeleteLogs();
+    applySkin(app);
+
+    if (!runStartupLogin()) {
+        freeUiTextTable();
+        return 0;
+    }
+
+    auto *splash = new ZkSplashScreen;
+    locator.createModels();
+    const QPixmap splashPicture(QStringLiteral(":/icons/res/gray1/Start.png"));
+    splash->setPixmap(splashPicture);
+    splash->show();
+    splash->showMessage(uiText(4));
+
+    int result = 0;
+    {
+        Window_Main window;
+        app.mainWindow = &window;
+        locator.setMainWindow(&window);
+        window.setObjectName(QStringLiteral("mainwindow"));
+        window.setWindowIcon(QIcon(appWindowIconPath()));
+        window.setWindowTitle(appName());
+        window.show();
+        splash->finish(&window);
+        delete splash;
+        window.enableUpgradePrompt();
+        if (config->flag(10) || config->flag(11))
+            window.startAutoUpdate();
+        result = QApplication::exec();
+        app.mainWindow = nullptr;
+    }
+
+    if (result == 0) {
+        logLogoff();
+        QZKAdapterRelease();
+    }
+    freeUiTextTable();
+
+    if (!config->pendingInstaller.isEmpty()) {
+        // A downloaded installer is never started from here: the settings are saved for the
+        // next version and the file is shown to the operator.
+        AppConfig::sync();
+        Startup::backupPerUserFiles();
+        Platform::showInFolder(config->pendingInstaller);
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    MiniDumper dumper(true);
+    CSingleApp app(argc, argv);
+    if (app.isRunning)
+        return 0;
+    const int result = run(app);
+    AppConfig::release();
+    return result;
+}

@@ -1,0 +1,53 @@
+#include "diskvolumes.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+namespace Platform {
+
+bool isPseudoFileSystem(const QByteArray &fs)
+{
+    static const char *const pseudo[] = {
+        "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2", "securityfs",
+        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "pstore", "bpf",
+        "autofs", "binfmt_misc", "overlay", "squashfs", "nsfs", "ramfs", "rpc_pipefs", "efivarfs",
+        "fuse.portal", "fuse.gvfsd-fuse", "nfs", "nfs4", "cifs", "smb3", "sshfs", "fuse.sshfs"};
+    for (const char *p : pseudo)
+        if (fs == p)
+            return true;
+    return fs.isEmpty();
+}
+
+QList<DiskVolume> diskVolumes()
+{
+    QList<DiskVolume> out;
+    for (const QStorageInfo &s : QStorageInfo::mountedVolumes()) {
+        if (!s.isValid() || !s.isReady() || isPseudoFileSystem(s.fileSystemType()))
+            continue;
+        DiskVolume v;
+        v.rootPath = s.rootPath();
+        v.device = QString::fromLocal8Bit(s.device());
+        v.fileSystem = QString::fromLatin1(s.fileSystemType());
+        v.totalBytes = quint64(std::max<qint64>(0, s.bytesTotal()));
+        v.freeBytes = quint64(std::max<qint64>(0, s.bytesAvailable()));
+        v.readOnly = s.isReadOnly();
+        out.append(v);
+    }
+    return out;
+}
+
+quint64 diskFreeBytes(const QString &path)
+{
+    QString p = path;
+    // The path may not exist yet (a folder still to be created): ask its nearest existing parent.
+    while (!p.isEmpty() && !QFileInfo::exists(p)) {
+        const QString parent = QFileInfo(p).absolutePath();
+        if (parent == p)
+            break;
+        p = parent;
+    }
+    const QStorageInfo s(p.isEmpty() ? QDir::rootPath() : p);
+    return s.isValid() ? quint64(std::max<qint64>(0, s.bytesAvailable())) : 0;
+}
+
+} // namespace Platform

@@ -1,0 +1,1 @@
+// The compiled-in skin lives in this library's resource objects.

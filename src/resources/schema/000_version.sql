@@ -1,0 +1,2 @@
+-- Schema scripts run in file-name order to build the shipped default database.
+PRAGMA user_version = 1;
