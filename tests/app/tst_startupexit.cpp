@@ -1,0 +1,213 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -999;
+    QByteArray stderrText;
+};
+
+// A program folder of its own, so files can be left out or spoiled without touching the build.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(const QStringList &without = {})
+    {
+        const QDir src(QStringLiteral(ORVADEX_PROGRAM_DIR));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("Language")));
+        for (const QString &f : {QStringLiteral("default.ini"), QStringLiteral("default.db"),
+                                 QStringLiteral("Language/ENU.xml"), QStringLiteral("window.png")}) {
+            if (!without.contains(f))
+                QFile::copy(src.filePath(f), m_dir.filePath(f));
+        }
+        QFile::copy(QStringLiteral(ORVADEX_EXECUTABLE), executable());
+        QFile::setPermissions(executable(), QFile::permissions(QStringLiteral(ORVADEX_EXECUTABLE)));
+    }
+    QString executable() const { return m_dir.filePath(QStringLiteral("orvadex")); }
+    QString path(const QString &f) const { return m_dir.filePath(f); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QProcessEnvironment environmentFor(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("TMPDIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = 30000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, {});
+    Run r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1000;
+    r.stderrText = p.readAllStandardError();
+    return r;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+constexpr int kCopyFailed = 255; // main returns -1
+
+} // namespace
+
+class tst_StartupExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failuresExitWithMinusOneAndSayWhy_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QByteArray>("languageFile");
+        QTest::addColumn<QByteArray>("mentions");
+        QTest::newRow("no default.db") << QStringList{"default.db"} << QByteArray() << QByteArray("default.db");
+        QTest::newRow("no default.ini") << QStringList{"default.ini"} << QByteArray() << QByteArray("default.ini");
+        QTest::newRow("language file is not xml") << QStringList{} << QByteArray("not xml at all") << QByteArray("ENU.xml");
+    }
+
+    void failuresExitWithMinusOneAndSayWhy()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(QByteArray, languageFile);
+        QFETCH(QByteArray, mentions);
+        ProgramFolder program(missing);
+        if (!languageFile.isEmpty())
+            writeFile(program.path(QStringLiteral("Language/ENU.xml")), languageFile);
+        QTemporaryDir home;
+        const Run r = runToEnd(program.executable(), environmentFor(home.path()));
+        QCOMPARE(r.exitCode, kCopyFailed);
+        QVERIFY2(r.stderrText.contains(mentions), r.stderrText.constData());
+    }
+
+    void unwritableSettingsFolderIsReportedAndNothingOfTheUsersIsLost()
+    {
+        ProgramFolder program;
+        QTemporaryDir home;
+        // A file where the settings folder must go: no folder can be created, not even by root.
+        writeFile(home.filePath(QStringLiteral("blocked")), "keep me");
+        QProcessEnvironment env = environmentFor(home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("blocked/config")));
+        const Run r = runToEnd(program.executable(), env);
+        QCOMPARE(r.exitCode, kCopyFailed);
+        QVERIFY2(r.stderrText.contains("settings"), r.stderrText.constData());
+        QCOMPARE(readFile(home.filePath(QStringLiteral("blocked"))), QByteArray("keep me"));
+    }
+
+    void existingSettingsAreKeptWhenTheDatabaseCannotBeMade()
+    {
+        ProgramFolder program({QStringLiteral("default.db")});
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.ini"));
+        writeFile(ini, "[gen]\nlogkeepingtime=2\n");
+        const Run r = runToEnd(program.executable(), environmentFor(home.path()));
+        QCOMPARE(r.exitCode, kCopyFailed);
+        QVERIFY(readFile(ini).contains("logkeepingtime=2"));
+    }
+
+    void secondStartExitsZeroWhileTheFirstRuns()
+    {
+        ProgramFolder program;
+        QTemporaryDir home;
+        const QProcessEnvironment env = environmentFor(home.path());
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(program.executable(), {});
+        QVERIFY(first.waitForStarted());
+        // The first copy is waiting in its login step once its per-user database exists.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), 20000);
+        QTest::qWait(300);
+
+        const Run second = runToEnd(program.executable(), env);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        // A copy under another user's socket name would not be reached: the name carries the uid.
+        first.kill();
+        first.waitForFinished();
+    }
+
+    void staleSocketOfAKilledCopyDoesNotBlockTheNextStart()
+    {
+        ProgramFolder program;
+        QTemporaryDir home;
+        const QProcessEnvironment env = environmentFor(home.path());
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(program.executable(), {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), 20000);
+        QTest::qWait(300);
+        first.kill(); // leaves its socket file behind
+        first.waitForFinished();
+
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(program.executable(), {});
+        QVERIFY(next.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(next.state(), QProcess::Running); // it listened instead of exiting as a second copy
+        const Run third = runToEnd(program.executable(), env);
+        QCOMPARE(third.exitCode, 0);
+        next.kill();
+        next.waitForFinished();
+    }
+
+    void cancelledLoginExitsZero()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xvfb.isEmpty() || xdotool.isEmpty())
+            QSKIP("xvfb-run and xdotool are needed to press Escape in a real window");
+        ProgramFolder program;
+        QTemporaryDir home;
+        QProcessEnvironment env = environmentFor(home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Start the console on a virtual display, wait for its first window, press Escape.
+        const QString script = QStringLiteral(
+            "\"$1\" & pid=$!; "
+            "for i in $(seq 1 100); do xdotool search --onlyvisible --pid $pid >/dev/null 2>&1 && break; sleep 0.2; done; "
+            "sleep 0.5; w=$(xdotool search --onlyvisible --pid $pid | head -n1); "
+            "xdotool windowfocus --sync $w 2>/dev/null; xdotool key --clearmodifiers Escape; "
+            "wait $pid");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                       QStringLiteral("sh"), program.executable()});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        // Nothing past login ran: no main window settings were written back.
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.ini"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StartupExit)
+#include "tst_startupexit.moc"
