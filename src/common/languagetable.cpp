@@ -1,6 +1,8 @@
 #include "languagetable.h"
 #include "appconfig.h"
 
+#include <array>
+
 namespace {
 
 struct LanguageRow {
@@ -100,14 +102,14 @@ LanguageFiles languageFiles(uint current, const AppConfig *config)
 
 const LanguageEntry *languageEntries(int *count)
 {
-    static LanguageEntry entries[sizeof kLanguages / sizeof kLanguages[0]];
-    static bool filled = false;
-    if (!filled) {
-        for (size_t i = 0; i < sizeof kLanguages / sizeof kLanguages[0]; ++i)
-            entries[i] = {kLanguages[i].bit, kLanguages[i].nameTextId};
-        filled = true;
-    }
+    constexpr size_t n = sizeof kLanguages / sizeof kLanguages[0];
+    static const std::array<LanguageEntry, n> entries = [] {
+        std::array<LanguageEntry, n> out{};
+        for (size_t i = 0; i < n; ++i)
+            out[i] = {kLanguages[i].bit, kLanguages[i].nameTextId};
+        return out;
+    }();
     if (count)
-        *count = int(sizeof kLanguages / sizeof kLanguages[0]);
-    return entries;
+        *count = int(n);
+    return entries.data();
 }
