@@ -1,14 +1,164 @@
 #include "zklog.h"
 
+#include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "zklogclock.h"
+#include "zklogstruct.h"
 #include "zklogtimer.h"
+#include "zklogwriter.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<ZKLog *> g_log{nullptr};
+std::atomic<bool> g_logGone{false};
+
+struct ProcessEndRelease {
+    ~ProcessEndRelease()
+    {
+        g_logGone = true;
+        delete g_log.exchange(nullptr);
+    }
+} g_processEnd;
+
+qint64 currentUserId()
+{
+    return 0;
+}
+
+void send(ZKLogStruct *record)
+{
+    ZKLog *log = ZKLog::instance();
+    // Once the writer is gone (the process is ending) nobody would take the entry over.
+    if (!log || !ZKLogWriter::instance()) {
+        delete record;
+        return;
+    }
+    emit log->writeLog(record);
+}
+
+template <typename Record>
+void stamp(Record *record)
+{
+    record->userId = currentUserId();
+    record->HappenTime = logTimeText(logNow());
+}
+
+int depthOf(const LogObjectIds &ids)
+{
+    if (ids.channelId)
+        return LogDepthChannel;
+    if (ids.groupDeviceId)
+        return LogDepthGroupDevice;
+    if (ids.groupId)
+        return LogDepthGroup;
+    return LogDepthUser;
+}
+
+template <typename Record>
+void setObjects(Record *record, const LogObjectIds &ids)
+{
+    record->groupId = ids.groupId;
+    record->groupDeviceId = ids.groupDeviceId;
+    record->groupChannelId = ids.channelId;
+}
+
+} // namespace
+
+ZKLog::ZKLog()
+{
+    qRegisterMetaType<ZKLogStruct *>();
+    if (ZKLogWriter *writer = ZKLogWriter::instance())
+        connect(this, &ZKLog::writeLog, writer, &ZKLogWriter::writeLogs);
+}
+
+ZKLog *ZKLog::instance()
+{
+    if (ZKLog *log = g_log.load())
+        return log;
+    if (g_logGone)
+        return nullptr;
+    auto *created = new ZKLog;
+    ZKLog *expected = nullptr;
+    if (!g_log.compare_exchange_strong(expected, created)) {
+        delete created;
+        return expected;
+    }
+    return created;
+}
+
+void logSystem(int type)
+{
+    auto *record = new ZKSystemLog(type);
+    stamp(record);
+    send(record);
+}
+
+static ZKOperationLog *newOperation(int type, int content, int depth)
+{
+    auto *record = new ZKOperationLog(type, content, depth);
+    stamp(record);
+    return record;
+}
+
+void logOperation(int type, int content, int depth)
+{
+    send(newOperation(type, content, depth));
+}
+
+void logOperationObject(int type, int content, const LogObjectIds &ids)
+{
+    ZKOperationLog *record = newOperation(type, content, depthOf(ids));
+    setObjects(record, ids);
+    send(record);
+}
+
+void logAlarmObject(int type, const LogObjectIds &ids)
+{
+    auto *record = new ZKAlarmLog(type, depthOf(ids));
+    stamp(record);
+    setObjects(record, ids);
+    send(record);
+}
+
+void logLogin() { logSystem(1); }
+void logLogoff() { logSystem(2); }
+void logLock() { logSystem(3); }
+void logUnlock() { logSystem(4); }
+void logDeviceAdded() { logOperation(1, LogContentAdded, LogDepthUser); }
+void logDeviceChanged() { logOperation(1, LogContentChanged, LogDepthUser); }
+void logUserAdded() { logOperation(16, LogContentAdded, LogDepthUser); }
+void logUserChanged() { logOperation(16, LogContentChanged, LogDepthUser); }
+
+void logLogSearch()
+{
+    ZKOperationLog *record = newOperation(14, LogContentSingle, LogDepthUser);
+    record->flushNow = true;
+    send(record);
+}
+
+void startLogWriter()
+{
+    ZKLog::instance();
+    ZKLogWriter::startThread();
+}
+
+void stopLogWriter()
+{
+    ZKLogWriter::stopThread();
+}
 
 void autoDeleteLogs()
 {
-    // The log store has nothing to purge until log tables exist; keep the daily purge armed.
+    const QDateTime now = logNow();
+    const int days = logRetentionDays(AppConfig::instance()->logKeepingTime.value());
+    purgeLogsBefore(logPurgeCutoff(now, days));
     if (ZKLogTimer *timer = Model_ServiceLocator::logTimer())
         timer->armForNextMidnight();
 }
 
-void logLogin() {}
-void logLogoff() {}
+void purgeLogsBefore(const QDateTime &cutoff)
+{
+    Q_UNUSED(cutoff);
+}

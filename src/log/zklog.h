@@ -1,7 +1,64 @@
 #pragma once
 
-// Logging calls used by every feature. Each builds one record for the logged-in user and hands
-// it to the log writer; none fails towards its caller.
-void autoDeleteLogs();
+#include <QDateTime>
+#include <QObject>
+
+class ZKLogStruct;
+
+// Hands new log entries to the log writer: a queued signal when the writer runs on its own
+// thread, a direct call (which only queues) before that.
+class ZKLog : public QObject
+{
+    Q_OBJECT
+public:
+    // The process-wide instance, created on first use from any thread; null after process exit
+    // began.
+    static ZKLog *instance();
+
+signals:
+    void writeLog(ZKLogStruct *record);
+
+private:
+    ZKLog();
+};
+
+// The object IDs an operation or alarm entry stores, from the group tree's parent chain
+// (channel under group device under group). 0 means "not part of the entry".
+struct LogObjectIds {
+    qint64 groupId = 0;
+    qint64 groupDeviceId = 0;
+    qint64 channelId = 0;
+};
+
+// Logging calls used by every feature. Each builds one entry for the logged-in user with the
+// current local time and hands it to the log writer; none fails towards its caller.
+void logSystem(int type);
+void logOperation(int type, int content, int depth);
+// Depth from the IDs given: group only 2, group and group device 4, all three 5.
+void logOperationObject(int type, int content, const LogObjectIds &ids);
+void logAlarmObject(int type, const LogObjectIds &ids);
+
 void logLogin();
 void logLogoff();
+void logLock();
+void logUnlock();
+void logDeviceAdded();
+void logDeviceChanged();
+void logUserAdded();
+void logUserChanged();
+// Also makes the writer store everything queued at once and report wrLogComplete().
+void logLogSearch();
+
+// Operation content codes.
+enum LogContent { LogContentAdded = 0, LogContentChanged = 2, LogContentOpened = 3, LogContentClosed = 4,
+                  LogContentSingle = 5 };
+
+// The log writer's thread: started once the console is up, stopped after the last entry of the
+// session (the logoff) so that entry is stored too.
+void startLogWriter();
+void stopLogWriter();
+
+// Purges by the retention setting and aims the purge timer at the coming midnight.
+void autoDeleteLogs();
+// Deletes the alarm, operation and system rows stamped at or before the cut-off.
+void purgeLogsBefore(const QDateTime &cutoff);

@@ -1,25 +1,44 @@
 #include "zklogtimer.h"
 #include "zklog.h"
+#include "zklogclock.h"
 
-#include <QDateTime>
-#include <QTimer>
+#include <algorithm>
+
+int logRetentionDays(int setting)
+{
+    switch (setting) {
+    case 1: return 15;
+    case 2: return 30;
+    default: return 7;
+    }
+}
+
+QDateTime logPurgeCutoff(const QDateTime &now, int days)
+{
+    return QDateTime(now.date().addDays(1 - days), QTime(0, 0));
+}
+
+int msecsToNextPurge(const QDateTime &now)
+{
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // At least one second, so a clock standing on midnight cannot spin the timer.
+    const qint64 seconds = std::max<qint64>(1, now.secsTo(midnight));
+    return int(std::min<qint64>(seconds, 2 * 24 * 3600) * 1000);
+}
 
 ZKLogTimer::ZKLogTimer(QObject *parent)
     : QObject(parent)
-    , m_timer(new QTimer(this))
 {
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [] { autoDeleteLogs(); });
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &ZKLogTimer::autoDelLogs);
 }
 
 void ZKLogTimer::armForNextMidnight()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    m_timer->start(int(std::max<qint64>(1, now.msecsTo(midnight))));
+    m_timer.start(msecsToNextPurge(logNow()));
 }
 
-int ZKLogTimer::remainingMilliseconds() const
+void ZKLogTimer::autoDelLogs()
 {
-    return m_timer->remainingTime();
+    autoDeleteLogs();
 }

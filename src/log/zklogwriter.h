@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QThread;
+class ZKLogStruct;
+
+// Stores queued log entries once a second on a thread of its own. An entry the database could
+// not take stays queued, in order, until a later pass stores it.
+class ZKLogWriter : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kPassIntervalMs = 1000;
+    // Passes an entry whose statement fails is tried before it is given up.
+    static constexpr int kMaxFailedWrites = 3;
+
+    explicit ZKLogWriter(QObject *parent = nullptr);
+    ~ZKLogWriter() override;
+
+    // The process-wide writer, created on first use; null once it has been destroyed at the end.
+    static ZKLogWriter *instance();
+
+    // Moves the process-wide writer to a new thread of its own and starts its passes; does
+    // nothing when it already runs. Entries queued before are stored by its first pass.
+    static void startThread();
+    // Runs the last pass (the caller waits for it), ends the writer's thread and destroys the
+    // writer. Entries logged afterwards are dropped.
+    static void stopThread();
+
+    // Entries still waiting; read it only on the writer's thread or while it is stopped.
+    int queuedCount() const { return int(m_queue.size()); }
+    int timerId() const { return m_timerId; }
+
+signals:
+    void wrLogComplete();
+
+public slots:
+    // Takes the entry over; an entry flagged flushNow stores the queue at once and then
+    // reports wrLogComplete().
+    void writeLogs(ZKLogStruct *record);
+    void doWork();
+    void wmQuit();
+    // One write pass; public so tests and the benchmark can run it without waiting.
+    void writePass();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QList<ZKLogStruct *> m_queue;
+    int m_timerId = 0;
+};

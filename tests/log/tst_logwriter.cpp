@@ -1,0 +1,261 @@
+#include "log/zklog.h"
+#include "log/zklogstruct.h"
+#include "log/zklogwriter.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// Stands in for the database: busy, failing, and what was stored in which order.
+struct FakeStore {
+    QMutex mutex;
+    bool busy = false;
+    QStringList failing;
+    QStringList written;
+    QThread *lastThread = nullptr;
+
+    QStringList snapshot()
+    {
+        QMutexLocker lock(&mutex);
+        return written;
+    }
+    QStringList takeWritten()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(written, {});
+    }
+};
+
+FakeStore g_store;
+
+class FakeRecord : public ZKLogStruct
+{
+public:
+    explicit FakeRecord(const QString &name, bool flush = false)
+    {
+        Comment = name;
+        flushNow = flush;
+    }
+    bool write() override
+    {
+        QMutexLocker lock(&g_store.mutex);
+        g_store.lastThread = QThread::currentThread();
+        if (g_store.busy) {
+            setWriteStatus(WriteStatus::Busy);
+            return false;
+        }
+        if (g_store.failing.contains(Comment)) {
+            setWriteStatus(WriteStatus::Failed);
+            return false;
+        }
+        g_store.written.append(Comment);
+        setWriteStatus(WriteStatus::Written);
+        return true;
+    }
+};
+
+} // namespace
+
+class tst_LogWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        g_store.busy = false;
+        g_store.failing.clear();
+        g_store.written.clear();
+    }
+
+    void entriesWaitWhileBusyAndGoInOrderAtTheNextPass()
+    {
+        ZKLogWriter writer;
+        g_store.busy = true;
+        for (const char *name : {"a", "b", "c"})
+            writer.writeLogs(new FakeRecord(QString::fromLatin1(name)));
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 3);
+        QVERIFY(g_store.takeWritten().isEmpty());
+
+        writer.writeLogs(new FakeRecord(QStringLiteral("d")));
+        g_store.busy = false;
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
+    void aWaitingEntryIsNotOvertaken()
+    {
+        // The database turns busy in the middle of a pass: the entries after the one that
+        // had to wait must wait as well.
+        class BusyAfterWrite : public FakeRecord
+        {
+        public:
+            using FakeRecord::FakeRecord;
+            bool write() override
+            {
+                const bool ok = FakeRecord::write();
+                g_store.busy = true;
+                return ok;
+            }
+        };
+        class FreeAfterTry : public FakeRecord
+        {
+        public:
+            using FakeRecord::FakeRecord;
+            bool write() override
+            {
+                const bool ok = FakeRecord::write();
+                g_store.busy = false;
+                return ok;
+            }
+        };
+        ZKLogWriter writer;
+        writer.writeLogs(new BusyAfterWrite(QStringLiteral("first")));
+        writer.writeLogs(new FreeAfterTry(QStringLiteral("second")));
+        writer.writeLogs(new FakeRecord(QStringLiteral("third")));
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), QStringList{"first"});
+        QCOMPARE(writer.queuedCount(), 2);
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), (QStringList{"second", "third"}));
+    }
+
+    void flushWritesTheQueueAndThenReportsCompletion()
+    {
+        ZKLogWriter writer;
+        QStringList writtenWhenReported;
+        connect(&writer, &ZKLogWriter::wrLogComplete, this, [&] { writtenWhenReported = g_store.written; });
+        writer.writeLogs(new FakeRecord(QStringLiteral("login")));
+        writer.writeLogs(new FakeRecord(QStringLiteral("device")));
+        QVERIFY(writtenWhenReported.isEmpty());
+        writer.writeLogs(new FakeRecord(QStringLiteral("search"), true));
+        QCOMPARE(writtenWhenReported, (QStringList{"login", "device", "search"}));
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
+    void flushWhileBusyStillReportsAndKeepsTheEntries()
+    {
+        ZKLogWriter writer;
+        QSignalSpy complete(&writer, &ZKLogWriter::wrLogComplete);
+        g_store.busy = true;
+        writer.writeLogs(new FakeRecord(QStringLiteral("a")));
+        writer.writeLogs(new FakeRecord(QStringLiteral("search"), true));
+        QCOMPARE(complete.count(), 1);
+        QCOMPARE(writer.queuedCount(), 2);
+        g_store.busy = false;
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), (QStringList{"a", "search"}));
+    }
+
+    void aFailingEntryIsRetriedThenGivenUpWithoutBlockingOthers()
+    {
+        ZKLogWriter writer;
+        g_store.failing = {QStringLiteral("bad")};
+        writer.writeLogs(new FakeRecord(QStringLiteral("bad")));
+        writer.writeLogs(new FakeRecord(QStringLiteral("good")));
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), QStringList{"good"});
+        QCOMPARE(writer.queuedCount(), 1);
+        // A failure that clears before the limit still gets its entry stored.
+        g_store.failing.clear();
+        writer.writePass();
+        QCOMPARE(g_store.takeWritten(), QStringList{"bad"});
+
+        g_store.failing = {QStringLiteral("bad")};
+        writer.writeLogs(new FakeRecord(QStringLiteral("bad")));
+        for (int pass = 1; pass < ZKLogWriter::kMaxFailedWrites; ++pass) {
+            writer.writePass();
+            QCOMPARE(writer.queuedCount(), 1);
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("giving up an entry")));
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
+    void anEntryOfNoTableIsGivenUp()
+    {
+        ZKLogWriter writer;
+        writer.writeLogs(new ZKLogStruct);
+        for (int pass = 1; pass < ZKLogWriter::kMaxFailedWrites; ++pass)
+            writer.writePass();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("giving up an entry")));
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
+    void aBusyDatabaseDropsNothing()
+    {
+        ZKLogWriter writer;
+        g_store.busy = true;
+        for (int i = 0; i < 5000; ++i)
+            writer.writeLogs(new FakeRecord(QString::number(i)));
+        for (int pass = 0; pass < 20; ++pass)
+            writer.writePass();
+        QCOMPARE(writer.queuedCount(), 5000);
+        g_store.busy = false;
+        writer.writePass();
+        const QStringList written = g_store.takeWritten();
+        QCOMPARE(written.size(), 5000);
+        QCOMPARE(written.first(), QStringLiteral("0"));
+        QCOMPARE(written.last(), QStringLiteral("4999"));
+    }
+
+    void quitWritesTheQueueAndStopsTheTimer()
+    {
+        ZKLogWriter writer;
+        writer.doWork();
+        QVERIFY(writer.timerId() != 0);
+        writer.writeLogs(new FakeRecord(QStringLiteral("last")));
+        writer.wmQuit();
+        QCOMPARE(writer.timerId(), 0);
+        QCOMPARE(g_store.takeWritten(), QStringList{"last"});
+    }
+
+    void timerPassRunsAboutEverySecond()
+    {
+        ZKLogWriter writer;
+        writer.writeLogs(new FakeRecord(QStringLiteral("x")));
+        writer.doWork();
+        QTRY_COMPARE_WITH_TIMEOUT(writer.queuedCount(), 0, 3000);
+        QCOMPARE(g_store.takeWritten(), QStringList{"x"});
+    }
+
+    // Runs last: stopping destroys the process-wide writer.
+    void processWriterStoresOnItsOwnThreadAndLastEntriesAtStop()
+    {
+        ZKLogWriter *writer = ZKLogWriter::instance();
+        QVERIFY(writer);
+        QCOMPARE(ZKLogWriter::instance(), writer);
+        // Queued before the thread exists: stays queued on the calling thread.
+        emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("before start")));
+        QCOMPARE(writer->queuedCount(), 1);
+        QVERIFY(g_store.takeWritten().isEmpty());
+
+        startLogWriter();
+        startLogWriter(); // a second start changes nothing
+        QVERIFY(writer->thread() != QThread::currentThread());
+        QTRY_COMPARE_WITH_TIMEOUT(g_store.snapshot(), QStringList{"before start"}, 3000);
+        QVERIFY(g_store.lastThread == writer->thread());
+        g_store.takeWritten();
+
+        // Just before the stop: the last pass stores it, without waiting for the timer.
+        QSignalSpy destroyed(writer, &QObject::destroyed);
+        emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("logoff")));
+        stopLogWriter();
+        QCOMPARE(g_store.takeWritten(), QStringList{"logoff"});
+        QCOMPARE(destroyed.count(), 1);
+        QCOMPARE(ZKLogWriter::instance(), nullptr);
+
+        // After the end, entries are dropped rather than leaked or crashing.
+        logLogin();
+        stopLogWriter();
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LogWriter)
+#include "tst_logwriter.moc"
