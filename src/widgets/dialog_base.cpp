@@ -1,46 +1,81 @@
 #include "dialog_base.h"
 
+#include "dialog_titlebar.h"
+
+#include "common/appidentity.h"
+
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QToolButton>
+#include <QFileDialog>
 #include <QVBoxLayout>
 
 int g_dialogCount = 0;
 
+Qt::WindowFlags Dialog_Base::frameFlags(bool stayOnTop)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+#ifdef Q_OS_WIN
+    flags |= Qt::X11BypassWindowManagerHint;
+#endif
+    if (stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
 Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent, bool counted)
     : QDialog(parent)
+    , m_pMainLayout(new QVBoxLayout)
+    , m_verticalLayout(new QVBoxLayout)
+    , m_titleBar(new Dialog_TitleBar)
     , m_content(content)
-    , m_title(new QLabel(title))
     , m_bCounted(counted)
 {
+    m_titleBar->setParent(this);
+    if (m_content)
+        m_content->setParent(this);
+
+    m_pMainLayout->setObjectName(QStringLiteral("m_pMainLayout"));
+    m_pMainLayout->setSpacing(0);
+    m_pMainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    setLayout(m_pMainLayout);
+    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_verticalLayout->setSpacing(0);
+    m_verticalLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_pMainLayout->addLayout(m_verticalLayout);
+
+    connect(m_titleBar, &Dialog_TitleBar::closeRequest, this, qOverload<>(&Dialog_Base::closeDialog));
+    connect(m_titleBar, &Dialog_TitleBar::moveWindowRequest, this, &Dialog_Base::MoveWindow);
+
+    m_pMainLayout->insertWidget(0, m_titleBar);
+    if (m_content)
+        m_verticalLayout->addWidget(m_content);
+    m_verticalLayout->setContentsMargins(0, 0, 0, 0);
+    // Room for the one-pixel border the style sheet draws around the frame.
+    m_pMainLayout->setContentsMargins(1, 1, 1, 1);
+
+    if (m_content)
+        setFixedSize(m_content->width(), m_titleBar->height() + m_content->height());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    setWindowFlags(frameFlags(false));
+    setObjectName(QStringLiteral("dialog_base"));
+    setWindowIcon(QIcon(appWindowIconPath()));
+
+    m_titleBar->setTitle(title);
+    setWindowTitle(title);
+
+    if (auto *base = qobject_cast<Widget_DialogBase *>(m_content))
+        connect(base, &Widget_DialogBase::doneRequest, this, &Dialog_Base::doneResponse);
+
+    if (auto *files = qobject_cast<QFileDialog *>(m_content)) {
+        files->setFixedSize(kFileDialogWidth, kFileDialogHeight);
+        files->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(files, &QFileDialog::finished, this, qOverload<int>(&Dialog_Base::closeDialog));
+    }
+
+    setWindowFlags(frameFlags(true));
+    m_bBlockClose = false;
     if (m_bCounted)
         ++g_dialogCount;
-    setStayOnTop(true);
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("dialogTitleBar"));
-    bar->setFixedHeight(30);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 4, 0);
-    barLayout->addStretch();
-    barLayout->addWidget(m_title);
-    barLayout->addStretch();
-    auto *close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("dialogCloseButton"));
-    close->setText(QStringLiteral("\u2715"));
-    connect(close, &QToolButton::clicked, this, &Dialog_Base::closeDialog);
-    barLayout->addWidget(close);
-    layout->addWidget(bar);
-    if (m_content) {
-        m_content->setParent(this);
-        layout->addWidget(m_content);
-        if (auto *base = qobject_cast<Widget_DialogBase *>(m_content))
-            connect(base, &Widget_DialogBase::doneRequest, this, &Dialog_Base::doneResponse);
-    }
 }
 
 Dialog_Base::~Dialog_Base()
@@ -51,16 +86,29 @@ Dialog_Base::~Dialog_Base()
 
 void Dialog_Base::setStayOnTop(bool on)
 {
-    Qt::WindowFlags f = Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint;
-    if (on)
-        f |= Qt::WindowStaysOnTopHint;
-    setWindowFlags(f);
+    setWindowFlags(frameFlags(on));
+}
+
+void Dialog_Base::setCloseButtonVisible(bool visible)
+{
+    m_titleBar->setCloseButtonVisible(visible);
 }
 
 void Dialog_Base::closeDialog()
 {
     emit sendCloseReq();
     done(ResultCancel);
+}
+
+void Dialog_Base::closeDialog(int result)
+{
+    emit sendCloseReq();
+    done(result);
+}
+
+void Dialog_Base::MoveWindow(QPoint point)
+{
+    move(pos() + point);
 }
 
 void Dialog_Base::doneResponse(ResultType result, QObject *resultObject)
@@ -75,6 +123,8 @@ void Dialog_Base::reject()
 {
     if (m_bBlockClose)
         return;
+    // Owners of modeless frames forget their pointer on sendCloseReq; tell them here as well.
+    emit sendCloseReq();
     done(ResultCancel);
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// One picture of the gallery: a widget made fresh, shown offscreen with the application style
+// sheet and saved as <build>/gallery/<name>.png. Adding a widget to the gallery is one line in a
+// gallery table: {"name", [] { return new MyWidget; }}.
+struct GalleryEntry {
+    QString name;
+    std::function<QWidget *()> make;
+    // Optional: runs once the widget is shown (hover, focus, opened popups ...).
+    std::function<void(QWidget *)> afterShow = {};
+};
+
+// The folder the pictures go to: "gallery" in the build folder.
+QString galleryFolder();
+// Applies the style sheet and the English texts once.
+void prepareGallery();
+// Shows, grabs and saves one entry; returns the picture (null when the widget could not be made).
+QImage renderGalleryEntry(const GalleryEntry &entry);
+// True when the picture shows more than one colour (something was drawn).
+bool galleryPictureHasContent(const QImage &image);
