@@ -1,0 +1,336 @@
+#include "testpatterngenerator.h"
+
+#include "g711.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+namespace orvadex::media {
+
+namespace {
+
+// 5x7 glyphs, one byte per row, bit 4 is the leftmost column.
+struct Glyph { char c; uint8_t rows[7]; };
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
+    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}}, {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
+};
+
+const uint8_t *glyphRows(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        c = char(c - 'a' + 'A');
+    for (const Glyph &g : kGlyphs)
+        if (g.c == c)
+            return g.rows;
+    return nullptr; // blank
+}
+
+// Draws white text with a dark box behind it into the luma plane.
+void drawText(AVFrame *f, int x, int y, int scale, const std::string &text)
+{
+    const int cellW = 6 * scale, cellH = 9 * scale;
+    const int boxW = int(text.size()) * cellW + 2 * scale;
+    for (int yy = y; yy < y + cellH && yy < f->height; ++yy) {
+        if (yy < 0)
+            continue;
+        uint8_t *row = f->data[0] + yy * f->linesize[0];
+        for (int xx = std::max(0, x); xx < x + boxW && xx < f->width; ++xx)
+            row[xx] = 16;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t *rows = glyphRows(text[i]);
+        if (!rows)
+            continue;
+        const int gx = x + scale + int(i) * cellW;
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c) {
+                if (!(rows[r] & (0x10 >> c)))
+                    continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const int px = gx + c * scale + sx, py = y + scale + r * scale + sy;
+                        if (px >= 0 && py >= 0 && px < f->width && py < f->height)
+                            f->data[0][py * f->linesize[0] + px] = 235;
+                    }
+            }
+    }
+}
+
+std::string clockText(int64_t timestampUs)
+{
+    const time_t secs = time_t(timestampUs / 1000000);
+    struct tm parts {};
+    gmtime_r(&secs, &parts);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%02d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  int((timestampUs / 10000) % 100));
+    return buf;
+}
+
+int64_t nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string avError(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+} // namespace
+
+struct TestPatternGenerator::Private
+{
+    GeneratorOptions options;
+    AVCodecContext *ctx = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    int64_t pictureIndex = 0;
+    uint32_t sequence = 0;
+    std::string error;
+
+    ~Private()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&ctx);
+    }
+
+    int64_t timestampOf(int64_t index) const
+    {
+        return options.startTimeUs + index * 1000000 / options.fps;
+    }
+
+    void paint(int64_t index)
+    {
+        const int w = options.width, h = options.height;
+        static const uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
+                                           {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
+                                           {41, 240, 110},  {16, 128, 128}};
+        const int shift = int(index * 4 % w);
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = frame->data[0] + y * frame->linesize[0];
+            for (int x = 0; x < w; ++x)
+                row[x] = bars[((x + shift) % w) * 8 / w][0];
+        }
+        for (int y = 0; y < h / 2; ++y) {
+            uint8_t *u = frame->data[1] + y * frame->linesize[1];
+            uint8_t *v = frame->data[2] + y * frame->linesize[2];
+            for (int x = 0; x < w / 2; ++x) {
+                const int bar = ((2 * x + shift) % w) * 8 / w;
+                u[x] = bars[bar][1];
+                v[x] = bars[bar][2];
+            }
+        }
+        // A block bouncing across the lower half shows motion at a glance.
+        const int side = std::max(8, h / 8);
+        const int span = std::max(1, w - side);
+        int bx = int(index * 8 % (2 * span));
+        if (bx > span)
+            bx = 2 * span - bx;
+        const int by = h / 2 + int((h / 2 - side) * (0.5 + 0.5 * std::sin(double(index) / 10.0)));
+        for (int y = by; y < by + side && y < h; ++y)
+            std::memset(frame->data[0] + y * frame->linesize[0] + bx, 235, size_t(std::min(side, w - bx)));
+        const int scale = std::max(1, h / 144);
+        drawText(frame, 8, 8, scale, options.label);
+        drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
+    }
+};
+
+TestPatternGenerator::TestPatternGenerator(std::unique_ptr<Private> p) : d(std::move(p)) {}
+TestPatternGenerator::~TestPatternGenerator() = default;
+
+Codec TestPatternGenerator::preferredCodec()
+{
+    return avcodec_find_encoder_by_name("libx264") ? Codec::H264 : Codec::Mpeg4;
+}
+
+std::unique_ptr<TestPatternGenerator> TestPatternGenerator::create(int width, int height, int fps,
+                                                                   const std::string &label,
+                                                                   std::string *error)
+{
+    GeneratorOptions options;
+    options.width = width;
+    options.height = height;
+    options.fps = fps;
+    options.label = label;
+    return create(options, error);
+}
+
+std::unique_ptr<TestPatternGenerator> TestPatternGenerator::create(const GeneratorOptions &in,
+                                                                   std::string *error)
+{
+    auto fail = [error](const std::string &text) -> std::unique_ptr<TestPatternGenerator> {
+        if (error)
+            *error = text;
+        return nullptr;
+    };
+    if (in.width < 16 || in.height < 16 || in.width > kMaxPictureSide || in.height > kMaxPictureSide
+        || (in.width & 1) || (in.height & 1))
+        return fail("picture size must be even and between 16 and 4096");
+    if (in.fps < 1 || in.fps > 120)
+        return fail("frame rate must be between 1 and 120");
+
+    auto d = std::make_unique<Private>();
+    d->options = in;
+    if (d->options.codec == Codec::None)
+        d->options.codec = preferredCodec();
+    if (d->options.startTimeUs == 0)
+        d->options.startTimeUs = nowUs();
+    if (d->options.keyFrameInterval <= 0)
+        d->options.keyFrameInterval = 2 * in.fps;
+
+    const AVCodec *codec = nullptr;
+    if (d->options.codec == Codec::H264)
+        codec = avcodec_find_encoder_by_name("libx264");
+    else if (d->options.codec == Codec::Mpeg4)
+        codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (!codec)
+        return fail("no encoder for the requested video codec");
+
+    d->ctx = avcodec_alloc_context3(codec);
+    d->frame = av_frame_alloc();
+    d->packet = av_packet_alloc();
+    if (!d->ctx || !d->frame || !d->packet)
+        return fail("out of memory");
+    AVCodecContext *c = d->ctx;
+    c->width = in.width;
+    c->height = in.height;
+    c->time_base = AVRational{1, in.fps};
+    c->framerate = AVRational{in.fps, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = d->options.keyFrameInterval;
+    c->max_b_frames = 0;
+    c->thread_count = 1;
+    c->bit_rate = d->options.bitRate > 0 ? d->options.bitRate
+                                         : std::max<int64_t>(200000, int64_t(in.width) * in.height * 3);
+    if (d->options.codec == Codec::H264) {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+        av_opt_set(c->priv_data, "repeat-headers", "1", 0);
+    }
+    int rc = avcodec_open2(c, codec, nullptr);
+    if (rc < 0)
+        return fail("cannot open the encoder: " + avError(rc));
+
+    d->frame->format = c->pix_fmt;
+    d->frame->width = c->width;
+    d->frame->height = c->height;
+    rc = av_frame_get_buffer(d->frame, 0);
+    if (rc < 0)
+        return fail("cannot allocate the picture: " + avError(rc));
+    return std::unique_ptr<TestPatternGenerator>(new TestPatternGenerator(std::move(d)));
+}
+
+std::vector<uint8_t> TestPatternGenerator::nextFrame()
+{
+    // The encoders are set up without delay, so one picture in gives one packet out; the loop
+    // only guards against an encoder that buffers a picture anyway.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int rc = avcodec_receive_packet(d->ctx, d->packet);
+        if (rc == 0) {
+            FrameHeader h;
+            h.kind = StreamKind::Video;
+            h.codec = d->options.codec;
+            h.flags = (d->packet->flags & AV_PKT_FLAG_KEY) ? KeyFrame : 0;
+            h.width = uint16_t(d->options.width);
+            h.height = uint16_t(d->options.height);
+            h.sampleRate = uint32_t(d->options.fps * 1000);
+            h.timestampUs = d->timestampOf(d->packet->pts);
+            h.sequence = d->sequence++;
+            std::vector<uint8_t> out = encodeFrame(h, d->packet->data, size_t(d->packet->size));
+            av_packet_unref(d->packet);
+            return out;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            d->error = "encoder failed: " + avError(rc);
+            return {};
+        }
+        rc = av_frame_make_writable(d->frame);
+        if (rc < 0) {
+            d->error = "picture not writable: " + avError(rc);
+            return {};
+        }
+        d->paint(d->pictureIndex);
+        d->frame->pts = d->pictureIndex;
+        d->frame->pict_type = AV_PICTURE_TYPE_NONE;
+        ++d->pictureIndex;
+        rc = avcodec_send_frame(d->ctx, d->frame);
+        if (rc < 0) {
+            d->error = "encoder refused the picture: " + avError(rc);
+            return {};
+        }
+    }
+    d->error = "encoder produced no output";
+    return {};
+}
+
+Codec TestPatternGenerator::codec() const { return d->options.codec; }
+int TestPatternGenerator::width() const { return d->options.width; }
+int TestPatternGenerator::height() const { return d->options.height; }
+int TestPatternGenerator::fps() const { return d->options.fps; }
+int64_t TestPatternGenerator::frameDurationUs() const { return 1000000 / d->options.fps; }
+int64_t TestPatternGenerator::nextTimestampUs() const { return d->timestampOf(d->pictureIndex); }
+std::string TestPatternGenerator::error() const { return d->error; }
+
+std::vector<uint8_t> makeToneFrame(Codec codec, uint32_t sampleRate, int64_t timestampUs,
+                                   size_t samples, double frequency, uint32_t sequence)
+{
+    std::vector<uint8_t> payload;
+    const double step = 2.0 * M_PI * frequency / double(sampleRate ? sampleRate : 8000);
+    const double phase0 = step * double(timestampUs) * double(sampleRate) / 1e6;
+    for (size_t i = 0; i < samples; ++i) {
+        const auto s = int16_t(8000.0 * std::sin(phase0 + step * double(i)));
+        if (codec == Codec::G711U) {
+            payload.push_back(linearToUlaw(s));
+        } else if (codec == Codec::G711A) {
+            payload.push_back(linearToAlaw(s));
+        } else {
+            payload.push_back(uint8_t(s & 0xFF));
+            payload.push_back(uint8_t((s >> 8) & 0xFF));
+        }
+    }
+    FrameHeader h;
+    h.kind = StreamKind::Audio;
+    h.codec = codec;
+    h.flags = KeyFrame;
+    h.sampleRate = sampleRate;
+    h.timestampUs = timestampUs;
+    h.sequence = sequence;
+    return encodeFrame(h, payload.data(), payload.size());
+}
+
+} // namespace orvadex::media

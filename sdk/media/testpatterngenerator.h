@@ -1,0 +1,64 @@
+#pragma once
+
+#include "mediaframe.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Encodes a moving test picture (colour bars, a sliding block, the channel label and the
+// stream's clock) into wire frames. Used by the device emulator for live, playback and download
+// streams, and by tests and benchmarks of the play SDK.
+namespace orvadex::media {
+
+struct GeneratorOptions
+{
+    int width = 704;
+    int height = 576;
+    int fps = 25;
+    std::string label;
+    Codec codec = Codec::None;   // None: H.264 when the encoder exists, else MPEG-4 Part 2
+    int64_t startTimeUs = 0;     // 0: the current time
+    int keyFrameInterval = 0;    // frames between key frames; 0: two seconds
+    int bitRate = 0;             // bits per second; 0: chosen by picture size
+};
+
+class TestPatternGenerator
+{
+public:
+    static std::unique_ptr<TestPatternGenerator> create(int width, int height, int fps,
+                                                        const std::string &label,
+                                                        std::string *error = nullptr);
+    static std::unique_ptr<TestPatternGenerator> create(const GeneratorOptions &options,
+                                                        std::string *error = nullptr);
+    // Best video codec the installed encoders offer.
+    static Codec preferredCodec();
+
+    ~TestPatternGenerator();
+    TestPatternGenerator(const TestPatternGenerator &) = delete;
+    TestPatternGenerator &operator=(const TestPatternGenerator &) = delete;
+
+    // Encodes the next picture and returns it as a wire frame (header and payload); empty when
+    // the encoder failed (see error()).
+    std::vector<uint8_t> nextFrame();
+
+    Codec codec() const;
+    int width() const;
+    int height() const;
+    int fps() const;
+    int64_t frameDurationUs() const;
+    int64_t nextTimestampUs() const;
+    std::string error() const;
+
+private:
+    struct Private;
+    explicit TestPatternGenerator(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};
+
+// A wire frame of audio: a sine tone of the given frequency, companded when asked.
+std::vector<uint8_t> makeToneFrame(Codec codec, uint32_t sampleRate, int64_t timestampUs,
+                                   size_t samples, double frequency, uint32_t sequence = 0);
+
+} // namespace orvadex::media

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace orvadex::play {
+
+// Sound of one play instance: 16-bit mono samples to the default audio device, or to a silent
+// output that keeps the same state where no device exists (servers, CI).
+class AudioOutput
+{
+public:
+    static std::unique_ptr<AudioOutput> create();
+    static bool deviceAvailable();
+
+    virtual ~AudioOutput() = default;
+    virtual bool isSilent() const = 0;
+    // Plays samples at the rate; volume 0..100 and mute are applied here.
+    virtual void write(const int16_t *samples, size_t count, uint32_t sampleRate) = 0;
+
+    void setVolume(int volume) { m_volume = volume; }
+    int volume() const { return m_volume; }
+    void setMute(bool mute) { m_mute = mute; }
+    bool mute() const { return m_mute; }
+    uint64_t samplesPlayed() const { return m_samples; }
+
+protected:
+    std::atomic<int> m_volume{100};
+    std::atomic<bool> m_mute{false};
+    std::atomic<uint64_t> m_samples{0};
+};
+
+} // namespace orvadex::play

@@ -1,0 +1,1317 @@
+#include "playinstance.h"
+
+#include "audiooutput.h"
+#include "mediasource.h"
+
+#include <media/g711.h>
+
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace orvadex::play {
+
+using namespace std::chrono;
+using media::Codec;
+using media::Frame;
+using media::StreamKind;
+
+std::atomic<bool> PlayInstance::s_shortageReported{false};
+std::atomic<int> MicSettings::volume{100};
+std::atomic<bool> MicSettings::mute{false};
+
+namespace {
+
+constexpr int kDefaultCushionMs = 500;
+constexpr auto kIdleWait = milliseconds(100);
+constexpr int64_t kJumpUs = 3000000; // a time step this large is a reposition, not a stall
+
+std::string lowerSuffix(const std::string &path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string s = path.substr(dot + 1);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+const char *imageFormatFor(const std::string &path)
+{
+    const std::string s = lowerSuffix(path);
+    if (s == "jpg" || s == "jpeg")
+        return "JPEG";
+    if (s == "png")
+        return "PNG";
+    if (s == "bmp")
+        return "BMP";
+    return nullptr;
+}
+
+int64_t localDay(int64_t timestampUs)
+{
+    const time_t secs = time_t(timestampUs / 1000000);
+    struct tm parts {};
+    localtime_r(&secs, &parts);
+    return int64_t(parts.tm_year) * 400 + parts.tm_yday;
+}
+
+double speedOfMode(int mode)
+{
+    if (mode >= ZKPLAY_MODE_SLOW_2 && mode <= ZKPLAY_MODE_SLOW_16)
+        return 1.0 / double(1 << (mode - ZKPLAY_MODE_SLOW_2 + 1));
+    if (mode >= ZKPLAY_MODE_FAST_2 && mode <= ZKPLAY_MODE_FAST_32)
+        return double(1 << (mode - ZKPLAY_MODE_FAST_2 + 1));
+    return 1.0;
+}
+
+// Draws OSD texts with the small built-in font, so no font machinery is needed on SDK threads.
+void drawOsd(QImage &image, const std::map<int, ZKPlayOsdText> &osd)
+{
+    if (osd.empty())
+        return;
+    QPainter painter(&image);
+    for (const auto &[index, text] : osd) {
+        Q_UNUSED(index);
+        const QString s = QString::fromUtf8(text.text, int(strnlen(text.text, sizeof text.text)));
+        // A plain bar per text: the bar's length follows the text; glyphs are drawn by the
+        // receiver where fonts exist.
+        painter.fillRect(text.x, text.y, 6 * int(s.size()), 10, QColor::fromRgb(text.color));
+    }
+}
+
+} // namespace
+
+// --- PlayClock ------------------------------------------------------------------------------
+
+bool PlayClock::now(int64_t &mediaUs) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_anchored)
+        return false;
+    if (m_paused) {
+        mediaUs = m_mediaUs;
+        return true;
+    }
+    const auto elapsed = duration_cast<microseconds>(SteadyClock::now() - m_wall).count();
+    mediaUs = m_mediaUs + int64_t(double(elapsed) * m_speed);
+    return true;
+}
+
+SteadyClock::time_point PlayClock::due(int64_t mediaUs, microseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_anchored) {
+        m_anchored = true;
+        m_mediaUs = mediaUs;
+        m_wall = SteadyClock::now() + delay;
+    }
+    if (m_paused)
+        return SteadyClock::time_point::max();
+    return m_wall + microseconds(int64_t(double(mediaUs - m_mediaUs) / m_speed));
+}
+
+void PlayClock::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_anchored = false;
+}
+
+void PlayClock::reanchor(SteadyClock::time_point wall)
+{
+    const auto elapsed = duration_cast<microseconds>(wall - m_wall).count();
+    if (!m_paused && elapsed > 0)
+        m_mediaUs += int64_t(double(elapsed) * m_speed);
+    m_wall = wall;
+}
+
+void PlayClock::setSpeed(double speed)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_anchored)
+        reanchor(SteadyClock::now());
+    m_speed = speed;
+}
+
+void PlayClock::setPaused(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_anchored)
+        reanchor(SteadyClock::now());
+    m_paused = paused;
+}
+
+bool PlayClock::paused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
+// --- PlayInstance: life ---------------------------------------------------------------------
+
+PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
+{
+    if (kind != ZKPLAY_KIND_SYNC_MASTER)
+        m_worker = std::thread([this] { run(); });
+}
+
+PlayInstance::~PlayInstance()
+{
+    shutdown();
+    av_frame_free(&m_lastPicture);
+    freeConversion(&m_sws);
+}
+
+bool PlayInstance::shutdown()
+{
+    bool joinedAll = true;
+    {
+        std::lock_guard cb(m_callbackMutex);
+        m_callbacksEnabled = false;
+    }
+    m_talkRunning = false;
+    m_convertCancel = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_playing = false;
+    }
+    m_wake.notify_all();
+    // A callback that destroys its own instance runs on one of these threads: let it finish alone.
+    for (std::thread *t : {&m_worker, &m_talkThread, &m_convertThread}) {
+        if (!t->joinable())
+            continue;
+        if (t->get_id() == std::this_thread::get_id()) {
+            t->detach();
+            joinedAll = false;
+        } else
+            t->join();
+    }
+    std::lock_guard rec(m_recordMutex);
+    if (m_record)
+        m_record->close();
+    m_record.reset();
+    m_nextRecord.reset();
+    std::lock_guard lock(m_mutex);
+    if (joinedAll)
+        m_master.reset();
+    return joinedAll;
+}
+
+std::string PlayInstance::lastError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+int PlayInstance::fail(int code, const std::string &text)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastError = text;
+    return code;
+}
+
+// --- play control ---------------------------------------------------------------------------
+
+int PlayInstance::setWindow(ZKPlayWindow window)
+{
+    std::lock_guard lock(m_mutex);
+    m_window = window;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::startPlay()
+{
+    {
+        std::lock_guard cb(m_callbackMutex);
+        m_callbacksEnabled = true;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_kind == ZKPLAY_KIND_FILE && !m_source)
+            return ZKPLAY_E_STATE;
+        m_playing = true;
+        m_resync = true;
+        m_needDataReported = false;
+    }
+    m_wake.notify_all();
+    notifyMembers();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::stopPlay()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_playing = false;
+    }
+    // Wait for a callback in progress, and let none start after this returns.
+    {
+        std::lock_guard cb(m_callbackMutex);
+        m_callbacksEnabled = false;
+    }
+    m_wake.notify_all();
+    notifyMembers();
+    return ZKPLAY_OK;
+}
+
+void PlayInstance::notifyMembers()
+{
+    std::vector<std::shared_ptr<PlayInstance>> members;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &w : m_members)
+            if (auto m = w.lock())
+                members.push_back(m);
+    }
+    for (const auto &m : members) {
+        {
+            std::lock_guard lock(m->m_mutex);
+            m->m_resync = true;
+        }
+        m->m_wake.notify_all();
+    }
+}
+
+bool PlayInstance::effectivePlaying() const
+{
+    // Called with m_mutex held; a member follows its master.
+    if (m_master) {
+        std::lock_guard lock(m_master->m_mutex);
+        return m_master->m_playing || m_playing;
+    }
+    return m_playing;
+}
+
+PlayClock &PlayInstance::clock()
+{
+    return m_master ? m_master->m_clock : m_clock;
+}
+
+int PlayInstance::inputNetFrame(const void *data, int length)
+{
+    if (m_kind == ZKPLAY_KIND_FILE || m_kind == ZKPLAY_KIND_SYNC_MASTER)
+        return fail(ZKPLAY_E_STATE, "this kind of instance takes no stream data");
+    if (length < 0 || length > kMaxInputLength || (length > 0 && !data))
+        return fail(ZKPLAY_E_INVALIDARG, "stream data length out of range");
+    if (length == 0) {
+        // No data is the end of the stream: show what is buffered, then report the end.
+        {
+            std::lock_guard lock(m_mutex);
+            m_endOfStream = true;
+        }
+        m_wake.notify_all();
+        return ZKPLAY_OK;
+    }
+    int message = 0;
+    int result = ZKPLAY_OK;
+    size_t queued = 0;
+    {
+        std::lock_guard input(m_inputMutex);
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return ZKPLAY_E_STATE;
+        if (m_streamFailed) {
+            m_lastError = "the stream was damaged; clear the frame buffer to take it again";
+            return ZKPLAY_E_BADDATA;
+        }
+        if (m_queue.size() >= kMaxQueuedFrames || m_queuedBytes >= kMaxQueuedBytes) {
+            // Refused whole: the caller keeps the data and may offer it again later.
+            ++m_refused;
+            m_lastError = "frame buffer full";
+            if (m_kind == ZKPLAY_KIND_LIVE && !s_shortageReported.exchange(true))
+                message = ZKPLAY_MSG_RESOURCE_SHORTAGE;
+            result = ZKPLAY_E_OUTOFMEMORY;
+        } else if (!m_reader.push(static_cast<const uint8_t *>(data), size_t(length))) {
+            m_streamFailed = true;
+            m_lastError = "damaged stream: " + m_reader.error();
+            message = ZKPLAY_MSG_STREAM_ERROR;
+            result = ZKPLAY_E_BADDATA;
+        } else {
+            Frame frame;
+            while (m_reader.next(frame)) {
+                ++m_received;
+                if (frame.header.kind == StreamKind::End) {
+                    m_endOfStream = true;
+                    continue;
+                }
+                m_queuedBytes += frame.payload.size();
+                m_queue.push_back(std::move(frame));
+                m_endReported = false;
+            }
+            m_needDataReported = false;
+            queued = m_queue.size();
+        }
+    }
+    if (message)
+        postMessage(message);
+    if (result != ZKPLAY_OK)
+        return result;
+    uint32_t peak = m_peakQueued.load();
+    while (queued > peak && !m_peakQueued.compare_exchange_weak(peak, uint32_t(queued))) {
+    }
+    m_wake.notify_all();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setCushionRange(int enabled, int milliseconds)
+{
+    if (enabled && (milliseconds < 0 || milliseconds > 60000))
+        return fail(ZKPLAY_E_INVALIDARG, "buffering range out of range");
+    std::lock_guard lock(m_mutex);
+    m_cushionMs = enabled ? milliseconds : 0;
+    m_resync = true;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setMessageCallback(ZKPlayMessageCallback cb, void *ctx)
+{
+    std::lock_guard lock(m_callbackMutex);
+    m_messageCb = cb;
+    m_messageCtx = ctx;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setCrossDayCallback(ZKPlayMessageCallback cb, void *ctx)
+{
+    std::lock_guard lock(m_callbackMutex);
+    m_crossDayCb = cb;
+    m_crossDayCtx = ctx;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setImageCallback(const ZKPlayFrameCallbacks *cbs, ZKPlayWindow window)
+{
+    if (cbs && (!cbs->alloc || !cbs->done))
+        return fail(ZKPLAY_E_INVALIDARG, "frame callbacks need both functions");
+    {
+        std::lock_guard lock(m_callbackMutex);
+        m_hasFrameCbs = cbs != nullptr;
+        m_frameCbs = cbs ? *cbs : ZKPlayFrameCallbacks{};
+    }
+    std::lock_guard lock(m_mutex);
+    if (window)
+        m_window = window;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::addSyncMember(const std::shared_ptr<PlayInstance> &member)
+{
+    if (m_kind != ZKPLAY_KIND_SYNC_MASTER)
+        return fail(ZKPLAY_E_INVALIDARG, "not a synchronised-playback master");
+    if (member->m_kind != ZKPLAY_KIND_PLAYBACK && member->m_kind != ZKPLAY_KIND_FILE)
+        return fail(ZKPLAY_E_INVALIDARG, "only playback and file instances play in step");
+    {
+        std::lock_guard lock(member->m_mutex);
+        if (member->m_master)
+            return fail(ZKPLAY_E_STATE, "instance already plays in a group");
+        member->m_master = shared_from_this();
+        member->m_resync = true;
+    }
+    std::lock_guard lock(m_mutex);
+    m_members.push_back(member);
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setPlayMode(int mode, int value)
+{
+    const bool known = mode == ZKPLAY_MODE_NORMAL || mode == ZKPLAY_MODE_REPOSITION
+                       || mode == ZKPLAY_MODE_PAUSE || mode == ZKPLAY_MODE_STEP
+                       || (mode >= ZKPLAY_MODE_SLOW_2 && mode <= ZKPLAY_MODE_SLOW_16)
+                       || (mode >= ZKPLAY_MODE_FAST_2 && mode <= ZKPLAY_MODE_FAST_32);
+    if (!known)
+        return fail(ZKPLAY_E_INVALIDARG, "unknown play mode");
+    std::shared_ptr<PlayInstance> master;
+    {
+        std::lock_guard lock(m_mutex);
+        master = m_master;
+        if (mode == ZKPLAY_MODE_REPOSITION) {
+            // The stream continues at another time: the clock follows the next picture.
+            m_resync = true;
+            m_endOfStream = false;
+            m_endReported = false;
+        } else {
+            m_mode = mode;
+            // A speed the device applies itself (value 1000 or 2000) arrives at normal pace.
+            m_deviceSpeed = value != 0;
+            if (mode == ZKPLAY_MODE_STEP)
+                ++m_stepPending;
+        }
+    }
+    PlayClock &c = master ? master->m_clock : m_clock;
+    if (mode == ZKPLAY_MODE_REPOSITION) {
+        c.reset();
+    } else {
+        c.setPaused(mode == ZKPLAY_MODE_PAUSE || mode == ZKPLAY_MODE_STEP);
+        c.setSpeed(value != 0 ? 1.0 : speedOfMode(mode));
+    }
+    m_wake.notify_all();
+    notifyMembers();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::clearFrameBuffer()
+{
+    std::lock_guard input(m_inputMutex);
+    m_reader.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.clear();
+        m_queuedBytes = 0;
+        m_streamFailed = false;
+        m_resync = true;
+        m_endOfStream = false;
+        m_endReported = false;
+    }
+    clock().reset();
+    m_wake.notify_all();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::repaint()
+{
+    deliverPicture();
+    return ZKPLAY_OK;
+}
+
+// --- the worker -----------------------------------------------------------------------------
+
+bool PlayInstance::takeWork(Frame &frame, bool &fromQueue)
+{
+    // m_mutex held by the caller.
+    const bool live = m_kind == ZKPLAY_KIND_LIVE || m_kind == ZKPLAY_KIND_TALK;
+    const bool playing = effectivePlaying();
+    const bool running = playing && (!clock().paused() || m_stepPending > 0);
+    if (m_kind == ZKPLAY_KIND_FILE) {
+        if (!m_source || !running || m_endReported)
+            return false;
+        fromQueue = false;
+        return true; // read outside the lock
+    }
+    if (m_queue.empty() || (!live && !running))
+        return false;
+    frame = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_queuedBytes -= frame.payload.size();
+    fromQueue = true;
+    return true;
+}
+
+void PlayInstance::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        Frame frame;
+        bool fromQueue = false;
+        if (!takeWork(frame, fromQueue)) {
+            const bool playing = effectivePlaying();
+            int message = 0;
+            if (m_kind == ZKPLAY_KIND_PLAYBACK && playing && m_queue.empty()) {
+                if (m_endOfStream && !m_endReported) {
+                    m_endReported = true;
+                    message = ZKPLAY_MSG_END;
+                } else if (!m_endOfStream && !m_needDataReported) {
+                    m_needDataReported = true;
+                    message = ZKPLAY_MSG_NEED_DATA;
+                }
+            }
+            if (message) {
+                lock.unlock();
+                postMessage(message);
+                lock.lock();
+                continue;
+            }
+            m_wake.wait_for(lock, kIdleWait);
+            continue;
+        }
+        const bool moreQueued = !m_queue.empty();
+        if (m_kind == ZKPLAY_KIND_PLAYBACK && !m_endOfStream && !m_needDataReported) {
+            // Ask for more before the buffer runs dry.
+            const int cushion = m_cushionMs < 0 ? 1000 : std::max(m_cushionMs, 200);
+            const int64_t buffered = m_queue.empty() ? 0
+                                     : m_queue.back().header.timestampUs - m_queue.front().header.timestampUs;
+            if (buffered < int64_t(cushion) * 1000) {
+                m_needDataReported = true;
+                lock.unlock();
+                postMessage(ZKPLAY_MSG_NEED_DATA);
+                lock.lock();
+            }
+        }
+        if (!fromQueue) {
+            // Read under the lock: a seek repositions the same source.
+            if (!m_source->next(frame)) {
+                const std::string error = m_source->error();
+                m_endReported = true;
+                if (!error.empty())
+                    m_lastError = error;
+                lock.unlock();
+                if (!error.empty())
+                    postMessage(ZKPLAY_MSG_STREAM_ERROR);
+                postMessage(ZKPLAY_MSG_END);
+                lock.lock();
+                continue;
+            }
+            ++m_received;
+        }
+        lock.unlock();
+        if (frame.header.kind == StreamKind::Video)
+            handleVideo(frame, moreQueued);
+        else if (frame.header.kind == StreamKind::Audio)
+            handleAudio(frame);
+        lock.lock();
+    }
+}
+
+bool PlayInstance::waitUntil(SteadyClock::time_point when)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_until(lock, when, [this] { return m_stopping || m_resync; });
+}
+
+void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
+{
+    const int64_t ts = frame.header.timestampUs;
+    bool pictureWanted = false;
+    {
+        std::lock_guard rec(m_recordMutex);
+        if (m_nextRecord && frame.header.isKeyFrame()) {
+            // A switched file starts at a key frame, so both files play on their own.
+            if (m_record)
+                m_record->close();
+            m_record = std::move(m_nextRecord);
+            m_recordFirst = m_recordLast = 0;
+        }
+        if (m_record) {
+            if (!m_record->write(frame)) {
+                std::lock_guard lock(m_mutex);
+                m_lastError = "local recording: " + m_record->error();
+            } else if (m_record->started()) {
+                if (m_recordFirst == 0)
+                    m_recordFirst = ts;
+                m_recordLast = std::max(m_recordLast, ts);
+            }
+        }
+        pictureWanted = !m_recordPicturePath.empty();
+    }
+
+    bool playing, flush, live = m_kind == ZKPLAY_KIND_LIVE;
+    int cushion;
+    int64_t skipUntil;
+    {
+        std::lock_guard lock(m_mutex);
+        playing = effectivePlaying();
+        flush = m_resync && m_kind == ZKPLAY_KIND_FILE && m_skipUntilUs != 0;
+        cushion = m_cushionMs < 0 ? kDefaultCushionMs : m_cushionMs;
+        skipUntil = m_skipUntilUs;
+    }
+    if (flush)
+        m_decoder.flush();
+    if (!playing && !pictureWanted) {
+        // Nothing shown: only the time moves on (it names record files).
+        m_curTimeUs = ts;
+        return;
+    }
+    if (!m_decoder.decode(frame)) {
+        if (!m_decoder.error().empty()) {
+            std::lock_guard lock(m_mutex);
+            m_lastError = m_decoder.error();
+        }
+        return;
+    }
+    ++m_decoded;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        av_frame_free(&m_lastPicture);
+        m_lastPicture = m_decoder.pictureRef();
+        m_picWidth = m_decoder.width();
+        m_picHeight = m_decoder.height();
+    }
+    if (pictureWanted) {
+        std::string path;
+        {
+            std::lock_guard rec(m_recordMutex);
+            path.swap(m_recordPicturePath);
+        }
+        if (!path.empty()) {
+            AVFrame *copy = m_decoder.pictureRef();
+            std::string error;
+            if (!saveImage(copy, path, &error)) {
+                std::lock_guard lock(m_mutex);
+                m_lastError = error;
+            }
+            av_frame_free(&copy);
+        }
+    }
+    if (!playing)
+        return;
+    if (skipUntil && ts < skipUntil)
+        return; // decoded only to reach the position asked for
+    if (skipUntil) {
+        std::lock_guard lock(m_mutex);
+        m_skipUntilUs = 0;
+    }
+
+    PlayClock &c = clock();
+    const int64_t interval = frame.header.sampleRate >= 1000 ? 1000000000LL / frame.header.sampleRate : 40000;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            if (m_resync) {
+                m_resync = false;
+                if (!m_master)
+                    c.reset();
+            }
+            if (m_stepPending > 0) {
+                --m_stepPending;
+                break;
+            }
+        }
+        if (live && cushion == 0)
+            break;
+        const auto now = SteadyClock::now();
+        auto due = c.due(ts, live ? microseconds(int64_t(cushion) * 1000) : microseconds(0));
+        if (due == SteadyClock::time_point::max()) {
+            waitUntil(now + milliseconds(50)); // paused
+            continue;
+        }
+        const int64_t lateUs = duration_cast<microseconds>(now - due).count();
+        const int64_t earlyUs = -lateUs;
+        if (earlyUs > kJumpUs || lateUs > kJumpUs + int64_t(cushion) * 1000) {
+            // A jump in the stream's times (or a long stall): follow the new times.
+            c.reset();
+            continue;
+        }
+        if (live && lateUs > std::max<int64_t>(2 * interval, int64_t(cushion) * 500) && moreQueued) {
+            // Live video shows the newest picture; a stale one is skipped.
+            ++m_dropped;
+            m_curTimeUs = ts;
+            return;
+        }
+        if (lateUs >= 0)
+            break;
+        if (!waitUntil(due)) {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+        }
+    }
+    present(ts);
+}
+
+void PlayInstance::present(int64_t ts)
+{
+    m_curTimeUs = ts;
+    const int64_t day = localDay(ts);
+    bool crossed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        crossed = m_lastDay >= 0 && day != m_lastDay;
+        m_lastDay = day;
+    }
+    if (crossed) {
+        std::lock_guard cb(m_callbackMutex);
+        if (m_callbacksEnabled && m_crossDayCb)
+            m_crossDayCb(1, m_crossDayCtx);
+    }
+    deliverPicture();
+}
+
+void PlayInstance::deliverPicture()
+{
+    AVFrame *picture = nullptr;
+    ViewArea view;
+    std::map<int, ZKPlayOsdText> osd;
+    {
+        std::lock_guard lock(m_mutex);
+        view = m_view;
+        osd = m_osd;
+    }
+    std::lock_guard cb(m_callbackMutex);
+    if (!m_callbacksEnabled || !m_hasFrameCbs)
+        return;
+    int w = 0, h = 0;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        if (!m_lastPicture)
+            return;
+        picture = av_frame_clone(m_lastPicture);
+        w = m_picWidth;
+        h = m_picHeight;
+    }
+    ZKPlayFrameBuffer buffer{};
+    if (m_frameCbs.alloc(w, h, m_frameCbs.frameReceiver, &buffer) != 0 || !buffer.pixels) {
+        ++m_dropped;
+        av_frame_free(&picture);
+        return;
+    }
+    // Convert the picture held: a repaint runs on the caller's thread while the worker's
+    // decoder may have moved on.
+    const bool ok = frameToRgb32(picture, buffer.pixels, w * 4, view, &m_sws);
+    av_frame_free(&picture);
+    if (!ok)
+        std::memset(buffer.pixels, 0, size_t(w) * size_t(h) * 4);
+    if (!osd.empty() || m_drawCb) {
+        QImage image(buffer.pixels, w, h, w * 4, QImage::Format_RGB32);
+        drawOsd(image, osd);
+        if (m_drawCb) {
+            QPainter painter(&image);
+            m_drawCb(&painter, w, h, m_drawUser, view.left, view.top);
+        }
+    }
+    m_frameCbs.done(buffer.token, m_frameCbs.playFlags, 0, m_frameCbs.statusReceiver);
+    ++m_shown;
+}
+
+void PlayInstance::postMessage(int code)
+{
+    std::lock_guard cb(m_callbackMutex);
+    if (m_callbacksEnabled && m_messageCb)
+        m_messageCb(code, m_messageCtx);
+}
+
+void PlayInstance::handleAudio(const Frame &frame)
+{
+    std::lock_guard sound(m_soundMutex);
+    if (!m_audio)
+        return;
+    std::vector<int16_t> samples;
+    const std::vector<uint8_t> &p = frame.payload;
+    switch (frame.header.codec) {
+    case Codec::G711U:
+        for (uint8_t b : p)
+            samples.push_back(media::ulawToLinear(b));
+        break;
+    case Codec::G711A:
+        for (uint8_t b : p)
+            samples.push_back(media::alawToLinear(b));
+        break;
+    case Codec::PcmS16:
+        for (size_t i = 0; i + 1 < p.size(); i += 2)
+            samples.push_back(int16_t(p[i] | (p[i + 1] << 8)));
+        break;
+    default:
+        return;
+    }
+    const uint32_t rate = frame.header.sampleRate >= 4000 && frame.header.sampleRate <= 48000
+                              ? frame.header.sampleRate
+                              : 8000;
+    m_audio->write(samples.data(), samples.size(), rate);
+    m_audioSamples += samples.size();
+}
+
+// --- pictures -------------------------------------------------------------------------------
+
+bool PlayInstance::saveImage(AVFrame *frame, const std::string &path, std::string *error)
+{
+    const char *format = imageFormatFor(path);
+    if (!format) {
+        *error = "picture file must end in .jpg, .jpeg, .png or .bmp";
+        return false;
+    }
+    if (!frame) {
+        *error = "no picture yet";
+        return false;
+    }
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    if (image.isNull() || !frameToRgb32(frame, image.bits(), int(image.bytesPerLine()))) {
+        *error = "cannot convert the picture";
+        return false;
+    }
+    QImageWriter writer(QString::fromStdString(path), format);
+    if (!writer.write(image)) {
+        *error = "cannot write " + path + ": " + writer.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+int PlayInstance::capturePicture(const char *path)
+{
+    if (!path || !*path)
+        return fail(ZKPLAY_E_INVALIDARG, "no picture path");
+    if (!imageFormatFor(path))
+        return fail(ZKPLAY_E_INVALIDARG, "picture file must end in .jpg, .jpeg, .png or .bmp");
+    AVFrame *copy = nullptr;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        if (m_lastPicture)
+            copy = av_frame_clone(m_lastPicture);
+    }
+    if (!copy)
+        return fail(ZKPLAY_E_STATE, "no picture has been decoded yet");
+    std::string error;
+    const bool ok = saveImage(copy, path, &error);
+    av_frame_free(&copy);
+    return ok ? ZKPLAY_OK : fail(ZKPLAY_E_FILE, error);
+}
+
+int PlayInstance::createPicture(const ZKPlayPicRequest *request)
+{
+    if (!request || !request->sourcePath || !request->picturePath)
+        return fail(ZKPLAY_E_INVALIDARG, "source and picture paths are needed");
+    if (!imageFormatFor(request->picturePath))
+        return fail(ZKPLAY_E_INVALIDARG, "picture file must end in .jpg, .jpeg, .png or .bmp");
+    std::string error;
+    auto source = openMediaSource(request->sourcePath, &error);
+    if (!source)
+        return fail(ZKPLAY_E_FILE, error);
+    VideoDecoder decoder;
+    Frame frame;
+    for (int i = 0; i < 600 && source->next(frame); ++i) {
+        if (frame.header.kind != StreamKind::Video || !decoder.decode(frame))
+            continue;
+        AVFrame *picture = decoder.pictureRef();
+        const bool ok = saveImage(picture, request->picturePath, &error);
+        av_frame_free(&picture);
+        return ok ? ZKPLAY_OK : fail(ZKPLAY_E_FILE, error);
+    }
+    return fail(ZKPLAY_E_BADDATA, "no picture decodes from " + std::string(request->sourcePath));
+}
+
+// --- local recording ------------------------------------------------------------------------
+
+int PlayInstance::startLocalRecord(const char *path, const char *picturePath, int kind)
+{
+    if (m_kind == ZKPLAY_KIND_TALK || m_kind == ZKPLAY_KIND_SYNC_MASTER)
+        return fail(ZKPLAY_E_STATE, "this kind of instance does not record");
+    if (!path || !*path)
+        return fail(ZKPLAY_E_INVALIDARG, "no record file path");
+    if (kind != ZKPLAY_RECORD_BY_NAME && kind != ZKPLAY_RECORD_OWN && kind != ZKPLAY_RECORD_AVI
+        && kind != ZKPLAY_RECORD_MP4)
+        return fail(ZKPLAY_E_INVALIDARG, "unknown record file kind");
+    std::lock_guard rec(m_recordMutex);
+    if (m_record)
+        return fail(ZKPLAY_E_STATE, "already recording");
+    std::string error;
+    auto writer = createRecordWriter(path, RecordKind(kind), &error);
+    if (!writer)
+        return fail(ZKPLAY_E_FILE, error);
+    m_record = std::move(writer);
+    m_recordFirst = m_recordLast = 0;
+    m_recordPicturePath = picturePath ? picturePath : "";
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::stopLocalRecord(uint64_t *start, uint64_t *end)
+{
+    std::lock_guard rec(m_recordMutex);
+    if (!m_record)
+        return fail(ZKPLAY_E_STATE, "not recording");
+    const bool closed = m_record->close();
+    const bool hadFrames = m_record->started();
+    m_record.reset();
+    m_nextRecord.reset();
+    m_recordPicturePath.clear();
+    if (start)
+        *start = uint64_t(hadFrames ? m_recordFirst : 0);
+    if (end)
+        *end = uint64_t(hadFrames ? m_recordLast : 0);
+    if (!closed)
+        return fail(ZKPLAY_E_FILE, "the record file could not be completed");
+    if (!hadFrames)
+        return fail(ZKPLAY_E_STATE, "nothing was recorded (no key frame arrived)");
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::switchRecordFile(const char *path, int kind)
+{
+    if (!path || !*path)
+        return fail(ZKPLAY_E_INVALIDARG, "no record file path");
+    std::lock_guard rec(m_recordMutex);
+    if (!m_record)
+        return fail(ZKPLAY_E_STATE, "not recording");
+    std::string error;
+    auto writer = createRecordWriter(path, RecordKind(kind), &error);
+    if (!writer)
+        return fail(ZKPLAY_E_FILE, error);
+    m_nextRecord = std::move(writer);
+    return ZKPLAY_OK;
+}
+
+// --- sound ----------------------------------------------------------------------------------
+
+int PlayInstance::openSound()
+{
+    std::lock_guard sound(m_soundMutex);
+    if (!m_audio) {
+        m_audio = AudioOutput::create();
+        m_audio->setVolume(m_volume);
+        m_audio->setMute(m_mute);
+    }
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::closeSound()
+{
+    std::lock_guard sound(m_soundMutex);
+    m_audio.reset();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setVolume(int volume)
+{
+    if (volume < 0 || volume > 100)
+        return fail(ZKPLAY_E_INVALIDARG, "volume must be 0 to 100");
+    std::lock_guard sound(m_soundMutex);
+    m_volume = volume;
+    if (m_audio)
+        m_audio->setVolume(volume);
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::volume() const
+{
+    std::lock_guard sound(const_cast<std::mutex &>(m_soundMutex));
+    return m_volume;
+}
+
+int PlayInstance::setMute(int mute)
+{
+    std::lock_guard sound(m_soundMutex);
+    m_mute = mute != 0;
+    if (m_audio)
+        m_audio->setMute(m_mute);
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::mute() const
+{
+    std::lock_guard sound(const_cast<std::mutex &>(m_soundMutex));
+    return m_mute ? 1 : 0;
+}
+
+// --- talk -----------------------------------------------------------------------------------
+
+int PlayInstance::startDualTalk(const ZKPlayAudioFormat *format)
+{
+    if (m_kind != ZKPLAY_KIND_TALK)
+        return fail(ZKPLAY_E_STATE, "not a talk instance");
+    if (!format || (format->sampleRate != 8000 && format->sampleRate != 16000)
+        || format->bitsPerSample != 16 || format->encoding < 1 || format->encoding > 3)
+        return fail(ZKPLAY_E_INVALIDARG, "talk format must be 8000 or 16000 Hz, 16 bit, encoding 1 to 3");
+    if (m_talkRunning)
+        return fail(ZKPLAY_E_STATE, "talk already running");
+    if (m_talkThread.joinable())
+        m_talkThread.join();
+    m_talkFormat = *format;
+    openSound();
+    m_talkRunning = true;
+    m_talkThread = std::thread([this] { talkLoop(); });
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setDualCallback(ZKPlayDualCallback cb, void *ctx)
+{
+    std::lock_guard lock(m_callbackMutex);
+    m_dualCb = cb;
+    m_dualCtx = ctx;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::stopDualTalk()
+{
+    m_talkRunning = false;
+    if (m_talkThread.joinable() && m_talkThread.get_id() != std::this_thread::get_id())
+        m_talkThread.join();
+    closeSound();
+    return ZKPLAY_OK;
+}
+
+void PlayInstance::talkLoop()
+{
+    // The microphone: with no capture device the input is silence at the talk's own pace, so
+    // the device still receives a steady stream.
+    constexpr int kPacketMs = 40;
+    const uint32_t rate = m_talkFormat.sampleRate;
+    const size_t samples = rate * kPacketMs / 1000;
+    const Codec codec = m_talkFormat.encoding == 1 ? Codec::PcmS16
+                        : m_talkFormat.encoding == 2 ? Codec::G711A
+                                                     : Codec::G711U;
+    auto next = SteadyClock::now();
+    uint32_t sequence = 0;
+    while (m_talkRunning) {
+        const int64_t ts = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+        const double level = MicSettings::mute ? 0.0 : MicSettings::volume / 100.0;
+        std::vector<int16_t> pcm(samples, 0);
+        for (int16_t &s : pcm)
+            s = int16_t(double(s) * level);
+        std::vector<uint8_t> payload;
+        for (int16_t s : pcm) {
+            if (codec == Codec::PcmS16) {
+                payload.push_back(uint8_t(s & 0xFF));
+                payload.push_back(uint8_t((s >> 8) & 0xFF));
+            } else {
+                payload.push_back(codec == Codec::G711A ? media::linearToAlaw(s) : media::linearToUlaw(s));
+            }
+        }
+        media::FrameHeader h;
+        h.kind = StreamKind::Audio;
+        h.codec = codec;
+        h.flags = media::KeyFrame;
+        h.sampleRate = rate;
+        h.timestampUs = ts;
+        h.sequence = sequence++;
+        const std::vector<uint8_t> wire = media::encodeFrame(h, payload.data(), payload.size());
+        {
+            std::lock_guard cb(m_callbackMutex);
+            if (m_talkRunning && m_callbacksEnabled && m_dualCb)
+                m_dualCb(int(wire.size()), reinterpret_cast<const char *>(wire.data()), m_dualCtx);
+        }
+        next += milliseconds(kPacketMs);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_until(lock, next, [this] { return m_stopping || !m_talkRunning; });
+    }
+}
+
+// --- file playback --------------------------------------------------------------------------
+
+int PlayInstance::openFiles(const std::vector<std::string> &paths)
+{
+    if (m_kind != ZKPLAY_KIND_FILE)
+        return fail(ZKPLAY_E_STATE, "not a file instance");
+    for (const std::string &p : paths)
+        if (p.empty())
+            return fail(ZKPLAY_E_INVALIDARG, "empty file path");
+    std::string error;
+    auto source = paths.size() == 1 ? openMediaSource(paths.front(), &error) : openMediaPlaylist(paths, &error);
+    if (!source)
+        return fail(ZKPLAY_E_FILE, error);
+    {
+        std::lock_guard lock(m_mutex);
+        m_source = std::move(source);
+        m_endReported = false;
+        m_resync = true;
+    }
+    m_wake.notify_all();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setFilePosition(uint64_t position, bool fromStart)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_source)
+        return ZKPLAY_E_STATE;
+    int64_t t = fromStart ? m_source->startUs() + int64_t(position) : int64_t(position);
+    t = std::clamp(t, m_source->startUs(), std::max(m_source->startUs(), m_source->endUs()));
+    // The source is read by the worker without the lock; reposition it under the lock only
+    // between reads: the worker takes the lock around each read.
+    if (!m_source->seek(t)) {
+        m_lastError = m_source->error();
+        return ZKPLAY_E_FAIL;
+    }
+    m_skipUntilUs = t;
+    m_resync = true;
+    m_endReported = false;
+    if (clock().paused())
+        ++m_stepPending;
+    lock.unlock();
+    m_curTimeUs = t;
+    clock().reset();
+    m_wake.notify_all();
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::fileTimeRange(uint64_t *start, uint64_t *end)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_source)
+        return ZKPLAY_E_STATE;
+    if (start)
+        *start = uint64_t(m_source->startUs());
+    if (end)
+        *end = uint64_t(m_source->endUs());
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::closeFile()
+{
+    stopPlay();
+    std::lock_guard lock(m_mutex);
+    m_source.reset();
+    return ZKPLAY_OK;
+}
+
+// --- view -----------------------------------------------------------------------------------
+
+int PlayInstance::adjustViewArea(int left, int right, int top, int bottom)
+{
+    if (left < 0 || right < 0 || top < 0 || bottom < 0)
+        return fail(ZKPLAY_E_INVALIDARG, "view margins cannot be negative");
+    int w, h;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        w = m_picWidth;
+        h = m_picHeight;
+    }
+    if (w > 0 && (left + right > w - 2 || top + bottom > h - 2))
+        return fail(ZKPLAY_E_INVALIDARG, "view margins leave no picture");
+    std::lock_guard lock(m_mutex);
+    m_view = ViewArea{left, right, top, bottom};
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::pictureSize(int *width, int *height)
+{
+    std::lock_guard pic(m_pictureMutex);
+    if (m_picWidth <= 0)
+        return ZKPLAY_E_STATE;
+    if (width)
+        *width = m_picWidth;
+    if (height)
+        *height = m_picHeight;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::posImage(int x, int y, ZKPlayPosImage *pos)
+{
+    if (!pos || pos->surfaceWidth <= 0 || pos->surfaceHeight <= 0)
+        return fail(ZKPLAY_E_INVALIDARG, "surface size needed");
+    int w, h;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        w = m_picWidth;
+        h = m_picHeight;
+    }
+    if (w <= 0)
+        return fail(ZKPLAY_E_STATE, "no picture yet");
+    ViewArea v;
+    {
+        std::lock_guard lock(m_mutex);
+        v = m_view;
+    }
+    const int64_t shownW = w - v.left - v.right, shownH = h - v.top - v.bottom;
+    pos->pictureX = int(v.left + int64_t(x) * shownW / pos->surfaceWidth);
+    pos->pictureY = int(v.top + int64_t(y) * shownH / pos->surfaceHeight);
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setDrawCallback(ZKPlayDrawCallback cb, void *user, ZKPlayWindow window)
+{
+    std::lock_guard lock(m_callbackMutex);
+    m_drawCb = cb;
+    m_drawUser = user;
+    Q_UNUSED(window);
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setActualProportion(int on)
+{
+    std::lock_guard lock(m_mutex);
+    m_actualProportion = on != 0;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::setOsd(int index, const ZKPlayOsdText *text)
+{
+    if (!text || index < 0 || index > 15)
+        return fail(ZKPLAY_E_INVALIDARG, "OSD index 0 to 15 and a text are needed");
+    std::lock_guard lock(m_mutex);
+    ZKPlayOsdText copy = *text;
+    copy.text[sizeof copy.text - 1] = '\0';
+    m_osd[index] = copy;
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::removeOsd(int index)
+{
+    std::lock_guard lock(m_mutex);
+    return m_osd.erase(index) ? ZKPLAY_OK : ZKPLAY_E_INVALIDARG;
+}
+
+// --- conversion -----------------------------------------------------------------------------
+
+int PlayInstance::startConvert(const char *source, const char *target, void *user, ZKPlayConvertCallback cb)
+{
+    if (!source || !*source || !target || !*target)
+        return fail(ZKPLAY_E_INVALIDARG, "source and target paths are needed");
+    if (std::string(source) == target)
+        return fail(ZKPLAY_E_INVALIDARG, "source and target are the same file");
+    if (m_convertThread.joinable())
+        return fail(ZKPLAY_E_STATE, "a conversion already runs on this instance");
+    std::string error;
+    if (!openMediaSource(source, &error))
+        return fail(ZKPLAY_E_FILE, error);
+    m_convertCancel = false;
+    m_convertThread = std::thread([this, s = std::string(source), t = std::string(target), user, cb] {
+        convertLoop(s, t, user, cb);
+    });
+    return ZKPLAY_OK;
+}
+
+int PlayInstance::stopConvert()
+{
+    m_convertCancel = true;
+    if (m_convertThread.joinable() && m_convertThread.get_id() != std::this_thread::get_id())
+        m_convertThread.join();
+    return ZKPLAY_OK;
+}
+
+void PlayInstance::convertLoop(std::string sourcePath, std::string targetPath, void *user,
+                               ZKPlayConvertCallback cb)
+{
+    auto report = [&](int percent) {
+        std::lock_guard lock(m_callbackMutex);
+        if (cb && m_callbacksEnabled)
+            cb(percent, user);
+    };
+    std::string error;
+    auto source = openMediaSource(sourcePath, &error);
+    auto writer = source ? createRecordWriter(targetPath, RecordKind::ByName, &error) : nullptr;
+    if (!source || !writer) {
+        fail(ZKPLAY_E_FILE, error);
+        report(-1);
+        return;
+    }
+    const int64_t start = source->startUs(), span = std::max<int64_t>(1, source->endUs() - source->startUs());
+    int last = -1;
+    Frame frame;
+    bool ok = true;
+    while (!m_convertCancel && source->next(frame)) {
+        if (!writer->write(frame)) {
+            ok = false;
+            error = writer->error();
+            break;
+        }
+        const int percent = int(std::clamp<int64_t>((frame.header.timestampUs - start) * 100 / span, 0, 99));
+        if (percent != last) {
+            last = percent;
+            report(percent);
+        }
+    }
+    if (!source->error().empty()) {
+        ok = false;
+        error = source->error();
+    }
+    ok = writer->close() && ok && writer->started();
+    if (m_convertCancel)
+        return; // stopped by the caller: no last report
+    if (!ok)
+        fail(ZKPLAY_E_FILE, error.empty() ? "nothing to convert" : error);
+    report(ok ? 100 : -1);
+}
+
+void PlayInstance::statistics(ZKPlayStatistics *out)
+{
+    out->framesReceived = m_received;
+    out->framesDecoded = m_decoded;
+    out->framesShown = m_shown;
+    out->framesDropped = m_dropped;
+    out->framesRefused = m_refused;
+    out->audioSamplesPlayed = m_audioSamples;
+    std::lock_guard lock(m_mutex);
+    out->queuedFrames = uint32_t(m_queue.size());
+    out->peakQueuedFrames = m_peakQueued;
+}
+
+} // namespace orvadex::play

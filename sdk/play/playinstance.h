@@ -1,0 +1,227 @@
+#pragma once
+
+#include "zkplay.h"
+#include "videodecoder.h"
+
+#include <media/mediaframe.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace orvadex::play {
+
+class AudioOutput;
+class MediaSource;
+class RecordWriter;
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Media time against wall time. Shared by the members of a synchronised group, so that they
+// show the pictures of the same moment together.
+class PlayClock
+{
+public:
+    // Media time now; false while not anchored.
+    bool now(int64_t &mediaUs) const;
+    // Wall time at which a media time is due; anchors the clock at the first call.
+    SteadyClock::time_point due(int64_t mediaUs, std::chrono::microseconds delay);
+    void reset();
+    void setSpeed(double speed);
+    void setPaused(bool paused);
+    bool paused() const;
+
+private:
+    void reanchor(SteadyClock::time_point wall);
+
+    mutable std::mutex m_mutex;
+    bool m_anchored = false;
+    bool m_paused = false;
+    double m_speed = 1.0;
+    int64_t m_mediaUs = 0;
+    SteadyClock::time_point m_wall;
+};
+
+class PlayInstance : public std::enable_shared_from_this<PlayInstance>
+{
+public:
+    static constexpr size_t kMaxQueuedFrames = 300;
+    static constexpr size_t kMaxQueuedBytes = 24U * 1024U * 1024U;
+    static constexpr int kMaxInputLength = 8 * 1024 * 1024;
+
+    PlayInstance(int id, int kind);
+    ~PlayInstance();
+
+    int id() const { return m_id; }
+    int kind() const { return m_kind; }
+    std::string lastError() const;
+
+    // Stops every thread; false when called on one of its own threads (the thread then ends
+    // on its own and the object must be kept alive until the library is released).
+    bool shutdown();
+
+    int setWindow(ZKPlayWindow window);
+    int startPlay();
+    int stopPlay();
+    int inputNetFrame(const void *data, int length);
+    int setCushionRange(int enabled, int milliseconds);
+    int setMessageCallback(ZKPlayMessageCallback cb, void *ctx);
+    int setCrossDayCallback(ZKPlayMessageCallback cb, void *ctx);
+    int setImageCallback(const ZKPlayFrameCallbacks *cbs, ZKPlayWindow window);
+    int addSyncMember(const std::shared_ptr<PlayInstance> &member);
+    int setPlayMode(int mode, int value);
+    int playMode() const { return m_mode; }
+    uint64_t curPlayedTime() const { return uint64_t(m_curTimeUs.load()); }
+    int clearFrameBuffer();
+    int repaint();
+
+    int capturePicture(const char *path);
+    int startLocalRecord(const char *path, const char *picturePath, int kind);
+    int stopLocalRecord(uint64_t *start, uint64_t *end);
+    int switchRecordFile(const char *path, int kind);
+
+    int openSound();
+    int closeSound();
+    int setVolume(int volume);
+    int volume() const;
+    int setMute(int mute);
+    int mute() const;
+
+    int startDualTalk(const ZKPlayAudioFormat *format);
+    int setDualCallback(ZKPlayDualCallback cb, void *ctx);
+    int stopDualTalk();
+
+    int openFiles(const std::vector<std::string> &paths);
+    int setFilePosition(uint64_t position, bool fromStart);
+    int fileTimeRange(uint64_t *start, uint64_t *end);
+    int closeFile();
+
+    int adjustViewArea(int left, int right, int top, int bottom);
+    int pictureSize(int *width, int *height);
+    int posImage(int x, int y, ZKPlayPosImage *pos);
+    int setDrawCallback(ZKPlayDrawCallback cb, void *user, ZKPlayWindow window);
+    int setActualProportion(int on);
+    int setOsd(int index, const ZKPlayOsdText *text);
+    int removeOsd(int index);
+
+    int createPicture(const ZKPlayPicRequest *request);
+    int startConvert(const char *source, const char *target, void *user, ZKPlayConvertCallback cb);
+    int stopConvert();
+
+    void statistics(ZKPlayStatistics *out);
+
+    // Set when a shortage was reported, so each shortage is told once.
+    static std::atomic<bool> s_shortageReported;
+
+private:
+    int fail(int code, const std::string &text);
+    void run();
+    bool takeWork(media::Frame &frame, bool &fromQueue);
+    bool effectivePlaying() const;
+    PlayClock &clock();
+    void handleVideo(media::Frame &frame, bool moreQueued);
+    void handleAudio(const media::Frame &frame);
+    void present(int64_t timestampUs);
+    void deliverPicture();
+    void postMessage(int code);
+    void notifyMembers();
+    bool waitUntil(SteadyClock::time_point when);
+    void talkLoop();
+    void convertLoop(std::string source, std::string target, void *user, ZKPlayConvertCallback cb);
+    bool saveImage(AVFrame *frame, const std::string &path, std::string *error);
+
+    const int m_id;
+    const int m_kind;
+
+    mutable std::mutex m_mutex;              // everything below unless said otherwise
+    std::condition_variable m_wake;
+    std::deque<media::Frame> m_queue;
+    size_t m_queuedBytes = 0;
+    bool m_endOfStream = false;
+    bool m_endReported = false;
+    bool m_needDataReported = false;
+    bool m_stopping = false;
+    bool m_playing = false;
+    bool m_streamFailed = false;
+    int m_stepPending = 0;
+    int m_cushionMs = -1;                    // -1: the default, 0: off
+    int m_mode = ZKPLAY_MODE_NORMAL;
+    bool m_deviceSpeed = false;
+    bool m_resync = true;
+    int64_t m_skipUntilUs = 0;
+    ZKPlayWindow m_window = 0;
+    ViewArea m_view;
+    std::map<int, ZKPlayOsdText> m_osd;
+    bool m_actualProportion = false;
+    std::string m_lastError;
+    std::shared_ptr<PlayInstance> m_master;
+    std::vector<std::weak_ptr<PlayInstance>> m_members;
+    std::unique_ptr<MediaSource> m_source;
+    int64_t m_lastDay = -1;
+
+    std::mutex m_inputMutex;                 // the parser of InputNetFrame
+    media::FrameReader m_reader;
+
+    std::recursive_mutex m_callbackMutex;    // held while any callback runs
+    bool m_callbacksEnabled = true;
+    ZKPlayMessageCallback m_messageCb = nullptr;
+    void *m_messageCtx = nullptr;
+    ZKPlayMessageCallback m_crossDayCb = nullptr;
+    void *m_crossDayCtx = nullptr;
+    ZKPlayFrameCallbacks m_frameCbs{};
+    bool m_hasFrameCbs = false;
+    SwsContext *m_sws = nullptr;             // picture conversion, under m_callbackMutex
+    ZKPlayDrawCallback m_drawCb = nullptr;
+    void *m_drawUser = nullptr;
+    ZKPlayDualCallback m_dualCb = nullptr;
+    void *m_dualCtx = nullptr;
+
+    std::mutex m_pictureMutex;               // the decoder's last picture, for captures
+    AVFrame *m_lastPicture = nullptr;
+    int m_picWidth = 0, m_picHeight = 0;
+
+    std::mutex m_recordMutex;                // local recording, written on the worker thread
+    std::unique_ptr<RecordWriter> m_record;
+    std::unique_ptr<RecordWriter> m_nextRecord;
+    std::string m_recordPicturePath;
+    int64_t m_recordFirst = 0, m_recordLast = 0;
+
+    std::mutex m_soundMutex;
+    std::unique_ptr<AudioOutput> m_audio;
+    int m_volume = 100;
+    bool m_mute = false;
+    std::atomic<uint64_t> m_audioSamples{0};
+
+    VideoDecoder m_decoder;                  // worker thread only
+    PlayClock m_clock;
+    std::atomic<int64_t> m_curTimeUs{0};
+
+    std::thread m_worker;
+    std::thread m_talkThread;
+    std::atomic<bool> m_talkRunning{false};
+    ZKPlayAudioFormat m_talkFormat{};
+    std::thread m_convertThread;
+    std::atomic<bool> m_convertCancel{false};
+
+    std::atomic<uint64_t> m_received{0}, m_decoded{0}, m_shown{0}, m_dropped{0}, m_refused{0};
+    std::atomic<uint32_t> m_peakQueued{0};
+};
+
+// Microphone settings shared by every talk.
+struct MicSettings
+{
+    static std::atomic<int> volume;
+    static std::atomic<bool> mute;
+};
+
+} // namespace orvadex::play

@@ -1,0 +1,180 @@
+#include "videodecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace orvadex::play {
+
+namespace {
+std::string avError(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+} // namespace
+
+VideoDecoder::VideoDecoder() = default;
+
+VideoDecoder::~VideoDecoder()
+{
+    av_packet_free(&m_packet);
+    av_frame_free(&m_work);
+    av_frame_free(&m_picture);
+    avcodec_free_context(&m_ctx);
+}
+
+bool VideoDecoder::open(media::Codec codec)
+{
+    avcodec_free_context(&m_ctx);
+    m_hasPicture = false;
+    const AVCodec *decoder = avcodec_find_decoder(codec == media::Codec::H264 ? AV_CODEC_ID_H264
+                                                                              : AV_CODEC_ID_MPEG4);
+    if (!decoder) {
+        m_error = "no decoder for the stream's codec";
+        return false;
+    }
+    m_ctx = avcodec_alloc_context3(decoder);
+    if (!m_picture)
+        m_picture = av_frame_alloc();
+    if (!m_work)
+        m_work = av_frame_alloc();
+    if (!m_packet)
+        m_packet = av_packet_alloc();
+    if (!m_ctx || !m_picture || !m_work || !m_packet) {
+        m_error = "out of memory";
+        return false;
+    }
+    // Streams run in parallel on their own threads; one decoding thread each keeps the cost
+    // per frame lowest.
+    m_ctx->thread_count = 1;
+    const int rc = avcodec_open2(m_ctx, decoder, nullptr);
+    if (rc < 0) {
+        m_error = "cannot open the decoder: " + avError(rc);
+        avcodec_free_context(&m_ctx);
+        return false;
+    }
+    m_codec = codec;
+    return true;
+}
+
+bool VideoDecoder::decode(const media::Frame &frame)
+{
+    if (frame.header.kind != media::StreamKind::Video)
+        return false;
+    if ((!m_ctx || frame.header.codec != m_codec) && !open(frame.header.codec))
+        return false;
+    if (frame.payload.empty())
+        return false;
+    av_packet_unref(m_packet);
+    m_packet->data = const_cast<uint8_t *>(frame.payload.data());
+    m_packet->size = int(frame.payload.size());
+    m_packet->pts = frame.header.timestampUs;
+    if (frame.header.isKeyFrame())
+        m_packet->flags |= AV_PKT_FLAG_KEY;
+    int rc = avcodec_send_packet(m_ctx, m_packet);
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+        m_error = "the stream does not decode: " + avError(rc);
+        return false;
+    }
+    bool got = false;
+    for (;;) {
+        rc = avcodec_receive_frame(m_ctx, m_work);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            break;
+        if (rc < 0) {
+            m_error = "the stream does not decode: " + avError(rc);
+            break;
+        }
+        if (m_work->width <= 0 || m_work->height <= 0 || m_work->width > media::kMaxPictureSide
+            || m_work->height > media::kMaxPictureSide) {
+            m_error = "decoded picture size out of range";
+            av_frame_unref(m_work);
+            continue;
+        }
+        av_frame_unref(m_picture);
+        av_frame_move_ref(m_picture, m_work);
+        got = true;
+    }
+    if (got)
+        m_hasPicture = true;
+    return got;
+}
+
+void VideoDecoder::flush()
+{
+    if (m_ctx)
+        avcodec_flush_buffers(m_ctx);
+}
+
+bool VideoDecoder::hasPicture() const { return m_hasPicture; }
+int VideoDecoder::width() const { return m_hasPicture ? m_picture->width : 0; }
+int VideoDecoder::height() const { return m_hasPicture ? m_picture->height : 0; }
+
+AVFrame *VideoDecoder::pictureRef() const
+{
+    return m_hasPicture ? av_frame_clone(m_picture) : nullptr;
+}
+
+bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea &area,
+                  SwsContext **cache)
+{
+    if (!p || p->width <= 0 || p->height <= 0)
+        return false;
+    const auto format = AVPixelFormat(p->format);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+    if (!desc)
+        return false;
+    ViewArea a = area;
+    // Chroma planes are subsampled: keep the crop on whole chroma samples. Packed formats are
+    // not cropped.
+    const bool planar = desc->flags & AV_PIX_FMT_FLAG_PLANAR;
+    if (!planar)
+        a = ViewArea{};
+    const int xAlign = 1 << desc->log2_chroma_w, yAlign = 1 << desc->log2_chroma_h;
+    a.left -= a.left % xAlign;
+    a.top -= a.top % yAlign;
+    int srcW = p->width - a.left - a.right;
+    int srcH = p->height - a.top - a.bottom;
+    if (srcW < 2 || srcH < 2) {
+        a = ViewArea{};
+        srcW = p->width;
+        srcH = p->height;
+    }
+    SwsContext *local = nullptr;
+    SwsContext **ctx = cache ? cache : &local;
+    *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, p->width, p->height, AV_PIX_FMT_BGRA,
+                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!*ctx)
+        return false;
+    const uint8_t *src[4] = {};
+    int srcStride[4] = {};
+    for (int i = 0; i < 4 && p->data[i]; ++i) {
+        const bool chroma = (i == 1 || i == 2);
+        const int x = chroma ? a.left >> desc->log2_chroma_w : a.left;
+        const int y = chroma ? a.top >> desc->log2_chroma_h : a.top;
+        src[i] = p->data[i] + y * p->linesize[i] + x;
+        srcStride[i] = p->linesize[i];
+    }
+    uint8_t *dst[4] = {pixels, nullptr, nullptr, nullptr};
+    int dstStride[4] = {stride, 0, 0, 0};
+    const bool ok = sws_scale(*ctx, src, srcStride, 0, srcH, dst, dstStride) > 0;
+    if (!cache)
+        sws_freeContext(local);
+    return ok;
+}
+
+void freeConversion(SwsContext **cache)
+{
+    sws_freeContext(*cache);
+    *cache = nullptr;
+}
+
+} // namespace orvadex::play

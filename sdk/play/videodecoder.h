@@ -1,0 +1,59 @@
+#pragma once
+
+#include <media/mediaframe.h>
+
+#include <string>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace orvadex::play {
+
+// Picture margins in picture pixels (digital zoom): the part shown is the picture without them.
+struct ViewArea
+{
+    int left = 0, right = 0, top = 0, bottom = 0;
+    bool isFull() const { return left == 0 && right == 0 && top == 0 && bottom == 0; }
+};
+
+// One decoder per stream: compressed wire frames in, YUV pictures out, converted on request to
+// RGB32 (the memory layout of QImage::Format_RGB32) into a caller's buffer.
+class VideoDecoder
+{
+public:
+    VideoDecoder();
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder &) = delete;
+    VideoDecoder &operator=(const VideoDecoder &) = delete;
+
+    // Decodes one frame; true when a new picture is ready (picture()). Errors leave error().
+    bool decode(const media::Frame &frame);
+    void flush();
+    bool hasPicture() const;
+    int width() const;
+    int height() const;
+    // Copy of the current picture as a frame reference (for capture after the fact).
+    AVFrame *pictureRef() const;
+    std::string error() const { return m_error; }
+
+private:
+    bool open(media::Codec codec);
+
+    media::Codec m_codec = media::Codec::None;
+    AVCodecContext *m_ctx = nullptr;
+    AVFrame *m_picture = nullptr;
+    AVFrame *m_work = nullptr;
+    AVPacket *m_packet = nullptr;
+    bool m_hasPicture = false;
+    std::string m_error;
+};
+
+// RGB32 of a decoded picture: the view area of it, scaled to the full picture size. The
+// conversion context is kept in *cache between calls (free it with freeConversion).
+bool frameToRgb32(const AVFrame *frame, uint8_t *pixels, int stride, const ViewArea &area = {},
+                  SwsContext **cache = nullptr);
+void freeConversion(SwsContext **cache);
+
+} // namespace orvadex::play

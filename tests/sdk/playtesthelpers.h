@@ -1,0 +1,97 @@
+#pragma once
+
+#include <media/mediaframe.h>
+#include <media/testpatterngenerator.h>
+#include <play/zkplay.h>
+#include <play/zkplayframesink.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace playtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Frames of a test stream, made once per test.
+inline std::vector<Bytes> makeStream(int width, int height, int count, int64_t startUs,
+                                     orvadex::media::Codec codec = orvadex::media::Codec::None,
+                                     int fps = 25)
+{
+    orvadex::media::GeneratorOptions o;
+    o.width = width;
+    o.height = height;
+    o.fps = fps;
+    o.label = "CH01";
+    o.codec = codec;
+    o.startTimeUs = startUs;
+    std::string error;
+    auto gen = orvadex::media::TestPatternGenerator::create(o, &error);
+    std::vector<Bytes> frames;
+    if (!gen) {
+        qWarning("generator: %s", error.c_str());
+        return frames;
+    }
+    for (int i = 0; i < count; ++i)
+        frames.push_back(gen->nextFrame());
+    return frames;
+}
+
+inline int feed(int instance, const Bytes &frame)
+{
+    return ZKPlayInputNetFrame(instance, frame.data(), int(frame.size()));
+}
+
+// A fixed day: 2026-03-04 10:00:00 UTC.
+constexpr int64_t kBaseUs = 1772618400LL * 1000000;
+
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Collects play messages.
+struct Messages
+{
+    std::mutex mutex;
+    std::vector<int> codes;
+
+    static int callback(int code, void *context)
+    {
+        auto *self = static_cast<Messages *>(context);
+        std::lock_guard lock(self->mutex);
+        self->codes.push_back(code);
+        return 0;
+    }
+    int count(int code)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count(codes.begin(), codes.end(), code));
+    }
+    size_t size()
+    {
+        std::lock_guard lock(mutex);
+        return codes.size();
+    }
+};
+
+inline ZKPlayStatistics stats(int instance)
+{
+    ZKPlayStatistics s{};
+    ZKPlayGetStatistics(instance, &s);
+    return s;
+}
+
+} // namespace playtest

@@ -1,0 +1,557 @@
+#include "playtesthelpers.h"
+
+#include <QTest>
+
+#include <thread>
+
+using namespace playtest;
+using orvadex::media::Codec;
+
+// Live preview and remote playback through the play library: stream data in, pictures out.
+class TestZKPlayLive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCOMPARE(ZKPlayInitPlayLib(0, 0, 0), 0); }
+    void cleanupTestCase() { ZKPlayDeinitPlayLib(); }
+
+    void unknownInstancesAndKindsAreRefused()
+    {
+        QCOMPARE(ZKPlayCreatePlayInstance(5), 0);
+        QCOMPARE(ZKPlayCreatePlayInstance(-1), 0);
+        QCOMPARE(ZKPlayStartPlay(0), ZKPLAY_E_HANDLE);
+        QCOMPARE(ZKPlayDestroyPlayInstance(987654), ZKPLAY_E_HANDLE);
+        QCOMPARE(ZKPlayInputNetFrame(987654, "x", 1), ZKPLAY_E_HANDLE);
+        QCOMPARE(ZKPlayGetCurPlayedTime(987654), uint64_t(0));
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        QVERIFY(file > 0);
+        QCOMPARE(ZKPlayInputNetFrame(file, "x", 1), ZKPLAY_E_STATE);
+        QCOMPARE(ZKPlayDestroyPlayInstance(file), 0);
+        QCOMPARE(ZKPlayDestroyPlayInstance(file), ZKPLAY_E_HANDLE);
+    }
+
+    void liveDeliversPicturesOfTheStreamSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("codec");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("D1 main stream") << 704 << 576 << int(Codec::None) << QSize(704, 576);
+        QTest::newRow("CIF sub-stream") << 352 << 288 << int(Codec::None) << QSize(352, 288);
+        QTest::newRow("CIF mpeg4") << 352 << 288 << int(Codec::Mpeg4) << QSize(352, 288);
+        QTest::newRow("half D1 stretched") << 704 << 288 << int(Codec::None) << QSize(704, 576);
+        QTest::newRow("700 wide kept") << 700 << 288 << int(Codec::None) << QSize(700, 288);
+        QTest::newRow("300 high kept") << 704 << 300 << int(Codec::None) << QSize(704, 300);
+    }
+
+    void liveDeliversPicturesOfTheStreamSize()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, codec);
+        QFETCH(QSize, shown);
+        const auto frames = makeStream(width, height, 10, kBaseUs, Codec(codec));
+        QCOMPARE(frames.size(), size_t(10));
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        QVERIFY(live > 0);
+        const ZKPlayFrameCallbacks cbs = sink.callbacks(0, &sink);
+        QCOMPARE(ZKPlaySetPlayWnd(live, 0x1234), 0);
+        QCOMPARE(ZKPlayStartPlay(live), 0);
+        QCOMPARE(ZKPlaySetCushionRange(live, 0, 0), 0);
+        QCOMPARE(ZKPlayImageCallback(live, &cbs, 0x1234), 0);
+        for (const auto &f : frames)
+            QCOMPARE(feed(live, f), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        QCOMPARE(sink.decodedSize(), QSize(width, height));
+        const auto picture = sink.latest();
+        QCOMPARE(picture.image.size(), shown);
+        QCOMPARE(picture.image.format(), QImage::Format_RGB32);
+        // The test picture has a light label box in the top-left corner and colour elsewhere:
+        // a decoded picture is not uniform.
+        QVERIFY(picture.image.pixel(width / 2, height / 2) != picture.image.pixel(2, 2)
+                || picture.image.pixel(width / 4, height - 4) != picture.image.pixel(3 * width / 4, height - 4));
+        int w = 0, h = 0;
+        QCOMPARE(ZKPlayGetPlayPicSize(live, &w, &h), 0);
+        QCOMPARE(QSize(w, h), QSize(width, height));
+        QCOMPARE(ZKPlayGetImageiBpp(live), 32);
+        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(live) >= uint64_t(kBaseUs); }));
+        QCOMPARE(ZKPlayDestroyPlayInstance(live), 0);
+    }
+
+    void picturesCarryThePlayFlagsAndUserValue()
+    {
+        const auto frames = makeStream(352, 288, 3, kBaseUs);
+        ZKPlayFrameSink sink;
+        int statusReceiver = 0;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 0, 0);
+        const ZKPlayFrameCallbacks cbs = sink.callbacks(ZKPLAY_FLAG_SNAPSHOT | ZKPLAY_FLAG_START_AT_ONCE, &statusReceiver);
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        for (const auto &f : frames)
+            feed(live, f);
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        const auto p = sink.latest();
+        QVERIFY(p.flags & ZKPLAY_FLAG_SNAPSHOT);
+        QCOMPARE(p.flags, unsigned(ZKPLAY_FLAG_SNAPSHOT | ZKPLAY_FLAG_START_AT_ONCE));
+        QCOMPARE(p.userValue, static_cast<void *>(&statusReceiver));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void imageCallbackNeedsBothFunctions()
+    {
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlayFrameCallbacks half{};
+        half.alloc = [](int, int, void *, ZKPlayFrameBuffer *) { return -1; };
+        QCOMPARE(ZKPlayImageCallback(live, &half, 0), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayImageCallback(live, nullptr, 0), 0);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void cushionRangeIsChecked_data()
+    {
+        QTest::addColumn<int>("enabled");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("result");
+        QTest::newRow("off") << 0 << 0 << 0;
+        QTest::newRow("300") << 1 << 300 << 0;
+        QTest::newRow("5000") << 1 << 5000 << 0;
+        QTest::newRow("100") << 1 << 100 << 0;
+        QTest::newRow("negative") << 1 << -5 << ZKPLAY_E_INVALIDARG;
+        QTest::newRow("a minute and more") << 1 << 60001 << ZKPLAY_E_INVALIDARG;
+        QTest::newRow("off ignores ms") << 0 << -5 << 0;
+    }
+
+    void cushionRangeIsChecked()
+    {
+        QFETCH(int, enabled);
+        QFETCH(int, ms);
+        QFETCH(int, result);
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        QCOMPARE(ZKPlaySetCushionRange(live, enabled, ms), result);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void cushionDelaysTheFirstPicture_data()
+    {
+        QTest::addColumn<int>("cushionMs");
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::newRow("off: at once") << 0 << 0 << 250;
+        QTest::newRow("500 ms") << 500 << 400 << 1500;
+    }
+
+    void cushionDelaysTheFirstPicture()
+    {
+        QFETCH(int, cushionMs);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        const auto frames = makeStream(352, 288, 3, kBaseUs);
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, cushionMs > 0, cushionMs);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        QElapsedTimer t;
+        t.start();
+        feed(live, frames[0]);
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void floodingAStoppedPlaybackReturnsOutOfMemory()
+    {
+        const auto frames = makeStream(176, 144, 25, kBaseUs);
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        int accepted = 0, result = 0;
+        for (int i = 0; i < 2000; ++i) {
+            result = feed(pb, frames[size_t(i) % frames.size()]);
+            if (result != 0)
+                break;
+            ++accepted;
+        }
+        QCOMPARE(result, ZKPLAY_E_OUTOFMEMORY);
+        QVERIFY(accepted > 0 && accepted <= 300);
+        QVERIFY(QString(ZKPlayGetLastError(pb)).contains("full"));
+        auto s = stats(pb);
+        QCOMPARE(s.queuedFrames, uint32_t(accepted));
+        QCOMPARE(s.framesRefused, uint64_t(1));
+        // Clearing the buffer takes data again.
+        QCOMPARE(ZKPlayClearFrameBuffer(pb), 0);
+        QCOMPARE(feed(pb, frames[0]), 0);
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void oneHugeInputIsRefused()
+    {
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        std::vector<uint8_t> huge(9 * 1024 * 1024, 0);
+        QCOMPARE(ZKPlayInputNetFrame(live, huge.data(), int(huge.size())), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayInputNetFrame(live, nullptr, 5), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayInputNetFrame(live, huge.data(), -1), ZKPLAY_E_INVALIDARG);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void damagedStreamIsReportedAndRefusedUntilCleared_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        auto header = [](uint8_t kind, uint8_t codec, uint32_t length) {
+            orvadex::media::FrameHeader h;
+            h.kind = orvadex::media::StreamKind::Video;
+            h.codec = Codec::H264;
+            h.width = 352;
+            h.height = 288;
+            h.payloadSize = length;
+            uint8_t raw[orvadex::media::kFrameHeaderSize];
+            orvadex::media::writeHeader(h, raw);
+            raw[5] = kind;
+            raw[6] = codec;
+            return QByteArray(reinterpret_cast<const char *>(raw), sizeof raw);
+        };
+        QTest::newRow("garbage") << QByteArray(200, '\x5a');
+        QTest::newRow("oversized length") << header(1, 1, 0x7FFFFFFF);
+        QTest::newRow("unknown codec") << header(1, 42, 10) + QByteArray(10, 0);
+        QTest::newRow("unknown kind") << header(9, 1, 10) + QByteArray(10, 0);
+        QTest::newRow("truncated header then garbage") << header(1, 1, 10).left(12) + QByteArray(40, '\xff');
+    }
+
+    void damagedStreamIsReportedAndRefusedUntilCleared()
+    {
+        QFETCH(QByteArray, bad);
+        const auto frames = makeStream(352, 288, 5, kBaseUs);
+        Messages messages;
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
+        ZKPlaySetCushionRange(live, 0, 0);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        QCOMPARE(feed(live, frames[0]), 0);
+        QCOMPARE(ZKPlayInputNetFrame(live, bad.constData(), int(bad.size())), ZKPLAY_E_BADDATA);
+        QCOMPARE(messages.count(ZKPLAY_MSG_STREAM_ERROR), 1);
+        QVERIFY(!QString(ZKPlayGetLastError(live)).isEmpty());
+        QCOMPARE(feed(live, frames[1]), ZKPLAY_E_BADDATA);
+        QCOMPARE(messages.count(ZKPLAY_MSG_STREAM_ERROR), 1);
+        QCOMPARE(ZKPlayClearFrameBuffer(live), 0);
+        for (const auto &f : frames)
+            QCOMPARE(feed(live, f), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void corruptPayloadDoesNotStopTheStream()
+    {
+        auto frames = makeStream(352, 288, 30, kBaseUs);
+        // Scribble over the coded data of the frames after the first key frame.
+        for (size_t i = 1; i < 10; ++i)
+            for (size_t j = orvadex::media::kFrameHeaderSize; j < frames[i].size(); j += 3)
+                frames[i][j] = uint8_t(j * 31);
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 0, 0);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        for (const auto &f : frames)
+            QCOMPARE(feed(live, f), 0);
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        QCOMPARE(sink.latest().image.size(), QSize(352, 288));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void stopPlayEndsEveryCallback()
+    {
+        const auto frames = makeStream(352, 288, 50, kBaseUs);
+        Messages messages;
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
+        ZKPlaySetCushionRange(live, 1, 100);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        std::atomic<bool> run{true};
+        std::thread network([&] {
+            for (size_t i = 0; run && i < frames.size(); ++i) {
+                feed(live, frames[i]);
+                QThread::msleep(20);
+            }
+        });
+        QVERIFY(waitFor([&] { return sink.count() >= 3; }));
+        QCOMPARE(ZKPlayStopPlay(live), 0);
+        const quint64 atStop = sink.count();
+        const size_t messagesAtStop = messages.size();
+        QThread::msleep(300);
+        run = false;
+        network.join();
+        static const uint8_t junk[64] = {1, 2, 3};
+        ZKPlayInputNetFrame(live, junk, sizeof junk); // would report a stream error when running
+        QThread::msleep(100);
+        QCOMPARE(sink.count(), atStop);
+        QCOMPARE(messages.size(), messagesAtStop);
+        QCOMPARE(ZKPlayDestroyPlayInstance(live), 0);
+    }
+
+    void playbackAsksForDataAndReportsTheEnd()
+    {
+        const auto frames = makeStream(176, 144, 10, kBaseUs);
+        Messages messages;
+        ZKPlayFrameSink sink;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        ZKPlaySetCallbackMessageEx(pb, &Messages::callback, &messages);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(pb, &cbs, 1);
+        ZKPlayStartPlay(pb);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= 1; }));
+        for (const auto &f : frames)
+            QCOMPARE(feed(pb, f), 0);
+        QCOMPARE(ZKPlayInputNetFrame(pb, nullptr, 0), 0); // end of the records
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        QCOMPARE(sink.count(), quint64(10));
+        QCOMPARE(ZKPlayGetCurPlayedTime(pb), uint64_t(kBaseUs + 9 * 40000));
+        QThread::msleep(150);
+        QCOMPARE(messages.count(ZKPLAY_MSG_END), 1);
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void playbackPacesPicturesByTheirTimes()
+    {
+        const auto frames = makeStream(176, 144, 26, kBaseUs);
+        ZKPlayFrameSink sink;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(pb, &cbs, 1);
+        for (const auto &f : frames)
+            feed(pb, f);
+        QElapsedTimer t;
+        ZKPlayStartPlay(pb);
+        t.start();
+        QVERIFY(waitFor([&] { return sink.count() >= 26; }));
+        // 25 intervals of 40 ms.
+        QVERIFY2(t.elapsed() >= 900 && t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void fastModePlaysQuicker()
+    {
+        const auto frames = makeStream(176, 144, 26, kBaseUs);
+        ZKPlayFrameSink sink;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(pb, &cbs, 1);
+        for (const auto &f : frames)
+            feed(pb, f);
+        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_FAST_2 + 1, 0), 0); // four times
+        QCOMPARE(ZKPlayGetPlayMode(pb), ZKPLAY_MODE_FAST_2 + 1);
+        QElapsedTimer t;
+        ZKPlayStartPlay(pb);
+        t.start();
+        QVERIFY(waitFor([&] { return sink.count() >= 26; }));
+        QVERIFY2(t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void playModesAreChecked_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("valid");
+        for (int m : {1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 48})
+            QTest::addRow("mode %d", m) << m << true;
+        for (int m : {0, 8, 15, 21, 47, 49, -1})
+            QTest::addRow("bad mode %d", m) << m << false;
+    }
+
+    void playModesAreChecked()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, valid);
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        QCOMPARE(ZKPlaySetPlayMode(pb, mode, 0), valid ? 0 : ZKPLAY_E_INVALIDARG);
+        if (valid && mode != ZKPLAY_MODE_REPOSITION)
+            QCOMPARE(ZKPlayGetPlayMode(pb), mode);
+        if (mode == ZKPLAY_MODE_REPOSITION)
+            QCOMPARE(ZKPlayGetPlayMode(pb), ZKPLAY_MODE_NORMAL);
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void pauseHoldsAndStepShowsOnePicture()
+    {
+        const auto frames = makeStream(176, 144, 30, kBaseUs);
+        ZKPlayFrameSink sink;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(pb, &cbs, 1);
+        for (const auto &f : frames)
+            feed(pb, f);
+        ZKPlayStartPlay(pb);
+        QVERIFY(waitFor([&] { return sink.count() >= 2; }));
+        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_PAUSE, 0), 0);
+        QThread::msleep(100);
+        const quint64 paused = sink.count();
+        QThread::msleep(300);
+        QCOMPARE(sink.count(), paused);
+        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_STEP, 0), 0);
+        QVERIFY(waitFor([&] { return sink.count() == paused + 1; }));
+        QThread::msleep(200);
+        QCOMPARE(sink.count(), paused + 1);
+        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_NORMAL, 0), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= paused + 5; }));
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void repositionedPlaybackReportsTheNewTime()
+    {
+        const int64_t later = kBaseUs + 3600LL * 1000000; // an hour on
+        const auto before = makeStream(176, 144, 20, kBaseUs);
+        const auto after = makeStream(176, 144, 20, later);
+        ZKPlayFrameSink sink;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(pb, &cbs, 1);
+        ZKPlayStartPlay(pb);
+        for (const auto &f : before)
+            feed(pb, f);
+        QVERIFY(waitFor([&] { return sink.count() >= 3; }));
+        // As the adapter repositions: mode 2, clear the buffer, then data of the new time.
+        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_REPOSITION, 0), 0);
+        QCOMPARE(ZKPlayClearFrameBuffer(pb), 0);
+        for (const auto &f : after)
+            QCOMPARE(feed(pb, f), 0);
+        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(pb) >= uint64_t(later); }, 3000));
+        QVERIFY(ZKPlayGetCurPlayedTime(pb) < uint64_t(later + 1000000));
+        ZKPlayDestroyPlayInstance(pb);
+    }
+
+    void membersOfAMasterPlayInStep()
+    {
+        const auto frames = makeStream(176, 144, 50, kBaseUs);
+        const int master = ZKPlayCreatePlayInstance(ZKPLAY_KIND_SYNC_MASTER);
+        QVERIFY(master > 0);
+        ZKPlayFrameSink sinkA, sinkB;
+        const int a = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const int b = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        const auto cbsA = sinkA.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
+        const auto cbsB = sinkB.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
+        ZKPlayImageCallback(a, &cbsA, 1);
+        ZKPlayImageCallback(b, &cbsB, 2);
+        QCOMPARE(ZKPlayAddSyncPlayInstance(master, a), 0);
+        QCOMPARE(ZKPlayAddSyncPlayInstance(master, b), 0);
+        QCOMPARE(ZKPlayAddSyncPlayInstance(master, a), ZKPLAY_E_STATE);
+        QCOMPARE(ZKPlayAddSyncPlayInstance(a, b), ZKPLAY_E_INVALIDARG);
+        for (const auto &f : frames) {
+            feed(a, f);
+            feed(b, f);
+        }
+        QThread::msleep(200);
+        QCOMPARE(sinkA.count(), quint64(0)); // joined, not started
+        QCOMPARE(ZKPlayStartPlay(master), 0);
+        QVERIFY(waitFor([&] { return sinkA.count() >= 5 && sinkB.count() >= 5; }));
+        for (int i = 0; i < 10; ++i) {
+            const int64_t ta = int64_t(ZKPlayGetCurPlayedTime(a));
+            const int64_t tb = int64_t(ZKPlayGetCurPlayedTime(b));
+            QVERIFY2(std::abs(ta - tb) <= 80000, qPrintable(QString("%1 vs %2").arg(ta).arg(tb)));
+            QThread::msleep(50);
+        }
+        // Pausing the master holds both.
+        QCOMPARE(ZKPlaySetPlayMode(master, ZKPLAY_MODE_PAUSE, 0), 0);
+        QThread::msleep(150);
+        const quint64 ca = sinkA.count(), cb = sinkB.count();
+        QThread::msleep(250);
+        QCOMPARE(sinkA.count(), ca);
+        QCOMPARE(sinkB.count(), cb);
+        ZKPlayDestroyPlayInstance(a);
+        ZKPlayDestroyPlayInstance(b);
+        QCOMPARE(ZKPlayDestroyPlayInstance(master), 0);
+    }
+
+    void crossingMidnightIsReported()
+    {
+        // Local midnight of a day, and frames on either side of it.
+        QDateTime midnight(QDate(2026, 3, 5), QTime(0, 0));
+        const int64_t m = midnight.toMSecsSinceEpoch() * 1000;
+        const auto frames = makeStream(176, 144, 10, m - 200000);
+        Messages crossings;
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 0, 0);
+        ZKPlaySetCrossDayCallbackMessageEx(live, &Messages::callback, &crossings);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        for (const auto &f : frames) {
+            feed(live, f);
+            QThread::msleep(10);
+        }
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0 && sink.count() >= 6; }));
+        QCOMPARE(crossings.size(), size_t(1));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void shortageIsReportedOnceUntilCleared()
+    {
+        // A live instance whose pictures are never taken out keeps up; a flood against the
+        // buffer bound is what a too slow machine looks like. Fill a live buffer faster than it
+        // drains by holding the worker in a callback.
+        const auto frames = makeStream(176, 144, 5, kBaseUs);
+        Messages messages;
+        std::atomic<bool> hold{true};
+        struct Blocker { std::atomic<bool> *hold; } blocker{&hold};
+        ZKPlayFrameCallbacks cbs{};
+        cbs.alloc = [](int, int, void *r, ZKPlayFrameBuffer *) {
+            auto *b = static_cast<Blocker *>(r);
+            while (*b->hold)
+                QThread::msleep(5);
+            return -1;
+        };
+        cbs.done = [](void *, unsigned, int, void *) {};
+        cbs.frameReceiver = &blocker;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 0, 0);
+        ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        int result = 0;
+        for (int i = 0; i < 1000 && result == 0; ++i)
+            result = feed(live, frames[size_t(i) % frames.size()]);
+        QCOMPARE(result, ZKPLAY_E_OUTOFMEMORY);
+        feed(live, frames[0]);
+        QCOMPARE(messages.count(ZKPLAY_MSG_RESOURCE_SHORTAGE), 1);
+        QCOMPARE(ZKPlayClearFlag(1), 0);
+        feed(live, frames[0]);
+        QCOMPARE(messages.count(ZKPLAY_MSG_RESOURCE_SHORTAGE), 2);
+        hold = false;
+        ZKPlayStopPlay(live);
+        ZKPlayDestroyPlayInstance(live);
+        ZKPlayClearFlag(1);
+    }
+
+    void destroyFromOwnCallbackIsSafe()
+    {
+        const auto frames = makeStream(176, 144, 5, kBaseUs);
+        struct Ctx { int instance = 0; std::atomic<int> calls{0}; } ctx;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        ctx.instance = pb;
+        ZKPlaySetCallbackMessageEx(pb, [](int code, void *c) {
+            auto *x = static_cast<Ctx *>(c);
+            if (code == ZKPLAY_MSG_END && x->calls++ == 0)
+                ZKPlayDestroyPlayInstance(x->instance);
+            return 0;
+        }, &ctx);
+        for (const auto &f : frames)
+            feed(pb, f);
+        ZKPlayInputNetFrame(pb, nullptr, 0);
+        ZKPlayStartPlay(pb);
+        QVERIFY(waitFor([&] { return ctx.calls.load() == 1; }));
+        QVERIFY(waitFor([&] { return ZKPlayStartPlay(pb) == ZKPLAY_E_HANDLE; }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZKPlayLive)
+#include "tst_zkplaylive.moc"
