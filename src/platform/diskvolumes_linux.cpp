@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStorageInfo>
 
+#include <sys/statvfs.h>
+
 namespace Platform {
 
 bool isPseudoFileSystem(const QByteArray &fs)
@@ -38,16 +40,18 @@ QList<DiskVolume> diskVolumes()
 
 quint64 diskFreeBytes(const QString &path)
 {
-    QString p = path;
+    QString p = QFileInfo(path).absoluteFilePath();
     // The path may not exist yet (a folder still to be created): ask its nearest existing parent.
-    while (!p.isEmpty() && !QFileInfo::exists(p)) {
+    while (!QFileInfo::exists(p)) {
         const QString parent = QFileInfo(p).absolutePath();
         if (parent == p)
-            break;
+            return 0;
         p = parent;
     }
-    const QStorageInfo s(p.isEmpty() ? QDir::rootPath() : p);
-    return s.isValid() ? quint64(std::max<qint64>(0, s.bytesAvailable())) : 0;
+    struct statvfs st{};
+    if (::statvfs(QFile::encodeName(p).constData(), &st) != 0)
+        return 0;
+    return quint64(st.f_bavail) * quint64(st.f_frsize);
 }
 
 } // namespace Platform
