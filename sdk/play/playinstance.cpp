@@ -609,7 +609,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     {
         std::lock_guard lock(m_mutex);
         playing = effectivePlaying();
-        flush = m_resync && m_kind == ZKPLAY_KIND_FILE && m_skipUntilUs != 0;
+        flush = m_flushDecoder;
+        m_flushDecoder = false;
         cushion = m_cushionMs < 0 ? kDefaultCushionMs : m_cushionMs;
         skipUntil = m_skipUntilUs;
     }
@@ -1111,6 +1112,7 @@ int PlayInstance::setFilePosition(uint64_t position, bool fromStart)
         return ZKPLAY_E_FAIL;
     }
     m_skipUntilUs = t;
+    m_flushDecoder = true;
     m_resync = true;
     m_endReported = false;
     if (clock().paused())

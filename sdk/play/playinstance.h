@@ -159,6 +159,7 @@ private:
     bool m_deviceSpeed = false;
     bool m_resync = true;
     int64_t m_skipUntilUs = 0;
+    bool m_flushDecoder = false;             // a seek: old references are useless
     ZKPlayWindow m_window = 0;
     ViewArea m_view;
     std::map<int, ZKPlayOsdText> m_osd;

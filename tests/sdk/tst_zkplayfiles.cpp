@@ -1,4 +1,449 @@
 #include "playtesthelpers.h"
-class TestZKPlayfiles : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(TestZKPlayfiles)
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace playtest;
+using orvadex::media::Codec;
+
+namespace {
+
+// Records a stream through a windowless live instance (as the recording worker does) and
+// returns the record's first and last times.
+struct Recorded
+{
+    int result = -1;
+    uint64_t start = 0, end = 0;
+};
+
+Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int kind,
+                      const QString &picture = QString())
+{
+    const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+    const QByteArray p = path.toUtf8(), pic = picture.toUtf8();
+    ZKPlayLocalRecord record{};
+    record.path = p.constData();
+    record.picturePath = picture.isEmpty() ? nullptr : pic.constData();
+    record.kind = uint32_t(kind);
+    Recorded r;
+    if (ZKPlayStartlocalrecordFile(live, &record) != 0) {
+        ZKPlayDestroyPlayInstance(live);
+        return r;
+    }
+    for (const auto &f : frames)
+        feed(live, f);
+    waitFor([&] { return stats(live).queuedFrames == 0 && stats(live).framesReceived == frames.size(); });
+    QThread::msleep(50);
+    r.result = ZKPlayStoplocalrecord(live, &r.start, &r.end);
+    ZKPlayDestroyPlayInstance(live);
+    return r;
+}
+
+struct FilePlayer
+{
+    int instance = 0;
+    ZKPlayFrameSink sink;
+    Messages messages;
+
+    int open(const QString &path)
+    {
+        instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        const QByteArray p = path.toUtf8();
+        const int rc = ZKPlayOpenPlayFile(instance, p.constData());
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(instance, &cbs, 1);
+        ZKPlaySetCallbackMessageEx(instance, &Messages::callback, &messages);
+        return rc;
+    }
+    ~FilePlayer()
+    {
+        if (instance)
+            ZKPlayDestroyPlayInstance(instance);
+    }
+};
+
+} // namespace
+
+// Pictures, local recording, file playback and conversion.
+class TestZKPlayFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<Bytes> m_stream; // three seconds, key frames every two seconds
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    int playingLive(ZKPlayFrameSink &sink, int frames = 5)
+    {
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 0, 0);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        for (int i = 0; i < frames; ++i)
+            feed(live, m_stream[size_t(i)]);
+        waitFor([&] { return sink.count() >= 1 && stats(live).queuedFrames == 0; });
+        return live;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ZKPlayInitPlayLib(0, 0, 0);
+        m_stream = makeStream(352, 288, 76, kBaseUs);
+        QCOMPARE(m_stream.size(), size_t(76));
+    }
+    void cleanupTestCase() { ZKPlayDeinitPlayLib(); }
+
+    void captureWritesAPictureThatLoadsBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << "shot.jpg" << QByteArray("JPEG");
+        QTest::newRow("jpeg long suffix") << "shot2.JPEG" << QByteArray("JPEG");
+        QTest::newRow("png") << "shot.png" << QByteArray("PNG");
+        QTest::newRow("bmp") << "shot.bmp" << QByteArray("BMP");
+    }
+
+    void captureWritesAPictureThatLoadsBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        const QByteArray p = path(name).toUtf8();
+        QCOMPARE(ZKPlayCapturePicture(live, p.constData()), 0);
+        QImage back;
+        QVERIFY(back.load(path(name), format.constData()));
+        QCOMPARE(back.size(), QSize(352, 288));
+        // The colours survive the round trip (JPEG within its loss).
+        const QImage shown = sink.latest().image;
+        const QRgb a = back.pixel(200, 150), b = shown.pixel(200, 150);
+        QVERIFY(std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void captureRefusesBadRequests()
+    {
+        const int idle = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        QCOMPARE(ZKPlayCapturePicture(idle, path("none.jpg").toUtf8().constData()), ZKPLAY_E_STATE);
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        QCOMPARE(ZKPlayCapturePicture(live, path("shot.gif").toUtf8().constData()), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayCapturePicture(live, nullptr), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayCapturePicture(live, "/nonexistent-folder/x/shot.jpg"), ZKPLAY_E_FILE);
+        ZKPlayDestroyPlayInstance(live);
+        ZKPlayDestroyPlayInstance(idle);
+    }
+
+    void localRecordingPlaysBackWithItsTimes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("own format") << "rec.rf" << ZKPLAY_RECORD_OWN;
+        QTest::newRow("avi") << "rec.avi" << ZKPLAY_RECORD_AVI;
+        QTest::newRow("mp4") << "rec.mp4" << ZKPLAY_RECORD_MP4;
+        QTest::newRow("mp4 by name") << "byname.mp4" << ZKPLAY_RECORD_BY_NAME;
+    }
+
+    void localRecordingPlaysBackWithItsTimes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        const QString picture = path(name + ".jpg");
+        const Recorded r = recordStream(m_stream, path(name), kind, picture);
+        QCOMPARE(r.result, 0);
+        QCOMPARE(r.start, uint64_t(kBaseUs));
+        QCOMPARE(r.end, uint64_t(kBaseUs + 75 * 40000));
+        QVERIFY(QImage(picture).size() == QSize(352, 288));
+
+        FilePlayer player;
+        QCOMPARE(player.open(path(name)), 0);
+        uint64_t start = 0, end = 0;
+        QCOMPARE(ZKPlayGetPlayFileTimeRange(player.instance, &start, &end), 0);
+        QCOMPARE(start, r.start);
+        QVERIFY2(std::llabs(int64_t(end) - int64_t(r.end)) <= 40000,
+                 qPrintable(QString("%1 vs %2").arg(end).arg(r.end)));
+
+        // Seek into the second GOP and play to the end.
+        const uint64_t target = r.start + 2400000;
+        QCOMPARE(ZKPlaySetCurPlayedTime(player.instance, target), 0);
+        QCOMPARE(ZKPlayGetCurPlayedTime(player.instance), target);
+        QCOMPARE(ZKPlayStartPlay(player.instance), 0);
+        QVERIFY(waitFor([&] { return player.sink.count() >= 1; }));
+        const uint64_t first = ZKPlayGetCurPlayedTime(player.instance);
+        QVERIFY2(first >= target && first < target + 80000, qPrintable(QString::number(int64_t(first - target))));
+        QCOMPARE(ZKPlaySetPlayMode(player.instance, ZKPLAY_MODE_FAST_32, 0), 0);
+        QVERIFY(waitFor([&] { return player.messages.count(ZKPLAY_MSG_END) == 1; }));
+        QCOMPARE(ZKPlayGetCurPlayedTime(player.instance), r.end);
+        // 2.4 s to 3.0 s: 16 pictures.
+        QCOMPARE(player.sink.count(), quint64(16));
+        QCOMPARE(player.sink.latest().image.size(), QSize(352, 288));
+    }
+
+    void seekFromTheStartCountsFromTheFirstFrame()
+    {
+        QVERIFY(recordStream(m_stream, path("ex.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        FilePlayer player;
+        QCOMPARE(player.open(path("ex.rf")), 0);
+        QCOMPARE(ZKPlaySetCurPlayedTimeEX(player.instance, 1000000), 0);
+        QCOMPARE(ZKPlayGetCurPlayedTime(player.instance), uint64_t(kBaseUs + 1000000));
+        QCOMPARE(ZKPlaySetCurPlayedTime(player.instance, 1), 0); // before the start: clamped
+        QCOMPARE(ZKPlayGetCurPlayedTime(player.instance), uint64_t(kBaseUs));
+    }
+
+    void switchingStartsTheNextFileAtAKeyFrame()
+    {
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        const QByteArray a = path("part1.rf").toUtf8(), b = path("part2.mp4").toUtf8();
+        QCOMPARE(ZKPlaySwitchRecordFile(live, b.constData(), 0, 0), ZKPLAY_E_STATE);
+        QCOMPARE(ZKPlayStartlocalrecord(live, a.constData(), ZKPLAY_RECORD_OWN, 0), 0);
+        QCOMPARE(ZKPlayStartlocalrecord(live, a.constData(), ZKPLAY_RECORD_OWN, 0), ZKPLAY_E_STATE);
+        for (size_t i = 0; i < 30; ++i)
+            feed(live, m_stream[i]);
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        QCOMPARE(ZKPlaySwitchRecordFile(live, b.constData(), ZKPLAY_RECORD_BY_NAME, 0), 0);
+        for (size_t i = 30; i < m_stream.size(); ++i)
+            feed(live, m_stream[i]);
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        QThread::msleep(50);
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), 0);
+        // The second file starts at the key frame of second 2.
+        QCOMPARE(s, uint64_t(kBaseUs + 2000000));
+        QCOMPARE(e, uint64_t(kBaseUs + 75 * 40000));
+        ZKPlayDestroyPlayInstance(live);
+        for (const QString &name : {QStringLiteral("part1.rf"), QStringLiteral("part2.mp4")}) {
+            FilePlayer p;
+            QCOMPARE(p.open(path(name)), 0);
+            uint64_t fs = 0, fe = 0;
+            ZKPlayGetPlayFileTimeRange(p.instance, &fs, &fe);
+            if (name == "part1.rf")
+                QCOMPARE(fe, uint64_t(kBaseUs + 2000000 - 40000));
+            else
+                QCOMPARE(fs, uint64_t(kBaseUs + 2000000));
+        }
+    }
+
+    void stoppingARecordWithoutAKeyFrameFails()
+    {
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        QCOMPARE(ZKPlayStoplocalrecord(live, nullptr, nullptr), ZKPLAY_E_STATE);
+        QCOMPARE(ZKPlayStartlocalrecord(live, path("empty.mp4").toUtf8().constData(), ZKPLAY_RECORD_MP4, 0), 0);
+        feed(live, m_stream[1]); // not a key frame
+        QThread::msleep(100);
+        uint64_t s = 7, e = 7;
+        QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_STATE);
+        QCOMPARE(s, uint64_t(0));
+        QCOMPARE(e, uint64_t(0));
+        QCOMPARE(ZKPlayStartlocalrecord(live, "/nonexistent-folder/a.rf", ZKPLAY_RECORD_OWN, 0), ZKPLAY_E_FILE);
+        QCOMPARE(ZKPlayStartlocalrecord(live, path("k.rf").toUtf8().constData(), 3, 0), ZKPLAY_E_INVALIDARG);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void filesThatAreNotVideoAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << "notes.mp4" << QByteArray("just some words\n");
+        QTest::newRow("empty") << "empty.avi" << QByteArray();
+        QTest::newRow("own header only") << "hdr.rf" << QByteArray("OVRF\x01\x00\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16);
+        QTest::newRow("random") << "noise.rf" << QByteArray(4096, '\x17');
+        QTest::newRow("missing") << "missing.mp4" << QByteArray("<missing>");
+    }
+
+    void filesThatAreNotVideoAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        if (content != "<missing>") {
+            QFile f(path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        QCOMPARE(ZKPlayOpenPlayFile(file, path(name).toUtf8().constData()), ZKPLAY_E_FILE);
+        QVERIFY(!QString(ZKPlayGetLastError(file)).isEmpty());
+        QCOMPARE(ZKPlayStartPlay(file), ZKPLAY_E_STATE);
+        uint64_t s, e;
+        QCOMPARE(ZKPlayGetPlayFileTimeRange(file, &s, &e), ZKPLAY_E_STATE);
+        ZKPlayDestroyPlayInstance(file);
+    }
+
+    void truncatedMp4IsRefusedOrPlaysWhatItHas()
+    {
+        QVERIFY(recordStream(m_stream, path("whole.mp4"), ZKPLAY_RECORD_MP4).result == 0);
+        QFile::copy(path("whole.mp4"), path("cut.mp4"));
+        QFile cut(path("cut.mp4"));
+        QVERIFY(cut.resize(cut.size() / 2));
+        FilePlayer player;
+        const int rc = player.open(path("cut.mp4"));
+        if (rc == 0) {
+            ZKPlayStartPlay(player.instance);
+            QVERIFY(waitFor([&] { return player.messages.count(ZKPLAY_MSG_END) == 1; }, 8000));
+        } else {
+            QCOMPARE(rc, ZKPLAY_E_FILE);
+        }
+    }
+
+    void aFileListPlaysAsOneTimeLine()
+    {
+        const auto later = makeStream(352, 288, 25, kBaseUs + 10000000);
+        QVERIFY(recordStream(m_stream, path("l1.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        QVERIFY(recordStream(later, path("l2.mp4"), ZKPLAY_RECORD_MP4).result == 0);
+        const QByteArray a = path("l2.mp4").toUtf8(), b = path("l1.rf").toUtf8();
+        const char *list[] = {a.constData(), b.constData()};
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        QCOMPARE(ZKPlayOpenPlayFileListEx(file, list, 0), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayOpenPlayFileListEx(file, list, 2), 0);
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayGetPlayFileTimeRange(file, &s, &e), 0);
+        QCOMPARE(s, uint64_t(kBaseUs));
+        QCOMPARE(e, uint64_t(kBaseUs + 10000000 + 24 * 40000));
+        ZKPlayFrameSink sink;
+        Messages messages;
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(file, &cbs, 1);
+        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
+        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
+        ZKPlayStartPlay(file);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }, 10000));
+        QCOMPARE(sink.count(), quint64(76 + 25));
+        QCOMPARE(ZKPlayClosePlayFile(file), 0);
+        ZKPlayDestroyPlayInstance(file);
+    }
+
+    void conversionKeepsTheRecording_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("own to mp4") << "c.rf" << "c-from-rf.mp4";
+        QTest::newRow("own to avi") << "c.rf" << "c-from-rf.avi";
+        QTest::newRow("mp4 to own") << "c.mp4" << "c-from-mp4.rf";
+        QTest::newRow("avi to mp4") << "c.avi" << "c-from-avi.mp4";
+    }
+
+    void conversionKeepsTheRecording()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        if (!QFile::exists(path(from)))
+            QVERIFY(recordStream(m_stream, path(from), ZKPLAY_RECORD_BY_NAME).result == 0);
+        struct Progress { std::mutex m; std::vector<int> values; } progress;
+        const int conv = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        QCOMPARE(ZKPlayConvertFileStart(conv, path(from).toUtf8().constData(), path(to).toUtf8().constData(),
+                                        &progress, [](int percent, void *user) {
+                                            auto *p = static_cast<Progress *>(user);
+                                            std::lock_guard lock(p->m);
+                                            p->values.push_back(percent);
+                                            return 0;
+                                        }), 0);
+        QVERIFY(waitFor([&] {
+            std::lock_guard lock(progress.m);
+            return !progress.values.empty() && (progress.values.back() == 100 || progress.values.back() < 0);
+        }));
+        QCOMPARE(ZKPlayConvertFileStop(conv), 0);
+        ZKPlayDestroyPlayInstance(conv);
+        {
+            std::lock_guard lock(progress.m);
+            QCOMPARE(progress.values.back(), 100);
+            QVERIFY(std::is_sorted(progress.values.begin(), progress.values.end()));
+        }
+        FilePlayer player;
+        QCOMPARE(player.open(path(to)), 0);
+        uint64_t s = 0, e = 0;
+        ZKPlayGetPlayFileTimeRange(player.instance, &s, &e);
+        QCOMPARE(s, uint64_t(kBaseUs));
+        QVERIFY(std::llabs(int64_t(e) - (kBaseUs + 75 * 40000)) <= 40000);
+    }
+
+    void conversionOfANonVideoFileFailsAtOnce()
+    {
+        QFile f(path("bogus.avi"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("RIFF nonsense");
+        f.close();
+        const int conv = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        QCOMPARE(ZKPlayConvertFileStart(conv, path("bogus.avi").toUtf8().constData(),
+                                        path("out.mp4").toUtf8().constData(), nullptr, nullptr), ZKPLAY_E_FILE);
+        QCOMPARE(ZKPlayConvertFileStart(conv, nullptr, "x.mp4", nullptr, nullptr), ZKPLAY_E_INVALIDARG);
+        ZKPlayDestroyPlayInstance(conv);
+    }
+
+    void pictureOfALocalFile()
+    {
+        QVERIFY(recordStream(m_stream, path("pic.avi"), ZKPLAY_RECORD_AVI).result == 0);
+        const int tmp = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        const QByteArray src = path("pic.avi").toUtf8(), dst = path("pic.png").toUtf8();
+        ZKPlayPicRequest request{src.constData(), dst.constData()};
+        QCOMPARE(ZKPlayCreatePicbylocalFile(tmp, &request), 0);
+        QCOMPARE(QImage(path("pic.png")).size(), QSize(352, 288));
+        ZKPlayPicRequest bad{"/nonexistent.mp4", dst.constData()};
+        QCOMPARE(ZKPlayCreatePicbylocalFile(tmp, &bad), ZKPLAY_E_FILE);
+        QCOMPARE(ZKPlayCreatePicbylocalFile(tmp, nullptr), ZKPLAY_E_INVALIDARG);
+        ZKPlayDestroyPlayInstance(tmp);
+    }
+
+    void viewAreaZoomsIntoThePicture()
+    {
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        const QImage whole = sink.latest().image;
+        // Margins that leave nothing are refused; so are negative ones.
+        QCOMPARE(ZKPlayAdjustViewArea(live, 200, 200, 0, 0), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayAdjustViewArea(live, -1, 0, 0, 0), ZKPLAY_E_INVALIDARG);
+        // Show the top-left quarter.
+        QCOMPARE(ZKPlayAdjustViewArea(live, 0, 176, 0, 144), 0);
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= 2; }));
+        const QImage zoomed = sink.latest().image;
+        QCOMPARE(zoomed.size(), QSize(352, 288)); // same size, enlarged content
+        // The label box at the top-left doubles in size: a pixel inside the zoomed box at
+        // twice the position matches the original.
+        int same = 0;
+        for (int y = 0; y < 144; y += 12)
+            for (int x = 0; x < 176; x += 12) {
+                const QRgb a = whole.pixel(x, y), b = zoomed.pixel(2 * x + 1, 2 * y + 1);
+                same += std::abs(qGray(a) - qGray(b)) < 40;
+            }
+        QVERIFY2(same > 150, qPrintable(QString::number(same)));
+        ZKPlayPosImage pos{352, 0, 0, 288, 0};
+        QCOMPARE(ZKPlayGetPosImage(live, 176, 144, &pos), 0);
+        QCOMPARE(pos.pictureX, 88);
+        QCOMPARE(pos.pictureY, 72);
+        QCOMPARE(ZKPlayAdjustViewArea(live, 0, 0, 0, 0), 0);
+        QCOMPARE(ZKPlayGetPosImage(live, 176, 144, &pos), 0);
+        QCOMPARE(pos.pictureX, 176);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void drawCallbackPaintsOverEachPicture()
+    {
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        struct Seen { std::atomic<int> calls{0}; QSize size; } seen;
+        QCOMPARE(ZKPlayRegisterDrawFun_s(live, [](void *painter, int w, int h, void *user, int, int) {
+                     auto *s = static_cast<Seen *>(user);
+                     s->size = QSize(w, h);
+                     ++s->calls;
+                     static_cast<QPainter *>(painter)->fillRect(0, 0, 10, 10, Qt::red);
+                 }, &seen, 1), 0);
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        QVERIFY(waitFor([&] { return seen.calls.load() >= 1; }));
+        QCOMPARE(seen.size, QSize(352, 288));
+        QCOMPARE(sink.latest().image.pixel(5, 5), qRgb(255, 0, 0));
+        QCOMPARE(ZKPlayRegisterDrawFun_s(live, nullptr, nullptr, 1), 0);
+        const int calls = seen.calls;
+        ZKPlayRePaint(live);
+        QCOMPARE(seen.calls.load(), calls);
+        ZKPlayDestroyPlayInstance(live);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZKPlayFiles)
 #include "tst_zkplayfiles.moc"
