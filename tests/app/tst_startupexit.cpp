@@ -42,6 +42,9 @@ QProcessEnvironment environmentFor(const QString &home)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("TMPDIR"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // System libraries (D-Bus, fontconfig) keep allocations until exit; only our exit codes matter here.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     return env;
 }
 
@@ -200,10 +203,11 @@ private slots:
             "wait $pid");
         QProcess p;
         p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                        QStringLiteral("sh"), program.executable()});
         QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.exitCode() == 0, p.readAll().right(4000).constData());
         // Nothing past login ran: no main window settings were written back.
         QVERIFY(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.ini"))));
     }
