@@ -1,15 +1,631 @@
 #include "qzkadapter.h"
 
+#include "devsearch.h"
+#include "qzkosadapter.h"
+#include "qzkwin.h"
+
+#include "protocol/records.h"
+
+namespace {
+
+// Process-wide states, touched only from the GUI thread.
+int g_netLoaded = 1;  // network/play pair: 0 loaded, 1 not
+int g_jsonLoaded = 1; // JSON-command SDK: 0 loaded, 1 not
+DevSearchContext *g_netSearch = nullptr;
+
+bool wantsNet(int t) { return t == ZKSdkNet || t == ZKSdkBoth; }
+
+// A handle with its adapter and, for L, a non-zero login.
+QZKosAdapter *adapterOf(QZKFactory *h) { return h ? h->adapter : nullptr; }
+QZKosAdapter *loggedIn(QZKFactory *h) { return (h && h->adapter && h->login) ? h->adapter : nullptr; }
+
+bool allAnalog(const ZKDeviceInfo *info)
+{
+    const int kind = orvadex::rec::deviceKind(*info);
+    const int n = info->bytes[orvadex::rec::devinfo::ChannelCount];
+    const int a = info->bytes[orvadex::rec::devinfo::AnalogChannels];
+    const int nibble = info->bytes[orvadex::rec::devinfo::IpNibble] & 0x0F;
+    return kind == 0 && (a == n || (a == 0 && nibble == 0));
+}
+
+QZKFactory *makeHandle(int t)
+{
+    if (t != ZKSdkNet)
+        return nullptr; // the JSON-command family has no adapter in this build
+    QZKFactory *h = new QZKwinFactory;
+    h->adapter = h->createAdapter();
+    if (!h->adapter) {
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
+
+int paramResult(int adapterResult)
+{
+    return adapterResult != 0 ? 0 : 1;
+}
+
+} // namespace
+
 int QZKAdapterPreInit()
 {
     return 0;
 }
 
-int QZKAdapterInit(int, int)
+int QZKAdapterLoadSdk(int t)
 {
+    if (g_netLoaded == 1)
+        g_netLoaded = ZKNetInit() == 1 ? 0 : 1;
+    // The JSON-command SDK is loaded only on requests for both families; it is not part of
+    // this build yet, so its state stays "not loaded".
+    (void)t;
+    return g_netLoaded;
+}
+
+int QZKAdapterInit(int t, int mode)
+{
+    QZKAdapterLoadSdk(t);
+    if (g_netLoaded == 1)
+        return 1;
+    if (wantsNet(t))
+        ZKNetSetEncription(static_cast<unsigned char>(mode & 0xFF));
     return 0;
 }
 
 void QZKAdapterRelease()
 {
+    if (g_netSearch) {
+        releaseNetSearch(g_netSearch);
+        g_netSearch = nullptr;
+    }
+    if (g_netLoaded == 0) {
+        ZKNetRelease();
+        g_netLoaded = 1;
+    }
+    if (g_jsonLoaded == 0)
+        g_jsonLoaded = 1;
+}
+
+int QZKAdapterNetLoadState()
+{
+    return g_netLoaded;
+}
+
+QZKFactory *QZKAdapterCreate(int t)
+{
+    return (t == ZKSdkNet || t == ZKSdkJson) ? makeHandle(t) : nullptr;
+}
+
+int QZKAdapterSearchDev(int t, const SearchRequest *request)
+{
+    if (QZKAdapterLoadSdk(t) == 1)
+        return 1;
+    if (wantsNet(t)) {
+        if (g_netSearch)
+            return 1;
+        g_netSearch = startNetSearch(request);
+    }
+    return 0;
+}
+
+int QZKAdapterStopSearchDev(int t)
+{
+    if (QZKAdapterLoadSdk(t) == 1)
+        return 1;
+    if (wantsNet(t) && g_netSearch) {
+        releaseNetSearch(g_netSearch);
+        g_netSearch = nullptr;
+    }
+    return 0;
+}
+
+int QZKAdapterSetNewDevInfo(const DevSearchRecord *record)
+{
+    if (!record)
+        return 0;
+    return ZKNetSetNewDevInfo(record) != 0 ? 1 : 0;
+}
+
+int QZKAdapterGetChannelCount(const ZKDeviceInfo *info, int *total, int *analog)
+{
+    if (!info)
+        return 1;
+    const int kind = orvadex::rec::deviceKind(*info);
+    const int n = info->bytes[orvadex::rec::devinfo::ChannelCount];
+    if (total)
+        *total = n;
+    if (kind == 3 || kind == 4) {
+        if (analog)
+            *analog = 0;
+        return 1;
+    }
+    if (allAnalog(info)) {
+        if (analog)
+            *analog = n;
+        return 0;
+    }
+    if (analog)
+        *analog = info->bytes[orvadex::rec::devinfo::AnalogChannels];
+    return 1;
+}
+
+int QZKAdapterHasIpChannels(const ZKDeviceInfo *info)
+{
+    return (!info || allAnalog(info)) ? 0 : 1;
+}
+
+int QZKAdapterIsIpChannel(const ZKDeviceInfo *info, int channel)
+{
+    if (!info || allAnalog(info))
+        return 0;
+    return channel >= int(info->bytes[orvadex::rec::devinfo::AnalogChannels]) ? 1 : 0;
+}
+
+// --- handles -------------------------------------------------------------------------------
+
+static QZKFactory *connect(int t, const ZKLoginParam *block, bool extended)
+{
+    if (!block || t == ZKSdkBoth)
+        return nullptr;
+    if (g_netLoaded == 1 && QZKAdapterLoadSdk(t) == 1)
+        return nullptr;
+    QZKFactory *h = QZKAdapterCreate(t);
+    if (!h)
+        return nullptr;
+    h->login = extended ? h->adapter->ConnectionStartEx(block) : h->adapter->ConnectionStart(block);
+    return h;
+}
+
+QZKFactory *QZKAdapterConnectionStart(int t, const ZKLoginParam *block)
+{
+    return connect(t, block, false);
+}
+
+QZKFactory *QZKAdapterConnectionStartEx(int t, const ZKLoginParam *block)
+{
+    return connect(t, block, true);
+}
+
+static QZKFactory *openFile(int t, const PlayWindow *window, FilePlayRequest *request, bool list)
+{
+    if (!window || !request || t == ZKSdkBoth || QZKAdapterLoadSdk(t) != 0)
+        return nullptr;
+    QZKFactory *h = QZKAdapterCreate(t);
+    if (!h)
+        return nullptr;
+    h->filePlay = list ? h->adapter->OpenPlayFileListEx(window, request) : h->adapter->OpenPlayFile(window, request);
+    if (!h->filePlay) {
+        delete h;
+        return nullptr;
+    }
+    return h;
+}
+
+QZKFactory *QZKAdapterOpenPlayFile(int t, const PlayWindow *window, FilePlayRequest *request)
+{
+    return openFile(t, window, request, false);
+}
+
+QZKFactory *QZKAdapterOpenPlayFileListEx(int t, const PlayWindow *window, FilePlayRequest *request)
+{
+    return openFile(t, window, request, true);
+}
+
+PlayContext *QZKAdapterCreatePlayInstance(int t, QZKFactory **handle, const MasterRequest *request, int mode)
+{
+    if (!handle)
+        return nullptr;
+    if (mode == 0) {
+        QZKosAdapter *a = adapterOf(*handle);
+        return a ? a->CreatePlayInstance(request, 0) : nullptr;
+    }
+    if (mode != 1)
+        return nullptr;
+    *handle = nullptr;
+    if (t == ZKSdkBoth || QZKAdapterLoadSdk(t) != 0)
+        return nullptr;
+    QZKFactory *h = QZKAdapterCreate(t);
+    if (!h)
+        return nullptr;
+    PlayContext *ctx = h->adapter->CreatePlayInstance(request, 1);
+    if (!ctx) {
+        delete h;
+        return nullptr;
+    }
+    *handle = h;
+    return ctx;
+}
+
+void QZKAdapterConnectionStop(QZKFactory *h)
+{
+    if (!h || !h->adapter)
+        return;
+    if (h->login)
+        h->adapter->ConnectionStop(&h->login);
+    delete h;
+}
+
+int QZKAdapterGetDevInfo(QZKFactory *h, void *buffer, int size)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a ? a->GetDevInfo(h->login, buffer, size) : 1;
+}
+
+PlayContext *QZKAdapterStartPreview(QZKFactory *h, const PreviewRequest *request, const PlayWindow *window)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && window) ? a->StartPreview(h->login, request, window) : nullptr;
+}
+
+void QZKAdapterStopPreview(QZKFactory *h, PlayContext *context)
+{
+    if (QZKosAdapter *a = loggedIn(h); a && context)
+        a->StopPreview(h->login, context);
+}
+
+int QZKAdapterPTZControl(QZKFactory *h, int command, void *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && request) ? a->PTZControl(h->login, command, request) : 1;
+}
+
+#define ORVADEX_PARAM_FUNCTION(name)                                   \
+    int QZKAdapter##name(QZKFactory *h, void *request)                 \
+    {                                                                  \
+        QZKosAdapter *a = loggedIn(h);                                 \
+        return (a && request) ? paramResult(a->name(h->login, request)) : 1; \
+    }
+ORVADEX_PARAM_FUNCTION(QueryParam)
+ORVADEX_PARAM_FUNCTION(QueryParamEx)
+ORVADEX_PARAM_FUNCTION(QueryTemporaryParam)
+ORVADEX_PARAM_FUNCTION(QueryDefaultParam)
+ORVADEX_PARAM_FUNCTION(QueryDefaultParamEx)
+ORVADEX_PARAM_FUNCTION(SetParam)
+ORVADEX_PARAM_FUNCTION(SetParamEx)
+#undef ORVADEX_PARAM_FUNCTION
+
+int QZKAdapterRemoteTest(QZKFactory *h, const RemoteTestRequest *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && request) ? a->RemoteTest(h->login, request) : 1;
+}
+
+void QZKAdapterClearRemoteTestReceiver(QZKFactory *h, int commandId)
+{
+    if (QZKosAdapter *a = loggedIn(h))
+        a->ClearRemoteTestReceiver(h->login, commandId);
+}
+
+bool QZKAdapterSetRemoteTestReceiver(QZKFactory *h, qintptr userValue, QObject *receiver, int commandId)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && receiver) ? a->SetRemoteTestReceiver(h->login, userValue, receiver, commandId) : false;
+}
+
+int QZKAdapterStartRemoteUpgradeEx(QZKFactory *h, const UpgradeRequest *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && request) ? a->StartRemoteUpgradeEx(h->login, request) : 0;
+}
+
+void QZKAdapterStopRemoteUpgrade(QZKFactory *h, int upgradeHandle)
+{
+    if (QZKosAdapter *a = adapterOf(h); a && upgradeHandle)
+        a->StopRemoteUpgrade(upgradeHandle);
+}
+
+DownloadContext *QZKAdapterStartDownloadRecord(QZKFactory *h, const DownloadRequest *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && request) ? a->StartDownloadRecord(h->login, request) : nullptr;
+}
+
+DownloadContext *QZKAdapterStartDownloadRecordEx(QZKFactory *h, const DownloadRequestEx *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return (a && request) ? a->StartDownloadRecordEx(h->login, request) : nullptr;
+}
+
+void QZKAdapterStopDownloadRecord(QZKFactory *h, DownloadContext *context)
+{
+    if (QZKosAdapter *a = loggedIn(h); a && context)
+        a->StopDownloadRecord(context);
+}
+
+void QZKAdapterAlarmSubscribe(QZKFactory *h, int on)
+{
+    if (QZKosAdapter *a = adapterOf(h))
+        a->AlarmSubscribe(h->login, on);
+}
+
+int QZKAdapterCapture(QZKFactory *h, const CaptureRequest *request, int kind, PlayContext *context)
+{
+    if (kind == 0) {
+        QZKosAdapter *a = loggedIn(h);
+        return a ? paramResult(a->Capture(h->login, request)) : 1;
+    }
+    if (kind == 1) {
+        QZKosAdapter *a = adapterOf(h);
+        return (a && context) ? a->CapturePicture(context->instance, request) : 1;
+    }
+    return 1;
+}
+
+int QZKAdapterStartlocalrecord(QZKFactory *h, int instance, void *request)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return (a && request) ? a->Startlocalrecord(instance, request) : 1;
+}
+
+int QZKAdapterStartlocalrecordFile(QZKFactory *h, int instance, const LocalRecordRequest *request)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return (a && request) ? a->StartlocalrecordFile(instance, request, h->login) : 1;
+}
+
+int QZKAdapterStoplocalrecord(QZKFactory *h, int instance, void *outStart, void *outEnd, int spare1, int spare2)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return (a && instance) ? a->Stoplocalrecord(instance, outStart, outEnd, spare1, spare2) : 1;
+}
+
+int QZKAdapterSwitchRecordFile(QZKFactory *h, int instance, void *request)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return (a && instance) ? a->SwitchRecordFile(instance, request) : 1;
+}
+
+int QZKAdapterQueryRecordEx(QZKFactory *h, const RecordQueryRequest *request, int reserved)
+{
+    QZKosAdapter *a = loggedIn(h);
+    if (!a || reserved != 0)
+        return 1;
+    return paramResult(a->QueryRecordEx(h->login, request));
+}
+
+PlayContext *QZKAdapterStartRecordPlayEx(QZKFactory *h, const RecordPlayRequest *request, const PlayWindow *window)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a ? a->StartRecordPlayEx(h->login, request, window) : nullptr;
+}
+
+void QZKAdapterStopRecordPlay(QZKFactory *h, PlayContext *context, int value)
+{
+    if (QZKosAdapter *a = adapterOf(h); a && context)
+        a->StopRecordPlay(context, value);
+}
+
+int QZKAdapterStartPlay(QZKFactory *h, PlayContext *context, int mode)
+{
+    QZKosAdapter *a = adapterOf(h);
+    if (!a || !context || (mode == 1 && !context->instance))
+        return 1;
+    return a->StartPlay(h->login, context, mode);
+}
+
+void QZKAdapterStopPlay(QZKFactory *h, PlayContext *context, int value)
+{
+    if (QZKosAdapter *a = adapterOf(h); a && context && context->instance)
+        a->StopPlay(context, value);
+}
+
+int QZKAdapterDestroyPlayInstance(QZKFactory **handle, PlayContext *context, int mode)
+{
+    QZKFactory *h = handle ? *handle : nullptr;
+    QZKosAdapter *a = adapterOf(h);
+    if (!a || !context || !context->instance)
+        return 1;
+    const int result = a->DestroyPlayInstance(context, mode);
+    if (mode == 1) {
+        delete h;
+        *handle = nullptr;
+    }
+    return result;
+}
+
+void QZKAdapterReposRecordData(QZKFactory *h, PlayContext *context, qint64 time)
+{
+    if (QZKosAdapter *a = adapterOf(h); a && context && context->instance)
+        a->ReposRecordData(context, time);
+}
+
+void QZKAdapterReqRecordPlayCtrol(QZKFactory *h, PlayContext *context, int control)
+{
+    if (QZKosAdapter *a = adapterOf(h); a && context && context->instance)
+        a->ReqRecordPlayCtrol(context, control);
+}
+
+qint64 QZKAdapterGetCurPlayedTime(QZKFactory *h, int instance, int v1, int v2)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return (a && instance) ? a->GetCurPlayedTime(h->login, instance, v1, v2) : 0;
+}
+
+#define ORVADEX_INSTANCE_CHECK(failure)   \
+    QZKosAdapter *a = adapterOf(h);       \
+    if (!a || !instance)                  \
+        return failure;
+
+int QZKAdapterSetPlayMode(QZKFactory *h, int instance, int mode, int v1, int v2, int v3)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetPlayMode(instance, mode, v1, v2, v3);
+}
+
+int QZKAdapterGetPlayMode(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(-1)
+    return a->GetPlayMode(instance, v1, v2);
+}
+
+int QZKAdapterRePaint(QZKFactory *h, int instance)
+{
+    ORVADEX_INSTANCE_CHECK(0)
+    return a->RePaint(instance);
+}
+
+int QZKAdapterNSynchroRePaint(QZKFactory *h, int instance)
+{
+    ORVADEX_INSTANCE_CHECK(0)
+    return a->NSynchroRePaint(instance);
+}
+
+int QZKAdapterRegisterDrawFun(QZKFactory *h, int instance, void *drawFunction, qintptr userValue, QWidget *widget)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->RegisterDrawFun(instance, drawFunction, userValue, widget);
+}
+
+int QZKAdapterOpenSound(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->OpenSound(instance, v1, v2);
+}
+
+int QZKAdapterCloseSound(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->CloseSound(instance, v1, v2);
+}
+
+int QZKAdapterSetPlayVolume(QZKFactory *h, int instance, int volume, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetPlayVolume(instance, volume, v1, v2);
+}
+
+int QZKAdapterGetPlayVolume(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(0)
+    return a->GetPlayVolume(instance, v1, v2);
+}
+
+int QZKAdapterSetMute(QZKFactory *h, int instance, int mute, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetMute(instance, mute, v1, v2);
+}
+
+int QZKAdapterGetMute(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(0)
+    return a->GetMute(instance, v1, v2);
+}
+
+int QZKAdapterGetPlayFileTimeRange(QZKFactory *h, int instance, void *outStart, void *outEnd)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->GetPlayFileTimeRange(instance, outStart, outEnd);
+}
+
+int QZKAdapterSetCurPlayedTime(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetCurPlayedTime(instance, v1, v2);
+}
+
+int QZKAdapterSetCurPlayedTimeEX(QZKFactory *h, int instance, int v1, int v2)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetCurPlayedTimeEX(instance, v1, v2);
+}
+
+int QZKAdapterAdjustViewArea(QZKFactory *h, int instance, const void *rect, int width, int height)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->AdjustViewArea(instance, rect, width, height, 0);
+}
+
+int QZKAdapterGetPlayPicSize(QZKFactory *h, int instance, int *width, int *height, int *bitsPerPixel)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->GetPlayPicSize(instance, width, height, bitsPerPixel, 0);
+}
+
+int QZKAdapterGetPosImage(QZKFactory *h, int instance, int v1, int v2, int v3, int v4, int v5)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->GetPosImage(instance, v1, v2, v3, v4, v5);
+}
+
+int QZKAdapterRenderActualProportion(QZKFactory *h, int instance, int on)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    a->RenderActualProportion(instance, on);
+    return 0;
+}
+
+int QZKAdapterSetOsdString(QZKFactory *h, int instance, int index, const void *text)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->SetOsdString(instance, index, text);
+}
+
+int QZKAdapterRemoveOsdstring(QZKFactory *h, int instance, int index)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->RemoveOsdstring(instance, index);
+}
+#undef ORVADEX_INSTANCE_CHECK
+
+TalkContext *QZKAdapterStartDualtalk(QZKFactory *h, const TalkRequest *request)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a ? a->StartDualtalk(h->login, request) : nullptr;
+}
+
+void QZKAdapterStopDualtalk(QZKFactory *h, TalkContext *context)
+{
+    if (QZKosAdapter *a = loggedIn(h); a && context)
+        a->StopDualtalk(h->login, context);
+}
+
+int QZKAdapterSetMicPlayVolume(QZKFactory *h, int volume)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return a ? a->SetMicPlayVolume(volume) : 1;
+}
+
+int QZKAdapterGetMicPlayVolume(QZKFactory *h)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return a ? a->GetMicPlayVolume() : 0;
+}
+
+int QZKAdapterSetMicMute(QZKFactory *h, int mute)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return a ? a->SetMicMute(mute) : 1;
+}
+
+int QZKAdapterGetMicMute(QZKFactory *h)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return a ? a->GetMicMute() : 0;
+}
+
+void QZKAdapterClosePlayFile(QZKFactory *h)
+{
+    if (!h || !h->filePlay)
+        return;
+    if (h->adapter)
+        h->adapter->ClosePlayFile(h->filePlay); // releases the record
+    h->filePlay = nullptr;
+    delete h;
+}
+
+int QZKAdapterSimpleCmd(QZKFactory *h, int messageCode, int command, qintptr value1, qintptr value2)
+{
+    QZKosAdapter *a = adapterOf(h);
+    if (!a)
+        return 1;
+    a->SimpleCmd(h->login, messageCode, command, value1, value2);
+    return 0;
+}
+
+int QZKAdapterQueryLog(QZKFactory *h, const LogQueryRequest *request)
+{
+    QZKosAdapter *a = adapterOf(h);
+    return a ? (a->QueryLog(h->login, request) ? 1 : 0) : 0;
 }

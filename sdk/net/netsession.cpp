@@ -1,0 +1,369 @@
+#include "netsession.h"
+
+#include "protocol/socketio.h"
+
+#include <QtCore/QDebug>
+#include <chrono>
+
+namespace orvadex::net {
+
+using namespace orvadex::proto;
+
+NetSession::NetSession(SessionParams params) : m_params(std::move(params)) {}
+
+NetSession::~NetSession()
+{
+    stop();
+}
+
+void NetSession::start()
+{
+    m_thread = std::thread([self = shared_from_this()] { self->run(); });
+}
+
+void NetSession::stop()
+{
+    m_stopping = true;
+    {
+        std::lock_guard lock(m_writeMutex);
+        shutdownSocket(m_fd);
+    }
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        workers.swap(m_workers);
+    }
+    for (auto &w : workers) {
+        if (w.get_id() == std::this_thread::get_id())
+            w.detach();
+        else if (w.joinable())
+            w.join();
+    }
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach(); // stopped from one of its own callbacks
+        else
+            m_thread.join();
+    }
+    failPending(QStringLiteral("connection stopped"));
+}
+
+void NetSession::addWorker(std::thread t)
+{
+    std::lock_guard lock(m_mutex);
+    m_workers.push_back(std::move(t));
+}
+
+void NetSession::reportStatus(int code)
+{
+    if (m_params.statusCallback && !m_stopping)
+        m_params.statusCallback(code, m_params.context);
+}
+
+bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload)
+{
+    if (payload.size() > qsizetype(kMaxPayload) - kTagSize)
+        return false;
+    FrameHeader h;
+    h.type = uint16_t(type);
+    h.flags = flags;
+    h.requestId = requestId;
+    std::lock_guard lock(m_writeMutex);
+    if (m_fd < 0)
+        return false;
+    const QByteArray bytes = (m_sendCipher.valid() && mustSeal(type, m_params.encryptionMode))
+        ? m_sendCipher.seal(h, payload)
+        : encodeFrame(h, payload);
+    return sendAll(m_fd, bytes, m_params.timeoutMs);
+}
+
+void NetSession::run()
+{
+    QString error;
+    const int fd = connectTcp(m_params.host, m_params.port, m_params.timeoutMs, &error);
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_fd = fd;
+        if (m_stopping)
+            shutdownSocket(m_fd);
+    }
+    if (fd < 0) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return;
+    }
+    FrameReader reader;
+    if (login(reader)) {
+        m_loggedIn = true;
+        reportStatus(ZKNET_LOGGED_IN);
+        readLoop(reader);
+        m_loggedIn = false;
+        failPending(QStringLiteral("connection lost"));
+        reportStatus(ZKNET_CONNECTION_LOST);
+    }
+    std::lock_guard lock(m_writeMutex);
+    closeSocket(m_fd);
+}
+
+bool NetSession::login(FrameReader &reader)
+{
+    const QByteArray clientNonce = randomBytes(kNonceSize);
+    ByteWriter hello;
+    hello.u8(m_params.encryptionMode).u8(m_params.loginMode).u16(0).bytes(clientNonce)
+        .str(m_params.user.left(kMaxUserName)).i32(m_params.idType).str(m_params.serverName.left(kMaxServerName));
+    if (!sendFrame(Msg::Hello, 0, 0, hello.data())) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    Frame f;
+    if (reader.read(m_fd, m_params.timeoutMs, &f) != FrameReader::Result::Frame || f.type() != Msg::Challenge) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    ByteReader cr(f.payload);
+    const QByteArray serverNonce = cr.bytes(kNonceSize);
+    if (!cr.ok()) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    const QByteArray proof = clientProof(m_params.passwordKey, clientNonce, serverNonce, m_params.user);
+    if (!sendFrame(Msg::Proof, 0, 0, proof)) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    if (reader.read(m_fd, m_params.timeoutMs, &f) != FrameReader::Result::Frame || f.type() != Msg::LoginResult) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    ByteReader lr(f.payload);
+    const uint32_t status = lr.u32();
+    if (!lr.ok()) {
+        reportStatus(ZKNET_CONNECT_FAILED);
+        return false;
+    }
+    switch (status) {
+    case LoginOk:
+        break;
+    case LoginWrongPassword:
+        reportStatus(ZKNET_WRONG_PASSWORD);
+        return false;
+    case LoginNoSuchUser:
+        reportStatus(ZKNET_NO_SUCH_USER);
+        return false;
+    case LoginTooManyUsers:
+        reportStatus(ZKNET_TOO_MANY_USERS);
+        return false;
+    default:
+        reportStatus(ZKNET_LOGIN_REFUSED);
+        return false;
+    }
+    // The device proves that it knows the password too; a stranger answering "ok" is refused.
+    const QByteArray theirs = lr.bytes(kProofSize);
+    if (!lr.ok() || !constantTimeEqual(theirs, deviceProof(m_params.passwordKey, clientNonce, serverNonce, m_params.user))) {
+        reportStatus(ZKNET_LOGIN_REFUSED);
+        return false;
+    }
+    const QByteArray secret = sessionSecret(m_params.passwordKey, clientNonce, serverNonce);
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_sendCipher = SessionCipher(secret, true);
+    }
+    m_recvCipher = SessionCipher(secret, true);
+    m_params.passwordKey.fill(0);
+    return true;
+}
+
+void NetSession::readLoop(FrameReader &reader)
+{
+    while (!m_stopping) {
+        Frame f;
+        const auto rc = reader.read(m_fd, 250, &f);
+        if (rc == FrameReader::Result::Timeout)
+            continue;
+        if (rc != FrameReader::Result::Frame) {
+            if (rc == FrameReader::Result::Malformed)
+                qWarning("ZKNet: malformed frame from %s:%u", m_params.host.constData(), m_params.port);
+            return;
+        }
+        if (f.header.flags & FlagSealed) {
+            if (!m_recvCipher.open(f)) {
+                qWarning("ZKNet: frame failed its integrity check; dropping the connection");
+                return;
+            }
+        } else if (mustSeal(f.type(), m_params.encryptionMode)) {
+            qWarning("ZKNet: unsealed frame of type %u refused", unsigned(f.header.type));
+            return;
+        }
+        dispatch(f);
+    }
+}
+
+void NetSession::dispatch(Frame &f)
+{
+    if (f.header.flags & FlagReply) {
+        std::shared_ptr<Pending> p;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_pending.find(f.header.requestId);
+            if (it == m_pending.end())
+                return; // late reply of a request that timed out
+            p = it->second;
+            if (p->handler)
+                m_pending.erase(it);
+        }
+        Reply r;
+        ByteReader rd(f.payload);
+        r.status = rd.u32();
+        r.ok = rd.ok();
+        if (!r.ok)
+            r.error = QStringLiteral("reply without status");
+        r.payload = f.payload.mid(4);
+        if (p->handler) {
+            p->handler(r);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        p->reply = r;
+        p->done = true;
+        m_cond.notify_all();
+        return;
+    }
+    ByteReader rd(f.payload);
+    switch (f.type()) {
+    case Msg::DeviceMessage: {
+        const uint32_t code = rd.u32();
+        const QByteArray data = rd.blob(kMaxPayload);
+        if (rd.ok() && m_params.messageCallback && !m_stopping)
+            m_params.messageCallback(int(code), data.isEmpty() ? nullptr : data.constData(), int(data.size()), m_params.context);
+        break;
+    }
+    case Msg::RemoteTestReply: {
+        const uint16_t id = rd.u16();
+        const QByteArray data = rd.blob(kMaxPayload);
+        if (!rd.ok())
+            break;
+        std::pair<ZKNetRemoteTestCallback, void *> cb{nullptr, nullptr};
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_remoteTests.find(id);
+            if (it != m_remoteTests.end())
+                cb = it->second;
+        }
+        if (cb.first && !m_stopping)
+            cb.first(id, data.isEmpty() ? nullptr : data.constData(), int(data.size()), cb.second);
+        break;
+    }
+    case Msg::UpgradeProgress: {
+        const uint32_t upgradeId = rd.u32();
+        const int32_t code = rd.i32();
+        const int32_t value = rd.i32();
+        const uint8_t percent = rd.u8();
+        const int8_t state = int8_t(rd.u8());
+        if (!rd.ok())
+            break;
+        Upgrade up{nullptr, nullptr, 0};
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_upgrades.find(upgradeId);
+            if (it != m_upgrades.end())
+                up = it->second;
+        }
+        if (!up.callback || m_stopping)
+            break;
+        if (code == ZKNET_UPGRADE_RECORD) {
+            ZKNetUpgradeProgress rec{up.handle, value, state, int8_t(percent), {0, 0}};
+            up.callback(code, reinterpret_cast<intptr_t>(&rec), up.context);
+        } else {
+            up.callback(code, value, up.context);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NetSession::failPending(const QString &why)
+{
+    std::vector<std::shared_ptr<Pending>> handlers;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->second->handler) {
+                handlers.push_back(it->second);
+                it = m_pending.erase(it);
+            } else {
+                it->second->done = true;
+                it->second->reply = Reply{false, {}, StatusFailed, why};
+                ++it;
+            }
+        }
+        m_cond.notify_all();
+    }
+    for (auto &h : handlers)
+        h->handler(Reply{false, {}, StatusFailed, why});
+}
+
+Reply NetSession::request(Msg type, const QByteArray &payload, int timeoutMs)
+{
+    if (!m_loggedIn)
+        return Reply{false, {}, StatusFailed, QStringLiteral("not logged in")};
+    if (timeoutMs < 0)
+        timeoutMs = m_params.timeoutMs;
+    auto p = std::make_shared<Pending>();
+    uint32_t id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextRequest++;
+        m_pending[id] = p;
+    }
+    if (!sendFrame(type, 0, id, payload)) {
+        std::lock_guard lock(m_mutex);
+        m_pending.erase(id);
+        return Reply{false, {}, StatusFailed, QStringLiteral("send failed")};
+    }
+    std::unique_lock lock(m_mutex);
+    const bool done = m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return p->done; });
+    m_pending.erase(id);
+    if (!done)
+        return Reply{false, {}, StatusFailed, QStringLiteral("device did not answer in time")};
+    return p->reply;
+}
+
+bool NetSession::requestAsync(Msg type, const QByteArray &payload, Handler handler)
+{
+    if (!m_loggedIn)
+        return false;
+    auto p = std::make_shared<Pending>();
+    p->handler = std::move(handler);
+    uint32_t id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextRequest++;
+        m_pending[id] = p;
+    }
+    if (!sendFrame(type, 0, id, payload)) {
+        std::lock_guard lock(m_mutex);
+        m_pending.erase(id);
+        return false;
+    }
+    return true;
+}
+
+bool NetSession::post(Msg type, const QByteArray &payload)
+{
+    return m_loggedIn && sendFrame(type, 0, 0, payload);
+}
+
+void NetSession::setRemoteTestCallback(uint16_t id, ZKNetRemoteTestCallback cb, void *context)
+{
+    std::lock_guard lock(m_mutex);
+    m_remoteTests[id] = {cb, context};
+}
+
+void NetSession::setUpgradeCallback(uint32_t deviceUpgradeId, ZKNetUpgradeCallback cb, void *context, int handle)
+{
+    std::lock_guard lock(m_mutex);
+    m_upgrades[deviceUpgradeId] = Upgrade{cb, context, handle};
+}
+
+} // namespace orvadex::net

@@ -1,0 +1,108 @@
+#pragma once
+// One logged-in device connection of the network SDK: a thread of its own connects, logs in by
+// challenge and response, then reads frames, answers waiting requests and hands unsolicited
+// device messages to the callbacks.
+#include "protocol/socketio.h"
+#include "protocol/wire.h"
+#include "zknet.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvadex::net {
+
+struct Reply
+{
+    bool ok = false;
+    QByteArray payload; // after the status word
+    uint32_t status = proto::StatusFailed;
+    QString error;
+};
+
+struct SessionParams
+{
+    QByteArray host;
+    uint16_t port = 0;
+    QByteArray user;
+    QByteArray passwordKey; // never the password itself
+    void *context = nullptr;
+    ZKNetMessageCallback messageCallback = nullptr;
+    ZKNetStatusCallback statusCallback = nullptr;
+    uint8_t encryptionMode = 1;
+    uint8_t loginMode = 0;
+    int32_t idType = 0;
+    QByteArray serverName;
+    int timeoutMs = 5000;
+};
+
+class NetSession : public std::enable_shared_from_this<NetSession>
+{
+public:
+    using Handler = std::function<void(const Reply &)>;
+
+    explicit NetSession(SessionParams params);
+    ~NetSession();
+
+    void start();
+    void stop();
+    bool loggedIn() const { return m_loggedIn.load(); }
+    int timeoutMs() const { return m_params.timeoutMs; }
+
+    // Sends a request and waits for its reply; the reply's first word is its status.
+    Reply request(proto::Msg type, const QByteArray &payload, int timeoutMs = -1);
+    // Sends a request whose reply is handed to handler on the session thread.
+    bool requestAsync(proto::Msg type, const QByteArray &payload, Handler handler);
+    bool post(proto::Msg type, const QByteArray &payload);
+
+    void setRemoteTestCallback(uint16_t id, ZKNetRemoteTestCallback cb, void *context);
+    void setUpgradeCallback(uint32_t deviceUpgradeId, ZKNetUpgradeCallback cb, void *context, int handle);
+    void addWorker(std::thread t);
+
+private:
+    struct Pending
+    {
+        bool done = false;
+        Reply reply;
+        Handler handler;
+    };
+    struct Upgrade
+    {
+        ZKNetUpgradeCallback callback;
+        void *context;
+        int handle;
+    };
+
+    void run();
+    bool login(proto::FrameReader &reader);
+    void readLoop(proto::FrameReader &reader);
+    void dispatch(proto::Frame &frame);
+    void failPending(const QString &why);
+    void reportStatus(int code);
+    bool sendFrame(proto::Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload);
+
+    SessionParams m_params;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_loggedIn{false};
+    std::mutex m_writeMutex;
+    proto::SessionCipher m_sendCipher;
+    proto::SessionCipher m_recvCipher;
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    uint32_t m_nextRequest = 1;
+    std::map<uint32_t, std::shared_ptr<Pending>> m_pending;
+    std::map<uint16_t, std::pair<ZKNetRemoteTestCallback, void *>> m_remoteTests;
+    std::map<uint32_t, Upgrade> m_upgrades;
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace orvadex::net

@@ -1,0 +1,698 @@
+// The C surface of the network SDK.
+#include "zknet.h"
+
+#include "netsession.h"
+#include "protocol/bytes.h"
+#include "protocol/socketio.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+
+using namespace orvadex::proto;
+using orvadex::net::NetSession;
+using orvadex::net::Reply;
+using orvadex::net::SessionParams;
+
+namespace {
+
+constexpr int kMaxRecord = 1024 * 1024;   // one parameter record
+constexpr int kMaxItems = 4096;           // records in one parameter list
+constexpr qint64 kMaxFirmware = 512ll * 1024 * 1024;
+constexpr int kUpgradeChunk = 64 * 1024;
+
+struct SearchTarget
+{
+    std::string address = "255.255.255.255";
+    int port = ZKNET_SEARCH_PORT;
+    int durationMs = 3000;
+};
+
+struct Sdk
+{
+    std::mutex mutex;
+    bool initialised = false;
+    uint8_t encryptionMode = 1;
+    int timeoutMs = 5000;
+    int nextLogin = 1;
+    int nextUpgrade = 1;
+    std::map<int, std::shared_ptr<NetSession>> sessions;
+    std::map<int, std::pair<std::weak_ptr<NetSession>, uint32_t>> upgrades;
+    SearchTarget search;
+    std::vector<std::thread> searches;
+    std::atomic<bool> stopping{false};
+};
+
+Sdk &sdk()
+{
+    static Sdk s;
+    return s;
+}
+
+thread_local std::string t_lastError;
+
+void setError(const QString &text)
+{
+    t_lastError = text.toStdString();
+}
+
+std::shared_ptr<NetSession> session(int login)
+{
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    auto it = s.sessions.find(login);
+    if (it == s.sessions.end()) {
+        setError(QStringLiteral("unknown login handle"));
+        return {};
+    }
+    return it->second;
+}
+
+int startConnection(const ZKNetConnectRecord &rec, int32_t idType, const char *serverName, uint8_t loginMode)
+{
+    auto &s = sdk();
+    if (!rec.address || !rec.user || !rec.password || rec.port <= 0 || rec.port > 65535) {
+        setError(QStringLiteral("incomplete connection record"));
+        return 0;
+    }
+    SessionParams p;
+    p.host = QByteArray(rec.address);
+    p.port = uint16_t(rec.port);
+    p.user = QByteArray(rec.user);
+    p.passwordKey = passwordKey(QByteArray(rec.password));
+    p.context = rec.context;
+    p.messageCallback = rec.messageCallback;
+    p.statusCallback = rec.statusCallback;
+    p.idType = idType;
+    p.serverName = serverName ? QByteArray(serverName) : QByteArray();
+    p.loginMode = loginMode;
+    int login;
+    std::shared_ptr<NetSession> ns;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.initialised) {
+            setError(QStringLiteral("SDK not initialised"));
+            return 0;
+        }
+        p.encryptionMode = s.encryptionMode;
+        p.timeoutMs = s.timeoutMs;
+        login = s.nextLogin++;
+        ns = std::make_shared<NetSession>(std::move(p));
+        s.sessions[login] = ns;
+    }
+    ns->start();
+    return login;
+}
+
+bool replyOk(const Reply &r)
+{
+    if (!r.ok)
+        setError(r.error);
+    else if (r.status != StatusOk)
+        setError(QStringLiteral("device refused the request (%1)").arg(r.status));
+    return r.ok && r.status == StatusOk;
+}
+
+QByteArray conditionBytes(const ZKConditionBlock *c)
+{
+    ByteWriter w;
+    if (!c) {
+        w.u8(0);
+    } else {
+        w.u8(1).i32(c->size);
+        for (int v : c->values)
+            w.i32(v);
+    }
+    return w.take();
+}
+
+// Parameter answer: a header record and a list of item records.
+struct ParamAnswer
+{
+    QByteArray header;
+    std::vector<QByteArray> items;
+};
+
+bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel, ParamAnswer *out)
+{
+    auto ns = session(login);
+    if (!ns)
+        return false;
+    ByteWriter w;
+    w.i32(type).u32(kind).bytes(conditionBytes(cond)).i32(channel);
+    const Reply r = ns->request(Msg::QueryParam, w.data());
+    if (!replyOk(r))
+        return false;
+    ByteReader rd(r.payload);
+    out->header = rd.blob(kMaxRecord);
+    const uint32_t count = rd.u32();
+    if (!rd.ok() || count > kMaxItems) {
+        setError(QStringLiteral("malformed parameter answer"));
+        return false;
+    }
+    for (uint32_t i = 0; i < count && rd.ok(); ++i)
+        out->items.push_back(rd.blob(kMaxRecord));
+    if (!rd.ok() || !rd.atEnd()) {
+        setError(QStringLiteral("malformed parameter answer"));
+        return false;
+    }
+    return true;
+}
+
+int queryParamCallback(int login, const ZKNetParamRequest *req, ParamKind kind)
+{
+    if (!req)
+        return 0;
+    ParamAnswer a;
+    if (!queryParam(login, req->type, kind, req->condition, -1, &a))
+        return 0;
+    if (req->headerCallback && !a.header.isEmpty())
+        req->headerCallback(a.header.constData(), int(a.header.size()), req->userValue);
+    if (req->itemCallback)
+        for (const auto &item : a.items)
+            req->itemCallback(item.constData(), int(item.size()), req->userValue);
+    return 1;
+}
+
+int queryParamBuffer(int login, ZKNetParamRequestEx *req, ParamKind kind)
+{
+    if (!req)
+        return 0;
+    ParamAnswer a;
+    if (!queryParam(login, req->type, kind, req->condition, -1, &a))
+        return 0;
+    if (req->listBuffer && req->itemSize > 0) {
+        // Per-item list: each item must fit its slot; no more items than slots are written.
+        const int n = std::min<int>(int(a.items.size()), std::max(0, req->itemCount));
+        for (int i = 0; i < n; ++i) {
+            if (a.items[size_t(i)].size() > req->itemSize) {
+                setError(QStringLiteral("parameter item larger than its slot"));
+                return 0;
+            }
+        }
+        auto *dst = static_cast<char *>(req->listBuffer);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(dst + qsizetype(i) * req->itemSize, a.items[size_t(i)].constData(), size_t(a.items[size_t(i)].size()));
+        req->itemCount = n;
+        return 1;
+    }
+    if (!req->buffer || req->size <= 0)
+        return 0;
+    QByteArray whole = a.header;
+    for (const auto &item : a.items)
+        whole += item;
+    if (whole.isEmpty() || whole.size() > req->size) {
+        setError(whole.isEmpty() ? QStringLiteral("empty parameter record") : QStringLiteral("parameter record larger than the buffer"));
+        return 0;
+    }
+    std::memcpy(req->buffer, whole.constData(), size_t(whole.size()));
+    return 1;
+}
+
+int setParamRecords(int login, int32_t type, const ZKConditionBlock *cond, const std::vector<QByteArray> &records)
+{
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    ByteWriter w;
+    w.i32(type).bytes(conditionBytes(cond)).u32(uint32_t(records.size()));
+    for (const auto &r : records)
+        w.blob(r);
+    return replyOk(ns->request(Msg::SetParam, w.data())) ? 1 : 0;
+}
+
+void runSearch(ZKNetSearchRecord rec, SearchTarget target)
+{
+    QString error;
+    int fd = bindUdp("0.0.0.0", 0, nullptr, true, &error);
+    if (fd < 0) {
+        if (rec.callback)
+            rec.callback(nullptr, rec.context);
+        return;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(target.port));
+    resolveIpv4(QByteArray::fromStdString(target.address), &to.sin_addr.s_addr);
+    const QByteArray nonce = randomBytes(kNonceSize);
+    FrameHeader h;
+    h.type = uint16_t(Msg::SearchProbe);
+    ByteWriter probe;
+    probe.bytes(nonce).u8(rec.flags);
+    const QByteArray probeFrame = encodeFrame(h, probe.data());
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(target.durationMs);
+    const auto resendEvery = std::chrono::milliseconds(std::max(100, target.durationMs / 3));
+    auto nextProbe = start;
+    std::set<std::string> seen;
+    while (!sdk().stopping && Clock::now() < end) {
+        if (Clock::now() >= nextProbe) {
+            ::sendto(fd, probeFrame.constData(), size_t(probeFrame.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            nextProbe += resendEvery;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buf[2048];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
+        // A hit is exactly one header, the echoed nonce and one record; anything else is dropped.
+        if (n != kHeaderSize + kNonceSize + qsizetype(sizeof(DevSearchRecord)))
+            continue;
+        const QByteArray dgram(buf, qsizetype(n));
+        const auto hdr = decodeHeader(dgram.left(kHeaderSize));
+        if (!hdr || hdr->type != uint16_t(Msg::SearchHit) || hdr->length != uint32_t(n - kHeaderSize))
+            continue;
+        if (dgram.mid(kHeaderSize, kNonceSize) != nonce)
+            continue;
+        DevSearchRecord record;
+        std::memcpy(record.bytes, buf + kHeaderSize + kNonceSize, sizeof record.bytes);
+        namespace s = orvadex::rec::search;
+        const std::string address = orvadex::rec::textAt(record.bytes, s::Address, s::AddressWidth);
+        char sender[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+        if (address != sender)
+            continue; // a host may only announce itself
+        const uint32_t channels = orvadex::rec::u32At(record.bytes, s::ChannelCount);
+        if (channels == 0 || channels > 256)
+            continue;
+        const std::string key = orvadex::rec::textAt(record.bytes, s::Mac, s::MacWidth) + "/" + std::to_string(orvadex::rec::u32At(record.bytes, s::MediaPort));
+        if (!seen.insert(key).second)
+            continue;
+        if (rec.callback)
+            rec.callback(&record, rec.context);
+    }
+    ::close(fd);
+    if (rec.callback)
+        rec.callback(nullptr, rec.context);
+}
+
+} // namespace
+
+ZKNET_API int ZKNetInit()
+{
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    s.initialised = true;
+    s.stopping = false;
+    return 1;
+}
+
+ZKNET_API void ZKNetRelease()
+{
+    auto &s = sdk();
+    std::map<int, std::shared_ptr<NetSession>> sessions;
+    std::vector<std::thread> searches;
+    {
+        std::lock_guard lock(s.mutex);
+        s.initialised = false;
+        s.stopping = true;
+        sessions.swap(s.sessions);
+        searches.swap(s.searches);
+        s.upgrades.clear();
+    }
+    for (auto &[login, ns] : sessions)
+        ns->stop();
+    for (auto &t : searches)
+        if (t.joinable())
+            t.join();
+}
+
+ZKNET_API void ZKNetSetEncription(unsigned char mode)
+{
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    s.encryptionMode = mode;
+}
+
+ZKNET_API void ZKNetSetTimeout(int milliseconds)
+{
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    s.timeoutMs = std::clamp(milliseconds, 50, 120000);
+}
+
+ZKNET_API const char *ZKNetLastError()
+{
+    return t_lastError.c_str();
+}
+
+ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record)
+{
+    return record ? startConnection(*record, 0, nullptr, 0) : 0;
+}
+
+ZKNET_API int ZKNetConnectionStartEx(ZKNetConnectRecordEx *record)
+{
+    return record ? startConnection(record->basic, record->idType, record->serverName, record->loginMode) : 0;
+}
+
+ZKNET_API void ZKNetConnectionStop(int *login)
+{
+    if (!login || *login == 0)
+        return;
+    std::shared_ptr<NetSession> ns;
+    {
+        auto &s = sdk();
+        std::lock_guard lock(s.mutex);
+        auto it = s.sessions.find(*login);
+        if (it != s.sessions.end()) {
+            ns = it->second;
+            s.sessions.erase(it);
+        }
+    }
+    if (ns)
+        ns->stop();
+    *login = 0;
+}
+
+ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
+{
+    if (!buffer || size < int(sizeof(ZKDeviceInfo))) {
+        setError(QStringLiteral("device-information buffer too small"));
+        return 0;
+    }
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    const Reply r = ns->request(Msg::GetDevInfo, {});
+    if (!replyOk(r))
+        return 0;
+    ByteReader rd(r.payload);
+    const QByteArray info = rd.blob(sizeof(ZKDeviceInfo));
+    if (!rd.ok() || !rd.atEnd() || info.size() != qsizetype(sizeof(ZKDeviceInfo))) {
+        setError(QStringLiteral("device-information record of wrong size"));
+        return 0;
+    }
+    std::memcpy(buffer, info.constData(), sizeof(ZKDeviceInfo));
+    return 1;
+}
+
+ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request)
+{
+    if (!request)
+        return 0;
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    ByteWriter w;
+    w.i32(command).i32(request->channel);
+    for (int v : request->values)
+        w.i32(v);
+    return replyOk(ns->request(Msg::PtzControl, w.data())) ? 1 : 0;
+}
+
+ZKNET_API int ZKNetQueryParam(int login, const ZKNetParamRequest *request)
+{
+    return queryParamCallback(login, request, ParamCurrent);
+}
+
+ZKNET_API int ZKNetQueryParamEx(int login, ZKNetParamRequestEx *request)
+{
+    return queryParamBuffer(login, request, ParamCurrent);
+}
+
+ZKNET_API int ZKNetQueryDefaultParam(int login, const ZKNetParamRequest *request, int)
+{
+    return queryParamCallback(login, request, ParamDefault);
+}
+
+ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, int)
+{
+    return queryParamBuffer(login, request, ParamDefault);
+}
+
+ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *request)
+{
+    if (!request || !request->buffer || request->size <= 0)
+        return 0;
+    ParamAnswer a;
+    if (!queryParam(login, request->type, ParamTemporary, nullptr, request->channel, &a))
+        return 0;
+    QByteArray whole = a.header;
+    for (const auto &item : a.items)
+        whole += item;
+    const int n = int(std::min<qsizetype>(whole.size(), request->size));
+    std::memcpy(request->buffer, whole.constData(), size_t(n));
+    if (request->returned)
+        *request->returned = n;
+    return 1;
+}
+
+ZKNET_API int ZKNetSetParam(int login, const ZKNetSetParamRequest *request)
+{
+    if (!request || !request->records || request->count <= 0 || request->count > kMaxItems)
+        return 0;
+    std::vector<QByteArray> records;
+    const auto *p = static_cast<const uint8_t *>(request->records);
+    for (int i = 0; i < request->count; ++i) {
+        const uint32_t size = getU32(p);
+        if (size < 4 || size > uint32_t(kMaxRecord)) {
+            setError(QStringLiteral("parameter record with an impossible size word"));
+            return 0;
+        }
+        records.emplace_back(reinterpret_cast<const char *>(p), qsizetype(size));
+        p += size;
+    }
+    return setParamRecords(login, request->type, request->condition, records);
+}
+
+ZKNET_API int ZKNetSetParamEx(int login, const ZKNetParamRequestEx *request)
+{
+    if (!request)
+        return 0;
+    std::vector<QByteArray> records;
+    if (request->listBuffer && request->itemSize > 0) {
+        if (request->itemCount <= 0 || request->itemCount > kMaxItems || request->itemSize > kMaxRecord)
+            return 0;
+        const auto *p = static_cast<const char *>(request->listBuffer);
+        for (int i = 0; i < request->itemCount; ++i)
+            records.emplace_back(p + qsizetype(i) * request->itemSize, request->itemSize);
+    } else {
+        if (!request->buffer || request->size <= 0 || request->size > kMaxRecord)
+            return 0;
+        records.emplace_back(static_cast<const char *>(request->buffer), request->size);
+    }
+    return setParamRecords(login, request->type, request->condition, records);
+}
+
+ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record)
+{
+    if (!record || record->length < 0 || record->length > kMaxRecord || (record->length > 0 && !record->data))
+        return 0;
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    ns->setRemoteTestCallback(record->commandId, record->callback, record->context);
+    ByteWriter w;
+    w.u16(record->commandId).i32(record->timeoutMs).blob(QByteArray(static_cast<const char *>(record->data), record->length));
+    const Reply r = ns->request(Msg::RemoteTest, w.data());
+    if (!r.ok) {
+        setError(r.error);
+        return 0;
+    }
+    return r.status == StatusOk ? 1 : 0;
+}
+
+ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record)
+{
+    if (!record)
+        return;
+    auto ns = session(login);
+    if (!ns)
+        return;
+    ByteWriter w;
+    w.i32(record->command).i32(record->messageCode);
+    // Command 336 points at a small record; every other command carries two plain values.
+    if (record->command == 336 && record->value1 && record->value2 > 0 && record->value2 <= 1024) {
+        w.i32(0).i32(int32_t(record->value2)).blob(QByteArray(reinterpret_cast<const char *>(record->value1), qsizetype(record->value2)));
+    } else {
+        w.i32(int32_t(record->value1)).i32(int32_t(record->value2)).blob({});
+    }
+    ns->post(Msg::SimpleCmd, w.data());
+}
+
+ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record)
+{
+    if (!record || !record->query)
+        return 0;
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    const ZKNetLogCallback cb = record->callback;
+    void *receiver = record->receiver;
+    const QByteArray query(reinterpret_cast<const char *>(record->query->bytes), sizeof(LogQueryCondition));
+    return ns->requestAsync(Msg::QueryLog, query, [cb, receiver](const Reply &r) {
+        if (!cb)
+            return;
+        if (!r.ok || r.status != StatusOk) {
+            cb(nullptr, 0, receiver);
+            return;
+        }
+        ByteReader rd(r.payload);
+        const QByteArray data = rd.blob(kMaxPayload);
+        if (!rd.ok())
+            cb(nullptr, 0, receiver);
+        else
+            cb(data.isEmpty() ? nullptr : data.constData(), int(data.size()), receiver);
+    }) ? 1 : 0;
+}
+
+ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *record)
+{
+    if (!record || !record->path)
+        return 0;
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    auto file = std::make_shared<QFile>(QString::fromUtf8(record->path));
+    if (!file->open(QIODevice::ReadOnly) || file->size() <= 0 || file->size() > kMaxFirmware) {
+        setError(QStringLiteral("firmware file cannot be read"));
+        return 0;
+    }
+    ByteWriter w;
+    w.i32(record->kind).i32(record->transfer).i32(record->channelMask).u64(uint64_t(file->size()))
+        .str(QFileInfo(*file).fileName().toUtf8().left(255));
+    const Reply r = ns->request(Msg::UpgradeStart, w.data());
+    if (!replyOk(r))
+        return 0;
+    ByteReader rd(r.payload);
+    const uint32_t deviceId = rd.u32();
+    if (!rd.ok())
+        return 0;
+    int handle;
+    {
+        auto &s = sdk();
+        std::lock_guard lock(s.mutex);
+        handle = s.nextUpgrade++;
+        s.upgrades[handle] = {ns, deviceId};
+    }
+    ns->setUpgradeCallback(deviceId, record->callback, record->context, handle);
+    std::weak_ptr<NetSession> weak = ns;
+    ns->addWorker(std::thread([weak, file, deviceId] {
+        qint64 offset = 0;
+        while (!file->atEnd()) {
+            auto ns = weak.lock();
+            if (!ns)
+                return;
+            const QByteArray chunk = file->read(kUpgradeChunk);
+            ByteWriter d;
+            d.u32(deviceId).u64(uint64_t(offset)).blob(chunk);
+            const Reply r = ns->request(Msg::UpgradeData, d.data());
+            if (!r.ok || r.status != StatusOk)
+                return; // stopped or failed: the device reports the end through progress
+            offset += chunk.size();
+        }
+    }));
+    return handle;
+}
+
+ZKNET_API void ZKNetStopRemoteUpgrade(int handle)
+{
+    std::shared_ptr<NetSession> ns;
+    uint32_t deviceId = 0;
+    {
+        auto &s = sdk();
+        std::lock_guard lock(s.mutex);
+        auto it = s.upgrades.find(handle);
+        if (it == s.upgrades.end())
+            return;
+        ns = it->second.first.lock();
+        deviceId = it->second.second;
+        s.upgrades.erase(it);
+    }
+    if (ns) {
+        ByteWriter w;
+        w.u32(deviceId);
+        ns->post(Msg::UpgradeStop, w.data());
+    }
+}
+
+ZKNET_API void ZKNetAlarmSubscribe(int login, int on)
+{
+    auto ns = session(login);
+    if (!ns)
+        return;
+    ByteWriter w;
+    w.u32(on ? 1 : 0);
+    ns->post(Msg::AlarmSubscribe, w.data());
+}
+
+ZKNET_API void ZKNetSetSearchTarget(const char *address, int port, int durationMs)
+{
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    if (address && *address)
+        s.search.address = address;
+    if (port > 0 && port < 65536)
+        s.search.port = port;
+    if (durationMs > 0)
+        s.search.durationMs = std::min(durationMs, 60000);
+}
+
+ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record)
+{
+    if (!record)
+        return 0;
+    auto &s = sdk();
+    std::lock_guard lock(s.mutex);
+    if (!s.initialised)
+        return 0;
+    s.searches.emplace_back(runSearch, *record, s.search);
+    return 1;
+}
+
+ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record)
+{
+    if (!record)
+        return 0;
+    SearchTarget target;
+    int timeoutMs;
+    {
+        auto &s = sdk();
+        std::lock_guard lock(s.mutex);
+        target = s.search;
+        timeoutMs = std::min(s.timeoutMs, 3000);
+    }
+    QString error;
+    int fd = bindUdp("0.0.0.0", 0, nullptr, true, &error);
+    if (fd < 0)
+        return 0;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(target.port));
+    resolveIpv4(QByteArray::fromStdString(target.address), &to.sin_addr.s_addr);
+    const QByteArray nonce = randomBytes(kNonceSize);
+    FrameHeader h;
+    h.type = uint16_t(Msg::SetNetwork);
+    const QByteArray frame = encodeFrame(h, nonce + QByteArray(reinterpret_cast<const char *>(record->bytes), sizeof record->bytes));
+    ::sendto(fd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    int result = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n != kHeaderSize + kNonceSize + 4)
+            continue;
+        const QByteArray dgram(buf, qsizetype(n));
+        const auto hdr = decodeHeader(dgram.left(kHeaderSize));
+        if (!hdr || hdr->type != uint16_t(Msg::SetNetworkResult) || dgram.mid(kHeaderSize, kNonceSize) != nonce)
+            continue;
+        result = getU32(reinterpret_cast<const uint8_t *>(buf + kHeaderSize + kNonceSize)) == StatusOk ? 1 : 0;
+        break;
+    }
+    ::close(fd);
+    return result;
+}

@@ -1,0 +1,220 @@
+#pragma once
+// Network SDK of the first device family: a C-style surface over the project's own device
+// protocol. Records that only live in the process and carry pointers keep the field order of
+// their documented layouts with native pointer widths; records that travel to a device keep
+// their exact sizes (protocol/records.h). Callbacks run on the SDK's own threads.
+#include "protocol/records.h"
+
+#include <cstdint>
+
+#if defined(ZKNET_BUILD)
+#define ZKNET_API extern "C" __attribute__((visibility("default")))
+#else
+#define ZKNET_API extern "C"
+#endif
+
+extern "C" {
+
+typedef int (*ZKNetStatusCallback)(int code, void *context);
+typedef void (*ZKNetMessageCallback)(int code, const char *data, int length, void *context);
+typedef void (*ZKNetRemoteTestCallback)(int commandId, const char *data, int length, void *context);
+typedef void (*ZKNetLogCallback)(const char *data, int length, void *receiver);
+typedef void (*ZKNetUpgradeCallback)(int code, intptr_t data, void *context);
+typedef int (*ZKNetSearchCallback)(const DevSearchRecord *record, void *context);
+typedef void (*ZKNetParamCallback)(const char *data, int length, intptr_t userValue);
+
+// Connection record (basic form; the extended form adds the last three fields).
+struct ZKNetConnectRecord
+{
+    const char *address;
+    int32_t port;
+    const char *user;
+    const char *password;
+    int32_t reserved16;
+    int32_t reserved20;
+    void *context;
+    int32_t flag28;
+    ZKNetMessageCallback messageCallback;
+    int32_t flag36;
+    ZKNetStatusCallback statusCallback;
+};
+
+struct ZKNetConnectRecordEx
+{
+    ZKNetConnectRecord basic;
+    int32_t idType;
+    const char *serverName;
+    uint8_t reserved52[2];
+    uint8_t loginMode;
+};
+
+// PTZ request: the channel number first; the rest belongs to the caller.
+struct ZKNetPTZRequest
+{
+    int32_t channel;
+    int32_t values[7];
+};
+static_assert(sizeof(ZKNetPTZRequest) == 32, "PTZ request is 32 bytes on the wire");
+
+// Parameter request, callback form.
+struct ZKNetParamRequest
+{
+    int32_t type;
+    const ZKConditionBlock *condition;
+    int32_t headerSize;
+    ZKNetParamCallback headerCallback;
+    int32_t itemSize;
+    ZKNetParamCallback itemCallback;
+    intptr_t userValue;
+    int32_t reserved;
+};
+
+// Parameter request, buffer form (also the request of ZKNetSetParamEx). For a per-item list
+// the SDK writes the number of items received back into itemCount.
+struct ZKNetParamRequestEx
+{
+    int32_t type;
+    const ZKConditionBlock *condition;
+    void *buffer;
+    int32_t size;
+    void *listBuffer;
+    int32_t itemSize;
+    int32_t itemCount;
+    int32_t reserved;
+};
+
+// Parameter write: records follow each other, each starting with its own size word.
+struct ZKNetSetParamRequest
+{
+    int32_t type;
+    const ZKConditionBlock *condition;
+    const void *records;
+    int32_t count;
+    int32_t reserved;
+};
+
+// Temporary parameter query (IP-camera search of a recorder): the answer is copied into the
+// buffer and its length written to *returned.
+struct ZKNetTemporaryParamRequest
+{
+    int32_t type;
+    int32_t channel;
+    void *buffer;
+    int32_t size;
+    int32_t *returned;
+    int32_t timeoutMs;
+    int32_t reserved[3];
+};
+
+struct ZKNetRemoteTestRecord
+{
+    uint16_t commandId;
+    const void *data;
+    int32_t length;
+    void *context;
+    ZKNetRemoteTestCallback callback;
+    int32_t timeoutMs;
+};
+
+struct ZKNetSimpleCmdRecord
+{
+    int32_t command;
+    int32_t messageCode;
+    intptr_t value1;
+    intptr_t value2;
+};
+
+struct ZKNetQueryLogRecord
+{
+    const LogQueryCondition *query;
+    void *receiver;
+    ZKNetLogCallback callback;
+};
+
+struct ZKNetUpgradeRecord
+{
+    const char *path;
+    ZKNetUpgradeCallback callback;
+    void *context;
+    int32_t kind;
+    int32_t reserved16;
+    int32_t transfer;
+    int32_t channelMask;
+};
+
+// Progress record of upgrade code 402 (IP-camera upgrades): word 4 the value, byte 8 the
+// code, byte 9 the percentage.
+struct ZKNetUpgradeProgress
+{
+    int32_t handle;
+    int32_t value;
+    int8_t code;
+    int8_t percent;
+    uint8_t reserved[2];
+};
+static_assert(sizeof(ZKNetUpgradeProgress) == 12, "upgrade progress record is 12 bytes");
+
+struct ZKNetSearchRecord
+{
+    ZKNetSearchCallback callback;
+    void *context;
+    uint8_t flags;
+};
+
+} // extern "C"
+
+// Connection status codes reported through the status callback.
+enum ZKNetConnectionCode {
+    ZKNET_LOGGED_IN = 101,
+    ZKNET_WRONG_PASSWORD = 103,
+    ZKNET_LOGIN_REFUSED = 104,
+    ZKNET_CONNECTION_LOST = 105,
+    ZKNET_CONNECT_FAILED = 106,
+    ZKNET_TOO_MANY_USERS = 109,
+    ZKNET_NO_SUCH_USER = 110,
+};
+
+// Firmware-upgrade callback codes.
+enum ZKNetUpgradeCode {
+    ZKNET_UPGRADE_DONE = 390,
+    ZKNET_UPGRADE_FAILED = 391,
+    ZKNET_UPGRADE_FILE_ERROR = 392,
+    ZKNET_UPGRADE_PROGRESS = 394,
+    ZKNET_UPGRADE_STOPPED = 395,
+    ZKNET_UPGRADE_RECORD = 402,
+};
+
+ZKNET_API int ZKNetInit();
+ZKNET_API void ZKNetRelease();
+ZKNET_API void ZKNetSetEncription(unsigned char mode);
+ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record);
+ZKNET_API int ZKNetConnectionStartEx(ZKNetConnectRecordEx *record);
+ZKNET_API void ZKNetConnectionStop(int *login);
+ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size);
+ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request);
+ZKNET_API int ZKNetQueryParam(int login, const ZKNetParamRequest *request);
+ZKNET_API int ZKNetQueryParamEx(int login, ZKNetParamRequestEx *request);
+ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *request);
+ZKNET_API int ZKNetQueryDefaultParam(int login, const ZKNetParamRequest *request, int reserved);
+ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, int reserved);
+ZKNET_API int ZKNetSetParam(int login, const ZKNetSetParamRequest *request);
+ZKNET_API int ZKNetSetParamEx(int login, const ZKNetParamRequestEx *request);
+// 1 when the device accepted the command, 0 when it refused or could not be reached; the
+// replies come through the record's callback.
+ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record);
+ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record);
+ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record);
+ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *record);
+ZKNET_API void ZKNetStopRemoteUpgrade(int handle);
+ZKNET_API void ZKNetAlarmSubscribe(int login, int on);
+ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
+ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
+
+// Where LAN search sends its probe (default 255.255.255.255, port ZKNET_SEARCH_PORT) and how
+// long it listens for answers. Tests point it at a loopback emulator.
+constexpr int ZKNET_SEARCH_PORT = 34567;
+ZKNET_API void ZKNetSetSearchTarget(const char *address, int port, int durationMs);
+// Timeout of every request to a device (default 5000 ms).
+ZKNET_API void ZKNetSetTimeout(int milliseconds);
+// Text of the last failure on this thread, for diagnostics.
+ZKNET_API const char *ZKNetLastError();

@@ -1,0 +1,35 @@
+#pragma once
+// Thin POSIX socket helpers shared by the network SDK and the device emulator. Every wait is
+// bounded by a timeout.
+#include "wire.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <cstdint>
+#include <optional>
+
+namespace orvadex::proto {
+
+// IPv4 address of a host name or dotted text; false when it cannot be resolved.
+bool resolveIpv4(const QByteArray &host, uint32_t *addrNetworkOrder);
+int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *error);
+int listenTcp(const QByteArray &host, uint16_t port, uint16_t *boundPort, QString *error);
+int bindUdp(const QByteArray &host, uint16_t port, uint16_t *boundPort, bool broadcast, QString *error);
+bool sendAll(int fd, const QByteArray &bytes, int timeoutMs);
+void closeSocket(int &fd);
+void shutdownSocket(int fd);
+
+// Reads frames from one connected socket.
+class FrameReader
+{
+public:
+    enum class Result { Frame, Timeout, Closed, Malformed };
+    explicit FrameReader(uint32_t maxPayload = kMaxPayload) : m_decoder(maxPayload) {}
+    // Waits at most timeoutMs for one whole frame.
+    Result read(int fd, int timeoutMs, Frame *out);
+
+private:
+    FrameDecoder m_decoder;
+};
+
+} // namespace orvadex::proto

@@ -1,0 +1,153 @@
+#pragma once
+// Framing, message codes, login proofs and session sealing of the device protocol
+// (see PROTOCOL.md in this folder).
+#include "bytes.h"
+
+#include <QtCore/QByteArray>
+#include <cstdint>
+#include <optional>
+
+namespace orvadex::proto {
+
+constexpr uint32_t kMagic = 0x5844564F; // "OVDX"
+constexpr uint8_t kVersion = 1;
+constexpr int kHeaderSize = 24;
+constexpr uint32_t kMaxPayload = 4u * 1024 * 1024;
+constexpr int kNonceSize = 16;
+constexpr int kProofSize = 32;
+constexpr int kTagSize = 16;
+constexpr int kMaxUserName = 64;
+constexpr int kMaxServerName = 255;
+
+enum FrameFlag : uint8_t {
+    FlagSealed = 0x01, // payload is ciphertext followed by a 16-byte tag
+    FlagReply = 0x02,  // answer to the request with the same request id
+};
+
+enum class Msg : uint16_t {
+    // login
+    Hello = 0x0001,
+    Challenge = 0x0002,
+    Proof = 0x0003,
+    LoginResult = 0x0004,
+    // control plane
+    GetDevInfo = 0x0010,
+    PtzControl = 0x0011,
+    QueryParam = 0x0020,
+    SetParam = 0x0021,
+    RemoteTest = 0x0030,
+    RemoteTestReply = 0x0031,
+    SimpleCmd = 0x0032,
+    DeviceMessage = 0x0040,
+    AlarmSubscribe = 0x0041,
+    QueryLog = 0x0050,
+    UpgradeStart = 0x0060,
+    UpgradeData = 0x0061,
+    UpgradeProgress = 0x0062,
+    UpgradeStop = 0x0063,
+    Keepalive = 0x0070,
+    // second device family: JSON command text carried as a payload
+    JsonCommand = 0x0100,
+    // media plane (0x0200..0x02FF) is reserved for preview, playback, download and talk
+    // LAN search over UDP
+    SearchProbe = 0x0400,
+    SearchHit = 0x0401,
+    SetNetwork = 0x0402,
+    SetNetworkResult = 0x0403,
+};
+
+// Result words carried in replies.
+enum Status : uint32_t {
+    StatusOk = 0,
+    StatusFailed = 1,
+    StatusUnsupported = 2,
+    StatusBadRequest = 3,
+};
+
+// Login outcome in LoginResult.
+enum LoginStatus : uint32_t {
+    LoginOk = 0,
+    LoginWrongPassword = 1,
+    LoginNoSuchUser = 2,
+    LoginTooManyUsers = 3,
+    LoginBadRequest = 4,
+};
+
+// Parameter query kinds.
+enum ParamKind : uint32_t { ParamCurrent = 0, ParamDefault = 1, ParamTemporary = 2 };
+
+struct FrameHeader
+{
+    uint32_t magic = kMagic;
+    uint8_t version = kVersion;
+    uint8_t flags = 0;
+    uint16_t type = 0;
+    uint32_t requestId = 0;
+    uint32_t stream = 0; // 0 = control; media streams use their own ids
+    uint32_t seq = 0;
+    uint32_t length = 0;
+};
+
+struct Frame
+{
+    FrameHeader header;
+    QByteArray payload;
+    Msg type() const { return Msg(header.type); }
+};
+
+QByteArray encodeHeader(const FrameHeader &h);
+// Parses and checks a header: magic, version, payload bound. Empty on a bad header.
+std::optional<FrameHeader> decodeHeader(const QByteArray &bytes, uint32_t maxPayload = kMaxPayload);
+QByteArray encodeFrame(FrameHeader h, const QByteArray &payload);
+
+// Accumulates stream bytes and yields whole frames; a bad header poisons the decoder.
+class FrameDecoder
+{
+public:
+    explicit FrameDecoder(uint32_t maxPayload = kMaxPayload) : m_max(maxPayload) {}
+    void feed(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // Next frame when one is complete; sets failed() on a malformed header.
+    std::optional<Frame> next();
+    bool failed() const { return m_failed; }
+
+private:
+    QByteArray m_buffer;
+    uint32_t m_max;
+    bool m_failed = false;
+};
+
+// Login: keyed hashes over both nonces, so the password never crosses the wire.
+QByteArray randomBytes(int n);
+QByteArray passwordKey(const QByteArray &password);
+QByteArray clientProof(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce, const QByteArray &user);
+QByteArray deviceProof(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce, const QByteArray &user);
+QByteArray sessionSecret(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce);
+bool constantTimeEqual(const QByteArray &a, const QByteArray &b);
+
+// Which frames travel sealed: with encryption mode 1 every frame after login, else only those
+// that can carry passwords (parameter records).
+bool mustSeal(Msg type, uint8_t encryptionMode);
+
+// Seals and opens frames of one direction of a session. Sequence numbers only grow, so a
+// keystream block is never used twice and replayed or reordered frames are refused.
+class SessionCipher
+{
+public:
+    SessionCipher() = default;
+    SessionCipher(const QByteArray &secret, bool clientToDevice);
+    bool valid() const { return !m_encKey.isEmpty(); }
+    // Fills header.seq, header.flags and header.length; returns the whole frame.
+    QByteArray seal(FrameHeader h, const QByteArray &payload);
+    uint32_t nextSeq() { return ++m_sendSeq; }
+    // Opens a sealed frame in place; false on a bad tag or an old sequence number.
+    bool open(Frame &frame);
+
+private:
+    QByteArray tag(const FrameHeader &h, const QByteArray &cipher) const;
+    QByteArray m_encKey, m_macKey;         // for what this side sends
+    QByteArray m_peerEncKey, m_peerMacKey; // for what the peer sends
+    uint32_t m_sendSeq = 0;
+    uint32_t m_recvSeq = 0;
+};
+
+} // namespace orvadex::proto

@@ -1,0 +1,23 @@
+#pragma once
+// The device handle: made per device session for one SDK family, owning its adapter.
+#include "zkrequests.h"
+
+class QZKosAdapter;
+
+class QZKFactory
+{
+public:
+    virtual ~QZKFactory();
+    virtual QZKosAdapter *createAdapter() = 0;
+
+    QZKosAdapter *adapter = nullptr; // owned
+    PlayContext *filePlay = nullptr;  // owned; only on handles made for local file playback
+    int login = 0;                    // the SDK's login handle, 0 = not logged in
+};
+
+// SDK type 0: network and play SDKs.
+class QZKwinFactory : public QZKFactory
+{
+public:
+    QZKosAdapter *createAdapter() override;
+};

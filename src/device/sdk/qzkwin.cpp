@@ -1,0 +1,324 @@
+#include "qzkwin.h"
+
+#include "zkevents.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutexLocker>
+
+namespace {
+
+constexpr int kFinalReplyPendingCommand = 309; // long-running test: byte 2 == 1 means "more to come"
+
+bool inRange(int code, int low, int high)
+{
+    return code >= low && code <= high;
+}
+
+} // namespace
+
+QZKWin::~QZKWin()
+{
+    qDeleteAll(m_recordQueries);
+}
+
+// --- login and connection ---------------------------------------------------------------
+
+int QZKWin::ConnectionStart(const ZKLoginParam *block)
+{
+    if (!block)
+        return 0;
+    ZKNetConnectRecord rec{};
+    rec.address = block->address;
+    rec.port = block->port;
+    rec.user = block->user;
+    rec.password = block->password;
+    m_connectionUserValue = block->userValue;
+    m_connectionReceiver = block->receiver;
+    rec.context = this;
+    rec.flag28 = block->flag16;
+    rec.messageCallback = &QZKWin::deviceMessageCallback;
+    rec.flag36 = block->flag20;
+    rec.statusCallback = &QZKWin::connectionStatusCallback;
+    return ZKNetConnectionStart(&rec);
+}
+
+int QZKWin::ConnectionStartEx(const ZKLoginParam *block)
+{
+    if (!block)
+        return 0;
+    ZKNetConnectRecordEx rec{};
+    rec.basic.address = block->address;
+    rec.basic.port = block->port;
+    rec.basic.user = block->user;
+    rec.basic.password = block->password;
+    m_connectionUserValue = block->userValue;
+    m_connectionReceiver = block->receiver;
+    rec.basic.context = this;
+    rec.basic.flag28 = block->flag16;
+    rec.basic.messageCallback = &QZKWin::deviceMessageCallback;
+    rec.basic.flag36 = block->flag20;
+    rec.basic.statusCallback = &QZKWin::connectionStatusCallback;
+    rec.idType = block->idType;
+    rec.serverName = block->serverName;
+    rec.loginMode = block->loginMode; // the relay flag byte is not passed on
+    return ZKNetConnectionStartEx(&rec);
+}
+
+void QZKWin::ConnectionStop(int *login)
+{
+    ZKNetConnectionStop(login);
+    qDeleteAll(m_recordQueries);
+    m_recordQueries.clear();
+    m_connectionUserValue = 0;
+    m_connectionReceiver = nullptr;
+    QMutexLocker lock(&m_commandMutex);
+    m_commands = {};
+}
+
+int QZKWin::GetDevInfo(int login, void *buffer, int size)
+{
+    return ZKNetGetDevInfo(login, buffer, size) == 1 ? 0 : 1;
+}
+
+int QZKWin::connectionStatusCallback(int code, void *context)
+{
+    auto *self = static_cast<QZKWin *>(context);
+    if (!self || !self->m_connectionReceiver)
+        return 0;
+    QObject *receiver = self->m_connectionReceiver;
+    const qintptr user = self->m_connectionUserValue;
+    if (inRange(code, 0, 122))
+        QCoreApplication::postEvent(receiver, new QConnectEvent(ZKEvent::Connect, code, user));
+    else if (inRange(code, 200, 207) && user)
+        QCoreApplication::postEvent(receiver, new QConnectEvent(ZKEvent::ConnectExtra, code, user));
+    else if (code == 303 || code == 304 || code == 306 || code == 307)
+        QCoreApplication::postEvent(receiver, new QPlayEvent(ZKEvent::PlayStatus, code, user));
+    return 0;
+}
+
+void QZKWin::deviceMessageCallback(int code, const char *data, int length, void *context)
+{
+    auto *self = static_cast<QZKWin *>(context);
+    if (!self || !self->m_connectionReceiver)
+        return;
+    const int low = code & 0xFFFF;
+    if (low == 566 || low == 568)
+        QCoreApplication::postEvent(self->m_connectionReceiver,
+                                    new QInAnalysisEvent(ZKEvent::Analysis, code, self->m_connectionUserValue, data, length));
+    else
+        QCoreApplication::postEvent(self->m_connectionReceiver,
+                                    new QAlaramEvent(ZKEvent::DeviceMessage, code, self->m_connectionUserValue, data, length));
+}
+
+// --- parameters, PTZ and commands ----------------------------------------------------------
+
+int QZKWin::PTZControl(int login, int command, void *request)
+{
+    return ZKNetPTZControl(login, command, static_cast<const ZKNetPTZRequest *>(request)) == 1 ? 0 : 1;
+}
+
+int QZKWin::QueryParam(int login, void *request)
+{
+    return ZKNetQueryParam(login, static_cast<const ZKNetParamRequest *>(request));
+}
+
+int QZKWin::QueryParamEx(int login, void *request)
+{
+    return ZKNetQueryParamEx(login, static_cast<ZKNetParamRequestEx *>(request));
+}
+
+int QZKWin::QueryDefaultParam(int login, void *request)
+{
+    return ZKNetQueryDefaultParam(login, static_cast<const ZKNetParamRequest *>(request), 217);
+}
+
+int QZKWin::QueryDefaultParamEx(int login, void *request)
+{
+    return ZKNetQueryDefaultParamEx(login, static_cast<ZKNetParamRequestEx *>(request), 217);
+}
+
+int QZKWin::QueryTemporaryParam(int login, void *request)
+{
+    return ZKNetQueryTemporaryParam(login, static_cast<ZKNetTemporaryParamRequest *>(request));
+}
+
+int QZKWin::SetParam(int login, void *request)
+{
+    return ZKNetSetParam(login, static_cast<const ZKNetSetParamRequest *>(request));
+}
+
+int QZKWin::SetParamEx(int login, void *request)
+{
+    return ZKNetSetParamEx(login, static_cast<const ZKNetParamRequestEx *>(request));
+}
+
+void QZKWin::AlarmSubscribe(int login, int on)
+{
+    ZKNetAlarmSubscribe(login, on);
+}
+
+int QZKWin::RemoteTest(int login, const RemoteTestRequest *request)
+{
+    ZKNetRemoteTestRecord rec{};
+    rec.commandId = request->commandId;
+    rec.data = request->data;
+    rec.length = request->length;
+    rec.context = this;
+    rec.callback = &QZKWin::remoteTestCallback;
+    rec.timeoutMs = request->timeoutMs;
+    {
+        QMutexLocker lock(&m_commandMutex);
+        m_commands.remove(request->commandId);
+        m_commands.insert(request->commandId, CommandReceiver{request->receiver, request->userValue, 0});
+    }
+    const int result = ZKNetRemoteTest(login, &rec);
+    if (result == 0)
+        return 1;
+    if (result == 1)
+        return 0;
+    return result;
+}
+
+void QZKWin::remoteTestCallback(int commandId, const char *data, int length, void *context)
+{
+    auto *self = static_cast<QZKWin *>(context);
+    if (!self)
+        return;
+    const quint16 id = quint16(commandId & 0xFFFF);
+    QMutexLocker lock(&self->m_commandMutex);
+    auto it = self->m_commands.find(id);
+    if (it == self->m_commands.end())
+        return;
+    if (it->receiver && it->userValue)
+        QCoreApplication::postEvent(it->receiver, new QAlaramEvent(ZKEvent::RemoteReply, commandId, it->userValue, data, length));
+    const bool intermediate = id == kFinalReplyPendingCommand && data && length > 2 && data[2] == 1;
+    if (!intermediate)
+        self->m_commands.erase(it);
+}
+
+bool QZKWin::SetRemoteTestReceiver(int, qintptr userValue, QObject *receiver, int commandId)
+{
+    QMutexLocker lock(&m_commandMutex);
+    auto it = m_commands.find(quint16(commandId));
+    if (it == m_commands.end() || it->receiver || it->userValue)
+        return false;
+    it->receiver = receiver;
+    it->userValue = userValue;
+    return true;
+}
+
+void QZKWin::ClearRemoteTestReceiver(int, int commandId)
+{
+    QMutexLocker lock(&m_commandMutex);
+    auto it = m_commands.find(quint16(commandId));
+    if (it != m_commands.end())
+        *it = CommandReceiver{};
+}
+
+bool QZKWin::hasCommandEntry(int commandId) const
+{
+    QMutexLocker lock(&m_commandMutex);
+    return m_commands.contains(quint16(commandId));
+}
+
+void QZKWin::SimpleCmd(int login, int messageCode, int command, qintptr value1, qintptr value2)
+{
+    ZKNetSimpleCmdRecord rec{command, messageCode, value1, value2};
+    ZKNetSimpleCmd(login, &rec);
+}
+
+bool QZKWin::QueryLog(int login, const LogQueryRequest *request)
+{
+    if (!request)
+        return false;
+    ZKNetQueryLogRecord rec{request->query, request->receiver, &QZKWin::logQueryCallback};
+    return ZKNetQueryLog(login, &rec) != 0;
+}
+
+void QZKWin::logQueryCallback(const char *data, int length, void *receiver)
+{
+    if (receiver)
+        QCoreApplication::postEvent(static_cast<QObject *>(receiver), new QQueryLogEvent(static_cast<QObject *>(receiver), data, length));
+}
+
+int QZKWin::StartRemoteUpgradeEx(int login, const UpgradeRequest *request)
+{
+    ZKNetUpgradeRecord rec{};
+    rec.path = request->path;
+    rec.callback = &QZKWin::upgradeCallback;
+    rec.context = this;
+    rec.kind = request->kind;
+    rec.transfer = request->transfer;
+    m_upgradeUserValue = request->userValue;
+    m_upgradeReceiver = request->receiver;
+    return ZKNetStartRemoteUpgradeEx(login, &rec);
+}
+
+void QZKWin::StopRemoteUpgrade(int handle)
+{
+    ZKNetStopRemoteUpgrade(handle);
+}
+
+void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
+{
+    auto *self = static_cast<QZKWin *>(context);
+    if (self && self->m_upgradeReceiver)
+        QCoreApplication::postEvent(self->m_upgradeReceiver, new QFileEvent(ZKEvent::UpgradeProgress, code, data, self->m_upgradeUserValue, 0));
+}
+
+// --- media plane: preview, playback, download, capture, talk and files -------------------
+// These need the play SDK; until it is joined they report failure and touch nothing.
+
+PlayContext *QZKWin::StartPreview(int, const PreviewRequest *, const PlayWindow *) { return nullptr; }
+void QZKWin::StopPreview(int, PlayContext *context) { delete context; }
+DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }
+DownloadContext *QZKWin::StartDownloadRecordEx(int, const DownloadRequestEx *) { return nullptr; }
+void QZKWin::StopDownloadRecord(DownloadContext *context) { delete context; }
+int QZKWin::Capture(int, const CaptureRequest *) { return 0; }
+int QZKWin::CapturePicture(int, const CaptureRequest *) { return 1; }
+int QZKWin::Startlocalrecord(int, void *) { return 1; }
+int QZKWin::StartlocalrecordFile(int, const LocalRecordRequest *, int) { return 1; }
+int QZKWin::Stoplocalrecord(int, void *, void *, int, int) { return 1; }
+int QZKWin::SwitchRecordFile(int, void *) { return 1; }
+int QZKWin::QueryRecordEx(int, const RecordQueryRequest *) { return 0; }
+PlayContext *QZKWin::StartRecordPlayEx(int, const RecordPlayRequest *, const PlayWindow *) { return nullptr; }
+void QZKWin::StopRecordPlay(PlayContext *context, int) { delete context; }
+PlayContext *QZKWin::CreatePlayInstance(const MasterRequest *, int) { return nullptr; }
+int QZKWin::StartPlay(int, PlayContext *, int) { return 1; }
+void QZKWin::StopPlay(PlayContext *, int) {}
+int QZKWin::DestroyPlayInstance(PlayContext *context, int)
+{
+    delete context;
+    return 0;
+}
+void QZKWin::ReposRecordData(PlayContext *, qint64) {}
+void QZKWin::ReqRecordPlayCtrol(PlayContext *, int) {}
+qint64 QZKWin::GetCurPlayedTime(int, int, int, int) { return 0; }
+int QZKWin::SetPlayMode(int, int, int, int, int) { return 1; }
+int QZKWin::GetPlayMode(int, int, int) { return -1; }
+int QZKWin::RePaint(int) { return 0; }
+int QZKWin::NSynchroRePaint(int) { return 0; }
+int QZKWin::RegisterDrawFun(int, void *, qintptr, QWidget *) { return 1; }
+TalkContext *QZKWin::StartDualtalk(int, const TalkRequest *) { return nullptr; }
+void QZKWin::StopDualtalk(int, TalkContext *context) { delete context; }
+int QZKWin::OpenSound(int, int, int) { return 1; }
+int QZKWin::CloseSound(int, int, int) { return 1; }
+int QZKWin::SetPlayVolume(int, int, int, int) { return 1; }
+int QZKWin::GetPlayVolume(int, int, int) { return 0; }
+int QZKWin::SetMute(int, int, int, int) { return 1; }
+int QZKWin::GetMute(int, int, int) { return 0; }
+int QZKWin::SetMicPlayVolume(int) { return 1; }
+int QZKWin::GetMicPlayVolume() { return 0; }
+int QZKWin::SetMicMute(int) { return 1; }
+int QZKWin::GetMicMute() { return 0; }
+PlayContext *QZKWin::OpenPlayFile(const PlayWindow *, FilePlayRequest *) { return nullptr; }
+PlayContext *QZKWin::OpenPlayFileListEx(const PlayWindow *, FilePlayRequest *) { return nullptr; }
+int QZKWin::GetPlayFileTimeRange(int, void *, void *) { return 1; }
+int QZKWin::SetCurPlayedTime(int, int, int) { return 1; }
+int QZKWin::SetCurPlayedTimeEX(int, int, int) { return 1; }
+void QZKWin::ClosePlayFile(PlayContext *context) { delete context; }
+int QZKWin::AdjustViewArea(int, const void *, int, int, int) { return 1; }
+int QZKWin::GetPlayPicSize(int, int *, int *, int *, int) { return 1; }
+void QZKWin::RenderActualProportion(int, int) {}
+int QZKWin::SetOsdString(int, int, const void *) { return 1; }
+int QZKWin::RemoveOsdstring(int, int) { return 1; }

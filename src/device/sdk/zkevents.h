@@ -1,0 +1,176 @@
+#pragma once
+// Custom events by which SDK callbacks reach their receivers on the GUI thread. Each event
+// owns a copy of its payload.
+#include <QtCore/QByteArray>
+#include <QtCore/QEvent>
+#include <QtGui/QImage>
+
+struct PlayContext;
+
+namespace ZKEvent {
+enum Type {
+    Connect = 1000,
+    SearchHit = 1001,
+    ConnectExtra = 1002,
+    RecordEntry = 1003,
+    RecordSummary = 1004,
+    PlayMessage = 1005,
+    DeviceMessage = 1006,
+    UpgradeProgress = 1007,
+    DownloadProgress = 1008,
+    Frame = 1009,
+    RemoteReply = 1010,
+    TalkNoData = 1011,
+    CrossDay = 1012,
+    IdLogin = 1013,
+    P2PLogin = 1014,
+    Analysis = 1015,
+    PlayStatus = 1016,
+    QueryLog = 1017,
+    DrawRect = 1018,
+    PreviewStatus = 1019,
+    PreviewPlayMessage = 1020,
+};
+constexpr int kMaxMessagePayload = 1048576; // alarm, analysis and log payloads stay below
+constexpr int kMaxDevDataPayload = 1024;    // search hits and record entries stay below
+constexpr int kUpgradeRecordCode = 402;
+} // namespace ZKEvent
+
+class QConnectEvent : public QEvent
+{
+public:
+    QConnectEvent(int type, int code, qintptr userValue) : QEvent(QEvent::Type(type)), m_code(code), m_userValue(userValue) {}
+    int code() const { return m_code; }
+    qintptr userValue() const { return m_userValue; }
+
+private:
+    int m_code;
+    qintptr m_userValue;
+};
+
+class QFileEvent : public QEvent
+{
+public:
+    // For code 402 data points at the SDK's progress record (signed byte 8 -> code, signed
+    // byte 9 -> second word, word 4 -> third word); otherwise data is a plain value.
+    QFileEvent(int type, int code, qintptr data, qintptr userValue, int extra);
+    int code() const { return m_code; }
+    qintptr second() const { return m_second; }
+    int third() const { return m_third; }
+    qintptr userValue() const { return m_userValue; }
+    int extra() const { return m_extra; }
+
+private:
+    int m_code;
+    qintptr m_second;
+    int m_third;
+    qintptr m_userValue;
+    int m_extra;
+};
+
+// Device message, remote-command reply: a copy of the payload below 1 MiB, else nothing.
+class QAlaramEvent : public QEvent
+{
+public:
+    QAlaramEvent(int type, int code, qintptr userValue, const char *data, int length);
+    int code() const { return m_code; }
+    qintptr userValue() const { return m_userValue; }
+    const QByteArray &payload() const { return m_payload; }
+    int length() const { return int(m_payload.size()); }
+
+private:
+    int m_code;
+    qintptr m_userValue;
+    QByteArray m_payload;
+};
+
+class QInAnalysisEvent : public QAlaramEvent
+{
+public:
+    using QAlaramEvent::QAlaramEvent;
+};
+
+// Search hits and record entries: a copy below 1024 bytes, else nothing.
+class QDevDataEvent : public QEvent
+{
+public:
+    QDevDataEvent(int type, const void *data, int length, qintptr userValue);
+    const QByteArray &payload() const { return m_payload; }
+    int length() const { return int(m_payload.size()); }
+    qintptr userValue() const { return m_userValue; }
+
+private:
+    QByteArray m_payload;
+    qintptr m_userValue;
+};
+
+class QRGBImageEvent : public QEvent
+{
+public:
+    QRGBImageEvent(QObject *receiver, int width, int height);
+    QObject *receiver() const { return m_receiver; }
+    qintptr userValue() const { return m_userValue; }
+    int flags() const { return m_flags; }
+    void setDelivery(int flags, qintptr userValue) { m_flags = flags; m_userValue = userValue; }
+    QImage image() const { return m_image; }
+    QImage &pixels() { return m_image; }
+
+private:
+    QObject *m_receiver;
+    qintptr m_userValue = 0;
+    QImage m_image;
+    int m_flags = 0;
+};
+
+class QTalkEvent : public QConnectEvent
+{
+public:
+    using QConnectEvent::QConnectEvent;
+};
+
+class QPlayEvent : public QConnectEvent
+{
+public:
+    using QConnectEvent::QConnectEvent;
+};
+
+class QCrossDayEvent : public QEvent
+{
+public:
+    QCrossDayEvent(int code, PlayContext *context) : QEvent(QEvent::Type(ZKEvent::CrossDay)), m_code(code), m_context(context) {}
+    int code() const { return m_code; }
+    PlayContext *context() const { return m_context; }
+
+private:
+    int m_code;
+    PlayContext *m_context;
+};
+
+class QQueryLogEvent : public QEvent
+{
+public:
+    QQueryLogEvent(QObject *receiver, const char *data, int length);
+    QObject *receiver() const { return m_receiver; }
+    const QByteArray &payload() const { return m_payload; }
+    int length() const { return int(m_payload.size()); }
+
+private:
+    QObject *m_receiver;
+    QByteArray m_payload;
+};
+
+class QRMDrawRectEvent : public QEvent
+{
+public:
+    QRMDrawRectEvent() : QEvent(QEvent::Type(ZKEvent::DrawRect)) {}
+};
+
+class QPreviewStatus : public QEvent
+{
+public:
+    QPreviewStatus(int type, int status) : QEvent(QEvent::Type(type)), m_status(status) {}
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};

@@ -1,0 +1,660 @@
+// The device-access layer and the network SDK against the device emulator on loopback ports
+// that the test picks.
+#include "eventsink.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/qzkwin.h"
+#include "emulator.h"
+#include "protocol/bytes.h"
+#include "protocol/records.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+using orvadex::emu::Emulator;
+using orvadex::emu::Fault;
+
+namespace {
+
+constexpr int kTimeoutMs = 1500;
+
+// One logged-in (or trying) device session: the handle and the receiver of its events.
+struct Session
+{
+    EventSink sink;
+    QZKFactory *handle = nullptr;
+    QByteArray user, password;
+
+    ~Session() { QZKAdapterConnectionStop(handle); }
+
+    void start(uint16_t port, const QByteArray &u = "admin", const QByteArray &p = "admin123")
+    {
+        user = u;
+        password = p;
+        ZKLoginParam block;
+        block.address = "127.0.0.1";
+        block.port = port;
+        block.user = user.constData();
+        block.password = password.constData();
+        block.userValue = 0x5150;
+        block.receiver = &sink;
+        handle = QZKAdapterConnectionStartEx(0, &block);
+    }
+    int firstConnectCode()
+    {
+        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
+            return -1;
+        return sink.ofType(ZKEvent::Connect).first().code;
+    }
+    bool loggedIn() { return firstConnectCode() == 101; }
+};
+
+ZKConditionBlock allItems()
+{
+    ZKConditionBlock c;
+    c.size = 36;
+    for (int &v : c.values)
+        v = -1;
+    return c;
+}
+
+QByteArray record(int size, char fill)
+{
+    QByteArray r(size, fill);
+    orvadex::proto::putU32(reinterpret_cast<uint8_t *>(r.data()), uint32_t(size));
+    return r;
+}
+
+} // namespace
+
+class TestNetSdk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginOutcomes_data();
+    void loginOutcomes();
+    void lostConnectionIsReported();
+    void deviceInformationRecord_data();
+    void deviceInformationRecord();
+    void parametersRoundTripAndSurviveARestart();
+    void encryptionModeZeroStillSealsParameters();
+    void ptzCommandReachesTheDevice();
+    void remoteTestAnswersItsReceiver();
+    void longRemoteTestDeliversEveryStep();
+    void refusedRemoteTestReportsRefusal();
+    void simpleCommandsProduceDeviceMessages_data();
+    void simpleCommandsProduceDeviceMessages();
+    void alarmsFollowTheSubscription();
+    void deviceLogQueryAnswersTheReceiver();
+    void upgradeReportsProgressToTheEnd();
+    void upgradeOfABadFileReportsTheFileError();
+    void lanSearchFindsTheEmulatedDevices();
+    void newNetworkSettingsAreApplied();
+    void stalledReplyFailsWithinTheTimeout();
+    void badDeviceInformationRepliesFail_data();
+    void badDeviceInformationRepliesFail();
+    void shortStatusMessagesArriveWithoutHarm();
+
+private:
+    std::unique_ptr<Emulator> m_emu;
+    QTemporaryDir m_state;
+};
+
+void TestNetSdk::initTestCase()
+{
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    QCOMPARE(QZKAdapterNetLoadState(), 0);
+    ZKNetSetTimeout(kTimeoutMs);
+    orvadex::emu::Options o;
+    o.devices = 3;
+    o.searchPort = 0;
+    o.alarmIntervalMs = 300;
+    o.stateDir = m_state.path();
+    m_emu = std::make_unique<Emulator>(o);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+    ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 700);
+}
+
+void TestNetSdk::cleanupTestCase()
+{
+    m_emu->stop();
+    QZKAdapterRelease();
+    QCOMPARE(QZKAdapterNetLoadState(), 1);
+}
+
+void TestNetSdk::loginOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<int>("code");
+    QTest::newRow("right password") << QByteArray("admin") << QByteArray("admin123") << false << 101;
+    QTest::newRow("wrong password") << QByteArray("admin") << QByteArray("admin124") << false << 103;
+    QTest::newRow("empty password") << QByteArray("admin") << QByteArray("") << false << 103;
+    QTest::newRow("unknown user") << QByteArray("guest") << QByteArray("admin123") << false << 110;
+    QTest::newRow("nobody listening") << QByteArray("admin") << QByteArray("admin123") << true << 106;
+}
+
+void TestNetSdk::loginOutcomes()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, closedPort);
+    QFETCH(int, code);
+    uint16_t port = m_emu->port(0);
+    if (closedPort) {
+        Emulator gone(orvadex::emu::Options{});
+        QString e;
+        QVERIFY(gone.start(&e));
+        port = gone.port(0);
+        gone.stop(); // the port is free again: nothing answers there
+    }
+    Session s;
+    s.start(port, user, password);
+    QVERIFY(s.handle);
+    QVERIFY(s.handle->login != 0); // the handle is kept; the outcome comes as an event
+    QCOMPARE(s.firstConnectCode(), code);
+    const SeenEvent e = s.sink.ofType(ZKEvent::Connect).first();
+    QVERIFY(e.onGuiThread);
+    QCOMPARE(e.userValue, qintptr(0x5150));
+    char info[1232];
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info, sizeof info), code == 101 ? 0 : 1);
+}
+
+void TestNetSdk::lostConnectionIsReported()
+{
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    m_emu->dropConnections(0);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+    QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
+    char info[1232];
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info, sizeof info), 1);
+}
+
+void TestNetSdk::deviceInformationRecord_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("hasIp");
+    QTest::newRow("DVR") << 0 << 0 << 8 << 0;
+    QTest::newRow("NVR") << 1 << 3 << 16 << 1;
+    QTest::newRow("IPC") << 2 << 4 << 1 << 1;
+}
+
+void TestNetSdk::deviceInformationRecord()
+{
+    QFETCH(int, device);
+    QFETCH(int, kind);
+    QFETCH(int, channels);
+    QFETCH(int, hasIp);
+    Session s;
+    s.start(m_emu->port(device));
+    QVERIFY(s.loggedIn());
+    ZKDeviceInfo info{};
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 0);
+    QCOMPARE(orvadex::rec::deviceKind(info), kind);
+    int total = 0, analog = 0;
+    QZKAdapterGetChannelCount(&info, &total, &analog);
+    QCOMPARE(total, channels);
+    QCOMPARE(QZKAdapterHasIpChannels(&info), hasIp);
+    QCOMPARE(QByteArray::fromStdString(orvadex::rec::textAt(info.bytes, 80, 40)), m_emu->spec(device).name);
+    QVERIFY(info.bytes[285] != 0);
+    const ZKDeviceInfo expected = m_emu->deviceInfo(device);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(info.bytes), 1232), QByteArray(reinterpret_cast<const char *>(expected.bytes), 1232));
+    // A buffer smaller than the record is refused instead of overrun.
+    char small[100];
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, small, sizeof small), 1);
+}
+
+void TestNetSdk::parametersRoundTripAndSurviveARestart()
+{
+    QTemporaryDir state;
+    orvadex::emu::Options o;
+    o.devices = 1;
+    o.stateDir = state.path();
+    auto emu = std::make_unique<Emulator>(o);
+    QString error;
+    QVERIFY(emu->start(&error));
+    const int channels = emu->spec(0).channels;
+    const ZKConditionBlock all = allItems();
+    {
+        Session s;
+        s.start(emu->port(0));
+        QVERIFY(s.loggedIn());
+        // A device-wide record written and read back.
+        QByteArray written = record(64, 'w');
+        ZKNetParamRequestEx set{};
+        set.type = 600;
+        set.buffer = written.data();
+        set.size = int(written.size());
+        QCOMPARE(QZKAdapterSetParamEx(s.handle, &set), 0);
+        QByteArray read(64, '\0');
+        ZKNetParamRequestEx query{};
+        query.type = 600;
+        query.buffer = read.data();
+        query.size = int(read.size());
+        QCOMPARE(QZKAdapterQueryParamEx(s.handle, &query), 0);
+        QCOMPARE(read, written);
+        // A per-channel list written with the all-items condition.
+        QByteArray list;
+        for (int i = 0; i < channels; ++i)
+            list += record(440, char('a' + i));
+        ZKNetSetParamRequest write{516, &all, list.constData(), channels, 0};
+        QCOMPARE(QZKAdapterSetParam(s.handle, &write), 0);
+        // Defaults stay defaults.
+        QByteArray defaults(440 * channels, '\x7F');
+        ZKNetParamRequestEx dq{};
+        dq.type = 516;
+        dq.condition = &all;
+        dq.listBuffer = defaults.data();
+        dq.itemSize = 440;
+        dq.itemCount = channels;
+        QCOMPARE(QZKAdapterQueryDefaultParamEx(s.handle, &dq), 0);
+        QCOMPARE(defaults.mid(440, 440), record(440, '\0'));
+        // An unknown type that was never written is a failure.
+        ZKNetParamRequestEx unknown{};
+        unknown.type = 9999;
+        unknown.buffer = read.data();
+        unknown.size = int(read.size());
+        QCOMPARE(QZKAdapterQueryParamEx(s.handle, &unknown), 1);
+        // A buffer too small for the record is refused.
+        ZKNetParamRequestEx tooSmall{};
+        tooSmall.type = 600;
+        tooSmall.buffer = read.data();
+        tooSmall.size = 10;
+        QCOMPARE(QZKAdapterQueryParamEx(s.handle, &tooSmall), 1);
+    }
+    emu->stop();
+    emu = std::make_unique<Emulator>(o);
+    QVERIFY(emu->start(&error));
+    Session s;
+    s.start(emu->port(0));
+    QVERIFY(s.loggedIn());
+    QByteArray back(440 * channels, '\0');
+    ZKNetParamRequestEx q{};
+    q.type = 516;
+    q.condition = &all;
+    q.listBuffer = back.data();
+    q.itemSize = 440;
+    q.itemCount = channels;
+    QCOMPARE(QZKAdapterQueryParamEx(s.handle, &q), 0);
+    QCOMPARE(q.itemCount, channels);
+    QCOMPARE(back.mid(440 * (channels - 1), 440), record(440, char('a' + channels - 1)));
+    QByteArray wide(64, '\0');
+    ZKNetParamRequestEx wq{};
+    wq.type = 600;
+    wq.buffer = wide.data();
+    wq.size = int(wide.size());
+    QCOMPARE(QZKAdapterQueryParamEx(s.handle, &wq), 0);
+    QCOMPARE(wide, record(64, 'w'));
+    // The callback form hands each item to the item callback.
+    static int items;
+    items = 0;
+    ZKNetParamRequest cb{};
+    cb.type = 516;
+    cb.condition = &all;
+    cb.itemSize = 440;
+    cb.itemCallback = [](const char *, int length, intptr_t user) {
+        if (length == 440 && user == 77)
+            ++items;
+    };
+    cb.userValue = 77;
+    QCOMPARE(QZKAdapterQueryParam(s.handle, &cb), 0);
+    QCOMPARE(items, channels);
+}
+
+void TestNetSdk::encryptionModeZeroStillSealsParameters()
+{
+    ZKNetSetEncription(0);
+    Session s;
+    s.start(m_emu->port(0));
+    const bool ok = s.loggedIn();
+    ZKNetSetEncription(1);
+    QVERIFY(ok);
+    QByteArray read(280, '\0');
+    ZKNetParamRequestEx q{};
+    q.type = 511;
+    q.buffer = read.data();
+    q.size = int(read.size());
+    QCOMPARE(QZKAdapterQueryParamEx(s.handle, &q), 0);
+    QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(read.constData()) + 12), uint32_t(m_emu->port(0)));
+}
+
+void TestNetSdk::ptzCommandReachesTheDevice()
+{
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    const int before = m_emu->ptzCalls(0).size();
+    ZKNetPTZRequest req{};
+    req.channel = 2;
+    req.values[0] = 5;
+    QCOMPARE(QZKAdapterPTZControl(s.handle, 21, &req), 0);
+    const auto calls = m_emu->ptzCalls(0);
+    QCOMPARE(calls.size(), before + 1);
+    QCOMPARE(calls.last().command, 21);
+    QCOMPARE(calls.last().channel, 2);
+    QCOMPARE(calls.last().values.value(0), 5);
+    req.channel = 99;
+    QCOMPARE(QZKAdapterPTZControl(s.handle, 21, &req), 1);
+}
+
+void TestNetSdk::remoteTestAnswersItsReceiver()
+{
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    RemoteTestRequest r;
+    r.commandId = 55;
+    r.data = "ping";
+    r.length = 4;
+    r.userValue = 0x77;
+    r.receiver = &page;
+    QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, 5000);
+    const SeenEvent e = page.ofType(ZKEvent::RemoteReply).first();
+    QVERIFY(e.onGuiThread);
+    QCOMPARE(e.code, 55);
+    QCOMPARE(e.userValue, qintptr(0x77));
+    QCOMPARE(e.payload, QByteArray(4, '\0') + "ping");
+    QVERIFY(s.sink.ofType(ZKEvent::RemoteReply).isEmpty());
+}
+
+void TestNetSdk::longRemoteTestDeliversEveryStep()
+{
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    RemoteTestRequest r;
+    r.commandId = 309;
+    r.userValue = 1;
+    r.receiver = &page;
+    QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 3, 5000);
+    QCOMPARE(page.events[0].payload.at(2), char(1));
+    QCOMPARE(page.events[2].payload.at(2), char(0));
+    QVERIFY(!static_cast<QZKWin *>(s.handle->adapter)->hasCommandEntry(309));
+}
+
+void TestNetSdk::refusedRemoteTestReportsRefusal()
+{
+    m_emu->setFault(2, Fault::RefuseRemoteTest);
+    Session s;
+    s.start(m_emu->port(2));
+    QVERIFY(s.loggedIn());
+    RemoteTestRequest r;
+    r.commandId = 56;
+    r.userValue = 1;
+    r.receiver = &s.sink;
+    const int result = QZKAdapterRemoteTest(s.handle, &r);
+    m_emu->setFault(2, Fault::None);
+    QCOMPARE(result, 1);
+    QVERIFY(static_cast<QZKWin *>(s.handle->adapter)->hasCommandEntry(56));
+}
+
+void TestNetSdk::simpleCommandsProduceDeviceMessages_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<int>("length");
+    QTest::newRow("status report") << 890 << 610 << 610 << 896;
+    QTest::newRow("remote channel status") << 890 << 611 << 611 << 56 * 16;
+    QTest::newRow("remote channel status, other form") << 890 << 614 << 614 << 56 * 16;
+    QTest::newRow("record reports") << 890 << 616 << 616 << 32 * 16;
+    QTest::newRow("FTP upgrade start") << 320 << 0 << 203 << 4;
+}
+
+void TestNetSdk::simpleCommandsProduceDeviceMessages()
+{
+    QFETCH(int, command);
+    QFETCH(int, code);
+    QFETCH(int, message);
+    QFETCH(int, length);
+    Session s;
+    s.start(m_emu->port(1)); // the 16-channel recorder
+    QVERIFY(s.loggedIn());
+    QCOMPARE(QZKAdapterSimpleCmd(s.handle, code, command, 0, 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.sink.ofType(ZKEvent::DeviceMessage).isEmpty(), 5000);
+    const SeenEvent e = s.sink.ofType(ZKEvent::DeviceMessage).first();
+    QCOMPARE(e.code, message);
+    QCOMPARE(e.payload.size(), length);
+    QCOMPARE(e.userValue, qintptr(0x5150));
+    QVERIFY(e.onGuiThread);
+}
+
+void TestNetSdk::alarmsFollowTheSubscription()
+{
+    Session s;
+    s.start(m_emu->port(1));
+    QVERIFY(s.loggedIn());
+    QTest::qWait(400);
+    QVERIFY(s.sink.ofType(ZKEvent::DeviceMessage).isEmpty());
+    QZKAdapterAlarmSubscribe(s.handle, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size() >= 4, 5000);
+    QList<int> codes;
+    for (const auto &e : s.sink.ofType(ZKEvent::DeviceMessage))
+        codes << e.code;
+    QCOMPARE(codes.mid(0, 4), (QList<int>{191, 189, 192, 213}));
+    // The recorder sends channel alarms in their mask form: channel 0 set in both masks.
+    const QByteArray motion = s.sink.ofType(ZKEvent::DeviceMessage).first().payload;
+    QVERIFY(motion.size() >= 88);
+    QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(motion.constData())), 1u);
+    QZKAdapterAlarmSubscribe(s.handle, 0);
+    QTest::qWait(200);
+    const int seen = s.sink.ofType(ZKEvent::DeviceMessage).size();
+    QTest::qWait(700);
+    QCOMPARE(s.sink.ofType(ZKEvent::DeviceMessage).size(), seen);
+}
+
+void TestNetSdk::deviceLogQueryAnswersTheReceiver()
+{
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    LogQueryCondition cond{};
+    cond.bytes[4] = 1;
+    cond.bytes[5] = 6;
+    orvadex::rec::setU32At(cond.bytes, 16, 255);
+    LogQueryRequest req;
+    req.query = &cond;
+    req.receiver = &page;
+    QCOMPARE(QZKAdapterQueryLog(s.handle, &req), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 1, 5000);
+    const SeenEvent e = page.ofType(ZKEvent::QueryLog).first();
+    QVERIFY(e.onGuiThread);
+    orvadex::proto::ByteReader r(e.payload);
+    const int32_t count = r.i32();
+    const uint32_t entrySize = r.u32();
+    QCOMPARE(count, 6);
+    QCOMPARE(entrySize, 128u);
+    QCOMPARE(e.payload.size(), qsizetype(8 + count * entrySize));
+    // One main type only.
+    orvadex::rec::setU32At(cond.bytes, 16, 1);
+    QCOMPARE(QZKAdapterQueryLog(s.handle, &req), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 2, 5000);
+    orvadex::proto::ByteReader r2(page.ofType(ZKEvent::QueryLog).at(1).payload);
+    QCOMPARE(r2.i32(), 2);
+}
+
+void TestNetSdk::upgradeReportsProgressToTheEnd()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firmware.sw"));
+    QByteArray image;
+    for (int i = 0; i < 300000; ++i)
+        image.append(char(i * 7));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image);
+    f.close();
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    const QByteArray p = path.toUtf8();
+    UpgradeRequest req;
+    req.path = p.constData();
+    req.kind = 1;
+    req.userValue = 0x99;
+    req.receiver = &page;
+    const int handle = QZKAdapterStartRemoteUpgradeEx(s.handle, &req);
+    QVERIFY(handle != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.ofType(ZKEvent::UpgradeProgress).isEmpty()
+                                 && page.ofType(ZKEvent::UpgradeProgress).last().code == 390, 10000);
+    const auto events = page.ofType(ZKEvent::UpgradeProgress);
+    int lastPercent = -1;
+    for (const auto &e : events) {
+        QCOMPARE(e.userValue, qintptr(0x99));
+        if (e.code == 394) {
+            QVERIFY(e.second >= lastPercent);
+            lastPercent = int(e.second);
+        }
+    }
+    QCOMPARE(lastPercent, 100);
+    QCOMPARE(m_emu->firmwareReceived(0), image);
+    QZKAdapterStopRemoteUpgrade(s.handle, handle);
+    // A missing file starts nothing.
+    req.path = "/nonexistent/firmware.sw";
+    QCOMPARE(QZKAdapterStartRemoteUpgradeEx(s.handle, &req), 0);
+}
+
+void TestNetSdk::upgradeOfABadFileReportsTheFileError()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad-image.sw"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'b'));
+    f.close();
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    const QByteArray p = path.toUtf8();
+    UpgradeRequest req;
+    req.path = p.constData();
+    req.userValue = 1;
+    req.receiver = &page;
+    QVERIFY(QZKAdapterStartRemoteUpgradeEx(s.handle, &req) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::UpgradeProgress).size(), 1, 5000);
+    QCOMPARE(page.ofType(ZKEvent::UpgradeProgress).first().code, 392);
+}
+
+void TestNetSdk::lanSearchFindsTheEmulatedDevices()
+{
+    EventSink page;
+    SearchRequest req;
+    req.receiver = &page;
+    req.userValue = 11;
+    QCOMPARE(QZKAdapterSearchDev(0, &req), 0);
+    QCOMPARE(QZKAdapterSearchDev(0, &req), 1); // one network search at a time
+    QTRY_VERIFY_WITH_TIMEOUT(!page.events.isEmpty() && page.events.last().payload.isEmpty(), 5000);
+    QCOMPARE(QZKAdapterStopSearchDev(0), 0);
+    QList<SeenEvent> hits;
+    for (const auto &e : page.ofType(ZKEvent::SearchHit))
+        if (!e.payload.isEmpty())
+            hits << e;
+    QCOMPARE(hits.size(), m_emu->deviceCount());
+    QSet<uint32_t> ports;
+    for (const auto &h : hits) {
+        QCOMPARE(h.payload.size(), 448);
+        QCOMPARE(h.userValue, qintptr(11));
+        const auto *b = reinterpret_cast<const uint8_t *>(h.payload.constData());
+        QCOMPARE(orvadex::rec::textAt(b, 0, 16), std::string("127.0.0.1"));
+        QVERIFY(orvadex::rec::u32At(b, 276) > 0);
+        ports << (orvadex::rec::u32At(b, 116) & 0xFFFF);
+    }
+    for (int i = 0; i < m_emu->deviceCount(); ++i)
+        QVERIFY(ports.contains(m_emu->port(i)));
+    // After the stop a new search may start.
+    QCOMPARE(QZKAdapterSearchDev(0, &req), 0);
+    QCOMPARE(QZKAdapterStopSearchDev(0), 0);
+}
+
+void TestNetSdk::newNetworkSettingsAreApplied()
+{
+    DevSearchRecord rec = m_emu->searchRecord(2);
+    orvadex::rec::setTextAt(rec.bytes, 0, 16, "127.0.0.9");
+    orvadex::rec::setTextAt(rec.bytes, 52, 16, "255.255.0.0");
+    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 1);
+    const DevSearchRecord now = m_emu->searchRecord(2);
+    QCOMPARE(orvadex::rec::textAt(now.bytes, 0, 16), std::string("127.0.0.9"));
+    QCOMPARE(orvadex::rec::textAt(now.bytes, 52, 16), std::string("255.255.0.0"));
+    orvadex::rec::setTextAt(rec.bytes, 0, 16, "999.1.1.1");
+    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 0);
+    orvadex::rec::setTextAt(rec.bytes, 0, 16, "127.0.0.1");
+    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 1);
+    QCOMPARE(QZKAdapterSetNewDevInfo(nullptr), 0);
+}
+
+void TestNetSdk::stalledReplyFailsWithinTheTimeout()
+{
+    m_emu->setFault(0, Fault::StallMidReply);
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    char info[1232];
+    QElapsedTimer t;
+    t.start();
+    const int result = QZKAdapterGetDevInfo(s.handle, info, sizeof info);
+    const qint64 took = t.elapsed();
+    m_emu->setFault(0, Fault::None);
+    QCOMPARE(result, 1);
+    QVERIFY2(took < kTimeoutMs + 1000, qPrintable(QString::number(took)));
+}
+
+void TestNetSdk::badDeviceInformationRepliesFail_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("short") << int(Fault::ShortDevInfo);
+    QTest::newRow("oversized") << int(Fault::OversizedDevInfo);
+    QTest::newRow("foreign bytes") << int(Fault::MalformedFrame);
+}
+
+void TestNetSdk::badDeviceInformationRepliesFail()
+{
+    QFETCH(int, fault);
+    m_emu->setFault(0, Fault(fault));
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    ZKDeviceInfo info{};
+    std::memset(info.bytes, 0xEE, sizeof info.bytes);
+    const int result = QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes);
+    m_emu->setFault(0, Fault::None);
+    QCOMPARE(result, 1);
+    QCOMPARE(info.bytes[0], uint8_t(0xEE)); // nothing half-written
+    if (Fault(fault) == Fault::MalformedFrame)
+        QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+}
+
+void TestNetSdk::shortStatusMessagesArriveWithoutHarm()
+{
+    m_emu->setFault(1, Fault::BadMessages);
+    Session s;
+    s.start(m_emu->port(1));
+    QVERIFY(s.loggedIn());
+    QZKAdapterSimpleCmd(s.handle, 610, 890, 0, 0);
+    QZKAdapterSimpleCmd(s.handle, 611, 890, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, 5000);
+    m_emu->setFault(1, Fault::None);
+    QCOMPARE(s.sink.ofType(ZKEvent::DeviceMessage).at(0).payload.size(), 17);
+    const QByteArray items = s.sink.ofType(ZKEvent::DeviceMessage).at(1).payload;
+    QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(items.constData())), 0u);
+}
+
+QTEST_GUILESS_MAIN(TestNetSdk)
+#include "tst_netsdk.moc"

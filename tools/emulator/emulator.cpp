@@ -1,0 +1,949 @@
+#include "emulator.h"
+
+#include "protocol/bytes.h"
+#include "protocol/socketio.h"
+#include "protocol/wire.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QDate>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMap>
+#include <QtCore/QSaveFile>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace orvadex::emu {
+
+using namespace orvadex::proto;
+namespace di = orvadex::rec::devinfo;
+namespace sr = orvadex::rec::search;
+
+namespace {
+
+constexpr int kStatusReportSize = 896;
+constexpr int kChannelStatusSize = 56;
+constexpr int kRecordReportSize = 32;
+constexpr int kHddBlockSize = 44;
+constexpr int kAlarmMaskSize = 104;
+constexpr int kLogEntrySize = 128;
+constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
+constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
+constexpr int kParamMotion = 516, kParamMotionSize = 440;
+constexpr int kMaxStoredRecord = 1024 * 1024;
+
+struct ParamValue
+{
+    QByteArray header;
+    QList<QByteArray> items;
+};
+
+QByteArray sizedRecord(int size)
+{
+    QByteArray r(size, '\0');
+    putU32(reinterpret_cast<uint8_t *>(r.data()), uint32_t(size));
+    return r;
+}
+
+} // namespace
+
+struct Device
+{
+    int index = 0;
+    DeviceSpec spec;
+    uint16_t port = 0;
+    int listenFd = -1;
+    mutable std::mutex mutex;
+    QByteArray user;
+    QByteArray password;
+    QMap<int, ParamValue> params;
+    Fault fault = Fault::None;
+    QList<PtzCall> ptz;
+    QList<int> simpleCmds;
+    DevSearchRecord search{};
+    QByteArray firmware;
+    int sessions = 0;
+    std::atomic<int> dropGeneration{0};
+    std::vector<QByteArray> pushed; // messages waiting for every session
+    int pushedBase = 0;
+};
+
+struct Emulator::Private
+{
+    Options options;
+    std::vector<std::unique_ptr<Device>> devices;
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+    std::mutex threadsMutex;
+    int udpFd = -1;
+    uint16_t udpPort = 0;
+    std::atomic<uint32_t> nextUpgrade{1};
+
+    void acceptLoop(Device *dev);
+    void serve(Device *dev, int fd);
+    void searchLoop();
+    ZKDeviceInfo makeDeviceInfo(const Device &dev) const;
+    ParamValue defaultParam(const Device &dev, int type) const;
+    void load(Device &dev);
+    void save(const Device &dev);
+    QString statePath(const Device &dev) const
+    {
+        return QDir(options.stateDir).filePath(QStringLiteral("device-%1.state").arg(dev.index));
+    }
+};
+
+DeviceSpec Emulator::demoSpec(int index)
+{
+    DeviceSpec s;
+    switch (index % 3) {
+    case 0:
+        s.typeText = "DVR";
+        s.kind = 0;
+        s.channels = 8;
+        s.analogChannels = 8;
+        break;
+    case 1:
+        s.typeText = "NVR";
+        s.kind = 3;
+        s.channels = 16;
+        s.analogChannels = 0;
+        s.maskAlarms = true;
+        break;
+    default:
+        s.typeText = "IPC";
+        s.kind = 4;
+        s.channels = 1;
+        s.analogChannels = 0;
+        break;
+    }
+    s.name = "Demo " + s.typeText + " " + QByteArray::number(index + 1);
+    return s;
+}
+
+Emulator::Emulator(Options options) : d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+    const int n = std::clamp(d->options.devices, 1, 256);
+    for (int i = 0; i < n; ++i) {
+        auto dev = std::make_unique<Device>();
+        dev->index = i;
+        dev->spec = demoSpec(i);
+        dev->user = d->options.user;
+        dev->password = d->options.password;
+        d->devices.push_back(std::move(dev));
+    }
+}
+
+Emulator::~Emulator()
+{
+    stop();
+}
+
+void Emulator::setSpec(int device, const DeviceSpec &spec)
+{
+    if (device >= 0 && device < deviceCount())
+        d->devices[size_t(device)]->spec = spec;
+}
+
+bool Emulator::start(QString *error)
+{
+    d->stopping = false;
+    for (auto &dev : d->devices) {
+        const uint16_t want = d->options.port ? uint16_t(d->options.port + dev->index) : 0;
+        dev->listenFd = listenTcp(d->options.host, want, &dev->port, error);
+        if (dev->listenFd < 0) {
+            stop();
+            return false;
+        }
+        d->load(*dev);
+        namespace r = orvadex::rec;
+        auto &b = dev->search.bytes;
+        const QByteArray host = d->options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : d->options.host;
+        r::setTextAt(b, sr::Address, sr::AddressWidth, host.toStdString());
+        r::setTextAt(b, sr::Netmask, sr::NetmaskWidth, "255.255.255.0");
+        r::setTextAt(b, sr::Gateway, sr::GatewayWidth, "127.0.0.254");
+        r::setU32At(b, sr::MediaPort, dev->port);
+        r::setU32At(b, sr::WebPort, 80);
+        r::setTextAt(b, sr::Name, sr::NameWidth, dev->spec.name.toStdString());
+        r::setTextAt(b, sr::Version, sr::VersionWidth, "V1.0.0 build 20260101");
+        r::setTextAt(b, sr::DeviceType, sr::DeviceTypeWidth, dev->spec.typeText.toStdString());
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "02:4F:56:44:%02X:%02X", (dev->index >> 8) & 0xFF, dev->index & 0xFF);
+        r::setTextAt(b, sr::Mac, sr::MacWidth, mac);
+        r::setU32At(b, sr::ChannelCount, uint32_t(dev->spec.channels));
+        r::setTextAt(b, sr::DeviceId, sr::DeviceIdWidth, "ORVX" + std::to_string(100000 + dev->index));
+    }
+    if (d->options.searchPort >= 0) {
+        d->udpFd = bindUdp(d->options.host, uint16_t(d->options.searchPort), &d->udpPort, false, error);
+        if (d->udpFd < 0) {
+            stop();
+            return false;
+        }
+    }
+    std::lock_guard lock(d->threadsMutex);
+    for (auto &dev : d->devices)
+        d->threads.emplace_back(&Private::acceptLoop, d.get(), dev.get());
+    if (d->udpFd >= 0)
+        d->threads.emplace_back(&Private::searchLoop, d.get());
+    return true;
+}
+
+void Emulator::stop()
+{
+    d->stopping = true;
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(d->threadsMutex);
+            threads.swap(d->threads);
+        }
+        if (threads.empty())
+            break;
+        for (auto &t : threads)
+            t.join();
+    }
+    for (auto &dev : d->devices)
+        closeSocket(dev->listenFd);
+    closeSocket(d->udpFd);
+}
+
+int Emulator::deviceCount() const { return int(d->devices.size()); }
+uint16_t Emulator::port(int device) const { return d->devices.at(size_t(device))->port; }
+uint16_t Emulator::searchPort() const { return d->udpPort; }
+DeviceSpec Emulator::spec(int device) const { return d->devices.at(size_t(device))->spec; }
+
+void Emulator::setFault(int device, Fault fault)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.fault = fault;
+}
+
+void Emulator::dropConnections(int device)
+{
+    d->devices.at(size_t(device))->dropGeneration++;
+}
+
+void Emulator::pushMessage(int device, int code, const QByteArray &data)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    ByteWriter w;
+    w.u32(uint32_t(code)).blob(data);
+    std::lock_guard lock(dev.mutex);
+    dev.pushed.push_back(w.take());
+}
+
+QList<PtzCall> Emulator::ptzCalls(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.ptz;
+}
+
+int Emulator::sessionCount(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.sessions;
+}
+
+QList<int> Emulator::simpleCommands(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.simpleCmds;
+}
+
+DevSearchRecord Emulator::searchRecord(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.search;
+}
+
+ZKDeviceInfo Emulator::deviceInfo(int device) const
+{
+    return d->makeDeviceInfo(*d->devices.at(size_t(device)));
+}
+
+QByteArray Emulator::firmwareReceived(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.firmware;
+}
+
+ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
+{
+    namespace r = orvadex::rec;
+    ZKDeviceInfo info{};
+    auto *b = info.bytes;
+    const uint32_t typeCode = 0x00020000u | (uint32_t(dev.spec.kind & 0xF) << 8) | uint32_t(dev.index & 0xFF);
+    r::setU64At(b, di::TypeWord, uint64_t(typeCode) << 32 | 0x00010000u);
+    r::setTextAt(b, di::Label, di::LabelWidth, dev.spec.name.toStdString());
+    r::setU32At(b, di::ChannelAbilities, 0x3);
+    b[di::ChannelCount] = uint8_t(dev.spec.channels);
+    b[di::AnalogChannels] = uint8_t(dev.spec.analogChannels);
+    b[di::IpNibble] = dev.spec.analogChannels < dev.spec.channels ? 0x01 : 0x00;
+    b[di::AlarmForm] = uint8_t((dev.spec.zeroChannel ? 0x02 : 0) | (dev.spec.maskAlarms ? 0x04 : 0));
+    b[di::CapFlags230] = 0x40; // answers the further status reports
+    b[di::Flag185] = 1;
+    b[di::LoginAccepted] = 1;
+    b[di::VisibleChannels] = 1;
+    r::setU32At(b, di::Word416, 1u << 11);
+    return info;
+}
+
+ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
+{
+    ParamValue v;
+    switch (type) {
+    case kParamNetwork:
+        v.header = sizedRecord(kParamNetworkSize);
+        putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 12, dev.port);
+        break;
+    case kParamUsers: {
+        v.header = sizedRecord(kParamUsersHeader);
+        putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 4, 1);
+        QByteArray admin = sizedRecord(kParamUsersItem);
+        admin[34] = 1;
+        v.items << admin;
+        break;
+    }
+    case kParamMotion:
+        for (int i = 0; i < dev.spec.channels; ++i)
+            v.items << sizedRecord(kParamMotionSize);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+void Emulator::Private::load(Device &dev)
+{
+    if (options.stateDir.isEmpty())
+        return;
+    QFile f(statePath(dev));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&f);
+    quint32 magic = 0;
+    QByteArray password;
+    QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
+    in >> magic >> password >> stored;
+    if (in.status() != QDataStream::Ok || magic != 0x4F564431) {
+        qWarning("emulator: state file %s is damaged; starting from defaults", qPrintable(f.fileName()));
+        return;
+    }
+    if (!password.isEmpty())
+        dev.password = password;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
+}
+
+void Emulator::Private::save(const Device &dev)
+{
+    if (options.stateDir.isEmpty())
+        return;
+    QDir().mkpath(options.stateDir);
+    QSaveFile f(statePath(dev));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&f);
+    QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
+    for (auto it = dev.params.cbegin(); it != dev.params.cend(); ++it)
+        stored[it.key()] = {it.value().header, it.value().items};
+    out << quint32(0x4F564431) << dev.password << stored;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.commit();
+}
+
+void Emulator::Private::acceptLoop(Device *dev)
+{
+    while (!stopping) {
+        pollfd p{dev->listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = ::accept4(dev->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(threadsMutex);
+        threads.emplace_back(&Private::serve, this, dev, fd);
+    }
+}
+
+namespace {
+
+// One connected session of an emulated device.
+class Connection
+{
+public:
+    Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu) {}
+    void run(const std::atomic<bool> &stopping, const Options &options);
+
+private:
+    bool send(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload)
+    {
+        FrameHeader h;
+        h.type = uint16_t(type);
+        h.flags = flags;
+        h.requestId = requestId;
+        const QByteArray bytes = (m_cipher.valid() && mustSeal(type, m_mode)) ? m_cipher.seal(h, payload) : encodeFrame(h, payload);
+        return sendAll(m_fd, bytes, 5000);
+    }
+    bool reply(const Frame &req, uint32_t status, const QByteArray &body = {})
+    {
+        ByteWriter w;
+        w.u32(status).bytes(body);
+        return send(req.type(), FlagReply, req.header.requestId, w.data());
+    }
+    bool message(int code, const QByteArray &data)
+    {
+        ByteWriter w;
+        w.u32(uint32_t(code)).blob(data);
+        return send(Msg::DeviceMessage, 0, 0, w.data());
+    }
+    bool login(FrameReader &reader, const Options &options);
+    bool handle(Frame &f);
+    bool sendAlarms();
+    QByteArray channelAlarm(int channel, bool on) const;
+    bool answerSimpleCmd(int command, int code);
+    Fault fault() const
+    {
+        std::lock_guard lock(m_dev->mutex);
+        return m_dev->fault;
+    }
+
+    int m_fd;
+    Device *m_dev;
+    Emulator::Private *m_emu;
+    uint8_t m_mode = 1;
+    SessionCipher m_cipher;
+    SessionCipher m_recv;
+    bool m_subscribed = false;
+    bool m_alarmOn = true;
+    std::chrono::steady_clock::time_point m_nextAlarm;
+    struct Upgrade
+    {
+        uint64_t size = 0;
+        uint64_t received = 0;
+        int kind = 0;
+        bool bad = false;
+        bool active = false;
+    };
+    std::map<uint32_t, Upgrade> m_upgrades;
+    size_t m_pushedSeen = 0;
+};
+
+bool Connection::login(FrameReader &reader, const Options &options)
+{
+    Frame f;
+    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Hello)
+        return false;
+    ByteReader hr(f.payload);
+    m_mode = hr.u8();
+    hr.u8();
+    hr.u16();
+    const QByteArray clientNonce = hr.bytes(kNonceSize);
+    const QByteArray user = hr.str(kMaxUserName);
+    if (!hr.ok()) {
+        ByteWriter w;
+        w.u32(LoginBadRequest);
+        send(Msg::LoginResult, 0, 0, w.data());
+        return false;
+    }
+    const QByteArray serverNonce = randomBytes(kNonceSize);
+    send(Msg::Challenge, 0, 0, serverNonce);
+    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Proof)
+        return false;
+    QByteArray expectedUser, pwKey;
+    int sessions;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        expectedUser = m_dev->user;
+        pwKey = passwordKey(m_dev->password);
+        sessions = m_dev->sessions;
+    }
+    ByteWriter res;
+    if (user != expectedUser) {
+        res.u32(LoginNoSuchUser);
+    } else if (!constantTimeEqual(f.payload, clientProof(pwKey, clientNonce, serverNonce, user))) {
+        res.u32(LoginWrongPassword);
+    } else if (sessions >= options.maxSessions) {
+        res.u32(LoginTooManyUsers);
+    } else {
+        res.u32(LoginOk).bytes(deviceProof(pwKey, clientNonce, serverNonce, user));
+        send(Msg::LoginResult, 0, 0, res.data());
+        const QByteArray secret = sessionSecret(pwKey, clientNonce, serverNonce);
+        m_cipher = SessionCipher(secret, false);
+        m_recv = SessionCipher(secret, false);
+        return true;
+    }
+    send(Msg::LoginResult, 0, 0, res.data());
+    return false;
+}
+
+void Connection::run(const std::atomic<bool> &stopping, const Options &options)
+{
+    FrameReader reader;
+    if (!login(reader, options))
+        return;
+    const int generation = m_dev->dropGeneration;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        m_dev->sessions++;
+        m_pushedSeen = size_t(m_dev->pushedBase) + m_dev->pushed.size();
+    }
+    while (!stopping && m_dev->dropGeneration == generation) {
+        Frame f;
+        const auto rc = reader.read(m_fd, 50, &f);
+        if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
+            break;
+        if (rc == FrameReader::Result::Frame) {
+            if (f.header.flags & FlagSealed) {
+                if (!m_recv.open(f))
+                    break;
+            } else if (mustSeal(f.type(), m_mode)) {
+                break;
+            }
+            if (!handle(f))
+                break;
+        }
+        std::vector<QByteArray> pending;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            const size_t total = size_t(m_dev->pushedBase) + m_dev->pushed.size();
+            for (size_t i = m_pushedSeen; i < total; ++i)
+                pending.push_back(m_dev->pushed[i - size_t(m_dev->pushedBase)]);
+            m_pushedSeen = total;
+        }
+        bool ok = true;
+        for (const auto &p : pending)
+            ok = ok && send(Msg::DeviceMessage, 0, 0, p);
+        if (!ok)
+            break;
+        if (m_subscribed && std::chrono::steady_clock::now() >= m_nextAlarm) {
+            if (!sendAlarms())
+                break;
+            m_nextAlarm = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.alarmIntervalMs);
+        }
+    }
+    std::lock_guard lock(m_dev->mutex);
+    m_dev->sessions--;
+}
+
+QByteArray Connection::channelAlarm(int channel, bool on) const
+{
+    if (!m_dev->spec.maskAlarms) {
+        ByteWriter w;
+        w.u32(uint32_t(channel)).u32(on ? 1 : 0);
+        return w.take();
+    }
+    QByteArray block(kAlarmMaskSize - 16, '\0');
+    auto *b = reinterpret_cast<uint8_t *>(block.data());
+    if (channel < 32) {
+        putU32(b, 1u << channel);
+        putU32(b + 4, on ? 1u << channel : 0);
+    } else {
+        putU32(b + 24 + 4 * (channel / 32), 1u << (channel % 32));
+        putU32(b + 56 + 4 * (channel / 32), on ? 1u << (channel % 32) : 0);
+    }
+    return block;
+}
+
+bool Connection::sendAlarms()
+{
+    const bool on = m_alarmOn;
+    m_alarmOn = !m_alarmOn;
+    const int channels = m_dev->spec.channels;
+    QByteArray hdd(kHddBlockSize, '\0');
+    hdd[0] = on ? 1 : 0;
+    return message(191, channelAlarm(0, on)) && message(189, channelAlarm(channels > 1 ? 1 : 0, on))
+        && message(192, channelAlarm(0, on)) && message(213, hdd);
+}
+
+bool Connection::answerSimpleCmd(int command, int code)
+{
+    {
+        std::lock_guard lock(m_dev->mutex);
+        m_dev->simpleCmds << code;
+    }
+    const Fault f = fault();
+    const int channels = m_dev->spec.channels;
+    if (command == 320)
+        return message(203, QByteArray(4, '\0'));
+    if (command != 890)
+        return true;
+    switch (code) {
+    case 610:
+    case 612:
+    case 613: {
+        QByteArray report(kStatusReportSize, '\0');
+        report[0] = char(channels);
+        if (f == Fault::BadMessages)
+            report.truncate(17);
+        return message(code, report);
+    }
+    case 611:
+    case 614: {
+        QByteArray items;
+        for (int i = 0; i < channels; ++i) {
+            QByteArray item(kChannelStatusSize, '\0');
+            auto *b = reinterpret_cast<uint8_t *>(item.data());
+            putU32(b, f == Fault::BadMessages ? 0u : uint32_t(kChannelStatusSize));
+            b[28] = i < m_dev->spec.analogChannels ? 0 : 2;
+            b[44] = 0x3;
+            items += item;
+        }
+        return message(code, items);
+    }
+    case 616:
+        return message(code, QByteArray(kRecordReportSize * channels, '\0'));
+    default:
+        return true;
+    }
+}
+
+bool Connection::handle(Frame &f)
+{
+    ByteReader rd(f.payload);
+    switch (f.type()) {
+    case Msg::GetDevInfo: {
+        const ZKDeviceInfo info = m_emu->makeDeviceInfo(*m_dev);
+        QByteArray body(reinterpret_cast<const char *>(info.bytes), sizeof info.bytes);
+        const Fault fl = fault();
+        if (fl == Fault::ShortDevInfo)
+            body.truncate(1000);
+        else if (fl == Fault::OversizedDevInfo)
+            body.append(QByteArray(68, '\x55'));
+        if (fl == Fault::MalformedFrame)
+            return sendAll(m_fd, QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") + QByteArray(64, 'x'), 1000);
+        if (fl == Fault::StallMidReply) {
+            ByteWriter w;
+            w.u32(StatusOk).blob(body);
+            const QByteArray frame = encodeFrame(FrameHeader{kMagic, kVersion, FlagReply, f.header.type, f.header.requestId, 0, 0, 0}, w.data());
+            sendAll(m_fd, frame.left(frame.size() / 2), 1000);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            return false;
+        }
+        ByteWriter w;
+        w.blob(body);
+        return reply(f, StatusOk, w.data());
+    }
+    case Msg::PtzControl: {
+        PtzCall call;
+        call.command = rd.i32();
+        call.channel = rd.i32();
+        for (int i = 0; i < 7; ++i)
+            call.values << rd.i32();
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        {
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->ptz << call;
+        }
+        return reply(f, call.channel >= 0 && call.channel < m_dev->spec.channels ? StatusOk : StatusBadRequest);
+    }
+    case Msg::QueryParam: {
+        const int type = rd.i32();
+        const uint32_t kind = rd.u32();
+        const bool hasCond = rd.u8() != 0;
+        if (hasCond)
+            rd.skip(36);
+        rd.i32();
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        ParamValue v;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            if (kind == ParamCurrent && m_dev->params.contains(type))
+                v = m_dev->params.value(type);
+            else
+                v = m_emu->defaultParam(*m_dev, type);
+        }
+        if (type == kParamUsers) {
+            // Device passwords are never read back.
+            for (auto &item : v.items)
+                if (item.size() >= 23)
+                    item.replace(8, 15, QByteArray(15, '\0'));
+        }
+        if (v.header.isEmpty() && v.items.isEmpty())
+            return reply(f, StatusUnsupported);
+        ByteWriter w;
+        w.blob(v.header).u32(uint32_t(v.items.size()));
+        for (const auto &item : v.items)
+            w.blob(item);
+        return reply(f, StatusOk, w.data());
+    }
+    case Msg::SetParam: {
+        const int type = rd.i32();
+        const bool hasCond = rd.u8() != 0;
+        if (hasCond)
+            rd.skip(36);
+        const uint32_t count = rd.u32();
+        QList<QByteArray> records;
+        for (uint32_t i = 0; i < count && i < 4096 && rd.ok(); ++i)
+            records << rd.blob(kMaxStoredRecord);
+        if (!rd.ok() || !rd.atEnd() || records.isEmpty())
+            return reply(f, StatusBadRequest);
+        std::lock_guard lock(m_dev->mutex);
+        ParamValue &v = m_dev->params[type];
+        if (hasCond || records.size() > 1) {
+            v.items = records;
+        } else {
+            v.header = records.first();
+        }
+        if (type == kParamUsers) {
+            // A new password for account 0 (the login account) takes effect for later logins.
+            for (const auto &item : records) {
+                if (item.size() >= kParamUsersItem && item.size() >= 23) {
+                    const QByteArray pw = QByteArray(item.constData() + 8, 7);
+                    const QByteArray confirm = QByteArray(item.constData() + 16, 7);
+                    const QByteArray text = QByteArray(pw.constData(), qsizetype(strnlen(pw.constData(), 7)));
+                    if (!text.isEmpty() && pw == confirm)
+                        m_dev->password = text;
+                    break;
+                }
+            }
+            for (auto &item : v.items)
+                if (item.size() >= 23)
+                    item.replace(8, 15, QByteArray(15, '\0'));
+        }
+        m_emu->save(*m_dev);
+        return reply(f, StatusOk);
+    }
+    case Msg::RemoteTest: {
+        const uint16_t id = rd.u16();
+        rd.i32();
+        const QByteArray data = rd.blob(kMaxStoredRecord);
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        if (fault() == Fault::RefuseRemoteTest)
+            return reply(f, StatusFailed);
+        if (!reply(f, StatusOk))
+            return false;
+        auto answer = [&](const QByteArray &body) {
+            ByteWriter w;
+            w.u16(id).blob(body);
+            return send(Msg::RemoteTestReply, 0, 0, w.data());
+        };
+        if (id == 309) {
+            // A long-running test: two intermediate answers (byte 2 = 1), then the final one.
+            QByteArray step(8, '\0');
+            step[2] = 1;
+            QByteArray last(8, '\0');
+            last[2] = 0;
+            return answer(step) && answer(step) && answer(last);
+        }
+        ByteWriter body;
+        body.u32(0).bytes(data);
+        return answer(body.data());
+    }
+    case Msg::SimpleCmd: {
+        const int command = rd.i32();
+        const int code = rd.i32();
+        rd.i32();
+        rd.i32();
+        rd.blob(1024);
+        if (!rd.ok())
+            return true;
+        return answerSimpleCmd(command, code);
+    }
+    case Msg::AlarmSubscribe: {
+        const bool on = rd.u32() != 0;
+        if (on && !m_subscribed)
+            m_nextAlarm = std::chrono::steady_clock::now();
+        m_subscribed = on && rd.ok();
+        return true;
+    }
+    case Msg::QueryLog: {
+        const QByteArray cond = rd.bytes(sizeof(LogQueryCondition));
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        const auto *c = reinterpret_cast<const uint8_t *>(cond.constData());
+        const uint32_t mainType = getU32(c + 16);
+        QByteArray entries;
+        int count = 0;
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t type = uint32_t(i % 3);
+            if (mainType != 255 && mainType != type)
+                continue;
+            QByteArray e(kLogEntrySize, '\0');
+            auto *b = reinterpret_cast<uint8_t *>(e.data());
+            // Times inside the asked range: the start day, one minute apart.
+            std::memcpy(b, c, 8);
+            b[2] = uint8_t(std::min(59, b[2] + i));
+            b[9] = uint8_t(type);
+            b[12] = uint8_t(i * 3);
+            if (type == 1 || type == 2)
+                putU32(b + (type == 1 ? 28 : 16), uint32_t(i % std::max(1, m_dev->spec.channels)));
+            std::memcpy(b + (type == 2 ? 20 : 16), "admin", 5);
+            entries += e;
+            ++count;
+        }
+        ByteWriter log;
+        log.i32(count).u32(kLogEntrySize).bytes(entries);
+        ByteWriter w;
+        w.blob(log.data());
+        return reply(f, StatusOk, w.data());
+    }
+    case Msg::UpgradeStart: {
+        Upgrade up;
+        up.kind = rd.i32();
+        rd.i32();
+        rd.i32();
+        up.size = rd.u64();
+        const QByteArray name = rd.str(255);
+        if (!rd.ok() || up.size == 0)
+            return reply(f, StatusBadRequest);
+        up.bad = name.toLower().contains("bad");
+        up.active = true;
+        const uint32_t id = m_emu->nextUpgrade++;
+        m_upgrades[id] = up;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->firmware.clear();
+        }
+        ByteWriter w;
+        w.u32(id);
+        return reply(f, StatusOk, w.data());
+    }
+    case Msg::UpgradeData: {
+        const uint32_t id = rd.u32();
+        const uint64_t offset = rd.u64();
+        const QByteArray chunk = rd.blob(1024 * 1024);
+        auto it = m_upgrades.find(id);
+        if (!rd.ok() || it == m_upgrades.end() || !it->second.active || offset != it->second.received)
+            return reply(f, StatusFailed);
+        Upgrade &up = it->second;
+        auto progress = [&](int code, int value, uint8_t percent, int8_t state) {
+            ByteWriter w;
+            w.u32(id).i32(code).i32(value).u8(percent).u8(uint8_t(state));
+            return send(Msg::UpgradeProgress, 0, 0, w.data());
+        };
+        if (up.bad) {
+            up.active = false;
+            reply(f, StatusFailed);
+            return progress(392, 0, 0, -1);
+        }
+        up.received += uint64_t(chunk.size());
+        {
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->firmware += chunk;
+        }
+        if (!reply(f, StatusOk))
+            return false;
+        const int percent = int(std::min<uint64_t>(100, up.received * 100 / up.size));
+        const bool camera = up.kind == 4 || up.kind == 5;
+        if (camera ? !progress(402, int(up.received), uint8_t(percent), 1) : !progress(394, percent, uint8_t(percent), 0))
+            return false;
+        if (up.received >= up.size) {
+            up.active = false;
+            return progress(390, 0, 100, 0);
+        }
+        return true;
+    }
+    case Msg::UpgradeStop: {
+        const uint32_t id = rd.u32();
+        auto it = m_upgrades.find(id);
+        if (rd.ok() && it != m_upgrades.end() && it->second.active) {
+            it->second.active = false;
+            ByteWriter w;
+            w.u32(id).i32(395).i32(0).u8(0).u8(0);
+            return send(Msg::UpgradeProgress, 0, 0, w.data());
+        }
+        return true;
+    }
+    case Msg::Keepalive:
+        return reply(f, StatusOk);
+    default:
+        if (f.header.requestId)
+            return reply(f, StatusUnsupported);
+        return true;
+    }
+}
+
+} // namespace
+
+void Emulator::Private::serve(Device *dev, int fd)
+{
+    Connection c(fd, dev, this);
+    c.run(stopping, options);
+    int copy = fd;
+    closeSocket(copy);
+}
+
+void Emulator::Private::searchLoop()
+{
+    while (!stopping) {
+        pollfd p{udpFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[2048];
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = ::recvfrom(udpFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fromLen);
+        if (n < kHeaderSize + kNonceSize)
+            continue;
+        const QByteArray dgram(buf, qsizetype(n));
+        const auto h = decodeHeader(dgram.left(kHeaderSize), 1024);
+        if (!h || h->length != uint32_t(n - kHeaderSize))
+            continue;
+        const QByteArray nonce = dgram.mid(kHeaderSize, kNonceSize);
+        if (h->type == uint16_t(Msg::SearchProbe)) {
+            for (auto &dev : devices) {
+                DevSearchRecord rec;
+                {
+                    std::lock_guard lock(dev->mutex);
+                    rec = dev->search;
+                }
+                FrameHeader out;
+                out.type = uint16_t(Msg::SearchHit);
+                const QByteArray frame = encodeFrame(out, nonce + QByteArray(reinterpret_cast<const char *>(rec.bytes), sizeof rec.bytes));
+                ::sendto(udpFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
+            }
+        } else if (h->type == uint16_t(Msg::SetNetwork) && n == kHeaderSize + kNonceSize + qsizetype(sizeof(DevSearchRecord))) {
+            DevSearchRecord rec;
+            std::memcpy(rec.bytes, buf + kHeaderSize + kNonceSize, sizeof rec.bytes);
+            const std::string mac = orvadex::rec::textAt(rec.bytes, sr::Mac, sr::MacWidth);
+            uint32_t status = StatusFailed;
+            for (auto &dev : devices) {
+                std::lock_guard lock(dev->mutex);
+                if (orvadex::rec::textAt(dev->search.bytes, sr::Mac, sr::MacWidth) != mac)
+                    continue;
+                in_addr probe{};
+                const std::string ip = orvadex::rec::textAt(rec.bytes, sr::Address, sr::AddressWidth);
+                const std::string mask = orvadex::rec::textAt(rec.bytes, sr::Netmask, sr::NetmaskWidth);
+                if (inet_pton(AF_INET, ip.c_str(), &probe) != 1 || inet_pton(AF_INET, mask.c_str(), &probe) != 1) {
+                    status = StatusBadRequest;
+                    break;
+                }
+                for (auto [off, width] : {std::pair{sr::Address, sr::AddressWidth}, {sr::Netmask, sr::NetmaskWidth},
+                                          {sr::Gateway, sr::GatewayWidth}, {sr::Address84, sr::Address84Width},
+                                          {sr::Address100, sr::Address100Width}})
+                    orvadex::rec::setTextAt(dev->search.bytes, off, width, orvadex::rec::textAt(rec.bytes, off, width));
+                orvadex::rec::setU32At(dev->search.bytes, sr::Word156, orvadex::rec::u32At(rec.bytes, sr::Word156));
+                orvadex::rec::setU32At(dev->search.bytes, sr::Word160, orvadex::rec::u32At(rec.bytes, sr::Word160));
+                status = StatusOk;
+                break;
+            }
+            FrameHeader out;
+            out.type = uint16_t(Msg::SetNetworkResult);
+            ByteWriter w;
+            w.bytes(nonce).u32(status);
+            const QByteArray frame = encodeFrame(out, w.data());
+            ::sendto(udpFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
+        }
+    }
+}
+
+} // namespace orvadex::emu

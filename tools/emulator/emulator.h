@@ -1,0 +1,91 @@
+#pragma once
+// Device emulator: plays several devices of the first family on loopback ports so that the
+// console and its tests can be tried end to end without hardware. Each device listens on its
+// own TCP port; one UDP port answers LAN search for all of them.
+#include "protocol/records.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <cstdint>
+#include <memory>
+
+namespace orvadex::emu {
+
+enum class Fault {
+    None,
+    ShortDevInfo,     // the device-information answer is cut short
+    OversizedDevInfo, // the device-information answer is longer than the record
+    StallMidReply,    // the device stops answering in the middle of a reply
+    MalformedFrame,   // the device answers with a frame of a foreign protocol
+    RefuseRemoteTest, // remote commands are refused
+    BadMessages,      // status messages with impossible item sizes and short payloads
+};
+
+struct DeviceSpec
+{
+    QByteArray name;
+    QByteArray typeText; // "DVR", "NVR", "IPC"
+    int kind = 0;        // bits 40..43 of the type word
+    int channels = 4;
+    int analogChannels = 4;
+    bool maskAlarms = false;
+    bool zeroChannel = false;
+};
+
+struct PtzCall
+{
+    int command;
+    int channel;
+    QList<int> values;
+};
+
+struct Options
+{
+    QByteArray host = "127.0.0.1";
+    uint16_t port = 0;       // 0: every device picks a free port; else devices use port, port+1, ...
+    int devices = 3;
+    int searchPort = -1;     // -1: no LAN search; 0: a free port
+    QByteArray user = "admin";
+    QByteArray password = "admin123";
+    QString stateDir;        // parameter records and passwords kept across restarts when set
+    int alarmIntervalMs = 5000;
+    int maxSessions = 16;
+};
+
+class Emulator
+{
+public:
+    explicit Emulator(Options options);
+    ~Emulator();
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
+
+    bool start(QString *error);
+    void stop();
+
+    int deviceCount() const;
+    uint16_t port(int device) const;
+    uint16_t searchPort() const;
+    DeviceSpec spec(int device) const;
+    // The demo kinds: device i gets a DVR, NVR or IPC in turn.
+    static DeviceSpec demoSpec(int index);
+    void setSpec(int device, const DeviceSpec &spec); // before start
+
+    void setFault(int device, Fault fault);
+    void dropConnections(int device);             // the network goes away under the sessions
+    void pushMessage(int device, int code, const QByteArray &data); // to every logged-in session
+    QList<PtzCall> ptzCalls(int device) const;
+    int sessionCount(int device) const;
+    QList<int> simpleCommands(int device) const;  // message codes of the simple commands seen
+    DevSearchRecord searchRecord(int device) const;
+    ZKDeviceInfo deviceInfo(int device) const;
+    QByteArray firmwareReceived(int device) const;
+
+    struct Private; // opaque; public so that the connection handlers can reach it
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orvadex::emu

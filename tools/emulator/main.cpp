@@ -1,0 +1,111 @@
+// orvadex-emulator: serves demo devices on loopback until SIGTERM or SIGINT.
+#include "emulator.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+using orvadex::emu::Emulator;
+using orvadex::emu::Fault;
+
+static Fault faultByName(const QString &name, bool *ok)
+{
+    *ok = true;
+    if (name == QLatin1String("short-devinfo"))
+        return Fault::ShortDevInfo;
+    if (name == QLatin1String("oversized-devinfo"))
+        return Fault::OversizedDevInfo;
+    if (name == QLatin1String("stall"))
+        return Fault::StallMidReply;
+    if (name == QLatin1String("malformed"))
+        return Fault::MalformedFrame;
+    if (name == QLatin1String("refuse-remote-test"))
+        return Fault::RefuseRemoteTest;
+    if (name == QLatin1String("bad-messages"))
+        return Fault::BadMessages;
+    *ok = name == QLatin1String("none");
+    return Fault::None;
+}
+
+int main(int argc, char **argv)
+{
+    // Block the stop signals before any thread starts, so that only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvadex-emulator"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays demo surveillance devices for the Orvadex console."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and first port (port 0 picks free ports)."), QStringLiteral("host:port"), QStringLiteral("127.0.0.1:0")});
+    parser.addOption({QStringLiteral("devices"), QStringLiteral("Number of devices."), QStringLiteral("n"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("search-port"), QStringLiteral("UDP port answering LAN search (0 picks one)."), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Login user of every device."), QStringLiteral("name"), QStringLiteral("admin")});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Login password of every device."), QStringLiteral("password"), QStringLiteral("admin123")});
+    parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds."), QStringLiteral("ms"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages)."), QStringLiteral("spec")});
+    parser.process(app);
+
+    orvadex::emu::Options options;
+    const QString listen = parser.value(QStringLiteral("listen"));
+    const int colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool ok = colon > 0;
+    const int port = ok ? listen.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || port < 0 || port > 65535) {
+        std::fprintf(stderr, "orvadex-emulator: --listen wants host:port\n");
+        return 2;
+    }
+    options.host = listen.left(colon).toLatin1();
+    options.port = uint16_t(port);
+    options.devices = parser.value(QStringLiteral("devices")).toInt(&ok);
+    if (!ok || options.devices < 1 || options.devices > 256) {
+        std::fprintf(stderr, "orvadex-emulator: --devices wants 1 to 256\n");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("search-port"))) {
+        options.searchPort = parser.value(QStringLiteral("search-port")).toInt(&ok);
+        if (!ok || options.searchPort < 0 || options.searchPort > 65535) {
+            std::fprintf(stderr, "orvadex-emulator: --search-port wants a port\n");
+            return 2;
+        }
+    }
+    options.user = parser.value(QStringLiteral("user")).toUtf8();
+    options.password = parser.value(QStringLiteral("password")).toUtf8();
+    options.stateDir = parser.value(QStringLiteral("state"));
+    options.alarmIntervalMs = std::max(100, parser.value(QStringLiteral("alarm-interval")).toInt());
+
+    Emulator emulator(options);
+    for (const QString &spec : parser.values(QStringLiteral("fault"))) {
+        const int sep = spec.indexOf(QLatin1Char(':'));
+        bool idxOk = false, nameOk = false;
+        const int device = spec.left(sep).toInt(&idxOk);
+        const Fault fault = faultByName(spec.mid(sep + 1), &nameOk);
+        if (sep < 0 || !idxOk || !nameOk || device < 0 || device >= emulator.deviceCount()) {
+            std::fprintf(stderr, "orvadex-emulator: bad --fault %s\n", qPrintable(spec));
+            return 2;
+        }
+        emulator.setFault(device, fault);
+    }
+    QString error;
+    if (!emulator.start(&error)) {
+        std::fprintf(stderr, "orvadex-emulator: %s\n", qPrintable(error));
+        return 1;
+    }
+    for (int i = 0; i < emulator.deviceCount(); ++i)
+        std::printf("listening %u\n", unsigned(emulator.port(i)));
+    if (options.searchPort >= 0)
+        std::printf("listening %u search\n", unsigned(emulator.searchPort()));
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    emulator.stop();
+    return 0;
+}
