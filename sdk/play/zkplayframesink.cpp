@@ -5,6 +5,7 @@ namespace {
 constexpr int kStretchMinWidth = 700;
 constexpr int kStretchMaxHeight = 300;
 constexpr int kStretchHeight = 576;
+constexpr size_t kPoolSize = 4;
 
 struct PendingPicture
 {
@@ -67,18 +68,34 @@ int ZKPlayFrameSink::allocate(int width, int height, void *receiver, ZKPlayFrame
     auto *sink = static_cast<ZKPlayFrameSink *>(receiver);
     if (!sink || !buffer || width <= 0 || height <= 0)
         return -1;
+    QImage image;
     {
         std::lock_guard lock(sink->m_mutex);
         if (sink->m_refuse)
             return -1;
         sink->m_decodedSize = QSize(width, height);
+        for (QImage &candidate : sink->m_pool) {
+            if (candidate.width() == width && candidate.height() == height && candidate.isDetached()) {
+                image = candidate;
+                break;
+            }
+        }
+        if (image.isNull()) {
+            image = QImage(width, height, QImage::Format_RGB32);
+            if (sink->m_pool.size() >= kPoolSize)
+                sink->m_pool.erase(sink->m_pool.begin());
+            sink->m_pool.push_back(image);
+        }
     }
-    auto *pending = new PendingPicture{sink, QImage(width, height, QImage::Format_RGB32)};
+    auto *pending = new PendingPicture{sink, image};
+    image = QImage();
     if (pending->image.isNull()) {
         delete pending;
         return -1;
     }
-    buffer->pixels = pending->image.bits();
+    // The pool keeps a reference, so bits() would detach: write through the shared data, which
+    // nobody else reads while the library fills it.
+    buffer->pixels = const_cast<uint8_t *>(pending->image.constBits());
     buffer->token = pending;
     return 0;
 }

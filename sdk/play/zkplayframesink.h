@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 // A render surface without a window: receives the pictures of a play instance through the frame
 // callbacks and keeps only the newest one (a slot, not a queue, so a slow reader never makes
@@ -53,4 +54,7 @@ private:
     QSize m_decodedSize;
     bool m_refuse = false;
     std::function<void(const Picture &)> m_onPicture;
+    // Picture buffers handed out before; one no longer referenced elsewhere is used again, so a
+    // steady stream allocates nothing.
+    std::vector<QImage> m_pool;
 };

@@ -164,6 +164,29 @@ private slots:
         ZKPlayDestroyPlayInstance(live);
     }
 
+    void liveSkipsStalePicturesAfterAStall()
+    {
+        const auto frames = makeStream(176, 144, 26, kBaseUs);
+        ZKPlayFrameSink sink;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        ZKPlaySetCushionRange(live, 1, 100);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(live, &cbs, 1);
+        ZKPlayStartPlay(live);
+        feed(live, frames[0]);
+        QVERIFY(waitFor([&] { return sink.count() == 1; }));
+        // The network stalls for a second, then a second of pictures arrives at once.
+        QThread::msleep(1000);
+        for (size_t i = 1; i < frames.size(); ++i)
+            feed(live, frames[i]);
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(live) == uint64_t(kBaseUs + 25 * 40000); }));
+        const auto s = stats(live);
+        QVERIFY2(s.framesDropped >= 15, qPrintable(QString::number(s.framesDropped)));
+        QCOMPARE(s.framesShown + s.framesDropped, uint64_t(26));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
     void floodingAStoppedPlaybackReturnsOutOfMemory()
     {
         const auto frames = makeStream(176, 144, 25, kBaseUs);
