@@ -3,6 +3,7 @@
 #include "protocol/socketio.h"
 
 #include <QtCore/QDebug>
+#include <algorithm>
 #include <chrono>
 
 namespace orvadex::net {
@@ -174,16 +175,37 @@ bool NetSession::login(FrameReader &reader)
 
 void NetSession::readLoop(FrameReader &reader)
 {
+    // A device that vanishes without closing the connection is found by probing it after a
+    // quiet spell; no answer within the request timeout counts as a lost connection.
+    using Clock = std::chrono::steady_clock;
+    const auto quiet = std::chrono::milliseconds(std::clamp(2 * m_params.timeoutMs, 1000, 30000));
+    const auto patience = std::chrono::milliseconds(m_params.timeoutMs);
+    auto lastHeard = Clock::now();
+    auto probeSent = lastHeard;
+    bool probing = false;
     while (!m_stopping) {
         Frame f;
         const auto rc = reader.read(m_fd, 250, &f);
-        if (rc == FrameReader::Result::Timeout)
+        if (rc == FrameReader::Result::Timeout) {
+            const auto now = Clock::now();
+            if (!probing && now - lastHeard >= quiet) {
+                probing = true;
+                probeSent = now;
+                if (!sendFrame(Msg::Keepalive, 0, 0, {}))
+                    return;
+            } else if (probing && now - probeSent >= patience) {
+                qWarning("ZKNet: %s:%u stopped answering", m_params.host.constData(), m_params.port);
+                return;
+            }
             continue;
+        }
         if (rc != FrameReader::Result::Frame) {
             if (rc == FrameReader::Result::Malformed)
                 qWarning("ZKNet: malformed frame from %s:%u", m_params.host.constData(), m_params.port);
             return;
         }
+        lastHeard = Clock::now();
+        probing = false;
         if (f.header.flags & FlagSealed) {
             if (!m_recvCipher.open(f)) {
                 qWarning("ZKNet: frame failed its integrity check; dropping the connection");
@@ -292,8 +314,10 @@ void NetSession::failPending(const QString &why)
                 handlers.push_back(it->second);
                 it = m_pending.erase(it);
             } else {
-                it->second->done = true;
-                it->second->reply = Reply{false, {}, StatusFailed, why};
+                if (!it->second->done) { // an answer already in hand stays
+                    it->second->done = true;
+                    it->second->reply = Reply{false, {}, StatusFailed, why};
+                }
                 ++it;
             }
         }

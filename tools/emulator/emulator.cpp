@@ -8,6 +8,9 @@
 #include <QtCore/QDate>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QSaveFile>
 #include <arpa/inet.h>
@@ -39,6 +42,7 @@ constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
 constexpr int kMaxStoredRecord = 1024 * 1024;
+constexpr int kRebootCommand = 303;
 
 struct ParamValue
 {
@@ -74,6 +78,7 @@ struct Device
     std::atomic<int> dropGeneration{0};
     std::vector<QByteArray> pushed; // messages waiting for every session
     int pushedBase = 0;
+    std::chrono::steady_clock::time_point rebootUntil{};
 };
 
 struct Emulator::Private
@@ -149,8 +154,65 @@ Emulator::~Emulator()
 
 void Emulator::setSpec(int device, const DeviceSpec &spec)
 {
-    if (device >= 0 && device < deviceCount())
-        d->devices[size_t(device)]->spec = spec;
+    if (device < 0 || device >= deviceCount())
+        return;
+    Device &dev = *d->devices[size_t(device)];
+    dev.spec = spec;
+    dev.spec.channels = std::clamp(spec.channels, 1, 255);
+    dev.spec.analogChannels = std::clamp(spec.analogChannels, 0, dev.spec.channels);
+    dev.user = spec.user.isEmpty() ? d->options.user : spec.user;
+    dev.password = spec.password.isEmpty() ? d->options.password : spec.password;
+}
+
+bool Emulator::rebooting(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return std::chrono::steady_clock::now() < dev.rebootUntil;
+}
+
+bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 4 * 1024 * 1024) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return false;
+    }
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QLatin1String("devices")).isArray()) {
+        *error = QStringLiteral("%1: expected {\"devices\": [...]} (%2)").arg(path, pe.errorString());
+        return false;
+    }
+    const QJsonArray list = doc.object().value(QLatin1String("devices")).toArray();
+    if (list.isEmpty() || list.size() > 256) {
+        *error = QStringLiteral("%1: 1 to 256 devices").arg(path);
+        return false;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        if (!list[i].isObject()) {
+            *error = QStringLiteral("%1: device %2 is not an object").arg(path).arg(i);
+            return false;
+        }
+        const QJsonObject o = list[i].toObject();
+        DeviceSpec s = Emulator::demoSpec(i);
+        s.name = o.value(QLatin1String("name")).toString(QString::fromUtf8(s.name)).toUtf8().left(27);
+        s.typeText = o.value(QLatin1String("type")).toString(QString::fromUtf8(s.typeText)).toUtf8().left(35);
+        s.kind = o.value(QLatin1String("kind")).toInt(s.kind);
+        s.channels = o.value(QLatin1String("channels")).toInt(s.channels);
+        s.analogChannels = o.value(QLatin1String("analogChannels")).toInt(std::min(s.analogChannels, s.channels));
+        s.maskAlarms = o.value(QLatin1String("maskAlarms")).toBool(s.maskAlarms);
+        s.zeroChannel = o.value(QLatin1String("zeroChannel")).toBool(s.zeroChannel);
+        s.factoryPassword = o.value(QLatin1String("factoryPassword")).toBool(false);
+        s.user = o.value(QLatin1String("user")).toString().toUtf8().left(63);
+        s.password = o.value(QLatin1String("password")).toString().toUtf8();
+        if (s.kind < 0 || s.kind > 15 || s.channels < 1 || s.channels > 255 || s.analogChannels < 0 || s.analogChannels > s.channels) {
+            *error = QStringLiteral("%1: device %2 has impossible kind or channel counts").arg(path).arg(i);
+            return false;
+        }
+        *specs << s;
+    }
+    return true;
 }
 
 bool Emulator::start(QString *error)
@@ -296,6 +358,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::AlarmForm] = uint8_t((dev.spec.zeroChannel ? 0x02 : 0) | (dev.spec.maskAlarms ? 0x04 : 0));
     b[di::CapFlags230] = 0x40; // answers the further status reports
     b[di::Flag185] = 1;
+    b[di::PasswordChange] = dev.spec.factoryPassword ? 1 : 0;
     b[di::LoginAccepted] = 1;
     b[di::VisibleChannels] = 1;
     r::setU32At(b, di::Word416, 1u << 11);
@@ -373,9 +436,18 @@ void Emulator::Private::acceptLoop(Device *dev)
         pollfd p{dev->listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
-        const int fd = ::accept4(dev->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = ::accept4(dev->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        bool away;
+        {
+            std::lock_guard lock(dev->mutex);
+            away = std::chrono::steady_clock::now() < dev->rebootUntil;
+        }
+        if (away) {
+            closeSocket(fd); // still starting up
+            continue;
+        }
         std::lock_guard lock(threadsMutex);
         threads.emplace_back(&Private::serve, this, dev, fd);
     }
@@ -389,6 +461,7 @@ class Connection
 public:
     Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu) {}
     void run(const std::atomic<bool> &stopping, const Options &options);
+    int m_rebootMs = 1500;
 
 private:
     bool send(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload)
@@ -504,6 +577,10 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         m_pushedSeen = size_t(m_dev->pushedBase) + m_dev->pushed.size();
     }
     while (!stopping && m_dev->dropGeneration == generation) {
+        if (fault() == Fault::Silent) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
         Frame f;
         const auto rc = reader.read(m_fd, 50, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
@@ -696,11 +773,17 @@ bool Connection::handle(Frame &f)
         if (!rd.ok() || !rd.atEnd() || records.isEmpty())
             return reply(f, StatusBadRequest);
         std::lock_guard lock(m_dev->mutex);
+        if (!m_dev->params.contains(type))
+            m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
         ParamValue &v = m_dev->params[type];
-        if (hasCond || records.size() > 1) {
+        // With a condition the records are the item list; without, the first is the header
+        // and any further ones are the items.
+        if (hasCond) {
             v.items = records;
         } else {
             v.header = records.first();
+            if (records.size() > 1)
+                v.items = records.mid(1);
         }
         if (type == kParamUsers) {
             // A new password for account 0 (the login account) takes effect for later logins.
@@ -736,6 +819,16 @@ bool Connection::handle(Frame &f)
             w.u16(id).blob(body);
             return send(Msg::RemoteTestReply, 0, 0, w.data());
         };
+        if (id == kRebootCommand) {
+            // Answer, then go away for a while: every session drops and logins are refused.
+            ByteWriter body;
+            body.u32(0);
+            answer(body.data());
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->rebootUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_rebootMs);
+            m_dev->dropGeneration++;
+            return true;
+        }
         if (id == 309) {
             // A long-running test: two intermediate answers (byte 2 = 1), then the final one.
             QByteArray step(8, '\0');
@@ -877,6 +970,7 @@ bool Connection::handle(Frame &f)
 void Emulator::Private::serve(Device *dev, int fd)
 {
     Connection c(fd, dev, this);
+    c.m_rebootMs = options.rebootMs;
     c.run(stopping, options);
     int copy = fd;
     closeSocket(copy);

@@ -20,6 +20,7 @@ enum class Fault {
     MalformedFrame,   // the device answers with a frame of a foreign protocol
     RefuseRemoteTest, // remote commands are refused
     BadMessages,      // status messages with impossible item sizes and short payloads
+    Silent,           // the device stops answering but keeps its connections open
 };
 
 struct DeviceSpec
@@ -31,6 +32,9 @@ struct DeviceSpec
     int analogChannels = 4;
     bool maskAlarms = false;
     bool zeroChannel = false;
+    bool factoryPassword = false; // the device asks for a password change (byte 173)
+    QByteArray user;              // empty: the emulator's user
+    QByteArray password;          // empty: the emulator's password
 };
 
 struct PtzCall
@@ -51,7 +55,13 @@ struct Options
     QString stateDir;        // parameter records and passwords kept across restarts when set
     int alarmIntervalMs = 5000;
     int maxSessions = 16;
+    int rebootMs = 1500;     // how long a rebooting device stays away
 };
+
+// Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
+// "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "user", "password"}]}.
+// Missing fields take the demo values of that position. False with a message on bad input.
+bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error);
 
 class Emulator
 {
@@ -71,6 +81,7 @@ public:
     // The demo kinds: device i gets a DVR, NVR or IPC in turn.
     static DeviceSpec demoSpec(int index);
     void setSpec(int device, const DeviceSpec &spec); // before start
+    bool rebooting(int device) const;
 
     void setFault(int device, Fault fault);
     void dropConnections(int device);             // the network goes away under the sessions

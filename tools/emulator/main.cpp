@@ -25,6 +25,8 @@ static Fault faultByName(const QString &name, bool *ok)
         return Fault::RefuseRemoteTest;
     if (name == QLatin1String("bad-messages"))
         return Fault::BadMessages;
+    if (name == QLatin1String("silent"))
+        return Fault::Silent;
     *ok = name == QLatin1String("none");
     return Fault::None;
 }
@@ -50,7 +52,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("password"), QStringLiteral("Login password of every device."), QStringLiteral("password"), QStringLiteral("admin123")});
     parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds."), QStringLiteral("ms"), QStringLiteral("5000")});
-    parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages)."), QStringLiteral("spec")});
+    parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices)."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent)."), QStringLiteral("spec")});
     parser.process(app);
 
     orvadex::emu::Options options;
@@ -81,7 +84,18 @@ int main(int argc, char **argv)
     options.stateDir = parser.value(QStringLiteral("state"));
     options.alarmIntervalMs = std::max(100, parser.value(QStringLiteral("alarm-interval")).toInt());
 
+    QList<orvadex::emu::DeviceSpec> specs;
+    if (parser.isSet(QStringLiteral("config"))) {
+        QString error;
+        if (!orvadex::emu::loadDeviceSpecs(parser.value(QStringLiteral("config")), &specs, &error)) {
+            std::fprintf(stderr, "orvadex-emulator: %s\n", qPrintable(error));
+            return 2;
+        }
+        options.devices = int(specs.size());
+    }
     Emulator emulator(options);
+    for (int i = 0; i < specs.size(); ++i)
+        emulator.setSpec(i, specs[i]);
     for (const QString &spec : parser.values(QStringLiteral("fault"))) {
         const int sep = spec.indexOf(QLatin1Char(':'));
         bool idxOk = false, nameOk = false;

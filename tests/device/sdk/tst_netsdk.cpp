@@ -98,6 +98,9 @@ private slots:
     void badDeviceInformationRepliesFail_data();
     void badDeviceInformationRepliesFail();
     void shortStatusMessagesArriveWithoutHarm();
+    void silentDeviceIsReportedLost();
+    void rebootDropsTheDeviceUntilItIsBack();
+    void specialDevicesShowInTheirInformation();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -654,6 +657,93 @@ void TestNetSdk::shortStatusMessagesArriveWithoutHarm()
     QCOMPARE(s.sink.ofType(ZKEvent::DeviceMessage).at(0).payload.size(), 17);
     const QByteArray items = s.sink.ofType(ZKEvent::DeviceMessage).at(1).payload;
     QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(items.constData())), 0u);
+}
+
+void TestNetSdk::silentDeviceIsReportedLost()
+{
+    Session s;
+    s.start(m_emu->port(2));
+    QVERIFY(s.loggedIn());
+    m_emu->setFault(2, Fault::Silent);
+    // Quiet spell (twice the request timeout) plus the timeout for the probe's answer.
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 4 * kTimeoutMs + 2000);
+    m_emu->setFault(2, Fault::None);
+    QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
+}
+
+void TestNetSdk::rebootDropsTheDeviceUntilItIsBack()
+{
+    orvadex::emu::Options o;
+    o.devices = 1;
+    o.rebootMs = 800;
+    Emulator emu(o);
+    QString error;
+    QVERIFY(emu.start(&error));
+    Session s;
+    s.start(emu.port(0));
+    QVERIFY(s.loggedIn());
+    EventSink page;
+    RemoteTestRequest r;
+    r.commandId = 303;
+    r.userValue = 3;
+    r.receiver = &page;
+    QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+    QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
+    QVERIFY(emu.rebooting(0));
+    {
+        Session early;
+        early.start(emu.port(0));
+        QCOMPARE(early.firstConnectCode(), 106);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!emu.rebooting(0), 3000);
+    Session again;
+    again.start(emu.port(0));
+    QVERIFY(again.loggedIn());
+}
+
+void TestNetSdk::specialDevicesShowInTheirInformation()
+{
+    orvadex::emu::Options o;
+    o.devices = 1;
+    Emulator emu(o);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.zeroChannel = true;
+    spec.factoryPassword = true;
+    spec.password = "274615";
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY(emu.start(&error));
+    Session s;
+    s.start(emu.port(0), "admin", "274615");
+    QVERIFY(s.loggedIn());
+    ZKDeviceInfo info{};
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 0);
+    QVERIFY(info.bytes[173] != 0);
+    QVERIFY(info.bytes[247] & 0x02);
+    // A new password written through the accounts record is the one that logs in next.
+    QByteArray accounts = record(48, '\0');
+    QByteArray admin = record(272, '\0');
+    std::memcpy(admin.data() + 8, "n3wPass", 7);
+    std::memcpy(admin.data() + 16, "n3wPass", 7);
+    accounts += admin;
+    ZKNetSetParamRequest write{505, nullptr, accounts.constData(), 2, 0};
+    QCOMPARE(QZKAdapterSetParam(s.handle, &write), 0);
+    Session old;
+    old.start(emu.port(0), "admin", "274615");
+    QCOMPARE(old.firstConnectCode(), 103);
+    Session fresh;
+    fresh.start(emu.port(0), "admin", "n3wPass");
+    QVERIFY(fresh.loggedIn());
+    // The accounts record never gives a password back.
+    QByteArray back(48 + 272, '\x7F');
+    ZKNetParamRequestEx q{};
+    q.type = 505;
+    q.buffer = back.data();
+    q.size = int(back.size());
+    QCOMPARE(QZKAdapterQueryParamEx(fresh.handle, &q), 0);
+    QVERIFY(!back.contains("n3wPass"));
 }
 
 QTEST_GUILESS_MAIN(TestNetSdk)

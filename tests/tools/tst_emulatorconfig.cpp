@@ -1,0 +1,78 @@
+// Device lists of the emulator read from JSON files.
+#include "emulator.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+using orvadex::emu::DeviceSpec;
+
+class TestEmulatorConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsDevicesAndFillsGaps();
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+
+private:
+    QString write(const QByteArray &text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("devices-%1.json").arg(++m_count));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+void TestEmulatorConfig::readsDevicesAndFillsGaps()
+{
+    const QString path = write(R"({"devices": [
+        {"name": "Gate", "type": "NVR", "kind": 3, "channels": 32, "analogChannels": 0,
+         "zeroChannel": true, "factoryPassword": true, "password": "274615"},
+        {}
+    ]})");
+    QList<DeviceSpec> specs;
+    QString error;
+    QVERIFY2(orvadex::emu::loadDeviceSpecs(path, &specs, &error), qPrintable(error));
+    QCOMPARE(specs.size(), 2);
+    QCOMPARE(specs[0].name, QByteArray("Gate"));
+    QCOMPARE(specs[0].kind, 3);
+    QCOMPARE(specs[0].channels, 32);
+    QVERIFY(specs[0].zeroChannel);
+    QVERIFY(specs[0].factoryPassword);
+    QCOMPARE(specs[0].password, QByteArray("274615"));
+    QVERIFY(specs[0].user.isEmpty());
+    const DeviceSpec demo = orvadex::emu::Emulator::demoSpec(1);
+    QCOMPARE(specs[1].kind, demo.kind);
+    QCOMPARE(specs[1].channels, demo.channels);
+}
+
+void TestEmulatorConfig::refusesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("not JSON") << QByteArray("devices: 3");
+    QTest::newRow("no list") << QByteArray(R"({"devices": 3})");
+    QTest::newRow("empty list") << QByteArray(R"({"devices": []})");
+    QTest::newRow("not an object") << QByteArray(R"({"devices": [5]})");
+    QTest::newRow("no channels") << QByteArray(R"({"devices": [{"channels": 0}]})");
+    QTest::newRow("too many channels") << QByteArray(R"({"devices": [{"channels": 256}]})");
+    QTest::newRow("more analog than channels") << QByteArray(R"({"devices": [{"channels": 4, "analogChannels": 5}]})");
+    QTest::newRow("kind out of range") << QByteArray(R"({"devices": [{"kind": 16}]})");
+}
+
+void TestEmulatorConfig::refusesBadFiles()
+{
+    QFETCH(QByteArray, text);
+    QList<DeviceSpec> specs;
+    QString error;
+    QVERIFY(!orvadex::emu::loadDeviceSpecs(write(text), &specs, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!orvadex::emu::loadDeviceSpecs(m_dir.filePath(QStringLiteral("missing.json")), &specs, &error));
+}
+
+QTEST_GUILESS_MAIN(TestEmulatorConfig)
+#include "tst_emulatorconfig.moc"
