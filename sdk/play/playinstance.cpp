@@ -3,6 +3,7 @@
 #include "audiooutput.h"
 #include "mediasource.h"
 
+#include <media/bitmapfont.h>
 #include <media/g711.h>
 
 #include <QImage>
@@ -74,18 +75,15 @@ double speedOfMode(int mode)
     return 1.0;
 }
 
-// Draws OSD texts with the small built-in font, so no font machinery is needed on SDK threads.
-void drawOsd(QImage &image, const std::map<int, ZKPlayOsdText> &osd)
+// OSD texts are burnt in with the small built-in font, so no font machinery is needed on
+// library threads.
+void drawOsd(uint8_t *pixels, int width, int height, const std::map<int, ZKPlayOsdText> &osd)
 {
-    if (osd.empty())
-        return;
-    QPainter painter(&image);
-    for (const auto &[index, text] : osd) {
-        Q_UNUSED(index);
-        const QString s = QString::fromUtf8(text.text, int(strnlen(text.text, sizeof text.text)));
-        // A plain bar per text: the bar's length follows the text; glyphs are drawn by the
-        // receiver where fonts exist.
-        painter.fillRect(text.x, text.y, 6 * int(s.size()), 10, QColor::fromRgb(text.color));
+    const int scale = std::max(1, height / 288);
+    for (const auto &entry : osd) {
+        const ZKPlayOsdText &text = entry.second;
+        media::drawTextRgb32(pixels, width * 4, width, height, text.x, text.y, scale,
+                             std::string(text.text, strnlen(text.text, sizeof text.text)), text.color & 0xFFFFFF);
     }
 }
 
@@ -661,7 +659,12 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         m_skipUntilUs = 0;
     }
 
-    PlayClock &c = clock();
+    PlayClock *clockOfGroup;
+    {
+        std::lock_guard lock(m_mutex);
+        clockOfGroup = &clock();
+    }
+    PlayClock &c = *clockOfGroup;
     const int64_t interval = frame.header.sampleRate >= 1000 ? 1000000000LL / frame.header.sampleRate : 40000;
     for (;;) {
         {
@@ -762,10 +765,10 @@ void PlayInstance::deliverPicture()
     av_frame_free(&picture);
     if (!ok)
         std::memset(buffer.pixels, 0, size_t(w) * size_t(h) * 4);
-    if (!osd.empty() || m_drawCb) {
+    drawOsd(buffer.pixels, w, h, osd);
+    if (m_drawCb) {
         QImage image(buffer.pixels, w, h, w * 4, QImage::Format_RGB32);
-        drawOsd(image, osd);
-        if (m_drawCb) {
+        {
             QPainter painter(&image);
             m_drawCb(&painter, w, h, m_drawUser, view.left, view.top);
         }
@@ -1022,7 +1025,11 @@ int PlayInstance::setDualCallback(ZKPlayDualCallback cb, void *ctx)
 
 int PlayInstance::stopDualTalk()
 {
-    m_talkRunning = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_talkRunning = false;
+    }
+    m_wake.notify_all();
     if (m_talkThread.joinable() && m_talkThread.get_id() != std::this_thread::get_id())
         m_talkThread.join();
     closeSound();

@@ -1,6 +1,9 @@
 #include "playtesthelpers.h"
 
 #include <QFile>
+#include <QPainter>
+
+#include <cstring>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -419,6 +422,31 @@ private slots:
         QCOMPARE(ZKPlayAdjustViewArea(live, 0, 0, 0, 0), 0);
         QCOMPARE(ZKPlayGetPosImage(live, 176, 144, &pos), 0);
         QCOMPARE(pos.pictureX, 176);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    void osdTextIsBurntIn()
+    {
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        ZKPlayOsdText text{};
+        text.x = 100;
+        text.y = 100;
+        text.color = 0x00FF00;
+        std::strcpy(text.text, "H");
+        QCOMPARE(ZKPlaySetOsdString(live, 0, &text), 0);
+        QCOMPARE(ZKPlaySetOsdString(live, 16, &text), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlaySetOsdString(live, 0, nullptr), ZKPLAY_E_INVALIDARG);
+        ZKPlayRePaint(live);
+        QVERIFY(waitFor([&] { return sink.count() >= 2; }));
+        // "H": its left column is set, the gap in the middle of its top row is not.
+        QCOMPARE(sink.latest().image.pixel(100, 100), qRgb(0, 255, 0));
+        QVERIFY(sink.latest().image.pixel(102, 100) != qRgb(0, 255, 0));
+        QCOMPARE(ZKPlayRemoveOsdstring(live, 0), 0);
+        QCOMPARE(ZKPlayRemoveOsdstring(live, 0), ZKPLAY_E_INVALIDARG);
+        ZKPlayRePaint(live);
+        QVERIFY(waitFor([&] { return sink.count() >= 3; }));
+        QVERIFY(sink.latest().image.pixel(100, 100) != qRgb(0, 255, 0));
         ZKPlayDestroyPlayInstance(live);
     }
 
