@@ -8,6 +8,7 @@
 #include "common/uitexttable.h"
 #include "common/zkproxystyle.h"
 #include "common/zksplashscreen.h"
+#include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
 #include "log/zklog.h"
 #include "mainwindow/window_main.h"
@@ -99,6 +100,11 @@ int run(CSingleApp &app)
     autoDeleteLogs();
     applySkin(app);
 
+    QString databaseError;
+    if (!prepareUserDatabase(&databaseError)) {
+        freeUiTextTable();
+        return startupFailure(databaseError);
+    }
     if (!runStartupLogin()) {
         freeUiTextTable();
         return 0;
@@ -106,6 +112,7 @@ int run(CSingleApp &app)
 
     auto *splash = new ZkSplashScreen;
     locator.createModels();
+    startLogWriter();
     const QPixmap splashPicture(QStringLiteral(":/icons/res/gray1/Start.png"));
     splash->setPixmap(splashPicture);
     splash->show();
@@ -120,6 +127,9 @@ int run(CSingleApp &app)
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(appName());
         window.show();
+        if (const ZKUser *user = Model_ServiceLocator::curUser();
+            user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)
+            window.startWizard();
         splash->finish(&window);
         delete splash;
         window.enableUpgradePrompt();
@@ -133,6 +143,7 @@ int run(CSingleApp &app)
         logLogoff();
         QZKAdapterRelease();
     }
+    stopLogWriter();
     freeUiTextTable();
 
     if (!config->pendingInstaller.isEmpty()) {

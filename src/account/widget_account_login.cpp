@@ -1,48 +1,114 @@
 #include "widget_account_login.h"
 
-#include "common/uitexttable.h"
-#include "log/zklog.h"
+#include "accountcommon.h"
 
+#include "common/model_servicelocator.h"
+#include "common/passwordcipher.h"
+#include "common/uitexttable.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
+#include "db/zkusertable.h"
+#include "log/zklog.h"
+#include "widgets/zkcombobox.h"
+
+#include <QCheckBox>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 
 Widget_Account_Login::Widget_Account_Login(QWidget *parent)
     : Widget_DialogBase(parent)
-    , m_name(new QLineEdit(this))
-    , m_password(new QLineEdit(this))
+    , m_CbUserName(new ZkComboBox(this))
+    , m_pEdtPassword(new QLineEdit(this))
+    , m_pCbAuto(new QCheckBox(this))
+    , m_pBtnLogin(new QPushButton(this))
+    , m_pBtnCancel(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("loginWidget"));
-    m_name->setObjectName(QStringLiteral("userName"));
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    auto *form = new QFormLayout(this);
-    form->addRow(uiText(820), m_name);
-    form->addRow(uiText(821), m_password);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(uiText(824), this);
-    auto *cancel = new QPushButton(uiText(1496), this);
-    ok->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &Widget_Account_Login::tryLogin);
-    connect(cancel, &QPushButton::clicked, this, [this] { emit doneRequest(ResultCancel, nullptr); });
+    setObjectName(QStringLiteral("Widget_Account_Login"));
+    setFixedSize(340, 195);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(30, 25, 30, 0);
+    form->setVerticalSpacing(12);
+    m_CbUserName->setObjectName(QStringLiteral("m_CbUserName"));
+    m_CbUserName->setEditable(true);
+    m_CbUserName->setMinimumHeight(25);
+    m_pEdtPassword->setEchoMode(QLineEdit::Password);
+    m_pEdtPassword->setMaxLength(AccountCommon::kPasswordFieldLength);
+    m_pEdtPassword->setMinimumHeight(25);
+    form->addRow(new QLabel(uiText(820), this), m_CbUserName);
+    form->addRow(new QLabel(uiText(821), this), m_pEdtPassword);
+    m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
+    m_pCbAuto->setText(uiText(826));
+    m_pCbAuto->setChecked(false);
+    form->addRow(QString(), m_pCbAuto);
+    setLayout(form);
+
+    m_pBtnLogin->setText(uiText(824));
+    m_pBtnCancel->setText(uiText(1496));
+    m_pBtnLogin->setGeometry(130, 150, 75, 25);
+    m_pBtnCancel->setGeometry(230, 150, 75, 25);
+
+    // Every user but the one logged in now (switching users), newest login first.
+    const ZKUser *current = Model_ServiceLocator::curUser();
+    ZKUserTable table;
+    for (const QString &name : table.getUserNamesByLastLogin())
+        if (!current || name != current->Name)
+            m_CbUserName->addItem(name);
+
+    connect(m_pBtnLogin, &QPushButton::clicked, this, &Widget_Account_Login::loginResponse);
+    connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Account_Login::cancelResponse);
+    m_pBtnLogin->setObjectName(QStringLiteral("pushbutton"));
+    m_pBtnCancel->setObjectName(QStringLiteral("pushbutton"));
+    m_pEdtPassword->setObjectName(QStringLiteral("lineedit"));
+    setAutoFillBackground(true);
 }
 
 void Widget_Account_Login::focusUserName()
 {
-    m_name->setFocus();
+    m_CbUserName->setFocus();
 }
 
-void Widget_Account_Login::tryLogin()
+void Widget_Account_Login::refuse(QWidget *field, int textId)
 {
-    if (m_name->text().trimmed().isEmpty()) {
-        QToolTip::showText(m_name->mapToGlobal(QPoint(0, m_name->height())), uiText(822), m_name);
+    m_lastRefusal = textId;
+    AccountCommon::refuse(field, textId);
+}
+
+void Widget_Account_Login::loginResponse()
+{
+    m_lastRefusal = 0;
+    const QString password = m_pEdtPassword->text();
+    if (password.isEmpty()) {
+        refuse(m_pEdtPassword, 823);
         return;
     }
+    if (password.size() < PasswordCipher::kMinPasswordLength) {
+        refuse(m_pEdtPassword, 822);
+        return;
+    }
+    ZKUsersModel *users = Model_ServiceLocator::usersModel();
+    if (!users || !users->login(m_CbUserName->currentText(), password)) {
+        m_pEdtPassword->clear();
+        refuse(m_pEdtPassword, 825);
+        return;
+    }
+    m_pEdtPassword->clear();
+    AccountCommon::updateRememberedLogin(m_pCbAuto->isChecked());
     logLogin();
     emit doneRequest(ResultAccept, nullptr);
+}
+
+void Widget_Account_Login::cancelResponse()
+{
+    m_pEdtPassword->clear();
+    emit doneRequest(ResultCancel, nullptr);
+}
+
+void Widget_Account_Login::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        loginResponse();
+    event->ignore();
 }

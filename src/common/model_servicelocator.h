@@ -9,6 +9,9 @@ class QWidget;
 class ZKEMapsModel;
 class ZKLocalRecordFileInfosMng;
 class ZKLogTimer;
+class ZKCurUserRight;
+class ZKUser;
+class ZKUsersModel;
 
 // Creates the application-wide singletons in two batches and hands them out, so views never
 // create models themselves. main owns the one locator; the singletons are its children and are
@@ -32,6 +35,13 @@ public:
     static ZKEMapsModel *emapsModel();
     static ZKLocalRecordFileInfosMng *localRecordFileInfosMng();
     static AppConfig *config();
+    static ZKUsersModel *usersModel();
+    // The logged-in user and its rights; null before login.
+    static ZKUser *curUser();
+    static ZKCurUserRight *curUserRight();
+    // Replaces the current user (taking it over) and builds its rights; the previous user and
+    // rights objects are deleted.
+    static void setCurUser(ZKUser *user);
 
     static QString iconPath(const QString &name);
     static QString iconResourcePath(const QString &name);

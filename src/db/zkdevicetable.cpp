@@ -1,0 +1,273 @@
+#include "zkdevicetable.h"
+
+#include "common/passwordcipher.h"
+#include "device/session/zkdevice.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_factoryTypeReady{false};
+std::atomic<bool> g_encodeReady{false};
+
+enum KeyKind { ByName, ByDeviceId, ByAddress };
+
+KeyKind keyKind(const ZKDevice *d)
+{
+    if (d->IsVirtualDevice)
+        return ByName;
+    return d->DeviceID.isEmpty() ? ByAddress : ByDeviceId;
+}
+} // namespace
+
+ZKDeviceTable::ZKDeviceTable()
+    : ZKDatabase(false)
+{
+    if (!g_factoryTypeReady)
+        g_factoryTypeReady = upgradeFactoryTypeColumn();
+    if (!g_encodeReady)
+        g_encodeReady = upgradeEncodeColumn();
+}
+
+void ZKDeviceTable::resetMigrations()
+{
+    g_factoryTypeReady = false;
+    g_encodeReady = false;
+}
+
+namespace {
+bool upgradeColumn(ZKDatabase &db, const char *column)
+{
+    QSqlQuery probe = db.freshQuery();
+    if (probe.exec(QStringLiteral("SELECT %1 FROM TDevice").arg(QLatin1String(column))))
+        return true;
+    QSqlQuery alter = db.freshQuery();
+    if (!alter.exec(QStringLiteral("ALTER TABLE TDevice ADD %1 INTEGER").arg(QLatin1String(column)))) {
+        qWarning() << "TDevice column" << column << "not added:" << alter.lastError().text();
+        return true;
+    }
+    QSqlQuery fill = db.freshQuery();
+    if (!fill.exec(QStringLiteral("UPDATE TDevice SET %1 = 0").arg(QLatin1String(column)))) {
+        qWarning() << "TDevice column" << column << "not filled:" << fill.lastError().text();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ZKDeviceTable::upgradeFactoryTypeColumn()
+{
+    return upgradeColumn(*this, "FactoryType");
+}
+
+bool ZKDeviceTable::upgradeEncodeColumn()
+{
+    return upgradeColumn(*this, "encode");
+}
+
+QString ZKDeviceTable::storedPassword(const QString &plain)
+{
+    return plain.isEmpty() ? QString() : PasswordCipher::sealSecret(plain);
+}
+
+QString ZKDeviceTable::readPassword(const QString &stored, int encode)
+{
+    if (stored.isEmpty())
+        return {};
+    QString plain;
+    if (PasswordCipher::isSealed(stored)) {
+        if (PasswordCipher::openSecret(stored, &plain))
+            return plain;
+        qWarning() << "a stored device password cannot be opened with this installation's key";
+        return {};
+    }
+    if (encode == 0)
+        return stored;
+    if (PasswordCipher::decodeLegacy(stored, &plain))
+        return plain;
+    qWarning() << "a stored device password is not in a known form";
+    return {};
+}
+
+int ZKDeviceTable::addDevice(ZKDevice *d)
+{
+    if (!d)
+        return Failed;
+    QSqlQuery test = freshQuery();
+    switch (keyKind(d)) {
+    case ByName:
+        test.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Name = ?"));
+        test.addBindValue(d->Name);
+        break;
+    case ByDeviceId:
+        test.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE DeviceID = ?"));
+        test.addBindValue(d->DeviceID);
+        break;
+    case ByAddress:
+        test.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Address = ? AND Port = ?"));
+        test.addBindValue(d->Address);
+        test.addBindValue(uint(d->Port));
+        break;
+    }
+    if (!test.exec()) {
+        qWarning() << "addDevice:" << QStringLiteral("\"%1\"").arg(test.lastError().text());
+        return Failed;
+    }
+    if (test.next())
+        return Duplicate;
+    if (!exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, ChannelNum, "
+                             "IsVirtualDevice, FactoryType, encode) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, storedPassword(d->Password),
+               d->ChannelNum, d->IsVirtualDevice ? 1 : 0, d->FactoryType, 1},
+              "addDevice"))
+        return Failed;
+    d->ID = query.lastInsertId().toLongLong();
+    d->encode = 1;
+    return Done;
+}
+
+int ZKDeviceTable::updateDevice(ZKDevice *d)
+{
+    if (!d)
+        return Failed;
+    const KeyKind kind = keyKind(d);
+    QSqlQuery stored = freshQuery();
+    stored.prepare(kind == ByName       ? QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?")
+                   : kind == ByDeviceId ? QStringLiteral("SELECT DeviceID FROM TDevice WHERE ID = ?")
+                                        : QStringLiteral("SELECT Address, Port FROM TDevice WHERE ID = ?"));
+    stored.addBindValue(d->ID);
+    if (!stored.exec()) {
+        qWarning() << "updateDevice:" << stored.lastError().text();
+        return Failed;
+    }
+    if (!stored.next())
+        return Failed;
+
+    bool keyChanged = false;
+    QSqlQuery other = freshQuery();
+    switch (kind) {
+    case ByName:
+        keyChanged = stored.value(0).toString() != d->Name;
+        other.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Name = ? AND ID <> ?"));
+        other.addBindValue(d->Name);
+        break;
+    case ByDeviceId:
+        keyChanged = stored.value(0).toString() != d->DeviceID;
+        other.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE DeviceID = ? AND ID <> ?"));
+        other.addBindValue(d->DeviceID);
+        break;
+    case ByAddress:
+        keyChanged = stored.value(0).toString() != d->Address || stored.value(1).toUInt() != d->Port;
+        other.prepare(QStringLiteral("SELECT ID FROM TDevice WHERE Address = ? AND Port = ? AND ID <> ?"));
+        other.addBindValue(d->Address);
+        other.addBindValue(uint(d->Port));
+        break;
+    }
+    if (keyChanged) {
+        other.addBindValue(d->ID);
+        if (!other.exec()) {
+            qWarning() << "updateDevice:" << other.lastError().text();
+            return Failed;
+        }
+        if (other.next())
+            return Duplicate;
+    }
+    if (!exec(QStringLiteral("UPDATE TDevice SET Name = ?,Address = ?,DeviceID = ?, IDType = ?, Port = ?, User = ?, "
+                             "Password = ? , ChannelNum = ?, IsVirtualDevice = ?, FactoryType=? , encode = ? "
+                             "WHERE ID = ?"),
+              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, storedPassword(d->Password),
+               d->ChannelNum, d->IsVirtualDevice ? 1 : 0, d->FactoryType, 1, d->ID},
+              "updateDevice"))
+        return Failed;
+    d->encode = 1;
+    return Done;
+}
+
+int ZKDeviceTable::renameDevice(ZKDevice *d, const QString &name)
+{
+    if (!d || !exec(QStringLiteral("UPDATE TDevice SET Name = ? WHERE ID = ?"), {name, d->ID}, "renameDevice"))
+        return Failed;
+    return query.numRowsAffected() > 0 ? Done : Failed;
+}
+
+bool ZKDeviceTable::deleteDevice(ZKDevice *d)
+{
+    return d && exec(QStringLiteral("DELETE FROM TDevice WHERE ID = ?"), {d->ID}, "deleteDevice");
+}
+
+QList<ZKDevice *> ZKDeviceTable::readDevices(bool unencoded)
+{
+    QList<ZKDevice *> list;
+    const QString sql = unencoded
+        ? QStringLiteral("SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
+                         "IsVirtualDevice, FactoryType FROM TDevice where encode = 0")
+        : QStringLiteral("SELECT ID, Address, DeviceID, IDType, Port, User, Password, ChannelNum, Name, "
+                         "IsVirtualDevice, FactoryType, encode FROM TDevice");
+    if (!exec(sql, {}, unencoded ? "loadUnencodedDevices" : "loadDevices"))
+        return list;
+    while (query.next()) {
+        auto *d = new ZKDevice;
+        d->ID = query.value(0).toLongLong();
+        d->Address = query.value(1).toString();
+        d->DeviceID = query.value(2).toString();
+        d->IDType = query.value(3).toInt();
+        d->Port = quint16(query.value(4).toUInt());
+        d->User = query.value(5).toString();
+        d->ChannelNum = query.value(7).toUInt();
+        d->Name = query.value(8).toString();
+        d->IsVirtualDevice = query.value(9).toBool();
+        d->FactoryType = query.value(10).toInt();
+        if (unencoded) {
+            d->Password = query.value(6).toString();
+        } else {
+            d->encode = query.value(11).toInt();
+            d->Password = readPassword(query.value(6).toString(), d->encode);
+        }
+        list.append(d);
+    }
+    return list;
+}
+
+QList<ZKDevice *> ZKDeviceTable::loadDevices()
+{
+    return readDevices(false);
+}
+
+QList<ZKDevice *> ZKDeviceTable::loadUnencodedDevices()
+{
+    return readDevices(true);
+}
+
+void ZKDeviceTable::reencodePasswords()
+{
+    if (!g_encodeReady)
+        return;
+    const QList<ZKDevice *> plain = loadUnencodedDevices();
+    for (ZKDevice *d : plain) {
+        if (updateDevice(d) != Done)
+            qWarning() << "device" << d->ID << "password not re-stored";
+    }
+    qDeleteAll(plain);
+
+    // Rows in the old enciphered form move to the installation's key as well.
+    QSqlQuery old = freshQuery();
+    if (!old.exec(QStringLiteral("SELECT ID, Password FROM TDevice WHERE encode <> 0"))) {
+        qWarning() << "reencodePasswords:" << old.lastError().text();
+        return;
+    }
+    while (old.next()) {
+        const QString stored = old.value(1).toString();
+        QString password;
+        if (stored.isEmpty() || PasswordCipher::isSealed(stored) || !PasswordCipher::decodeLegacy(stored, &password))
+            continue;
+        QSqlQuery update = freshQuery();
+        update.prepare(QStringLiteral("UPDATE TDevice SET Password = ?, encode = 1 WHERE ID = ?"));
+        update.addBindValue(storedPassword(password));
+        update.addBindValue(old.value(0).toLongLong());
+        if (!update.exec())
+            qWarning() << "reencodePasswords:" << update.lastError().text();
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "zkdatabase.h"
+
+#include <QList>
+
+class ZKDevice;
+
+// TDevice: every device the operator added, real or virtual. Device passwords are stored sealed
+// under the installation's key; rows of older installations (plain, or the old enciphered form)
+// are read and re-stored sealed at start-up.
+class ZKDeviceTable : public ZKDatabase
+{
+public:
+    enum Result { Done = 0, Failed = 1, Duplicate = 2 };
+
+    // Opens shared and runs the column migrations not yet done in this process.
+    ZKDeviceTable();
+
+    bool upgradeFactoryTypeColumn();
+    bool upgradeEncodeColumn();
+
+    int addDevice(ZKDevice *device);
+    int updateDevice(ZKDevice *device);
+    int renameDevice(ZKDevice *device, const QString &name);
+    bool deleteDevice(ZKDevice *device);
+    QList<ZKDevice *> loadDevices();
+    QList<ZKDevice *> loadUnencodedDevices();
+    void reencodePasswords();
+
+    // The stored form of a device password and back (empty stays empty).
+    static QString storedPassword(const QString &plain);
+    static QString readPassword(const QString &stored, int encode);
+
+    // Forgets that the migrations ran (a test switching database files).
+    static void resetMigrations();
+
+private:
+    QList<ZKDevice *> readDevices(bool unencoded);
+};
