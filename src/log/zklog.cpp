@@ -4,8 +4,12 @@
 #include "common/model_servicelocator.h"
 #include "zklogclock.h"
 #include "zklogstruct.h"
+#include "zklogtables.h"
 #include "zklogtimer.h"
+#include "zkloguser.h"
 #include "zklogwriter.h"
+
+#include <QThread>
 
 #include <atomic>
 
@@ -19,13 +23,10 @@ struct ProcessEndRelease {
     {
         g_logGone = true;
         delete g_log.exchange(nullptr);
+        ZKLogWriter::releaseUnstarted();
     }
 } g_processEnd;
 
-qint64 currentUserId()
-{
-    return 0;
-}
 
 void send(ZKLogStruct *record)
 {
@@ -41,7 +42,7 @@ void send(ZKLogStruct *record)
 template <typename Record>
 void stamp(Record *record)
 {
-    record->userId = currentUserId();
+    record->userId = currentLogUser().id;
     record->HappenTime = logTimeText(logNow());
 }
 
@@ -141,6 +142,8 @@ void logLogSearch()
 void startLogWriter()
 {
     ZKLog::instance();
+    if (ZKLogWriter *writer = ZKLogWriter::instance(); writer && writer->thread() == QThread::currentThread())
+        writer->setWriteBatch(&newLogWriteBatch);
     ZKLogWriter::startThread();
 }
 
@@ -160,5 +163,17 @@ void autoDeleteLogs()
 
 void purgeLogsBefore(const QDateTime &cutoff)
 {
-    Q_UNUSED(cutoff);
+    // Each table on its own: a failure in one leaves the others purged.
+    {
+        ZKAlarmLogTable table(false);
+        table.deleteBefore(cutoff);
+    }
+    {
+        ZKOperationLogTable table(false);
+        table.deleteBefore(cutoff);
+    }
+    {
+        ZKSystemLogTable table(false);
+        table.deleteBefore(cutoff);
+    }
 }

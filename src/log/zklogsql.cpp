@@ -123,7 +123,8 @@ LogSql logInsertSql(LogTable table, qint64 userId, const LogObjectIds &objects, 
         sql.values << qint64(contentCode);
     else
         sql.values << QString::number(contentCode);
-    sql.values << comment;
+    // Never NULL: a null text would be bound as NULL.
+    sql.values << (comment.isNull() ? QStringLiteral("") : comment);
 
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)

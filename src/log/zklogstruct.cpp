@@ -1,11 +1,31 @@
 #include "zklogstruct.h"
+#include "zklogtables.h"
+
+namespace {
+
+// Opens the entry's table as the writer and inserts it; a refused open (readers alive) is busy.
+template <typename Table, typename Record, typename... Depth>
+ZKLogStruct::WriteStatus insertAsWriter(const Record &record, bool *opened, Depth... depth)
+{
+    Table table(true);
+    *opened = !ZKDatabase::isBusy();
+    if (!*opened)
+        return ZKLogStruct::WriteStatus::Busy;
+    return table.insert(record, depth...);
+}
+
+} // namespace
 
 ZKLogStruct::ZKLogStruct(QObject *parent)
     : QObject(parent)
 {
 }
 
-ZKLogStruct::~ZKLogStruct() = default;
+ZKLogStruct::~ZKLogStruct()
+{
+    if (m_holdsWriter)
+        ZKDatabase::writerDone();
+}
 
 bool ZKLogStruct::write()
 {
@@ -20,6 +40,18 @@ void ZKLogStruct::setWriteStatus(WriteStatus status)
         ++m_failedWrites;
 }
 
+bool ZKLogStruct::finishWrite(bool openedAsWriter, WriteStatus status)
+{
+    setWriteStatus(status);
+    if (openedAsWriter) {
+        if (status == WriteStatus::Written && !m_holdsWriter)
+            m_holdsWriter = true;
+        else if (status != WriteStatus::Written)
+            ZKDatabase::writerDone();
+    }
+    return status == WriteStatus::Written;
+}
+
 ZKSystemLog::ZKSystemLog(QObject *parent) : ZKLogStruct(parent) {}
 
 ZKSystemLog::ZKSystemLog(int type)
@@ -28,7 +60,12 @@ ZKSystemLog::ZKSystemLog(int type)
 {
 }
 
-bool ZKSystemLog::write() { return ZKLogStruct::write(); }
+bool ZKSystemLog::write()
+{
+    bool opened = false;
+    const WriteStatus status = insertAsWriter<ZKSystemLogTable>(*this, &opened);
+    return finishWrite(opened, status);
+}
 
 ZKOperationLog::ZKOperationLog(QObject *parent) : ZKLogStruct(parent) {}
 
@@ -39,7 +76,12 @@ ZKOperationLog::ZKOperationLog(int type, int content, int depth)
 {
 }
 
-bool ZKOperationLog::write() { return ZKLogStruct::write(); }
+bool ZKOperationLog::write()
+{
+    bool opened = false;
+    const WriteStatus status = insertAsWriter<ZKOperationLogTable>(*this, &opened, depth);
+    return finishWrite(opened, status);
+}
 
 ZKAlarmLog::ZKAlarmLog(QObject *parent) : ZKLogStruct(parent) {}
 
@@ -50,4 +92,9 @@ ZKAlarmLog::ZKAlarmLog(int type, int depth)
 {
 }
 
-bool ZKAlarmLog::write() { return ZKLogStruct::write(); }
+bool ZKAlarmLog::write()
+{
+    bool opened = false;
+    const WriteStatus status = insertAsWriter<ZKAlarmLogTable>(*this, &opened, depth);
+    return finishWrite(opened, status);
+}

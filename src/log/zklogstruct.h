@@ -40,10 +40,15 @@ public:
 
 protected:
     void setWriteStatus(WriteStatus status);
+    // Ends a write through an exclusive table object. A stored entry keeps readers waiting
+    // until it is destroyed; any other outcome lets them go at once.
+    bool finishWrite(bool openedAsWriter, WriteStatus status);
 
 private:
     WriteStatus m_writeStatus = WriteStatus::NotTried;
     int m_failedWrites = 0;
+    // Only the entry whose write holds the database gate releases it.
+    bool m_holdsWriter = false;
 };
 
 // Which object columns of an operation or alarm row an entry fills.

@@ -74,6 +74,14 @@ void ZKLogWriter::stopThread()
     g_thread = nullptr;
 }
 
+void ZKLogWriter::releaseUnstarted()
+{
+    QMutexLocker lock(&g_threadMutex);
+    if (!g_thread)
+        delete g_writer.load();
+    g_writerGone = true;
+}
+
 void ZKLogWriter::writeLogs(ZKLogStruct *record)
 {
     if (!record)
@@ -112,27 +120,52 @@ void ZKLogWriter::writePass()
 {
     // Entries go in the order they came. A busy database ends the pass, so nothing queued
     // later can overtake the entry that has to wait.
+    enum Outcome { Stored, Retry, GiveUp };
     QList<ZKLogStruct *> kept;
+    qsizetype next = 0;
     bool waiting = false;
-    for (ZKLogStruct *record : std::as_const(m_queue)) {
-        if (waiting) {
-            kept.append(record);
-            continue;
+    while (next < m_queue.size() && !waiting) {
+        std::unique_ptr<ZKLogWriteBatch> batch = m_batchFactory ? m_batchFactory() : nullptr;
+        if (batch && !batch->begun())
+            break;
+        const qsizetype first = next;
+        QList<Outcome> outcomes;
+        while (next < m_queue.size() && (!batch || outcomes.size() < kBatchSize)) {
+            ZKLogStruct *record = m_queue.at(next);
+            if (record->write()) {
+                outcomes.append(Stored);
+            } else if (record->writeStatus() != ZKLogStruct::WriteStatus::Failed) {
+                waiting = true;
+                break;
+            } else {
+                outcomes.append(record->failedWrites() >= kMaxFailedWrites ? GiveUp : Retry);
+            }
+            ++next;
+            if (!batch)
+                break;
         }
-        if (record->write()) {
-            delete record;
-            continue;
-        }
-        if (record->writeStatus() != ZKLogStruct::WriteStatus::Failed) {
+        if (batch && !batch->commit()) {
+            // Nothing of this batch is stored: all of it waits for the next pass, in order.
+            for (qsizetype i = first; i < next; ++i)
+                kept.append(m_queue.at(i));
             waiting = true;
-            kept.append(record);
-        } else if (record->failedWrites() >= kMaxFailedWrites) {
-            qWarning() << "log writer: giving up an entry of" << record->HappenTime << "after"
-                       << record->failedWrites() << "failed writes";
-            delete record;
-        } else {
-            kept.append(record);
+            break;
         }
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            ZKLogStruct *record = m_queue.at(first + i);
+            if (outcomes.at(i) == Retry) {
+                kept.append(record);
+                continue;
+            }
+            if (outcomes.at(i) == GiveUp)
+                qWarning() << "log writer: giving up an entry of" << record->HappenTime << "after"
+                           << record->failedWrites() << "failed writes";
+            delete record;
+        }
+        if (batch)
+            QThread::yieldCurrentThread(); // lets a reader woken by the batch's end go first
     }
+    for (qsizetype i = next; i < m_queue.size(); ++i)
+        kept.append(m_queue.at(i));
     m_queue.swap(kept);
 }

@@ -3,8 +3,25 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 class QThread;
 class ZKLogStruct;
+
+// Groups the entries of a write pass into transactions of the database, so a pass costs one
+// commit instead of one per entry. Entries stored in a batch count as stored only once it is
+// committed.
+class ZKLogWriteBatch
+{
+public:
+    virtual ~ZKLogWriteBatch() = default;
+    // False: the batch could not begin (the database is busy); nothing is written this pass.
+    virtual bool begun() const = 0;
+    // False: nothing of the batch is stored.
+    virtual bool commit() = 0;
+};
+using ZKLogWriteBatchFactory = std::function<std::unique_ptr<ZKLogWriteBatch>()>;
 
 // Stores queued log entries once a second on a thread of its own. An entry the database could
 // not take stays queued, in order, until a later pass stores it.
@@ -15,6 +32,8 @@ public:
     static constexpr int kPassIntervalMs = 1000;
     // Passes an entry whose statement fails is tried before it is given up.
     static constexpr int kMaxFailedWrites = 3;
+    // Entries per transaction: readers wait for at most one batch.
+    static constexpr int kBatchSize = 500;
 
     explicit ZKLogWriter(QObject *parent = nullptr);
     ~ZKLogWriter() override;
@@ -28,10 +47,14 @@ public:
     // Runs the last pass (the caller waits for it), ends the writer's thread and destroys the
     // writer. Entries logged afterwards are dropped.
     static void stopThread();
+    // At process end: destroys a writer whose thread never started, with whatever it queued.
+    static void releaseUnstarted();
 
     // Entries still waiting; read it only on the writer's thread or while it is stopped.
     int queuedCount() const { return int(m_queue.size()); }
     int timerId() const { return m_timerId; }
+    // Without a factory each entry is its own transaction.
+    void setWriteBatch(ZKLogWriteBatchFactory factory) { m_batchFactory = std::move(factory); }
 
 signals:
     void wrLogComplete();
@@ -50,5 +73,6 @@ protected:
 
 private:
     QList<ZKLogStruct *> m_queue;
+    ZKLogWriteBatchFactory m_batchFactory;
     int m_timerId = 0;
 };

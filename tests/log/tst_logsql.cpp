@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(system.values.at(3).typeId(), QMetaType::QString);
         QCOMPARE(system.values.at(3).toString(), QStringLiteral("1"));
         QCOMPARE(system.values.at(4).toString(), QString());
+        QVERIFY(!system.values.at(4).isNull()); // stored as an empty text, never NULL
 
         const LogSql alarm = logInsertSql(LogTable::Alarm, 3, {2, 5, 6}, 5, QStringLiteral("x"), 4, 4, QString());
         QCOMPARE(alarm.values.at(6).typeId(), QMetaType::LongLong);

@@ -205,6 +205,58 @@ private slots:
         QCOMPARE(written.last(), QStringLiteral("4999"));
     }
 
+    void aBatchCountsOnlyOnceCommitted()
+    {
+        struct FakeBatch : ZKLogWriteBatch {
+            bool canBegin = true;
+            bool commitOk = true;
+            int *commits = nullptr;
+            bool begun() const override { return canBegin; }
+            bool commit() override
+            {
+                ++*commits;
+                return commitOk;
+            }
+        };
+        int commits = 0;
+        bool canBegin = false;
+        bool commitOk = false;
+        ZKLogWriter writer;
+        writer.setWriteBatch([&] {
+            auto batch = std::make_unique<FakeBatch>();
+            batch->canBegin = canBegin;
+            batch->commitOk = commitOk;
+            batch->commits = &commits;
+            return batch;
+        });
+        const int entries = ZKLogWriter::kBatchSize * 2 + 7;
+        for (int i = 0; i < entries; ++i)
+            writer.writeLogs(new FakeRecord(QString::number(i)));
+
+        // A batch that cannot begin writes nothing.
+        writer.writePass();
+        QCOMPARE(commits, 0);
+        QVERIFY(g_store.takeWritten().isEmpty());
+        QCOMPARE(writer.queuedCount(), entries);
+
+        // A failed commit keeps every entry of the batch, in order.
+        canBegin = true;
+        writer.writePass();
+        QCOMPARE(commits, 1);
+        QCOMPARE(g_store.takeWritten().size(), ZKLogWriter::kBatchSize);
+        QCOMPARE(writer.queuedCount(), entries);
+
+        commitOk = true;
+        commits = 0;
+        writer.writePass();
+        QCOMPARE(commits, 3);
+        const QStringList written = g_store.takeWritten();
+        QCOMPARE(written.size(), entries);
+        QCOMPARE(written.first(), QStringLiteral("0"));
+        QCOMPARE(written.last(), QString::number(entries - 1));
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
     void quitWritesTheQueueAndStopsTheTimer()
     {
         ZKLogWriter writer;

@@ -1,0 +1,185 @@
+#include "zklogtables.h"
+#include "zklogrows.h"
+#include "zklogtypetables.h"
+#include "zkloguser.h"
+
+#include "db/zkuser.h"
+
+#include <QSqlError>
+
+namespace {
+
+// SQLite's busy and locked results: another connection holds the database for now.
+bool isTransient(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && ((code & 0xFF) == 5 || (code & 0xFF) == 6);
+}
+
+class ZKLogDatabaseBatch : public ZKLogWriteBatch
+{
+public:
+    ZKLogDatabaseBatch()
+        : m_db(true)
+    {
+        if (ZKDatabase::isBusy())
+            return;
+        m_begun = m_db.isConnected() && m_db.beginTransaction();
+        // Only the entries written keep readers out, each until it is destroyed.
+        ZKDatabase::writerDone();
+    }
+    ~ZKLogDatabaseBatch() override
+    {
+        if (m_begun && !m_finished)
+            m_db.rollbackTransaction();
+    }
+    bool begun() const override { return m_begun; }
+    bool commit() override
+    {
+        if (!m_begun || m_finished)
+            return false;
+        m_finished = true;
+        return m_db.endTransaction();
+    }
+
+private:
+    ZKDatabase m_db;
+    bool m_begun = false;
+    bool m_finished = false;
+};
+
+} // namespace
+
+std::unique_ptr<ZKLogWriteBatch> newLogWriteBatch()
+{
+    return std::make_unique<ZKLogDatabaseBatch>();
+}
+
+ZKLogTableBase::ZKLogTableBase(LogTable table, bool exclusive)
+    : ZKDatabase(exclusive)
+    , m_table(table)
+{
+}
+
+QList<ZKLogStruct *> ZKLogTableBase::select(const LogSelect &select)
+{
+    const LogSql sql = logSelectSql(m_table, select);
+    if (!sql.isValid())
+        return {};
+    if (!exec(sql.text, sql.values, "log search"))
+        return {};
+    return readLogRows(m_table, ZKDatabase::query,
+                       [this](const QString &table, qint64 id) { return nameById(table, id); });
+}
+
+bool ZKLogTableBase::deleteBefore(const QDateTime &cutoff)
+{
+    const LogSql sql = logDeleteBeforeSql(m_table, cutoff);
+    return exec(sql.text, sql.values, "log purge");
+}
+
+ZKLogStruct::WriteStatus ZKLogTableBase::insertRow(const LogSql &sql)
+{
+    if (!sql.isValid()) {
+        qWarning("log insert: no statement for an entry of this depth");
+        return ZKLogStruct::WriteStatus::Failed;
+    }
+    if (exec(sql.text, sql.values, "log insert"))
+        return ZKLogStruct::WriteStatus::Written;
+    return isTransient(ZKDatabase::query.lastError()) ? ZKLogStruct::WriteStatus::Busy
+                                                      : ZKLogStruct::WriteStatus::Failed;
+}
+
+LogSelect ZKLogTableBase::selectFor(ZKUser *user, int allTypesCode, int type, const QDateTime &begin,
+                                    const QDateTime &end) const
+{
+    LogSelect s;
+    if (user) {
+        // A user not yet stored has no rows; -1 matches none.
+        s.userId = user->ID > 0 ? user->ID : -1;
+    } else {
+        const LogUser current = currentLogUser();
+        s.loggedInUserId = current.id;
+        s.loggedInIsSuper = current.isSuper;
+    }
+    s.allTypes = type == allTypesCode;
+    s.type = type;
+    s.begin = begin;
+    s.end = end;
+    return s;
+}
+
+ZKLogStruct::WriteStatus ZKSystemLogTable::insert(const ZKSystemLog &record)
+{
+    return insertRow(logInsertSql(LogTable::System, record.userId, {}, LogDepthUser, record.HappenTime,
+                                  record.logType, record.contentCode, record.Comment));
+}
+
+QList<ZKLogStruct *> ZKSystemLogTable::query(ZKUser *user, int type, const QDateTime &begin, const QDateTime &end)
+{
+    return select(selectFor(user, kAllSystemLogTypes, type, begin, end));
+}
+
+QString ZKSystemLogTable::typeText(uint type) { return LogTexts::systemTypeText(type); }
+QString ZKSystemLogTable::typeName(uint type) { return LogTexts::systemTypeName(type); }
+
+ZKLogStruct::WriteStatus ZKOperationLogTable::insert(const ZKOperationLog &record, int depth)
+{
+    return insertRow(logInsertSql(LogTable::Operation, record.userId,
+                                  {record.groupId, record.groupDeviceId, record.groupChannelId}, depth,
+                                  record.HappenTime, record.logType, record.contentCode, record.Comment));
+}
+
+QList<ZKLogStruct *> ZKOperationLogTable::query(ZKUser *user, const LogObjectIds &objects, int type,
+                                                const QDateTime &begin, const QDateTime &end)
+{
+    LogSelect s = selectFor(user, kAllOperationLogTypes, type, begin, end);
+    s.objects = objects;
+    return select(s);
+}
+
+QString ZKOperationLogTable::typeText(uint type) { return LogTexts::operationTypeText(type); }
+QString ZKOperationLogTable::contentText(uint type, uint content) { return LogTexts::operationContentText(type, content); }
+
+ZKLogStruct::WriteStatus ZKAlarmLogTable::insert(const ZKAlarmLog &record, int depth)
+{
+    return insertRow(logInsertSql(LogTable::Alarm, record.userId,
+                                  {record.groupId, record.groupDeviceId, record.groupChannelId}, depth,
+                                  record.HappenTime, record.logType, record.contentCode, record.Comment));
+}
+
+QList<ZKLogStruct *> ZKAlarmLogTable::query(ZKUser *user, const LogObjectIds &objects, int type,
+                                            const QDateTime &begin, const QDateTime &end)
+{
+    LogSelect s = selectFor(user, kAllAlarmLogTypes, type, begin, end);
+    s.objects = objects;
+    return select(s);
+}
+
+QString ZKAlarmLogTable::typeText(uint type) { return LogTexts::alarmTypeText(type); }
+QString ZKAlarmLogTable::contentText(uint type) { return LogTexts::alarmContentText(type); }
+
+QList<ZKLogStruct *> queryLogs(ZKUser *user, const LogObjectIds &objects, int row, const QDateTime &begin,
+                               const QDateTime &end, int kind)
+{
+    const int code = logTypeCode(kind, row);
+    if (code < 0)
+        return {};
+    switch (kind) {
+    case AlarmLogKind: {
+        ZKAlarmLogTable table(false);
+        return table.query(user, objects, code, begin, end);
+    }
+    case OperationLogKind: {
+        ZKOperationLogTable table(false);
+        return table.query(user, objects, code, begin, end);
+    }
+    case SystemLogKind: {
+        ZKSystemLogTable table(false);
+        return table.query(user, code, begin, end);
+    }
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,465 @@
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdatabase.h"
+#include "db/zkuser.h"
+#include "log/zklog.h"
+#include "log/zklogclock.h"
+#include "log/zklogtables.h"
+#include "log/zklogtimer.h"
+#include "log/zklogtypetables.h"
+#include "log/zkloguser.h"
+#include "log/zklogwriter.h"
+#include "logtestsupport.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QDateTime kDayBegin(QDate(2024, 3, 20), QTime(0, 0));
+const QDateTime kDayEnd(QDate(2024, 3, 20), QTime(23, 59, 59));
+
+QString stamp(int hour, int minute = 0, int second = 0)
+{
+    return QStringLiteral("2024-03-20 %1:%2:%3")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+QStringList contents(const QList<ZKLogStruct *> &records)
+{
+    QStringList texts;
+    for (const ZKLogStruct *r : records)
+        texts << r->Content;
+    return texts;
+}
+
+QStringList times(const QList<ZKLogStruct *> &records)
+{
+    QStringList texts;
+    for (const ZKLogStruct *r : records)
+        texts << r->HappenTime;
+    return texts;
+}
+
+// Writes one entry as the log writer would and releases the gate as the writer does.
+bool writeNow(ZKLogStruct *record)
+{
+    const bool ok = record->write();
+    delete record;
+    return ok;
+}
+
+ZKSystemLog *systemEntry(qint64 user, int type, const QString &time)
+{
+    auto *r = new ZKSystemLog(type);
+    r->userId = user;
+    r->HappenTime = time;
+    return r;
+}
+
+ZKOperationLog *operationEntry(qint64 user, int type, int content, int depth, const QString &time,
+                               LogObjectIds ids = {})
+{
+    auto *r = new ZKOperationLog(type, content, depth);
+    r->userId = user;
+    r->groupId = ids.groupId;
+    r->groupDeviceId = ids.groupDeviceId;
+    r->groupChannelId = ids.channelId;
+    r->HappenTime = time;
+    return r;
+}
+
+ZKAlarmLog *alarmEntry(qint64 user, int type, int depth, const QString &time, LogObjectIds ids)
+{
+    auto *r = new ZKAlarmLog(type, depth);
+    r->userId = user;
+    r->groupId = ids.groupId;
+    r->groupDeviceId = ids.groupDeviceId;
+    r->groupChannelId = ids.channelId;
+    r->HappenTime = time;
+    return r;
+}
+
+} // namespace
+
+class tst_LogTables : public QObject
+{
+    Q_OBJECT
+
+    LogTestDatabase m_db;
+    // Users: 1 super "root"; 2 administrator "adm" under 1; 3 operator "op" under 2;
+    // 4 operator "deep" under 3; 5 administrator "other" under 1.
+    // Objects: group 10 "Lobby" > group device 20 "NVR" > channel 30 "Door".
+
+private slots:
+    void initTestCase()
+    {
+        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        QVERIFY(m_db.create());
+        m_db.addUser(1, "root", 0, -1);
+        m_db.addUser(2, "adm", 1, 1);
+        m_db.addUser(3, "op", 2, 2);
+        m_db.addUser(4, "deep", 2, 3);
+        m_db.addUser(5, "other", 1, 1);
+        m_db.addObjects(10, "Lobby", 20, "NVR", 30, "Door");
+    }
+
+    void init()
+    {
+        QVERIFY(m_db.exec("DELETE FROM TSystemLog"));
+        QVERIFY(m_db.exec("DELETE FROM TOperationLog"));
+        QVERIFY(m_db.exec("DELETE FROM TAlarmLog"));
+        setLogClock({});
+    }
+
+    void cleanup()
+    {
+        setCurrentLogUser(0, 2);
+        QCOMPARE(ZKDatabase::readerCount(), 0);
+        QVERIFY(!ZKDatabase::writerActive());
+    }
+
+    void searchScopeFollowsTheUserType_data()
+    {
+        QTest::addColumn<qint64>("loggedIn");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("chosenUser");
+        QTest::addColumn<QStringList>("users");
+        QTest::newRow("super user sees everybody, newest first")
+            << qint64(1) << 0 << qint64(0) << QStringList{"other", "deep", "op", "adm", "root"};
+        QTest::newRow("administrator sees itself and direct sub-users only")
+            << qint64(2) << 1 << qint64(0) << QStringList{"op", "adm"};
+        QTest::newRow("operator sees itself and its direct sub-user")
+            << qint64(3) << 2 << qint64(0) << QStringList{"deep", "op"};
+        QTest::newRow("a chosen user narrows to that user")
+            << qint64(1) << 0 << qint64(4) << QStringList{"deep"};
+        QTest::newRow("nobody logged in sees nothing")
+            << qint64(0) << 2 << qint64(0) << QStringList{};
+    }
+    void searchScopeFollowsTheUserType()
+    {
+        QFETCH(qint64, loggedIn);
+        QFETCH(int, type);
+        QFETCH(qint64, chosenUser);
+        QFETCH(QStringList, users);
+        for (qint64 user = 1; user <= 5; ++user)
+            QVERIFY(writeNow(systemEntry(user, 1, stamp(8 + int(user)))));
+        setCurrentLogUser(loggedIn, type);
+
+        ZKUser chosen;
+        chosen.ID = chosenUser;
+        const QList<ZKLogStruct *> found =
+            queryLogs(chosenUser ? &chosen : nullptr, {}, 0, kDayBegin, kDayEnd, SystemLogKind);
+        QStringList names;
+        for (const ZKLogStruct *r : found)
+            names << r->UserName;
+        qDeleteAll(found);
+        QCOMPARE(names, users);
+    }
+
+    void loginRowStoresTextContentAndReadsBackAsLogin()
+    {
+        QVERIFY(writeNow(systemEntry(2, 1, stamp(9))));
+        QSqlQuery raw = m_db.query("SELECT LogType, Content, typeof(Content), Comment, typeof(Comment) FROM TSystemLog");
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toInt(), 1);
+        QCOMPARE(raw.value(1).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(2).toString(), QStringLiteral("text"));
+        QCOMPARE(raw.value(3).toString(), QString());
+        QCOMPARE(raw.value(4).toString(), QStringLiteral("text"));
+
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 1, kDayBegin, kDayEnd, SystemLogKind);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->Content, QStringLiteral("adm: Login"));
+        QCOMPARE(found.first()->Type, uiText(1662));
+        QCOMPARE(found.first()->HappenTime, stamp(9));
+        qDeleteAll(found);
+    }
+
+    void alarmRowStoresTheTypeAsNumericContent()
+    {
+        QVERIFY(writeNow(alarmEntry(2, 3, LogDepthChannel, stamp(9), {10, 20, 30})));
+        QSqlQuery raw = m_db.query("SELECT LogType, Content, typeof(Content), GroupID, GroupDeviceID, GroupChannelID FROM TAlarmLog");
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toInt(), 3);
+        QCOMPARE(raw.value(1).toInt(), 3);
+        QCOMPARE(raw.value(2).toString(), QStringLiteral("integer"));
+        QCOMPARE(raw.value(5).toLongLong(), 30);
+
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {10, 20, 30}, 2, kDayBegin, kDayEnd, AlarmLogKind);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->Content, uiText(1711)); // no user prefix
+        QCOMPARE(found.first()->Type, uiText(1636));
+        QCOMPARE(found.first()->GroupName, QStringLiteral("Lobby"));
+        QCOMPARE(found.first()->GroupDeviceName, QStringLiteral("NVR"));
+        QCOMPARE(found.first()->GroupChannelName, QStringLiteral("Door"));
+        qDeleteAll(found);
+    }
+
+    void operationDepthsFillOnlyTheirObjectColumns_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("user") << 1 << "NULL NULL NULL";
+        QTest::newRow("group") << 2 << "10 NULL NULL";
+        QTest::newRow("group device") << 4 << "10 20 NULL";
+        QTest::newRow("channel") << 5 << "10 20 30";
+    }
+    void operationDepthsFillOnlyTheirObjectColumns()
+    {
+        QFETCH(int, depth);
+        QFETCH(QString, stored);
+        QVERIFY(writeNow(operationEntry(2, 7, 0, depth, stamp(9), {10, 20, 30})));
+        QSqlQuery raw = m_db.query("SELECT ifnull(GroupID, 'NULL') || ' ' || ifnull(GroupDeviceID, 'NULL') || ' ' || "
+                                   "ifnull(GroupChannelID, 'NULL'), typeof(Content) FROM TOperationLog");
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toString(), stored);
+        QCOMPARE(raw.value(1).toString(), QStringLiteral("text"));
+    }
+
+    void anUnusedDepthStoresNothingAndIsNotReportedAsWritten()
+    {
+        ZKOperationLog *entry = operationEntry(2, 7, 0, 3, stamp(9), {10, 20, 30});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("log insert.*")));
+        QVERIFY(!entry->write());
+        QCOMPARE(entry->writeStatus(), ZKLogStruct::WriteStatus::Failed);
+        QVERIFY(!ZKDatabase::writerActive()); // a failed write does not keep readers out
+        delete entry;
+        QCOMPARE(m_db.count("TOperationLog"), 0);
+    }
+
+    void aFailedInsertIsNotReportedAsWritten()
+    {
+        // User 99 does not exist: the foreign key refuses the row.
+        ZKSystemLog *entry = systemEntry(99, 1, stamp(9));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("log insert.*")));
+        QVERIFY(!entry->write());
+        QCOMPARE(entry->writeStatus(), ZKLogStruct::WriteStatus::Failed);
+        QVERIFY(!ZKDatabase::writerActive());
+        delete entry;
+        QCOMPARE(m_db.count("TSystemLog"), 0);
+    }
+
+    void objectFiltersAndNames()
+    {
+        QVERIFY(writeNow(operationEntry(2, 2, 0, LogDepthGroup, stamp(9), {10, 0, 0})));
+        QVERIFY(writeNow(operationEntry(2, 1, 2, LogDepthUser, stamp(10))));
+        setCurrentLogUser(1, 0);
+
+        QList<ZKLogStruct *> all = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
+        QCOMPARE(contents(all), (QStringList{"adm: " + uiText(1723), "adm: " + uiText(1724)}));
+        QCOMPARE(all.first()->GroupName, QString()); // NULL group: no name
+        QCOMPARE(all.last()->GroupName, QStringLiteral("Lobby"));
+        qDeleteAll(all);
+
+        QList<ZKLogStruct *> inGroup = queryLogs(nullptr, {10, 0, 0}, 0, kDayBegin, kDayEnd, OperationLogKind);
+        QCOMPARE(inGroup.size(), 1);
+        qDeleteAll(inGroup);
+
+        // A channel without its group device matches nothing.
+        QVERIFY(queryLogs(nullptr, {10, 0, 30}, 0, kDayBegin, kDayEnd, OperationLogKind).isEmpty());
+        // The device log is read from devices, not from here.
+        QVERIFY(queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, DeviceLogKind).isEmpty());
+        // An end before the begin finds nothing.
+        QVERIFY(queryLogs(nullptr, {}, 0, kDayEnd, kDayBegin, OperationLogKind).isEmpty());
+    }
+
+    void equalTimesComeBackInStoredOrder()
+    {
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(writeNow(operationEntry(2, 16, i == 1 ? 2 : 0, LogDepthUser, stamp(9))));
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
+        QCOMPARE(contents(found), (QStringList{"adm: " + uiText(1749), "adm: " + uiText(1751), "adm: " + uiText(1749)}));
+        qDeleteAll(found);
+    }
+
+    void oldAndUnknownRowsReadBackWithEmptyTexts()
+    {
+        // Rows as an older version or another tool may have left them.
+        QVERIFY(m_db.exec("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(2, '2024-03-20 09:00:00', 99, 'x', NULL)"));
+        QVERIFY(m_db.exec("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(NULL, '2024-03-20 10:00:00', 'login', NULL, NULL)"));
+        QVERIFY(m_db.exec("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(2, '2024-03-20 11:00:00', 257, '257', '')"));
+        QVERIFY(m_db.exec("INSERT INTO TOperationLog(UserID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(2, '2024-03-20 09:00:00', 3, 'four', '')"));
+        QVERIFY(m_db.exec("INSERT INTO TOperationLog(UserID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(2, '2024-03-20 10:00:00', 1, 4, '')"));
+        QVERIFY(m_db.exec("INSERT INTO TAlarmLog(UserID, GroupID, HappenTime, LogType, Content, Comment) "
+                          "VALUES(2, 10, '2024-03-20 09:00:00', -3, 'motion', NULL)"));
+        setCurrentLogUser(1, 0);
+
+        QList<ZKLogStruct *> system = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, SystemLogKind);
+        QCOMPARE(system.size(), 3);
+        for (const ZKLogStruct *r : system)
+            QCOMPARE(r->Type, QString());
+        QCOMPARE(contents(system), (QStringList{"adm: ", ": ", "adm: "}));
+        QCOMPARE(static_cast<ZKSystemLog *>(system.first())->logType, quint8(0)); // 257 is not type 1
+        qDeleteAll(system);
+
+        QList<ZKLogStruct *> operation = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
+        // Type 1 with content 4 has no text after the user name.
+        QCOMPARE(contents(operation), (QStringList{"adm: ", "adm: "}));
+        QCOMPARE(operation.last()->Type, uiText(1648));
+        qDeleteAll(operation);
+
+        QList<ZKLogStruct *> alarm = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, AlarmLogKind);
+        QCOMPARE(alarm.size(), 1);
+        QCOMPARE(alarm.first()->Content, QString());
+        QCOMPARE(alarm.first()->Type, QString());
+        qDeleteAll(alarm);
+    }
+
+    void deletingAUserDeletesItsRows()
+    {
+        m_db.addUser(6, "temp", 2, 2);
+        QVERIFY(writeNow(systemEntry(6, 1, stamp(9))));
+        QVERIFY(writeNow(operationEntry(6, 16, 0, LogDepthUser, stamp(9))));
+        QVERIFY(writeNow(alarmEntry(6, 4, LogDepthChannel, stamp(9), {10, 20, 30})));
+        QVERIFY(writeNow(systemEntry(2, 1, stamp(9))));
+        QVERIFY(m_db.exec("DELETE FROM TUser WHERE ID = 6"));
+        QCOMPARE(m_db.count("TSystemLog"), 1);
+        QCOMPARE(m_db.count("TOperationLog"), 0);
+        QCOMPARE(m_db.count("TAlarmLog"), 0);
+    }
+
+    void aStoredEntryKeepsReadersOutUntilItIsDestroyed()
+    {
+        ZKSystemLog *entry = systemEntry(2, 1, stamp(9));
+        QVERIFY(entry->write());
+        QVERIFY(ZKDatabase::writerActive());
+
+        // Another entry going away, such as a search result, does not let readers in.
+        setCurrentLogUser(1, 0);
+        delete new ZKSystemLog;
+        delete new ZKLogStruct;
+        QVERIFY(ZKDatabase::writerActive());
+
+        // A reader on another thread waits for the written entry, then goes on.
+        std::atomic<bool> readerDone{false};
+        QThread *reader = QThread::create([&] {
+            ZKSystemLogTable table(false);
+            readerDone = true;
+        });
+        reader->start();
+        QTest::qWait(200);
+        QVERIFY(!readerDone);
+        delete entry;
+        QVERIFY(!ZKDatabase::writerActive());
+        QVERIFY(reader->wait(5000));
+        QVERIFY(readerDone);
+        delete reader;
+    }
+
+    void entriesWaitForReadersAndGoInOrderAtTheNextPass()
+    {
+        ZKLogWriter writer;
+        {
+            ZKSystemLogTable reader(false); // a search holding its connection
+            for (int minute = 0; minute < 3; ++minute)
+                writer.writeLogs(operationEntry(2, 16, minute == 1 ? 2 : 0, LogDepthUser, stamp(9, minute)));
+            writer.writePass();
+            QCOMPARE(writer.queuedCount(), 3);
+            QVERIFY(ZKDatabase::isBusy());
+        }
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 0);
+        QSqlQuery raw = m_db.query("SELECT HappenTime, Content FROM TOperationLog ORDER BY ID");
+        QStringList stored;
+        while (raw.next())
+            stored << raw.value(0).toString() + QLatin1Char('/') + raw.value(1).toString();
+        QCOMPARE(stored, (QStringList{stamp(9, 0) + "/0", stamp(9, 1) + "/2", stamp(9, 2) + "/0"}));
+    }
+
+    void aPassStoresItsEntriesInTransactionsAndWaitsForReaders()
+    {
+        ZKLogWriter writer;
+        writer.setWriteBatch(&newLogWriteBatch);
+        const int entries = ZKLogWriter::kBatchSize + 10;
+        {
+            ZKSystemLogTable reader(false);
+            for (int i = 0; i < entries; ++i)
+                writer.writeLogs(systemEntry(2, 1 + i % 4, stamp(9, i / 60, i % 60)));
+            writer.writePass();
+            QCOMPARE(writer.queuedCount(), entries);
+        }
+        QVERIFY(!ZKDatabase::writerActive());
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 0);
+        QVERIFY(!ZKDatabase::writerActive());
+        // Committed: another thread's connection sees every row.
+        int seen = -1;
+        QThread *other = QThread::create([&] { seen = m_db.count("TSystemLog"); });
+        other->start();
+        QVERIFY(other->wait(5000));
+        delete other;
+        QCOMPARE(seen, entries);
+    }
+
+    void aLogSearchFindsItsOwnEntry()
+    {
+        setCurrentLogUser(2, 1);
+        setLogClock([] { return QDateTime(QDate(2024, 3, 20), QTime(12, 0)); });
+        // The log page's way: its search runs when the writer reports the flush.
+        ZKLogWriter *writer = ZKLogWriter::instance();
+        QStringList found;
+        connect(writer, &ZKLogWriter::wrLogComplete, this, [&] {
+            const QList<ZKLogStruct *> records = queryLogs(nullptr, {}, 13, kDayBegin, kDayEnd, OperationLogKind);
+            found = contents(records);
+            qDeleteAll(records);
+        });
+        startLogWriter();
+        logUserAdded();
+        logLogSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 5000);
+        QCOMPARE(found, QStringList{"adm: " + uiText(1747)});
+        QCOMPARE(m_db.count("TOperationLog"), 2); // the entry queued before it went too
+        stopLogWriter();
+    }
+
+    void purgeKeepsTheRetentionDays()
+    {
+        const QStringList stamps{"2024-03-05 23:59:59", "2024-03-06 00:00:00", "2024-03-06 00:00:01",
+                                 "2024-03-20 13:59:59"};
+        for (const QString &t : stamps) {
+            QVERIFY(writeNow(systemEntry(2, 1, t)));
+            QVERIFY(writeNow(operationEntry(2, 16, 0, LogDepthUser, t)));
+            QVERIFY(writeNow(alarmEntry(2, 4, LogDepthChannel, t, {10, 20, 30})));
+        }
+        AppConfig::instance()->logKeepingTime.setValue(1);
+        setLogClock([] { return QDateTime(QDate(2024, 3, 20), QTime(14, 0)); });
+        Model_ServiceLocator locator;
+        locator.createBaseModels();
+        autoDeleteLogs();
+        for (const char *table : {"TSystemLog", "TOperationLog", "TAlarmLog"}) {
+            QSqlQuery left = m_db.query(QByteArray("SELECT HappenTime FROM ") + table + " ORDER BY HappenTime");
+            QStringList kept;
+            while (left.next())
+                kept << left.value(0).toString();
+            QCOMPARE(kept, (QStringList{"2024-03-06 00:00:01", "2024-03-20 13:59:59"}));
+        }
+        QVERIFY(Model_ServiceLocator::logTimer()->isActive());
+        QCOMPARE(Model_ServiceLocator::logTimer()->interval(), 10 * 3600 * 1000);
+
+        // An unknown retention value keeps a week.
+        AppConfig::instance()->logKeepingTime.setValue(5);
+        setLogClock([] { return QDateTime(QDate(2024, 3, 20), QTime(23, 0)); });
+        Model_ServiceLocator::logTimer()->autoDelLogs();
+        QCOMPARE(m_db.count("TSystemLog"), 1);
+        QCOMPARE(Model_ServiceLocator::logTimer()->interval(), 3600 * 1000);
+    }
+};
+
+QTEST_MAIN(tst_LogTables)
+#include "tst_logtables.moc"
