@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QAudioSource>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QIODevice>
@@ -80,7 +81,93 @@ private:
     SinkHolder *m_holder = nullptr;
 };
 
+// Reads the microphone on a thread with an event loop of its own and cuts the samples into
+// packets of the talk's size.
+class SourceHolder : public QObject
+{
+public:
+    SourceHolder(uint32_t rate, size_t packetSamples, AudioInput::Packet packet)
+        : m_rate(rate), m_packetBytes(packetSamples * 2), m_packet(std::move(packet))
+    {
+    }
+
+    void start()
+    {
+        QAudioFormat format;
+        format.setSampleRate(int(m_rate));
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        m_source = new QAudioSource(QMediaDevices::defaultAudioInput(), format, this);
+        m_device = m_source->start();
+        if (m_device)
+            QObject::connect(m_device, &QIODevice::readyRead, this, [this] { read(); });
+    }
+
+    void stop()
+    {
+        if (m_source)
+            m_source->stop();
+    }
+
+private:
+    void read()
+    {
+        if (!m_device)
+            return;
+        m_pending += m_device->readAll();
+        while (size_t(m_pending.size()) >= m_packetBytes) {
+            m_packet(reinterpret_cast<const int16_t *>(m_pending.constData()), m_packetBytes / 2);
+            m_pending.remove(0, qsizetype(m_packetBytes));
+        }
+    }
+
+    uint32_t m_rate;
+    size_t m_packetBytes;
+    AudioInput::Packet m_packet;
+    QAudioSource *m_source = nullptr;
+    QPointer<QIODevice> m_device;
+    QByteArray m_pending;
+};
+
+class DeviceInput : public AudioInput
+{
+public:
+    DeviceInput(uint32_t rate, size_t packetSamples, Packet packet)
+    {
+        m_holder = new SourceHolder(rate, packetSamples, std::move(packet));
+        m_holder->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(m_holder, [h = m_holder] { h->start(); }, Qt::QueuedConnection);
+    }
+    ~DeviceInput() override
+    {
+        // After this returns no packet is delivered any more.
+        QMetaObject::invokeMethod(m_holder, [h = m_holder] { h->stop(); delete h; },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    SourceHolder *m_holder = nullptr;
+};
+
 } // namespace
+
+bool AudioInput::deviceAvailable()
+{
+    if (!QCoreApplication::instance() || qEnvironmentVariableIsSet("ORVADEX_SILENT_AUDIO"))
+        return false;
+    return !QMediaDevices::defaultAudioInput().isNull();
+}
+
+std::unique_ptr<AudioInput> AudioInput::create(uint32_t sampleRate, size_t packetSamples, Packet packet)
+{
+    if (!deviceAvailable())
+        return nullptr;
+    return std::make_unique<DeviceInput>(sampleRate, packetSamples, std::move(packet));
+}
 
 bool AudioOutput::deviceAvailable()
 {

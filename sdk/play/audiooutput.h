@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orvadex::play {
@@ -29,6 +30,18 @@ protected:
     std::atomic<int> m_volume{100};
     std::atomic<bool> m_mute{false};
     std::atomic<uint64_t> m_samples{0};
+};
+
+// Microphone of two-way talk: 16-bit mono samples from the default audio input, handed over in
+// packets. Where no input device exists, the caller produces silence instead.
+class AudioInput
+{
+public:
+    using Packet = std::function<void(const int16_t *samples, size_t count)>;
+    // Null when there is no input device.
+    static std::unique_ptr<AudioInput> create(uint32_t sampleRate, size_t packetSamples, Packet packet);
+    static bool deviceAvailable();
+    virtual ~AudioInput() = default;
 };
 
 } // namespace orvadex::play

@@ -1038,24 +1038,20 @@ int PlayInstance::stopDualTalk()
 
 void PlayInstance::talkLoop()
 {
-    // The microphone: with no capture device the input is silence at the talk's own pace, so
-    // the device still receives a steady stream.
     constexpr int kPacketMs = 40;
     const uint32_t rate = m_talkFormat.sampleRate;
     const size_t samples = rate * kPacketMs / 1000;
     const Codec codec = m_talkFormat.encoding == 1 ? Codec::PcmS16
                         : m_talkFormat.encoding == 2 ? Codec::G711A
                                                      : Codec::G711U;
-    auto next = SteadyClock::now();
     uint32_t sequence = 0;
-    while (m_talkRunning) {
+    auto send = [&](const int16_t *pcm, size_t count) {
         const int64_t ts = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-        const double level = MicSettings::mute ? 0.0 : MicSettings::volume / 100.0;
-        std::vector<int16_t> pcm(samples, 0);
-        for (int16_t &s : pcm)
-            s = int16_t(double(s) * level);
+        const int level = MicSettings::mute ? 0 : MicSettings::volume.load();
         std::vector<uint8_t> payload;
-        for (int16_t s : pcm) {
+        payload.reserve(count * 2);
+        for (size_t i = 0; i < count; ++i) {
+            const auto s = int16_t(int(pcm[i]) * level / 100);
             if (codec == Codec::PcmS16) {
                 payload.push_back(uint8_t(s & 0xFF));
                 payload.push_back(uint8_t((s >> 8) & 0xFF));
@@ -1071,15 +1067,24 @@ void PlayInstance::talkLoop()
         h.timestampUs = ts;
         h.sequence = sequence++;
         const std::vector<uint8_t> wire = media::encodeFrame(h, payload.data(), payload.size());
-        {
-            std::lock_guard cb(m_callbackMutex);
-            if (m_talkRunning && m_callbacksEnabled && m_dualCb)
-                m_dualCb(int(wire.size()), reinterpret_cast<const char *>(wire.data()), m_dualCtx);
-        }
+        std::lock_guard cb(m_callbackMutex);
+        if (m_talkRunning && m_callbacksEnabled && m_dualCb)
+            m_dualCb(int(wire.size()), reinterpret_cast<const char *>(wire.data()), m_dualCtx);
+    };
+
+    // The microphone when there is one; otherwise silence at the talk's own pace, so the device
+    // still receives a steady stream.
+    std::unique_ptr<AudioInput> microphone = AudioInput::create(rate, samples, send);
+    const std::vector<int16_t> silence(samples, 0);
+    auto next = SteadyClock::now();
+    while (m_talkRunning) {
+        if (!microphone)
+            send(silence.data(), silence.size());
         next += milliseconds(kPacketMs);
         std::unique_lock lock(m_mutex);
         m_wake.wait_until(lock, next, [this] { return m_stopping || !m_talkRunning; });
     }
+    microphone.reset();
 }
 
 // --- file playback --------------------------------------------------------------------------
