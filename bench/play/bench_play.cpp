@@ -2,6 +2,7 @@
 // into frame sinks, against a plain single-threaded libavcodec decode of the same stream.
 //
 //   bench_play [--size WxH] [--seconds S] [--channels 1,4,16] [--codec h264|mpeg4]
+//              [--mode both|realtime]
 //
 // Per channel count it prints two runs:
 //   real time  - every channel sent at 25 frames per second with its send time as time stamp:
@@ -224,12 +225,15 @@ int main(int argc, char **argv)
     double seconds = 5;
     std::vector<int> counts = {1, 4, 16};
     orvadex::media::Codec codec = orvadex::media::Codec::None;
+    std::string mode = "both";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--size")
             std::sscanf(value.c_str(), "%dx%d", &width, &height);
         else if (key == "--seconds")
             seconds = std::atof(value.c_str());
+        else if (key == "--mode")
+            mode = value;
         else if (key == "--codec")
             codec = value == "mpeg4" ? orvadex::media::Codec::Mpeg4 : orvadex::media::Codec::H264;
         else if (key == "--channels") {
@@ -271,13 +275,13 @@ int main(int argc, char **argv)
     for (int n : counts) {
         const RunResult rt = run(gop, n, seconds, true);
         const long peakKb = statusKb("VmHWM:");
-        const RunResult tp = run(gop, n, seconds, false);
+        const RunResult tp = mode == "realtime" ? RunResult{} : run(gop, n, seconds, false);
         const double perFrame = rt.shown ? rt.cpu / double(rt.shown) : 0;
         std::printf("%8d | %12.3f %8.2f %8llu %8llu %9.1f %9.1f %10.1f | %12.0f\n", n, perFrame * 1000,
                     ref > 0 ? perFrame / ref : 0, (unsigned long long)rt.shown,
                     (unsigned long long)(rt.dropped + rt.refused + (rt.sent - std::min(rt.sent, rt.shown + rt.dropped))),
                     double(percentile(rt.latencies, 0.5)) / 1000, double(percentile(rt.latencies, 0.99)) / 1000,
-                    double(peakKb - baseKb) / 1024 / n, double(tp.shown) / tp.wall);
+                    double(peakKb - baseKb) / 1024 / n, tp.wall > 0 ? double(tp.shown) / tp.wall : 0.0);
         std::fflush(stdout);
     }
     ZKPlayDeinitPlayLib();

@@ -158,8 +158,13 @@ bool PlayClock::paused() const
 
 PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
 {
-    if (kind != ZKPLAY_KIND_SYNC_MASTER)
-        m_worker = std::thread([this] { run(); });
+    if (kind != ZKPLAY_KIND_SYNC_MASTER) {
+        ++m_runningThreads;
+        m_worker = std::thread([this] {
+            run();
+            --m_runningThreads;
+        });
+    }
 }
 
 PlayInstance::~PlayInstance()
@@ -1011,7 +1016,11 @@ int PlayInstance::startDualTalk(const ZKPlayAudioFormat *format)
     m_talkFormat = *format;
     openSound();
     m_talkRunning = true;
-    m_talkThread = std::thread([this] { talkLoop(); });
+    ++m_runningThreads;
+    m_talkThread = std::thread([this] {
+        talkLoop();
+        --m_runningThreads;
+    });
     return ZKPLAY_OK;
 }
 
@@ -1257,8 +1266,10 @@ int PlayInstance::startConvert(const char *source, const char *target, void *use
     if (!openMediaSource(source, &error))
         return fail(ZKPLAY_E_FILE, error);
     m_convertCancel = false;
+    ++m_runningThreads;
     m_convertThread = std::thread([this, s = std::string(source), t = std::string(target), user, cb] {
         convertLoop(s, t, user, cb);
+        --m_runningThreads;
     });
     return ZKPLAY_OK;
 }

@@ -120,6 +120,9 @@ public:
 
     void statistics(ZKPlayStatistics *out);
 
+    // Threads of this instance still running (a detached thread counts until it ends).
+    int runningThreads() const { return m_runningThreads; }
+
     // Set when a shortage was reported, so each shortage is told once.
     static std::atomic<bool> s_shortageReported;
 
@@ -214,6 +217,7 @@ private:
     std::thread m_convertThread;
     std::atomic<bool> m_convertCancel{false};
 
+    std::atomic<int> m_runningThreads{0};
     std::atomic<uint64_t> m_received{0}, m_decoded{0}, m_shown{0}, m_dropped{0}, m_refused{0};
     std::atomic<uint32_t> m_peakQueued{0};
 };

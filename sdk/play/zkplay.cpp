@@ -4,7 +4,9 @@
 #include "audiooutput.h"
 #include "playinstance.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +73,17 @@ void ZKPlayDeinitPlayLib(void)
         retired.swap(lib.retired);
     }
     for (auto &[id, p] : all)
-        p->shutdown();
+        if (!p->shutdown())
+            retired.push_back(p);
+    // Instances destroyed from their own callbacks: wait for their threads to end, and keep
+    // (leak) any that do not, rather than free an object a thread still uses.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto &p : retired) {
+        while (p->runningThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (p->runningThreads() > 0)
+            new std::shared_ptr<PlayInstance>(p);
+    }
     PlayInstance::s_shortageReported = false;
 }
 
