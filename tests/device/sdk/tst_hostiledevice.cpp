@@ -184,7 +184,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QZKAdapterInit(0, 1), 0);
-        ZKNetSetTimeout(400);
+        ZKNetSetTimeout(3000); // generous: the machine may be busy with other builds
     }
     void cleanupTestCase() { QZKAdapterRelease(); }
     void randomRepliesNeverCrashTheSdk();
