@@ -18,6 +18,7 @@
 #include <chrono>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -448,6 +449,8 @@ void Emulator::Private::acceptLoop(Device *dev)
             closeSocket(fd); // still starting up
             continue;
         }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard lock(threadsMutex);
         threads.emplace_back(&Private::serve, this, dev, fd);
     }
