@@ -119,7 +119,7 @@ struct Channel
 struct RunResult
 {
     uint64_t sent = 0, shown = 0, dropped = 0, refused = 0;
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, feederCpu = 0;
     std::vector<int64_t> latencies;
 };
 
@@ -146,6 +146,7 @@ RunResult run(const std::vector<Bytes> &gop, int channels, double seconds, bool 
     }
     RunResult r;
     const double cpu0 = processCpuSeconds();
+    const double feeder0 = threadCpuSeconds();
     const auto t0 = steady_clock::now();
     const auto end = t0 + duration<double>(seconds);
     uint32_t seq = 0;
@@ -166,6 +167,7 @@ RunResult run(const std::vector<Bytes> &gop, int channels, double seconds, bool 
             std::this_thread::sleep_until(next);
         }
         std::this_thread::sleep_for(milliseconds(300));
+        r.feederCpu = threadCpuSeconds() - feeder0;
     } else {
         std::vector<std::thread> feeders;
         std::atomic<uint64_t> sent{0};
@@ -276,7 +278,9 @@ int main(int argc, char **argv)
         const RunResult rt = run(gop, n, seconds, true);
         const long peakKb = statusKb("VmHWM:");
         const RunResult tp = mode == "realtime" ? RunResult{} : run(gop, n, seconds, false);
-        const double perFrame = rt.shown ? rt.cpu / double(rt.shown) : 0;
+        // The sender's own work (copying and stamping frames) stands for the network and is
+        // not the library's cost.
+        const double perFrame = rt.shown ? (rt.cpu - rt.feederCpu) / double(rt.shown) : 0;
         std::printf("%8d | %12.3f %8.2f %8llu %8llu %9.1f %9.1f %10.1f | %12.0f\n", n, perFrame * 1000,
                     ref > 0 ? perFrame / ref : 0, (unsigned long long)rt.shown,
                     (unsigned long long)(rt.dropped + rt.refused + (rt.sent - std::min(rt.sent, rt.shown + rt.dropped))),

@@ -555,6 +555,43 @@ private slots:
         ZKPlayClearFlag(1);
     }
 
+    void aStreamThatStopsMidwayStopsCleanly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("live") << ZKPLAY_KIND_LIVE << ZKPLAY_MODE_NORMAL;
+        QTest::newRow("playback") << ZKPLAY_KIND_PLAYBACK << ZKPLAY_MODE_NORMAL;
+        QTest::newRow("paused playback") << ZKPLAY_KIND_PLAYBACK << ZKPLAY_MODE_PAUSE;
+        QTest::newRow("slow playback") << ZKPLAY_KIND_PLAYBACK << ZKPLAY_MODE_SLOW_16;
+    }
+
+    void aStreamThatStopsMidwayStopsCleanly()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, mode);
+        auto frames = makeStream(352, 288, 12, kBaseUs);
+        frames[11].resize(frames[11].size() / 2); // cut off in the middle of a frame
+        Messages messages;
+        ZKPlayFrameSink sink;
+        const int inst = ZKPlayCreatePlayInstance(kind);
+        ZKPlaySetCallbackMessageEx(inst, &Messages::callback, &messages);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(inst, &cbs, 1);
+        ZKPlayStartPlay(inst);
+        for (const auto &f : frames)
+            QCOMPARE(feed(inst, f), 0);
+        QThread::msleep(150);
+        ZKPlaySetPlayMode(inst, mode, 0);
+        QThread::msleep(150);
+        if (kind == ZKPLAY_KIND_PLAYBACK && mode == ZKPLAY_MODE_NORMAL)
+            QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= 1; }));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(ZKPlayStopPlay(inst), 0);
+        QCOMPARE(ZKPlayDestroyPlayInstance(inst), 0);
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    }
+
     void destroyFromOwnCallbackIsSafe()
     {
         const auto frames = makeStream(176, 144, 5, kBaseUs);
