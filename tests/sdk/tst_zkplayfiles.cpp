@@ -77,6 +77,7 @@ class TestZKPlayFiles : public QObject
 private:
     QTemporaryDir m_dir;
     std::vector<Bytes> m_stream; // three seconds, key frames every two seconds
+    std::vector<Bytes> m_mpeg4Stream;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -148,18 +149,25 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("kind");
-        QTest::newRow("own format") << "rec.rf" << ZKPLAY_RECORD_OWN;
-        QTest::newRow("avi") << "rec.avi" << ZKPLAY_RECORD_AVI;
-        QTest::newRow("mp4") << "rec.mp4" << ZKPLAY_RECORD_MP4;
-        QTest::newRow("mp4 by name") << "byname.mp4" << ZKPLAY_RECORD_BY_NAME;
+        QTest::addColumn<bool>("mpeg4");
+        QTest::newRow("own format") << "rec.rf" << ZKPLAY_RECORD_OWN << false;
+        QTest::newRow("avi") << "rec.avi" << ZKPLAY_RECORD_AVI << false;
+        QTest::newRow("mp4") << "rec.mp4" << ZKPLAY_RECORD_MP4 << false;
+        QTest::newRow("mp4 by name") << "byname.mp4" << ZKPLAY_RECORD_BY_NAME << false;
+        QTest::newRow("mpeg-4 video in own format") << "m4v.rf" << ZKPLAY_RECORD_OWN << true;
+        QTest::newRow("mpeg-4 video in mp4") << "m4v.mp4" << ZKPLAY_RECORD_MP4 << true;
+        QTest::newRow("mpeg-4 video in avi") << "m4v.avi" << ZKPLAY_RECORD_AVI << true;
     }
 
     void localRecordingPlaysBackWithItsTimes()
     {
         QFETCH(QString, name);
         QFETCH(int, kind);
+        QFETCH(bool, mpeg4);
+        if (mpeg4 && m_mpeg4Stream.empty())
+            m_mpeg4Stream = makeStream(352, 288, 76, kBaseUs, Codec::Mpeg4);
         const QString picture = path(name + ".jpg");
-        const Recorded r = recordStream(m_stream, path(name), kind, picture);
+        const Recorded r = recordStream(mpeg4 ? m_mpeg4Stream : m_stream, path(name), kind, picture);
         QCOMPARE(r.result, 0);
         QCOMPARE(r.start, uint64_t(kBaseUs));
         QCOMPARE(r.end, uint64_t(kBaseUs + 75 * 40000));
