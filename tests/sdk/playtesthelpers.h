@@ -87,6 +87,15 @@ struct Messages
     }
 };
 
+// Destroys a play instance when the test leaves its scope, also on a failed check, so no
+// instance outlives the sink it delivers to.
+struct InstanceGuard
+{
+    int id;
+    explicit InstanceGuard(int instance) : id(instance) {}
+    ~InstanceGuard() { ZKPlayDestroyPlayInstance(id); }
+};
+
 inline ZKPlayStatistics stats(int instance)
 {
     ZKPlayStatistics s{};

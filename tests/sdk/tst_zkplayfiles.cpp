@@ -25,6 +25,7 @@ Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int
                       const QString &picture = QString())
 {
     const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+    InstanceGuard liveGuard(live);
     const QByteArray p = path.toUtf8(), pic = picture.toUtf8();
     ZKPlayLocalRecord record{};
     record.path = p.constData();
@@ -120,6 +121,7 @@ private slots:
         QFETCH(QByteArray, format);
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
         const QByteArray p = path(name).toUtf8();
         QCOMPARE(ZKPlayCapturePicture(live, p.constData()), 0);
         QImage back;
@@ -135,9 +137,11 @@ private slots:
     void captureRefusesBadRequests()
     {
         const int idle = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard idleGuard(idle);
         QCOMPARE(ZKPlayCapturePicture(idle, path("none.jpg").toUtf8().constData()), ZKPLAY_E_STATE);
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
         QCOMPARE(ZKPlayCapturePicture(live, path("shot.gif").toUtf8().constData()), ZKPLAY_E_INVALIDARG);
         QCOMPARE(ZKPlayCapturePicture(live, nullptr), ZKPLAY_E_INVALIDARG);
         QCOMPARE(ZKPlayCapturePicture(live, "/nonexistent-folder/x/shot.jpg"), ZKPLAY_E_FILE);
@@ -211,6 +215,7 @@ private slots:
     void switchingStartsTheNextFileAtAKeyFrame()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         const QByteArray a = path("part1.rf").toUtf8(), b = path("part2.mp4").toUtf8();
         QCOMPARE(ZKPlaySwitchRecordFile(live, b.constData(), 0, 0), ZKPLAY_E_STATE);
         QCOMPARE(ZKPlayStartlocalrecord(live, a.constData(), ZKPLAY_RECORD_OWN, 0), 0);
@@ -244,6 +249,7 @@ private slots:
     void stoppingARecordWithoutAKeyFrameFails()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         QCOMPARE(ZKPlayStoplocalrecord(live, nullptr, nullptr), ZKPLAY_E_STATE);
         QCOMPARE(ZKPlayStartlocalrecord(live, path("empty.mp4").toUtf8().constData(), ZKPLAY_RECORD_MP4, 0), 0);
         feed(live, m_stream[1]); // not a key frame
@@ -278,6 +284,7 @@ private slots:
             f.write(content);
         }
         const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
         QCOMPARE(ZKPlayOpenPlayFile(file, path(name).toUtf8().constData()), ZKPLAY_E_FILE);
         QVERIFY(!QString(ZKPlayGetLastError(file)).isEmpty());
         QCOMPARE(ZKPlayStartPlay(file), ZKPLAY_E_STATE);
@@ -310,6 +317,7 @@ private slots:
         const QByteArray a = path("l2.mp4").toUtf8(), b = path("l1.rf").toUtf8();
         const char *list[] = {a.constData(), b.constData()};
         const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
         QCOMPARE(ZKPlayOpenPlayFileListEx(file, list, 0), ZKPLAY_E_INVALIDARG);
         QCOMPARE(ZKPlayOpenPlayFileListEx(file, list, 2), 0);
         uint64_t s = 0, e = 0;
@@ -347,6 +355,7 @@ private slots:
             QVERIFY(recordStream(m_stream, path(from), ZKPLAY_RECORD_BY_NAME).result == 0);
         struct Progress { std::mutex m; std::vector<int> values; } progress;
         const int conv = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard convGuard(conv);
         QCOMPARE(ZKPlayConvertFileStart(conv, path(from).toUtf8().constData(), path(to).toUtf8().constData(),
                                         &progress, [](int percent, void *user) {
                                             auto *p = static_cast<Progress *>(user);
@@ -380,6 +389,7 @@ private slots:
         f.write("RIFF nonsense");
         f.close();
         const int conv = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard convGuard(conv);
         QCOMPARE(ZKPlayConvertFileStart(conv, path("bogus.avi").toUtf8().constData(),
                                         path("out.mp4").toUtf8().constData(), nullptr, nullptr), ZKPLAY_E_FILE);
         QCOMPARE(ZKPlayConvertFileStart(conv, nullptr, "x.mp4", nullptr, nullptr), ZKPLAY_E_INVALIDARG);
@@ -390,6 +400,7 @@ private slots:
     {
         QVERIFY(recordStream(m_stream, path("pic.avi"), ZKPLAY_RECORD_AVI).result == 0);
         const int tmp = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard tmpGuard(tmp);
         const QByteArray src = path("pic.avi").toUtf8(), dst = path("pic.png").toUtf8();
         ZKPlayPicRequest request{src.constData(), dst.constData()};
         QCOMPARE(ZKPlayCreatePicbylocalFile(tmp, &request), 0);
@@ -404,6 +415,7 @@ private slots:
     {
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
         const QImage whole = sink.latest().image;
         // Margins that leave nothing are refused; so are negative ones.
         QCOMPARE(ZKPlayAdjustViewArea(live, 200, 200, 0, 0), ZKPLAY_E_INVALIDARG);
@@ -437,6 +449,7 @@ private slots:
     {
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
         ZKPlayOsdText text{};
         text.x = 100;
         text.y = 100;
@@ -462,6 +475,7 @@ private slots:
     {
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
         struct Seen { std::atomic<int> calls{0}; QSize size; } seen;
         QCOMPARE(ZKPlayRegisterDrawFun_s(live, [](void *painter, int w, int h, void *user, int, int) {
                      auto *s = static_cast<Seen *>(user);

@@ -25,6 +25,7 @@ private slots:
         QCOMPARE(ZKPlayInputNetFrame(987654, "x", 1), ZKPLAY_E_HANDLE);
         QCOMPARE(ZKPlayGetCurPlayedTime(987654), uint64_t(0));
         const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
         QVERIFY(file > 0);
         QCOMPARE(ZKPlayInputNetFrame(file, "x", 1), ZKPLAY_E_STATE);
         QCOMPARE(ZKPlayDestroyPlayInstance(file), 0);
@@ -55,6 +56,7 @@ private slots:
         QCOMPARE(frames.size(), size_t(10));
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         QVERIFY(live > 0);
         const ZKPlayFrameCallbacks cbs = sink.callbacks(0, &sink);
         QCOMPARE(ZKPlaySetPlayWnd(live, 0x1234), 0);
@@ -86,6 +88,7 @@ private slots:
         ZKPlayFrameSink sink;
         int statusReceiver = 0;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, 0, 0);
         const ZKPlayFrameCallbacks cbs = sink.callbacks(ZKPLAY_FLAG_SNAPSHOT | ZKPLAY_FLAG_START_AT_ONCE, &statusReceiver);
         ZKPlayImageCallback(live, &cbs, 1);
@@ -103,6 +106,7 @@ private slots:
     void imageCallbackNeedsBothFunctions()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlayFrameCallbacks half{};
         half.alloc = [](int, int, void *, ZKPlayFrameBuffer *) { return -1; };
         QCOMPARE(ZKPlayImageCallback(live, &half, 0), ZKPLAY_E_INVALIDARG);
@@ -130,6 +134,7 @@ private slots:
         QFETCH(int, ms);
         QFETCH(int, result);
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         QCOMPARE(ZKPlaySetCushionRange(live, enabled, ms), result);
         ZKPlayDestroyPlayInstance(live);
     }
@@ -151,6 +156,7 @@ private slots:
         const auto frames = makeStream(352, 288, 3, kBaseUs);
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, cushionMs > 0, cushionMs);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(live, &cbs, 1);
@@ -169,6 +175,7 @@ private slots:
         const auto frames = makeStream(176, 144, 26, kBaseUs);
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, 1, 100);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(live, &cbs, 1);
@@ -181,6 +188,7 @@ private slots:
             feed(live, frames[i]);
         QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
         QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(live) == uint64_t(kBaseUs + 25 * 40000); }));
+        QVERIFY(waitFor([&] { return stats(live).framesShown + stats(live).framesDropped == 26; }));
         const auto s = stats(live);
         QVERIFY2(s.framesDropped >= 15, qPrintable(QString::number(s.framesDropped)));
         QCOMPARE(s.framesShown + s.framesDropped, uint64_t(26));
@@ -191,6 +199,7 @@ private slots:
     {
         const auto frames = makeStream(176, 144, 25, kBaseUs);
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         int accepted = 0, result = 0;
         for (int i = 0; i < 2000; ++i) {
             result = feed(pb, frames[size_t(i) % frames.size()]);
@@ -213,6 +222,7 @@ private slots:
     void oneHugeInputIsRefused()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         std::vector<uint8_t> huge(9 * 1024 * 1024, 0);
         QCOMPARE(ZKPlayInputNetFrame(live, huge.data(), int(huge.size())), ZKPLAY_E_INVALIDARG);
         QCOMPARE(ZKPlayInputNetFrame(live, nullptr, 5), ZKPLAY_E_INVALIDARG);
@@ -250,6 +260,7 @@ private slots:
         Messages messages;
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
         ZKPlaySetCushionRange(live, 0, 0);
         const auto cbs = sink.callbacks();
@@ -277,6 +288,7 @@ private slots:
                 frames[i][j] = uint8_t(j * 31);
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, 0, 0);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(live, &cbs, 1);
@@ -295,6 +307,7 @@ private slots:
         Messages messages;
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
         ZKPlaySetCushionRange(live, 1, 100);
         const auto cbs = sink.callbacks();
@@ -328,6 +341,7 @@ private slots:
         Messages messages;
         ZKPlayFrameSink sink;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         ZKPlaySetCallbackMessageEx(pb, &Messages::callback, &messages);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
@@ -349,6 +363,7 @@ private slots:
         const auto frames = makeStream(176, 144, 26, kBaseUs);
         ZKPlayFrameSink sink;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
         for (const auto &f : frames)
@@ -367,6 +382,7 @@ private slots:
         const auto frames = makeStream(176, 144, 26, kBaseUs);
         ZKPlayFrameSink sink;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
         for (const auto &f : frames)
@@ -396,6 +412,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, valid);
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         QCOMPARE(ZKPlaySetPlayMode(pb, mode, 0), valid ? 0 : ZKPLAY_E_INVALIDARG);
         if (valid && mode != ZKPLAY_MODE_REPOSITION)
             QCOMPARE(ZKPlayGetPlayMode(pb), mode);
@@ -409,6 +426,7 @@ private slots:
         const auto frames = makeStream(176, 144, 30, kBaseUs);
         ZKPlayFrameSink sink;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
         for (const auto &f : frames)
@@ -436,6 +454,7 @@ private slots:
         const auto after = makeStream(176, 144, 20, later);
         ZKPlayFrameSink sink;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
         ZKPlayStartPlay(pb);
@@ -456,10 +475,13 @@ private slots:
     {
         const auto frames = makeStream(176, 144, 50, kBaseUs);
         const int master = ZKPlayCreatePlayInstance(ZKPLAY_KIND_SYNC_MASTER);
+        InstanceGuard masterGuard(master);
         QVERIFY(master > 0);
         ZKPlayFrameSink sinkA, sinkB;
         const int a = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard aGuard(a);
         const int b = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard bGuard(b);
         const auto cbsA = sinkA.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
         const auto cbsB = sinkB.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
         ZKPlayImageCallback(a, &cbsA, 1);
@@ -503,6 +525,7 @@ private slots:
         Messages crossings;
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, 0, 0);
         ZKPlaySetCrossDayCallbackMessageEx(live, &Messages::callback, &crossings);
         const auto cbs = sink.callbacks();
@@ -536,6 +559,7 @@ private slots:
         cbs.done = [](void *, unsigned, int, void *) {};
         cbs.frameReceiver = &blocker;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlaySetCushionRange(live, 0, 0);
         ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
         ZKPlayImageCallback(live, &cbs, 1);
@@ -574,6 +598,7 @@ private slots:
         Messages messages;
         ZKPlayFrameSink sink;
         const int inst = ZKPlayCreatePlayInstance(kind);
+        InstanceGuard instGuard(inst);
         ZKPlaySetCallbackMessageEx(inst, &Messages::callback, &messages);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(inst, &cbs, 1);
@@ -597,6 +622,7 @@ private slots:
         const auto frames = makeStream(176, 144, 5, kBaseUs);
         struct Ctx { int instance = 0; std::atomic<int> calls{0}; } ctx;
         const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
         ctx.instance = pb;
         ZKPlaySetCallbackMessageEx(pb, [](int code, void *c) {
             auto *x = static_cast<Ctx *>(c);

@@ -47,6 +47,7 @@ private slots:
     void volumeAndMuteKeepTheirState()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         QCOMPARE(ZKPlayGetPlayVolume_s(live), 100);
         QCOMPARE(ZKPlayGetMute_s(live), 0);
         QCOMPARE(ZKPlaySetPlayVolume_s(live, 35), 0);
@@ -77,6 +78,7 @@ private slots:
         QFETCH(int, volume);
         QFETCH(int, result);
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         QCOMPARE(ZKPlaySetPlayVolume_s(live, volume), result);
         QCOMPARE(ZKPlaySetMicPlayVolume(volume), result);
         ZKPlayDestroyPlayInstance(live);
@@ -95,6 +97,7 @@ private slots:
     {
         QFETCH(int, codec);
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         auto tone = [&](int i) { return makeToneFrame(Codec(codec), 8000, kBaseUs + i * 40000, 320, 440.0, uint32_t(i)); };
         QCOMPARE(feed(live, tone(0)), 0);
         QVERIFY(waitFor([&] { return stats(live).framesReceived == 1 && stats(live).queuedFrames == 0; }));
@@ -131,6 +134,7 @@ private slots:
         QFETCH(uint, encoding);
         QFETCH(int, result);
         const int talk = ZKPlayCreatePlayInstance(ZKPLAY_KIND_TALK);
+        InstanceGuard talkGuard(talk);
         ZKPlayAudioFormat format{rate, bits, encoding, 0, 0};
         QCOMPARE(ZKPlayStartDualTalk(talk, &format), result);
         QCOMPARE(ZKPlayStopDualTalk(talk), 0);
@@ -140,6 +144,7 @@ private slots:
     void talkNeedsATalkInstance()
     {
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
         ZKPlayAudioFormat format{8000, 16, 3, 0, 0};
         QCOMPARE(ZKPlayStartDualTalk(live, &format), ZKPLAY_E_STATE);
         QCOMPARE(ZKPlayStartDualTalk(live, nullptr), ZKPLAY_E_STATE);
@@ -150,6 +155,7 @@ private slots:
     {
         TalkCapture capture;
         const int talk = ZKPlayCreatePlayInstance(ZKPLAY_KIND_TALK);
+        InstanceGuard talkGuard(talk);
         QCOMPARE(ZKPlayRegisterSetDualCallback(talk, &TalkCapture::callback, &capture), 0);
         ZKPlayAudioFormat format{8000, 16, 3, 0, 0};
         QCOMPARE(ZKPlayStartDualTalk(talk, &format), 0);
@@ -178,6 +184,7 @@ private slots:
     void talkPlaysTheDevicesAudio()
     {
         const int talk = ZKPlayCreatePlayInstance(ZKPLAY_KIND_TALK);
+        InstanceGuard talkGuard(talk);
         ZKPlayAudioFormat format{8000, 16, 3, 0, 0};
         QCOMPARE(ZKPlayStartDualTalk(talk, &format), 0);
         for (int i = 0; i < 4; ++i)
