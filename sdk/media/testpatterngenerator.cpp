@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -185,6 +186,9 @@ std::unique_ptr<TestPatternGenerator> TestPatternGenerator::create(const Generat
     c->gop_size = d->options.keyFrameInterval;
     c->max_b_frames = 0;
     c->thread_count = 1;
+    // The encoder's progress and summary lines would flood the log of an emulator with many
+    // channels; its errors still show.
+    c->log_level_offset = AV_LOG_DEBUG - AV_LOG_INFO;
     c->bit_rate = d->options.bitRate > 0 ? d->options.bitRate
                                          : std::max<int64_t>(200000, int64_t(in.width) * in.height * 3);
     if (d->options.codec == Codec::H264) {
