@@ -1,5 +1,6 @@
 #include "netsession.h"
 
+#include "protocol/replies.h"
 #include "protocol/socketio.h"
 
 #include <QtCore/QDebug>
@@ -233,12 +234,9 @@ void NetSession::dispatch(Frame &f)
                 m_pending.erase(it);
         }
         Reply r;
-        ByteReader rd(f.payload);
-        r.status = rd.u32();
-        r.ok = rd.ok();
+        r.ok = parseReplyStatus(f.payload, &r.status, &r.payload);
         if (!r.ok)
             r.error = QStringLiteral("reply without status");
-        r.payload = f.payload.mid(4);
         if (p->handler) {
             p->handler(r);
             return;
@@ -249,53 +247,46 @@ void NetSession::dispatch(Frame &f)
         m_cond.notify_all();
         return;
     }
-    ByteReader rd(f.payload);
     switch (f.type()) {
     case Msg::DeviceMessage: {
-        const uint32_t code = rd.u32();
-        const QByteArray data = rd.blob(kMaxPayload);
-        if (rd.ok() && m_params.messageCallback && !m_stopping)
-            m_params.messageCallback(int(code), data.isEmpty() ? nullptr : data.constData(), int(data.size()), m_params.context);
+        DeviceMessage m;
+        if (parseDeviceMessage(f.payload, &m) && m_params.messageCallback && !m_stopping)
+            m_params.messageCallback(int(m.code), m.data.isEmpty() ? nullptr : m.data.constData(), int(m.data.size()), m_params.context);
         break;
     }
     case Msg::RemoteTestReply: {
-        const uint16_t id = rd.u16();
-        const QByteArray data = rd.blob(kMaxPayload);
-        if (!rd.ok())
+        RemoteTestReply m;
+        if (!parseRemoteTestReply(f.payload, &m))
             break;
         std::pair<ZKNetRemoteTestCallback, void *> cb{nullptr, nullptr};
         {
             std::lock_guard lock(m_mutex);
-            auto it = m_remoteTests.find(id);
+            auto it = m_remoteTests.find(m.commandId);
             if (it != m_remoteTests.end())
                 cb = it->second;
         }
         if (cb.first && !m_stopping)
-            cb.first(id, data.isEmpty() ? nullptr : data.constData(), int(data.size()), cb.second);
+            cb.first(m.commandId, m.data.isEmpty() ? nullptr : m.data.constData(), int(m.data.size()), cb.second);
         break;
     }
     case Msg::UpgradeProgress: {
-        const uint32_t upgradeId = rd.u32();
-        const int32_t code = rd.i32();
-        const int32_t value = rd.i32();
-        const uint8_t percent = rd.u8();
-        const int8_t state = int8_t(rd.u8());
-        if (!rd.ok())
+        UpgradeProgress m;
+        if (!parseUpgradeProgress(f.payload, &m))
             break;
         Upgrade up{nullptr, nullptr, 0};
         {
             std::lock_guard lock(m_mutex);
-            auto it = m_upgrades.find(upgradeId);
+            auto it = m_upgrades.find(m.upgradeId);
             if (it != m_upgrades.end())
                 up = it->second;
         }
         if (!up.callback || m_stopping)
             break;
-        if (code == ZKNET_UPGRADE_RECORD) {
-            ZKNetUpgradeProgress rec{up.handle, value, state, int8_t(percent), {0, 0}};
-            up.callback(code, reinterpret_cast<intptr_t>(&rec), up.context);
+        if (m.code == ZKNET_UPGRADE_RECORD) {
+            ZKNetUpgradeProgress rec{up.handle, m.value, m.state, int8_t(m.percent), {0, 0}};
+            up.callback(m.code, reinterpret_cast<intptr_t>(&rec), up.context);
         } else {
-            up.callback(code, value, up.context);
+            up.callback(m.code, m.value, up.context);
         }
         break;
     }

@@ -3,6 +3,7 @@
 
 #include "netsession.h"
 #include "protocol/bytes.h"
+#include "protocol/replies.h"
 #include "protocol/socketio.h"
 
 #include <QtCore/QFile>
@@ -22,8 +23,8 @@ using orvadex::net::SessionParams;
 
 namespace {
 
-constexpr int kMaxRecord = 1024 * 1024;   // one parameter record
-constexpr int kMaxItems = 4096;           // records in one parameter list
+constexpr int kMaxRecord = int(kMaxParamRecord);
+constexpr int kMaxItems = int(kMaxParamItems);
 constexpr qint64 kMaxFirmware = 512ll * 1024 * 1024;
 constexpr int kUpgradeChunk = 64 * 1024;
 
@@ -132,13 +133,6 @@ QByteArray conditionBytes(const ZKConditionBlock *c)
     return w.take();
 }
 
-// Parameter answer: a header record and a list of item records.
-struct ParamAnswer
-{
-    QByteArray header;
-    std::vector<QByteArray> items;
-};
-
 bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel, ParamAnswer *out)
 {
     auto ns = session(login);
@@ -149,16 +143,7 @@ bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock 
     const Reply r = ns->request(Msg::QueryParam, w.data());
     if (!replyOk(r))
         return false;
-    ByteReader rd(r.payload);
-    out->header = rd.blob(kMaxRecord);
-    const uint32_t count = rd.u32();
-    if (!rd.ok() || count > kMaxItems) {
-        setError(QStringLiteral("malformed parameter answer"));
-        return false;
-    }
-    for (uint32_t i = 0; i < count && rd.ok(); ++i)
-        out->items.push_back(rd.blob(kMaxRecord));
-    if (!rd.ok() || !rd.atEnd()) {
+    if (!parseParamAnswer(r.payload, out)) {
         setError(QStringLiteral("malformed parameter answer"));
         return false;
     }
@@ -387,9 +372,8 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
     const Reply r = ns->request(Msg::GetDevInfo, {});
     if (!replyOk(r))
         return 0;
-    ByteReader rd(r.payload);
-    const QByteArray info = rd.blob(sizeof(ZKDeviceInfo));
-    if (!rd.ok() || !rd.atEnd() || info.size() != qsizetype(sizeof(ZKDeviceInfo))) {
+    QByteArray info;
+    if (!parseDeviceInfoAnswer(r.payload, &info)) {
         setError(QStringLiteral("device-information record of wrong size"));
         return 0;
     }
@@ -538,9 +522,8 @@ ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record)
             cb(nullptr, 0, receiver);
             return;
         }
-        ByteReader rd(r.payload);
-        const QByteArray data = rd.blob(kMaxPayload);
-        if (!rd.ok())
+        QByteArray data;
+        if (!parseLogAnswer(r.payload, &data))
             cb(nullptr, 0, receiver);
         else
             cb(data.isEmpty() ? nullptr : data.constData(), int(data.size()), receiver);
@@ -565,9 +548,8 @@ ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *rec
     const Reply r = ns->request(Msg::UpgradeStart, w.data());
     if (!replyOk(r))
         return 0;
-    ByteReader rd(r.payload);
-    const uint32_t deviceId = rd.u32();
-    if (!rd.ok())
+    uint32_t deviceId = 0;
+    if (!parseUpgradeStarted(r.payload, &deviceId))
         return 0;
     int handle;
     {

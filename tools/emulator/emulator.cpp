@@ -464,6 +464,7 @@ class Connection
 public:
     Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu) {}
     void run(const std::atomic<bool> &stopping, const Options &options);
+    bool handle(Frame &f);
     int m_rebootMs = 1500;
 
 private:
@@ -489,7 +490,6 @@ private:
         return send(Msg::DeviceMessage, 0, 0, w.data());
     }
     bool login(FrameReader &reader, const Options &options);
-    bool handle(Frame &f);
     bool sendAlarms();
     QByteArray channelAlarm(int channel, bool on) const;
     bool answerSimpleCmd(int command, int code);
@@ -977,6 +977,46 @@ void Emulator::Private::serve(Device *dev, int fd)
     c.run(stopping, options);
     int copy = fd;
     closeSocket(copy);
+}
+
+void Emulator::serveBytes(const QByteArray &input)
+{
+    Options o;
+    o.devices = 2;
+    o.alarmIntervalMs = 100;
+    Emulator emu(o);
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return;
+    const bool loginPath = input.isEmpty() || uint8_t(input[0]) < 128;
+    const QByteArray rest = input.mid(1);
+    // The client side: sends the bytes (login path only), then reads and drops every answer.
+    std::thread client([fd = sv[1], rest, loginPath] {
+        if (loginPath) {
+            sendAll(fd, rest, 2000);
+            ::shutdown(fd, SHUT_WR);
+        }
+        char buf[65536];
+        while (::recv(fd, buf, sizeof buf, 0) > 0) {
+        }
+    });
+    {
+        Connection c(sv[0], emu.d->devices[0].get(), emu.d.get());
+        if (loginPath) {
+            std::atomic<bool> stopping{false};
+            c.run(stopping, o);
+        } else {
+            FrameDecoder decoder(kMaxPayload);
+            decoder.feed(rest);
+            while (auto f = decoder.next())
+                if (!c.handle(*f))
+                    break;
+        }
+    }
+    ::shutdown(sv[0], SHUT_RDWR);
+    client.join();
+    ::close(sv[0]);
+    ::close(sv[1]);
 }
 
 void Emulator::Private::searchLoop()

@@ -93,6 +93,11 @@ public:
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;
 
+    // Feeds raw client bytes to one emulated device and throws the answers away: with a first
+    // byte below 128 the bytes go through the login path of a fresh session, otherwise the
+    // rest is read as frames of a logged-in session. For robustness tests and fuzzing.
+    static void serveBytes(const QByteArray &input);
+
     struct Private; // opaque; public so that the connection handlers can reach it
 
 private:
