@@ -12,8 +12,11 @@ namespace {
 int g_netLoaded = 1;  // network/play pair: 0 loaded, 1 not
 int g_jsonLoaded = 1; // JSON-command SDK: 0 loaded, 1 not
 DevSearchContext *g_netSearch = nullptr;
+ZKJsonDiscoveryHooks g_jsonDiscovery;
+bool g_jsonDiscoveryRunning = false;
 
 bool wantsNet(int t) { return t == ZKSdkNet || t == ZKSdkBoth; }
+bool wantsJson(int t) { return t == ZKSdkJson || t == ZKSdkBoth; }
 
 // A handle with its adapter and, for L, a non-zero login.
 QZKosAdapter *adapterOf(QZKFactory *h) { return h ? h->adapter : nullptr; }
@@ -97,6 +100,11 @@ QZKFactory *QZKAdapterCreate(int t)
     return (t == ZKSdkNet || t == ZKSdkJson) ? makeHandle(t) : nullptr;
 }
 
+void QZKAdapterSetJsonDiscovery(const ZKJsonDiscoveryHooks *hooks)
+{
+    g_jsonDiscovery = hooks ? *hooks : ZKJsonDiscoveryHooks{};
+}
+
 int QZKAdapterSearchDev(int t, const SearchRequest *request)
 {
     if (QZKAdapterLoadSdk(t) == 1)
@@ -105,6 +113,14 @@ int QZKAdapterSearchDev(int t, const SearchRequest *request)
         if (g_netSearch)
             return 1;
         g_netSearch = startNetSearch(request);
+    }
+    if (wantsJson(t)) {
+        if (g_jsonDiscoveryRunning)
+            return 1;
+        if (g_jsonDiscovery.start)
+            g_jsonDiscoveryRunning = g_jsonDiscovery.start(request);
+        else if (t == ZKSdkJson)
+            return 1; // that family cannot search in this build
     }
     return 0;
 }
@@ -116,6 +132,11 @@ int QZKAdapterStopSearchDev(int t)
     if (wantsNet(t) && g_netSearch) {
         releaseNetSearch(g_netSearch);
         g_netSearch = nullptr;
+    }
+    if (wantsJson(t) && g_jsonDiscoveryRunning) {
+        if (g_jsonDiscovery.stop)
+            g_jsonDiscovery.stop();
+        g_jsonDiscoveryRunning = false;
     }
     return 0;
 }

@@ -21,6 +21,15 @@ int QZKAdapterSearchDev(int sdkType, const SearchRequest *request);
 int QZKAdapterStopSearchDev(int sdkType);
 int QZKAdapterSetNewDevInfo(const DevSearchRecord *record);
 
+// LAN discovery of the JSON-command family plugs in here; without it a search of that family
+// cannot run. start returns false when the discovery could not be started.
+struct ZKJsonDiscoveryHooks
+{
+    bool (*start)(const SearchRequest *request) = nullptr;
+    void (*stop)() = nullptr;
+};
+void QZKAdapterSetJsonDiscovery(const ZKJsonDiscoveryHooks *hooks);
+
 // Helpers over the device-information record.
 int QZKAdapterGetChannelCount(const ZKDeviceInfo *info, int *total, int *analog);
 int QZKAdapterHasIpChannels(const ZKDeviceInfo *info);

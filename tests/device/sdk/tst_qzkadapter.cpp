@@ -104,6 +104,7 @@ private slots:
     void searchStoppedBeforeEndFreesOnEndWithoutPosting();
     void searchEndingBeforeStopPostsAnEmptyHit();
     void textFieldsStopAtTheirWidth();
+    void jsonFamilySearchNeedsItsDiscovery();
 };
 
 void TestQZKAdapter::createGivesHandlesOnlyForKnownFamilies_data()
@@ -530,6 +531,33 @@ void TestQZKAdapter::textFieldsStopAtTheirWidth()
     QCOMPARE(QByteArray::fromStdString(mac), QByteArray(36, 'F'));
     orvadex::rec::setTextAt(rec.bytes, 204, 36, std::string(50, 'x'));
     QCOMPARE(orvadex::rec::textAt(rec.bytes, 204, 36).size(), size_t(35));
+}
+
+namespace {
+int g_jsonStarts = 0;
+int g_jsonStops = 0;
+bool startJson(const SearchRequest *) { ++g_jsonStarts; return true; }
+void stopJson() { ++g_jsonStops; }
+} // namespace
+
+void TestQZKAdapter::jsonFamilySearchNeedsItsDiscovery()
+{
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    SearchRequest req;
+    QCOMPARE(QZKAdapterSearchDev(1, &req), 1); // nothing can search for that family yet
+    ZKJsonDiscoveryHooks hooks;
+    hooks.start = &startJson;
+    hooks.stop = &stopJson;
+    QZKAdapterSetJsonDiscovery(&hooks);
+    QCOMPARE(QZKAdapterSearchDev(1, &req), 0);
+    QCOMPARE(QZKAdapterSearchDev(1, &req), 1); // already running
+    QCOMPARE(g_jsonStarts, 1);
+    QCOMPARE(QZKAdapterStopSearchDev(1), 0);
+    QCOMPARE(g_jsonStops, 1);
+    QCOMPARE(QZKAdapterStopSearchDev(1), 0); // nothing left to stop
+    QCOMPARE(g_jsonStops, 1);
+    QZKAdapterSetJsonDiscovery(nullptr);
+    QZKAdapterRelease();
 }
 
 QTEST_GUILESS_MAIN(TestQZKAdapter)
