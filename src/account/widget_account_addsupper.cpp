@@ -36,6 +36,7 @@ Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget *parent, const QStrin
     outer->setContentsMargins(30, 8, 30, 10);
     m_heading->setText(QStringLiteral("<html><head/><body><p><span style=\" font-size:10pt; color:#467735;\">%1</span></p></body></html>")
                            .arg(uiText(805).toHtmlEscaped()));
+    m_heading->setWordWrap(true);
     outer->addWidget(m_heading);
     auto *form = new QFormLayout;
     m_pEdtUserName->setObjectName(QStringLiteral("m_pEdtUserName"));
@@ -49,7 +50,7 @@ Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget *parent, const QStrin
     m_pCkbAutoLogin->setObjectName(QStringLiteral("m_pCkbAutoLogin"));
     m_pCkbAutoLogin->setText(uiText(812));
     m_pCkbAutoLogin->setChecked(false);
-    form->addRow(QString(), m_pCkbAutoLogin);
+    form->addRow(m_pCkbAutoLogin);
     outer->addLayout(form);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -40,6 +40,7 @@ Widget_Account_Lock::Widget_Account_Lock(QWidget *parent)
     form->addRow(new QLabel(uiText(817), this), m_pEdtPassword);
     setLayout(form);
     m_pBtnLogin->setGeometry(210, 100, 70, 25);
+    m_pBtnLogin->setFixedSize(70, 25);
 
     logLock();
 

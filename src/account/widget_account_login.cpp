@@ -42,13 +42,15 @@ Widget_Account_Login::Widget_Account_Login(QWidget *parent)
     m_pCbAuto->setObjectName(QStringLiteral("m_pCbAuto"));
     m_pCbAuto->setText(uiText(826));
     m_pCbAuto->setChecked(false);
-    form->addRow(QString(), m_pCbAuto);
+    form->addRow(m_pCbAuto);
     setLayout(form);
 
     m_pBtnLogin->setText(uiText(824));
     m_pBtnCancel->setText(uiText(1496));
     m_pBtnLogin->setGeometry(130, 150, 75, 25);
     m_pBtnCancel->setGeometry(230, 150, 75, 25);
+    m_pBtnLogin->setFixedSize(75, 25);
+    m_pBtnCancel->setFixedSize(75, 25);
 
     // Every user but the one logged in now (switching users), newest login first.
     const ZKUser *current = Model_ServiceLocator::curUser();

@@ -1,5 +1,10 @@
 #include "gallery.h"
 
+#include "account/widget_account_addsupper.h"
+#include "account/widget_account_lock.h"
+#include "account/widget_account_login.h"
+#include "common/uitexttable.h"
+
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -130,6 +135,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("combos_searchbox"), combos},
         {QStringLiteral("tableview_hover"), hoverTable, hoverThirdRow},
         {QStringLiteral("checkbox_delegate_tree"), checkTree},
+        {QStringLiteral("account_login"), [] { return inFrame(new Widget_Account_Login, uiText(884)); }},
+        {QStringLiteral("account_register"), [] { return inFrame(new Widget_Account_AddSupper, uiText(885)); }},
+        {QStringLiteral("account_lock"), [] { return inFrame(new Widget_Account_Lock, uiText(1303)); }},
     };
     return list;
 }
