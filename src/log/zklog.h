@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 
+class ZKGroup;
+class ZKGroupChannel;
+class ZKGroupDevice;
 class ZKLogStruct;
 
 // Hands new log entries to the log writer: a queued signal when the writer runs on its own
@@ -48,6 +51,29 @@ void logUserAdded();
 void logUserChanged();
 // Also makes the writer store everything queued at once and report wrLogComplete().
 void logLogSearch();
+
+// Entries about objects of the group tree; the IDs follow the parent chain (channel under group
+// device under group). A null object records nothing; a missing parent leaves its column empty.
+void logGroupAdded(ZKGroup *group);
+void logGroupChanged(ZKGroup *group);
+void logGroupDeviceAdded(ZKGroupDevice *groupDevice);
+void logGroupDeviceChanged(ZKGroupDevice *groupDevice);
+void logChannelAdded(ZKGroupChannel *channel);
+void logChannelChanged(ZKGroupChannel *channel);
+void logLiveViewOpened(ZKGroupChannel *channel);
+void logLiveViewClosed(ZKGroupChannel *channel);
+void logPlaybackOpened(ZKGroupChannel *channel);
+void logPlaybackClosed(ZKGroupChannel *channel);
+void logAlarmHddFull(ZKGroupDevice *groupDevice);
+void logAlarmHddUnformatted(ZKGroupDevice *groupDevice);
+void logAlarmHddBad(ZKGroupDevice *groupDevice);
+void logAlarmVideoLoss(ZKGroupChannel *channel);
+void logAlarmMotion(ZKGroupChannel *channel);
+void logAlarmInput(ZKGroupChannel *channel);
+// The IDs an entry about the object stores.
+LogObjectIds logObjectIds(const ZKGroup *group);
+LogObjectIds logObjectIds(const ZKGroupDevice *groupDevice);
+LogObjectIds logObjectIds(const ZKGroupChannel *channel);
 
 // Operation content codes.
 enum LogContent { LogContentAdded = 0, LogContentChanged = 2, LogContentOpened = 3, LogContentClosed = 4,
