@@ -3,6 +3,7 @@
 #include "common/appidentity.h"
 #include "common/csingleapp.h"
 #include "common/languagetable.h"
+#include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/startup.h"
 #include "common/uitexttable.h"
@@ -10,6 +11,8 @@
 #include "common/zksplashscreen.h"
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/zkstoreddevices.h"
+#include "device/session/zksubsystemhooks.h"
 #include "log/zklog.h"
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
@@ -105,6 +108,11 @@ int run(CSingleApp &app)
         freeUiTextTable();
         return startupFailure(databaseError);
     }
+    ZKStoredDevices::prepareDeviceTable();
+    setToastHandler([](const QString &text) {
+        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+            helper->showText(text, Model_MsgHelper::kDefaultMilliseconds);
+    });
     if (!runStartupLogin()) {
         freeUiTextTable();
         return 0;
@@ -120,12 +128,16 @@ int run(CSingleApp &app)
 
     int result = 0;
     {
+        // Logged out when the block ends, after the main window and before the SDKs go.
+        ZKStoredDevices storedDevices;
+        storedDevices.load();
         Window_Main window;
         app.mainWindow = &window;
         locator.setMainWindow(&window);
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(appName());
+        storedDevices.loginAll();
         window.show();
         if (const ZKUser *user = Model_ServiceLocator::curUser();
             user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)

@@ -361,10 +361,10 @@ void TestGroupRecords::treeLoadsAndCascades()
     ZKGroup watcher(QStringLiteral("W"), 0, nullptr);
     ZKGroupDevice *shown = addGroupDevice(&watcher, &device, 0);
     QObject::connect(shown, &ZKModel_Base::destroyedRequest, &watcher, &ZKGroup::destroyedResponse);
-    QSignalSpy spy(&watcher, &ZKGroup::dostroyDev);
+    QList<ZKGroupDevice *> announced;
+    QObject::connect(&watcher, &ZKGroup::dostroyDev, &watcher, [&](ZKGroupDevice *gd) { announced << gd; });
     emit device.destroyedRequest(&device);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().at(0).value<ZKGroupDevice *>(), shown);
+    QCOMPARE(announced, (QList<ZKGroupDevice *>{shown}));
 }
 
 void TestGroupRecords::missingVirtualChannelLeavesOnlyItsChannelUnbound()

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "db/zkmodel_base.h"
+#include "zkdevicemessages.h"
+#include "zkdevinforecord.h"
+#include "zkinanalysis.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+
+class QEvent;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class QZKFactory;
+class ZKVirtualChannel;
+struct TalkContext;
+
+// What a device reported, at login, about its user's permission of one kind (live view,
+// playback, PTZ, a fourth kind): a mask for channels 0 to 31 and words for higher numbers.
+struct ZKChannelPermission
+{
+    bool reported = false;
+    uint32_t mask = 0;
+    QVector<uint32_t> words; // word NO / 32 holds bit NO % 32, for NO 32 and above
+};
+
+// A stored device (a row of TDevice) and its live session: login, status, device information,
+// per-channel state and the device's messages, received on the GUI thread as custom events.
+class ZKDevice : public ZKModel_Base
+{
+    Q_OBJECT
+public:
+    enum STATUS { Online = 0, NotConnected = 1, Offline = 2 };
+
+    static constexpr int kMaxVirtualChannels = 64;
+    static constexpr int kMaxChannels = 256; // 255 from the record plus the zero channel
+    static constexpr int kAlarmSoundWords = 256;
+    static constexpr int kLoginRefreshMs = 1000;
+    static constexpr int kRecordReportSize = 32;
+    static constexpr int kDefaultReconnectMs = 3000;
+    // The factory-default device password: only ever compared, to ask for a change.
+    static const char *const kFactoryDevicePassword;
+
+    explicit ZKDevice(QObject *parent = nullptr);
+    ZKDevice(const ZKDevice &other);
+    ZKDevice &operator=(const ZKDevice &other);
+    ~ZKDevice() override;
+
+    // Session.
+    void login();
+    void logout(int refreshHint);
+    QZKFactory *loginParams(qintptr userValue, QObject *receiver);
+    int status() const { return m_status; }
+    void setStatus(int status);
+    QZKFactory *session() const { return m_session; }
+    int queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record);
+    const std::array<uint8_t, 40> &channelAbilities() const { return m_channelAbilities; }
+    void requestStatusReport();
+    void requestChannelStatus();
+    void initAfterLogin();
+    void setOffline();
+    bool saveChannelNum();
+    bool applyDeviceName();
+    void setChannelVideoLoss(int channel, uint8_t value);
+    void closeChannelViews(qint64 virtualChannelId);
+    void resetSession();
+    void queryMediaPort();
+    // Pause before a device whose connection failed or was lost is logged in again.
+    static void setReconnectInterval(int milliseconds);
+    static int reconnectInterval();
+
+    // Handlers of the connection codes, device messages and play events.
+    void handleConnectionCode(int code);
+    void handleDeviceMessage(int code, const QByteArray &data);
+    void handlePlayEvent(int code);
+
+    // Per-channel state.
+    bool hasIpChannels() const;
+    bool hasChannelStatus() const { return !m_channelStatus.isEmpty(); }
+    bool hasPerChannelStatus() const { return hasIpChannels() && hasChannelStatus(); }
+    // The state byte of the channel's status record, or -1 when there is none.
+    int channelStatusState(int channel) const;
+    const QVector<ZKChannelStatus> &channelStatus() const { return m_channelStatus; }
+    bool channelPermission(int kind, int channel) const;
+    uint32_t alarmSoundBits(int channelNo) const;
+    void setAlarmSoundBits(int channelNo, uint32_t bits);
+
+    // Analytics rules.
+    void parsePeaRules(const QByteArray &data);
+    void parseOscRules(const QByteArray &data);
+    bool peaRules(int channel, QVector<ZKLineRule> &lines, QVector<ZKAreaRule> &areas) const;
+    bool oscRules(int channel, QVector<ZKObjectRegion> &regions) const;
+    bool hasAnalyticsHolder(int channel) const;
+    void clearAnalytics();
+
+    // Virtual channels.
+    void loadVirtualChannels();
+    QList<ZKVirtualChannel *> getVirtualChannels() const { return m_virtualChannels; }
+    ZKVirtualChannel *virtualChannelAt(int index) const;
+    ZKVirtualChannel *virtualChannelById(qint64 id) const;
+    int addVirtualChannels(ZKDevice *realDevice, int channel, quint64 &mask);
+    ZKVirtualChannel *removeVirtualChannelAt(int index);
+    void markVirtualChannel(int index, bool flag);
+    void removeMarkedVirtualChannels();
+    void renumberVirtualChannels();
+    bool saveVirtualChannels(ZKDevice *edited);
+
+    qint64 ID = -1;
+    QString Name;
+    QString Address;
+    QString DeviceID;
+    int IDType = 0;
+    quint16 Port = 0;
+    QString User;
+    QString Password;
+    QString searchText;
+    unsigned ChannelNum = 0;
+    TalkContext *talk = nullptr;
+    QString serverName;
+    bool infoFlag185 = false;
+    int needsPasswordChange = 0;
+    int kind = 0;
+    int FactoryType = 0;
+    int encode = 1;
+    uint8_t capA = 0;
+    uint8_t capB = 0;
+    uint8_t capReports = 0;
+    uint8_t capFtpUpgrade = 0;
+    uint8_t hasZeroChannel = 0;
+    uint8_t relayMode = 0;
+    QString lastMessage;
+    int sdcardPageShow = -1;
+    bool chineseUi = false;
+    ZKDevInfoRecord devInfo;
+    QByteArray recordReports;
+    int kind4Functions = 0;
+    std::array<uint32_t, 32> channelFunctions{};
+    QObject *autoUpgradePage = nullptr;
+    uint8_t loginPending = 0;
+    bool IsVirtualDevice = false;
+    bool pendingDelete = false;
+    bool pendingRename = false;
+    int maxVirtualChannels = kMaxVirtualChannels;
+    int ftpUpgradeState = -1;
+    QString pendingName;
+    std::array<ZKChannelPermission, 4> channelPermissions;
+
+signals:
+    void updataChannelNum(int channleNum);
+    void loginSuccessful(bool ok);
+    void devVideolossState(int channel, bool lost);
+
+public slots:
+    void replyFinished(QNetworkReply *reply);
+    void LoginTimeOut();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void copyFrom(const ZKDevice &other);
+    void handleStatusReport(const QByteArray &data);
+    void handleRemoteChannelStatus(const QByteArray &data);
+    void handleChannelState(const QByteArray &data);
+    void handleFtpUpgrade(const QByteArray &data);
+    void connectionLost(int failureText, bool onlyWhilePending);
+    void ensureChannelStatus();
+    void scheduleReconnect();
+    void reconnect();
+
+    std::array<uint32_t, kAlarmSoundWords> m_alarmSoundMask{};
+    QVector<ZKChannelStatus> m_channelStatus;
+    int m_status = NotConnected;
+    QZKFactory *m_session = nullptr;
+    std::array<uint8_t, 40> m_channelAbilities{};
+    QList<ZKVirtualChannel *> m_virtualChannels;
+    QHash<int, ZKInAnalysis *> m_analytics;
+    mutable QMutex m_analyticsMutex;
+    QTimer *m_loginTimer = nullptr;
+    QTimer *m_reconnectTimer = nullptr;
+    bool m_retrying = false;
+    QNetworkAccessManager *m_network = nullptr;
+};

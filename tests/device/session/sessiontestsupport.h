@@ -1,0 +1,85 @@
+#pragma once
+// Shared fixtures of the device-session and device-table tests: a fresh copy of the shipped
+// database with its own secret key, the English texts, and hooks that record every call the
+// sessions and tree records make into the subsystems above them.
+#include "common/passwordcipher.h"
+#include "common/uitexttable.h"
+#include "db/zkdatabase.h"
+#include "db/zkdevicetable.h"
+#include "db/zkvirtualchanneltable.h"
+#include "device/session/zksubsystemhooks.h"
+
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct TestDatabase
+{
+    QTemporaryDir dir;
+    QString path;
+
+    // Copies the shipped default database (or uses the given file) and points this process at it.
+    explicit TestDatabase(const QString &source = QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"))
+    {
+        path = dir.filePath(QStringLiteral("test.db"));
+        if (!source.isEmpty())
+            QFile::copy(source, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        PasswordCipher::setSecretKeyFile(dir.filePath(QStringLiteral("secret.key")));
+        ZKDatabase::setDatabaseFileName(path);
+        ZKDatabase db;
+        db.openFile(path);
+        ZKDeviceTable::resetMigrations();
+        ZKVirtualChannelTable::resetMigrations();
+    }
+};
+
+inline void loadEnglishTexts()
+{
+    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+}
+
+class RecordingHooks : public ZKSubsystemHooks
+{
+public:
+    RecordingHooks() { setSubsystemHooks(this); }
+    ~RecordingHooks() override { setSubsystemHooks(nullptr); }
+
+    QStringList toasts;
+    QStringList calls;
+    QList<QPair<ZKGroup *, ZKGroupDevice *>> groupRepaints;
+    QList<ZKGroupChannel *> channelRepaints;
+    QList<QPair<int, int>> alarms;
+    QList<std::array<uint32_t, 8>> onlineMasks;
+    QHash<qint64, ZKDevice *> devices;
+
+    int count(const QString &call) const { return int(calls.count(call)); }
+
+    void updateDeviceViews(ZKDevice *, bool) override { calls << QStringLiteral("updateDeviceViews"); }
+    void updateDeviceStatus(ZKDevice *) override { calls << QStringLiteral("updateDeviceStatus"); }
+    void handleChannelAlarm(ZKDevice *, int, const QByteArray &) override { calls << QStringLiteral("handleChannelAlarm"); }
+    void notifyInAnalysis(ZKDevice *, int m) override { calls << QStringLiteral("notifyInAnalysis %1").arg(m); }
+    void updateChannelState(ZKDevice *, int ch, int st) override
+    {
+        calls << QStringLiteral("updateChannelState %1 %2").arg(ch).arg(st);
+    }
+    void updateChannelOnline(ZKDevice *, const uint32_t *mask) override
+    {
+        std::array<uint32_t, 8> m{};
+        std::copy_n(mask, 8, m.begin());
+        onlineMasks.append(m);
+        calls << QStringLiteral("updateChannelOnline");
+    }
+    void updateLiveCellIcons(const QByteArray &, ZKDevice *) override { calls << QStringLiteral("updateLiveCellIcons"); }
+    void closeDeviceChannels(ZKDevice *) override { calls << QStringLiteral("closeDeviceChannels"); }
+    void refreshChannelOf(ZKGroupDevice *, ZKGroupChannel *channel) override { channelRepaints << channel; }
+    void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { groupRepaints << qMakePair(g, gd); }
+    void addAlarm(ZKGroupDevice *, int a, int b) override { alarms << qMakePair(a, b); }
+    void stopChannelAlarmActions(ZKGroupChannel *) override { calls << QStringLiteral("stopChannelAlarmActions"); }
+    void cancelChannelRecord(ZKGroupChannel *) override { calls << QStringLiteral("cancelChannelRecord"); }
+    ZKDevice *deviceById(qint64 id) override { return devices.value(id); }
+    void toast(const QString &text) override { toasts << text; }
+};

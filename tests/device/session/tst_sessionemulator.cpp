@@ -1,0 +1,196 @@
+// Device sessions against the device emulator on loopback ports: sixteen stored devices log in
+// at start, one loses its connection and comes back, and all come back after the emulator
+// restarts.
+#include "sessiontestsupport.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/session/zkdevice.h"
+#include "device/session/zkstoreddevices.h"
+#include "emulator.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+constexpr int kDevices = 16;
+
+// A base port with kDevices free ports above it, so that a restarted emulator keeps its ports.
+uint16_t freePortRange()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            continue;
+        const uint16_t base = probe.serverPort();
+        probe.close();
+        if (base > 65535 - kDevices)
+            continue;
+        bool free = true;
+        QList<QTcpServer *> held;
+        for (int i = 0; i < kDevices && free; ++i) {
+            auto *s = new QTcpServer;
+            free = s->listen(QHostAddress::LocalHost, quint16(base + i));
+            held.append(s);
+        }
+        qDeleteAll(held);
+        if (free)
+            return base;
+    }
+    return 0;
+}
+
+int countStatus(const ZKStoredDevices &stored, int status)
+{
+    int n = 0;
+    for (const ZKDevice *d : stored.devices())
+        n += d->status() == status ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestSessionEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void storedDevicesLogInAndComeBack();
+    void wrongPasswordIsToldOnce();
+
+private:
+    std::unique_ptr<Emulator> startEmulator(uint16_t base);
+
+    std::unique_ptr<TestDatabase> m_db;
+    RecordingHooks *m_hooks = nullptr;
+    QTemporaryDir m_state;
+};
+
+std::unique_ptr<Emulator> TestSessionEmulator::startEmulator(uint16_t base)
+{
+    orvadex::emu::Options options;
+    options.port = base;
+    options.devices = kDevices;
+    options.stateDir = m_state.path();
+    auto emu = std::make_unique<Emulator>(options);
+    QString error;
+    if (!emu->start(&error)) {
+        qWarning() << "emulator:" << error;
+        return nullptr;
+    }
+    return emu;
+}
+
+void TestSessionEmulator::initTestCase()
+{
+    loadEnglishTexts();
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKDevice::setReconnectInterval(300);
+    m_db = std::make_unique<TestDatabase>();
+    m_hooks = new RecordingHooks;
+}
+
+void TestSessionEmulator::cleanupTestCase()
+{
+    delete m_hooks;
+    m_db.reset();
+    QZKAdapterRelease();
+}
+
+void TestSessionEmulator::storedDevicesLogInAndComeBack()
+{
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    {
+        ZKDeviceTable table;
+        for (int i = 0; i < kDevices; ++i) {
+            ZKDevice d;
+            d.Name = QStringLiteral("Demo %1").arg(i + 1);
+            d.Address = QStringLiteral("127.0.0.1");
+            d.Port = quint16(base + i);
+            d.User = QStringLiteral("admin");
+            d.Password = QStringLiteral("admin123");
+            d.ChannelNum = 1;
+            QCOMPARE(table.addDevice(&d), 0);
+        }
+    }
+    ZKStoredDevices::prepareDeviceTable();
+    std::unique_ptr<Emulator> emu = startEmulator(base);
+    QVERIFY(emu);
+
+    ZKStoredDevices stored;
+    stored.load();
+    QCOMPARE(stored.devices().size(), kDevices);
+    QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
+    stored.loginAll();
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, 20000);
+
+    // Channel counts follow the devices and are stored; NVRs report their channels' states.
+    for (int i = 0; i < kDevices; ++i) {
+        ZKDevice *d = stored.devices().at(i);
+        QCOMPARE(int(d->ChannelNum), emu->spec(i).channels + (emu->spec(i).zeroChannel ? 1 : 0));
+        QCOMPARE(d->kind, emu->spec(i).kind);
+    }
+    ZKDevice *nvr = nullptr;
+    for (ZKDevice *d : stored.devices())
+        nvr = (!nvr && d->kind == 3) ? d : nvr;
+    QVERIFY(nvr);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 5000);
+    {
+        ZKDeviceTable table;
+        const QList<ZKDevice *> rows = table.loadDevices();
+        for (int i = 0; i < kDevices; ++i)
+            QCOMPARE(rows[i]->ChannelNum, stored.devices().at(i)->ChannelNum);
+        QCOMPARE(rows[0]->Password, QStringLiteral("admin123"));
+        qDeleteAll(rows);
+    }
+
+    // One device loses its network and comes back by itself.
+    ZKDevice *lost = stored.devices().at(5);
+    emu->dropConnections(5);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Offline), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), 10000);
+    QCOMPARE(countStatus(stored, ZKDevice::Online), kDevices);
+
+    // The emulator goes away: every device is offline until it is back.
+    emu.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, 10000);
+    QTest::qWait(1000);
+    QCOMPARE(countStatus(stored, ZKDevice::Offline), kDevices);
+    emu = startEmulator(base);
+    QVERIFY(emu);
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, 20000);
+
+    stored.logoutAll();
+    QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
+    for (int i = 0; i < kDevices; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(emu->sessionCount(i), 0, 5000);
+}
+
+void TestSessionEmulator::wrongPasswordIsToldOnce()
+{
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    std::unique_ptr<Emulator> emu = startEmulator(base);
+    QVERIFY(emu);
+    m_hooks->toasts.clear();
+    ZKDevice d;
+    d.Name = QStringLiteral("Locked");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = base;
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("wrong!");
+    d.login();
+    QCOMPARE(d.status(), int(ZKDevice::Offline));
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 5000);
+    QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(439));
+    QCOMPARE(d.lastMessage, uiText(439));
+    d.logout(0);
+    QCOMPARE(d.status(), int(ZKDevice::NotConnected));
+}
+
+QTEST_MAIN(TestSessionEmulator)
+#include "tst_sessionemulator.moc"
