@@ -63,6 +63,7 @@ private slots:
     void lockCannotBeClosedAndUnlocksWithPassword();
     void unlockAsAnotherUserSwitchesUser();
     void badDatabaseIsReportedBeforeLogin();
+    void rememberedLoginOfWrongTypeReadsEmpty();
 };
 
 void TestStartupLogin::decisionTable_data()
@@ -348,6 +349,23 @@ void TestStartupLogin::badDatabaseIsReportedBeforeLogin()
     QFile again(f.db.path());
     QVERIFY(again.open(QIODevice::ReadOnly));
     QVERIFY(again.readAll().startsWith("garbage"));
+}
+
+void TestStartupLogin::rememberedLoginOfWrongTypeReadsEmpty()
+{
+    AccountFixture f;
+    // A list where text belongs does not convert: it reads as empty text, so the dialog comes.
+    AppConfig::settings()->setValue(QStringLiteral("autoLogin/username"), QVariantList{1, 2, 3});
+    QVERIFY(AppConfig::instance()->autoLoginUserName.value().isEmpty());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&dialogShown] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        dialogShown = frame && qobject_cast<Widget_Account_Login *>(frame->contentWidget());
+        if (frame)
+            frame->closeDialog();
+    });
+    QVERIFY(!runStartupLogin());
+    QVERIFY(dialogShown);
 }
 
 QTEST_MAIN(TestStartupLogin)
