@@ -280,6 +280,7 @@ private slots:
         setCurrentLogUser(1, 0);
         const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
         QCOMPARE(contents(found), (QStringList{"adm: " + uiText(1749), "adm: " + uiText(1751), "adm: " + uiText(1749)}));
+        QCOMPARE(times(found), QStringList(3, stamp(9)));
         qDeleteAll(found);
     }
 
@@ -458,6 +459,26 @@ private slots:
         Model_ServiceLocator::logTimer()->autoDelLogs();
         QCOMPARE(m_db.count("TSystemLog"), 1);
         QCOMPARE(Model_ServiceLocator::logTimer()->interval(), 3600 * 1000);
+    }
+
+    void aFailingTableDoesNotStopThePurgeOfTheOthers()
+    {
+        for (const QString &t : {QStringLiteral("2024-01-01 10:00:00"), stamp(9)}) {
+            QVERIFY(writeNow(systemEntry(2, 1, t)));
+            QVERIFY(writeNow(operationEntry(2, 16, 0, LogDepthUser, t)));
+        }
+        QVERIFY(m_db.exec("ALTER TABLE TAlarmLog RENAME TO TAlarmLogAway"));
+        AppConfig::instance()->logKeepingTime.setValue(0);
+        setLogClock([] { return QDateTime(QDate(2024, 3, 20), QTime(14, 0)); });
+        Model_ServiceLocator locator;
+        locator.createBaseModels();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("log purge.*")));
+        autoDeleteLogs();
+        QVERIFY(m_db.exec("ALTER TABLE TAlarmLogAway RENAME TO TAlarmLog"));
+        QCOMPARE(m_db.count("TSystemLog"), 1);
+        QCOMPARE(m_db.count("TOperationLog"), 1);
+        QVERIFY(Model_ServiceLocator::logTimer()->isActive());
+        QCOMPARE(Model_ServiceLocator::logTimer()->interval(), 10 * 3600 * 1000);
     }
 };
 
