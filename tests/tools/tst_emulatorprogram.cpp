@@ -40,7 +40,7 @@ int loginCode(uint16_t port, const char *password)
     block.userValue = 1;
     block.receiver = &sink;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTest::qWaitFor([&] { return !sink.codes.isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !sink.codes.isEmpty(); }, 5000);
     QZKAdapterConnectionStop(h);
     return sink.codes.value(0, -1);
 }

@@ -970,8 +970,42 @@ bool Connection::handle(Frame &f)
 
 } // namespace
 
+// The web side of a device on its control port: the media-port page that the console asks
+// camera devices for after login. Anything else over HTTP gets 404.
+static bool serveHttp(int fd, const Device &dev)
+{
+    char peek[4] = {};
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0 || ::recv(fd, peek, sizeof peek, MSG_PEEK) != 4 || std::memcmp(peek, "GET ", 4) != 0)
+        return false;
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && request.size() < 8192) {
+        if (::poll(&p, 1, 2000) <= 0)
+            break;
+        char buf[1024];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        request.append(buf, qsizetype(n));
+    }
+    const QByteArray line = request.left(request.indexOf("\r\n"));
+    QByteArray body, status = "404 Not Found";
+    if (line.startsWith("GET /cgi-bin/mediaport.cgi ") || line.startsWith("GET /cgi-bin/mediaport.cgi?")) {
+        status = "200 OK";
+        body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mediaport><port>" + QByteArray::number(dev.port)
+            + "</port><sdcardpageshow>1</sdcardpageshow><langstrs>ENU,CHS</langstrs></mediaport>\n";
+    }
+    sendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\nConnection: close\r\n\r\n" + body, 2000);
+    return true;
+}
+
 void Emulator::Private::serve(Device *dev, int fd)
 {
+    if (serveHttp(fd, *dev)) {
+        closeSocket(fd);
+        return;
+    }
     Connection c(fd, dev, this);
     c.m_rebootMs = options.rebootMs;
     c.run(stopping, options);
