@@ -3,6 +3,9 @@
 #include "zklogtypetables.h"
 #include "zkloguser.h"
 
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "db/zkuser.h"
 
 #include <QSqlError>
@@ -182,4 +185,11 @@ QList<ZKLogStruct *> queryLogs(ZKUser *user, const LogObjectIds &objects, int ro
     default:
         return {};
     }
+}
+
+QList<ZKLogStruct *> queryLogs(ZKUser *user, ZKGroup *group, ZKGroupDevice *groupDevice, ZKGroupChannel *channel,
+                               int row, const QDateTime &begin, const QDateTime &end, int kind)
+{
+    const LogObjectIds objects{group ? group->ID : 0, groupDevice ? groupDevice->ID : 0, channel ? channel->ID : 0};
+    return queryLogs(user, objects, row, begin, end, kind);
 }

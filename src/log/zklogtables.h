@@ -7,6 +7,9 @@
 
 #include <QList>
 
+class ZKGroup;
+class ZKGroupChannel;
+class ZKGroupDevice;
 class ZKUser;
 
 // Table access of the three log tables, one object per operation. Only a log entry's write()
@@ -72,6 +75,9 @@ public:
 // code of the kind's sub-type row; an empty list for the device log and unknown kinds or rows.
 QList<ZKLogStruct *> queryLogs(ZKUser *user, const LogObjectIds &objects, int row, const QDateTime &begin,
                                const QDateTime &end, int kind);
+// The same with the objects of the group tree; any of them may be null.
+QList<ZKLogStruct *> queryLogs(ZKUser *user, ZKGroup *group, ZKGroupDevice *groupDevice, ZKGroupChannel *channel,
+                               int row, const QDateTime &begin, const QDateTime &end, int kind);
 
 // One transaction over a write pass's entries on the writer thread's connection; it begins only
 // while no reader holds the database.
