@@ -60,6 +60,7 @@ private slots:
     void cleanupTestCase();
     void storedDevicesLogInAndComeBack();
     void wrongPasswordIsToldOnce();
+    void faultyDevicesNeverCrashTheSession();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -139,6 +140,13 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
         nvr = (!nvr && d->kind == 3) ? d : nvr;
     QVERIFY(nvr);
     QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 5000);
+    // Kind-4 devices answer their media-port page after login.
+    for (ZKDevice *d : stored.devices()) {
+        if (d->kind != 4)
+            continue;
+        QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 5000);
+        QVERIFY(d->chineseUi);
+    }
     {
         ZKDeviceTable table;
         const QList<ZKDevice *> rows = table.loadDevices();
@@ -190,6 +198,49 @@ void TestSessionEmulator::wrongPasswordIsToldOnce()
     QCOMPARE(d.lastMessage, uiText(439));
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
+}
+
+void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
+{
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    std::unique_ptr<Emulator> emu = startEmulator(base);
+    QVERIFY(emu);
+    int nvrIndex = -1;
+    for (int i = 0; i < kDevices && nvrIndex < 0; ++i)
+        nvrIndex = emu->spec(i).kind == 3 ? i : -1;
+    QVERIFY(nvrIndex >= 0);
+    emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
+    emu->setFault(nvrIndex, orvadex::emu::Fault::BadMessages);
+
+    auto makeDevice = [&](int index) {
+        auto *d = new ZKDevice;
+        d->Name = QStringLiteral("Faulty %1").arg(index);
+        d->Address = QStringLiteral("127.0.0.1");
+        d->Port = quint16(base + index);
+        d->User = QStringLiteral("admin");
+        d->Password = QStringLiteral("admin123");
+        d->ChannelNum = unsigned(emu->spec(index).channels);
+        return std::unique_ptr<ZKDevice>(d);
+    };
+    // A device-information answer cut short is no login: the device ends not connected.
+    auto shortInfo = makeDevice(0);
+    shortInfo->login();
+    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::NotConnected), 5000);
+    QVERIFY(!shortInfo->session());
+
+    // Channel-status items of size 0 and short status reports are refused; the session stays.
+    auto nvr = makeDevice(nvrIndex);
+    const int masksBefore = int(m_hooks->onlineMasks.size());
+    nvr->login();
+    QTRY_COMPARE_WITH_TIMEOUT(nvr->status(), int(ZKDevice::Online), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 5000);
+    QTest::qWait(300);
+    QCOMPARE(int(m_hooks->onlineMasks.size()), masksBefore);
+    for (int ch = 0; ch < int(nvr->ChannelNum); ++ch)
+        QCOMPARE(nvr->channelStatusState(ch), 0);
+    nvr->logout(0);
+    QCOMPARE(nvr->status(), int(ZKDevice::NotConnected));
 }
 
 QTEST_MAIN(TestSessionEmulator)
