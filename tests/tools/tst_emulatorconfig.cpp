@@ -32,7 +32,8 @@ void TestEmulatorConfig::readsDevicesAndFillsGaps()
 {
     const QString path = write(R"({"devices": [
         {"name": "Gate", "type": "NVR", "kind": 3, "channels": 32, "analogChannels": 0,
-         "zeroChannel": true, "factoryPassword": true, "password": "274615"},
+         "zeroChannel": true, "factoryPassword": true, "password": "274615",
+         "alarms": [{"code": 192, "channel": 40, "state": 1}, {"code": 213, "state": 3}]},
         {}
     ]})");
     QList<DeviceSpec> specs;
@@ -46,6 +47,10 @@ void TestEmulatorConfig::readsDevicesAndFillsGaps()
     QVERIFY(specs[0].factoryPassword);
     QCOMPARE(specs[0].password, QByteArray("274615"));
     QVERIFY(specs[0].user.isEmpty());
+    QCOMPARE(specs[0].alarms.size(), 2);
+    QCOMPARE(specs[0].alarms[0].code, 192);
+    QCOMPARE(specs[0].alarms[0].channel, 40);
+    QCOMPARE(specs[0].alarms[1].state, 3);
     const DeviceSpec demo = orvadex::emu::Emulator::demoSpec(1);
     QCOMPARE(specs[1].kind, demo.kind);
     QCOMPARE(specs[1].channels, demo.channels);
@@ -62,6 +67,7 @@ void TestEmulatorConfig::refusesBadFiles_data()
     QTest::newRow("too many channels") << QByteArray(R"({"devices": [{"channels": 256}]})");
     QTest::newRow("more analog than channels") << QByteArray(R"({"devices": [{"channels": 4, "analogChannels": 5}]})");
     QTest::newRow("kind out of range") << QByteArray(R"({"devices": [{"kind": 16}]})");
+    QTest::newRow("alarm on channel 300") << QByteArray(R"({"devices": [{"alarms": [{"channel": 300}]}]})");
 }
 
 void TestEmulatorConfig::refusesBadFiles()

@@ -207,6 +207,18 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
         s.factoryPassword = o.value(QLatin1String("factoryPassword")).toBool(false);
         s.user = o.value(QLatin1String("user")).toString().toUtf8().left(63);
         s.password = o.value(QLatin1String("password")).toString().toUtf8();
+        for (const QJsonValue &v : o.value(QLatin1String("alarms")).toArray()) {
+            const QJsonObject a = v.toObject();
+            ScriptedAlarm alarm;
+            alarm.code = a.value(QLatin1String("code")).toInt(191);
+            alarm.channel = a.value(QLatin1String("channel")).toInt(0);
+            alarm.state = a.value(QLatin1String("state")).toInt(1);
+            if (!v.isObject() || alarm.channel < 0 || alarm.channel > 255 || alarm.code < 0 || alarm.code > 0xFFFF) {
+                *error = QStringLiteral("%1: device %2 has an impossible alarm").arg(path).arg(i);
+                return false;
+            }
+            s.alarms << alarm;
+        }
         if (s.kind < 0 || s.kind > 15 || s.channels < 1 || s.channels > 255 || s.analogChannels < 0 || s.analogChannels > s.channels) {
             *error = QStringLiteral("%1: device %2 has impossible kind or channel counts").arg(path).arg(i);
             return false;
@@ -642,6 +654,20 @@ QByteArray Connection::channelAlarm(int channel, bool on) const
 
 bool Connection::sendAlarms()
 {
+    if (!m_dev->spec.alarms.isEmpty()) {
+        for (const ScriptedAlarm &a : m_dev->spec.alarms) {
+            QByteArray payload;
+            if (a.code == 213) {
+                payload = QByteArray(kHddBlockSize, '\0');
+                payload[0] = char(a.state);
+            } else {
+                payload = channelAlarm(std::clamp(a.channel, 0, 255), a.state != 0);
+            }
+            if (!message(a.code, payload))
+                return false;
+        }
+        return true;
+    }
     const bool on = m_alarmOn;
     m_alarmOn = !m_alarmOn;
     const int channels = m_dev->spec.channels;

@@ -23,6 +23,15 @@ enum class Fault {
     Silent,           // the device stops answering but keeps its connections open
 };
 
+// One alarm of a device's alarm round: a channel alarm (189, 191, 192) on or off, or an HDD
+// state (213, with the state in place of "on").
+struct ScriptedAlarm
+{
+    int code = 191;
+    int channel = 0;
+    int state = 1;
+};
+
 struct DeviceSpec
 {
     QByteArray name;
@@ -35,6 +44,7 @@ struct DeviceSpec
     bool factoryPassword = false; // the device asks for a password change (byte 173)
     QByteArray user;              // empty: the emulator's user
     QByteArray password;          // empty: the emulator's password
+    QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
 };
 
 struct PtzCall
@@ -59,7 +69,8 @@ struct Options
 };
 
 // Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
-// "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "user", "password"}]}.
+// "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "user", "password",
+// "alarms": [{"code", "channel", "state"}]}]}.
 // Missing fields take the demo values of that position. False with a message on bad input.
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error);
 

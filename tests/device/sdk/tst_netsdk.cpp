@@ -101,6 +101,7 @@ private slots:
     void silentDeviceIsReportedLost();
     void rebootDropsTheDeviceUntilItIsBack();
     void specialDevicesShowInTheirInformation();
+    void scriptedAlarmsArriveAsWritten();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -744,6 +745,34 @@ void TestNetSdk::specialDevicesShowInTheirInformation()
     q.size = int(back.size());
     QCOMPARE(QZKAdapterQueryParamEx(fresh.handle, &q), 0);
     QVERIFY(!back.contains("n3wPass"));
+}
+
+void TestNetSdk::scriptedAlarmsArriveAsWritten()
+{
+    orvadex::emu::Options o;
+    o.devices = 2;
+    o.alarmIntervalMs = 60000;
+    Emulator emu(o);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(1); // mask-form alarms
+    spec.channels = 64;
+    spec.alarms = {{192, 40, 1}, {213, 0, 3}};
+    emu.setSpec(1, spec);
+    QString error;
+    QVERIFY(emu.start(&error));
+    Session s;
+    s.start(emu.port(1));
+    QVERIFY(s.loggedIn());
+    QZKAdapterAlarmSubscribe(s.handle, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, 5000);
+    const SeenEvent input = s.sink.ofType(ZKEvent::DeviceMessage).at(0);
+    QCOMPARE(input.code, 192);
+    const auto *b = reinterpret_cast<const uint8_t *>(input.payload.constData());
+    QCOMPARE(orvadex::proto::getU32(b + 24 + 4), 1u << 8); // channel 40: word 1, bit 8
+    QCOMPARE(orvadex::proto::getU32(b + 56 + 4), 1u << 8);
+    const SeenEvent hdd = s.sink.ofType(ZKEvent::DeviceMessage).at(1);
+    QCOMPARE(hdd.code, 213);
+    QCOMPARE(hdd.payload.size(), 44);
+    QCOMPARE(int(hdd.payload.at(0)), 3);
 }
 
 QTEST_GUILESS_MAIN(TestNetSdk)
