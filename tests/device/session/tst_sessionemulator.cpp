@@ -3,6 +3,7 @@
 // restarts.
 #include "sessiontestsupport.h"
 
+#include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkstoreddevices.h"
@@ -61,6 +62,8 @@ private slots:
     void storedDevicesLogInAndComeBack();
     void wrongPasswordIsToldOnce();
     void faultyDevicesNeverCrashTheSession();
+    void factoryPasswordAsksForAChange_data();
+    void factoryPasswordAsksForAChange();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -241,6 +244,48 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
         QCOMPARE(nvr->channelStatusState(ch), 0);
     nvr->logout(0);
     QCOMPARE(nvr->status(), int(ZKDevice::NotConnected));
+}
+
+void TestSessionEmulator::factoryPasswordAsksForAChange_data()
+{
+    QTest::addColumn<bool>("edition");
+    QTest::addColumn<bool>("deviceAsks");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("edition with the check, device asks") << true << true << 1;
+    QTest::newRow("edition with the check, device content") << true << false << 0;
+    QTest::newRow("edition without the check") << false << true << 0;
+}
+
+void TestSessionEmulator::factoryPasswordAsksForAChange()
+{
+    QFETCH(bool, edition);
+    QFETCH(bool, deviceAsks);
+    QFETCH(int, expected);
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    orvadex::emu::Options options;
+    options.port = base;
+    options.devices = 1;
+    options.password = ZKDevice::kFactoryDevicePassword;
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.factoryPassword = deviceAsks;
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    AppConfig::instance()->setFlag(10, edition);
+
+    ZKDevice d;
+    d.Name = QStringLiteral("Fresh");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = base;
+    d.User = QStringLiteral("admin");
+    d.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
+    d.login();
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 5000);
+    QCOMPARE(d.needsPasswordChange, expected);
+    d.logout(0);
+    AppConfig::instance()->setFlag(10, false);
 }
 
 QTEST_MAIN(TestSessionEmulator)
