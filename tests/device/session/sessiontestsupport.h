@@ -74,6 +74,24 @@ public:
         calls << QStringLiteral("updateChannelOnline");
     }
     void updateLiveCellIcons(const QByteArray &, ZKDevice *) override { calls << QStringLiteral("updateLiveCellIcons"); }
+    void cacheHddAlarm(ZKDevice *, const QByteArray &data) override
+    {
+        calls << QStringLiteral("cacheHddAlarm %1").arg(data.size());
+    }
+    void updateFtpUpgrade(ZKDevice *, int state, int progress, bool remove) override
+    {
+        calls << QStringLiteral("updateFtpUpgrade %1 %2 %3").arg(state).arg(progress).arg(remove ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    void offerFtpUpgrade(ZKDevice *) override { calls << QStringLiteral("offerFtpUpgrade"); }
+    void startFtpUpgrade(ZKDevice *) override { calls << QStringLiteral("startFtpUpgrade"); }
+    void countLastRecordReport() override { calls << QStringLiteral("countLastRecordReport"); }
+    void onLiveStreamStopped(ZKDevice *) override { calls << QStringLiteral("onLiveStreamStopped"); }
+    void onPlaybackStopped() override { calls << QStringLiteral("onPlaybackStopped"); }
+    void refreshChannelStates(ZKDevice *) override { calls << QStringLiteral("refreshChannelStates"); }
+    void renameDeviceInGroups(ZKDevice *, const QString &name) override
+    {
+        calls << QStringLiteral("renameDeviceInGroups %1").arg(name);
+    }
     void closeDeviceChannels(ZKDevice *) override { calls << QStringLiteral("closeDeviceChannels"); }
     void refreshChannelOf(ZKGroupDevice *, ZKGroupChannel *channel) override { channelRepaints << channel; }
     void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { groupRepaints << qMakePair(g, gd); }

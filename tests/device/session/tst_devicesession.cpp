@@ -69,6 +69,11 @@ private slots:
     void addVirtualChannels();
     void virtualChannelsAreStoredInOrder();
 
+    void deviceMessagesReachTheDistributor_data();
+    void deviceMessagesReachTheDistributor();
+    void ftpUpgradeProgressIsToldOncePerStep();
+    void playEventsReachTheDistributor();
+    void renameReachesTableAndTree();
     void copyKeepsAlarmSoundsAndResetsUpgradeState();
     void alarmSoundBitsAreBounded();
 
@@ -471,6 +476,92 @@ void TestDeviceSession::virtualChannelsAreStoredInOrder()
     QCOMPARE(list[0]->displayText(), QStringLiteral("%1(Dock_6)").arg(uiText(1489)));
     QCOMPARE(reloaded.virtualChannelById(list[1]->ID), list[1]);
     QVERIFY(!reloaded.virtualChannelById(-5));
+}
+
+void TestDeviceSession::deviceMessagesReachTheDistributor_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("video loss") << 189 << 8 << QStringList{QStringLiteral("handleChannelAlarm")};
+    QTest::newRow("motion") << 191 << 8 << QStringList{QStringLiteral("handleChannelAlarm")};
+    QTest::newRow("alarm input") << 192 << 8 << QStringList{QStringLiteral("handleChannelAlarm")};
+    QTest::newRow("disk") << 213 << 44 << QStringList{QStringLiteral("cacheHddAlarm 44")};
+    QTest::newRow("record report") << 616 << 4000 << QStringList{QStringLiteral("countLastRecordReport")};
+    QTest::newRow("unknown") << 999 << 8 << QStringList{};
+}
+
+void TestDeviceSession::deviceMessagesReachTheDistributor()
+{
+    QFETCH(int, code);
+    QFETCH(int, length);
+    QFETCH(QStringList, expected);
+    ZKDevice d;
+    d.ChannelNum = 4;
+    d.recordReports = QByteArray(4 * 32, '\0');
+    d.handleDeviceMessage(code, QByteArray(length, '\x01'));
+    QCOMPARE(m_hooks->calls, expected);
+    QCOMPARE(d.recordReports.size(), qsizetype(4 * 32));
+}
+
+void TestDeviceSession::ftpUpgradeProgressIsToldOncePerStep()
+{
+    ZKDevice d;
+    d.handleDeviceMessage(203, QByteArray("\x05\x01", 2));
+    QVERIFY(m_hooks->calls.isEmpty()); // the device offers no FTP upgrade
+    d.capFtpUpgrade = 1;
+    d.handleDeviceMessage(203, QByteArray("\x05\x01", 2));
+    d.handleDeviceMessage(203, QByteArray("\x01\x01", 2)); // progress equal to the kept state
+    d.handleDeviceMessage(203, QByteArray("\x64\x02\0\0", 4));
+    d.handleDeviceMessage(203, QByteArray("\x64\x07", 2));
+    d.handleDeviceMessage(203, QByteArray("\x64", 1));
+    QCOMPARE(m_hooks->calls, (QStringList{QStringLiteral("updateFtpUpgrade 1 5 false"),
+                                          QStringLiteral("updateFtpUpgrade 2 100 false")}));
+    QCOMPARE(d.ftpUpgradeState, 1);
+
+    // The status report offers or starts the upgrade by its byte 332.
+    m_hooks->calls.clear();
+    QByteArray report(896, '\0');
+    report[332] = 1;
+    d.handleDeviceMessage(610, report);
+    report[332] = 5;
+    d.handleDeviceMessage(610, report);
+    QCOMPARE(m_hooks->calls.filter(QStringLiteral("FtpUpgrade")),
+             (QStringList{QStringLiteral("offerFtpUpgrade"), QStringLiteral("startFtpUpgrade")}));
+    QCOMPARE(d.ftpUpgradeState, -1);
+}
+
+void TestDeviceSession::playEventsReachTheDistributor()
+{
+    ZKDevice d;
+    d.handlePlayEvent(306);
+    d.handlePlayEvent(307);
+    d.handlePlayEvent(303);
+    QCOMPARE(m_hooks->calls, (QStringList{QStringLiteral("onLiveStreamStopped"), QStringLiteral("onPlaybackStopped")}));
+}
+
+void TestDeviceSession::renameReachesTableAndTree()
+{
+    ZKDevice d;
+    d.Name = QStringLiteral("Old");
+    d.Address = QStringLiteral("10.0.0.8");
+    d.Port = 6000;
+    {
+        ZKDeviceTable table;
+        QCOMPARE(table.addDevice(&d), 0);
+    }
+    d.pendingName = QStringLiteral("New");
+    QVERIFY(d.applyDeviceName());
+    QCOMPARE(d.Name, QStringLiteral("New"));
+    QCOMPARE(m_hooks->calls, QStringList{QStringLiteral("renameDeviceInGroups New")});
+    {
+        ZKDeviceTable table;
+        QVERIFY(table.deleteDevice(&d));
+    }
+    d.pendingName = QStringLiteral("Newer");
+    QVERIFY(!d.applyDeviceName());
+    QCOMPARE(d.Name, QStringLiteral("New"));
+    QCOMPARE(m_hooks->calls.size(), 1);
 }
 
 void TestDeviceSession::copyKeepsAlarmSoundsAndResetsUpgradeState()
