@@ -62,6 +62,7 @@ private slots:
     void storedDevicesLogInAndComeBack();
     void wrongPasswordIsToldOnce();
     void faultyDevicesNeverCrashTheSession();
+    void deviceLogsInOnceItsEmulatorStarts();
     void factoryPasswordAsksForAChange_data();
     void factoryPasswordAsksForAChange();
 
@@ -244,6 +245,33 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
         QCOMPARE(nvr->channelStatusState(ch), 0);
     nvr->logout(0);
     QCOMPARE(nvr->status(), int(ZKDevice::NotConnected));
+}
+
+void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
+{
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    m_hooks->toasts.clear();
+    ZKDevice d;
+    d.Name = QStringLiteral("Late");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = base;
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 5000);
+    QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(441));
+    // Retries go on quietly while nothing answers.
+    QTest::qWait(5 * ZKDevice::reconnectInterval());
+    QCOMPARE(m_hooks->toasts.size(), 1);
+    QCOMPARE(d.status(), int(ZKDevice::Offline));
+
+    std::unique_ptr<Emulator> emu = startEmulator(base);
+    QVERIFY(emu);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 10000);
+    QVERIFY(d.lastMessage.isEmpty());
+    d.logout(0);
+    QCOMPARE(d.status(), int(ZKDevice::NotConnected));
 }
 
 void TestSessionEmulator::factoryPasswordAsksForAChange_data()
