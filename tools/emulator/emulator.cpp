@@ -582,10 +582,12 @@ bool Connection::login(FrameReader &reader, const Options &options)
 
 void Connection::run(const std::atomic<bool> &stopping, const Options &options)
 {
+    // Taken before the login answer goes out: a drop asked for once the client sees itself
+    // logged in must reach this session.
+    const int generation = m_dev->dropGeneration;
     FrameReader reader;
     if (!login(reader, options))
         return;
-    const int generation = m_dev->dropGeneration;
     {
         std::lock_guard lock(m_dev->mutex);
         m_dev->sessions++;

@@ -4,6 +4,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -227,18 +230,48 @@ void QZKWin::SimpleCmd(int login, int messageCode, int command, qintptr value1, 
     ZKNetSimpleCmd(login, &rec);
 }
 
+namespace {
+
+// A log answer may come long after its query, when the page that asked is gone; the answer
+// is therefore handed over on the GUI thread, and only to a receiver that still exists.
+struct LogQueryContext
+{
+    QPointer<QObject> receiver;
+};
+
+} // namespace
+
 bool QZKWin::QueryLog(int login, const LogQueryRequest *request)
 {
-    if (!request)
+    if (!request || !request->receiver || !QCoreApplication::instance())
         return false;
-    ZKNetQueryLogRecord rec{request->query, request->receiver, &QZKWin::logQueryCallback};
-    return ZKNetQueryLog(login, &rec) != 0;
+    auto *ctx = new LogQueryContext{request->receiver};
+    ZKNetQueryLogRecord rec{request->query, ctx, &QZKWin::logQueryCallback};
+    if (ZKNetQueryLog(login, &rec) != 0)
+        return true;
+    delete ctx; // no answer will come
+    return false;
 }
 
-void QZKWin::logQueryCallback(const char *data, int length, void *receiver)
+void QZKWin::logQueryCallback(const char *data, int length, void *context)
 {
-    if (receiver)
-        QCoreApplication::postEvent(static_cast<QObject *>(receiver), new QQueryLogEvent(static_cast<QObject *>(receiver), data, length));
+    auto *ctx = static_cast<LogQueryContext *>(context);
+    if (!ctx)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        delete ctx;
+        return;
+    }
+    // Owned by the queued call, so that an answer never delivered is still freed.
+    std::shared_ptr<LogQueryContext> owned(ctx);
+    auto answer = std::make_shared<QQueryLogEvent>(nullptr, data, length);
+    QMetaObject::invokeMethod(app, [owned, answer] {
+        if (QObject *receiver = owned->receiver.data()) {
+            QQueryLogEvent delivered(receiver, answer->payload().constData(), answer->length());
+            QCoreApplication::sendEvent(receiver, &delivered);
+        }
+    }, Qt::QueuedConnection);
 }
 
 int QZKWin::StartRemoteUpgradeEx(int login, const UpgradeRequest *request)

@@ -94,7 +94,7 @@ public:
     static void deviceMessageCallback(int code, const char *data, int length, void *context);
     static void remoteTestCallback(int commandId, const char *data, int length, void *context);
     static void upgradeCallback(int code, intptr_t data, void *context);
-    static void logQueryCallback(const char *data, int length, void *receiver);
+    static void logQueryCallback(const char *data, int length, void *context);
 
     bool hasCommandEntry(int commandId) const;
 

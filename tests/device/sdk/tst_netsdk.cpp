@@ -491,6 +491,13 @@ void TestNetSdk::deviceLogQueryAnswersTheReceiver()
     QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 2, 5000);
     orvadex::proto::ByteReader r2(page.ofType(ZKEvent::QueryLog).at(1).payload);
     QCOMPARE(r2.i32(), 2);
+    // A page closed before its answer arrives gets nothing, and nothing breaks.
+    auto *gone = new EventSink;
+    req.receiver = gone;
+    QCOMPARE(QZKAdapterQueryLog(s.handle, &req), 1);
+    delete gone;
+    QTest::qWait(300);
+    QCOMPARE(page.ofType(ZKEvent::QueryLog).size(), 2);
 }
 
 void TestNetSdk::upgradeReportsProgressToTheEnd()
