@@ -207,6 +207,10 @@ void ZKDevice::login()
 {
     if (m_status == Online || IsVirtualDevice)
         return;
+    // A handle left from a lost connection is replaced, never leaked beside the new one.
+    if (m_session)
+        QZKAdapterConnectionStop(m_session);
+    m_reconnectTimer->stop();
     m_session = loginParams(qintptr(this), this);
     m_status = Offline;
     loginPending = 1;
