@@ -46,7 +46,12 @@ struct Sdk
     std::map<int, std::shared_ptr<NetSession>> sessions;
     std::map<int, std::pair<std::weak_ptr<NetSession>, uint32_t>> upgrades;
     SearchTarget search;
-    std::vector<std::thread> searches;
+    struct Search
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Search> searches;
     std::atomic<bool> stopping{false};
 };
 
@@ -296,7 +301,7 @@ ZKNET_API void ZKNetRelease()
 {
     auto &s = sdk();
     std::map<int, std::shared_ptr<NetSession>> sessions;
-    std::vector<std::thread> searches;
+    std::vector<Sdk::Search> searches;
     {
         std::lock_guard lock(s.mutex);
         s.initialised = false;
@@ -307,9 +312,9 @@ ZKNET_API void ZKNetRelease()
     }
     for (auto &[login, ns] : sessions)
         ns->stop();
-    for (auto &t : searches)
-        if (t.joinable())
-            t.join();
+    for (auto &search : searches)
+        if (search.thread.joinable())
+            search.thread.join();
 }
 
 ZKNET_API void ZKNetSetEncription(unsigned char mode)
@@ -629,7 +634,21 @@ ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record)
     std::lock_guard lock(s.mutex);
     if (!s.initialised)
         return 0;
-    s.searches.emplace_back(runSearch, *record, s.search);
+    // Finished searches are joined here, so that their threads do not pile up.
+    for (auto it = s.searches.begin(); it != s.searches.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = s.searches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    s.searches.push_back({std::thread([rec = *record, target = s.search, done] {
+                              runSearch(rec, target);
+                              *done = true;
+                          }),
+                          done});
     return 1;
 }
 
