@@ -4,6 +4,7 @@
 #include "model_msghelper.h"
 
 #include "db/zkcuruserright.h"
+#include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "emap/zkemapsmodel.h"
@@ -15,6 +16,7 @@ Model_MsgHelper *g_msgHelper = nullptr;
 ZKLogTimer *g_logTimer = nullptr;
 ZKEMapsModel *g_emapsModel = nullptr;
 ZKLocalRecordFileInfosMng *g_fileInfos = nullptr;
+ZKGroupsModel *g_groupsModel = nullptr;
 Model_ServiceLocator *g_owner = nullptr;
 ZKUsersModel *g_usersModel = nullptr;
 ZKUser *g_curUser = nullptr;
@@ -51,6 +53,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     g_logTimer = nullptr;
     g_emapsModel = nullptr;
     g_fileInfos = nullptr;
+    g_groupsModel = nullptr;
     if (g_owner == this)
         g_owner = nullptr;
 }
@@ -65,6 +68,7 @@ void Model_ServiceLocator::createBaseModels()
 
 void Model_ServiceLocator::createModels()
 {
+    createOnce(g_groupsModel, this);
     createOnce(g_emapsModel, this);
     createOnce(g_fileInfos, this);
 }
@@ -79,6 +83,7 @@ Model_MsgHelper *Model_ServiceLocator::msgHelper() { return g_msgHelper; }
 ZKLogTimer *Model_ServiceLocator::logTimer() { return g_logTimer; }
 ZKEMapsModel *Model_ServiceLocator::emapsModel() { return g_emapsModel; }
 ZKLocalRecordFileInfosMng *Model_ServiceLocator::localRecordFileInfosMng() { return g_fileInfos; }
+ZKGroupsModel *Model_ServiceLocator::groupsModel() { return g_groupsModel; }
 AppConfig *Model_ServiceLocator::config() { return AppConfig::instance(); }
 ZKUsersModel *Model_ServiceLocator::usersModel() { return g_usersModel; }
 ZKUser *Model_ServiceLocator::curUser() { return g_curUser; }

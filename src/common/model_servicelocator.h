@@ -7,6 +7,7 @@ class AppConfig;
 class Model_MsgHelper;
 class QWidget;
 class ZKEMapsModel;
+class ZKGroupsModel;
 class ZKLocalRecordFileInfosMng;
 class ZKLogTimer;
 class ZKCurUserRight;
@@ -33,6 +34,7 @@ public:
     static Model_MsgHelper *msgHelperInstance() { return msgHelper(); }
     static ZKLogTimer *logTimer();
     static ZKEMapsModel *emapsModel();
+    static ZKGroupsModel *groupsModel();
     static ZKLocalRecordFileInfosMng *localRecordFileInfosMng();
     static AppConfig *config();
     static ZKUsersModel *usersModel();
