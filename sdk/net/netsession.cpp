@@ -62,7 +62,7 @@ void NetSession::reportStatus(int code)
         m_params.statusCallback(code, m_params.context);
 }
 
-bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload)
+bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload, uint32_t stream)
 {
     if (payload.size() > qsizetype(kMaxPayload) - kTagSize)
         return false;
@@ -70,6 +70,7 @@ bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QB
     h.type = uint16_t(type);
     h.flags = flags;
     h.requestId = requestId;
+    h.stream = stream;
     std::lock_guard lock(m_writeMutex);
     if (m_fd < 0)
         return false;
@@ -100,6 +101,7 @@ void NetSession::run()
         readLoop(reader);
         m_loggedIn = false;
         failPending(QStringLiteral("connection lost"));
+        streamsLost();
         reportStatus(ZKNET_CONNECTION_LOST);
     }
     std::lock_guard lock(m_writeMutex);
@@ -248,6 +250,10 @@ void NetSession::dispatch(Frame &f)
         return;
     }
     switch (f.type()) {
+    case Msg::StreamData:
+    case Msg::StreamStatus:
+        dispatchStream(f);
+        break;
     case Msg::DeviceMessage: {
         DeviceMessage m;
         if (parseDeviceMessage(f.payload, &m) && m_params.messageCallback && !m_stopping)
@@ -293,6 +299,87 @@ void NetSession::dispatch(Frame &f)
     default:
         break;
     }
+}
+
+uint32_t NetSession::newStreamId()
+{
+    std::lock_guard lock(m_streamMutex);
+    return m_nextStream++;
+}
+
+void NetSession::addStream(uint32_t id, StreamDataHandler onData, StreamStatusHandler onStatus)
+{
+    auto s = std::make_shared<Stream>();
+    s->onData = std::move(onData);
+    s->onStatus = std::move(onStatus);
+    std::lock_guard lock(m_streamMutex);
+    m_streams[id] = std::move(s);
+}
+
+void NetSession::removeStream(uint32_t id)
+{
+    std::unique_lock lock(m_streamMutex);
+    auto it = m_streams.find(id);
+    if (it == m_streams.end())
+        return;
+    std::shared_ptr<Stream> s = it->second;
+    m_streams.erase(it);
+    // From a handler of this session (its own thread) waiting would never end.
+    if (std::this_thread::get_id() != m_thread.get_id())
+        m_streamIdle.wait(lock, [&] { return s->busy == 0; });
+}
+
+bool NetSession::hasStream(uint32_t id) const
+{
+    std::lock_guard lock(m_streamMutex);
+    return m_streams.count(id) != 0;
+}
+
+bool NetSession::sendStreamFrame(Msg type, uint32_t streamId, const QByteArray &payload)
+{
+    return sendFrame(type, 0, 0, payload, streamId);
+}
+
+void NetSession::dispatchStream(Frame &f)
+{
+    std::shared_ptr<Stream> s;
+    {
+        std::lock_guard lock(m_streamMutex);
+        auto it = m_streams.find(f.header.stream);
+        if (it == m_streams.end() || m_stopping)
+            return; // a stream already stopped: its late frames are dropped
+        s = it->second;
+        ++s->busy;
+    }
+    if (f.type() == Msg::StreamData) {
+        if (s->onData)
+            s->onData(f.payload);
+    } else if (f.payload.size() >= 4 && s->onStatus) {
+        ByteReader rd(f.payload);
+        s->onStatus(int(rd.u32()));
+    }
+    std::lock_guard lock(m_streamMutex);
+    --s->busy;
+    m_streamIdle.notify_all();
+}
+
+void NetSession::streamsLost()
+{
+    std::vector<std::shared_ptr<Stream>> streams;
+    {
+        std::lock_guard lock(m_streamMutex);
+        for (auto &[id, s] : m_streams) {
+            ++s->busy;
+            streams.push_back(s);
+        }
+    }
+    for (auto &s : streams)
+        if (s->onStatus && !m_stopping)
+            s->onStatus(ZKNET_STREAM_LOST);
+    std::lock_guard lock(m_streamMutex);
+    for (auto &s : streams)
+        --s->busy;
+    m_streamIdle.notify_all();
 }
 
 void NetSession::failPending(const QString &why)

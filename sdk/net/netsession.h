@@ -66,6 +66,17 @@ public:
     void setUpgradeCallback(uint32_t deviceUpgradeId, ZKNetUpgradeCallback cb, void *context, int handle);
     void addWorker(std::thread t);
 
+    // Media streams: frames of type StreamData and StreamStatus carrying the stream id reach
+    // the stream's handlers on the session thread. removeStream waits for a handler that is
+    // running, so once it returns no handler of that stream runs any more.
+    using StreamDataHandler = std::function<void(const QByteArray &)>;
+    using StreamStatusHandler = std::function<void(int)>;
+    uint32_t newStreamId();
+    void addStream(uint32_t id, StreamDataHandler onData, StreamStatusHandler onStatus);
+    void removeStream(uint32_t id);
+    bool hasStream(uint32_t id) const;
+    bool sendStreamFrame(proto::Msg type, uint32_t streamId, const QByteArray &payload);
+
 private:
     struct Pending
     {
@@ -80,13 +91,22 @@ private:
         int handle;
     };
 
+    struct Stream
+    {
+        StreamDataHandler onData;
+        StreamStatusHandler onStatus;
+        int busy = 0;
+    };
+
     void run();
+    void dispatchStream(proto::Frame &frame);
+    void streamsLost();
     bool login(proto::FrameReader &reader);
     void readLoop(proto::FrameReader &reader);
     void dispatch(proto::Frame &frame);
     void failPending(const QString &why);
     void reportStatus(int code);
-    bool sendFrame(proto::Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload);
+    bool sendFrame(proto::Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload, uint32_t stream = 0);
 
     SessionParams m_params;
     int m_fd = -1;
@@ -103,6 +123,13 @@ private:
     std::map<uint16_t, std::pair<ZKNetRemoteTestCallback, void *>> m_remoteTests;
     std::map<uint32_t, Upgrade> m_upgrades;
     std::vector<std::thread> m_workers;
+    mutable std::mutex m_streamMutex;
+    std::condition_variable m_streamIdle;
+    std::map<uint32_t, std::shared_ptr<Stream>> m_streams;
+    uint32_t m_nextStream = 1;
 };
+
+// The session of a login handle (null when unknown), for the SDK's media functions.
+std::shared_ptr<NetSession> sessionForLogin(int login);
 
 } // namespace orvadex::net

@@ -604,6 +604,13 @@ ZKNET_API void ZKNetStopRemoteUpgrade(int handle)
     }
 }
 
+namespace orvadex::net {
+std::shared_ptr<NetSession> sessionForLogin(int login)
+{
+    return session(login);
+}
+} // namespace orvadex::net
+
 ZKNET_API void ZKNetAlarmSubscribe(int login, int on)
 {
     auto ns = session(login);

@@ -154,6 +154,26 @@ struct ZKNetUpgradeProgress
 };
 static_assert(sizeof(ZKNetUpgradeProgress) == 12, "upgrade progress record is 12 bytes");
 
+// Media streams: each wire frame of the stream (media/FORMAT.md) is handed to the data
+// callback; the status callback gets the ZKNET_STREAM_ codes.
+typedef void (*ZKNetStreamDataCallback)(const char *data, int length, void *context);
+typedef void (*ZKNetStreamStatusCallback)(int status, void *context);
+
+// Live preview request: the stream word holds the stream code in its low byte (0 main, 1 sub,
+// 2 mobile, 4 zero channel) and flag bytes above it.
+struct ZKNetPreviewRecord
+{
+    int32_t channel;
+    int32_t streamWord;
+    int32_t word8;
+    int32_t word12;
+    ZKNetStreamDataCallback dataCallback;
+    void *context;
+    int32_t reserved24;
+    int32_t reserved28;
+    ZKNetStreamStatusCallback statusCallback;
+};
+
 struct ZKNetSearchRecord
 {
     ZKNetSearchCallback callback;
@@ -172,6 +192,14 @@ enum ZKNetConnectionCode {
     ZKNET_CONNECT_FAILED = 106,
     ZKNET_TOO_MANY_USERS = 109,
     ZKNET_NO_SUCH_USER = 110,
+};
+
+// Status codes of media streams.
+enum ZKNetStreamCode {
+    ZKNET_STREAM_RUNNING = 202,     // the first frames of the stream arrived
+    ZKNET_STREAM_REFUSED = 208,     // the device cannot serve the stream (any more)
+    ZKNET_STREAM_LOST = 306,        // the connection carrying the stream was lost
+    ZKNET_STREAM_ENDED = 308,       // the device ended the stream
 };
 
 // Firmware-upgrade callback codes.
@@ -207,6 +235,10 @@ ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record);
 ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *record);
 ZKNET_API void ZKNetStopRemoteUpgrade(int handle);
 ZKNET_API void ZKNetAlarmSubscribe(int login, int on);
+// Live preview: a stream handle (0 on failure). The callbacks run until ZKNetStopPreview,
+// given the record's context, returns.
+ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record);
+ZKNET_API void ZKNetStopPreview(int login, void *context);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
 ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
 

@@ -48,7 +48,11 @@ enum class Msg : uint16_t {
     Keepalive = 0x0070,
     // second device family: JSON command text carried as a payload
     JsonCommand = 0x0100,
-    // media plane (0x0200..0x02FF) is reserved for preview, playback, download and talk
+    // media plane (0x0200..0x02FF): preview, playback, download and talk streams
+    StreamStart = 0x0200,
+    StreamData = 0x0201,
+    StreamStop = 0x0202,
+    StreamStatus = 0x0203,
     // LAN search over UDP
     SearchProbe = 0x0400,
     SearchHit = 0x0401,

@@ -1,5 +1,7 @@
 #include "emulator.h"
 
+#include "emumedia.h"
+
 #include "protocol/bytes.h"
 #include "protocol/socketio.h"
 #include "protocol/wire.h"
@@ -489,6 +491,21 @@ private:
         const QByteArray bytes = (m_cipher.valid() && mustSeal(type, m_mode)) ? m_cipher.seal(h, payload) : encodeFrame(h, payload);
         return sendAll(m_fd, bytes, 5000);
     }
+    bool sendStream(Msg type, uint32_t stream, const QByteArray &payload)
+    {
+        FrameHeader h;
+        h.type = uint16_t(type);
+        h.stream = stream;
+        const QByteArray bytes = (m_cipher.valid() && mustSeal(type, m_mode)) ? m_cipher.seal(h, payload) : encodeFrame(h, payload);
+        return sendAll(m_fd, bytes, 5000);
+    }
+    bool streamStatus(uint32_t stream, int code)
+    {
+        ByteWriter w;
+        w.u32(uint32_t(code));
+        return sendStream(Msg::StreamStatus, stream, w.data());
+    }
+    bool startStream(const Frame &f);
     bool reply(const Frame &req, uint32_t status, const QByteArray &body = {})
     {
         ByteWriter w;
@@ -530,6 +547,7 @@ private:
     };
     std::map<uint32_t, Upgrade> m_upgrades;
     size_t m_pushedSeen = 0;
+    LiveStreams m_live;
 };
 
 bool Connection::login(FrameReader &reader, const Options &options)
@@ -599,7 +617,7 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
             continue;
         }
         Frame f;
-        const auto rc = reader.read(m_fd, 50, &f);
+        const auto rc = reader.read(m_fd, m_live.msUntilDue(50), &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
         if (rc == FrameReader::Result::Frame) {
@@ -623,6 +641,9 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         bool ok = true;
         for (const auto &p : pending)
             ok = ok && send(Msg::DeviceMessage, 0, 0, p);
+        if (!m_live.empty())
+            for (const auto &due : m_live.takeDue())
+                ok = ok && sendStream(Msg::StreamData, due.id, due.frame);
         if (!ok)
             break;
         if (m_subscribed && std::chrono::steady_clock::now() >= m_nextAlarm) {
@@ -989,6 +1010,14 @@ bool Connection::handle(Frame &f)
     }
     case Msg::Keepalive:
         return reply(f, StatusOk);
+    case Msg::StreamStart:
+        return startStream(f);
+    case Msg::StreamStop: {
+        const uint32_t id = rd.u32();
+        if (rd.ok())
+            m_live.stop(id);
+        return true;
+    }
     default:
         if (f.header.requestId)
             return reply(f, StatusUnsupported);
@@ -997,6 +1026,39 @@ bool Connection::handle(Frame &f)
 }
 
 } // namespace
+
+// Live preview: u32 stream id, u8 kind (0 live), i32 channel, i32 stream word, two words.
+bool Connection::startStream(const Frame &f)
+{
+    ByteReader rd(f.payload);
+    const uint32_t id = rd.u32();
+    const uint8_t kind = rd.u8();
+    const int32_t channel = rd.i32();
+    const int32_t streamWord = rd.i32();
+    rd.i32();
+    rd.i32();
+    if (!rd.ok() || id == 0 || kind != 0)
+        return reply(f, StatusBadRequest);
+    const int streamCode = streamWord & 0xFF;
+    DeviceSpec spec;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        spec = m_dev->spec;
+    }
+    const bool zero = streamCode == StreamZero;
+    if ((zero && !spec.zeroChannel) || (!zero && (channel < 0 || channel >= spec.channels)))
+        return reply(f, StatusFailed);
+    QString error;
+    auto loop = mediaLoop(spec.name, zero ? 0 : channel, streamCode, &error);
+    if (!loop) {
+        qWarning("emulator: no stream for channel %d: %s", channel, qPrintable(error));
+        return reply(f, StatusFailed);
+    }
+    if (!reply(f, StatusOk) || !streamStatus(id, 202))
+        return false;
+    m_live.start(id, std::move(loop));
+    return true;
+}
 
 // The web side of a device on its control port: the media-port page that the console asks
 // camera devices for after login. Anything else over HTTP gets 404.

@@ -58,8 +58,12 @@ int QZKAdapterPreInit()
 
 int QZKAdapterLoadSdk(int t)
 {
-    if (g_netLoaded == 1)
+    if (g_netLoaded == 1) {
         g_netLoaded = ZKNetInit() == 1 ? 0 : 1;
+        // The play SDK comes with the network SDK: every preview and playback needs both.
+        if (g_netLoaded == 0 && ZKPlayInitPlayLib(0, 0, 0) != ZKPLAY_OK)
+            qWarning("play library could not be initialised: %s", ZKPlayGetLastError(0));
+    }
     // The JSON-command SDK is loaded only on requests for both families; it is not part of
     // this build yet, so its state stays "not loaded".
     (void)t;
@@ -84,6 +88,7 @@ void QZKAdapterRelease()
     }
     if (g_netLoaded == 0) {
         ZKNetRelease();
+        ZKPlayDeinitPlayLib();
         g_netLoaded = 1;
     }
     if (g_jsonLoaded == 0)

@@ -299,11 +299,9 @@ void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
         QCoreApplication::postEvent(self->m_upgradeReceiver, new QFileEvent(ZKEvent::UpgradeProgress, code, data, self->m_upgradeUserValue, 0));
 }
 
-// --- media plane: preview, playback, download, capture, talk and files -------------------
-// These need the play SDK; until it is joined they report failure and touch nothing.
+// --- media plane: playback, download, capture, talk and files ------------------------------
+// Live preview is in qzkwinmedia.cpp; the operations below report failure and touch nothing.
 
-PlayContext *QZKWin::StartPreview(int, const PreviewRequest *, const PlayWindow *) { return nullptr; }
-void QZKWin::StopPreview(int, PlayContext *context) { delete context; }
 DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }
 DownloadContext *QZKWin::StartDownloadRecordEx(int, const DownloadRequestEx *) { return nullptr; }
 void QZKWin::StopDownloadRecord(DownloadContext *context) { delete context; }

@@ -1,6 +1,7 @@
 #pragma once
 // Adapter over the project's network SDK (and, for the media operations, its play SDK).
 #include "qzkosadapter.h"
+#include "play/zkplay.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QMutex>
@@ -95,6 +96,15 @@ public:
     static void remoteTestCallback(int commandId, const char *data, int length, void *context);
     static void upgradeCallback(int code, intptr_t data, void *context);
     static void logQueryCallback(const char *data, int length, void *context);
+    // Play and stream callbacks of live preview and the frame events of every bound player.
+    static void streamDataCallback(const char *data, int length, void *context);
+    static void previewStatusCallback(int status, void *context);
+    static int playMessageCallback(int code, void *context);
+    static int crossDayCallback(int code, void *context);
+    static int frameAllocCallback(int width, int height, void *frameReceiver, ZKPlayFrameBuffer *buffer);
+    static void frameDoneCallback(void *token, unsigned int flags, int unused, void *userValue);
+    // Range given to the play SDK for a buffering code; false: leave the SDK's default.
+    static bool cushionForCode(int code, int *enabled, int *milliseconds);
 
     bool hasCommandEntry(int commandId) const;
 

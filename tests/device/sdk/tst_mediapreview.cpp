@@ -1,0 +1,313 @@
+// Live preview through the device-access layer, the network SDK and the play SDK against the
+// device emulator: decoded pictures arrive as frame events on the GUI thread, and a stopped
+// preview leaves nothing behind.
+#include "eventsink.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/qzkwin.h"
+#include "emulator.h"
+
+#include <QtTest/QtTest>
+#include <QtWidgets/QWidget>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+struct SeenFrame
+{
+    QSize size;
+    int flags = 0;
+    qintptr userValue = 0;
+    bool onGuiThread = false;
+    QRgb centre = 0;
+};
+
+// Receiver of frame events (1009) and preview status events (1019, 1020).
+class PreviewSink : public QObject
+{
+public:
+    QList<SeenFrame> frames;
+    QList<int> statuses;
+    QList<int> playMessages;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        const bool gui = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (int(event->type()) == ZKEvent::Frame) {
+            auto *e = static_cast<QRGBImageEvent *>(event);
+            const QImage image = e->image();
+            frames << SeenFrame{image.size(), e->flags(), e->userValue(), gui,
+                                image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2)};
+        } else if (int(event->type()) == ZKEvent::PreviewStatus) {
+            statuses << static_cast<QPreviewStatus *>(event)->status();
+        } else if (int(event->type()) == ZKEvent::PreviewPlayMessage) {
+            playMessages << static_cast<QPreviewStatus *>(event)->status();
+        }
+    }
+};
+
+struct Login
+{
+    EventSink sink;
+    QZKFactory *handle = nullptr;
+    ~Login() { QZKAdapterConnectionStop(handle); }
+    bool start(uint16_t port)
+    {
+        ZKLoginParam block;
+        block.address = "127.0.0.1";
+        block.port = port;
+        block.user = "admin";
+        block.password = "admin123";
+        block.userValue = 0x77;
+        block.receiver = &sink;
+        handle = QZKAdapterConnectionStartEx(0, &block);
+        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
+            return false;
+        return sink.ofType(ZKEvent::Connect).first().code == ZKNET_LOGGED_IN;
+    }
+};
+
+} // namespace
+
+class TestMediaPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bufferingCodes_data();
+    void bufferingCodes();
+    void frameEventSize_data();
+    void frameEventSize();
+    void frameWithoutReceiverIsDropped();
+    void previewDeliversDecodedFrames_data();
+    void previewDeliversDecodedFrames();
+    void previewWithoutWidgetStartsStreamOnly();
+    void unknownChannelLeavesNothing();
+    void lostConnectionReportsStatus();
+
+private:
+    std::unique_ptr<Emulator> m_emu;
+};
+
+void TestMediaPreview::initTestCase()
+{
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetTimeout(3000);
+    orvadex::emu::Options o;
+    o.devices = 2;
+    m_emu = std::make_unique<Emulator>(o);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+}
+
+void TestMediaPreview::cleanupTestCase()
+{
+    m_emu->stop();
+    QZKAdapterRelease();
+}
+
+void TestMediaPreview::bufferingCodes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("enabled");
+    QTest::addColumn<int>("milliseconds");
+    QTest::newRow("0 off") << 0 << true << 0 << 0;
+    QTest::newRow("1") << 1 << true << 1 << 300;
+    QTest::newRow("2") << 2 << true << 1 << 400;
+    QTest::newRow("3 default") << 3 << true << 1 << 500;
+    QTest::newRow("4") << 4 << true << 1 << 1000;
+    QTest::newRow("5") << 5 << true << 1 << 2000;
+    QTest::newRow("6") << 6 << true << 1 << 5000;
+    QTest::newRow("7 own abilities, main") << 7 << true << 1 << 100;
+    QTest::newRow("8 own abilities, sub") << 8 << true << 1 << 200;
+    QTest::newRow("9 leaves the default") << 9 << false << -1 << -1;
+    QTest::newRow("negative leaves the default") << -1 << false << -1 << -1;
+}
+
+void TestMediaPreview::bufferingCodes()
+{
+    QFETCH(int, code);
+    QFETCH(bool, applied);
+    QFETCH(int, enabled);
+    QFETCH(int, milliseconds);
+    int e = -1, ms = -1;
+    QCOMPARE(QZKWin::cushionForCode(code, &e, &ms), applied);
+    QCOMPARE(e, enabled);
+    QCOMPARE(ms, milliseconds);
+}
+
+void TestMediaPreview::frameEventSize_data()
+{
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("delivered");
+    QTest::newRow("field picture doubled") << QSize(704, 288) << QSize(704, 576);
+    QTest::newRow("narrow keeps") << QSize(700, 288) << QSize(700, 288);
+    QTest::newRow("300 high keeps") << QSize(704, 300) << QSize(704, 300);
+    QTest::newRow("wide and low doubled to 576") << QSize(1920, 240) << QSize(1920, 576);
+    QTest::newRow("full picture keeps") << QSize(704, 576) << QSize(704, 576);
+}
+
+void TestMediaPreview::frameEventSize()
+{
+    QFETCH(QSize, decoded);
+    QFETCH(QSize, delivered);
+    PreviewSink sink;
+    ZKPlayFrameBuffer buffer{};
+    QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &buffer), 0);
+    QVERIFY(buffer.pixels && buffer.token);
+    // The library writes packed rows of RGB32 words straight into the event's picture.
+    auto *words = reinterpret_cast<quint32 *>(buffer.pixels);
+    for (int i = 0; i < decoded.width() * decoded.height(); ++i)
+        words[i] = 0xff123456;
+    int statusReceiver = 0;
+    QZKWin::frameDoneCallback(buffer.token, ZKPLAY_FLAG_SNAPSHOT, 0, &statusReceiver);
+    QCoreApplication::sendPostedEvents(&sink);
+    QCOMPARE(sink.frames.size(), 1);
+    QCOMPARE(sink.frames[0].size, delivered);
+    QCOMPARE(sink.frames[0].flags, ZKPLAY_FLAG_SNAPSHOT);
+    QCOMPARE(sink.frames[0].userValue, reinterpret_cast<qintptr>(&statusReceiver));
+    QCOMPARE(sink.frames[0].centre, QRgb(0xff123456));
+}
+
+void TestMediaPreview::frameWithoutReceiverIsDropped()
+{
+    ZKPlayFrameBuffer buffer{};
+    QCOMPARE(QZKWin::frameAllocCallback(16, 16, nullptr, &buffer), 0);
+    QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr); // freed, not posted (ASan checks)
+    QCOMPARE(QZKWin::frameAllocCallback(0, 16, nullptr, &buffer), 1);
+    QCOMPARE(QZKWin::frameAllocCallback(16, 16, nullptr, nullptr), 1);
+}
+
+void TestMediaPreview::previewDeliversDecodedFrames_data()
+{
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("sub stream") << 1 << 0 << QSize(352, 288);
+    QTest::newRow("mobile stream, last channel") << 2 << 7 << QSize(176, 144);
+    QTest::newRow("main stream") << 0 << 2 << QSize(704, 576);
+}
+
+void TestMediaPreview::previewDeliversDecodedFrames()
+{
+    QFETCH(int, stream);
+    QFETCH(int, channel);
+    QFETCH(QSize, size);
+    Login login;
+    QVERIFY(login.start(m_emu->port(0)));
+    PreviewSink frames, status;
+    QWidget surface;
+    surface.resize(size);
+    PreviewRequest request;
+    request.channel = channel;
+    request.stream = uint8_t(stream);
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    request.buffering = 3;
+    PlayWindow window;
+    window.widget = &surface;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    QVERIFY(context->stream != 0);
+    QVERIFY(context->instance > 0);
+    QCOMPARE(context->userValue, reinterpret_cast<qintptr>(&frames));
+    const int instance = context->instance;
+
+    QVERIFY2(QTest::qWaitFor([&] { return frames.frames.size() >= 10; }, 15000),
+             qPrintable(QStringLiteral("%1 frames").arg(frames.frames.size())));
+    for (const auto &f : std::as_const(frames.frames)) {
+        QCOMPARE(f.size, size);
+        QVERIFY(f.onGuiThread);
+        QCOMPARE(f.userValue, reinterpret_cast<qintptr>(&status));
+    }
+    QVERIFY(status.statuses.contains(ZKNET_STREAM_RUNNING));
+    ZKPlayStatistics stats{};
+    QCOMPARE(ZKPlayGetStatistics(instance, &stats), ZKPLAY_OK);
+    QVERIFY(stats.framesDecoded >= 10);
+
+    QZKAdapterStopPreview(login.handle, context);
+    // Whatever was posted before the stop returned is delivered now; nothing may follow.
+    QCoreApplication::sendPostedEvents();
+    const int seen = frames.frames.size();
+    const int statusSeen = status.statuses.size();
+    QTest::qWait(400);
+    QCOMPARE(frames.frames.size(), seen);
+    QCOMPARE(status.statuses.size(), statusSeen);
+    QVERIFY(ZKPlayGetStatistics(instance, &stats) != ZKPLAY_OK); // the play instance is gone
+}
+
+void TestMediaPreview::previewWithoutWidgetStartsStreamOnly()
+{
+    Login login;
+    QVERIFY(login.start(m_emu->port(0)));
+    PreviewSink frames, status;
+    PreviewRequest request;
+    request.stream = 1;
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    request.buffering = 9;
+    PlayWindow window;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    const int instance = context->instance;
+    QVERIFY(QTest::qWaitFor([&] {
+        ZKPlayStatistics s{};
+        return ZKPlayGetStatistics(instance, &s) == ZKPLAY_OK && s.framesReceived >= 5;
+    }, 10000));
+    QTest::qWait(100);
+    QVERIFY(frames.frames.isEmpty()); // no surface: no frame callbacks
+    QZKAdapterStopPreview(login.handle, context);
+}
+
+void TestMediaPreview::unknownChannelLeavesNothing()
+{
+    Login login;
+    QVERIFY(login.start(m_emu->port(0)));
+    PreviewSink sink;
+    QWidget surface;
+    PreviewRequest request;
+    request.channel = 99;
+    request.frameReceiver = &sink;
+    request.statusReceiver = &sink;
+    PlayWindow window;
+    window.widget = &surface;
+    // The instance the failed preview made is destroyed again: the next one gets a fresh
+    // number and the failed one no longer answers.
+    const int before = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+    QVERIFY(before > 0);
+    QVERIFY(!QZKAdapterStartPreview(login.handle, &request, &window));
+    ZKPlayStatistics stats{};
+    QVERIFY(ZKPlayGetStatistics(before + 1, &stats) != ZKPLAY_OK);
+    ZKPlayDestroyPlayInstance(before);
+    QTest::qWait(100);
+    QVERIFY(sink.frames.isEmpty());
+}
+
+void TestMediaPreview::lostConnectionReportsStatus()
+{
+    Login login;
+    QVERIFY(login.start(m_emu->port(1)));
+    PreviewSink frames, status;
+    QWidget surface;
+    PreviewRequest request;
+    request.stream = 2;
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    PlayWindow window;
+    window.widget = &surface;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, 10000));
+    m_emu->dropConnections(1);
+    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 10000));
+    QZKAdapterStopPreview(login.handle, context);
+}
+
+QTEST_MAIN(TestMediaPreview)
+#include "tst_mediapreview.moc"

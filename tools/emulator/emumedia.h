@@ -1,0 +1,69 @@
+#pragma once
+// Media side of an emulated device: per channel a main, sub and mobile stream of test
+// pictures, encoded once per process and looped with running time stamps.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace orvadex::emu {
+
+// Stream codes of a preview request.
+enum StreamCode { StreamMain = 0, StreamSub = 1, StreamMobile = 2, StreamZero = 4 };
+
+struct StreamSize
+{
+    int width = 0;
+    int height = 0;
+};
+
+// Picture size of a stream code; 0 x 0 for an unknown code.
+StreamSize streamSize(int streamCode);
+
+// One looped stream: the wire frames of one second, the first a key frame.
+struct MediaLoop
+{
+    std::vector<std::vector<uint8_t>> frames;
+    int64_t frameDurationUs = 40000;
+    int width = 0;
+    int height = 0;
+};
+
+// The loop of a channel's stream, made on first use and shared by every session.
+std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error);
+
+// The live streams of one session: which frame of which stream is due when.
+class LiveStreams
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Due
+    {
+        uint32_t id;
+        QByteArray frame;
+    };
+
+    void start(uint32_t id, std::shared_ptr<const MediaLoop> loop);
+    bool stop(uint32_t id);
+    bool empty() const { return m_live.empty(); }
+    // Milliseconds until the next frame is due (limit when nothing runs).
+    int msUntilDue(int limit) const;
+    // Frames due now, in stream order.
+    std::vector<Due> takeDue();
+
+private:
+    struct Live
+    {
+        std::shared_ptr<const MediaLoop> loop;
+        size_t index = 0;
+        uint32_t sequence = 0;
+        int64_t timestampUs = 0;
+        Clock::time_point due;
+    };
+    std::map<uint32_t, Live> m_live;
+};
+
+} // namespace orvadex::emu
