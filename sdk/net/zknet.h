@@ -174,6 +174,21 @@ struct ZKNetPreviewRecord
     ZKNetStreamStatusCallback statusCallback;
 };
 
+// Record search: word 0 the query type (101 day, 102 month), then the 64-byte query; entries
+// (28 bytes) and day summaries (12 bytes) reach the callbacks before the call returns.
+typedef void (*ZKNetRecordResultCallback)(const char *data, int length, void *context);
+struct ZKNetRecordQueryRecord
+{
+    int32_t type;
+    uint8_t query[64];
+    ZKNetRecordResultCallback entryCallback;
+    ZKNetRecordResultCallback summaryCallback;
+    void *context;
+    uint8_t flag;
+};
+constexpr int ZKNET_RECORD_ENTRY_SIZE = 28;
+constexpr int ZKNET_RECORD_SUMMARY_SIZE = 12;
+
 struct ZKNetSearchRecord
 {
     ZKNetSearchCallback callback;
@@ -239,6 +254,8 @@ ZKNET_API void ZKNetAlarmSubscribe(int login, int on);
 // given the record's context, returns.
 ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record);
 ZKNET_API void ZKNetStopPreview(int login, void *context);
+// 1 when the device answered the search (results already handed to the callbacks), else 0.
+ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
 ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
 

@@ -99,3 +99,43 @@ ZKNET_API void ZKNetStopPreview(int login, void *context)
     for (const auto &e : ending)
         endStream(e);
 }
+
+namespace {
+constexpr uint32_t kMaxRecordResults = 4096;
+}
+
+ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record)
+{
+    if (!record)
+        return 0;
+    auto ns = orvadex::net::sessionForLogin(login);
+    if (!ns || !ns->loggedIn())
+        return 0;
+    ByteWriter w;
+    w.i32(record->type).bytes(QByteArray(reinterpret_cast<const char *>(record->query), sizeof record->query)).u8(record->flag);
+    const auto reply = ns->request(Msg::QueryRecord, w.data());
+    if (!reply.ok || reply.status != StatusOk)
+        return 0;
+    ByteReader rd(reply.payload);
+    const uint32_t entries = rd.u32();
+    if (!rd.ok() || entries > kMaxRecordResults)
+        return 0;
+    std::vector<QByteArray> entryList;
+    for (uint32_t i = 0; i < entries; ++i)
+        entryList.push_back(rd.bytes(ZKNET_RECORD_ENTRY_SIZE));
+    const uint32_t summaries = rd.u32();
+    if (!rd.ok() || summaries > kMaxRecordResults)
+        return 0;
+    std::vector<QByteArray> summaryList;
+    for (uint32_t i = 0; i < summaries; ++i)
+        summaryList.push_back(rd.bytes(ZKNET_RECORD_SUMMARY_SIZE));
+    if (!rd.ok())
+        return 0; // a cut answer hands out nothing
+    for (const auto &e : entryList)
+        if (record->entryCallback)
+            record->entryCallback(e.constData(), int(e.size()), record->context);
+    for (const auto &s : summaryList)
+        if (record->summaryCallback)
+            record->summaryCallback(s.constData(), int(s.size()), record->context);
+    return 1;
+}

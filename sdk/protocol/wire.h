@@ -53,6 +53,7 @@ enum class Msg : uint16_t {
     StreamData = 0x0201,
     StreamStop = 0x0202,
     StreamStatus = 0x0203,
+    QueryRecord = 0x0204,
     // LAN search over UDP
     SearchProbe = 0x0400,
     SearchHit = 0x0401,

@@ -1012,6 +1012,19 @@ bool Connection::handle(Frame &f)
         return reply(f, StatusOk);
     case Msg::StreamStart:
         return startStream(f);
+    case Msg::QueryRecord: {
+        const int32_t type = rd.i32();
+        const QByteArray query = rd.bytes(64);
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        int channels;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            channels = m_dev->spec.channels;
+        }
+        const QByteArray answer = answerRecordQuery(channels, type, query);
+        return answer.isEmpty() ? reply(f, StatusBadRequest) : reply(f, StatusOk, answer);
+    }
     case Msg::StreamStop: {
         const uint32_t id = rd.u32();
         if (rd.ok())

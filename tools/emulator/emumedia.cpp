@@ -133,3 +133,88 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
 }
 
 } // namespace orvadex::emu
+
+#include "protocol/bytes.h"
+
+#include <QtCore/QDate>
+
+namespace orvadex::emu {
+
+namespace {
+
+constexpr int kSegmentSeconds = 20 * 60;
+constexpr uint32_t kBytesPerSecond = 32 * 1024;
+
+QDateTime readTime(proto::ByteReader &rd)
+{
+    const int year = rd.u16();
+    const int month = rd.u8(), day = rd.u8(), hour = rd.u8(), minute = rd.u8(), second = rd.u8();
+    rd.u8();
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+void writeTime(proto::ByteWriter &w, const QDateTime &t, uint8_t flag)
+{
+    w.u16(uint16_t(t.date().year())).u8(uint8_t(t.date().month())).u8(uint8_t(t.date().day()));
+    w.u8(uint8_t(t.time().hour())).u8(uint8_t(t.time().minute())).u8(uint8_t(t.time().second())).u8(flag);
+}
+
+} // namespace
+
+QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query)
+{
+    if (query.size() != 64)
+        return {};
+    proto::ByteReader rd(query);
+    const uint32_t channelWord = rd.u32();
+    const QDateTime from = readTime(rd);
+    const QDateTime to = readTime(rd);
+    const int32_t typeMask = rd.i32();
+    if (!rd.ok() || !from.isValid() || !to.isValid() || to < from || from.daysTo(to) > 62)
+        return {};
+    proto::ByteWriter w;
+    if (type == 101) {
+        const int channel = int(channelWord);
+        QList<QByteArray> entries;
+        if (channel >= 0 && channel < channels) {
+            for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
+                for (int h = 0; h < 24; ++h) {
+                    const QDateTime start(d, QTime(h, 0));
+                    const QDateTime end = start.addSecs(kSegmentSeconds);
+                    const int32_t recType = h % 2 == 0 ? 1 : 4;
+                    if (end <= from || start > to || !(typeMask & recType))
+                        continue;
+                    proto::ByteWriter e;
+                    e.u32(28);
+                    writeTime(e, start, 0);
+                    writeTime(e, end, 0);
+                    e.i32(recType).u32(kSegmentSeconds * kBytesPerSecond);
+                    entries << e.data();
+                }
+            }
+        }
+        w.u32(uint32_t(entries.size()));
+        for (const auto &e : entries)
+            w.bytes(e);
+        w.u32(0);
+        return w.data();
+    }
+    if (type == 102) {
+        w.u32(0);
+        QList<QByteArray> days;
+        if ((channelWord & ((channels >= 32) ? 0xFFFFFFFFu : ((1u << channels) - 1))) != 0) {
+            for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
+                proto::ByteWriter s;
+                s.u32(12).u16(uint16_t(d.year())).u8(uint8_t(d.month())).u8(uint8_t(d.day())).u32(0);
+                days << s.data();
+            }
+        }
+        w.u32(uint32_t(days.size()));
+        for (const auto &s : days)
+            w.bytes(s);
+        return w.data();
+    }
+    return {};
+}
+
+} // namespace orvadex::emu

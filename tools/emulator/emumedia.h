@@ -67,3 +67,13 @@ private:
 };
 
 } // namespace orvadex::emu
+
+namespace orvadex::emu {
+
+// Answer to a record search (query type 101 day, 102 month; the 64-byte query of the SDK):
+// u32 entry count, 28-byte entries, u32 summary count, 12-byte summaries. Every channel of a
+// device records each day on a fixed schedule: hh:00:00 to hh:20:00 every hour, record type 1
+// in even hours and 4 in odd ones, 32 KiB per second. Empty when the query is malformed.
+QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query);
+
+} // namespace orvadex::emu

@@ -311,7 +311,6 @@ int QZKWin::Startlocalrecord(int, void *) { return 1; }
 int QZKWin::StartlocalrecordFile(int, const LocalRecordRequest *, int) { return 1; }
 int QZKWin::Stoplocalrecord(int, void *, void *, int, int) { return 1; }
 int QZKWin::SwitchRecordFile(int, void *) { return 1; }
-int QZKWin::QueryRecordEx(int, const RecordQueryRequest *) { return 0; }
 PlayContext *QZKWin::StartRecordPlayEx(int, const RecordPlayRequest *, const PlayWindow *) { return nullptr; }
 void QZKWin::StopRecordPlay(PlayContext *context, int) { delete context; }
 PlayContext *QZKWin::CreatePlayInstance(const MasterRequest *, int) { return nullptr; }

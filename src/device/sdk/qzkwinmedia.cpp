@@ -7,6 +7,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 
+#include <cstring>
+
 namespace {
 
 constexpr int kPlayKindLive = ZKPLAY_KIND_LIVE;
@@ -168,4 +170,46 @@ void QZKWin::frameDoneCallback(void *token, unsigned int flags, int, void *userV
         return;
     }
     QCoreApplication::postEvent(event->receiver(), event);
+}
+
+// --- record search -------------------------------------------------------------------------
+
+namespace {
+
+// Results are sent, not posted: the remote playback page has them all when the search returns.
+void deliverRecordResult(int type, const char *data, int length, void *context)
+{
+    auto *ctx = static_cast<RecordQueryContext *>(context);
+    if (!data || !ctx || !ctx->receiver || !ctx->userValue)
+        return;
+    QDevDataEvent event(type, data, length, ctx->userValue);
+    QCoreApplication::sendEvent(ctx->receiver, &event);
+}
+
+} // namespace
+
+int QZKWin::QueryRecordEx(int login, const RecordQueryRequest *request)
+{
+    if (!request)
+        return 0;
+    auto *context = new RecordQueryContext{request->receiver, request->userValue};
+    m_recordQueries.append(context);
+    ZKNetRecordQueryRecord record{};
+    record.type = request->word0;
+    std::memcpy(record.query, request->query, sizeof record.query);
+    record.entryCallback = &QZKWin::recordEntryCallback;
+    record.summaryCallback = &QZKWin::recordSummaryCallback;
+    record.context = context;
+    record.flag = request->flag;
+    return ZKNetQueryRecordEx(login, &record);
+}
+
+void QZKWin::recordEntryCallback(const char *data, int length, void *context)
+{
+    deliverRecordResult(ZKEvent::RecordEntry, data, length, context);
+}
+
+void QZKWin::recordSummaryCallback(const char *data, int length, void *context)
+{
+    deliverRecordResult(ZKEvent::RecordSummary, data, length, context);
 }

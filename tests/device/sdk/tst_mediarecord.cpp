@@ -1,0 +1,231 @@
+// Record search, remote playback and download through the device-access layer against the
+// device emulator's recording schedule.
+#include "eventsink.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/qzkwin.h"
+#include "emulator.h"
+#include "protocol/bytes.h"
+
+#include <QtCore/QDate>
+#include <QtTest/QtTest>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+struct Login
+{
+    EventSink sink;
+    QZKFactory *handle = nullptr;
+    ~Login() { QZKAdapterConnectionStop(handle); }
+    bool start(uint16_t port)
+    {
+        ZKLoginParam block;
+        block.address = "127.0.0.1";
+        block.port = port;
+        block.user = "admin";
+        block.password = "admin123";
+        block.userValue = 0x77;
+        block.receiver = &sink;
+        handle = QZKAdapterConnectionStartEx(0, &block);
+        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
+            return false;
+        return sink.ofType(ZKEvent::Connect).first().code == ZKNET_LOGGED_IN;
+    }
+};
+
+// Receiver of record-search results (1003, 1004), which arrive by a synchronous send.
+class RecordSink : public QObject
+{
+public:
+    QList<SeenEvent> events;
+    QList<SeenEvent> ofType(int type) const
+    {
+        QList<SeenEvent> out;
+        for (const auto &e : events)
+            if (e.type == type)
+                out << e;
+        return out;
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        SeenEvent s;
+        s.type = int(event->type());
+        if (s.type == ZKEvent::RecordEntry || s.type == ZKEvent::RecordSummary) {
+            auto *e = static_cast<QDevDataEvent *>(event);
+            s.payload = e->payload();
+            s.userValue = e->userValue();
+        }
+        events << s;
+    }
+};
+
+void putTime(uint8_t *p, const QDateTime &t)
+{
+    p[0] = uint8_t(t.date().year() & 0xFF);
+    p[1] = uint8_t(t.date().year() >> 8);
+    p[2] = uint8_t(t.date().month());
+    p[3] = uint8_t(t.date().day());
+    p[4] = uint8_t(t.time().hour());
+    p[5] = uint8_t(t.time().minute());
+    p[6] = uint8_t(t.time().second());
+}
+
+// The request as the remote playback page builds it (query bytes are request bytes 4 to 67).
+RecordQueryRequest query(int type, uint32_t channelWord, const QDateTime &from, const QDateTime &to, int32_t mask,
+                         QObject *receiver, qintptr owner)
+{
+    RecordQueryRequest r;
+    r.word0 = type;
+    orvadex::proto::putU32(r.query, channelWord);
+    putTime(r.query + 4, from);
+    putTime(r.query + 12, to);
+    orvadex::proto::putU32(r.query + 20, uint32_t(mask));
+    r.userValue = owner;
+    r.receiver = receiver;
+    return r;
+}
+
+struct Entry
+{
+    QTime start, end;
+    int type = 0;
+    quint32 size = 0;
+};
+
+Entry readEntry(const QByteArray &b)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(b.constData());
+    Entry e;
+    e.start = QTime(p[8], p[9], p[10]);
+    e.end = QTime(p[16], p[17], p[18]);
+    e.type = int32_t(orvadex::proto::getU32(p + 20));
+    e.size = orvadex::proto::getU32(p + 24);
+    return e;
+}
+
+} // namespace
+
+class TestMediaRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void daySearch_data();
+    void daySearch();
+    void monthSearchMarksDays();
+    void searchWithoutReceiverRunsSilently();
+
+private:
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<Login> m_login;
+};
+
+void TestMediaRecord::initTestCase()
+{
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetTimeout(3000);
+    orvadex::emu::Options o;
+    o.devices = 1;
+    m_emu = std::make_unique<Emulator>(o);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+    m_login = std::make_unique<Login>();
+    QVERIFY(m_login->start(m_emu->port(0)));
+}
+
+void TestMediaRecord::cleanupTestCase()
+{
+    m_login.reset();
+    m_emu->stop();
+    QZKAdapterRelease();
+}
+
+void TestMediaRecord::daySearch_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QTime>("firstStart");
+    QTest::addColumn<int>("firstType");
+    QTest::newRow("whole day, all types") << 0 << -1 << QTime(0, 0) << QTime(23, 59, 59) << 24 << QTime(0, 0) << 1;
+    QTest::newRow("whole day, type 4 only") << 3 << 4 << QTime(0, 0) << QTime(23, 59, 59) << 12 << QTime(1, 0) << 4;
+    QTest::newRow("afternoon; a recording running at the start counts") << 1 << -1 << QTime(12, 10) << QTime(15, 30) << 4
+                                                                        << QTime(12, 0) << 1;
+    QTest::newRow("channel the device lacks") << 99 << -1 << QTime(0, 0) << QTime(23, 59, 59) << 0 << QTime() << 0;
+}
+
+void TestMediaRecord::daySearch()
+{
+    QFETCH(int, channel);
+    QFETCH(int, mask);
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QFETCH(int, count);
+    QFETCH(QTime, firstStart);
+    QFETCH(int, firstType);
+    RecordSink page;
+    const QDate day(2026, 3, 14);
+    const auto request = query(101, uint32_t(channel), QDateTime(day, from), QDateTime(day, to), mask, &page, 0x1234);
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
+    // Delivered synchronously: everything is there when the call returns.
+    const auto entries = page.ofType(ZKEvent::RecordEntry);
+    QCOMPARE(entries.size(), count);
+    QVERIFY(page.ofType(ZKEvent::RecordSummary).isEmpty());
+    for (const auto &e : entries) {
+        QCOMPARE(e.payload.size(), 28);
+        QCOMPARE(e.userValue, qintptr(0x1234));
+        const Entry entry = readEntry(e.payload);
+        QCOMPARE(entry.start.secsTo(entry.end), 20 * 60);
+        QCOMPARE(entry.size, quint32(20 * 60 * 32 * 1024));
+        QVERIFY(mask == -1 || (entry.type & mask));
+    }
+    if (count) {
+        const Entry first = readEntry(entries.first().payload);
+        QCOMPARE(first.start, firstStart);
+        QCOMPARE(first.type, firstType);
+    }
+}
+
+void TestMediaRecord::monthSearchMarksDays()
+{
+    RecordSink page;
+    const auto request = query(102, 1u << 2, QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)), -1, &page, 7);
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
+    const auto days = page.ofType(ZKEvent::RecordSummary);
+    QCOMPARE(days.size(), 28);
+    QVERIFY(page.ofType(ZKEvent::RecordEntry).isEmpty());
+    const auto *p = reinterpret_cast<const uint8_t *>(days.last().payload.constData());
+    QCOMPARE(days.last().payload.size(), 12);
+    QCOMPARE(int(p[4] | p[5] << 8), 2026);
+    QCOMPARE(int(p[6]), 2);
+    QCOMPARE(int(p[7]), 28);
+}
+
+void TestMediaRecord::searchWithoutReceiverRunsSilently()
+{
+    RecordSink page;
+    const QDate day(2026, 3, 14);
+    auto request = query(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 0);
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0); // no owner value
+    request.userValue = 5;
+    request.receiver = nullptr;
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0); // no receiver
+    QTest::qWait(50);
+    QVERIFY(page.events.isEmpty());
+    // A reversed time range is refused by the device: the search fails.
+    auto reversed = query(101, 0, QDateTime(day, QTime(12, 0)), QDateTime(day, QTime(11, 0)), -1, &page, 5);
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &reversed, 0), 1);
+}
+
+QTEST_MAIN(TestMediaRecord)
+#include "tst_mediarecord.moc"
