@@ -186,6 +186,23 @@ struct ZKNetRecordQueryRecord
     void *context;
     uint8_t flag;
 };
+// Remote playback of recordings: times are the 8-byte time records {u16 year, u8 month, day,
+// hour, minute, second, 0}, read as UTC. The data callback answers 0 when it could not take
+// the frame.
+typedef int (*ZKNetRecordDataCallback)(const char *data, int length, void *context);
+struct ZKNetRecordPlayRecord
+{
+    int32_t channel;
+    int32_t word4;
+    uint8_t start[8];
+    uint8_t end[8];
+    ZKNetRecordDataCallback dataCallback;
+    int32_t reserved28;
+    void *context;
+    int32_t reserved36;
+    int32_t reserved40;
+    uint8_t flag;
+};
 constexpr int ZKNET_RECORD_ENTRY_SIZE = 28;
 constexpr int ZKNET_RECORD_SUMMARY_SIZE = 12;
 
@@ -256,6 +273,16 @@ ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record);
 ZKNET_API void ZKNetStopPreview(int login, void *context);
 // 1 when the device answered the search (results already handed to the callbacks), else 0.
 ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record);
+// Remote playback: a stream handle (0 on failure). The device sends a few seconds ahead and
+// more on ZKNetReqRecordData; ZKNetReposRecordData moves the stream to a time (microseconds
+// since 1970, UTC) and ZKNetReplayRecordData resumes sending from there. After
+// ZKNetStopRecordPlay returns no callback of the stream runs.
+ZKNET_API int ZKNetStartRecordPlayEx(int login, const ZKNetRecordPlayRecord *record);
+ZKNET_API void ZKNetStopRecordPlay(int stream);
+ZKNET_API int ZKNetReqRecordData(int stream);
+ZKNET_API int ZKNetReposRecordData(int stream, int64_t timeUs);
+ZKNET_API int ZKNetReplayRecordData(int stream);
+ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
 ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
 

@@ -5,6 +5,7 @@
 #include "netsession.h"
 #include "protocol/bytes.h"
 
+#include <QtCore/QDebug>
 #include <map>
 #include <mutex>
 
@@ -13,7 +14,7 @@ using orvadex::net::NetSession;
 
 namespace {
 
-enum StreamKind : uint8_t { KindLive = 0 };
+enum StreamKind : uint8_t { KindLive = 0, KindPlayback = 1, KindDownload = 2, KindTalk = 3 };
 
 struct StreamEntry
 {
@@ -138,4 +139,99 @@ ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record
         if (record->summaryCallback)
             record->summaryCallback(s.constData(), int(s.size()), record->context);
     return 1;
+}
+
+// --- remote playback ------------------------------------------------------------------------
+
+namespace {
+
+enum ControlOp : uint32_t { OpMoreData = 1, OpReposition = 2, OpReplay = 3, OpPlayControl = 4 };
+
+bool streamControl(int handle, ControlOp op, int64_t value)
+{
+    StreamEntry e;
+    {
+        auto &s = streams();
+        std::lock_guard lock(s.mutex);
+        auto it = s.entries.find(handle);
+        if (it == s.entries.end())
+            return false;
+        e = it->second;
+    }
+    auto ns = e.session.lock();
+    if (!ns)
+        return false;
+    ByteWriter w;
+    w.u32(e.streamId).u32(op).u64(uint64_t(value));
+    return ns->post(Msg::StreamControl, w.data());
+}
+
+} // namespace
+
+ZKNET_API int ZKNetStartRecordPlayEx(int login, const ZKNetRecordPlayRecord *record)
+{
+    if (!record || !record->dataCallback)
+        return 0;
+    auto ns = orvadex::net::sessionForLogin(login);
+    if (!ns || !ns->loggedIn())
+        return 0;
+    const uint32_t id = ns->newStreamId();
+    const ZKNetRecordDataCallback onData = record->dataCallback;
+    void *context = record->context;
+    ns->addStream(id,
+                  [onData, context, id](const QByteArray &frame) {
+                      if (!onData(frame.constData(), int(frame.size()), context))
+                          qWarning("ZKNet: playback stream %u: the player refused a frame", id);
+                  },
+                  {});
+    ByteWriter w;
+    w.u32(id).u8(KindPlayback).i32(record->channel).i32(record->word4);
+    w.bytes(QByteArray(reinterpret_cast<const char *>(record->start), 8));
+    w.bytes(QByteArray(reinterpret_cast<const char *>(record->end), 8));
+    w.u8(record->flag);
+    const auto reply = ns->request(Msg::StreamStart, w.data());
+    if (!reply.ok || reply.status != StatusOk) {
+        ns->removeStream(id);
+        return 0;
+    }
+    auto &s = streams();
+    std::lock_guard lock(s.mutex);
+    const int handle = s.nextHandle++;
+    s.entries[handle] = StreamEntry{login, ns, id, context};
+    return handle;
+}
+
+ZKNET_API void ZKNetStopRecordPlay(int stream)
+{
+    StreamEntry e;
+    {
+        auto &s = streams();
+        std::lock_guard lock(s.mutex);
+        auto it = s.entries.find(stream);
+        if (it == s.entries.end())
+            return;
+        e = it->second;
+        s.entries.erase(it);
+    }
+    endStream(e);
+}
+
+ZKNET_API int ZKNetReqRecordData(int stream)
+{
+    return streamControl(stream, OpMoreData, 0) ? 1 : 0;
+}
+
+ZKNET_API int ZKNetReposRecordData(int stream, int64_t timeUs)
+{
+    return streamControl(stream, OpReposition, timeUs) ? 1 : 0;
+}
+
+ZKNET_API int ZKNetReplayRecordData(int stream)
+{
+    return streamControl(stream, OpReplay, 0) ? 1 : 0;
+}
+
+ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control)
+{
+    return streamControl(stream, OpPlayControl, control) ? 1 : 0;
 }

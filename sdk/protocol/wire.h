@@ -54,6 +54,7 @@ enum class Msg : uint16_t {
     StreamStop = 0x0202,
     StreamStatus = 0x0203,
     QueryRecord = 0x0204,
+    StreamControl = 0x0205,
     // LAN search over UDP
     SearchProbe = 0x0400,
     SearchHit = 0x0401,

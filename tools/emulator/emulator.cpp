@@ -506,6 +506,7 @@ private:
         return sendStream(Msg::StreamStatus, stream, w.data());
     }
     bool startStream(const Frame &f);
+    bool startPlayback(const Frame &f, uint32_t id, int channel);
     bool reply(const Frame &req, uint32_t status, const QByteArray &body = {})
     {
         ByteWriter w;
@@ -548,6 +549,14 @@ private:
     std::map<uint32_t, Upgrade> m_upgrades;
     size_t m_pushedSeen = 0;
     LiveStreams m_live;
+    PlaybackStreams m_playback;
+    bool sendBatch(uint32_t id, int frames)
+    {
+        for (const auto &f : m_playback.batch(id, frames))
+            if (!sendStream(Msg::StreamData, id, f))
+                return false;
+        return true;
+    }
 };
 
 bool Connection::login(FrameReader &reader, const Options &options)
@@ -1027,9 +1036,28 @@ bool Connection::handle(Frame &f)
     }
     case Msg::StreamStop: {
         const uint32_t id = rd.u32();
-        if (rd.ok())
-            m_live.stop(id);
+        if (rd.ok() && !m_live.stop(id))
+            m_playback.stop(id);
         return true;
+    }
+    case Msg::StreamControl: {
+        const uint32_t id = rd.u32();
+        const uint32_t op = rd.u32();
+        const int64_t value = int64_t(rd.u64());
+        if (!rd.ok() || !m_playback.has(id))
+            return true;
+        switch (op) {
+        case 1:
+            return sendBatch(id, PlaybackStreams::kBatch);
+        case 2:
+            m_playback.reposition(id, value);
+            return true;
+        case 3:
+            m_playback.replay(id);
+            return sendBatch(id, PlaybackStreams::kFirstBatch);
+        default:
+            return true; // speed and pause are the player's; the device keeps sending on request
+        }
     }
     default:
         if (f.header.requestId)
@@ -1039,6 +1067,33 @@ bool Connection::handle(Frame &f)
 }
 
 } // namespace
+
+// Remote playback: after the common part, the start and end time records and a flag byte.
+// The recording plays the channel's sub stream over the asked range.
+bool Connection::startPlayback(const Frame &f, uint32_t id, int channel)
+{
+    ByteReader rd(f.payload);
+    rd.bytes(4 + 1 + 4 + 4); // id, kind, channel, second word
+    const int64_t startUs = recordTimeUs(rd.bytes(8));
+    const int64_t endUs = recordTimeUs(rd.bytes(8));
+    rd.u8();
+    int channels;
+    QByteArray name;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        channels = m_dev->spec.channels;
+        name = m_dev->spec.name;
+    }
+    if (!rd.ok() || startUs == 0 || endUs <= startUs)
+        return reply(f, StatusBadRequest);
+    if (channel < 0 || channel >= channels)
+        return reply(f, StatusFailed);
+    QString error;
+    auto loop = mediaLoop(name, channel, StreamSub, &error);
+    if (!loop || !m_playback.start(id, std::move(loop), startUs, endUs))
+        return reply(f, StatusFailed);
+    return reply(f, StatusOk) && sendBatch(id, PlaybackStreams::kFirstBatch);
+}
 
 // Live preview: u32 stream id, u8 kind (0 live), i32 channel, i32 stream word, two words.
 bool Connection::startStream(const Frame &f)
@@ -1050,8 +1105,12 @@ bool Connection::startStream(const Frame &f)
     const int32_t streamWord = rd.i32();
     rd.i32();
     rd.i32();
-    if (!rd.ok() || id == 0 || kind != 0)
+    if (!rd.ok() || id == 0)
         return reply(f, StatusBadRequest);
+    if (kind == 1)
+        return startPlayback(f, id, channel);
+    if (kind != 0)
+        return reply(f, StatusUnsupported);
     const int streamCode = streamWord & 0xFF;
     DeviceSpec spec;
     {

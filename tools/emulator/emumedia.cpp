@@ -218,3 +218,85 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
 }
 
 } // namespace orvadex::emu
+
+
+
+namespace orvadex::emu {
+
+int64_t recordTimeUs(const QByteArray &t)
+{
+    if (t.size() != 8)
+        return 0;
+    const auto *p = reinterpret_cast<const uint8_t *>(t.constData());
+    const QDateTime dt(QDate(p[0] | p[1] << 8, p[2], p[3]), QTime(p[4], p[5], p[6]), Qt::UTC);
+    return dt.isValid() ? dt.toMSecsSinceEpoch() * 1000 : 0;
+}
+
+bool PlaybackStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop, int64_t startUs, int64_t endUs)
+{
+    if (!loop || startUs <= 0 || endUs <= startUs)
+        return false;
+    Playback p;
+    p.loop = std::move(loop);
+    p.startUs = startUs;
+    p.endUs = endUs;
+    m_streams[id] = std::move(p);
+    return true;
+}
+
+bool PlaybackStreams::stop(uint32_t id)
+{
+    return m_streams.erase(id) != 0;
+}
+
+std::vector<QByteArray> PlaybackStreams::batch(uint32_t id, int frames)
+{
+    std::vector<QByteArray> out;
+    auto it = m_streams.find(id);
+    if (it == m_streams.end())
+        return out;
+    Playback &p = it->second;
+    if (p.holding || p.ended)
+        return out;
+    const auto &loop = *p.loop;
+    for (int i = 0; i < frames; ++i) {
+        const int64_t ts = p.startUs + p.frame * loop.frameDurationUs;
+        if (ts >= p.endUs) {
+            media::FrameHeader end;
+            end.kind = media::StreamKind::End;
+            end.timestampUs = ts;
+            end.sequence = p.sequence++;
+            const auto bytes = media::encodeFrame(end, nullptr, 0);
+            out.emplace_back(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+            p.ended = true;
+            break;
+        }
+        std::vector<uint8_t> f = loop.frames[size_t(p.frame % int64_t(loop.frames.size()))];
+        media::restampFrame(f, ts, p.sequence++);
+        out.emplace_back(reinterpret_cast<const char *>(f.data()), qsizetype(f.size()));
+        ++p.frame;
+    }
+    return out;
+}
+
+void PlaybackStreams::reposition(uint32_t id, int64_t timeUs)
+{
+    auto it = m_streams.find(id);
+    if (it == m_streams.end())
+        return;
+    Playback &p = it->second;
+    const int64_t loopFrames = int64_t(p.loop->frames.size());
+    const int64_t t = std::clamp(timeUs, p.startUs, p.endUs - 1);
+    const int64_t n = (t - p.startUs) / p.loop->frameDurationUs;
+    p.frame = n - n % loopFrames; // loops start with a key frame
+    p.holding = true;
+    p.ended = false;
+}
+
+void PlaybackStreams::replay(uint32_t id)
+{
+    if (auto it = m_streams.find(id); it != m_streams.end())
+        it->second.holding = false;
+}
+
+} // namespace orvadex::emu

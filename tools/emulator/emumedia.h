@@ -77,3 +77,42 @@ namespace orvadex::emu {
 QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query);
 
 } // namespace orvadex::emu
+
+namespace orvadex::emu {
+
+// Recorded time of a query or play request: the 8-byte time record, read as UTC; 0 when invalid.
+int64_t recordTimeUs(const QByteArray &timeRecord);
+
+// The playback streams of one session. A stream sends nothing on its own: the client asks for
+// batches, so the device never runs ahead of the player further than a batch.
+class PlaybackStreams
+{
+public:
+    static constexpr int kFirstBatch = 50;
+    static constexpr int kBatch = 25;
+
+    bool start(uint32_t id, std::shared_ptr<const MediaLoop> loop, int64_t startUs, int64_t endUs);
+    bool stop(uint32_t id);
+    bool has(uint32_t id) const { return m_streams.count(id) != 0; }
+    // The next frames from the stream's position; ends with an end-of-stream frame at the end
+    // of the range. Nothing while the stream waits for a replay after a reposition.
+    std::vector<QByteArray> batch(uint32_t id, int frames);
+    // Moves to the key frame at or before the time (clamped to the range) and holds.
+    void reposition(uint32_t id, int64_t timeUs);
+    void replay(uint32_t id);
+
+private:
+    struct Playback
+    {
+        std::shared_ptr<const MediaLoop> loop;
+        int64_t startUs = 0;
+        int64_t endUs = 0;
+        int64_t frame = 0;
+        uint32_t sequence = 0;
+        bool holding = false;
+        bool ended = false;
+    };
+    std::map<uint32_t, Playback> m_streams;
+};
+
+} // namespace orvadex::emu

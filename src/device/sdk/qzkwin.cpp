@@ -311,21 +311,6 @@ int QZKWin::Startlocalrecord(int, void *) { return 1; }
 int QZKWin::StartlocalrecordFile(int, const LocalRecordRequest *, int) { return 1; }
 int QZKWin::Stoplocalrecord(int, void *, void *, int, int) { return 1; }
 int QZKWin::SwitchRecordFile(int, void *) { return 1; }
-PlayContext *QZKWin::StartRecordPlayEx(int, const RecordPlayRequest *, const PlayWindow *) { return nullptr; }
-void QZKWin::StopRecordPlay(PlayContext *context, int) { delete context; }
-PlayContext *QZKWin::CreatePlayInstance(const MasterRequest *, int) { return nullptr; }
-int QZKWin::StartPlay(int, PlayContext *, int) { return 1; }
-void QZKWin::StopPlay(PlayContext *, int) {}
-int QZKWin::DestroyPlayInstance(PlayContext *context, int)
-{
-    delete context;
-    return 0;
-}
-void QZKWin::ReposRecordData(PlayContext *, qint64) {}
-void QZKWin::ReqRecordPlayCtrol(PlayContext *, int) {}
-qint64 QZKWin::GetCurPlayedTime(int, int, int, int) { return 0; }
-int QZKWin::SetPlayMode(int, int, int, int, int) { return 1; }
-int QZKWin::GetPlayMode(int, int, int) { return -1; }
 int QZKWin::RePaint(int) { return 0; }
 int QZKWin::NSynchroRePaint(int) { return 0; }
 int QZKWin::RegisterDrawFun(int, void *, qintptr, QWidget *) { return 1; }

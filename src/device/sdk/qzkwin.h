@@ -104,6 +104,8 @@ public:
     static int frameAllocCallback(int width, int height, void *frameReceiver, ZKPlayFrameBuffer *buffer);
     static void frameDoneCallback(void *token, unsigned int flags, int unused, void *userValue);
     // Range given to the play SDK for a buffering code; false: leave the SDK's default.
+    static int recordDataCallback(const char *data, int length, void *context);
+    static int recordPlayMessageCallback(int code, void *context);
     static void recordEntryCallback(const char *data, int length, void *context);
     static void recordSummaryCallback(const char *data, int length, void *context);
     static bool cushionForCode(int code, int *enabled, int *milliseconds);

@@ -213,3 +213,175 @@ void QZKWin::recordSummaryCallback(const char *data, int length, void *context)
 {
     deliverRecordResult(ZKEvent::RecordSummary, data, length, context);
 }
+
+// --- remote playback and the synchronised-playback master ----------------------------------
+
+namespace {
+
+constexpr unsigned kStartAtOnce = ZKPLAY_FLAG_START_AT_ONCE;
+constexpr unsigned kJoinMaster = ZKPLAY_FLAG_JOIN_MASTER;
+
+} // namespace
+
+PlayContext *QZKWin::StartRecordPlayEx(int login, const RecordPlayRequest *request, const PlayWindow *window)
+{
+    if (!request || !window)
+        return nullptr;
+    auto *context = new (std::nothrow) PlayContext{};
+    if (!context)
+        return nullptr;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+    if (instance <= 0) {
+        delete context;
+        return nullptr;
+    }
+    context->instance = instance;
+    const auto surface = ZKPlayWindow(reinterpret_cast<uintptr_t>(window->widget));
+    if (window->widget)
+        ZKPlaySetPlayWnd(instance, surface);
+    const unsigned flags = unsigned(window->flags);
+    if (flags == kStartAtOnce)
+        ZKPlayStartPlay(instance);
+    context->userValue = request->userValue;
+    context->statusReceiver = request->statusReceiver;
+    context->flags = int(flags);
+    context->adapter = this;
+    ZKPlaySetCallbackMessageEx(instance, &QZKWin::recordPlayMessageCallback, context);
+
+    ZKNetRecordPlayRecord record{};
+    record.channel = request->channel;
+    record.word4 = request->word4;
+    std::memcpy(record.start, &request->start, sizeof record.start);
+    std::memcpy(record.end, &request->end, sizeof record.end);
+    record.dataCallback = &QZKWin::recordDataCallback;
+    record.context = context;
+    record.flag = request->flag;
+    if (window->widget) {
+        ZKPlayFrameCallbacks callbacks{};
+        callbacks.alloc = &QZKWin::frameAllocCallback;
+        callbacks.done = &QZKWin::frameDoneCallback;
+        callbacks.playFlags = flags;
+        callbacks.frameReceiver = reinterpret_cast<void *>(request->userValue);
+        callbacks.statusReceiver = request->statusReceiver;
+        ZKPlayImageCallback(instance, &callbacks, surface);
+    }
+    const int stream = ZKNetStartRecordPlayEx(login, &record);
+    if (stream == 0) {
+        ZKPlayStopPlay(instance);
+        ZKPlayDestroyPlayInstance(instance);
+        delete context;
+        return nullptr;
+    }
+    context->stream = stream;
+    if (flags == kJoinMaster && window->master > 0)
+        ZKPlayAddSyncPlayInstance(window->master, instance);
+    context->channel = request->channel;
+    context->flagByte = request->flag;
+    context->secondWord = request->word4;
+    context->login = login;
+    return context;
+}
+
+void QZKWin::StopRecordPlay(PlayContext *context, int)
+{
+    if (!context)
+        return;
+    ZKNetStopRecordPlay(int(context->stream));
+    if (unsigned(context->flags) == kStartAtOnce)
+        ZKPlayStopPlay(context->instance);
+    ZKPlayDestroyPlayInstance(context->instance); // no callback of the player after this
+    delete context;
+}
+
+PlayContext *QZKWin::CreatePlayInstance(const MasterRequest *request, int)
+{
+    if (!request)
+        return nullptr;
+    auto *context = new (std::nothrow) PlayContext{};
+    if (!context)
+        return nullptr;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_SYNC_MASTER);
+    if (instance <= 0) {
+        delete context;
+        return nullptr;
+    }
+    context->instance = instance;
+    context->statusReceiver = request->statusReceiver;
+    context->userValue = request->userValue;
+    context->flags = int(kJoinMaster);
+    ZKPlaySetCallbackMessageEx(instance, &QZKWin::recordPlayMessageCallback, context);
+    return context;
+}
+
+int QZKWin::StartPlay(int, PlayContext *context, int)
+{
+    return context ? ZKPlayStartPlay(context->instance) : ZKPLAY_E_HANDLE;
+}
+
+void QZKWin::StopPlay(PlayContext *context, int)
+{
+    if (context)
+        ZKPlayStopPlay(context->instance);
+}
+
+int QZKWin::DestroyPlayInstance(PlayContext *context, int)
+{
+    if (!context)
+        return 1;
+    if (ZKPlayDestroyPlayInstance(context->instance) != ZKPLAY_OK)
+        return 1; // the record stays with the caller
+    delete context;
+    return 0;
+}
+
+void QZKWin::ReposRecordData(PlayContext *context, qint64 time)
+{
+    if (!context)
+        return;
+    ZKNetReposRecordData(int(context->stream), time);
+    ZKPlaySetPlayMode(context->instance, ZKPLAY_MODE_REPOSITION, 0);
+    if (context->clearOnReposition)
+        ZKPlayClearFrameBuffer(context->instance);
+    ZKNetReplayRecordData(int(context->stream));
+}
+
+void QZKWin::ReqRecordPlayCtrol(PlayContext *context, int control)
+{
+    if (context)
+        ZKNetReqRecordPlayCtrol(int(context->stream), control);
+}
+
+qint64 QZKWin::GetCurPlayedTime(int, int instance, int, int)
+{
+    return qint64(ZKPlayGetCurPlayedTime(instance));
+}
+
+int QZKWin::SetPlayMode(int instance, int mode, int, int, int value)
+{
+    return ZKPlaySetPlayMode(instance, mode, value);
+}
+
+int QZKWin::GetPlayMode(int instance, int, int)
+{
+    return ZKPlayGetPlayMode(instance);
+}
+
+int QZKWin::recordDataCallback(const char *data, int length, void *context)
+{
+    auto *ctx = static_cast<PlayContext *>(context);
+    if (!ctx || ctx->instance <= 0)
+        return 0;
+    return ZKPlayInputNetFrame(ctx->instance, data, length) == ZKPLAY_E_OUTOFMEMORY ? 0 : 1;
+}
+
+int QZKWin::recordPlayMessageCallback(int code, void *context)
+{
+    auto *ctx = static_cast<PlayContext *>(context);
+    if (!ctx || !ctx->statusReceiver || !ctx->userValue)
+        return 0;
+    if (code == ZKPLAY_MSG_NEED_DATA)
+        ZKNetReqRecordData(int(ctx->stream));
+    else
+        QCoreApplication::postEvent(ctx->statusReceiver, new QConnectEvent(ZKEvent::PlayMessage, code, ctx->userValue));
+    return 0;
+}

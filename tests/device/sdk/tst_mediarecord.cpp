@@ -9,6 +9,7 @@
 
 #include <QtCore/QDate>
 #include <QtTest/QtTest>
+#include <QtWidgets/QWidget>
 
 using orvadex::emu::Emulator;
 
@@ -62,6 +63,40 @@ protected:
         events << s;
     }
 };
+
+// Receiver of playback pictures (1009) and play messages (1005).
+class PlaySink : public QObject
+{
+public:
+    QList<QSize> frames;
+    QList<int> messages;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::Frame)
+            frames << static_cast<QRGBImageEvent *>(event)->image().size();
+        else if (int(event->type()) == ZKEvent::PlayMessage)
+            messages << static_cast<QConnectEvent *>(event)->code();
+    }
+};
+
+RecordTime recordTime(const QDateTime &t)
+{
+    RecordTime r;
+    r.year = uint16_t(t.date().year());
+    r.month = uint8_t(t.date().month());
+    r.day = uint8_t(t.date().day());
+    r.hour = uint8_t(t.time().hour());
+    r.minute = uint8_t(t.time().minute());
+    r.second = uint8_t(t.time().second());
+    return r;
+}
+
+qint64 usOf(const QDateTime &t)
+{
+    return t.toMSecsSinceEpoch() * 1000;
+}
 
 void putTime(uint8_t *p, const QDateTime &t)
 {
@@ -120,6 +155,12 @@ private slots:
     void daySearch();
     void monthSearchMarksDays();
     void searchWithoutReceiverRunsSilently();
+    void playbackRepositionsAndPauses();
+    void playFlags_data();
+    void playFlags();
+    void twoChannelsPlayInStep();
+    void playbackReportsTheEnd();
+    void playbackOfMissingChannelLeavesNothing();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -225,6 +266,144 @@ void TestMediaRecord::searchWithoutReceiverRunsSilently()
     // A reversed time range is refused by the device: the search fails.
     auto reversed = query(101, 0, QDateTime(day, QTime(12, 0)), QDateTime(day, QTime(11, 0)), -1, &page, 5);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &reversed, 0), 1);
+}
+
+namespace {
+
+struct Playback
+{
+    PlaySink sink;
+    QWidget surface;
+    PlayContext *context = nullptr;
+    QZKFactory *handle = nullptr;
+    ~Playback()
+    {
+        if (context)
+            QZKAdapterStopRecordPlay(handle, context, 0);
+    }
+    bool start(QZKFactory *h, int channel, const QDateTime &from, const QDateTime &to, int flags, int master = 0)
+    {
+        handle = h;
+        RecordPlayRequest r;
+        r.channel = channel;
+        r.start = recordTime(from);
+        r.end = recordTime(to);
+        r.userValue = reinterpret_cast<qintptr>(&sink);
+        r.statusReceiver = &sink;
+        PlayWindow w;
+        w.widget = &surface;
+        w.flags = flags;
+        w.master = master;
+        context = QZKAdapterStartRecordPlayEx(h, &r, &w);
+        return context != nullptr;
+    }
+    qint64 played() const { return QZKAdapterGetCurPlayedTime(handle, context->instance, 0, 0); }
+};
+
+const QDateTime kDayTen(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
+
+} // namespace
+
+void TestMediaRecord::playbackRepositionsAndPauses()
+{
+    Playback p;
+    QVERIFY(p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(20 * 60), ZKPLAY_FLAG_START_AT_ONCE));
+    QVERIFY(QTest::qWaitFor([&] { return p.sink.frames.size() >= 10; }, 15000));
+    QCOMPARE(p.sink.frames.first(), QSize(352, 288));
+    QVERIFY(p.played() >= usOf(kDayTen));
+    QVERIFY(p.played() < usOf(kDayTen.addSecs(10)));
+
+    // Pictures keep coming past the first batches: the player asks the device for more.
+    QVERIFY(QTest::qWaitFor([&] { return p.played() >= usOf(kDayTen.addSecs(3)); }, 15000));
+
+    const QDateTime target = kDayTen.addSecs(10 * 60 + 30);
+    p.context->clearOnReposition = 1;
+    QZKAdapterReposRecordData(p.handle, p.context, usOf(target));
+    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 10000),
+             qPrintable(QString::number((p.played() - usOf(target)) / 1000)));
+    QVERIFY(p.played() < usOf(target.addSecs(5)));
+
+    QCOMPARE(QZKAdapterSetPlayMode(p.handle, p.context->instance, ZKPLAY_MODE_PAUSE, 0, 0, 0), 0);
+    QCOMPARE(QZKAdapterGetPlayMode(p.handle, p.context->instance, 0, 0), ZKPLAY_MODE_PAUSE);
+    QTest::qWait(100);
+    const qint64 paused = p.played();
+    QTest::qWait(400);
+    QCOMPARE(p.played(), paused);
+    QCOMPARE(QZKAdapterSetPlayMode(p.handle, p.context->instance, ZKPLAY_MODE_FAST_2, 0, 0, 0), 0);
+    QVERIFY(QTest::qWaitFor([&] { return p.played() > paused + 500000; }, 10000));
+
+    QZKAdapterStopRecordPlay(p.handle, p.context, 0);
+    p.context = nullptr;
+    QCoreApplication::sendPostedEvents();
+    const int seen = p.sink.frames.size();
+    QTest::qWait(300);
+    QCOMPARE(p.sink.frames.size(), seen);
+}
+
+void TestMediaRecord::playFlags_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("0x40 starts at once") << 0x40 << true;
+    QTest::newRow("0xC0 neither starts nor joins") << 0xC0 << false;
+    QTest::newRow("0 waits for StartPlay") << 0 << false;
+}
+
+void TestMediaRecord::playFlags()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, plays);
+    Playback p;
+    QVERIFY(p.start(m_login->handle, 1, kDayTen, kDayTen.addSecs(60), flags));
+    if (plays) {
+        QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, 10000));
+        return;
+    }
+    QTest::qWait(800);
+    QVERIFY(p.sink.frames.isEmpty());
+    QCOMPARE(QZKAdapterStartPlay(p.handle, p.context, 0), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, 10000));
+}
+
+void TestMediaRecord::twoChannelsPlayInStep()
+{
+    QZKFactory *masterHandle = nullptr;
+    PlaySink masterSink;
+    MasterRequest mr;
+    mr.statusReceiver = &masterSink;
+    mr.userValue = 1;
+    PlayContext *master = QZKAdapterCreatePlayInstance(0, &masterHandle, &mr, 1);
+    QVERIFY(master);
+    Playback a, b;
+    QVERIFY(a.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(600), ZKPLAY_FLAG_JOIN_MASTER, master->instance));
+    QVERIFY(b.start(m_login->handle, 2, kDayTen, kDayTen.addSecs(600), ZKPLAY_FLAG_JOIN_MASTER, master->instance));
+    QTest::qWait(500);
+    QVERIFY(a.sink.frames.isEmpty() && b.sink.frames.isEmpty()); // the master has not started
+    QCOMPARE(QZKAdapterStartPlay(masterHandle, master, 0), 0);
+    QVERIFY(QTest::qWaitFor([&] { return a.sink.frames.size() >= 10 && b.sink.frames.size() >= 10; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return a.played() >= usOf(kDayTen.addSecs(2)); }, 15000));
+    QVERIFY2(qAbs(a.played() - b.played()) <= 200000, qPrintable(QString::number(a.played() - b.played())));
+    QZKAdapterStopRecordPlay(a.handle, a.context, 0);
+    QZKAdapterStopRecordPlay(b.handle, b.context, 0);
+    a.context = b.context = nullptr;
+    QZKAdapterStopPlay(masterHandle, master, 0);
+    QCOMPARE(QZKAdapterDestroyPlayInstance(&masterHandle, master, 1), 0);
+}
+
+void TestMediaRecord::playbackReportsTheEnd()
+{
+    Playback p;
+    QVERIFY(p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(2), ZKPLAY_FLAG_START_AT_ONCE));
+    QVERIFY(QTest::qWaitFor([&] { return p.sink.messages.contains(ZKPLAY_MSG_END); }, 15000));
+    QVERIFY(p.sink.frames.size() >= 20);
+    QVERIFY(!p.sink.messages.contains(ZKPLAY_MSG_NEED_DATA)); // asked of the device, not posted
+}
+
+void TestMediaRecord::playbackOfMissingChannelLeavesNothing()
+{
+    Playback p;
+    QVERIFY(!p.start(m_login->handle, 40, kDayTen, kDayTen.addSecs(60), ZKPLAY_FLAG_START_AT_ONCE));
+    QVERIFY(!p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(-60), ZKPLAY_FLAG_START_AT_ONCE));
 }
 
 QTEST_MAIN(TestMediaRecord)
