@@ -26,6 +26,7 @@ class GroupsModelHooks : public ZKSubsystemHooks
 public:
     GroupsModelHooks(ZKGroupsModel *model, ZKSubsystemHooks *next) : m_model(model), m_next(next) {}
     ZKSubsystemHooks *next() const { return m_next; }
+    void setNext(ZKSubsystemHooks *next) { m_next = next; }
 
     void refreshChannelOf(ZKGroupDevice *gd, ZKGroupChannel *c) override { m_model->refreshChannelOf(gd, c); }
     void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { m_model->refreshGroupDevice(g, gd); }
@@ -83,7 +84,8 @@ private:
     ZKSubsystemHooks *m_next;
 };
 
-GroupsModelHooks *g_hooks = nullptr;
+// The hooks each live model installed (one in the console; tests may open a second).
+QHash<const ZKGroupsModel *, GroupsModelHooks *> g_hooks;
 }
 
 ZKGroupsModel::ZKGroupsModel(QObject *parent)
@@ -92,8 +94,9 @@ ZKGroupsModel::ZKGroupsModel(QObject *parent)
     loadGroups();
     buildIcons();
     g_instance = this;
-    g_hooks = new GroupsModelHooks(this, subsystemHooks());
-    setSubsystemHooks(g_hooks);
+    auto *hooks = new GroupsModelHooks(this, subsystemHooks());
+    g_hooks.insert(this, hooks);
+    setSubsystemHooks(hooks);
 }
 
 ZKGroupsModel::~ZKGroupsModel()
@@ -107,10 +110,14 @@ ZKGroupsModel::~ZKGroupsModel()
         transaction.commit();
     }
     ZKRecordScheModelManager::getInstance()->clearScheduleList();
-    if (g_hooks && subsystemHooks() == g_hooks) {
-        setSubsystemHooks(g_hooks->next());
-        delete g_hooks;
-        g_hooks = nullptr;
+    if (GroupsModelHooks *hooks = g_hooks.take(this)) {
+        // Unlink ours from the chain, wherever it sits.
+        if (subsystemHooks() == hooks)
+            setSubsystemHooks(hooks->next());
+        for (GroupsModelHooks *other : std::as_const(g_hooks))
+            if (other->next() == hooks)
+                other->setNext(hooks->next());
+        delete hooks;
     }
     deleteGroups();
     if (g_instance == this)
