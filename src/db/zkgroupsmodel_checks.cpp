@@ -12,6 +12,8 @@
 #include "device/session/zkdevice.h"
 #include "localrecord/zklocalrecordschedule.h"
 
+#include <QSqlQuery>
+
 namespace {
 constexpr int kNoRightText = 1482;
 
@@ -252,19 +254,39 @@ void ZKGroupsModel::storeAssignments(const QList<ZKGroupChannel *> &channels)
     if (channels.isEmpty())
         return;
     ZKDbTransaction transaction;
-    ZKLocalRecordScheduleTable schedules;
-    ChannelAlarmStrategyTable alarms;
-    bool ok = true;
+    // A whole group can hold thousands of channels: prepare each statement once.
+    QSqlQuery dropSchedule = transaction.freshQuery();
+    QSqlQuery dropAlarm = transaction.freshQuery();
+    QSqlQuery addSchedule = transaction.freshQuery();
+    QSqlQuery addAlarm = transaction.freshQuery();
+    bool ok = dropSchedule.prepare(QStringLiteral("DELETE FROM TLocalRecordSchedule WHERE ChannelID = ?"))
+           && dropAlarm.prepare(QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"))
+           && addSchedule.prepare(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
+                                                 "VALUES (?, ?, ?, ?)"))
+           && addAlarm.prepare(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES (?, ?)"));
     for (const ZKGroupChannel *channel : channels) {
-        ok = schedules.deleteChannel(channel->ID) && alarms.deleteChannel(channel->ID) && ok;
-        if (channel->recordStrategy)
-            ok = schedules.insert(channel->ID, channel->recordStrategy->ID, channel->scheduleChecked,
-                                  channel->scheduleStarted) && ok;
-        if (channel->alarmStrategyID != -1)
-            ok = alarms.insert(channel->ID, channel->alarmStrategyID) && ok;
+        if (!ok)
+            break;
+        dropSchedule.bindValue(0, channel->ID);
+        dropAlarm.bindValue(0, channel->ID);
+        ok = dropSchedule.exec() && dropAlarm.exec();
+        if (ok && channel->recordStrategy) {
+            addSchedule.bindValue(0, channel->ID);
+            addSchedule.bindValue(1, channel->recordStrategy->ID);
+            addSchedule.bindValue(2, int(channel->scheduleChecked));
+            addSchedule.bindValue(3, int(channel->scheduleStarted));
+            ok = addSchedule.exec();
+        }
+        if (ok && channel->alarmStrategyID != -1) {
+            addAlarm.bindValue(0, channel->ID);
+            addAlarm.bindValue(1, channel->alarmStrategyID);
+            ok = addAlarm.exec();
+        }
     }
     if (ok)
         transaction.commit();
+    else
+        qWarning("storing channel assignments failed; the former rows stay");
 }
 
 void ZKGroupsModel::updateDeviceCheckState(ZKGroupDevice *groupDevice, bool recordMode)

@@ -205,6 +205,8 @@ int ZKGroupsModel::deleteItem(const QModelIndex &index)
     }
     if (kind == GroupItem) {
         auto *group = static_cast<ZKGroup *>(index.internalPointer());
+        // One transaction for the group's row and its group devices' rows: one disk sync.
+        ZKDbTransaction transaction;
         {
             ZKGroupTable table;
             if (!table.deleteGroup(group))
@@ -223,6 +225,7 @@ int ZKGroupsModel::deleteItem(const QModelIndex &index)
         m_kinds.remove(group);
         m_groups.removeAt(row);
         endRemoveRows();
+        transaction.commit();
         group->disconnect(this);
         group->setParent(nullptr);
         delete group;
