@@ -204,6 +204,28 @@ struct ZKNetRecordPlayRecord
     uint8_t flag;
 };
 constexpr int ZKNET_RECORD_ENTRY_SIZE = 28;
+
+// Download of recordings: one 28-byte record-file entry (as record search gives them; for a
+// download by time only its start and end times count) and one target per piece.
+struct ZKNetDownloadTarget
+{
+    char path[260];
+    int32_t format; // 1 ".rf"; other values are written as ".rf" too
+};
+static_assert(sizeof(ZKNetDownloadTarget) == 264, "download target is 264 bytes");
+
+typedef void (*ZKNetDownloadCallback)(int code, intptr_t value, int index, void *context);
+struct ZKNetDownloadRecordEx
+{
+    int32_t channel;
+    const uint8_t *entries;              // count entries of 28 bytes
+    const ZKNetDownloadTarget *targets;  // count targets
+    int32_t count;
+    uint8_t kind;                        // 0 by files, 1 by time
+    uint8_t streamType;
+    ZKNetDownloadCallback callback;
+    void *context;
+};
 constexpr int ZKNET_RECORD_SUMMARY_SIZE = 12;
 
 struct ZKNetSearchRecord
@@ -232,6 +254,14 @@ enum ZKNetStreamCode {
     ZKNET_STREAM_REFUSED = 208,     // the device cannot serve the stream (any more)
     ZKNET_STREAM_LOST = 306,        // the connection carrying the stream was lost
     ZKNET_STREAM_ENDED = 308,       // the device ended the stream
+};
+
+// Download callback codes: progress (value = percent of the piece, index = the piece), the
+// whole request finished, the download failed (value = the piece).
+enum ZKNetDownloadCode {
+    ZKNET_DOWNLOAD_DONE = 290,
+    ZKNET_DOWNLOAD_FAILED = 293,
+    ZKNET_DOWNLOAD_PROGRESS = 295,
 };
 
 // Firmware-upgrade callback codes.
@@ -283,6 +313,12 @@ ZKNET_API int ZKNetReqRecordData(int stream);
 ZKNET_API int ZKNetReposRecordData(int stream, int64_t timeUs);
 ZKNET_API int ZKNetReplayRecordData(int stream);
 ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control);
+// Download: a handle (0 on failure). Pieces are written one after the other; progress and the
+// end reach the callback until ZKNetStopDownloadRecord returns. That function takes the
+// caller's download context, whose first word holds the handle.
+constexpr int ZKNET_MAX_DOWNLOAD_PIECES = 64;
+ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record);
+ZKNET_API void ZKNetStopDownloadRecord(void *context);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
 ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
 

@@ -5,6 +5,7 @@
 #include "netsession.h"
 #include "protocol/bytes.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <map>
 #include <mutex>
@@ -234,4 +235,157 @@ ZKNET_API int ZKNetReplayRecordData(int stream)
 ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control)
 {
     return streamControl(stream, OpPlayControl, control) ? 1 : 0;
+}
+
+// --- download -------------------------------------------------------------------------------
+
+#include "media/mediaframe.h"
+#include <cstring>
+#include "media/recordfile.h"
+
+namespace {
+
+struct Download
+{
+    struct Piece
+    {
+        std::string path;
+        int64_t startUs = 0;
+        int64_t endUs = 0;
+    };
+    std::vector<Piece> pieces;
+    size_t current = 0;
+    orvadex::media::RecordFileWriter writer;
+    ZKNetDownloadCallback callback = nullptr;
+    void *context = nullptr;
+    int lastPercent = -1;
+    bool done = false;
+
+    void report(int code, intptr_t value, int index)
+    {
+        if (callback)
+            callback(code, value, index, context);
+    }
+    void fail()
+    {
+        writer.close();
+        done = true;
+        report(ZKNET_DOWNLOAD_FAILED, intptr_t(current), int(current));
+    }
+    bool openCurrent()
+    {
+        std::string error;
+        if (!writer.open(pieces[current].path, &error)) {
+            qWarning("ZKNet: download target cannot be written: %s", error.c_str());
+            return false;
+        }
+        lastPercent = -1;
+        return true;
+    }
+    // Runs on the session thread, one frame at a time.
+    void take(const QByteArray &bytes)
+    {
+        if (done)
+            return;
+        orvadex::media::FrameHeader h;
+        const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+        if (orvadex::media::parseHeader(data, size_t(bytes.size()), h) != orvadex::media::ParseStatus::Ok
+            || size_t(bytes.size()) != orvadex::media::kFrameHeaderSize + h.payloadSize) {
+            fail();
+            return;
+        }
+        if (!writer.isOpen() && !openCurrent()) {
+            fail();
+            return;
+        }
+        const Piece &p = pieces[current];
+        if (h.kind == orvadex::media::StreamKind::End) {
+            if (!writer.close()) {
+                fail();
+                return;
+            }
+            if (lastPercent < 100)
+                report(ZKNET_DOWNLOAD_PROGRESS, 100, int(current));
+            if (++current == pieces.size()) {
+                done = true;
+                report(ZKNET_DOWNLOAD_DONE, 0, int(current - 1));
+            }
+            return;
+        }
+        if (!writer.write(data, size_t(bytes.size()))) {
+            fail();
+            return;
+        }
+        const int64_t span = std::max<int64_t>(1, p.endUs - p.startUs);
+        const int percent = int(std::clamp<int64_t>((h.timestampUs - p.startUs) * 100 / span, 0, 99));
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            report(ZKNET_DOWNLOAD_PROGRESS, percent, int(current));
+        }
+    }
+};
+
+int64_t entryTimeUs(const uint8_t *t)
+{
+    const QDateTime dt(QDate(t[0] | t[1] << 8, t[2], t[3]), QTime(t[4], t[5], t[6]), Qt::UTC);
+    return dt.isValid() ? dt.toMSecsSinceEpoch() * 1000 : 0;
+}
+
+} // namespace
+
+ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record)
+{
+    if (!record || !record->entries || !record->targets || record->count <= 0
+        || record->count > ZKNET_MAX_DOWNLOAD_PIECES)
+        return 0;
+    auto ns = orvadex::net::sessionForLogin(login);
+    if (!ns || !ns->loggedIn())
+        return 0;
+    auto download = std::make_shared<Download>();
+    download->callback = record->callback;
+    download->context = record->context;
+    QByteArray entries;
+    for (int i = 0; i < record->count; ++i) {
+        const uint8_t *e = record->entries + size_t(i) * ZKNET_RECORD_ENTRY_SIZE;
+        const auto &target = record->targets[i];
+        Download::Piece piece;
+        piece.path = std::string(target.path, strnlen(target.path, sizeof target.path));
+        piece.startUs = entryTimeUs(e + 4);
+        piece.endUs = entryTimeUs(e + 12);
+        if (piece.path.empty() || piece.startUs == 0 || piece.endUs <= piece.startUs)
+            return 0;
+        download->pieces.push_back(piece);
+        entries.append(reinterpret_cast<const char *>(e), ZKNET_RECORD_ENTRY_SIZE);
+    }
+    // The first target is opened now: a folder that cannot be written fails the start.
+    if (!download->openCurrent())
+        return 0;
+    const uint32_t id = ns->newStreamId();
+    ns->addStream(id, [download](const QByteArray &frame) { download->take(frame); },
+                  [download](int status) {
+                      if (status == ZKNET_STREAM_LOST || status == ZKNET_STREAM_ENDED || status == ZKNET_STREAM_REFUSED)
+                          if (!download->done)
+                              download->fail();
+                  });
+    ByteWriter w;
+    w.u32(id).u8(KindDownload).i32(record->channel).i32(record->streamType).u8(record->kind);
+    w.u32(uint32_t(record->count)).bytes(entries);
+    const auto reply = ns->request(Msg::StreamStart, w.data());
+    if (!reply.ok || reply.status != StatusOk) {
+        ns->removeStream(id);
+        download->writer.close();
+        return 0;
+    }
+    auto &s = streams();
+    std::lock_guard lock(s.mutex);
+    const int handle = s.nextHandle++;
+    s.entries[handle] = StreamEntry{login, ns, id, record->context};
+    return handle;
+}
+
+ZKNET_API void ZKNetStopDownloadRecord(void *context)
+{
+    if (!context)
+        return;
+    ZKNetStopRecordPlay(int(*static_cast<const intptr_t *>(context)));
 }

@@ -17,6 +17,7 @@
 #include <QtCore/QSaveFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <deque>
 #include <chrono>
 #include <mutex>
 #include <netinet/in.h>
@@ -550,6 +551,33 @@ private:
     size_t m_pushedSeen = 0;
     LiveStreams m_live;
     PlaybackStreams m_playback;
+    struct Download
+    {
+        std::shared_ptr<const MediaLoop> loop;
+        std::deque<std::pair<int64_t, int64_t>> pieces; // still to send after the current one
+    };
+    std::map<uint32_t, Download> m_downloads;
+    static constexpr int kDownloadBatch = 50;
+    bool startDownload(const Frame &f, uint32_t id, int channel);
+    bool sendDownloads()
+    {
+        for (auto it = m_downloads.begin(); it != m_downloads.end();) {
+            if (!sendBatch(it->first, kDownloadBatch))
+                return false;
+            if (m_playback.ended(it->first)) {
+                m_playback.stop(it->first);
+                if (it->second.pieces.empty()) {
+                    it = m_downloads.erase(it);
+                    continue;
+                }
+                const auto [from, to] = it->second.pieces.front();
+                it->second.pieces.pop_front();
+                m_playback.start(it->first, it->second.loop, from, to);
+            }
+            ++it;
+        }
+        return true;
+    }
     bool sendBatch(uint32_t id, int frames)
     {
         for (const auto &f : m_playback.batch(id, frames))
@@ -626,7 +654,7 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
             continue;
         }
         Frame f;
-        const auto rc = reader.read(m_fd, m_live.msUntilDue(50), &f);
+        const auto rc = reader.read(m_fd, m_downloads.empty() ? m_live.msUntilDue(50) : 0, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
         if (rc == FrameReader::Result::Frame) {
@@ -653,6 +681,8 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         if (!m_live.empty())
             for (const auto &due : m_live.takeDue())
                 ok = ok && sendStream(Msg::StreamData, due.id, due.frame);
+        if (ok && !m_downloads.empty())
+            ok = sendDownloads();
         if (!ok)
             break;
         if (m_subscribed && std::chrono::steady_clock::now() >= m_nextAlarm) {
@@ -1031,13 +1061,30 @@ bool Connection::handle(Frame &f)
             std::lock_guard lock(m_dev->mutex);
             channels = m_dev->spec.channels;
         }
-        const QByteArray answer = answerRecordQuery(channels, type, query);
+        QByteArray name;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            name = m_dev->spec.name;
+        }
+        // Entry sizes are those of the files a download writes: the recording is the
+        // channel's sub stream, one looped second after another.
+        const QByteArray answer = answerRecordQuery(channels, type, query, [&](int channel) -> uint32_t {
+            QString error;
+            auto loop = mediaLoop(name, channel, StreamSub, &error);
+            uint32_t bytes = 0;
+            if (loop)
+                for (const auto &fr : loop->frames)
+                    bytes += uint32_t(fr.size());
+            return bytes;
+        });
         return answer.isEmpty() ? reply(f, StatusBadRequest) : reply(f, StatusOk, answer);
     }
     case Msg::StreamStop: {
         const uint32_t id = rd.u32();
-        if (rd.ok() && !m_live.stop(id))
+        if (rd.ok() && !m_live.stop(id)) {
             m_playback.stop(id);
+            m_downloads.erase(id);
+        }
         return true;
     }
     case Msg::StreamControl: {
@@ -1095,6 +1142,46 @@ bool Connection::startPlayback(const Frame &f, uint32_t id, int channel)
     return reply(f, StatusOk) && sendBatch(id, PlaybackStreams::kFirstBatch);
 }
 
+// Download: after the common part a kind byte, u32 count and count record-file entries; the
+// pieces go out one after the other, each closed by an end-of-stream frame.
+bool Connection::startDownload(const Frame &f, uint32_t id, int channel)
+{
+    ByteReader rd(f.payload);
+    rd.bytes(4 + 1 + 4 + 4);
+    rd.u8();
+    const uint32_t count = rd.u32();
+    if (!rd.ok() || count == 0 || count > 64)
+        return reply(f, StatusBadRequest);
+    Download d;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QByteArray entry = rd.bytes(28);
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        const int64_t from = recordTimeUs(entry.mid(4, 8)), to = recordTimeUs(entry.mid(12, 8));
+        if (from == 0 || to <= from)
+            return reply(f, StatusBadRequest);
+        d.pieces.emplace_back(from, to);
+    }
+    int channels;
+    QByteArray name;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        channels = m_dev->spec.channels;
+        name = m_dev->spec.name;
+    }
+    if (channel < 0 || channel >= channels)
+        return reply(f, StatusFailed);
+    QString error;
+    d.loop = mediaLoop(name, channel, StreamSub, &error);
+    if (!d.loop)
+        return reply(f, StatusFailed);
+    const auto [from, to] = d.pieces.front();
+    d.pieces.pop_front();
+    m_playback.start(id, d.loop, from, to);
+    m_downloads[id] = std::move(d);
+    return reply(f, StatusOk);
+}
+
 // Live preview: u32 stream id, u8 kind (0 live), i32 channel, i32 stream word, two words.
 bool Connection::startStream(const Frame &f)
 {
@@ -1109,6 +1196,8 @@ bool Connection::startStream(const Frame &f)
         return reply(f, StatusBadRequest);
     if (kind == 1)
         return startPlayback(f, id, channel);
+    if (kind == 2)
+        return startDownload(f, id, channel);
     if (kind != 0)
         return reply(f, StatusUnsupported);
     const int streamCode = streamWord & 0xFF;

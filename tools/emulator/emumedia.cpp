@@ -1,6 +1,7 @@
 #include "emumedia.h"
 
 #include "media/mediaframe.h"
+#include "media/recordfile.h"
 #include "media/testpatterngenerator.h"
 
 #include <QtCore/QDateTime>
@@ -161,7 +162,8 @@ void writeTime(proto::ByteWriter &w, const QDateTime &t, uint8_t flag)
 
 } // namespace
 
-QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query)
+QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query,
+                             const std::function<uint32_t(int channel)> &bytesPerSecond)
 {
     if (query.size() != 64)
         return {};
@@ -177,6 +179,7 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
         const int channel = int(channelWord);
         QList<QByteArray> entries;
         if (channel >= 0 && channel < channels) {
+            const uint32_t perSecond = bytesPerSecond ? bytesPerSecond(channel) : kBytesPerSecond;
             for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
                 for (int h = 0; h < 24; ++h) {
                     const QDateTime start(d, QTime(h, 0));
@@ -188,7 +191,7 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
                     e.u32(28);
                     writeTime(e, start, 0);
                     writeTime(e, end, 0);
-                    e.i32(recType).u32(kSegmentSeconds * kBytesPerSecond);
+                    e.i32(recType).u32(uint32_t(media::kRecordFileHeaderSize) + kSegmentSeconds * perSecond);
                     entries << e.data();
                 }
             }

@@ -4,6 +4,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -73,8 +74,10 @@ namespace orvadex::emu {
 // Answer to a record search (query type 101 day, 102 month; the 64-byte query of the SDK):
 // u32 entry count, 28-byte entries, u32 summary count, 12-byte summaries. Every channel of a
 // device records each day on a fixed schedule: hh:00:00 to hh:20:00 every hour, record type 1
-// in even hours and 4 in odd ones, 32 KiB per second. Empty when the query is malformed.
-QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query);
+// in even hours and 4 in odd ones; an entry's size is that of its ".rf" file, from the bytes
+// per second of the channel's recording. Empty when the query is malformed.
+QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query,
+                             const std::function<uint32_t(int channel)> &bytesPerSecond);
 
 } // namespace orvadex::emu
 
@@ -100,6 +103,11 @@ public:
     // Moves to the key frame at or before the time (clamped to the range) and holds.
     void reposition(uint32_t id, int64_t timeUs);
     void replay(uint32_t id);
+    bool ended(uint32_t id) const
+    {
+        auto it = m_streams.find(id);
+        return it != m_streams.end() && it->second.ended;
+    }
 
 private:
     struct Playback

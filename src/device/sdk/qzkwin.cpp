@@ -303,8 +303,6 @@ void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
 // Live preview is in qzkwinmedia.cpp; the operations below report failure and touch nothing.
 
 DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }
-DownloadContext *QZKWin::StartDownloadRecordEx(int, const DownloadRequestEx *) { return nullptr; }
-void QZKWin::StopDownloadRecord(DownloadContext *context) { delete context; }
 int QZKWin::Capture(int, const CaptureRequest *) { return 0; }
 int QZKWin::CapturePicture(int, const CaptureRequest *) { return 1; }
 int QZKWin::Startlocalrecord(int, void *) { return 1; }

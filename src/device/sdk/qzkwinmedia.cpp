@@ -385,3 +385,46 @@ int QZKWin::recordPlayMessageCallback(int code, void *context)
         QCoreApplication::postEvent(ctx->statusReceiver, new QConnectEvent(ZKEvent::PlayMessage, code, ctx->userValue));
     return 0;
 }
+
+// --- download -------------------------------------------------------------------------------
+
+DownloadContext *QZKWin::StartDownloadRecordEx(int login, const DownloadRequestEx *request)
+{
+    if (!request)
+        return nullptr;
+    auto *context = new (std::nothrow) DownloadContext{};
+    if (!context)
+        return nullptr;
+    context->receiver = request->receiver;
+    context->userValue = request->userValue;
+    ZKNetDownloadRecordEx record{};
+    record.channel = request->channel;
+    record.entries = request->entries;
+    record.targets = request->targets;
+    record.count = request->count;
+    record.kind = request->flag;
+    record.streamType = request->flag2;
+    record.callback = &QZKWin::downloadCallback;
+    record.context = context;
+    context->handle = ZKNetStartDownloadRecordEx(login, &record);
+    if (context->handle == 0) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+void QZKWin::StopDownloadRecord(DownloadContext *context)
+{
+    if (!context)
+        return;
+    ZKNetStopDownloadRecord(context); // reads the handle from the context's first word
+    delete context;
+}
+
+void QZKWin::downloadCallback(int code, intptr_t value, int index, void *context)
+{
+    auto *ctx = static_cast<DownloadContext *>(context);
+    if (ctx && ctx->receiver)
+        QCoreApplication::postEvent(ctx->receiver, new QFileEvent(ZKEvent::DownloadProgress, code, value, ctx->userValue, index));
+}

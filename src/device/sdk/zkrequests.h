@@ -117,13 +117,18 @@ struct DownloadRequest
     QObject *receiver = nullptr;
 };
 
+// Download of record files (flag 0, one entry per file) or of a time span (flag 1): entries are
+// 28-byte record-file entries as record search gives them, with one target each.
 struct DownloadRequestEx
 {
-    int32_t words[4] = {};
+    int32_t channel = 0;
+    const uint8_t *entries = nullptr;
+    const ZKNetDownloadTarget *targets = nullptr;
+    int32_t count = 0;
     uint8_t flag = 0;
     qintptr userValue = 0;
     QObject *receiver = nullptr;
-    uint8_t flag2 = 0;
+    uint8_t flag2 = 0; // stream type
 };
 
 struct DownloadContext

@@ -8,6 +8,9 @@
 #include "protocol/bytes.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QTemporaryDir>
+#include <cstring>
+#include <tuple>
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
 
@@ -161,6 +164,10 @@ private slots:
     void twoChannelsPlayInStep();
     void playbackReportsTheEnd();
     void playbackOfMissingChannelLeavesNothing();
+    void downloadByTimeMatchesTheRecord();
+    void downloadByFilesWritesEachPiece();
+    void downloadToUnwritableFolderFails();
+    void stoppedDownloadIsQuiet();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -226,7 +233,9 @@ void TestMediaRecord::daySearch()
         QCOMPARE(e.userValue, qintptr(0x1234));
         const Entry entry = readEntry(e.payload);
         QCOMPARE(entry.start.secsTo(entry.end), 20 * 60);
-        QCOMPARE(entry.size, quint32(20 * 60 * 32 * 1024));
+        // The size of the file a download writes: header and whole seconds of recording.
+        QVERIFY(entry.size > 16 + 20 * 60);
+        QCOMPARE((entry.size - 16) % (20 * 60), 0u);
         QVERIFY(mask == -1 || (entry.type & mask));
     }
     if (count) {
@@ -404,6 +413,182 @@ void TestMediaRecord::playbackOfMissingChannelLeavesNothing()
     Playback p;
     QVERIFY(!p.start(m_login->handle, 40, kDayTen, kDayTen.addSecs(60), ZKPLAY_FLAG_START_AT_ONCE));
     QVERIFY(!p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(-60), ZKPLAY_FLAG_START_AT_ONCE));
+}
+
+namespace {
+
+QByteArray fileEntry(const QDateTime &from, const QDateTime &to)
+{
+    QByteArray e(28, '\0');
+    auto *p = reinterpret_cast<uint8_t *>(e.data());
+    orvadex::proto::putU32(p, 28);
+    putTime(p + 4, from);
+    putTime(p + 12, to);
+    orvadex::proto::putU32(p + 20, 1);
+    return e;
+}
+
+ZKNetDownloadTarget target(const QString &path)
+{
+    ZKNetDownloadTarget t{};
+    const QByteArray b = path.toUtf8();
+    std::memcpy(t.path, b.constData(), size_t(qMin<qsizetype>(b.size(), 259)));
+    t.format = 1;
+    return t;
+}
+
+struct DownloadSink : public QObject
+{
+    QList<std::tuple<int, qintptr, int>> seen;
+    bool finished() const
+    {
+        for (const auto &e : seen)
+            if (std::get<0>(e) == ZKNET_DOWNLOAD_DONE || std::get<0>(e) == ZKNET_DOWNLOAD_FAILED)
+                return true;
+        return false;
+    }
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::DownloadProgress) {
+            auto *e = static_cast<QFileEvent *>(event);
+            seen << std::make_tuple(e->code(), e->second(), e->extra());
+        }
+    }
+};
+
+// Range of times a record file holds, by the play library's file player.
+qint64 fileDurationUs(const QString &path)
+{
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    uint64_t start = 0, end = 0;
+    qint64 result = -1;
+    if (ZKPlayOpenPlayFile(instance, path.toUtf8().constData()) == ZKPLAY_OK
+        && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK)
+        result = qint64(end - start);
+    ZKPlayClosePlayFile(instance);
+    ZKPlayDestroyPlayInstance(instance);
+    return result;
+}
+
+} // namespace
+
+// Bytes per second of channel 0's recording, from the sizes record search gives.
+static quint32 bytesPerSecond(QZKFactory *handle)
+{
+    RecordSink page;
+    const QDate day(2026, 3, 14);
+    const auto request = query(101, 0, QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(10, 5)), -1, &page, 1);
+    if (QZKAdapterQueryRecordEx(handle, &request, 0) != 0 || page.events.isEmpty())
+        return 0;
+    return (readEntry(page.events.first().payload).size - 16) / (20 * 60);
+}
+
+void TestMediaRecord::downloadByTimeMatchesTheRecord()
+{
+    const quint32 perSecond = bytesPerSecond(m_login->handle);
+    QVERIFY(perSecond > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("span.rf"));
+    const QByteArray entry = fileEntry(kDayTen, kDayTen.addSecs(10));
+    const ZKNetDownloadTarget t = target(path);
+    DownloadSink sink;
+    DownloadRequestEx r;
+    r.channel = 0;
+    r.entries = reinterpret_cast<const uint8_t *>(entry.constData());
+    r.targets = &t;
+    r.count = 1;
+    r.flag = 1;
+    r.userValue = 0x99;
+    r.receiver = &sink;
+    DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, 30000));
+    QCOMPARE(std::get<0>(sink.seen.last()), int(ZKNET_DOWNLOAD_DONE));
+    int last = -1;
+    for (const auto &[code, percent, piece] : std::as_const(sink.seen)) {
+        if (code != ZKNET_DOWNLOAD_PROGRESS)
+            continue;
+        QVERIFY(percent >= last);
+        QCOMPARE(piece, 0);
+        last = int(percent);
+    }
+    QCOMPARE(last, 100);
+    QCOMPARE(QFileInfo(path).size(), qint64(16) + 10 * qint64(perSecond));
+    // The file player reads it, and it spans the ten seconds asked for (less one frame).
+    const qint64 duration = fileDurationUs(path);
+    QVERIFY2(duration >= 9'900'000 && duration <= 10'000'000, qPrintable(QString::number(duration)));
+    QZKAdapterStopDownloadRecord(m_login->handle, download);
+}
+
+void TestMediaRecord::downloadByFilesWritesEachPiece()
+{
+    const quint32 perSecond = bytesPerSecond(m_login->handle);
+    QTemporaryDir dir;
+    const QByteArray entries = fileEntry(kDayTen, kDayTen.addSecs(2)) + fileEntry(kDayTen.addSecs(3600), kDayTen.addSecs(3603));
+    const ZKNetDownloadTarget targets[2] = {target(dir.filePath("a.rf")), target(dir.filePath("b.rf"))};
+    DownloadSink sink;
+    DownloadRequestEx r;
+    r.entries = reinterpret_cast<const uint8_t *>(entries.constData());
+    r.targets = targets;
+    r.count = 2;
+    r.userValue = 1;
+    r.receiver = &sink;
+    DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, 30000));
+    QCOMPARE(std::get<0>(sink.seen.last()), int(ZKNET_DOWNLOAD_DONE));
+    int done = 0;
+    bool secondPiece = false;
+    for (const auto &[code, percent, piece] : std::as_const(sink.seen)) {
+        done += code == ZKNET_DOWNLOAD_DONE;
+        secondPiece |= code == ZKNET_DOWNLOAD_PROGRESS && piece == 1;
+    }
+    QCOMPARE(done, 1);
+    QVERIFY(secondPiece);
+    QCOMPARE(QFileInfo(dir.filePath("a.rf")).size(), qint64(16) + 2 * qint64(perSecond));
+    QCOMPARE(QFileInfo(dir.filePath("b.rf")).size(), qint64(16) + 3 * qint64(perSecond));
+    QZKAdapterStopDownloadRecord(m_login->handle, download);
+}
+
+void TestMediaRecord::downloadToUnwritableFolderFails()
+{
+    const QByteArray entry = fileEntry(kDayTen, kDayTen.addSecs(2));
+    const ZKNetDownloadTarget t = target(QStringLiteral("/nonexistent-folder/x/y.rf"));
+    DownloadSink sink;
+    DownloadRequestEx r;
+    r.entries = reinterpret_cast<const uint8_t *>(entry.constData());
+    r.targets = &t;
+    r.count = 1;
+    r.receiver = &sink;
+    QVERIFY(!QZKAdapterStartDownloadRecordEx(m_login->handle, &r));
+    r.count = 0;
+    QVERIFY(!QZKAdapterStartDownloadRecordEx(m_login->handle, &r));
+}
+
+void TestMediaRecord::stoppedDownloadIsQuiet()
+{
+    QTemporaryDir dir;
+    const QByteArray entry = fileEntry(kDayTen, kDayTen.addSecs(20 * 60));
+    const ZKNetDownloadTarget t = target(dir.filePath("long.rf"));
+    DownloadSink sink;
+    DownloadRequestEx r;
+    r.entries = reinterpret_cast<const uint8_t *>(entry.constData());
+    r.targets = &t;
+    r.count = 1;
+    r.receiver = &sink;
+    DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
+    QVERIFY(download);
+    QVERIFY(QTest::qWaitFor([&] { return !sink.seen.isEmpty(); }, 10000));
+    QZKAdapterStopDownloadRecord(m_login->handle, download);
+    QCoreApplication::sendPostedEvents();
+    const int seen = sink.seen.size();
+    QTest::qWait(300);
+    QCOMPARE(sink.seen.size(), seen);
+    QVERIFY(!sink.finished());
+    // The connection still serves requests after the stopped stream.
+    QVERIFY(bytesPerSecond(m_login->handle) > 0);
 }
 
 QTEST_MAIN(TestMediaRecord)
