@@ -12,6 +12,7 @@
 #include "db/zkgroupsmodel.h"
 #include "db/zkgrouptables.h"
 #include "db/zkuser.h"
+#include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
 #include "localrecord/zklocalrecordschedule.h"
 
@@ -70,6 +71,9 @@ private slots:
     void deletingGroupAnnouncesAllChannelsFirst();
     void deletingCheckedChannelLeavesSelection();
     void shrinkingDeviceRemovesExcessChannelsCompletely();
+    void virtualDevicesFollowTheirRealDevices();
+    void removedDeviceLeavesEveryGroup();
+    void sortingByNameIsStored();
 
     // Check states and assignments.
     void playbackLimitRefusesTheNextChannel_data();
@@ -557,6 +561,82 @@ void TestGroupsModel::shrinkingDeviceRemovesExcessChannelsCompletely()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 16);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 8);
     QCOMPARE(m_hooks->count(QStringLiteral("stopChannelAlarmActions")), 18);
+}
+
+void TestGroupsModel::virtualDevicesFollowTheirRealDevices()
+{
+    ZKDevice *real = makeDevice(QStringLiteral("Door"), QStringLiteral("10.0.0.1"), 4);
+    ZKDevice *virt = makeDevice(QStringLiteral("Wall"), QStringLiteral("10.0.0.50"), 0);
+    virt->IsVirtualDevice = true;
+    quint64 mask = 0;
+    QCOMPARE(virt->addVirtualChannels(real, 1, mask), 1);
+    QCOMPARE(virt->addVirtualChannels(real, 3, mask), 1);
+    virt->getVirtualChannels()[0]->ID = 11;
+    virt->getVirtualChannels()[1]->ID = 12;
+    m_model->addGroup(QStringLiteral("A"));
+    m_model->addGroup(QStringLiteral("B"));
+    QCOMPARE(m_model->addDeviceToGroup(real, groupIndex(0)), 1);
+    QCOMPARE(m_model->addDeviceToGroup(virt, groupIndex(0)), 1);
+    QCOMPARE(m_model->addDeviceToGroup(virt, groupIndex(1)), 1);
+    QCOMPARE(m_model->addDeviceToGroup(virt, groupIndex(1)), 0); // nothing missing
+    QCOMPARE(m_model->data(channelIndex(0, 1, 1)).toString(), uiText(478).arg(QStringLiteral("Door")).arg(4));
+    ZKGroupChannel *shown = m_model->groups()[0]->devices()[1]->channels()[0];
+    QCOMPARE(shown->device(), real);
+    QCOMPARE(shown->virtualDevice(), virt);
+    QCOMPARE(int(shown->NO), 1);
+
+    // Renaming the real device renames what virtual devices show of it.
+    QCOMPARE(m_model->renameItem(deviceIndex(0, 0), QStringLiteral("Front")), 0);
+    QCOMPARE(shown->Name, QStringLiteral("%1(Front_2)").arg(uiText(1489)));
+    // A new virtual-device name reaches only the first group device that shows it.
+    QCOMPARE(m_model->renameDeviceInGroups(virt, QStringLiteral("Wall 2")), 0);
+    QCOMPARE(m_model->data(deviceIndex(0, 1)).toString(), QStringLiteral("Wall 2"));
+    QCOMPARE(m_model->data(deviceIndex(1, 0)).toString(), QStringLiteral("Wall"));
+
+    // Unchecking the virtual device's channels leaves the real device's own ones selected.
+    QVERIFY(m_model->setData(channelIndex(0, 0, 1), 2, 33));
+    QVERIFY(m_model->setData(channelIndex(0, 1, 0), 2, 33));
+    m_model->uncheckChannelsOfDevice(virt);
+    QCOMPARE(m_model->checkedChannels(), QList<ZKGroupChannel *>{m_model->groups()[0]->devices()[0]->channels()[1]});
+
+    QSignalSpy announced(m_model.get(), &ZKGroupsModel::deleteItemForhotSpotDeleted);
+    m_model->removeVirtualChannelRows(-1, 11);
+    m_model->removeVirtualChannelRows(virt->ID, -1);
+    QCOMPARE(announced.count(), 0);
+    m_model->removeVirtualChannelRows(virt->ID, 11);
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(m_model->rowCount(deviceIndex(0, 1)), 1);
+    QCOMPARE(m_model->rowCount(deviceIndex(1, 0)), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE VirtualChID = 11")).toInt(), 0);
+}
+
+void TestGroupsModel::removedDeviceLeavesEveryGroup()
+{
+    ZKDevice *d = makeDevice(QStringLiteral("Door"), QStringLiteral("10.0.0.1"), 2);
+    ZKDevice *e = makeDevice(QStringLiteral("Gate"), QStringLiteral("10.0.0.2"), 2);
+    m_model->addGroup(QStringLiteral("A"));
+    m_model->addGroup(QStringLiteral("B"));
+    m_model->addDeviceToGroup(d, groupIndex(0));
+    m_model->addDeviceToGroup(e, groupIndex(0));
+    m_model->addDeviceToGroup(d, groupIndex(1));
+    QVERIFY(m_model->setData(channelIndex(1, 0, 0), 2, 33));
+    QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
+    m_model->removeDevice(d);
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(m_model->rowCount(groupIndex(0)), 1);
+    QCOMPARE(m_model->rowCount(groupIndex(1)), 0);
+    QCOMPARE(m_model->checkedCount(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), 1);
+    m_model->removeDevice(nullptr);
+}
+
+void TestGroupsModel::sortingByNameIsStored()
+{
+    for (const char *name : {"Yard", "Hall", "Lobby"})
+        m_model->addGroup(QString::fromLatin1(name));
+    m_model->sortGroupsByName();
+    QCOMPARE(m_model->groups().first()->Name, QStringLiteral("Hall"));
+    QCOMPARE(scalar(QStringLiteral("SELECT Name FROM TGroup ORDER BY OrderNum")).toString(), QStringLiteral("Hall"));
 }
 
 // ---------------------------------------------------------------------------------------------
