@@ -20,17 +20,34 @@
 #include <QDataStream>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
+// Reads through a connection of its own, as a restarted process would: it sees only what was
+// committed, never what an open transaction of the model holds.
 QVariant scalar(const QString &sql, const QVariantList &values = {})
 {
-    ZKDatabase db;
-    if (!db.exec(sql, values, "test") || !db.query.next())
-        return {};
-    return db.query.value(0);
+    const QString name = QStringLiteral("observer");
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ZKDatabase::databaseFileName());
+        if (!db.isOpen() && !db.open())
+            return {};
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (q.exec() && q.next())
+            result = q.value(0);
+        db.close();
+    }
+    return result;
 }
 }
 
