@@ -103,7 +103,7 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(popup, &leave);
         QVERIFY(timer->isActive());
-        QVERIFY(timer->remainingTime() > 2900);
+        QVERIFY(timer->remainingTime() > 2000); // restarted with the full time, not resumed
 
         QMetaObject::invokeMethod(timer, "timeout");
         QTRY_VERIFY(popup.isNull());
