@@ -304,34 +304,5 @@ void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
 
 DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }
 int QZKWin::Capture(int, const CaptureRequest *) { return 0; }
-int QZKWin::CapturePicture(int, const CaptureRequest *) { return 1; }
-int QZKWin::Startlocalrecord(int, void *) { return 1; }
-int QZKWin::StartlocalrecordFile(int, const LocalRecordRequest *, int) { return 1; }
-int QZKWin::Stoplocalrecord(int, void *, void *, int, int) { return 1; }
-int QZKWin::SwitchRecordFile(int, void *) { return 1; }
-int QZKWin::RePaint(int) { return 0; }
-int QZKWin::NSynchroRePaint(int) { return 0; }
-int QZKWin::RegisterDrawFun(int, void *, qintptr, QWidget *) { return 1; }
 TalkContext *QZKWin::StartDualtalk(int, const TalkRequest *) { return nullptr; }
 void QZKWin::StopDualtalk(int, TalkContext *context) { delete context; }
-int QZKWin::OpenSound(int, int, int) { return 1; }
-int QZKWin::CloseSound(int, int, int) { return 1; }
-int QZKWin::SetPlayVolume(int, int, int, int) { return 1; }
-int QZKWin::GetPlayVolume(int, int, int) { return 0; }
-int QZKWin::SetMute(int, int, int, int) { return 1; }
-int QZKWin::GetMute(int, int, int) { return 0; }
-int QZKWin::SetMicPlayVolume(int) { return 1; }
-int QZKWin::GetMicPlayVolume() { return 0; }
-int QZKWin::SetMicMute(int) { return 1; }
-int QZKWin::GetMicMute() { return 0; }
-PlayContext *QZKWin::OpenPlayFile(const PlayWindow *, FilePlayRequest *) { return nullptr; }
-PlayContext *QZKWin::OpenPlayFileListEx(const PlayWindow *, FilePlayRequest *) { return nullptr; }
-int QZKWin::GetPlayFileTimeRange(int, void *, void *) { return 1; }
-int QZKWin::SetCurPlayedTime(int, int, int) { return 1; }
-int QZKWin::SetCurPlayedTimeEX(int, int, int) { return 1; }
-void QZKWin::ClosePlayFile(PlayContext *context) { delete context; }
-int QZKWin::AdjustViewArea(int, const void *, int, int, int) { return 1; }
-int QZKWin::GetPlayPicSize(int, int *, int *, int *, int) { return 1; }
-void QZKWin::RenderActualProportion(int, int) {}
-int QZKWin::SetOsdString(int, int, const void *) { return 1; }
-int QZKWin::RemoveOsdstring(int, int) { return 1; }

@@ -428,3 +428,205 @@ void QZKWin::downloadCallback(int code, intptr_t value, int index, void *context
     if (ctx && ctx->receiver)
         QCoreApplication::postEvent(ctx->receiver, new QFileEvent(ZKEvent::DownloadProgress, code, value, ctx->userValue, index));
 }
+
+// --- local pictures and recording -----------------------------------------------------------
+
+namespace {
+
+// A path of a caller's record: at most the field, and always terminated.
+QByteArray fieldPath(const char *field, size_t size)
+{
+    return QByteArray(field, qsizetype(strnlen(field, size)));
+}
+
+constexpr size_t kPlainPathSize = 260;
+
+} // namespace
+
+int QZKWin::CapturePicture(int instance, const CaptureRequest *request)
+{
+    if (!request)
+        return ZKPLAY_E_INVALIDARG;
+    return ZKPlayCapturePicture(instance, fieldPath(request->path, sizeof request->path).constData());
+}
+
+// The plain request: word 0 the file kind, then the path.
+int QZKWin::Startlocalrecord(int instance, void *request)
+{
+    if (!request)
+        return ZKPLAY_E_INVALIDARG;
+    const auto *bytes = static_cast<const char *>(request);
+    int32_t kind;
+    std::memcpy(&kind, bytes, sizeof kind);
+    return ZKPlayStartlocalrecord(instance, fieldPath(bytes + 4, kPlainPathSize).constData(), kind, 0);
+}
+
+int QZKWin::StartlocalrecordFile(int instance, const LocalRecordRequest *request, int)
+{
+    if (!request)
+        return ZKPLAY_E_INVALIDARG;
+    const QByteArray path = fieldPath(request->path, sizeof request->path);
+    const QByteArray picture = fieldPath(request->secondPath, sizeof request->secondPath);
+    ZKPlayLocalRecord record{};
+    record.path = path.constData();
+    record.picturePath = picture.constData();
+    record.kind = uint32_t(request->word0);
+    record.options = uint32_t(request->word12);
+    return ZKPlayStartlocalrecordFile(instance, &record);
+}
+
+int QZKWin::Stoplocalrecord(int instance, void *outStart, void *outEnd, int, int)
+{
+    return ZKPlayStoplocalrecord(instance, static_cast<uint64_t *>(outStart), static_cast<uint64_t *>(outEnd));
+}
+
+int QZKWin::SwitchRecordFile(int instance, void *request)
+{
+    if (!request)
+        return ZKPLAY_E_INVALIDARG;
+    const auto *bytes = static_cast<const char *>(request);
+    int32_t kind;
+    std::memcpy(&kind, bytes, sizeof kind);
+    return ZKPlaySwitchRecordFile(instance, fieldPath(bytes + 4, kPlainPathSize).constData(), kind, 0);
+}
+
+// --- sound, painting and picture geometry ---------------------------------------------------
+
+int QZKWin::OpenSound(int instance, int, int) { return ZKPlayOpenSound(instance); }
+int QZKWin::CloseSound(int instance, int, int) { return ZKPlayCloseSound(instance); }
+int QZKWin::SetPlayVolume(int instance, int volume, int, int) { return ZKPlaySetPlayVolume_s(instance, volume); }
+int QZKWin::GetPlayVolume(int instance, int, int) { return ZKPlayGetPlayVolume_s(instance); }
+int QZKWin::SetMute(int instance, int mute, int, int) { return ZKPlaySetMute_s(instance, mute); }
+int QZKWin::GetMute(int instance, int, int) { return ZKPlayGetMute_s(instance); }
+int QZKWin::SetMicPlayVolume(int volume) { return ZKPlaySetMicPlayVolume(volume); }
+int QZKWin::GetMicPlayVolume() { return ZKPlayGetMicPlayVolume(); }
+int QZKWin::SetMicMute(int mute) { return ZKPlaySetMicMute(mute); }
+int QZKWin::GetMicMute() { return ZKPlayGetMicMute(); }
+int QZKWin::RePaint(int instance) { return ZKPlayRePaint(instance); }
+int QZKWin::NSynchroRePaint(int instance) { return ZKPlayNSynchroRePaint(instance); }
+void QZKWin::RenderActualProportion(int instance, int on) { ZKPlayRenderActualProportion(instance, on); }
+int QZKWin::SetOsdString(int instance, int index, const void *text)
+{
+    return ZKPlaySetOsdString(instance, index, static_cast<const ZKPlayOsdText *>(text));
+}
+int QZKWin::RemoveOsdstring(int instance, int index) { return ZKPlayRemoveOsdstring(instance, index); }
+
+int QZKWin::RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget)
+{
+    if (!widget)
+        return 1;
+    return ZKPlayRegisterDrawFun_s(instance, reinterpret_cast<ZKPlayDrawCallback>(drawFunction),
+                                   reinterpret_cast<void *>(userValue), ZKPlayWindow(reinterpret_cast<uintptr_t>(widget)));
+}
+
+int QZKWin::AdjustViewArea(int instance, const void *rect, int width, int height, int)
+{
+    if (!rect)
+        return 1;
+    int32_t r[4]; // left, top, right, bottom
+    std::memcpy(r, rect, sizeof r);
+    if (width == 0 || height == 0)
+        return ZKPlayAdjustViewArea(instance, r[0], r[2], r[1], r[3]);
+    int pw = 0, ph = 0;
+    if (ZKPlayGetPlayPicSize(instance, &pw, &ph) != ZKPLAY_OK || pw == 0 || ph == 0)
+        return 1;
+    const double w = width, h = height;
+    return ZKPlayAdjustViewArea(instance, int(r[0] / w * pw), int((1.0 - r[2] / w) * pw), int(r[1] / h * ph),
+                                int((1.0 - r[3] / h) * ph));
+}
+
+int QZKWin::GetPlayPicSize(int instance, int *width, int *height, int *bitsPerPixel, int)
+{
+    const int result = ZKPlayGetPlayPicSize(instance, width, height);
+    if (result != ZKPLAY_OK)
+        return result;
+    if (bitsPerPixel)
+        *bitsPerPixel = ZKPlayGetImageiBpp(instance);
+    return 0;
+}
+
+// --- file playback --------------------------------------------------------------------------
+
+namespace {
+
+PlayContext *openFile(const PlayWindow *window, FilePlayRequest *request, bool list)
+{
+    if (!window || !request)
+        return nullptr;
+    auto *context = new (std::nothrow) PlayContext{};
+    if (!context)
+        return nullptr;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    if (instance <= 0) {
+        delete context;
+        return nullptr;
+    }
+    const int opened = list ? ZKPlayOpenPlayFileListEx(instance, request->files, request->fileCount)
+                            : ZKPlayOpenPlayFile(instance, request->path);
+    if (opened != ZKPLAY_OK) {
+        ZKPlayDestroyPlayInstance(instance);
+        delete context;
+        return nullptr;
+    }
+    context->instance = instance;
+    if (window->widget) {
+        const auto surface = ZKPlayWindow(reinterpret_cast<uintptr_t>(window->widget));
+        ZKPlaySetPlayWnd(instance, surface);
+        context->statusReceiver = request->statusReceiver;
+        context->userValue = request->userValue;
+        context->flags = window->flags;
+        ZKPlaySetCallbackMessageEx(instance, &QZKWin::recordPlayMessageCallback, context);
+        ZKPlayFrameCallbacks callbacks{};
+        callbacks.alloc = &QZKWin::frameAllocCallback;
+        callbacks.done = &QZKWin::frameDoneCallback;
+        callbacks.playFlags = unsigned(window->flags);
+        callbacks.frameReceiver = reinterpret_cast<void *>(request->userValue);
+        callbacks.statusReceiver = request->statusReceiver;
+        ZKPlayImageCallback(instance, &callbacks, surface);
+        if (window->flags & ZKPLAY_FLAG_START_AT_ONCE)
+            ZKPlayStartPlay(instance);
+        if ((window->flags & ZKPLAY_FLAG_JOIN_MASTER) && window->master > 0)
+            ZKPlayAddSyncPlayInstance(window->master, instance);
+    }
+    request->instance = instance;
+    return context;
+}
+
+} // namespace
+
+PlayContext *QZKWin::OpenPlayFile(const PlayWindow *window, FilePlayRequest *request)
+{
+    return openFile(window, request, false);
+}
+
+PlayContext *QZKWin::OpenPlayFileListEx(const PlayWindow *window, FilePlayRequest *request)
+{
+    return openFile(window, request, true);
+}
+
+void QZKWin::ClosePlayFile(PlayContext *context)
+{
+    if (!context)
+        return;
+    if (context->flags & ZKPLAY_FLAG_START_AT_ONCE)
+        ZKPlayStopPlay(context->instance);
+    ZKPlayClosePlayFile(context->instance);
+    ZKPlayDestroyPlayInstance(context->instance);
+    delete context;
+}
+
+int QZKWin::GetPlayFileTimeRange(int instance, void *outStart, void *outEnd)
+{
+    return ZKPlayGetPlayFileTimeRange(instance, static_cast<uint64_t *>(outStart), static_cast<uint64_t *>(outEnd));
+}
+
+// The two words are the low and high halves of the time (microseconds since 1970).
+int QZKWin::SetCurPlayedTime(int instance, int time1, int time2)
+{
+    return ZKPlaySetCurPlayedTime(instance, uint64_t(uint32_t(time1)) | uint64_t(uint32_t(time2)) << 32);
+}
+
+int QZKWin::SetCurPlayedTimeEX(int instance, int time1, int time2)
+{
+    return ZKPlaySetCurPlayedTimeEX(instance, uint64_t(uint32_t(time1)) | uint64_t(uint32_t(time2)) << 32);
+}
