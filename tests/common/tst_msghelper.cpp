@@ -95,6 +95,7 @@ private slots:
         QTimer *timer = popup->closeTimer();
         QCOMPARE(timer->interval(), 3000);
         QVERIFY(timer->isActive());
+        QTest::qWait(1200); // part of the time runs out before the mouse arrives
 
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(popup, &enter);
