@@ -228,6 +228,28 @@ struct ZKNetDownloadRecordEx
 };
 constexpr int ZKNET_RECORD_SUMMARY_SIZE = 12;
 
+// Picture taken on the device: the channel's picture is saved as JPEG to the path.
+struct ZKNetCaptureRecord
+{
+    int32_t channel;
+    int32_t reserved4;
+    char path[260];
+    int32_t word268;
+    uint16_t word272;
+    uint16_t word274;
+};
+static_assert(sizeof(ZKNetCaptureRecord) == 276, "capture record is 276 bytes");
+
+// Two-way talk: the device's audio frames reach the callback; a call with no data (null, 0)
+// says the talk stream ended.
+struct ZKNetTalkRecord
+{
+    ZKNetStreamDataCallback dataCallback;
+    void *context;
+    int32_t reserved8;
+    int32_t reserved12;
+};
+
 struct ZKNetSearchRecord
 {
     ZKNetSearchCallback callback;
@@ -319,6 +341,14 @@ ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control);
 constexpr int ZKNET_MAX_DOWNLOAD_PIECES = 64;
 ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record);
 ZKNET_API void ZKNetStopDownloadRecord(void *context);
+// 1 when the picture was saved, else 0.
+constexpr uint32_t ZKNET_MAX_CAPTURE_BYTES = 4u * 1024 * 1024 - 64;
+ZKNET_API int ZKNetCapture(int login, const ZKNetCaptureRecord *record);
+// Two-way talk: a handle (0 on failure); ZKNetSendDualtalkData sends one audio wire frame;
+// ZKNetStopDualtalk takes the caller's talk context, whose first word holds the handle.
+ZKNET_API int ZKNetStartDualtalk(int login, const ZKNetTalkRecord *record);
+ZKNET_API int ZKNetSendDualtalkData(int talk, const char *data, int length);
+ZKNET_API void ZKNetStopDualtalk(void *context);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
 ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
 

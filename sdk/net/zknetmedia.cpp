@@ -389,3 +389,89 @@ ZKNET_API void ZKNetStopDownloadRecord(void *context)
         return;
     ZKNetStopRecordPlay(int(*static_cast<const intptr_t *>(context)));
 }
+
+// --- device pictures and talk ---------------------------------------------------------------
+
+#include <QtCore/QSaveFile>
+
+ZKNET_API int ZKNetCapture(int login, const ZKNetCaptureRecord *record)
+{
+    if (!record)
+        return 0;
+    const QString path = QString::fromUtf8(record->path, qsizetype(strnlen(record->path, sizeof record->path)));
+    if (path.isEmpty())
+        return 0;
+    auto ns = orvadex::net::sessionForLogin(login);
+    if (!ns || !ns->loggedIn())
+        return 0;
+    ByteWriter w;
+    w.i32(record->channel);
+    const auto reply = ns->request(Msg::Capture, w.data());
+    if (!reply.ok || reply.status != StatusOk)
+        return 0;
+    ByteReader rd(reply.payload);
+    const QByteArray picture = rd.blob(ZKNET_MAX_CAPTURE_BYTES);
+    // Only a JPEG is saved: whatever else a device sends is not written as a picture.
+    if (!rd.ok() || picture.size() < 4 || !picture.startsWith("\xFF\xD8\xFF"))
+        return 0;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())
+        return 0;
+    return 1;
+}
+
+ZKNET_API int ZKNetStartDualtalk(int login, const ZKNetTalkRecord *record)
+{
+    if (!record || !record->dataCallback)
+        return 0;
+    auto ns = orvadex::net::sessionForLogin(login);
+    if (!ns || !ns->loggedIn())
+        return 0;
+    const uint32_t id = ns->newStreamId();
+    const ZKNetStreamDataCallback onData = record->dataCallback;
+    void *context = record->context;
+    auto ended = std::make_shared<bool>(false);
+    ns->addStream(id, [onData, context](const QByteArray &frame) { onData(frame.constData(), int(frame.size()), context); },
+                  [onData, context, ended](int status) {
+                      if (status != ZKNET_STREAM_RUNNING && !*ended) {
+                          *ended = true;
+                          onData(nullptr, 0, context);
+                      }
+                  });
+    ByteWriter w;
+    w.u32(id).u8(KindTalk).i32(0).i32(0).i32(0).i32(0);
+    const auto reply = ns->request(Msg::StreamStart, w.data());
+    if (!reply.ok || reply.status != StatusOk) {
+        ns->removeStream(id);
+        return 0;
+    }
+    auto &s = streams();
+    std::lock_guard lock(s.mutex);
+    const int handle = s.nextHandle++;
+    s.entries[handle] = StreamEntry{login, ns, id, context};
+    return handle;
+}
+
+ZKNET_API int ZKNetSendDualtalkData(int talk, const char *data, int length)
+{
+    if (!data || length <= 0 || uint32_t(length) > orvadex::media::kMaxPayloadSize)
+        return 0;
+    StreamEntry e;
+    {
+        auto &s = streams();
+        std::lock_guard lock(s.mutex);
+        auto it = s.entries.find(talk);
+        if (it == s.entries.end())
+            return 0;
+        e = it->second;
+    }
+    auto ns = e.session.lock();
+    return ns && ns->loggedIn() && ns->sendStreamFrame(Msg::StreamData, e.streamId, QByteArray(data, length)) ? 1 : 0;
+}
+
+ZKNET_API void ZKNetStopDualtalk(void *context)
+{
+    if (!context)
+        return;
+    ZKNetStopRecordPlay(int(*static_cast<const intptr_t *>(context)));
+}

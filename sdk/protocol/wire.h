@@ -55,6 +55,7 @@ enum class Msg : uint16_t {
     StreamStatus = 0x0203,
     QueryRecord = 0x0204,
     StreamControl = 0x0205,
+    Capture = 0x0206,
     // LAN search over UDP
     SearchProbe = 0x0400,
     SearchHit = 0x0401,

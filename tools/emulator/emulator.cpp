@@ -17,6 +17,7 @@
 #include <QtCore/QSaveFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <set>
 #include <deque>
 #include <chrono>
 #include <mutex>
@@ -557,6 +558,7 @@ private:
         std::deque<std::pair<int64_t, int64_t>> pieces; // still to send after the current one
     };
     std::map<uint32_t, Download> m_downloads;
+    std::set<uint32_t> m_talks; // talk streams: their audio is echoed back
     static constexpr int kDownloadBatch = 50;
     bool startDownload(const Frame &f, uint32_t id, int channel);
     bool sendDownloads()
@@ -1084,8 +1086,31 @@ bool Connection::handle(Frame &f)
         if (rd.ok() && !m_live.stop(id)) {
             m_playback.stop(id);
             m_downloads.erase(id);
+            m_talks.erase(id);
         }
         return true;
+    }
+    case Msg::StreamData:
+        // Talk audio comes straight back, as a device's speaker and microphone in one room.
+        if (m_talks.count(f.header.stream))
+            return sendStream(Msg::StreamData, f.header.stream, f.payload);
+        return true;
+    case Msg::Capture: {
+        const int32_t channel = rd.i32();
+        int channels;
+        QByteArray name;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            channels = m_dev->spec.channels;
+            name = m_dev->spec.name;
+        }
+        if (!rd.ok())
+            return reply(f, StatusBadRequest);
+        if (channel < 0 || channel >= channels)
+            return reply(f, StatusFailed);
+        ByteWriter w;
+        w.blob(capturePicture(name, channel));
+        return reply(f, StatusOk, w.data());
     }
     case Msg::StreamControl: {
         const uint32_t id = rd.u32();
@@ -1198,6 +1223,10 @@ bool Connection::startStream(const Frame &f)
         return startPlayback(f, id, channel);
     if (kind == 2)
         return startDownload(f, id, channel);
+    if (kind == 3) {
+        m_talks.insert(id);
+        return reply(f, StatusOk);
+    }
     if (kind != 0)
         return reply(f, StatusUnsupported);
     const int streamCode = streamWord & 0xFF;

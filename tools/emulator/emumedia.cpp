@@ -303,3 +303,30 @@ void PlaybackStreams::replay(uint32_t id)
 }
 
 } // namespace orvadex::emu
+
+#include "media/bitmapfont.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
+namespace orvadex::emu {
+
+QByteArray capturePicture(const QByteArray &deviceName, int channel)
+{
+    QImage image(704, 576, QImage::Format_RGB32);
+    static constexpr QRgb kBars[] = {0xffc0c0c0, 0xffc0c000, 0xff00c0c0, 0xff00c000, 0xffc000c0, 0xffc00000, 0xff0000c0};
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = kBars[x * 7 / image.width()];
+    }
+    const std::string label = (deviceName + " CH" + QByteArray::number(channel + 1) + " SNAPSHOT").toStdString();
+    media::drawTextRgb32(image.bits(), int(image.bytesPerLine()), image.width(), image.height(), 16, 16, 3, label, 0xffffff);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return out;
+}
+
+} // namespace orvadex::emu

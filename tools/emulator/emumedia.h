@@ -124,3 +124,10 @@ private:
 };
 
 } // namespace orvadex::emu
+
+namespace orvadex::emu {
+
+// A JPEG picture of the channel, as the device's snapshot function takes it (704 x 576).
+QByteArray capturePicture(const QByteArray &deviceName, int channel);
+
+} // namespace orvadex::emu

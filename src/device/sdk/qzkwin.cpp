@@ -303,6 +303,3 @@ void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
 // Live preview is in qzkwinmedia.cpp; the operations below report failure and touch nothing.
 
 DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }
-int QZKWin::Capture(int, const CaptureRequest *) { return 0; }
-TalkContext *QZKWin::StartDualtalk(int, const TalkRequest *) { return nullptr; }
-void QZKWin::StopDualtalk(int, TalkContext *context) { delete context; }

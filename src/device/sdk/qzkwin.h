@@ -106,6 +106,8 @@ public:
     // Range given to the play SDK for a buffering code; false: leave the SDK's default.
     static int recordDataCallback(const char *data, int length, void *context);
     static int recordPlayMessageCallback(int code, void *context);
+    static void talkDataCallback(const char *data, int length, void *context);
+    static int microphoneCallback(int length, const char *data, void *context);
     static void downloadCallback(int code, intptr_t value, int index, void *context);
     static void recordEntryCallback(const char *data, int length, void *context);
     static void recordSummaryCallback(const char *data, int length, void *context);

@@ -630,3 +630,88 @@ int QZKWin::SetCurPlayedTimeEX(int instance, int time1, int time2)
 {
     return ZKPlaySetCurPlayedTimeEX(instance, uint64_t(uint32_t(time1)) | uint64_t(uint32_t(time2)) << 32);
 }
+
+// --- device pictures and two-way talk -------------------------------------------------------
+
+namespace {
+constexpr int kTalkEnded = 350;
+}
+
+int QZKWin::Capture(int login, const CaptureRequest *request)
+{
+    if (!request)
+        return 0;
+    ZKNetCaptureRecord copy{};
+    static_assert(sizeof copy <= sizeof(CaptureRequest));
+    std::memcpy(&copy, request, sizeof copy);
+    copy.path[sizeof copy.path - 1] = '\0';
+    const int result = ZKNetCapture(login, &copy);
+    qDebug() << "NetCapture :" << result << "channel:" << copy.channel << "path:" << copy.path;
+    return result;
+}
+
+TalkContext *QZKWin::StartDualtalk(int login, const TalkRequest *request)
+{
+    if (!request)
+        return nullptr;
+    auto *context = new (std::nothrow) TalkContext{};
+    if (!context)
+        return nullptr;
+    context->receiver = request->receiver;
+    context->userValue = request->userValue;
+    context->word8 = request->word8;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_TALK);
+    if (instance <= 0) {
+        delete context;
+        return nullptr;
+    }
+    context->instance = instance;
+    ZKNetTalkRecord record{};
+    record.dataCallback = &QZKWin::talkDataCallback;
+    record.context = context;
+    context->handle = ZKNetStartDualtalk(login, &record);
+    if (context->handle == 0) {
+        ZKPlayStopDualTalk(instance);
+        ZKPlayDestroyPlayInstance(instance);
+        delete context;
+        return nullptr;
+    }
+    const ZKPlayAudioFormat format{8000, 16, 3, 0, 0};
+    ZKPlayStartDualTalk(instance, &format);
+    ZKPlayRegisterSetDualCallback(instance, &QZKWin::microphoneCallback, context);
+    return context;
+}
+
+void QZKWin::StopDualtalk(int, TalkContext *context)
+{
+    if (!context)
+        return;
+    if (context->handle)
+        ZKNetStopDualtalk(context); // reads the handle from the context's first word
+    if (context->instance > 0) {
+        ZKPlayStopDualTalk(context->instance);
+        ZKPlayDestroyPlayInstance(context->instance);
+    }
+    delete context;
+}
+
+void QZKWin::talkDataCallback(const char *data, int length, void *context)
+{
+    auto *ctx = static_cast<TalkContext *>(context);
+    if (!ctx)
+        return;
+    if (data && length > 0) {
+        if (ctx->instance > 0)
+            ZKPlayInputNetFrame(ctx->instance, data, length);
+    } else if (ctx->receiver) {
+        QCoreApplication::postEvent(ctx->receiver, new QTalkEvent(ZKEvent::TalkNoData, kTalkEnded, ctx->userValue));
+    }
+}
+
+int QZKWin::microphoneCallback(int length, const char *data, void *context)
+{
+    auto *ctx = static_cast<TalkContext *>(context);
+    if (ctx && ctx->handle)
+        ZKNetSendDualtalkData(int(ctx->handle), data, length);
+    return 0;
+}

@@ -110,6 +110,10 @@ private slots:
     void soundAndVolume();
     void adjustViewArea();
     void fileThatIsNoVideoLeavesNothing();
+    void deviceCapture_data();
+    void deviceCapture();
+    void talkEchoesAudio();
+    void talkEndIsReportedOnce();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -122,7 +126,7 @@ void TestMediaLocal::initTestCase()
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     orvadex::emu::Options o;
-    o.devices = 1;
+    o.devices = 2;
     m_emu = std::make_unique<Emulator>(o);
     QString error;
     QVERIFY2(m_emu->start(&error), qPrintable(error));
@@ -264,6 +268,76 @@ void TestMediaLocal::fileThatIsNoVideoLeavesNothing()
     ZKPlayStatistics stats{};
     QVERIFY(ZKPlayGetStatistics(before + 1, &stats) != ZKPLAY_OK);
     ZKPlayDestroyPlayInstance(before);
+}
+
+void TestMediaLocal::deviceCapture_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result");
+    QTest::newRow("first channel") << 0 << "device.jpg" << 0;
+    QTest::newRow("last channel") << 7 << "device8.jpg" << 0;
+    QTest::newRow("channel the device lacks") << 8 << "none.jpg" << 1;
+    QTest::newRow("no path") << 0 << "" << 1;
+}
+
+void TestMediaLocal::deviceCapture()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, name);
+    QFETCH(int, result);
+    CaptureRequest r;
+    r.channel = channel;
+    const QByteArray path = name.isEmpty() ? QByteArray() : m_dir.filePath(name).toUtf8();
+    std::memcpy(r.path, path.constData(), size_t(path.size()));
+    QCOMPARE(QZKAdapterCapture(m_login->handle, &r, 0, nullptr), result);
+    if (result == 0) {
+        QImageReader reader(QString::fromUtf8(path));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(704, 576));
+    } else if (!path.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(QString::fromUtf8(path)));
+    }
+}
+
+void TestMediaLocal::talkEchoesAudio()
+{
+    Sink sink;
+    TalkRequest r;
+    r.receiver = &sink;
+    r.userValue = 0x55;
+    TalkContext *talk = QZKAdapterStartDualtalk(m_login->handle, &r);
+    QVERIFY(talk);
+    QVERIFY(talk->handle != 0 && talk->instance > 0);
+    // The microphone (or silence at its pace where there is none) goes to the device, which
+    // sends it back to be played.
+    QVERIFY(QTest::qWaitFor([&] {
+        ZKPlayStatistics s{};
+        return ZKPlayGetStatistics(talk->instance, &s) == ZKPLAY_OK && s.framesReceived >= 5;
+    }, 10000));
+    const int instance = talk->instance;
+    QZKAdapterStopDualtalk(m_login->handle, talk);
+    ZKPlayStatistics s{};
+    QVERIFY(ZKPlayGetStatistics(instance, &s) != ZKPLAY_OK);
+    QTest::qWait(200);
+    QVERIFY(sink.talk.isEmpty());
+}
+
+void TestMediaLocal::talkEndIsReportedOnce()
+{
+    Login other;
+    QVERIFY(other.start(m_emu->port(1)));
+    Sink sink;
+    TalkRequest r;
+    r.receiver = &sink;
+    r.userValue = 0x56;
+    TalkContext *talk = QZKAdapterStartDualtalk(other.handle, &r);
+    QVERIFY(talk);
+    m_emu->dropConnections(1);
+    QVERIFY(QTest::qWaitFor([&] { return !sink.talk.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    QCOMPARE(sink.talk, QList<int>{350});
+    QZKAdapterStopDualtalk(other.handle, talk);
 }
 
 QTEST_MAIN(TestMediaLocal)
