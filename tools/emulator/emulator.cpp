@@ -559,6 +559,7 @@ private:
     };
     std::map<uint32_t, Download> m_downloads;
     std::set<uint32_t> m_talks; // talk streams: their audio is echoed back
+    int m_liveSent = 0;
     static constexpr int kDownloadBatch = 50;
     bool startDownload(const Frame &f, uint32_t id, int channel);
     bool sendDownloads()
@@ -680,9 +681,14 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         bool ok = true;
         for (const auto &p : pending)
             ok = ok && send(Msg::DeviceMessage, 0, 0, p);
-        if (!m_live.empty())
-            for (const auto &due : m_live.takeDue())
+        if (!m_live.empty()) {
+            const bool corrupt = fault() == Fault::CorruptStream;
+            for (auto &due : m_live.takeDue()) {
+                if (corrupt && ++m_liveSent > 25 && due.frame.size() > 8)
+                    due.frame[0] = 'X'; // no longer a media frame
                 ok = ok && sendStream(Msg::StreamData, due.id, due.frame);
+            }
+        }
         if (ok && !m_downloads.empty())
             ok = sendDownloads();
         if (!ok)

@@ -21,6 +21,7 @@ enum class Fault {
     RefuseRemoteTest, // remote commands are refused
     BadMessages,      // status messages with impossible item sizes and short payloads
     Silent,           // the device stops answering but keeps its connections open
+    CorruptStream,    // live streams turn to damaged media frames after their first second
 };
 
 // One alarm of a device's alarm round: a channel alarm (189, 191, 192) on or off, or an HDD

@@ -27,6 +27,8 @@ static Fault faultByName(const QString &name, bool *ok)
         return Fault::BadMessages;
     if (name == QLatin1String("silent"))
         return Fault::Silent;
+    if (name == QLatin1String("corrupt-stream"))
+        return Fault::CorruptStream;
     *ok = name == QLatin1String("none");
     return Fault::None;
 }
@@ -53,7 +55,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds."), QStringLiteral("ms"), QStringLiteral("5000")});
     parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices)."), QStringLiteral("file")});
-    parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent)."), QStringLiteral("spec")});
+    parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent, corrupt-stream)."), QStringLiteral("spec")});
     parser.process(app);
 
     orvadex::emu::Options options;

@@ -88,6 +88,7 @@ private slots:
     void previewWithoutWidgetStartsStreamOnly();
     void unknownChannelLeavesNothing();
     void lostConnectionReportsStatus();
+    void damagedStreamIsReportedAndStops();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -307,6 +308,32 @@ void TestMediaPreview::lostConnectionReportsStatus()
     m_emu->dropConnections(1);
     QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 10000));
     QZKAdapterStopPreview(login.handle, context);
+}
+
+void TestMediaPreview::damagedStreamIsReportedAndStops()
+{
+    m_emu->setFault(1, orvadex::emu::Fault::CorruptStream);
+    Login login;
+    QVERIFY(login.start(m_emu->port(1)));
+    PreviewSink frames, status;
+    QWidget surface;
+    PreviewRequest request;
+    request.stream = 2;
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    PlayWindow window;
+    window.widget = &surface;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    QVERIFY(QTest::qWaitFor([&] { return status.playMessages.contains(ZKPLAY_MSG_STREAM_ERROR); }, 15000));
+    QVERIFY(!frames.frames.isEmpty()); // the first second was sound
+    QTest::qWait(1200);
+    const int shown = frames.frames.size();
+    QTest::qWait(500);
+    QCOMPARE(frames.frames.size(), shown); // nothing more is taken from the damaged stream
+    QCOMPARE(status.playMessages.count(ZKPLAY_MSG_STREAM_ERROR), 1);
+    QZKAdapterStopPreview(login.handle, context);
+    m_emu->setFault(1, orvadex::emu::Fault::None);
 }
 
 QTEST_MAIN(TestMediaPreview)
