@@ -89,6 +89,7 @@ private slots:
     void unknownChannelLeavesNothing();
     void lostConnectionReportsStatus();
     void damagedStreamIsReportedAndStops();
+    void deviceFallingSilentEndsThePreview();
 
 private:
     std::unique_ptr<Emulator> m_emu;
@@ -334,6 +335,29 @@ void TestMediaPreview::damagedStreamIsReportedAndStops()
     QCOMPARE(status.playMessages.count(ZKPLAY_MSG_STREAM_ERROR), 1);
     QZKAdapterStopPreview(login.handle, context);
     m_emu->setFault(1, orvadex::emu::Fault::None);
+}
+
+void TestMediaPreview::deviceFallingSilentEndsThePreview()
+{
+    ZKNetSetTimeout(800);
+    Login login;
+    QVERIFY(login.start(m_emu->port(1)));
+    PreviewSink frames, status;
+    QWidget surface;
+    PreviewRequest request;
+    request.stream = 2;
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    PlayWindow window;
+    window.widget = &surface;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, 10000));
+    m_emu->setFault(1, orvadex::emu::Fault::Silent); // connection kept, nothing more sent
+    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 15000));
+    QZKAdapterStopPreview(login.handle, context);
+    m_emu->setFault(1, orvadex::emu::Fault::None);
+    ZKNetSetTimeout(3000);
 }
 
 QTEST_MAIN(TestMediaPreview)
