@@ -151,7 +151,7 @@ QDateTime readTime(proto::ByteReader &rd)
     const int year = rd.u16();
     const int month = rd.u8(), day = rd.u8(), hour = rd.u8(), minute = rd.u8(), second = rd.u8();
     rd.u8();
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 void writeTime(proto::ByteWriter &w, const QDateTime &t, uint8_t flag)
@@ -182,7 +182,7 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
             const uint32_t perSecond = bytesPerSecond ? bytesPerSecond(channel) : kBytesPerSecond;
             for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
                 for (int h = 0; h < 24; ++h) {
-                    const QDateTime start(d, QTime(h, 0));
+                    const QDateTime start(d, QTime(h, 0), Qt::UTC);
                     const QDateTime end = start.addSecs(kSegmentSeconds);
                     const int32_t recType = h % 2 == 0 ? 1 : 4;
                     if (end <= from || start > to || !(typeMask & recType))
