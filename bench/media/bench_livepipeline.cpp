@@ -16,6 +16,8 @@
 #include <media/testpatterngenerator.h>
 #include <play/zkplay.h>
 
+#include "../common/referencedecode.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -33,12 +35,7 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <time.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -53,12 +50,6 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 long peakRssKb()
 {
@@ -70,46 +61,14 @@ long peakRssKb()
     return 0;
 }
 
-// Plain decode and RGB32 conversion of the emulator's kind of stream on one thread.
+// The emulator's kind of stream, decoded plainly on one thread.
 double referenceCpuPerFrame()
 {
     auto gen = orvadex::media::TestPatternGenerator::create(352, 288, kFps, "reference");
-    std::vector<std::vector<uint8_t>> frames;
+    std::vector<bench::Bytes> frames;
     for (int i = 0; i < kFps * 4; ++i)
         frames.push_back(gen->nextFrame());
-    orvadex::media::FrameHeader h;
-    orvadex::media::parseHeader(frames[0].data(), frames[0].size(), h);
-    const AVCodec *codec = avcodec_find_decoder(h.codec == orvadex::media::Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    std::vector<uint8_t> rgb(352 * 288 * 4);
-    SwsContext *sws = nullptr;
-    int decoded = 0;
-    const double start = threadCpuSeconds();
-    for (int loop = 0; loop < 5; ++loop)
-        for (const auto &b : frames) {
-            pkt->data = const_cast<uint8_t *>(b.data()) + orvadex::media::kFrameHeaderSize;
-            pkt->size = int(b.size() - orvadex::media::kFrameHeaderSize);
-            avcodec_send_packet(ctx, pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR,
-                                           nullptr, nullptr, nullptr);
-                uint8_t *dst[4] = {rgb.data()};
-                int stride[4] = {frame->width * 4};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                ++decoded;
-            }
-        }
-    const double cpu = threadCpuSeconds() - start;
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return decoded ? cpu / decoded : 0;
+    return bench::referenceCpuPerFrame(frames, 5);
 }
 
 class LoginSink : public QObject

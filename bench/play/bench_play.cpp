@@ -15,6 +15,8 @@
 #include <play/zkplay.h>
 #include <play/zkplayframesink.h>
 
+#include "../common/referencedecode.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -39,6 +41,9 @@ extern "C" {
 using namespace std::chrono;
 using Bytes = std::vector<uint8_t>;
 
+using bench::referenceCpuPerFrame;
+using bench::threadCpuSeconds;
+
 namespace {
 
 double processCpuSeconds()
@@ -48,12 +53,6 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 long statusKb(const char *key)
 {
@@ -70,43 +69,6 @@ int64_t nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.
-double referenceCpuPerFrame(const std::vector<Bytes> &gop, int loops)
-{
-    orvadex::media::FrameHeader h;
-    orvadex::media::parseHeader(gop[0].data(), gop[0].size(), h);
-    const AVCodec *codec = avcodec_find_decoder(h.codec == orvadex::media::Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
-    AVCodecContext *ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket *pkt = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    std::vector<uint8_t> rgb(size_t(h.width) * h.height * 4);
-    SwsContext *sws = nullptr;
-    int frames = 0;
-    const double start = threadCpuSeconds();
-    for (int l = 0; l < loops; ++l)
-        for (const Bytes &b : gop) {
-            pkt->data = const_cast<uint8_t *>(b.data()) + orvadex::media::kFrameHeaderSize;
-            pkt->size = int(b.size() - orvadex::media::kFrameHeaderSize);
-            avcodec_send_packet(ctx, pkt);
-            while (avcodec_receive_frame(ctx, frame) == 0) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR,
-                                           nullptr, nullptr, nullptr);
-                uint8_t *dst[4] = {rgb.data()};
-                int stride[4] = {frame->width * 4};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                ++frames;
-            }
-        }
-    const double cpu = threadCpuSeconds() - start;
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return frames ? cpu / frames : 0;
-}
 
 struct Channel
 {

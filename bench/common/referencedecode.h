@@ -1,0 +1,65 @@
+#pragma once
+// Shared by the benchmarks: the plain single-threaded decode that pipeline costs are compared with.
+
+#include <media/mediaframe.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <time.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+namespace bench {
+
+using Bytes = std::vector<uint8_t>;
+
+inline double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.
+inline double referenceCpuPerFrame(const std::vector<Bytes> &gop, int loops)
+{
+    orvadex::media::FrameHeader h;
+    orvadex::media::parseHeader(gop[0].data(), gop[0].size(), h);
+    const AVCodec *codec = avcodec_find_decoder(h.codec == orvadex::media::Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    std::vector<uint8_t> rgb(size_t(h.width) * h.height * 4);
+    SwsContext *sws = nullptr;
+    int frames = 0;
+    const double start = threadCpuSeconds();
+    for (int l = 0; l < loops; ++l)
+        for (const Bytes &b : gop) {
+            pkt->data = const_cast<uint8_t *>(b.data()) + orvadex::media::kFrameHeaderSize;
+            pkt->size = int(b.size() - orvadex::media::kFrameHeaderSize);
+            avcodec_send_packet(ctx, pkt);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR,
+                                           nullptr, nullptr, nullptr);
+                uint8_t *dst[4] = {rgb.data()};
+                int stride[4] = {frame->width * 4};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                ++frames;
+            }
+        }
+    const double cpu = threadCpuSeconds() - start;
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return frames ? cpu / frames : 0;
+}
+
+} // namespace bench
