@@ -1,7 +1,7 @@
 // Live preview through the device-access layer, the network SDK and the play SDK against the
 // device emulator: decoded pictures arrive as frame events on the GUI thread, and a stopped
 // preview leaves nothing behind.
-#include "eventsink.h"
+#include "emulatorlogin.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/qzkwin.h"
@@ -48,26 +48,7 @@ protected:
     }
 };
 
-struct Login
-{
-    EventSink sink;
-    QZKFactory *handle = nullptr;
-    ~Login() { QZKAdapterConnectionStop(handle); }
-    bool start(uint16_t port)
-    {
-        ZKLoginParam block;
-        block.address = "127.0.0.1";
-        block.port = port;
-        block.user = "admin";
-        block.password = "admin123";
-        block.userValue = 0x77;
-        block.receiver = &sink;
-        handle = QZKAdapterConnectionStartEx(0, &block);
-        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
-            return false;
-        return sink.ofType(ZKEvent::Connect).first().code == ZKNET_LOGGED_IN;
-    }
-};
+using Login = EmulatorLogin;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Record search, remote playback and download through the device-access layer against the
 // device emulator's recording schedule.
-#include "eventsink.h"
+#include "emulatorlogin.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/qzkwin.h"
@@ -18,26 +18,7 @@ using orvadex::emu::Emulator;
 
 namespace {
 
-struct Login
-{
-    EventSink sink;
-    QZKFactory *handle = nullptr;
-    ~Login() { QZKAdapterConnectionStop(handle); }
-    bool start(uint16_t port)
-    {
-        ZKLoginParam block;
-        block.address = "127.0.0.1";
-        block.port = port;
-        block.user = "admin";
-        block.password = "admin123";
-        block.userValue = 0x77;
-        block.receiver = &sink;
-        handle = QZKAdapterConnectionStartEx(0, &block);
-        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
-            return false;
-        return sink.ofType(ZKEvent::Connect).first().code == ZKNET_LOGGED_IN;
-    }
-};
+using Login = EmulatorLogin;
 
 // Receiver of record-search results (1003, 1004), which arrive by a synchronous send.
 class RecordSink : public QObject
