@@ -26,6 +26,23 @@ enum Text {
     DeviceNotWritten = 489,
     VirtualChannelText = 1489,
 };
+
+// Sets the name and writes it; a failed write puts the old name back, so memory keeps what the
+// database holds.
+template <typename Item, typename Write>
+bool storeName(Item *item, const QString &name, Write write)
+{
+    const QString oldName = item->Name;
+    item->Name = name;
+    if (write(item))
+        return true;
+    item->Name = oldName;
+    return false;
+}
+
+bool writeGroup(ZKGroup *g) { return ZKGroupTable().updateGroup(g); }
+bool writeGroupDevice(ZKGroupDevice *gd) { return ZKGroupDeviceTable().updateGroupDevice(gd); }
+bool writeGroupChannel(ZKGroupChannel *c) { return ZKGroupChannelTable().updateGroupChannel(c); }
 }
 
 int ZKGroupsModel::renameItem(const QModelIndex &index, const QString &newName)
@@ -41,16 +58,7 @@ int ZKGroupsModel::renameItem(const QModelIndex &index, const QString &newName)
             showText(uiText(GroupNameUsed));
             return -1;
         }
-        const QString oldName = group->Name;
-        group->Name = newName;
-        bool written = false;
-        {
-            ZKGroupTable table;
-            written = table.updateGroup(group);
-        }
-        if (!written) {
-            // Memory keeps what the database holds.
-            group->Name = oldName;
+        if (!storeName(group, newName, writeGroup)) {
             showText(uiText(GroupNotWritten));
             return -1;
         }
@@ -72,11 +80,7 @@ int ZKGroupsModel::renameItem(const QModelIndex &index, const QString &newName)
         }
         if (gd->isVirtual) {
             // A virtual device has one group device per group; it is renamed on its own.
-            const QString oldName = gd->Name;
-            gd->Name = newName;
-            ZKGroupDeviceTable table;
-            if (!table.updateGroupDevice(gd)) {
-                gd->Name = oldName;
+            if (!storeName(gd, newName, writeGroupDevice)) {
                 showText(uiText(DeviceNotWritten));
                 return -1;
             }
@@ -98,17 +102,8 @@ int ZKGroupsModel::renameItem(const QModelIndex &index, const QString &newName)
                 }
             }
         }
-        const QString oldName = channel->Name;
-        channel->Name = newName;
-        bool written = false;
-        {
-            ZKGroupChannelTable table;
-            written = table.updateGroupChannel(channel);
-        }
-        if (!written) {
-            channel->Name = oldName;
+        if (!storeName(channel, newName, writeGroupChannel))
             return -1;
-        }
         repaint(indexOfChannel(channel));
         logChannelChanged(channel);
         emit modifyItemRequest(ChannelItem, channel->ID, newName);
@@ -131,21 +126,14 @@ int ZKGroupsModel::renameDeviceChannels(qint64 deviceId, const QString &newName)
                         continue;
                     const QString name = QStringLiteral("%1(%2_%3)").arg(uiText(VirtualChannelText), newName,
                                                                          QString::number(int(channel->NO) + 1));
-                    const QString oldName = channel->Name;
-                    channel->Name = name;
-                    if (!channelTable.updateGroupChannel(channel)) {
-                        channel->Name = oldName;
+                    if (!storeName(channel, name, [&](ZKGroupChannel *c) { return channelTable.updateGroupChannel(c); }))
                         continue;
-                    }
                     repaint(indexOfChannel(channel));
                     logChannelChanged(channel);
                     emit modifyItemRequest(ChannelItem, channel->ID, channel->Name);
                 }
             } else if (gd->DeviceID == deviceId) {
-                const QString oldName = gd->Name;
-                gd->Name = newName;
-                if (!deviceTable.updateGroupDevice(gd)) {
-                    gd->Name = oldName;
+                if (!storeName(gd, newName, [&](ZKGroupDevice *d) { return deviceTable.updateGroupDevice(d); })) {
                     showText(uiText(DeviceNotWritten));
                     return -1;
                 }
@@ -166,11 +154,7 @@ int ZKGroupsModel::renameDeviceInGroups(ZKDevice *device, const QString &newName
         for (ZKGroupDevice *gd : std::as_const(group->devices())) {
             if (!gd->isVirtual || gd->device() != device)
                 continue;
-            const QString oldName = gd->Name;
-            gd->Name = newName;
-            ZKGroupDeviceTable table;
-            if (!table.updateGroupDevice(gd)) {
-                gd->Name = oldName;
+            if (!storeName(gd, newName, writeGroupDevice)) {
                 showText(uiText(DeviceNotWritten));
                 return -1;
             }
