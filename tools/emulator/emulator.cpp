@@ -1,6 +1,7 @@
 #include "emulator.h"
 
 #include "emumedia.h"
+#include "jsondevice.h"
 
 #include "protocol/bytes.h"
 #include "protocol/socketio.h"
@@ -96,6 +97,7 @@ struct Emulator::Private
     int udpFd = -1;
     uint16_t udpPort = 0;
     std::atomic<uint32_t> nextUpgrade{1};
+    std::unique_ptr<JsonDevices> json;
 
     void acceptLoop(Device *dev);
     void serve(Device *dev, int fd);
@@ -267,6 +269,20 @@ bool Emulator::start(QString *error)
             return false;
         }
     }
+    if (d->options.jsonDevices > 0) {
+        JsonDeviceOptions jo;
+        jo.host = d->options.host;
+        jo.port = d->options.port ? uint16_t(d->options.port + d->devices.size()) : 0;
+        jo.devices = d->options.jsonDevices;
+        jo.discoveryPort = d->options.jsonDiscoveryPort;
+        jo.user = d->options.user;
+        jo.password = d->options.password;
+        d->json = std::make_unique<JsonDevices>(jo);
+        if (!d->json->start(error)) {
+            stop();
+            return false;
+        }
+    }
     std::lock_guard lock(d->threadsMutex);
     for (auto &dev : d->devices)
         d->threads.emplace_back(&Private::acceptLoop, d.get(), dev.get());
@@ -278,6 +294,8 @@ bool Emulator::start(QString *error)
 void Emulator::stop()
 {
     d->stopping = true;
+    if (d->json)
+        d->json->stop();
     for (;;) {
         std::vector<std::thread> threads;
         {
@@ -294,6 +312,7 @@ void Emulator::stop()
     closeSocket(d->udpFd);
 }
 
+JsonDevices *Emulator::jsonDevices() const { return d->json.get(); }
 int Emulator::deviceCount() const { return int(d->devices.size()); }
 uint16_t Emulator::port(int device) const { return d->devices.at(size_t(device))->port; }
 uint16_t Emulator::searchPort() const { return d->udpPort; }

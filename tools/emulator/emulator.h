@@ -67,6 +67,8 @@ struct Options
     int alarmIntervalMs = 5000;
     int maxSessions = 16;
     int rebootMs = 1500;     // how long a rebooting device stays away
+    int jsonDevices = 0;         // devices of the second (JSON-command) family, after the others
+    int jsonDiscoveryPort = -1;  // -1: no discovery answers; 0: a free port; else that port (7971)
 };
 
 // Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
@@ -74,6 +76,8 @@ struct Options
 // "alarms": [{"code", "channel", "state"}]}]}.
 // Missing fields take the demo values of that position. False with a message on bad input.
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error);
+
+class JsonDevices;
 
 class Emulator
 {
@@ -109,6 +113,9 @@ public:
     // byte below 128 the bytes go through the login path of a fresh session, otherwise the
     // rest is read as frames of a logged-in session. For robustness tests and fuzzing.
     static void serveBytes(const QByteArray &input);
+
+    // The devices of the second family (null when none were asked for).
+    JsonDevices *jsonDevices() const;
 
     struct Private; // opaque; public so that the connection handlers can reach it
 

@@ -1,5 +1,6 @@
 // orvadex-emulator: serves demo devices on loopback until SIGTERM or SIGINT.
 #include "emulator.h"
+#include "jsondevice.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds."), QStringLiteral("ms"), QStringLiteral("5000")});
     parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent, corrupt-stream)."), QStringLiteral("spec")});
+    parser.addOption({QStringLiteral("json-devices"), QStringLiteral("Number of devices of the JSON-command family."), QStringLiteral("n"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("json-discovery-port"), QStringLiteral("UDP port answering the JSON family's discovery probe (7971; 0 picks one)."), QStringLiteral("port")});
     parser.process(app);
 
     orvadex::emu::Options options;
@@ -78,6 +81,18 @@ int main(int argc, char **argv)
         options.searchPort = parser.value(QStringLiteral("search-port")).toInt(&ok);
         if (!ok || options.searchPort < 0 || options.searchPort > 65535) {
             std::fprintf(stderr, "orvadex-emulator: --search-port wants a port\n");
+            return 2;
+        }
+    }
+    options.jsonDevices = parser.value(QStringLiteral("json-devices")).toInt(&ok);
+    if (!ok || options.jsonDevices < 0 || options.jsonDevices > 256) {
+        std::fprintf(stderr, "orvadex-emulator: --json-devices wants 0 to 256\n");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("json-discovery-port"))) {
+        options.jsonDiscoveryPort = parser.value(QStringLiteral("json-discovery-port")).toInt(&ok);
+        if (!ok || options.jsonDiscoveryPort < 0 || options.jsonDiscoveryPort > 65535) {
+            std::fprintf(stderr, "orvadex-emulator: --json-discovery-port wants a port\n");
             return 2;
         }
     }
@@ -118,6 +133,12 @@ int main(int argc, char **argv)
         std::printf("listening %u\n", unsigned(emulator.port(i)));
     if (options.searchPort >= 0)
         std::printf("listening %u search\n", unsigned(emulator.searchPort()));
+    if (auto *json = emulator.jsonDevices()) {
+        for (int i = 0; i < json->deviceCount(); ++i)
+            std::printf("listening %u json\n", unsigned(json->port(i)));
+        if (options.jsonDiscoveryPort >= 0)
+            std::printf("listening %u discovery\n", unsigned(json->discoveryPort()));
+    }
     std::fflush(stdout);
 
     int sig = 0;
