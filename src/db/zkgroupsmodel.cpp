@@ -21,67 +21,32 @@ ZKGroupsModel *g_instance = nullptr;
 
 // The calls the records make into the groups model; everything else goes on to the hooks that
 // were installed before (or the defaults).
-class GroupsModelHooks : public ZKSubsystemHooks
+class GroupsModelHooks : public ZKChainedHooks
 {
 public:
-    GroupsModelHooks(ZKGroupsModel *model, ZKSubsystemHooks *next) : m_model(model), m_next(next) {}
-    ZKSubsystemHooks *next() const { return m_next; }
-    void setNext(ZKSubsystemHooks *next) { m_next = next; }
+    explicit GroupsModelHooks(ZKGroupsModel *model) : m_model(model) {}
 
     void refreshChannelOf(ZKGroupDevice *gd, ZKGroupChannel *c) override { m_model->refreshChannelOf(gd, c); }
     void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { m_model->refreshGroupDevice(g, gd); }
     void renameDeviceInGroups(ZKDevice *d, const QString &name) override { m_model->renameDeviceInGroups(d, name); }
     bool takeFromPlaybackSelection(ZKGroupChannel *c) override
     {
-        m_next->takeFromPlaybackSelection(c);
+        next()->takeFromPlaybackSelection(c);
         return m_model->takeFromPlaybackSelection(c);
     }
     void cancelChannelRecord(ZKGroupChannel *c) override
     {
         ZKLocalRecordOperator::getInstance()->cancelChannelRecord(c);
-        m_next->cancelChannelRecord(c);
+        next()->cancelChannelRecord(c);
     }
     void removeFromRecordStrategy(ZKGroupChannel *c) override
     {
         m_model->releaseRecordStrategy(c);
-        m_next->removeFromRecordStrategy(c);
+        next()->removeFromRecordStrategy(c);
     }
-
-    void updateDeviceViews(ZKDevice *d, bool r) override { m_next->updateDeviceViews(d, r); }
-    void updateDeviceStatus(ZKDevice *d) override { m_next->updateDeviceStatus(d); }
-    void handleChannelAlarm(ZKDevice *d, int c, const QByteArray &b) override { m_next->handleChannelAlarm(d, c, b); }
-    void cacheHddAlarm(ZKDevice *d, const QByteArray &b) override { m_next->cacheHddAlarm(d, b); }
-    void notifyInAnalysis(ZKDevice *d, int m) override { m_next->notifyInAnalysis(d, m); }
-    void updateChannelState(ZKDevice *d, int c, int s) override { m_next->updateChannelState(d, c, s); }
-    void updateChannelOnline(ZKDevice *d, const uint32_t *m) override { m_next->updateChannelOnline(d, m); }
-    void updateFtpUpgrade(ZKDevice *d, int s, int p, bool r) override { m_next->updateFtpUpgrade(d, s, p, r); }
-    void offerFtpUpgrade(ZKDevice *d) override { m_next->offerFtpUpgrade(d); }
-    void startFtpUpgrade(ZKDevice *d) override { m_next->startFtpUpgrade(d); }
-    void refreshChannelStates(ZKDevice *d) override { m_next->refreshChannelStates(d); }
-    void closeDeviceChannels(ZKDevice *d) override { m_next->closeDeviceChannels(d); }
-    void closeChannelViews(ZKDevice *d, qint64 v) override { m_next->closeChannelViews(d, v); }
-    void onLiveStreamStopped(ZKDevice *d) override { m_next->onLiveStreamStopped(d); }
-    void onPlaybackStopped() override { m_next->onPlaybackStopped(); }
-    void updateLiveCellIcons(const QByteArray &r, ZKDevice *d) override { m_next->updateLiveCellIcons(r, d); }
-    void cacheStatusReport(const QByteArray &r, ZKDevice *d) override { m_next->cacheStatusReport(r, d); }
-    void countLastRecordReport() override { m_next->countLastRecordReport(); }
-    void showAutoUpgradeResult(ZKDevice *d, int r) override { m_next->showAutoUpgradeResult(d, r); }
-    void updatePlaybackStreamTypeControls() override { m_next->updatePlaybackStreamTypeControls(); }
-    ZKDevice *deviceById(qint64 id) override { return m_next->deviceById(id); }
-    bool removeVirtualChannel(ZKDevice *d, ZKVirtualChannel *c) override { return m_next->removeVirtualChannel(d, c); }
-    QMutex *recordRegistryMutex() override { return m_next->recordRegistryMutex(); }
-    QMutex *recordEngineMutex() override { return m_next->recordEngineMutex(); }
-    void stopSessionRecords(ZKDevice *d) override { m_next->stopSessionRecords(d); }
-    void stopDeviceRecordsOffline(ZKDevice *d) override { m_next->stopDeviceRecordsOffline(d); }
-    void reportDeviceRecordsStopped(ZKDevice *d) override { m_next->reportDeviceRecordsStopped(d); }
-    void stopDeviceAlarmActions(ZKDevice *d) override { m_next->stopDeviceAlarmActions(d); }
-    void stopChannelAlarmActions(ZKGroupChannel *c) override { m_next->stopChannelAlarmActions(c); }
-    void addAlarm(ZKGroupDevice *gd, int a, int b) override { m_next->addAlarm(gd, a, b); }
-    void toast(const QString &text) override { m_next->toast(text); }
 
 private:
     ZKGroupsModel *m_model;
-    ZKSubsystemHooks *m_next;
 };
 
 // The hooks each live model installed (one in the console; tests may open a second).
@@ -94,9 +59,9 @@ ZKGroupsModel::ZKGroupsModel(QObject *parent)
     loadGroups();
     buildIcons();
     g_instance = this;
-    auto *hooks = new GroupsModelHooks(this, subsystemHooks());
+    auto *hooks = new GroupsModelHooks(this);
     g_hooks.insert(this, hooks);
-    setSubsystemHooks(hooks);
+    hooks->install();
 }
 
 ZKGroupsModel::~ZKGroupsModel()
@@ -110,15 +75,8 @@ ZKGroupsModel::~ZKGroupsModel()
         transaction.commit();
     }
     ZKRecordScheModelManager::getInstance()->clearScheduleList();
-    if (GroupsModelHooks *hooks = g_hooks.take(this)) {
-        // Unlink ours from the chain, wherever it sits.
-        if (subsystemHooks() == hooks)
-            setSubsystemHooks(hooks->next());
-        for (GroupsModelHooks *other : std::as_const(g_hooks))
-            if (other->next() == hooks)
-                other->setNext(hooks->next());
-        delete hooks;
-    }
+    // Unlinks ours from the chain, wherever it sits.
+    delete g_hooks.take(this);
     deleteGroups();
     if (g_instance == this)
         g_instance = nullptr;

@@ -3,6 +3,7 @@
 #include "zkstoreddevices.h"
 
 #include <QDebug>
+#include <QList>
 #include <QMutex>
 
 namespace {
@@ -13,6 +14,13 @@ ZKSubsystemHooks &defaults()
 {
     static ZKSubsystemHooks hooks;
     return hooks;
+}
+
+// Every chained hooks object now in the chain, so one can be unlinked wherever it sits.
+QList<ZKChainedHooks *> &chained()
+{
+    static QList<ZKChainedHooks *> list;
+    return list;
 }
 }
 
@@ -54,4 +62,38 @@ ZKSubsystemHooks *subsystemHooks()
 void setSubsystemHooks(ZKSubsystemHooks *hooks)
 {
     g_hooks = hooks;
+}
+
+ZKChainedHooks::~ZKChainedHooks()
+{
+    uninstall();
+}
+
+ZKSubsystemHooks *ZKChainedHooks::next() const
+{
+    return m_next ? m_next : &defaults();
+}
+
+void ZKChainedHooks::install()
+{
+    if (m_installed)
+        return;
+    m_next = g_hooks;
+    g_hooks = this;
+    m_installed = true;
+    chained().append(this);
+}
+
+void ZKChainedHooks::uninstall()
+{
+    if (!m_installed)
+        return;
+    if (g_hooks == this)
+        g_hooks = m_next;
+    for (ZKChainedHooks *other : std::as_const(chained()))
+        if (other->m_next == this)
+            other->m_next = m_next;
+    chained().removeOne(this);
+    m_next = nullptr;
+    m_installed = false;
 }

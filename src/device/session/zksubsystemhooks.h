@@ -74,6 +74,68 @@ public:
     virtual void toast(const QString &text);
 };
 
+// Hooks that handle only some calls: every call not overridden goes on to the hooks installed
+// before (or the defaults). Subsystems derive from this, override their own calls and, where
+// they also want the others to see a call, pass it on through next().
+class ZKChainedHooks : public ZKSubsystemHooks
+{
+public:
+    ZKChainedHooks() = default;
+    ~ZKChainedHooks() override;
+    ZKChainedHooks(const ZKChainedHooks &) = delete;
+    ZKChainedHooks &operator=(const ZKChainedHooks &) = delete;
+
+    // Puts these hooks at the head of the chain (no effect when already in it).
+    void install();
+    // Takes these hooks out of the chain wherever they sit; the destructor does it too.
+    void uninstall();
+    bool isInstalled() const { return m_installed; }
+    // The hooks installed before these, or the defaults.
+    ZKSubsystemHooks *next() const;
+
+    void updateDeviceViews(ZKDevice *d, bool r) override { next()->updateDeviceViews(d, r); }
+    void updateDeviceStatus(ZKDevice *d) override { next()->updateDeviceStatus(d); }
+    void handleChannelAlarm(ZKDevice *d, int c, const QByteArray &b) override { next()->handleChannelAlarm(d, c, b); }
+    void cacheHddAlarm(ZKDevice *d, const QByteArray &b) override { next()->cacheHddAlarm(d, b); }
+    void notifyInAnalysis(ZKDevice *d, int m) override { next()->notifyInAnalysis(d, m); }
+    void updateChannelState(ZKDevice *d, int c, int s) override { next()->updateChannelState(d, c, s); }
+    void updateChannelOnline(ZKDevice *d, const uint32_t *m) override { next()->updateChannelOnline(d, m); }
+    void updateFtpUpgrade(ZKDevice *d, int s, int p, bool r) override { next()->updateFtpUpgrade(d, s, p, r); }
+    void offerFtpUpgrade(ZKDevice *d) override { next()->offerFtpUpgrade(d); }
+    void startFtpUpgrade(ZKDevice *d) override { next()->startFtpUpgrade(d); }
+    void refreshChannelStates(ZKDevice *d) override { next()->refreshChannelStates(d); }
+    void closeDeviceChannels(ZKDevice *d) override { next()->closeDeviceChannels(d); }
+    void closeChannelViews(ZKDevice *d, qint64 v) override { next()->closeChannelViews(d, v); }
+    void onLiveStreamStopped(ZKDevice *d) override { next()->onLiveStreamStopped(d); }
+    void onPlaybackStopped() override { next()->onPlaybackStopped(); }
+    void updateLiveCellIcons(const QByteArray &r, ZKDevice *d) override { next()->updateLiveCellIcons(r, d); }
+    void cacheStatusReport(const QByteArray &r, ZKDevice *d) override { next()->cacheStatusReport(r, d); }
+    void countLastRecordReport() override { next()->countLastRecordReport(); }
+    void showAutoUpgradeResult(ZKDevice *d, int r) override { next()->showAutoUpgradeResult(d, r); }
+    void updatePlaybackStreamTypeControls() override { next()->updatePlaybackStreamTypeControls(); }
+    void refreshChannelOf(ZKGroupDevice *gd, ZKGroupChannel *c) override { next()->refreshChannelOf(gd, c); }
+    void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { next()->refreshGroupDevice(g, gd); }
+    void renameDeviceInGroups(ZKDevice *d, const QString &name) override { next()->renameDeviceInGroups(d, name); }
+    bool takeFromPlaybackSelection(ZKGroupChannel *c) override { return next()->takeFromPlaybackSelection(c); }
+    ZKDevice *deviceById(qint64 id) override { return next()->deviceById(id); }
+    bool removeVirtualChannel(ZKDevice *d, ZKVirtualChannel *c) override { return next()->removeVirtualChannel(d, c); }
+    QMutex *recordRegistryMutex() override { return next()->recordRegistryMutex(); }
+    QMutex *recordEngineMutex() override { return next()->recordEngineMutex(); }
+    void cancelChannelRecord(ZKGroupChannel *c) override { next()->cancelChannelRecord(c); }
+    void removeFromRecordStrategy(ZKGroupChannel *c) override { next()->removeFromRecordStrategy(c); }
+    void stopSessionRecords(ZKDevice *d) override { next()->stopSessionRecords(d); }
+    void stopDeviceRecordsOffline(ZKDevice *d) override { next()->stopDeviceRecordsOffline(d); }
+    void reportDeviceRecordsStopped(ZKDevice *d) override { next()->reportDeviceRecordsStopped(d); }
+    void stopDeviceAlarmActions(ZKDevice *d) override { next()->stopDeviceAlarmActions(d); }
+    void stopChannelAlarmActions(ZKGroupChannel *c) override { next()->stopChannelAlarmActions(c); }
+    void addAlarm(ZKGroupDevice *gd, int a, int b) override { next()->addAlarm(gd, a, b); }
+    void toast(const QString &text) override { next()->toast(text); }
+
+private:
+    ZKSubsystemHooks *m_next = nullptr;
+    bool m_installed = false;
+};
+
 // The installed hooks, or the do-nothing defaults.
 ZKSubsystemHooks *subsystemHooks();
 // Installs hooks (null restores the defaults); the caller keeps ownership.
