@@ -2,6 +2,7 @@
 
 #include "appconfig.h"
 #include "appidentity.h"
+#include "zkmigration.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +72,24 @@ bool preparePerUserFiles(const QString &programFolder, const AppConfig &config, 
         }
         if (!copyPrivate(programFolder + QStringLiteral("/default.ini"), ini, error))
             return false;
+        // The first start after an update carries the operator's settings over.
+        if (QFileInfo(backupFolder()).isDir())
+            mergeOldSettings(ini, backupFolder() + QLatin1Char('/') + QFileInfo(ini).fileName(), true);
         AppConfig::settings()->sync();
     }
 
     const QString db = AppConfig::databaseFileName();
-    if (!QFileInfo::exists(db) && !copyPrivate(programFolder + QStringLiteral("/default.db"), db, error))
-        return false;
+    if (!QFileInfo::exists(db)) {
+        if (!copyPrivate(programFolder + QStringLiteral("/default.db"), db, error))
+            return false;
+        if (QFileInfo(backupFolder()).isDir()
+            && !mergeOldDatabase(db, backupFolder() + QLatin1Char('/') + QFileInfo(db).fileName(), true)) {
+            // Nothing of the backup was written; it stays in the backup folder for the operator.
+            QFile::remove(db);
+            if (!copyPrivate(programFolder + QStringLiteral("/default.db"), db, error))
+                return false;
+        }
+    }
 
     if (config.flag(10) || config.flag(11)) {
         const QString update = QFileInfo(ini).absolutePath() + QStringLiteral("/DUZUpdateCfg.ini");

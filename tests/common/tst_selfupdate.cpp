@@ -1,0 +1,403 @@
+#include "common/zkselfupdate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+namespace {
+
+const char kServerScript[] = R"(
+import logging, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+logging.basicConfig(level=logging.ERROR)
+root, user, password = sys.argv[1:4]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm='elr')
+class Handler(FTPHandler):
+    pass
+Handler.authorizer = authorizer
+Handler.auth_failed_timeout = 0
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.address[1], flush=True)
+server.serve_forever()
+)";
+
+const QString kUser = QStringLiteral("updater");
+const QString kPassword = QStringLiteral("s3cret-pass");
+
+struct Key
+{
+    EVP_PKEY *pkey = nullptr;
+    ~Key() { EVP_PKEY_free(pkey); }
+    QByteArray publicPem() const
+    {
+        BIO *bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, pkey);
+        char *data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        QByteArray pem(data, int(n));
+        BIO_free(bio);
+        return pem;
+    }
+    QByteArray sign(const QByteArray &message) const
+    {
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        const bool edwards = EVP_PKEY_base_id(pkey) == EVP_PKEY_ED25519;
+        size_t length = 0;
+        QByteArray sig;
+        if (EVP_DigestSignInit(ctx, nullptr, edwards ? nullptr : EVP_sha256(), nullptr, pkey) == 1) {
+            const auto *m = reinterpret_cast<const unsigned char *>(message.constData());
+            EVP_DigestSign(ctx, nullptr, &length, m, size_t(message.size()));
+            sig.resize(qsizetype(length));
+            if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &length, m, size_t(message.size())) != 1)
+                sig.clear();
+            sig.resize(qsizetype(length));
+        }
+        EVP_MD_CTX_free(ctx);
+        return sig;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList updateFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("orvadex-update-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class tst_SelfUpdate : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;   // served by the FTP server
+    QTemporaryDir m_local;  // the client's side
+    QProcess m_server;
+    int m_port = 0;
+    Key m_key;
+    Key m_otherKey;
+    QByteArray m_installer;
+
+    QString windowsFolder() const { return m_root.filePath(QStringLiteral("Orvadex/Windows")); }
+
+    void publish(const QString &version, const QString &appName = QStringLiteral("Setup.bin"))
+    {
+        writeFile(windowsFolder() + QStringLiteral("/DUZUpdateCfg.ini"),
+                  QStringLiteral("[Version_Info]\nversion=%1\napp_file_name=%2\nini_file_name=DUZUpdateCfg.ini\n"
+                                 "server_path=Orvadex\n").arg(version, appName).toUtf8());
+    }
+
+    QString localConfig()
+    {
+        const QString path = m_local.filePath(QStringLiteral("DUZUpdateCfg.ini"));
+        writeFile(path, "[Version_Info]\nversion=1.0.9\napp_file_name=Setup.bin\nini_file_name=DUZUpdateCfg.ini\nserver_path=Orvadex\n");
+        return path;
+    }
+
+    // An update client on a thread of its own, as the main window runs it.
+    struct Client
+    {
+        QThread thread;
+        QPointer<CAppUpdate> update;
+        Client(tst_SelfUpdate *t, const QString &password, const QString &version = QStringLiteral("1.0.9"),
+               const QByteArray &key = QByteArray())
+        {
+            update = new CAppUpdate;
+            update->setServerInfo(QStringLiteral("127.0.0.1"), kUser, password, version, t->localConfig(), t->m_port);
+            update->setPublicKey(key.isNull() ? t->m_key.publicPem() : key);
+            QObject::connect(&thread, &QThread::started, update.data(), &CAppUpdate::StartUpdate);
+            QObject::connect(&thread, &QThread::finished, update.data(), &QObject::deleteLater);
+            update->moveToThread(&thread);
+        }
+        void start() { thread.start(); }
+        void answer(bool yes)
+        {
+            QMetaObject::invokeMethod(update.data(), "updateOrNotResponse", Qt::QueuedConnection, Q_ARG(bool, yes));
+        }
+        bool idle()
+        {
+            bool running = true;
+            QMetaObject::invokeMethod(update.data(), [&] { running = update->isRunning(); }, Qt::BlockingQueuedConnection);
+            return !running;
+        }
+        ~Client()
+        {
+            thread.quit();
+            thread.wait();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid() && m_local.isValid());
+        m_key.pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+        m_otherKey.pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048));
+        QVERIFY(m_key.pkey && m_otherKey.pkey);
+
+        m_installer.resize(3 * 1024 * 1024 + 17);
+        for (qsizetype i = 0; i < m_installer.size(); ++i)
+            m_installer[i] = char((i * 131) ^ (i >> 9));
+        writeFile(windowsFolder() + QStringLiteral("/Setup.bin"), m_installer);
+        writeFile(windowsFolder() + QStringLiteral("/Setup.bin.sig"), m_key.sign(m_installer));
+
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            QSKIP("python3-pyftpdlib is not installed (scripts/setup.sh installs it)");
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"), QString::fromLatin1(kServerScript), m_root.path(), kUser, kPassword});
+        QVERIFY(m_server.waitForStarted(10000));
+        QVERIFY(m_server.waitForReadyRead(10000));
+        m_port = m_server.readLine().trimmed().toInt();
+        QVERIFY(m_port > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    void versionsCompareAsNumbers_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("1.0.9 -> 1.0.10") << "1.0.9" << "1.0.10" << true;
+        QTest::newRow("1.0.10 -> 1.0.9") << "1.0.10" << "1.0.9" << false;
+        QTest::newRow("no downgrade 1.2.0 -> 1.1.9") << "1.2.0" << "1.1.9" << false;
+        QTest::newRow("1.1.9 -> 1.2.0") << "1.1.9" << "1.2.0" << true;
+        QTest::newRow("equal") << "1.0.0" << "1.0.0" << false;
+        QTest::newRow("shorter server, same") << "1.0.0" << "1.0" << false;
+        QTest::newRow("shorter server, older") << "1.0.1" << "1.0" << false;
+        QTest::newRow("longer server") << "1.0" << "1.0.1" << true;
+        QTest::newRow("longer server, zero") << "1.0" << "1.0.0" << false;
+        QTest::newRow("2.0 -> 10.0") << "2.0" << "10.0" << true;
+        QTest::newRow("letters") << "1.0.0" << "1.0.x" << false;
+        QTest::newRow("empty part") << "1.0.0" << "2..0" << false;
+        QTest::newRow("empty server") << "1.0.0" << "" << false;
+        QTest::newRow("sign") << "1.0.0" << "1.0.+5" << false;
+    }
+
+    void versionsCompareAsNumbers()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, server);
+        QFETCH(bool, newer);
+        QCOMPARE(CAppUpdate::isNewerVersion(current, server), newer);
+    }
+
+    void serverFileNamesMustBePlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("installer") << "Orvadex.exe" << true;
+        QTest::newRow("parent") << "../Orvadex.exe" << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("backslash") << "..\\x.exe" << false;
+        QTest::newRow("absolute") << "/usr/bin/x" << false;
+        QTest::newRow("hidden") << ".profile" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void serverFileNamesMustBePlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(CAppUpdate::isPlainFileName(name), plain);
+    }
+
+    void signaturesAreChecked()
+    {
+        const QString path = m_local.filePath(QStringLiteral("signed.bin"));
+        writeFile(path, "installer bytes");
+        QString error;
+        for (const Key *key : {&m_key, &m_otherKey}) {
+            const QByteArray sig = key->sign("installer bytes");
+            QVERIFY2(CAppUpdate::verifyFileSignature(path, sig, key->publicPem(), &error), qPrintable(error));
+            QVERIFY(!CAppUpdate::verifyFileSignature(path, sig, (key == &m_key ? m_otherKey : m_key).publicPem(), &error));
+            QByteArray bad = sig;
+            bad[5] = char(bad[5] ^ 1);
+            QVERIFY(!CAppUpdate::verifyFileSignature(path, bad, key->publicPem(), &error));
+        }
+        QVERIFY(!CAppUpdate::verifyFileSignature(path, m_key.sign("installer bytes"), QByteArray(), &error));
+        QVERIFY(!CAppUpdate::verifyFileSignature(path, QByteArray(), m_key.publicPem(), &error));
+        QVERIFY(!CAppUpdate::verifyFileSignature(path, m_key.sign("x"), "-----BEGIN PUBLIC KEY-----\ngarbage\n", &error));
+    }
+
+    void newerVersionIsOfferedDownloadedAndVerified()
+    {
+        publish(QStringLiteral("1.0.10"));
+        Client c(this, kPassword);
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
+        QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
+        c.start();
+        QVERIFY(command.wait(10000));
+        QCOMPARE(command.first().first().toInt(), -1);
+        QCOMPARE(finished.size(), 0);
+
+        c.answer(true);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(failed.size(), 0);
+        const QString path = finished.first().first().toString();
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Setup.bin"));
+        QCOMPARE(readFile(path), m_installer);
+        // Only the owner can reach the folder the installer lies in.
+        QCOMPARE(QFileInfo(QFileInfo(path).absolutePath()).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        // Percentages rise, once per whole value, and end at 100.
+        QList<int> percents;
+        for (int i = 1; i < command.size(); ++i)
+            percents << command.at(i).first().toInt();
+        QVERIFY(!percents.isEmpty());
+        QCOMPARE(percents.last(), 100);
+        for (int i = 1; i < percents.size(); ++i)
+            QVERIFY2(percents[i] > percents[i - 1], "each percentage is reported once, rising");
+        QVERIFY(c.idle());
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    }
+
+    void equalVersionIsNotOffered()
+    {
+        publish(QStringLiteral("1.0.9"));
+        Client c(this, kPassword);
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        c.start();
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(command.size(), 0);
+        QCOMPARE(updateFolders(), QStringList());
+    }
+
+    void olderServerVersionIsNotOffered()
+    {
+        publish(QStringLiteral("1.1.9"));
+        Client c(this, kPassword, QStringLiteral("1.2.0"));
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        c.start();
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(command.size(), 0);
+    }
+
+    void failedLoginLeavesNoSignalAndNoFile()
+    {
+        publish(QStringLiteral("1.0.10"));
+        Client c(this, QStringLiteral("wrong"));
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
+        QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
+        c.start();
+        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QCOMPARE(command.size() + finished.size() + failed.size(), 0);
+        QCOMPARE(updateFolders(), QStringList());
+    }
+
+    void declinedOfferDownloadsNothing()
+    {
+        publish(QStringLiteral("1.0.10"));
+        Client c(this, kPassword);
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        c.start();
+        QVERIFY(command.wait(10000));
+        c.answer(false);
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 5000));
+        QCOMPARE(command.size(), 1);
+        QCOMPARE(updateFolders(), QStringList());
+    }
+
+    void installerThatFailsItsCheckIsNeverHandedOver_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QByteArray>("signature");
+        QTest::addColumn<bool>("withKey");
+        const QByteArray good = m_installer;
+        QByteArray tampered = m_installer;
+        tampered[1000] = char(tampered[1000] ^ 0x40);
+        QTest::newRow("tampered installer") << tampered << m_key.sign(good) << true;
+        QTest::newRow("signed by another key") << good << m_otherKey.sign(good) << true;
+        QTest::newRow("no signature on the server") << good << QByteArray() << true;
+        QTest::newRow("no key configured") << good << m_key.sign(good) << false;
+    }
+
+    void installerThatFailsItsCheckIsNeverHandedOver()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(QByteArray, signature);
+        QFETCH(bool, withKey);
+        publish(QStringLiteral("1.0.10"), QStringLiteral("Other.bin"));
+        writeFile(windowsFolder() + QStringLiteral("/Other.bin"), served);
+        QFile::remove(windowsFolder() + QStringLiteral("/Other.bin.sig"));
+        if (!signature.isEmpty())
+            writeFile(windowsFolder() + QStringLiteral("/Other.bin.sig"), signature);
+
+        Client c(this, kPassword, QStringLiteral("1.0.9"), withKey ? m_key.publicPem() : QByteArray(""));
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
+        QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
+        c.start();
+        QVERIFY(command.wait(10000));
+        c.answer(true);
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(updateFolders(), QStringList());
+        QVERIFY(c.idle());
+    }
+
+    void installerNameWithAFolderIsRefused()
+    {
+        publish(QStringLiteral("1.0.10"), QStringLiteral("../Setup.bin"));
+        Client c(this, kPassword);
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        c.start();
+        QTest::qWait(200);
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QCOMPARE(command.size(), 0);
+        QCOMPARE(updateFolders(), QStringList());
+    }
+
+    void missingLocalConfigurationStartsNothing()
+    {
+        CAppUpdate update;
+        QSignalSpy command(&update, &CAppUpdate::updateCommandRequest);
+        update.setServerInfo(QStringLiteral("127.0.0.1"), kUser, kPassword, QStringLiteral("1.0.0"),
+                             m_local.filePath(QStringLiteral("absent.ini")), m_port);
+        update.StartUpdate();
+        QVERIFY(!update.isRunning());
+        QCOMPARE(command.size(), 0);
+    }
+};
+
+QTEST_MAIN(tst_SelfUpdate)
+#include "tst_selfupdate.moc"
