@@ -1,0 +1,44 @@
+#pragma once
+// Small services of the live panes: notices, the sound holder, picture and record file names.
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QDateTime;
+class QZKFactory;
+class ZKGroupChannel;
+
+namespace LiveNotice {
+// Through the message helper (kind 0 plain text, 1 picture file, 2 video file).
+void message(const QString &text, int kind, int milliseconds = 3000);
+inline void text(const QString &t) { message(t, 0, 3000); }
+// Tests catch notices here instead of showing them.
+void setSink(std::function<void(const QString &text, int kind)> sink);
+} // namespace LiveNotice
+
+// The one audio holder of live view: opening a channel's sound asks every other holder to
+// close its own unless several channels may sound at once ("gen/enablemultisound").
+class ZKLiveSoundHub : public QObject
+{
+    Q_OBJECT
+public:
+    static ZKLiveSoundHub *instance();
+    // Switches the instance's audio on; flag 1 is an operator's request, 0 a pane taking its
+    // audio back. Returns the adapter's result.
+    int openChannelSound(QZKFactory *handle, int instance, int flag);
+
+signals:
+    void closeSoundRequest();
+};
+
+// Names of live pictures (kind 2) and live recordings (kind 5) in per-date folders "yyyyMMdd"
+// under the configured picture and video folders; empty when the folder cannot be made.
+namespace LiveMediaFiles {
+QString captureFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+QString captureFileName(const ZKGroupChannel *channel, int kind, bool jpeg);
+QString recordFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+QString recordFileName(const ZKGroupChannel *channel, int kind);
+// Microseconds since 1970 to a UTC time, rounded to the nearest second (half rounds up).
+QDateTime microsecondsToDateTime(qint64 microseconds);
+} // namespace LiveMediaFiles

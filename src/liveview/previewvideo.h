@@ -1,0 +1,228 @@
+#pragma once
+
+#include <QImage>
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+
+struct PlayContext;
+class QRGBImageEvent;
+class QZKFactory;
+class ZKDevice;
+class ZKGroupChannel;
+class ZKGroupDevice;
+class ZKVideoScreen;
+struct PreviewRequest;
+
+// Colour record of a channel (device parameter type 508).
+struct PreviewColorParam
+{
+    int32_t size = 16;
+    int32_t selector = 0;
+    uint8_t hue = 0;
+    uint8_t brightness = 0;
+    uint8_t contrast = 0;
+    uint8_t saturation = 0;
+    uint8_t defaultFlag = 0;
+    uint8_t sharpness = 0;
+    uint8_t range = 0;
+    uint8_t zero = 0;
+};
+static_assert(sizeof(PreviewColorParam) == 16, "the colour record is 16 bytes");
+
+// Switch of a device's composite zero channel.
+struct ZeroChannelSwitchCmd
+{
+    int32_t size = 32;
+    uint8_t one = 1;
+    uint8_t mode = 0; // 1 one channel alone, 0 the composite
+    uint8_t channel = 0;
+    uint8_t rest[25] = {};
+};
+static_assert(sizeof(ZeroChannelSwitchCmd) == 32, "the zero-channel command is 32 bytes");
+
+// Render surface of a pane: shows the newest picture the player delivered.
+class VideoScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoScreen(QWidget *parent);
+    void bind(QZKFactory *handle, PlayContext *record);
+    void clear();
+    void reattach(PlayContext *record);
+    bool isBound() const { return m_bound; }
+    PlayContext *playRecord() const { return m_record; }
+    // Takes the picture (shared, not copied) and schedules a repaint.
+    void showPicture(const QImage &picture);
+    const QImage &picture() const { return m_picture; }
+    void setTrueAspect(bool on);
+    bool hasLogo() const { return m_logo; }
+    // Where the picture is drawn inside the surface.
+    QRect pictureRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QZKFactory *m_handle = nullptr;
+    PlayContext *m_record = nullptr;
+    bool m_bound = false;
+    bool m_logo = false;
+    bool m_trueAspect = false;
+    QImage m_picture;
+};
+
+// One live pane: binds a channel, plays its live stream and does everything the operator does
+// with one live picture.
+class PreviewVideo : public QWidget
+{
+    Q_OBJECT
+public:
+    // What a start asks of the device, from the channel and its device.
+    struct PreviewPlan
+    {
+        bool videoLoss = false;
+        int channel = 0;    // request channel
+        int stream = 0;     // 0 main, 1 sub, 2 mobile, 4 zero channel
+        int buffering = 3;
+        int storedStream = 0; // written back to the channel
+    };
+    struct ZeroChannelAction
+    {
+        bool command = false;
+        int mode = 0;
+        int channel = 0;
+        bool toggle = false;
+    };
+    static constexpr int kZeroChannelNo = 200;
+    static constexpr int kEmptyTile = 32;
+    static constexpr int kMinZoomSide = 10;
+    static constexpr int kDragThreshold = 4;
+    static constexpr int kRuleWidth = 704;
+    static constexpr int kRuleHeight = 576;
+
+    PreviewVideo(QObject *owner, QWidget *parent);
+    ~PreviewVideo() override;
+
+    // Pure rules, exposed for tests.
+    static PreviewPlan planPreview(const ZKGroupChannel *channel, const ZKDevice *device, int requestedStream);
+    // New zoom area from a normalised selection on a surface of ws x hs; false keeps the old.
+    static bool mapZoom(int zoom[4], const int selection[4], int ws, int hs);
+    static int zeroChannelTileAt(int tiles, QSize pane, QPoint press);
+    static ZeroChannelAction zeroChannelAction(int tiles, int singleFlag, bool notEnlarged, int tileChannel);
+    static int32_t colorSelector(int channel);
+    static int recordKindForSetting(int recordType);
+
+    void setChannel(ZKGroupChannel *channel);
+    void stopPlaying(bool keepChannel);
+    ZKGroupChannel *channel() const { return m_channel; }
+    QObject *ownerFrame() const { return m_owner; }
+    void setVideoLoss(bool lost);
+    void switchZeroChannelMode(bool notEnlarged);
+    void getVideoColor(uint8_t *colour, uint8_t *brightness, uint8_t *contrast, uint8_t *saturation,
+                       uint8_t *sharpness, uint8_t *rangeCode);
+    void setVideoColor(uint8_t colour, uint8_t brightness, uint8_t contrast, uint8_t saturation, uint8_t sharpness,
+                       int defaultFlag);
+    // Map and alarm preview window.
+    void bindChannel(ZKGroupChannel *channel);
+    void startPreview();
+    void stopPreview();
+
+    void setGrid(ZKVideoScreen *grid) { m_grid = grid; }
+    ZKVideoScreen *grid() const { return m_grid; }
+    VideoScreen *videoScreen() const { return m_screen; }
+    bool isPlaying() const { return m_playing; }
+    bool isRecording() const { return m_recording; }
+    bool isSoundOn() const { return m_soundOn; }
+    bool isSoundHeld() const { return m_soundHeld; }
+    bool isZooming() const { return m_zooming; }
+    PlayContext *playRecord() const { return m_record; }
+    int playInstance() const;
+    QZKFactory *handle() const { return m_handle; }
+    int streamCode() const { return m_streamCode; }
+    bool trueAspect() const { return m_trueAspect; }
+    void setTrueAspect(bool on);
+    const QString &recordFilePath() const { return m_recordPath; }
+    QPoint lastPressPoint() const { return m_lastPress; }
+    void zoomArea(int out[4]) const;
+
+signals:
+    void videoStatusChanged();
+
+public slots:
+    void play();
+    void stop();
+    void zoom();
+    void capture();
+    void record();
+    void switchRecord();
+    void openOrCloseSound();
+    void openSound();
+    void closeSound();
+    void openSoundSwitchVideo();
+    void closeSoundSwitchVideo();
+    void setMainStream(int code);
+    void deviceLoginState(bool ok);
+    void notifyvideolossState(int channel, bool lost);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private:
+    static void drawRules(void *painter, int w, int h, void *user, int mx, int my);
+    static void drawZoomRect(void *painter, int w, int h, void *user, int mx, int my);
+    void refreshVideoColor();
+    void handleZeroChannelReply(const QByteArray &reply);
+    void handleFrame(QRGBImageEvent *event);
+    void stopOwnerCell();
+    void stopForResourceShortage();
+    void refreshRules();
+    void resetZoom();
+    void connectDevice(ZKDevice *device);
+
+    // Zoom selection, read by the drawing callback on the player's thread.
+    std::atomic<int> m_drag[4] = {0, 0, -1, -1};
+    std::atomic<bool> m_dragging{false};
+    std::atomic<int> m_surfaceWidth{1};
+    std::atomic<int> m_surfaceHeight{1};
+    int m_zoom[4] = {0, 0, -1, -1};
+    bool m_playing = false;
+    VideoScreen *m_screen = nullptr;
+    ZKVideoScreen *m_grid = nullptr;
+    ZKGroupDevice *m_groupDevice = nullptr;
+    ZKGroupChannel *m_channel = nullptr;
+    QObject *m_owner = nullptr;
+    QPointer<ZKDevice> m_device;
+    bool m_recording = false;
+    bool m_keepChannel = false;
+    bool m_soundOn = false;
+    bool m_soundHeld = false;
+    bool m_zooming = false;
+    bool m_drawsRules = false;
+    int m_channelNo = 0;
+    int m_factoryType = -1;
+    bool m_notEnlarged = true;
+    int16_t m_streamCode = 0;
+    QZKFactory *m_handle = nullptr;
+    PlayContext *m_record = nullptr;
+    PreviewColorParam m_color;
+    QPoint m_dragStart;
+    QPoint m_dragCurrent;
+    QString m_recordPath;
+    bool m_trueAspect = false;
+    QPoint m_lastPress;
+    // Rules in device space, copied on the GUI thread when the device sends new ones; the
+    // drawing callback scales them under the lock into the cached copies.
+    QMutex m_rulesMutex;
+    QVector<int16_t> m_lineRules;  // ten values per line
+    QVector<int16_t> m_areaRules;  // sixteen values per area
+    QVector<int16_t> m_rectRules;  // four values per rectangle
+    QVector<int> m_scaledLines, m_scaledAreas, m_scaledRects;
+    int m_scaleKey[4] = {-1, -1, -1, -1};
+};
