@@ -2,7 +2,9 @@
 
 #include "devsearch.h"
 #include "qzkosadapter.h"
+#include "qrmwin.h"
 #include "qzkwin.h"
+#include "rmsearch.h"
 
 #include "protocol/records.h"
 
@@ -12,7 +14,8 @@ namespace {
 int g_netLoaded = 1;  // network/play pair: 0 loaded, 1 not
 int g_jsonLoaded = 1; // JSON-command SDK: 0 loaded, 1 not
 DevSearchContext *g_netSearch = nullptr;
-ZKJsonDiscoveryHooks g_jsonDiscovery;
+bool startJsonDiscovery(const SearchRequest *request) { return startDiscoveryThread(request) != nullptr; }
+ZKJsonDiscoveryHooks g_jsonDiscovery{&startJsonDiscovery, &stopDiscoveryThread};
 bool g_jsonDiscoveryRunning = false;
 
 bool wantsNet(int t) { return t == ZKSdkNet || t == ZKSdkBoth; }
@@ -33,9 +36,13 @@ bool allAnalog(const ZKDeviceInfo *info)
 
 QZKFactory *makeHandle(int t)
 {
-    if (t != ZKSdkNet)
-        return nullptr; // the JSON-command family has no adapter in this build
-    QZKFactory *h = new QZKwinFactory;
+    QZKFactory *h = nullptr;
+    if (t == ZKSdkNet)
+        h = new QZKwinFactory;
+    else if (t == ZKSdkJson)
+        h = new QRMwinFactory;
+    else
+        return nullptr;
     h->adapter = h->createAdapter();
     if (!h->adapter) {
         delete h;
@@ -64,10 +71,11 @@ int QZKAdapterLoadSdk(int t)
         if (g_netLoaded == 0 && ZKPlayInitPlayLib(0, 0, 0) != ZKPLAY_OK)
             qWarning("play library could not be initialised: %s", ZKPlayGetLastError(0));
     }
-    // The JSON-command SDK is loaded only on requests for both families; it is not part of
-    // this build yet, so its state stays "not loaded".
-    (void)t;
-    return g_netLoaded;
+    // The JSON-command SDK comes up on the first request that names its family; a failed
+    // start is tried again next time.
+    if (wantsJson(t) && g_jsonLoaded == 1)
+        g_jsonLoaded = jsonSdkInit();
+    return t == ZKSdkJson ? g_jsonLoaded : g_netLoaded;
 }
 
 int QZKAdapterInit(int t, int mode)
@@ -91,8 +99,12 @@ void QZKAdapterRelease()
         ZKPlayDeinitPlayLib();
         g_netLoaded = 1;
     }
-    if (g_jsonLoaded == 0)
+    if (g_jsonLoaded == 0) {
+        stopDiscoveryThread();
+        g_jsonDiscoveryRunning = false;
+        jsonSdkUninit();
         g_jsonLoaded = 1;
+    }
 }
 
 int QZKAdapterNetLoadState()
@@ -107,7 +119,7 @@ QZKFactory *QZKAdapterCreate(int t)
 
 void QZKAdapterSetJsonDiscovery(const ZKJsonDiscoveryHooks *hooks)
 {
-    g_jsonDiscovery = hooks ? *hooks : ZKJsonDiscoveryHooks{};
+    g_jsonDiscovery = hooks ? *hooks : ZKJsonDiscoveryHooks{&startJsonDiscovery, &stopDiscoveryThread};
 }
 
 int QZKAdapterSearchDev(int t, const SearchRequest *request)
@@ -194,7 +206,7 @@ static QZKFactory *connect(int t, const ZKLoginParam *block, bool extended)
 {
     if (!block || t == ZKSdkBoth)
         return nullptr;
-    if (g_netLoaded == 1 && QZKAdapterLoadSdk(t) == 1)
+    if ((t == ZKSdkJson ? g_jsonLoaded : g_netLoaded) == 1 && QZKAdapterLoadSdk(t) == 1)
         return nullptr;
     QZKFactory *h = QZKAdapterCreate(t);
     if (!h)

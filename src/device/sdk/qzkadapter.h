@@ -21,8 +21,9 @@ int QZKAdapterSearchDev(int sdkType, const SearchRequest *request);
 int QZKAdapterStopSearchDev(int sdkType);
 int QZKAdapterSetNewDevInfo(const DevSearchRecord *record);
 
-// LAN discovery of the JSON-command family plugs in here; without it a search of that family
-// cannot run. start returns false when the discovery could not be started.
+// LAN discovery of the JSON-command family plugs in here (null: the family's own UDP discovery);
+// with empty hooks a search of that family cannot run. start returns false when the discovery
+// could not be started.
 struct ZKJsonDiscoveryHooks
 {
     bool (*start)(const SearchRequest *request) = nullptr;

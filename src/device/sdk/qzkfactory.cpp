@@ -1,5 +1,6 @@
 #include "qzkfactory.h"
 
+#include "qrmwin.h"
 #include "qzkwin.h"
 
 QZKFactory::~QZKFactory()
@@ -11,4 +12,9 @@ QZKFactory::~QZKFactory()
 QZKosAdapter *QZKwinFactory::createAdapter()
 {
     return new QZKWin;
+}
+
+QZKosAdapter *QRMwinFactory::createAdapter()
+{
+    return new QRMWin;
 }

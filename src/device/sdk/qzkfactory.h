@@ -21,3 +21,10 @@ class QZKwinFactory : public QZKFactory
 public:
     QZKosAdapter *createAdapter() override;
 };
+
+// SDK type 1: the JSON-command SDK and its file player.
+class QRMwinFactory : public QZKFactory
+{
+public:
+    QZKosAdapter *createAdapter() override;
+};

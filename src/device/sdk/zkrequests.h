@@ -110,9 +110,12 @@ struct RecordQueryRequest
     uint8_t flag = 0;
 };
 
+// Download of the recording that holds one record-search entry's span (second family).
 struct DownloadRequest
 {
-    int32_t words[3] = {};
+    int32_t channel = 0;
+    const uint8_t *entry = nullptr; // 28-byte record-search entry: its start and end times
+    const char *path = nullptr;     // local file (8-bit text)
     qintptr userValue = 0;
     QObject *receiver = nullptr;
 };

@@ -544,7 +544,9 @@ void TestQZKAdapter::jsonFamilySearchNeedsItsDiscovery()
 {
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     SearchRequest req;
-    QCOMPARE(QZKAdapterSearchDev(1, &req), 1); // nothing can search for that family yet
+    const ZKJsonDiscoveryHooks none;
+    QZKAdapterSetJsonDiscovery(&none);
+    QCOMPARE(QZKAdapterSearchDev(1, &req), 1); // nothing can search for that family without a discovery
     ZKJsonDiscoveryHooks hooks;
     hooks.start = &startJson;
     hooks.stop = &stopJson;

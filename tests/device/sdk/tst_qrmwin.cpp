@@ -1,0 +1,641 @@
+// The second family through the device-access functions, against emulated devices: discovery,
+// login, device information, PTZ, colours, searches, live pictures, downloads with their
+// progress, the local file player, and the rules of the adapter as tables.
+#include "eventsink.h"
+
+#include "device/sdk/qrmwin.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/rmsearch.h"
+#include "device/sdk/zkevents.h"
+#include "jsondevice.h"
+#include "json/jsonwire.h"
+#include "protocol/records.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QWidget>
+
+#include <cstring>
+
+using namespace orvadex;
+
+namespace {
+
+// Also keeps download progress and the kinds of every event seen.
+class Sink : public EventSink
+{
+public:
+    QList<SeenEvent> progress;
+    int frames = 0;
+    int playEnds = 0;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::DownloadProgress) {
+            auto *e = static_cast<QFileEvent *>(event);
+            SeenEvent s;
+            s.type = ZKEvent::DownloadProgress;
+            s.code = e->code();
+            s.second = e->second();
+            s.userValue = e->userValue();
+            progress << s;
+        } else if (int(event->type()) == ZKEvent::Frame) {
+            ++frames;
+        } else if (int(event->type()) == ZKEvent::PlayMessage) {
+            ++playEnds;
+        } else if (int(event->type()) == ZKEvent::RecordEntry || int(event->type()) == ZKEvent::RecordSummary) {
+            auto *e = static_cast<QDevDataEvent *>(event);
+            SeenEvent s;
+            s.type = int(event->type());
+            s.payload = e->payload();
+            s.userValue = e->userValue();
+            events << s;
+            return;
+        }
+        EventSink::customEvent(event);
+    }
+};
+
+QByteArray lastCommand(emu::JsonDevices &devices, const char *key)
+{
+    const QList<QByteArray> all = devices.commands(0);
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (it->contains(QByteArray("\"KEY\":\"") + key + '"'))
+            return *it;
+    return {};
+}
+
+void putTime(uint8_t *p, int y, int mo, int d, int h, int mi, int s)
+{
+    p[0] = uint8_t(y & 0xFF);
+    p[1] = uint8_t(y >> 8);
+    p[2] = uint8_t(mo);
+    p[3] = uint8_t(d);
+    p[4] = uint8_t(h);
+    p[5] = uint8_t(mi);
+    p[6] = uint8_t(s);
+}
+
+struct ColourItems
+{
+    static inline QList<QByteArray> items;
+    static void item(const char *data, int length, intptr_t) { items << QByteArray(data, length); }
+};
+
+} // namespace
+
+class TestQRMWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        emu::JsonDeviceOptions o;
+        o.devices = 2;
+        o.channels = 4;
+        o.discoveryPort = 0;
+        m_devices = std::make_unique<emu::JsonDevices>(o);
+        QString error;
+        QVERIFY2(m_devices->start(&error), qPrintable(error));
+        QCOMPARE(QZKAdapterInit(ZKSdkJson, 1), 0);
+    }
+    void cleanupTestCase()
+    {
+        QZKAdapterRelease();
+        m_devices.reset();
+    }
+
+    // --- tables ------------------------------------------------------------------------------
+
+    void ptzCodes_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("ptzcmd");
+        const int table[][2] = {{1, 1},  {2, 2},  {3, 3},  {4, 4},  {5, 22},  {6, 23},  {7, 24},  {8, 25},  {11, 7},  {12, 8},
+                                {13, 9}, {14, 10}, {15, 5}, {16, 6}, {21, 11}, {51, 16}, {91, 14}, {92, 17}, {93, 15},
+                                {9, 0},  {10, 0}, {0, 0}, {17, 0}, {94, 0}, {-1, 0}};
+        for (const auto &row : table)
+            QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
+    }
+    void ptzCodes()
+    {
+        QFETCH(int, command);
+        QFETCH(int, ptzcmd);
+        QCOMPARE(QRMWin::ptzCode(command), ptzcmd);
+    }
+
+    void channelMaskSaturates_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<uint>("mask");
+        QTest::newRow("none") << 0 << 0u;
+        QTest::newRow("one") << 1 << 1u;
+        QTest::newRow("four") << 4 << 0xFu;
+        QTest::newRow("31") << 31 << 0x7FFFFFFFu;
+        QTest::newRow("32") << 32 << 0xFFFFFFFFu;
+        QTest::newRow("200") << 200 << 0xFFFFFFFFu;
+    }
+    void channelMaskSaturates()
+    {
+        QFETCH(int, count);
+        QFETCH(uint, mask);
+        QCOMPARE(QRMWin::channelMask(count), uint32_t(mask));
+    }
+
+    void progressStatesToEvents_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<uint>("total");
+        QTest::addColumn<uint>("got");
+        QTest::addColumn<bool>("posted");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("data");
+        QTest::newRow("running 99.9%") << 1 << 1000u << 999u << true << 295 << 99;
+        QTest::newRow("running done") << 1 << 1000u << 1000u << true << 295 << 100;
+        QTest::newRow("running big") << 1 << 4000000000u << 3000000000u << true << 295 << 75;
+        QTest::newRow("no size yet") << 1 << 0u << 0u << false << 0 << 0;
+        QTest::newRow("failed") << 2 << 1000u << 10u << true << 293 << 0;
+        QTest::newRow("finished") << 3 << 1000u << 1000u << true << 290 << 0;
+        QTest::newRow("other") << 4 << 1000u << 10u << false << 0 << 0;
+    }
+    void progressStatesToEvents()
+    {
+        QFETCH(int, state);
+        QFETCH(uint, total);
+        QFETCH(uint, got);
+        QFETCH(bool, posted);
+        int code = 0;
+        qintptr data = 0;
+        QCOMPARE(QRMWin::progressEvent(state, total, got, &code, &data), posted);
+        if (posted) {
+            QTEST(code, "code");
+            QTEST(int(data), "data");
+        }
+    }
+
+    void discoveryAnswersBecomeRecords_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("taken");
+        const QByteArray good = "{\"RESPONSE\":{\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\",\"GATEWAY\":\"127.0.0.254\","
+                                "\"MAC\":\"02:52:4D:00:00:01\",\"NETMASK\":\"255.255.255.0\"},\"MEDIAPORT\":9000,"
+                                "\"VIDEOCHANEL\":8,\"WEBPORT\":80}}";
+        QTest::newRow("good") << good << true;
+        QTest::newRow("other address") << QByteArray(good).replace("127.0.0.1", "10.0.0.9") << false;
+        QTest::newRow("no address") << QByteArray("{\"RESPONSE\":{\"MEDIAPORT\":9000}}") << false;
+        QTest::newRow("not json") << QByteArray("RM-DVR 127.0.0.1") << false;
+        QTest::newRow("cut") << good.left(60) << false;
+        QTest::newRow("oversized") << QByteArray(good).replace("\"WEBPORT\":80", "\"WEBPORT\":80,\"PAD\":\"" + QByteArray(5000, 'x') + "\"") << false;
+    }
+    void discoveryAnswersBecomeRecords()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, taken);
+        DevSearchRecord record{};
+        QCOMPARE(QThreadWorker::searchRecordFromDatagram(datagram, QHostAddress(QStringLiteral("127.0.0.1")), &record), taken);
+        if (!taken)
+            return;
+        namespace sr = rec::search;
+        QCOMPARE(rec::textAt(record.bytes, sr::Address, sr::AddressWidth), std::string("127.0.0.1"));
+        QCOMPARE(rec::u32At(record.bytes, sr::MediaPort), 9000u);
+        QCOMPARE(rec::u32At(record.bytes, sr::WebPort), 80u);
+        QCOMPARE(rec::u32At(record.bytes, sr::ChannelCount), 8u);
+        QCOMPARE(rec::textAt(record.bytes, sr::DeviceType, sr::DeviceTypeWidth), std::string("RM-DVR"));
+        QCOMPARE(rec::textAt(record.bytes, sr::Mac, sr::MacWidth), std::string("02:52:4D:00:00:01"));
+        QCOMPARE(rec::textAt(record.bytes, sr::Netmask, sr::NetmaskWidth), std::string("255.255.255.0"));
+    }
+
+    void longTextsFillTheirFieldWithoutTerminator()
+    {
+        Json::Value v;
+        v["RESPONSE"]["ETHERNET"]["ADDRESS"] = "1234567890123456789";
+        uint8_t record[448];
+        json::fillSearchRecord(v, record);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(record), 17), QByteArray("1234567890123456") + '\0');
+        QCOMPARE(rec::u32At(record, rec::search::ChannelCount), 0u);
+    }
+
+    // --- against the emulator ----------------------------------------------------------------
+
+    void discoveryFindsTheDevicesThatAnswerFromTheirOwnAddress()
+    {
+        m_devices->setAnnouncedAddress(1, "10.11.12.13"); // a stranger's claim: dropped
+        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, m_devices->discoveryPort(), 0);
+        Sink sink;
+        SearchRequest req;
+        req.receiver = &sink;
+        QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
+        const auto hits = sink.ofType(ZKEvent::SearchHit);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits.first().payload.size(), 448);
+        const auto *b = reinterpret_cast<const uint8_t *>(hits.first().payload.constData());
+        QCOMPARE(rec::u32At(b, rec::search::MediaPort), uint32_t(m_devices->port(0)));
+        QCOMPARE(rec::u32At(b, rec::search::ChannelCount), 4u);
+        QCOMPARE(rec::textAt(b, rec::search::DeviceType, 36), std::string("RM-DVR"));
+        QVERIFY(hits.first().onGuiThread);
+        m_devices->setAnnouncedAddress(1, "127.0.0.1");
+        // Each start sends one probe again.
+        QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
+        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::SearchHit).size() >= 3; }, 5000));
+        QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
+    }
+
+    void loginFailureLeavesNoHandle()
+    {
+        Sink sink;
+        ZKLoginParam block = loginBlock(&sink, "wrong");
+        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QVERIFY(h);
+        QCOMPARE(h->login, 0);
+        QVERIFY(dynamic_cast<QRMWin *>(h->adapter));
+        QVERIFY(!static_cast<QRMWin *>(h->adapter)->loginContext());
+        QZKAdapterConnectionStop(h);
+    }
+
+    void deviceInformationAfterLogin()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QVERIFY(h && h->login);
+        ZKDeviceInfo info{};
+        std::memset(info.bytes, 0xEE, sizeof info.bytes);
+        QCOMPARE(QZKAdapterGetDevInfo(h, &info, int(sizeof info)), 0);
+        QCOMPARE(int(info.bytes[166]), 4);
+        QCOMPARE(rec::u32At(info.bytes, 124), 0xFu);
+        QCOMPARE(rec::u32At(info.bytes, 128), 0xFu);
+        QCOMPARE(int(info.bytes[140]), 1);
+        QCOMPARE(int(info.bytes[141]), 1);
+        QCOMPARE(int(info.bytes[144]) & 7, 7);
+        QCOMPARE(int(info.bytes[0]), 0);   // device kind 0
+        QCOMPARE(int(info.bytes[1000]), 0); // everything else zeroed
+        QCOMPARE(QZKAdapterGetDevInfo(h, &info, 100), 1);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void ptzCommandsReachTheDevice()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        ZKNetPTZRequest r{};
+        r.channel = 2;
+        r.values[0] = 7; // the preset number
+        QCOMPARE(QZKAdapterPTZControl(h, 91, &r), 0);
+        Json::Value sent;
+        QVERIFY(json::parse(lastCommand(*m_devices, "CONTROLPTZ").toStdString(), &sent));
+        QCOMPARE(json::uintOf(sent["PARAM"], "PTZCMD"), 14u);
+        QCOMPARE(json::uintOf(sent["PARAM"], "CHANNEL"), 2u);
+        QCOMPARE(sent["PARAM"]["VALUES"][0].asInt(), 7);
+        const int before = m_devices->commands(0).size();
+        QCOMPARE(QZKAdapterPTZControl(h, 9, &r), 1);
+        QCOMPARE(QZKAdapterPTZControl(h, 10, &r), 1);
+        QCOMPARE(m_devices->commands(0).size(), before); // nothing sent
+        r.channel = 9;
+        QCOMPARE(QZKAdapterPTZControl(h, 1, &r), 1); // the device has no channel 9
+        QZKAdapterConnectionStop(h);
+    }
+
+    void colourRecordsPerChannelMask()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        // Channel 2 gets its own colours first.
+        uint8_t set[16] = {};
+        rec::setU32At(set, 0, 16);
+        rec::setU32At(set, 4, 1u << 2);
+        set[8] = 11;
+        set[9] = 12;
+        set[10] = 13;
+        set[11] = 14;
+        ZKNetSetParamRequest sr{508, nullptr, set, 1, 0};
+        QCOMPARE(QZKAdapterSetParam(h, &sr), 0);
+
+        ZKConditionBlock cond{36, {int32_t((1u << 2) | (1u << 5)), -1, -1, -1, -1, -1, -1, -1}};
+        ZKNetParamRequest qr{508, &cond, 0, nullptr, 16, &ColourItems::item, 0x55, 0};
+        ColourItems::items.clear();
+        QCOMPARE(QZKAdapterQueryParam(h, &qr), 0);
+        QCOMPARE(ColourItems::items.size(), 1);
+        const auto *b = reinterpret_cast<const uint8_t *>(ColourItems::items.first().constData());
+        QCOMPARE(rec::u32At(b, 0), 16u);
+        QCOMPARE(rec::u32At(b, 4), (1u << 2) | (1u << 5));
+        QCOMPARE(int(b[8]), 11);
+        QCOMPARE(int(b[9]), 12);
+        QCOMPARE(int(b[10]), 13);
+        QCOMPARE(int(b[11]), 14);
+        QCOMPARE(int(b[14]) & 3, 0);
+        // A mask with no channel of the device delivers nothing and fails.
+        cond.values[0] = 1 << 9;
+        ColourItems::items.clear();
+        QCOMPARE(QZKAdapterQueryParam(h, &qr), 1);
+        QVERIFY(ColourItems::items.isEmpty());
+        // Other parameter types are not this family's.
+        qr.type = 511;
+        QCOMPARE(QZKAdapterQueryParam(h, &qr), 1);
+
+        // Restoring the defaults writes 33, 30, 30, 29.
+        set[12] = 1;
+        QCOMPARE(QZKAdapterSetParam(h, &sr), 0);
+        Json::Value sent;
+        QVERIFY(json::parse(lastCommand(*m_devices, "SETVIDEOPARAM").toStdString(), &sent));
+        QCOMPARE(sent["PARAM"]["BRIGHT"][2].asInt(), 33);
+        QCOMPARE(sent["PARAM"]["CHORMA"][2].asInt(), 30);
+        QCOMPARE(sent["PARAM"]["CONTRAST"][2].asInt(), 30);
+        QCOMPARE(sent["PARAM"]["SATURA"][2].asInt(), 29);
+        QVERIFY(sent["PARAM"]["BRIGHT"][0].isNull());
+        // Mask 0 sends no arrays (and the device refuses it).
+        rec::setU32At(set, 4, 0);
+        QCOMPARE(QZKAdapterSetParam(h, &sr), 1);
+        QVERIFY(json::parse(lastCommand(*m_devices, "SETVIDEOPARAM").toStdString(), &sent));
+        QVERIFY(!sent["PARAM"].isMember("BRIGHT"));
+        // Channel 31 is an unsigned bit like any other: its element is sent.
+        rec::setU32At(set, 4, 1u << 31);
+        QZKAdapterSetParam(h, &sr);
+        QVERIFY(json::parse(lastCommand(*m_devices, "SETVIDEOPARAM").toStdString(), &sent));
+        QCOMPARE(sent["PARAM"]["BRIGHT"].size(), 32u);
+        QCOMPARE(sent["PARAM"]["BRIGHT"][31].asInt(), 33);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void daySearchGivesRecordEntries()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        RecordQueryRequest q;
+        q.word0 = 101;
+        rec::setU32At(q.query, 0, 1); // channel 1
+        putTime(q.query + 4, 2026, 12, 12, 8, 30, 0);
+        putTime(q.query + 12, 2026, 12, 12, 9, 0, 0);
+        rec::setU32At(q.query, 20, uint32_t(-1));
+        q.receiver = &sink;
+        q.userValue = 0x42;
+        QCOMPARE(QZKAdapterQueryRecordEx(h, &q, 0), 0);
+        const auto entries = sink.ofType(ZKEvent::RecordEntry);
+        QCOMPARE(entries.size(), 48); // the whole day
+        const auto *b = reinterpret_cast<const uint8_t *>(entries[17].payload.constData());
+        QCOMPARE(entries[17].payload.size(), 28);
+        QCOMPARE(rec::u32At(b, 0), 28u);
+        QCOMPARE(int(b[4] | b[5] << 8), 2026);
+        QCOMPARE(int(b[8]), 8);  // 08:01:00 ..
+        QCOMPARE(int(b[9]), 1);
+        QCOMPARE(int(b[16]), 8); // .. 08:02:00
+        QCOMPARE(int(b[17]), 2);
+        QCOMPARE(rec::u32At(b, 20), 2u); // an alarm recording ("TYPE" 1)
+        QCOMPARE(rec::u32At(reinterpret_cast<const uint8_t *>(entries[16].payload.constData()), 20), 1u);
+        QCOMPARE(entries[0].userValue, qintptr(0x42));
+        // Record types other than 1, 2 and -1 are refused without a search.
+        rec::setU32At(q.query, 20, 4);
+        QCOMPARE(QZKAdapterQueryRecordEx(h, &q, 0), 1);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void monthSearch()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        RecordQueryRequest q;
+        q.word0 = 102;
+        rec::setU32At(q.query, 0, 1u << 1);
+        putTime(q.query + 4, 2026, 11, 1, 0, 0, 0);
+        rec::setU32At(q.query, 20, 1);
+        q.receiver = &sink;
+        q.userValue = 1;
+        QCOMPARE(QZKAdapterQueryRecordEx(h, &q, 0), 0);
+        const auto days = sink.ofType(ZKEvent::RecordSummary);
+        QCOMPARE(days.size(), 30);
+        const auto *b = reinterpret_cast<const uint8_t *>(days.last().payload.constData());
+        QCOMPARE(days.last().payload.size(), 12);
+        QCOMPARE(int(b[4] | b[5] << 8), 2026);
+        QCOMPARE(int(b[6]), 11);
+        QCOMPARE(int(b[7]), 30);
+        // No channel of the device: no event, and still a success.
+        sink.events.clear();
+        rec::setU32At(q.query, 0, 1u << 20);
+        QCOMPARE(QZKAdapterQueryRecordEx(h, &q, 0), 0);
+        QVERIFY(sink.ofType(ZKEvent::RecordSummary).isEmpty());
+        QZKAdapterConnectionStop(h);
+    }
+
+    void livePicturesArriveAsFrameEvents()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QWidget pane;
+        PreviewRequest req;
+        req.channel = 3;
+        req.stream = 2;
+        req.frameReceiver = &sink;
+        req.statusReceiver = &sink;
+        PlayWindow w;
+        w.widget = &pane;
+        PlayContext *play = QZKAdapterStartPreview(h, &req, &w);
+        QVERIFY(play);
+        QVERIFY(play->stream != 0);
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, 10000));
+        auto *adapter = static_cast<QRMWin *>(h->adapter);
+        QVERIFY(adapter->decoderHandle(uint32_t(play->stream)) != 0);
+        QCOMPARE(QZKAdapterSetPlayVolume(h, int(play->stream), 101, 0, 0), 1);
+        QCOMPARE(QZKAdapterSetPlayVolume(h, int(play->stream), 100, 0, 0), 0);
+        // Zoom needs a registered overlay hook; switching it off does not.
+        const int32_t rect[4] = {0, 0, 100, 100};
+        QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), rect, 200, 200), 1);
+        QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), rect, 0, 0), 0);
+        QCOMPARE(QZKAdapterRegisterDrawFun(h, int(play->stream), reinterpret_cast<void *>(&ColourItems::item),
+                                           reinterpret_cast<qintptr>(&sink), &pane), 0);
+        const int32_t beyond[4] = {0, 0, 250, 100};
+        QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), beyond, 200, 200), 1);
+        QZKAdapterStopPreview(h, play);
+        QVERIFY(!adapter->decoderHandle(1));
+        QZKAdapterConnectionStop(h);
+    }
+
+    void downloadWithinOneRecordingAndItsFilePlayback()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath(QStringLiteral("down.rf")).toLocal8Bit();
+        uint8_t entry[28] = {};
+        entry[0] = 28;
+        putTime(entry + 4, 2026, 12, 12, 10, 0, 0);
+        putTime(entry + 12, 2026, 12, 12, 10, 0, 50);
+        DownloadRequest req;
+        req.channel = 0;
+        req.entry = entry;
+        req.path = path.constData();
+        req.receiver = &sink;
+        req.userValue = 5;
+        DownloadContext *d = QZKAdapterStartDownloadRecord(h, &req);
+        QVERIFY(d);
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const auto &p : sink.progress)
+                if (p.code == 290)
+                    return true;
+            return false;
+        }, 30000));
+        for (const auto &p : sink.progress) {
+            QVERIFY(p.code == 295 || p.code == 290);
+            if (p.code == 295) {
+                QVERIFY(p.second >= 0 && p.second <= 100);
+                QVERIFY(p.userValue > 0); // the total size
+            }
+        }
+        QZKAdapterStopDownloadRecord(h, d);
+        const int seen = sink.progress.size();
+        QTest::qWait(1300);
+        QCOMPARE(sink.progress.size(), seen); // no polls after the stop
+        QVERIFY(QFileInfo(QString::fromLocal8Bit(path)).size() > 1000);
+
+        // The downloaded file plays in the family's file player.
+        Sink fileSink;
+        QWidget pane;
+        PlayWindow w;
+        w.widget = &pane;
+        FilePlayRequest fr;
+        fr.statusReceiver = &fileSink;
+        fr.userValue = reinterpret_cast<qintptr>(&fileSink);
+        fr.path = path.constData();
+        QZKFactory *file = QZKAdapterOpenPlayFile(ZKSdkJson, &w, &fr);
+        QVERIFY(file);
+        QVERIFY(fr.instance != 0);
+        QVERIFY(QTest::qWaitFor([&] { return fileSink.frames >= 2; }, 10000));
+        uint64_t start = 1, end = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            return QZKAdapterGetPlayFileTimeRange(file, fr.instance, &start, &end) == 0 && end > 0;
+        }, 5000));
+        QCOMPARE(start, uint64_t(0));
+        QCOMPARE(end, uint64_t(59));
+        // Seeking beyond the length is refused; to the very end is not.
+        const uint64_t beyond = 60ull * 1000000;
+        QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(beyond)), int(uint32_t(beyond >> 32))), 1);
+        const uint64_t to = 30ull * 1000000;
+        QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(to)), int(uint32_t(to >> 32))), 0);
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) >= qint64(30) * 1000000; }, 5000));
+        QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 3, 256, 0, 0), 0);
+        QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 2, 256, 0, 0), 1);
+        QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 8, 256, 0, 0), 1);
+        QZKAdapterClosePlayFile(file);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void downloadAcrossTwoRecordingsIsRefused()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath(QStringLiteral("x.rf")).toLocal8Bit();
+        uint8_t entry[28] = {};
+        putTime(entry + 4, 2026, 12, 12, 10, 0, 30);
+        putTime(entry + 12, 2026, 12, 12, 10, 1, 30); // 10:00-10:01 and 10:01-10:02 together
+        DownloadRequest req;
+        req.entry = entry;
+        req.path = path.constData();
+        req.receiver = &sink;
+        QVERIFY(!QZKAdapterStartDownloadRecord(h, &req));
+        QVERIFY(!lastCommand(*m_devices, "SEARCHDAY").isEmpty());
+        QVERIFY(!QFile::exists(QString::fromLocal8Bit(path)));
+        QZKAdapterConnectionStop(h);
+    }
+
+    void timesCarryNoZoneShift()
+    {
+        QRMWin adapter;
+        JsonStreamContext context;
+        context.kind = 2;
+        context.adapter = &adapter;
+        const QByteArray frameInfo = "{\"KEY\":\"FRAMEINFO\",\"PARAM\":{\"TIME\":\"20261212100000\"}}";
+        QRMWin::jsonSdkCallback(2, &context, frameInfo.constData(), int(frameInfo.size()), 0);
+        QCOMPARE(context.playTimeUs, qint64(1797069600) * 1000000);
+
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        const qint64 device = QZKAdapterGetCurPlayedTime(h, 1, 0, 0);
+        const qint64 now = QDateTime::currentSecsSinceEpoch() * 1000000;
+        QVERIFY2(std::llabs(device - now) < 5 * 1000000LL, qPrintable(QString::number(device)));
+        QZKAdapterConnectionStop(h);
+    }
+
+    void alarmsOfEveryChannelBit()
+    {
+        QRMWin adapter;
+        Sink sink;
+        JsonStreamContext context;
+        context.adapter = &adapter;
+        context.receiver = &sink;
+        context.userValue = 0x99;
+        const qint64 t = QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)).toSecsSinceEpoch();
+        const QByteArray alarm = "{\"KEY\":\"ALARMINFO\",\"PARAM\":{\"ALARMTYPE\":1,\"CHANNEL\":11,\"CHANNELMASK\":10,"
+                                 "\"CMPTYPE\":3,\"CURRENTTIME\":" + QByteArray::number(t) + "}}";
+        QRMWin::jsonSdkCallback(2, &context, alarm.constData(), int(alarm.size()), 0);
+        QCoreApplication::sendPostedEvents(&sink);
+        const auto events = sink.ofType(ZKEvent::DeviceMessage);
+        QCOMPARE(events.size(), 2); // channels 1 and 3; the gap at bit 2 hides nothing
+        QCOMPARE(events[0].code, 192);
+        QCOMPARE(events[0].userValue, qintptr(0x99));
+        const auto *b = reinterpret_cast<const uint8_t *>(events[1].payload.constData());
+        QCOMPARE(events[1].payload.size(), 20);
+        QCOMPARE(rec::u32At(b, 0), 3u);
+        QCOMPARE(rec::u32At(b, 4), 3u);
+        QCOMPARE(int(b[8] | b[9] << 8), 2026);
+        QCOMPARE(int(b[12]), 10);
+        QCOMPARE(int(b[13]), 20);
+        QCOMPARE(int(b[14]), 30);
+        // Type 3 and text that is not JSON post nothing; other callback types are ignored.
+        sink.events.clear();
+        const QByteArray disk = "{\"KEY\":\"ALARMINFO\",\"PARAM\":{\"ALARMTYPE\":3,\"CHANNEL\":1,\"CHANNELMASK\":1}}";
+        QRMWin::jsonSdkCallback(2, &context, disk.constData(), int(disk.size()), 0);
+        QRMWin::jsonSdkCallback(2, &context, "{{{", 3, 0);
+        for (int type : {4, 5, 6, 9, 11, 12, 13, 14})
+            QRMWin::jsonSdkCallback(type, &context, nullptr, 0, 0);
+        QCoreApplication::sendPostedEvents(&sink);
+        QVERIFY(sink.events.isEmpty());
+        // A lost connection reaches the login's receiver as code 105.
+        QRMWin::jsonSdkCallback(3, &context, nullptr, 0, 0);
+        QCoreApplication::sendPostedEvents(&sink);
+        QCOMPARE(sink.ofType(ZKEvent::Connect).size(), 1);
+        QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 105);
+    }
+
+    void emptyCapturePathIsRefused()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        const int before = m_devices->commands(0).size();
+        CaptureRequest c{};
+        QCOMPARE(h->adapter->CapturePicture(5, &c), 1);
+        std::strcpy(c.path, "/nonexistent-dir/x.jpg");
+        c.reserved276[1] = 256;
+        QCOMPARE(h->adapter->CapturePicture(5, &c), 1); // no such player: nothing to the device
+        QCOMPARE(m_devices->commands(0).size(), before);
+        // The picture function of the device-access layer for this family reports failure.
+        QCOMPARE(QZKAdapterCapture(h, &c, 0, nullptr), 1);
+        QZKAdapterConnectionStop(h);
+    }
+
+private:
+    ZKLoginParam loginBlock(QObject *receiver, const char *password)
+    {
+        ZKLoginParam block;
+        block.address = "127.0.0.1";
+        block.port = m_devices->port(0);
+        block.user = "admin";
+        block.password = password;
+        block.userValue = 0x77;
+        block.receiver = receiver;
+        return block;
+    }
+    QZKFactory *login(QObject *receiver)
+    {
+        ZKLoginParam block = loginBlock(receiver, "admin123");
+        return QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+    }
+
+    std::unique_ptr<emu::JsonDevices> m_devices;
+};
+
+QTEST_MAIN(TestQRMWin)
+#include "tst_qrmwin.moc"
