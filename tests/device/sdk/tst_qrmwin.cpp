@@ -13,6 +13,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
 
@@ -519,6 +520,138 @@ private slots:
         QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 2, 256, 0, 0), 1);
         QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 8, 256, 0, 0), 1);
         QZKAdapterClosePlayFile(file);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void remotePlaybackSeekSpeedAndRecording()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QWidget pane;
+        RecordPlayRequest req;
+        req.channel = 1;
+        putTime(reinterpret_cast<uint8_t *>(&req.start), 2026, 12, 12, 10, 0, 0);
+        req.statusReceiver = &sink;
+        req.userValue = reinterpret_cast<qintptr>(&sink);
+        PlayWindow w;
+        w.widget = &pane;
+        w.flags = 64;
+        PlayContext *play = QZKAdapterStartRecordPlayEx(h, &req, &w);
+        QVERIFY(play);
+        const int stream = int(play->stream);
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) > 0; }, 5000));
+        const qint64 at = QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000000;
+        QVERIFY(std::llabs(QZKAdapterGetCurPlayedTime(h, stream, 1, 0) - at) <= 3 * 1000000LL);
+        // The client records the played-back stream itself; a second start keeps the first file.
+        QTemporaryDir dir;
+        LocalRecordRequest lr{};
+        lr.word8 = 1;
+        std::strcpy(lr.path, dir.filePath(QStringLiteral("a.rf")).toLocal8Bit().constData());
+        QCOMPARE(QZKAdapterStartlocalrecordFile(h, stream, &lr), 0);
+        LocalRecordRequest second = lr;
+        std::strcpy(second.path, dir.filePath(QStringLiteral("b.rf")).toLocal8Bit().constData());
+        QCOMPARE(QZKAdapterStartlocalrecordFile(h, stream, &second), 0);
+        QTest::qWait(400);
+        QCOMPARE(QZKAdapterStoplocalrecord(h, stream, nullptr, nullptr, 1, 0), 0);
+        QCOMPARE(QZKAdapterStoplocalrecord(h, stream, nullptr, nullptr, 1, 0), 0); // nothing left to close
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a.rf"))).size() > 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.rf"))));
+        // Seek and speed.
+        RecordTime to;
+        putTime(reinterpret_cast<uint8_t *>(&to), 2026, 12, 12, 15, 30, 0);
+        qint64 packed = 0;
+        std::memcpy(&packed, &to, sizeof to);
+        QZKAdapterReposRecordData(h, play, packed);
+        const qint64 later = QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000000;
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) >= later; }, 5000));
+        QVERIFY(lastCommand(*m_devices, "REMOTEPLAYSEEK").contains("20261212153000"));
+        QCOMPARE(QZKAdapterSetPlayMode(h, stream, 17, 1, 0, 0), 0);
+        QCOMPARE(QZKAdapterSetPlayMode(h, stream, 1, 1, 0, 0), 0);
+        QCOMPARE(QZKAdapterSetPlayMode(h, stream, 2, 1, 0, 0), 1);
+        QZKAdapterStopRecordPlay(h, play, 0);
+        QVERIFY(!lastCommand(*m_devices, "REMOTEPLAYSTOP").isEmpty());
+        QZKAdapterConnectionStop(h);
+    }
+
+    void synchronisedPlaybackOfTwoChannels()
+    {
+        Sink sink, first, second;
+        QZKFactory *h = login(&sink);
+        MasterRequest mr{&sink, 0x31};
+        QVERIFY(!h->adapter->CreatePlayInstance(&mr, 1)); // a master handle of its own is not available
+        PlayContext *master = QZKAdapterCreatePlayInstance(ZKSdkJson, &h, &mr, 0);
+        QVERIFY(master);
+        QCOMPARE(int(master->stream), 1);
+        QWidget a, b;
+        auto member = [&](int channel, Sink *receiver, QWidget *widget) {
+            RecordPlayRequest req;
+            req.channel = channel;
+            putTime(reinterpret_cast<uint8_t *>(&req.start), 2026, 12, 12, 11, 0, 0);
+            req.statusReceiver = &sink;
+            req.userValue = reinterpret_cast<qintptr>(receiver);
+            PlayWindow w;
+            w.widget = widget;
+            w.flags = 128;
+            return QZKAdapterStartRecordPlayEx(h, &req, &w);
+        };
+        PlayContext *m0 = member(0, &first, &a);
+        PlayContext *m2 = member(2, &second, &b);
+        QVERIFY(m0 && m2);
+        QCOMPARE(int(m2->stream), 3);
+        QCOMPARE(QZKAdapterStartPlay(h, master, 0), 0);
+        QVERIFY(master->stream > 1);
+        Json::Value sent;
+        QVERIFY(json::parse(lastCommand(*m_devices, "REMOTEPLAY").toStdString(), &sent));
+        QCOMPARE(json::uintOf(sent["PARAM"], "CHANNEL"), 5u);
+        QVERIFY(QTest::qWaitFor([&] { return first.frames >= 2 && second.frames >= 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, 3, 1, 0) > 0; }, 5000));
+        // Members act on the master's stream while the mode is on.
+        QCOMPARE(QZKAdapterSetPlayMode(h, 3, 3, 1, 0, 0), 0);
+        QZKAdapterStopRecordPlay(h, m0, 0); // nothing while in step
+        QZKAdapterStopPlay(h, master, 0);
+        QCOMPARE(QZKAdapterDestroyPlayInstance(&h, master, 0), 0);
+        QVERIFY(!static_cast<QRMWin *>(h->adapter)->syncMode());
+        QZKAdapterStopRecordPlay(h, m0, 0);
+        QZKAdapterStopRecordPlay(h, m2, 0);
+        // A member outside the mode is refused.
+        QVERIFY(!member(1, &first, &a));
+        QZKAdapterConnectionStop(h);
+    }
+
+    void pictureOnTheDeviceAndTalk()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QWidget pane;
+        PreviewRequest req;
+        req.channel = 0;
+        req.stream = 2;
+        req.frameReceiver = &sink;
+        PlayWindow w;
+        w.widget = &pane;
+        PlayContext *play = QZKAdapterStartPreview(h, &req, &w);
+        QVERIFY(play);
+        QTemporaryDir dir;
+        CaptureRequest c{};
+        std::strcpy(c.path, dir.filePath(QStringLiteral("p.jpg")).toLocal8Bit().constData());
+        QCOMPARE(QZKAdapterCapture(h, &c, 1, play), 0);
+        QFile jpeg(dir.filePath(QStringLiteral("p.jpg")));
+        QVERIFY(jpeg.open(QIODevice::ReadOnly));
+        QVERIFY(jpeg.readAll().startsWith("\xFF\xD8"));
+        TalkRequest tr;
+        TalkContext *talk = QZKAdapterStartDualtalk(h, &tr);
+        QVERIFY(talk);
+        QZKAdapterStopDualtalk(h, talk);
+        QVERIFY(!lastCommand(*m_devices, "TALKSTOP").isEmpty());
+        // Local recording of live preview is done by the SDK from the device's stream.
+        LocalRecordRequest lr{};
+        std::strcpy(lr.path, dir.filePath(QStringLiteral("live.rf")).toLocal8Bit().constData());
+        QCOMPARE(QZKAdapterStartlocalrecordFile(h, int(play->stream), &lr), 0);
+        QTest::qWait(400);
+        QCOMPARE(QZKAdapterStoplocalrecord(h, int(play->stream), nullptr, nullptr, 0, 0), 0);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("live.rf"))).size() > 16);
+        QZKAdapterStopPreview(h, play);
         QZKAdapterConnectionStop(h);
     }
 
