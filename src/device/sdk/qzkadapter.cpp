@@ -85,6 +85,8 @@ int QZKAdapterInit(int t, int mode)
         return 1;
     if (wantsNet(t))
         ZKNetSetEncription(static_cast<unsigned char>(mode & 0xFF));
+    if (wantsJson(t))
+        jsonSdkSetEncryption(mode);
     return 0;
 }
 
