@@ -449,6 +449,17 @@ private slots:
                                            reinterpret_cast<qintptr>(&sink), &pane), 0);
         const int32_t beyond[4] = {0, 0, 250, 100};
         QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), beyond, 200, 200), 1);
+        // The overlay hook asks the pane to draw after each picture; the caller's function is
+        // not called for this family.
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::DrawRect).isEmpty(); }, 5000));
+        const int32_t half[4] = {50, 50, 100, 100};
+        QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), half, 200, 200), 0);
+        QCOMPARE(QZKAdapterRegisterDrawFun(h, int(play->stream), nullptr, 0, &pane), 0);
+        QTest::qWait(200);
+        sink.events.clear();
+        QTest::qWait(300);
+        QVERIFY(sink.ofType(ZKEvent::DrawRect).isEmpty());
+        QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), half, 200, 200), 1); // no hook any more
         QZKAdapterStopPreview(h, play);
         QVERIFY(!adapter->decoderHandle(1));
         QZKAdapterConnectionStop(h);
@@ -652,6 +663,79 @@ private slots:
         QCOMPARE(QZKAdapterStoplocalrecord(h, int(play->stream), nullptr, nullptr, 0, 0), 0);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("live.rf"))).size() > 16);
         QZKAdapterStopPreview(h, play);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void twoDownloadsReportSeparately()
+    {
+        Sink sink, one, two;
+        QZKFactory *h = login(&sink);
+        QTemporaryDir dir;
+        const QByteArray p1 = dir.filePath(QStringLiteral("1.rf")).toLocal8Bit();
+        const QByteArray p2 = dir.filePath(QStringLiteral("2.rf")).toLocal8Bit();
+        uint8_t entry[28] = {};
+        putTime(entry + 4, 2026, 12, 12, 12, 1, 0);
+        putTime(entry + 12, 2026, 12, 12, 12, 1, 30);
+        DownloadRequest r1;
+        r1.channel = 0;
+        r1.entry = entry;
+        r1.path = p1.constData();
+        r1.receiver = &one;
+        DownloadRequest r2 = r1;
+        r2.channel = 1;
+        r2.path = p2.constData();
+        r2.receiver = &two;
+        DownloadContext *d1 = QZKAdapterStartDownloadRecord(h, &r1);
+        DownloadContext *d2 = QZKAdapterStartDownloadRecord(h, &r2);
+        QVERIFY(d1 && d2);
+        // Stopping the first leaves the second polled to its end.
+        QZKAdapterStopDownloadRecord(h, d1);
+        auto ended = [](const Sink &s) {
+            for (const auto &p : s.progress)
+                if (p.code == 290)
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return ended(two); }, 30000));
+        QVERIFY(!ended(one));
+        QZKAdapterStopDownloadRecord(h, d2);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void aDownloadCutOffReportsFailure()
+    {
+        emu::JsonDeviceOptions o;
+        o.devices = 1;
+        emu::JsonDevices devices(o);
+        QString error;
+        QVERIFY(devices.start(&error));
+        Sink sink;
+        ZKLoginParam block = loginBlock(&sink, "admin123");
+        block.port = devices.port(0);
+        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QVERIFY(h && h->login);
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath(QStringLiteral("cut.rf")).toLocal8Bit();
+        uint8_t entry[28] = {};
+        putTime(entry + 4, 2026, 12, 12, 13, 0, 0);
+        putTime(entry + 12, 2026, 12, 12, 13, 1, 0);
+        DownloadRequest r;
+        r.entry = entry;
+        r.path = path.constData();
+        r.receiver = &sink;
+        DownloadContext *d = QZKAdapterStartDownloadRecord(h, &r);
+        QVERIFY(d);
+        devices.stop(); // the device goes away mid-download
+        QVERIFY(QTest::qWaitFor([&] {
+            int failed = 0;
+            for (const auto &p : sink.progress)
+                failed += p.code == 293;
+            return failed >= 2; // once a second until stopped
+        }, 10000));
+        // The lost connection reaches the login's receiver too.
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 3000));
+        QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 105);
+        QZKAdapterStopDownloadRecord(h, d);
         QZKAdapterConnectionStop(h);
     }
 
