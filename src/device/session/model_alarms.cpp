@@ -1,0 +1,633 @@
+#include "model_alarms.h"
+
+#include "zkalarmrecord.h"
+#include "zkalarmstrategy.h"
+#include "zkalarmstrategymng.h"
+#include "zkdevice.h"
+#include "zksubsystemhooks.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "db/zkgroupchannel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkrequests.h"
+#include "localrecord/filesearch.h"
+#include "platform/soundoutput.h"
+
+#include <QDebug>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+Model_Alarms *g_instance = nullptr;
+int g_minuteMs = 60000;
+
+enum Text {
+    TextCaptureFailed = 341,
+    TextRecordNotStarted = 342,
+    TextRecordNotStopped = 343,
+    TextPopupTitle = 344,
+    TextTimeHeader = 335,
+    TextGroupHeader = 336,
+    TextDeviceHeader = 337,
+    TextChannelHeader = 1487,
+    TextTypeHeader = 338,
+    TextDescriptionHeader = 1630,
+    TextPictureHeader = 339,
+    TextRecordingHeader = 340,
+};
+
+// A little more than the configured minutes, so the last frame of the period is in the file.
+constexpr int kTimeSlackMs = 5;
+
+void message(int text)
+{
+    subsystemHooks()->toast(uiText(text));
+}
+
+// The device that a channel shows: the virtual device for a channel of one.
+ZKDevice *shownDevice(const ZKGroupChannel *channel)
+{
+    return channel->isVirtual ? channel->virtualDevice() : channel->device();
+}
+} // namespace
+
+// --- default media: the device-access functions and the speaker ---------------------------------
+
+PlayContext *ZKAlarmMedia::startPreview(ZKDevice *device, const PreviewRequest &request)
+{
+    PlayWindow window; // no widget: the stream only feeds the recording
+    window.widget = nullptr;
+    window.master = 0;
+    window.flags = 0;
+    window.reserved = 0;
+    return device && device->session() ? QZKAdapterStartPreview(device->session(), &request, &window) : nullptr;
+}
+
+void ZKAlarmMedia::stopPreview(ZKDevice *device, PlayContext *context)
+{
+    if (device && device->session())
+        QZKAdapterStopPreview(device->session(), context);
+}
+
+int ZKAlarmMedia::startRecordFile(ZKDevice *device, PlayContext *context, const LocalRecordRequest &request)
+{
+    if (!device || !device->session() || !context)
+        return 1;
+    return QZKAdapterStartlocalrecordFile(device->session(), context->instance, &request);
+}
+
+int ZKAlarmMedia::stopRecordFile(ZKDevice *device, PlayContext *context)
+{
+    if (!device || !device->session() || !context)
+        return 1;
+    uint64_t start = 0, end = 0;
+    return QZKAdapterStoplocalrecord(device->session(), context->instance, &start, &end, 0, 0);
+}
+
+int ZKAlarmMedia::capture(ZKDevice *device, const CaptureRequest &request)
+{
+    if (!device || !device->session())
+        return 1;
+    return QZKAdapterCapture(device->session(), &request, 0, nullptr);
+}
+
+void ZKAlarmMedia::playSound(const QString &file)
+{
+    if (!m_sound)
+        m_sound = new SoundOutput;
+    if (!m_sound->play(file))
+        qWarning().noquote() << "alarm sound not played:" << file;
+}
+
+// --- the alarm list ------------------------------------------------------------------------------
+
+Model_Alarms::Model_Alarms(QObject *parent)
+    : QObject(parent)
+    , m_rows(new QStandardItemModel(this))
+    , m_media(std::make_unique<ZKAlarmMedia>())
+{
+    g_instance = this;
+    connect(this, &Model_Alarms::processAlarmCaptureSignal, this, &Model_Alarms::processAlarmCapture);
+    resetAlarmTypeFilter();
+}
+
+Model_Alarms::~Model_Alarms()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+    // The channels and devices may already be gone at this point: free only what is ours.
+    for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
+        delete entry->recordTimer;
+        delete entry->popupTimer;
+        delete entry;
+    }
+    m_actions.clear();
+}
+
+Model_Alarms *Model_Alarms::instance()
+{
+    return g_instance;
+}
+
+void Model_Alarms::setMinuteMs(int milliseconds)
+{
+    g_minuteMs = milliseconds > 0 ? milliseconds : 60000;
+}
+
+int Model_Alarms::minuteMs()
+{
+    return g_minuteMs;
+}
+
+void Model_Alarms::setMedia(ZKAlarmMedia *media)
+{
+    m_media.reset(media ? media : new ZKAlarmMedia);
+}
+
+void Model_Alarms::setMainWindow(QObject *window)
+{
+    m_mainWindow = window;
+}
+
+void Model_Alarms::insertHeaders()
+{
+    const int texts[Model_Alarm::kColumns] = {TextTimeHeader, TextGroupHeader, TextDeviceHeader,
+                                             TextChannelHeader, TextTypeHeader, TextDescriptionHeader,
+                                             TextPictureHeader, TextRecordingHeader};
+    for (int column = 0; column < Model_Alarm::kColumns; ++column) {
+        auto *item = new QStandardItem(uiText(texts[column]));
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_rows->setHorizontalHeaderItem(column, item);
+    }
+}
+
+void Model_Alarms::dropOldest()
+{
+    Model_Alarm *oldest = m_alarms.takeFirst();
+    // Its row, if shown, is the bottom one: take it away before the record goes.
+    for (int row = m_rows->rowCount() - 1; row >= 0; --row) {
+        const QStandardItem *item = m_rows->item(row, 0);
+        if (item && item->data(Model_Alarm::kRecordRole).value<Model_Alarm *>() == oldest) {
+            m_rows->removeRow(row);
+            break;
+        }
+    }
+    emit alarmRemoved(oldest);
+    delete oldest;
+}
+
+ZKAlarmConfig *Model_Alarms::configOfType(ALARM_PROCESS_S *entry, int type) const
+{
+    for (const QPointer<ZKAlarmConfig> &config : std::as_const(entry->configs))
+        if (config && config->AlarmType == type)
+            return config;
+    return nullptr;
+}
+
+void Model_Alarms::addAlarm(ZKGroupDevice *groupDevice, const QByteArray &block, int type)
+{
+    auto *alarm = new Model_Alarm(groupDevice, block, type, this);
+    if (!alarm->isValid()) {
+        delete alarm;
+        return;
+    }
+
+    if (m_rows->rowCount() >= kMaxAlarms)
+        m_rows->removeRow(m_rows->rowCount() - 1);
+    if (m_alarms.size() >= kMaxAlarms)
+        dropOldest();
+
+    // The channel the alarm was made for; looking it up again by names could pick a namesake.
+    ZKGroupChannel *channel = alarm->channel();
+    if (!channel) {
+        delete alarm;
+        return;
+    }
+
+    ZKAlarmConfig *config = nullptr;
+    if (alarm->state() == 1 && channel->alarmStrategyID != -1) {
+        ALARM_PROCESS_S *entry = m_actions.value(channel);
+        if (!entry) {
+            const QList<ZKAlarmConfig *> configs = ZKAlarmConfigModelMng::instance()->configsOfChannel(channel);
+            for (ZKAlarmConfig *c : configs) {
+                if (c->AlarmType == type) {
+                    config = c;
+                    break;
+                }
+            }
+            if (config && (config->TriggerCapture || config->TriggerRecord || config->TriggerPopup)) {
+                entry = new ALARM_PROCESS_S;
+                for (ZKAlarmConfig *c : configs)
+                    entry->configs.append(c);
+                m_actions.insert(channel, entry);
+            }
+        } else {
+            if (channel->alarmStrategyMark == 1) {
+                entry->configs.clear();
+                for (ZKAlarmConfig *c : ZKAlarmConfigModelMng::instance()->configsOfChannel(channel))
+                    entry->configs.append(c);
+            }
+            config = configOfType(entry, type);
+        }
+        if (config && entry) {
+            if (config->TriggerRecord)
+                startAlarmRecord(channel, config, entry, alarm);
+            else
+                alarm->setRecordPath(QString());
+            if (config->TriggerCapture) {
+                if (entry->capturing == 0) {
+                    entry->capturePath = alarmCapturePath(channel);
+                    emit processAlarmCaptureSignal(channel, entry);
+                }
+                alarm->setCapturePath(entry->capturePath);
+            } else {
+                alarm->setCapturePath(QString());
+            }
+            if (config->TriggerPopup)
+                showAlarmPopup(channel, config, entry);
+        }
+    }
+
+    if (channel->alarmStrategyMark != 0)
+        channel->alarmStrategyMark = 0;
+
+    m_alarms.append(alarm);
+    if (m_typeFilter.contains(type)) {
+        if (m_rows->columnCount() == 0)
+            insertHeaders();
+        m_rows->insertRow(0, alarm->toRow());
+        playLinkedSound(config, alarm);
+    }
+    emit sendAlarmInfoForEmap(alarm, channel);
+}
+
+// --- recording -----------------------------------------------------------------------------------
+
+void Model_Alarms::startAlarmRecord(ZKGroupChannel *channel, ZKAlarmConfig *config, ALARM_PROCESS_S *entry,
+                                    Model_Alarm *alarm)
+{
+    const int period = config->TriggerRecordTime * g_minuteMs + kTimeSlackMs;
+    if (!entry->recordPath.isEmpty() && entry->recordTimer) {
+        // Still recording: one file for the whole run, a full period after this alarm.
+        alarm->setRecordPath(entry->recordPath);
+        entry->recordTimer->start(period);
+        return;
+    }
+    if (!entry->recordContext) {
+        PlayContext *context = startRecordPreview(channel);
+        if (!context)
+            return;
+        entry->recordContext = context;
+        entry->recordPath = startAlarmRecordFile(channel, context);
+    }
+    if (!entry->recordTimer) {
+        entry->recordTimer = new QTimer;
+        entry->recordTimer->setSingleShot(true);
+        // A coarse timer may end minutes-long recordings seconds early.
+        entry->recordTimer->setTimerType(Qt::PreciseTimer);
+        connect(entry->recordTimer, &QTimer::timeout, this, &Model_Alarms::stopRecord);
+    }
+    entry->recordTimer->start(period);
+    alarm->setRecordPath(entry->recordPath);
+}
+
+PlayContext *Model_Alarms::startRecordPreview(ZKGroupChannel *channel)
+{
+    ZKDevice *device = channel->device();
+    if (!device)
+        return nullptr;
+    PreviewRequest request;
+    request.channel = channel->NO;
+    request.stream = 0;
+    request.alarmPopup = 1;
+    request.word8 = 0;
+    request.word12 = 1;
+    request.frameReceiver = this;
+    request.statusReceiver = this;
+    request.buffering = 3;
+    if (device->kind == 3 || (device->devInfo.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0) {
+        const QVector<ZKChannelStatus> &status = device->channelStatus();
+        const bool mainStream = status.isEmpty() || channel->NO >= status.size()
+                                || (status.at(channel->NO).bytes[ZKChannelStatus::kAbilityOffset] & 0x01) != 0;
+        if (mainStream) {
+            request.buffering = 7;
+        } else {
+            request.stream = 1;
+            request.buffering = 8;
+        }
+    }
+    return m_media->startPreview(device, request);
+}
+
+QString Model_Alarms::startAlarmRecordFile(ZKGroupChannel *channel, PlayContext *context)
+{
+    const QString path = FileSearch::makeRecordFileName(channel, kRecordFileKind);
+    if (path.isEmpty()) {
+        message(TextRecordNotStarted);
+        return {};
+    }
+    LocalRecordRequest request;
+    FileSearch::copyToBuffer(request.path, path, int(sizeof request.path));
+    FileSearch::copyToBuffer(request.secondPath, FileSearch::snapshotNameOfVideo(path), int(sizeof request.secondPath));
+    if (m_media->startRecordFile(channel->device(), context, request) != 0) {
+        message(TextRecordNotStarted);
+        return {};
+    }
+    return path;
+}
+
+void Model_Alarms::stopRecord()
+{
+    auto *timer = qobject_cast<QTimer *>(sender());
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        ALARM_PROCESS_S *entry = it.value();
+        if (!timer || entry->recordTimer != timer)
+            continue;
+        ZKGroupChannel *channel = it.key();
+        stopAlarmRecordFile(channel, entry->recordContext);
+        if (entry->recordContext)
+            m_media->stopPreview(channel->device(), entry->recordContext);
+        entry->recordTimer->stop();
+        entry->recordTimer->deleteLater(); // it is the sender
+        entry->recordTimer = nullptr;
+        entry->recordPath.clear();
+        entry->recordContext = nullptr;
+        return;
+    }
+}
+
+void Model_Alarms::stopAlarmRecordFile(ZKGroupChannel *channel, PlayContext *context)
+{
+    if (!context)
+        return;
+    if (m_media->stopRecordFile(channel->device(), context) != 0)
+        message(TextRecordNotStopped);
+}
+
+// --- picture on the device -----------------------------------------------------------------------
+
+QString Model_Alarms::alarmCapturePath(ZKGroupChannel *channel)
+{
+    const QString path = FileSearch::makeCaptureFileName(channel, kCaptureFileKind);
+    qDebug().noquote() << "alarmCapturePath =" << path;
+    if (path.isEmpty())
+        return path;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? path : path.left(dot)) + QStringLiteral(".jpg");
+}
+
+void Model_Alarms::processAlarmCapture(ZKGroupChannel *channel, ALARM_PROCESS_S *entry)
+{
+    if (!channel || !entry)
+        return;
+    entry->capturing = 1;
+    const QString path = entry->capturePath;
+    captureAlarmPicture(channel, path);
+    entry->capturing = 0;
+}
+
+bool Model_Alarms::captureAlarmPicture(ZKGroupChannel *channel, const QString &path)
+{
+    CaptureRequest request;
+    request.channel = channel->NO;
+    FileSearch::copyToBuffer(request.path, path, int(sizeof request.path));
+    request.word268 = 8;
+    request.word272 = 2;
+    request.word274 = 2;
+    if (path.isEmpty() || m_media->capture(channel->device(), request) != 0) {
+        message(TextCaptureFailed);
+        return false;
+    }
+    return true;
+}
+
+// --- live pop-up ---------------------------------------------------------------------------------
+
+bool Model_Alarms::hasOpenDialog() const
+{
+    const int count = m_popupHost ? m_popupHost->openDialogCount() : 0;
+    qDebug() << "dailog count:" << count;
+    return count > 0;
+}
+
+void Model_Alarms::showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config, ALARM_PROCESS_S *entry)
+{
+    if (!m_popupHost || !m_mainWindow)
+        return;
+    if (m_mainWindow->findChild<QObject *>(QStringLiteral("remotesetWidget")))
+        return;
+    if (hasOpenDialog() || m_openPopups >= kMaxPopups)
+        return;
+
+    if (!entry->popup) {
+        const ZKDevice *device = shownDevice(channel);
+        const QString title = device ? QStringLiteral("%1(%2_%3)").arg(uiText(TextPopupTitle), device->Name,
+                                                                      QString::number(int(channel->NO) + 1))
+                                     : uiText(TextPopupTitle);
+        QObject *popup = m_popupHost->createPopup(channel, title);
+        if (!popup)
+            return;
+        connect(popup, SIGNAL(sendCloseReq()), this, SLOT(onClosePopupWindow()));
+        entry->popup = popup;
+    }
+    QObject *popup = entry->popup;
+    m_popupHost->activate(popup);
+
+    const QRect screen = m_popupHost->screenGeometry(m_mainWindow);
+    if (screen != m_screenRect) {
+        m_screenRect = screen;
+        m_nextPopupPos = QPoint(0, 0);
+    }
+    if (!m_popupHost->isVisible(popup))
+        ++m_openPopups;
+    if (m_openPopups != 0 && !m_nextPopupPos.isNull()) {
+        if (m_popupRect.height() + m_nextPopupPos.y() > screen.bottom())
+            m_nextPopupPos.setY(kPopupStep);
+        if (m_popupRect.width() + m_nextPopupPos.x() > screen.right()) {
+            m_nextPopupPos.setX(screen.left() + kPopupStep);
+            m_nextPopupPos.setY(kPopupStep);
+        }
+        m_popupHost->move(popup, m_nextPopupPos);
+        m_popupHost->show(popup);
+        m_nextPopupPos += QPoint(kPopupStep, kPopupStep);
+    } else {
+        m_popupRect = m_popupHost->rect(popup);
+        m_popupRect.moveCenter(QPoint((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2));
+        m_popupHost->setGeometry(popup, m_popupRect);
+        m_popupHost->show(popup);
+        m_nextPopupPos = m_popupRect.topLeft() + QPoint(kPopupStep, kPopupStep);
+    }
+
+    if (!entry->popupTimer) {
+        entry->popupTimer = new QTimer;
+        entry->popupTimer->setSingleShot(true);
+        entry->popupTimer->setTimerType(Qt::PreciseTimer);
+        connect(entry->popupTimer, &QTimer::timeout, this, &Model_Alarms::onTimeoutPopup);
+    }
+    entry->popupTimer->start(config->TriggerPopupTime * g_minuteMs + kTimeSlackMs);
+}
+
+void Model_Alarms::onTimeoutPopup()
+{
+    QObject *timer = sender();
+    for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
+        if (!timer || entry->popupTimer != timer)
+            continue;
+        if (QObject *popup = entry->popup) {
+            entry->popup = nullptr;
+            if (m_popupHost)
+                m_popupHost->close(popup);
+            --m_openPopups;
+        }
+        return;
+    }
+}
+
+void Model_Alarms::onClosePopupWindow()
+{
+    QObject *popup = sender();
+    for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
+        if (!popup || entry->popup != popup)
+            continue;
+        entry->popup = nullptr;
+        if (m_popupHost)
+            m_popupHost->close(popup);
+        if (entry->popupTimer)
+            entry->popupTimer->stop();
+        --m_openPopups;
+        return;
+    }
+}
+
+// --- sound ---------------------------------------------------------------------------------------
+
+void Model_Alarms::playLinkedSound(ZKAlarmConfig *config, Model_Alarm *alarm)
+{
+    if (!config || !config->TriggerSound || !alarm)
+        return;
+    const AppConfig *settings = AppConfig::instance();
+    if (!settings)
+        return;
+    QString file;
+    switch (alarm->type()) {
+    case AlarmMotion: file = settings->soundMotionDetection.value(); break;
+    case AlarmInput: file = settings->soundAlarmInput.value(); break;
+    default: file = settings->soundVideoException.value(); break;
+    }
+    m_media->playSound(file);
+}
+
+// --- stopping ------------------------------------------------------------------------------------
+
+void Model_Alarms::stopAlarmAction(ZKGroupChannel *channel, ALARM_PROCESS_S *entry)
+{
+    if (entry->recordTimer) {
+        entry->recordTimer->stop();
+        delete entry->recordTimer;
+        entry->recordTimer = nullptr;
+    }
+    if (entry->popupTimer) {
+        entry->popupTimer->disconnect(this);
+        entry->popupTimer->stop();
+        delete entry->popupTimer;
+        entry->popupTimer = nullptr;
+    }
+    if (QObject *popup = entry->popup) {
+        entry->popup = nullptr;
+        popup->disconnect(this);
+        if (m_popupHost)
+            m_popupHost->close(popup);
+        --m_openPopups;
+    }
+    if (entry->recordContext) {
+        stopAlarmRecordFile(channel, entry->recordContext);
+        m_media->stopPreview(channel->device(), entry->recordContext);
+        entry->recordContext = nullptr;
+    }
+    delete entry;
+}
+
+void Model_Alarms::stopAllAlarmActions()
+{
+    const auto actions = m_actions;
+    m_actions.clear();
+    for (auto it = actions.begin(); it != actions.end(); ++it)
+        stopAlarmAction(it.key(), it.value());
+}
+
+void Model_Alarms::stopDeviceAlarmActions(ZKDevice *device)
+{
+    if (!device)
+        return;
+    for (auto it = m_actions.begin(); it != m_actions.end();) {
+        if (shownDevice(it.key()) == device) {
+            ZKGroupChannel *channel = it.key();
+            ALARM_PROCESS_S *entry = it.value();
+            it = m_actions.erase(it);
+            stopAlarmAction(channel, entry);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Model_Alarms::stopChannelAlarmActions(ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    if (ALARM_PROCESS_S *entry = m_actions.take(channel))
+        stopAlarmAction(channel, entry);
+}
+
+void Model_Alarms::stopVirtualChannelAlarmActions(qint64 virtualChannelId)
+{
+    if (virtualChannelId == -1)
+        return;
+    for (auto it = m_actions.begin(); it != m_actions.end();) {
+        ZKGroupChannel *channel = it.key();
+        if (channel->device() && channel->isVirtual && channel->VirtualChID == virtualChannelId) {
+            ALARM_PROCESS_S *entry = it.value();
+            it = m_actions.erase(it);
+            stopAlarmAction(channel, entry);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// --- rows and filter -----------------------------------------------------------------------------
+
+void Model_Alarms::refreshRows()
+{
+    m_rows->clear();
+    insertHeaders();
+    for (Model_Alarm *alarm : std::as_const(m_alarms))
+        if (m_typeFilter.contains(alarm->type()))
+            m_rows->insertRow(0, alarm->toRow());
+}
+
+void Model_Alarms::setAlarmTypeFilter(const QVector<int> &types)
+{
+    m_typeFilter = types;
+    refreshRows();
+}
+
+void Model_Alarms::resetAlarmTypeFilter()
+{
+    m_typeFilter << AlarmMotion << AlarmInput << AlarmVideoLoss << AlarmHdd;
+    refreshRows();
+}
+
+void Model_Alarms::clearAlarms()
+{
+    m_rows->clear();
+    for (Model_Alarm *alarm : std::as_const(m_alarms)) {
+        alarm->setParent(nullptr);
+        delete alarm;
+    }
+    Model_Alarm::resetSequence();
+    m_alarms.clear();
+    refreshRows();
+    emit clearAllAlarmForEmap();
+}

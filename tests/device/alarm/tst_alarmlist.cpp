@@ -1,0 +1,513 @@
+// The alarm list: the 500-alarm cap, type filters that keep but hide, and the reactions of a
+// channel's linkage strategy (recording, picture, pop-up, sound) with their timers.
+#include "alarmtestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "device/session/zkalarmrecord.h"
+
+#include <QStandardItemModel>
+
+class TestAlarmList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void the501stAlarmFreesTheOldest();
+    void theCapFreesAHiddenRecordsShownRowToo();
+    void clearingRestartsTheSequence();
+    void filterKeepsButHides();
+    void headersAreTheAlarmTableColumns();
+    void unknownChannelIsDiscarded();
+    void repeatedAlarmsShareOneRecordingStoppedAfterTheLast();
+    void recordingFailuresLeaveNoFile_data();
+    void recordingFailuresLeaveNoFile();
+    void previewAsksForTheStreamTheDeviceCanGive_data();
+    void previewAsksForTheStreamTheDeviceCanGive();
+    void pictureIsTakenOnTheDevice();
+    void soundOnlyNeedsNoRunningEntry();
+    void reassignedStrategyReplacesTheReactions();
+    void popupsCascadeFromTheCentreAndWrap();
+    void popupsStopAt32AndWhileOtherWindowsAreOpen();
+    void closingAPopupByHandLowersTheCount();
+    void popupTimerClosesThePopup();
+    void stoppingAChannelWithoutEntryChangesNothing();
+    void virtualChannelsFollowTheirVirtualDevice();
+    void stopAllEndsRecordingsAndPopups();
+
+private:
+    ZKAlarmConfig *useStrategy(ZKGroupChannel *channel, int type);
+    void alarm(int channel, int type = 0, int state = 1)
+    {
+        m_alarms->addAlarm(m_f->groupDevice(), channelBlock(channel, state), type);
+    }
+
+    std::unique_ptr<AlarmFixture> m_f;
+    std::unique_ptr<Model_Alarms> m_alarms;
+    std::shared_ptr<RecordingMedia::Shared> m_media;
+    FakePopupHost m_host;
+    QObject m_mainWindow;
+    ZKAlarmConfigStrategy *m_strategy = nullptr;
+};
+
+void TestAlarmList::initTestCase()
+{
+    loadEnglishTexts();
+    AppConfig::instance();
+}
+
+void TestAlarmList::init()
+{
+    m_f = std::make_unique<AlarmFixture>();
+    m_f->addDevice(QStringLiteral("Door"), 40);
+    Model_Alarm::resetSequence();
+    Model_Alarms::setMinuteMs(100);
+    m_alarms = std::make_unique<Model_Alarms>();
+    m_media = std::make_shared<RecordingMedia::Shared>();
+    m_media->clock.start();
+    m_alarms->setMedia(new RecordingMedia(m_media));
+    m_host = FakePopupHost();
+    m_alarms->setPopupHost(&m_host);
+    m_alarms->setMainWindow(&m_mainWindow);
+    m_strategy = ZKAlarmConfigModelMng::instance()->addStrategy(QStringLiteral("Test"));
+}
+
+void TestAlarmList::cleanup()
+{
+    m_alarms->stopAllAlarmActions(); // as the main window does when it closes
+    m_alarms.reset();
+    for (const auto &p : m_host.made)
+        delete p.data();
+    m_f.reset();
+    Model_Alarms::setMinuteMs(60000);
+}
+
+ZKAlarmConfig *TestAlarmList::useStrategy(ZKGroupChannel *channel, int type)
+{
+    channel->alarmStrategyID = m_strategy->ID;
+    for (ZKAlarmConfig *c : ZKAlarmConfigModelMng::instance()->configsOfChannel(channel))
+        if (c->AlarmType == type)
+            return c;
+    return nullptr;
+}
+
+void TestAlarmList::the501stAlarmFreesTheOldest()
+{
+    for (int i = 0; i < 500; ++i)
+        alarm(i % 4, 0, i % 2);
+    QCOMPARE(m_alarms->alarms().size(), 500);
+    QCOMPARE(m_alarms->rows()->rowCount(), 500);
+    QPointer<Model_Alarm> oldest = m_alarms->alarms().first();
+    Model_Alarm *second = m_alarms->alarms().at(1);
+    QSignalSpy removed(m_alarms.get(), &Model_Alarms::alarmRemoved);
+
+    alarm(3, 2, 1);
+    QCOMPARE(m_alarms->alarms().size(), 500);
+    QCOMPARE(m_alarms->rows()->rowCount(), 500);
+    QVERIFY(oldest.isNull()); // freed, not kept until the end of the process
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(m_alarms->alarms().first(), second);
+    auto recordAt = [&](int row) {
+        return m_alarms->rows()->item(row, 0)->data(Model_Alarm::kRecordRole).value<Model_Alarm *>();
+    };
+    QCOMPARE(recordAt(0), m_alarms->alarms().last());
+    QCOMPARE(recordAt(0)->type(), 2);
+    QCOMPARE(recordAt(499), second);
+}
+
+void TestAlarmList::theCapFreesAHiddenRecordsShownRowToo()
+{
+    m_alarms->setAlarmTypeFilter({0});
+    alarm(0, 0);
+    for (int i = 0; i < 499; ++i)
+        alarm(1, 1);
+    QCOMPARE(m_alarms->rows()->rowCount(), 1);
+    alarm(1, 1);
+    // The only shown row belonged to the freed record: it goes with it.
+    QCOMPARE(m_alarms->rows()->rowCount(), 0);
+    QCOMPARE(m_alarms->alarms().size(), 500);
+}
+
+void TestAlarmList::clearingRestartsTheSequence()
+{
+    alarm(0);
+    alarm(1);
+    QCOMPARE(m_alarms->alarms().last()->sequence(), 2);
+    QSignalSpy cleared(m_alarms.get(), &Model_Alarms::clearAllAlarmForEmap);
+    m_alarms->clearAlarms();
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(m_alarms->alarms().isEmpty());
+    QCOMPARE(m_alarms->rows()->rowCount(), 0);
+    QCOMPARE(m_alarms->rows()->columnCount(), 8);
+    alarm(2);
+    QCOMPARE(m_alarms->alarms().last()->sequence(), 1);
+}
+
+void TestAlarmList::filterKeepsButHides()
+{
+    ZKAlarmConfig *input = useStrategy(m_f->channel(1), 1);
+    input->TriggerSound = true;
+    QSignalSpy emap(m_alarms.get(), &Model_Alarms::sendAlarmInfoForEmap);
+    m_alarms->setAlarmTypeFilter({0, 2});
+    alarm(1, 1, 1);
+    QCOMPARE(m_alarms->alarms().size(), 1);
+    QCOMPARE(m_alarms->rows()->rowCount(), 0);
+    QVERIFY(m_media->sounds.isEmpty());
+    QCOMPARE(emap.size(), 1); // the e-map hears of it whatever the filter
+    alarm(2, 0, 1);
+    QCOMPARE(m_alarms->rows()->rowCount(), 1);
+
+    m_alarms->setAlarmTypeFilter({0, 1, 2, 3});
+    QCOMPARE(m_alarms->rows()->rowCount(), 2);
+    QCOMPARE(m_alarms->rows()->item(1, 4)->text(), uiText(331));
+    QCOMPARE(m_alarms->rows()->item(0, 4)->text(), uiText(330));
+    QVERIFY(m_media->sounds.isEmpty()); // widening the filter plays nothing afterwards
+}
+
+void TestAlarmList::headersAreTheAlarmTableColumns()
+{
+    const int texts[] = {335, 336, 337, 1487, 338, 1630, 339, 340};
+    QCOMPARE(m_alarms->rows()->columnCount(), 8);
+    for (int c = 0; c < 8; ++c) {
+        QCOMPARE(m_alarms->rows()->horizontalHeaderItem(c)->text(), uiText(texts[c]));
+        QCOMPARE(m_alarms->rows()->horizontalHeaderItem(c)->textAlignment() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignLeft);
+    }
+    QCOMPARE(m_alarms->typeFilter(), (QVector<int>{0, 1, 2, 3}));
+}
+
+void TestAlarmList::unknownChannelIsDiscarded()
+{
+    QSignalSpy emap(m_alarms.get(), &Model_Alarms::sendAlarmInfoForEmap);
+    alarm(77);
+    QVERIFY(m_alarms->alarms().isEmpty());
+    QCOMPARE(m_alarms->rows()->rowCount(), 0);
+    QCOMPARE(emap.size(), 0);
+    QCOMPARE(Model_Alarm::lastSequence(), 0);
+}
+
+void TestAlarmList::repeatedAlarmsShareOneRecordingStoppedAfterTheLast()
+{
+    ZKAlarmConfig *motion = useStrategy(m_f->channel(2), 0);
+    motion->TriggerRecord = true;
+    motion->TriggerRecordTime = 5; // 5 "minutes" of 100 ms
+    const int period = 5 * 100 + 5;
+
+    alarm(2);
+    QTest::qWait(200);
+    alarm(2);
+    QTest::qWait(200);
+    const qint64 third = m_media->clock.elapsed();
+    alarm(2);
+    alarm(2, 0, 0); // the end of an alarm changes nothing
+    QCOMPARE(m_media->startedFiles.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 3000);
+    QVERIFY2(m_media->fileStops.first() >= third + period,
+             qPrintable(QStringLiteral("%1 < %2").arg(m_media->fileStops.first()).arg(third + period)));
+    QVERIFY(m_media->fileStops.first() < third + period + 400);
+    QCOMPARE(m_media->calls.count(QStringLiteral("startPreview 2")), 1);
+    QCOMPARE(m_media->calls.count(QStringLiteral("stopPreview 2")), 1);
+
+    const QString file = m_media->startedFiles.first();
+    QVERIFY(file.endsWith(QStringLiteral(".rf")));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(m_alarms->alarms().at(i)->recordPath(), file);
+    QVERIFY(m_alarms->alarms().at(3)->recordPath().isEmpty());
+    QCOMPARE(m_alarms->rows()->item(1, 7)->text(), QFileInfo(file).fileName());
+    QCOMPARE(m_alarms->rows()->item(0, 7)->text(), uiText(334));
+
+    // The next alarm starts a new file.
+    QTest::qWait(20);
+    alarm(2);
+    QCOMPARE(m_media->startedFiles.size(), 2);
+    QVERIFY(m_alarms->alarms().last()->recordPath() == m_media->startedFiles.last());
+}
+
+void TestAlarmList::recordingFailuresLeaveNoFile_data()
+{
+    QTest::addColumn<bool>("failPreview");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::newRow("no preview") << true << QStringList();
+    QTest::newRow("no record file") << false << QStringList{QStringLiteral("342")};
+}
+
+void TestAlarmList::recordingFailuresLeaveNoFile()
+{
+    QFETCH(bool, failPreview);
+    QFETCH(QStringList, toasts);
+    m_media->failPreview = failPreview;
+    m_media->failRecord = !failPreview;
+    useStrategy(m_f->channel(0), 0)->TriggerRecord = true;
+    m_f->hooks->toasts.clear();
+    alarm(0);
+    QVERIFY(m_alarms->alarms().first()->recordPath().isEmpty());
+    QCOMPARE(m_alarms->rows()->item(0, 7)->text(), uiText(334));
+    QStringList expected;
+    for (const QString &t : toasts)
+        expected << uiText(t.toInt());
+    QCOMPARE(m_f->hooks->toasts, expected);
+}
+
+void TestAlarmList::previewAsksForTheStreamTheDeviceCanGive_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("ability"); // -1: no channel status
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<int>("buffering");
+    QTest::newRow("plain device") << 0 << -1 << 0 << 3;
+    QTest::newRow("NVR without status") << 3 << -1 << 0 << 7;
+    QTest::newRow("NVR main-stream channel") << 3 << 1 << 0 << 7;
+    QTest::newRow("NVR sub-stream channel") << 3 << 0 << 1 << 8;
+}
+
+void TestAlarmList::previewAsksForTheStreamTheDeviceCanGive()
+{
+    QFETCH(int, kind);
+    QFETCH(int, ability);
+    QFETCH(int, stream);
+    QFETCH(int, buffering);
+    ZKDevice *device = m_f->devices.first();
+    device->kind = kind;
+    if (ability >= 0) {
+        QByteArray report(56 * 40, '\0');
+        report[56 * 3 + ZKChannelStatus::kAbilityOffset] = char(ability);
+        const_cast<QVector<ZKChannelStatus> &>(device->channelStatus()).resize(40);
+        std::memcpy(const_cast<QVector<ZKChannelStatus> &>(device->channelStatus()).data(), report.constData(),
+                    size_t(report.size()));
+    }
+    useStrategy(m_f->channel(3), 0)->TriggerRecord = true;
+    alarm(3);
+    QCOMPARE(m_media->previews.size(), 1);
+    const PreviewRequest r = m_media->previews.first();
+    QCOMPARE(r.channel, 3);
+    QCOMPARE(int(r.stream), stream);
+    QCOMPARE(r.buffering, buffering);
+    QCOMPARE(int(r.alarmPopup), 1);
+    QCOMPARE(r.word12, 1);
+    QCOMPARE(r.frameReceiver, m_alarms.get());
+}
+
+void TestAlarmList::pictureIsTakenOnTheDevice()
+{
+    useStrategy(m_f->channel(1), 0)->TriggerCapture = true;
+    alarm(1);
+    QCOMPARE(m_media->captures.size(), 1);
+    const QString picture = m_media->captures.first();
+    QVERIFY(picture.endsWith(QStringLiteral(".jpg")));
+    QCOMPARE(m_alarms->alarms().first()->capturePath(), picture);
+    QCOMPARE(m_alarms->rows()->item(0, 6)->text(), QFileInfo(picture).fileName());
+    QVERIFY(m_alarms->alarms().first()->recordPath().isEmpty());
+
+    // A refused picture is told; the row still names the file asked for.
+    m_media->failCapture = true;
+    m_f->hooks->toasts.clear();
+    alarm(1);
+    QCOMPARE(m_f->hooks->toasts, QStringList{uiText(341)});
+    QVERIFY(!m_alarms->alarms().last()->capturePath().isEmpty());
+}
+
+void TestAlarmList::soundOnlyNeedsNoRunningEntry()
+{
+    useStrategy(m_f->channel(0), 0)->TriggerSound = true;
+    alarm(0);
+    alarm(0, 0, 0);
+    alarm(0);
+    QCOMPARE(m_alarms->actionCount(), 0);
+    const QString file = AppConfig::instance()->soundMotionDetection.value();
+    QCOMPARE(m_media->sounds, (QStringList{file, file}));
+    // Another type with sound plays its own file.
+    useStrategy(m_f->channel(0), 2)->TriggerSound = true;
+    alarm(0, 2);
+    QCOMPARE(m_media->sounds.last(), AppConfig::instance()->soundVideoException.value());
+}
+
+void TestAlarmList::reassignedStrategyReplacesTheReactions()
+{
+    ZKGroupChannel *ch = m_f->channel(0);
+    useStrategy(ch, 0)->TriggerCapture = true;
+    alarm(0);
+    QCOMPARE(m_media->captures.size(), 1);
+    ZKAlarmConfigStrategy *other = ZKAlarmConfigModelMng::instance()->addStrategy(QStringLiteral("Other"));
+    ch->alarmStrategyID = other->ID;
+    ch->alarmStrategyMark = 1;
+    alarm(0);
+    QCOMPARE(m_media->captures.size(), 1); // the new strategy takes no picture
+    QCOMPARE(ch->alarmStrategyMark, 0);
+}
+
+void TestAlarmList::popupsCascadeFromTheCentreAndWrap()
+{
+    m_host.screen = QRect(0, 0, 1000, 3000);
+    for (int ch = 0; ch < 12; ++ch)
+        useStrategy(m_f->channel(ch), 0)->TriggerPopup = true;
+    alarm(0);
+    QCOMPARE(m_alarms->openPopups(), 1);
+    QRect centred(0, 0, 400, 300);
+    centred.moveCenter(QPoint(499, 1499));
+    QCOMPARE(m_host.made[0]->geometry, centred);
+    QVERIFY(m_host.made[0]->visible);
+    QCOMPARE(m_host.made[0]->title, QStringLiteral("%1(Door_1)").arg(uiText(344)));
+
+    QPoint expected = centred.topLeft() + QPoint(30, 30);
+    for (int ch = 1; ch < 12; ++ch) {
+        alarm(ch);
+        if (400 + expected.x() > 999)
+            expected = QPoint(30, 30);
+        QCOMPARE(m_host.made[ch]->geometry.topLeft(), expected);
+        expected += QPoint(30, 30);
+    }
+    QCOMPARE(m_alarms->openPopups(), 12);
+    // The wrap happened: one pop-up sits at the left edge + 30, y 30.
+    bool wrapped = false;
+    for (const auto &p : m_host.made)
+        wrapped = wrapped || p->geometry.topLeft() == QPoint(30, 30);
+    QVERIFY(wrapped);
+
+    // Pop-ups that would cross the bottom go back to y 30 and keep their x.
+    m_alarms->stopAllAlarmActions();
+    m_host.screen = QRect(0, 0, 3000, 500);
+    alarm(0); // centred again on the new screen
+    QRect c2(0, 0, 400, 300);
+    c2.moveCenter(QPoint(1499, 249));
+    QCOMPARE(m_host.made.last()->geometry, c2);
+    const QList<QPoint> cascade{c2.topLeft() + QPoint(30, 30), c2.topLeft() + QPoint(60, 60),
+                                c2.topLeft() + QPoint(90, 90), QPoint(c2.left() + 120, 30),
+                                QPoint(c2.left() + 150, 60)};
+    for (int ch = 1; ch <= cascade.size(); ++ch) {
+        alarm(ch);
+        QCOMPARE(m_host.made.last()->geometry.topLeft(), cascade.at(ch - 1));
+    }
+}
+
+void TestAlarmList::popupsStopAt32AndWhileOtherWindowsAreOpen()
+{
+    for (int ch = 0; ch < 34; ++ch)
+        useStrategy(m_f->channel(ch), 0)->TriggerPopup = true;
+    for (int ch = 0; ch < 33; ++ch)
+        alarm(ch);
+    QCOMPARE(m_alarms->openPopups(), 32);
+    QCOMPARE(m_host.made.size(), 32);
+    QCOMPARE(m_alarms->alarms().size(), 33); // listed all the same
+
+    m_alarms->stopChannelAlarmActions(m_f->channel(0));
+    QCOMPARE(m_alarms->openPopups(), 31);
+    // The remote-configuration window is open.
+    QObject remote(&m_mainWindow);
+    remote.setObjectName(QStringLiteral("remotesetWidget"));
+    alarm(33);
+    QCOMPARE(m_host.made.size(), 32);
+    remote.setObjectName(QString());
+    // A counted dialog is open.
+    m_host.dialogs = 1;
+    alarm(33);
+    QCOMPARE(m_host.made.size(), 32);
+    m_host.dialogs = 0;
+    alarm(33);
+    QCOMPARE(m_host.made.size(), 33);
+    QCOMPARE(m_alarms->openPopups(), 32);
+}
+
+void TestAlarmList::closingAPopupByHandLowersTheCount()
+{
+    useStrategy(m_f->channel(0), 0)->TriggerPopup = true;
+    useStrategy(m_f->channel(1), 0)->TriggerPopup = true;
+    alarm(0);
+    alarm(1);
+    QCOMPARE(m_alarms->openPopups(), 2);
+    const QPoint next = m_alarms->nextPopupPos();
+    m_host.made[0]->userCloses();
+    QCOMPARE(m_alarms->openPopups(), 1);
+    QVERIFY(!m_alarms->actionOf(m_f->channel(0))->popup);
+    QVERIFY(!m_alarms->actionOf(m_f->channel(0))->popupTimer->isActive());
+    alarm(0);
+    QCOMPARE(m_host.made.size(), 3);
+    QCOMPARE(m_host.made.last()->geometry.topLeft(), next);
+    QCOMPARE(m_alarms->openPopups(), 2);
+}
+
+void TestAlarmList::popupTimerClosesThePopup()
+{
+    ZKAlarmConfig *motion = useStrategy(m_f->channel(0), 0);
+    motion->TriggerPopup = true;
+    motion->TriggerPopupTime = 2; // 205 ms
+    alarm(0);
+    QTest::qWait(120);
+    alarm(0); // restarts the time
+    QCOMPARE(m_host.made.size(), 1);
+    QTest::qWait(120);
+    QCOMPARE(m_alarms->openPopups(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 2000);
+    QTRY_VERIFY(m_host.made[0].isNull());
+    QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
+}
+
+void TestAlarmList::stoppingAChannelWithoutEntryChangesNothing()
+{
+    ZKAlarmConfig *motion = useStrategy(m_f->channel(0), 0);
+    motion->TriggerRecord = true;
+    alarm(0);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    m_alarms->stopChannelAlarmActions(m_f->channel(5));
+    m_alarms->stopChannelAlarmActions(nullptr);
+    m_alarms->stopDeviceAlarmActions(nullptr);
+    m_alarms->stopVirtualChannelAlarmActions(-1);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 2000); // its timer still finds it
+}
+
+void TestAlarmList::virtualChannelsFollowTheirVirtualDevice()
+{
+    ZKDevice *real = m_f->devices.first();
+    ZKDevice virtualDevice;
+    virtualDevice.Name = QStringLiteral("Wall");
+    ZKGroupChannel *ch = m_f->channel(4);
+    ch->isVirtual = true;
+    ch->setVirtualDevice(&virtualDevice);
+    ch->VirtualChID = 55;
+    ZKAlarmConfig *motion = useStrategy(ch, 0);
+    motion->TriggerPopup = true;
+    motion->TriggerRecord = true;
+    alarm(4);
+    QCOMPARE(m_host.titles.last(), QStringLiteral("%1(Wall_5)").arg(uiText(344)));
+
+    m_alarms->stopDeviceAlarmActions(real);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    m_alarms->stopVirtualChannelAlarmActions(54);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    m_alarms->stopVirtualChannelAlarmActions(55);
+    QCOMPARE(m_alarms->actionCount(), 0);
+    QCOMPARE(m_alarms->openPopups(), 0);
+    QCOMPARE(m_media->fileStops.size(), 1);
+
+    alarm(4);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    m_alarms->stopDeviceAlarmActions(&virtualDevice);
+    QCOMPARE(m_alarms->actionCount(), 0);
+    ch->setVirtualDevice(nullptr);
+    ch->isVirtual = false;
+}
+
+void TestAlarmList::stopAllEndsRecordingsAndPopups()
+{
+    for (int c = 0; c < 3; ++c) {
+        ZKAlarmConfig *motion = useStrategy(m_f->channel(c), 0);
+        motion->TriggerPopup = true;
+        motion->TriggerRecord = true;
+        alarm(c);
+    }
+    QCOMPARE(m_alarms->actionCount(), 3);
+    QCOMPARE(m_media->startedFiles.size(), 3);
+    m_alarms->stopAllAlarmActions();
+    QCOMPARE(m_alarms->actionCount(), 0);
+    QCOMPARE(m_alarms->openPopups(), 0);
+    QCOMPARE(m_media->fileStops.size(), 3);
+    QCOMPARE(m_media->calls.filter(QStringLiteral("stopPreview")).size(), 3);
+    QTest::qWait(700); // no timer of a stopped entry fires
+    QCOMPARE(m_media->fileStops.size(), 3);
+}
+
+QTEST_MAIN(TestAlarmList)
+#include "tst_alarmlist.moc"
