@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,12 +26,12 @@ struct JsonStreamContext
     uint32_t decoderHandle = 0;
     QRMWin *adapter = nullptr;
     qintptr userValue = 0;
-    qint64 playTimeUs = 0;
+    std::atomic<qint64> playTimeUs{0}; // written by the SDK's callback, read by the operations
     QObject *receiver = nullptr;
     QFile *recordFiles[16] = {};
     int kind = 0; // 0 login, 1 live preview, 2 remote playback, 3 synchronised playback, 4 local file
-    uint32_t totalSeconds = 0;
-    uint32_t currentSeconds = 0;
+    std::atomic<uint32_t> totalSeconds{0};
+    std::atomic<uint32_t> currentSeconds{0};
     // Guards recordFiles: the callback appends on SDK threads while the operations open and
     // close the files.
     QMutex fileMutex;

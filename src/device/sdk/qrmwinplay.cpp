@@ -363,7 +363,7 @@ qint64 QRMWin::GetCurPlayedTime(int login, int stream, int target, int)
         }
         QMutexLocker lock(&m_streamMutex);
         const JsonStreamContext *c = streamContext(key);
-        return c ? c->playTimeUs : 0;
+        return c ? c->playTimeUs.load() : 0;
     }
     if (target == 0) {
         if (!login)
