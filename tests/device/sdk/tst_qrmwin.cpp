@@ -9,6 +9,8 @@
 #include "device/sdk/zkevents.h"
 #include "jsondevice.h"
 #include "json/jsonwire.h"
+#include "media/recordfile.h"
+#include "media/testpatterngenerator.h"
 #include "protocol/records.h"
 
 #include <QtCore/QDateTime>
@@ -737,6 +739,51 @@ private slots:
         QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 105);
         QZKAdapterStopDownloadRecord(h, d);
         QZKAdapterConnectionStop(h);
+    }
+
+    void longLocalFilePositionsDoNotWrap()
+    {
+        // A file of 5000 seconds: a key frame at its start and one at its end.
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("long.rf")).toStdString();
+        {
+            media::RecordFileWriter writer;
+            QVERIFY(writer.open(path));
+            const int64_t t0 = int64_t(1797069600) * 1000000;
+            for (int64_t at : {t0, t0 + int64_t(5000) * 1000000}) {
+                media::GeneratorOptions o;
+                o.width = 176;
+                o.height = 144;
+                o.label = "LONG";
+                o.startTimeUs = at;
+                std::string error;
+                auto gen = media::TestPatternGenerator::create(o, &error);
+                QVERIFY2(gen, error.c_str());
+                const auto frame = gen->nextFrame();
+                QVERIFY(writer.write(frame.data(), frame.size()));
+            }
+            QVERIFY(writer.close());
+        }
+        Sink sink;
+        QWidget pane;
+        PlayWindow w;
+        w.widget = &pane;
+        FilePlayRequest fr;
+        fr.statusReceiver = &sink;
+        fr.userValue = reinterpret_cast<qintptr>(&sink);
+        const QByteArray local = QByteArray::fromStdString(path);
+        fr.path = local.constData();
+        QZKFactory *file = QZKAdapterOpenPlayFile(ZKSdkJson, &w, &fr);
+        QVERIFY(file);
+        uint64_t start = 0, end = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            return QZKAdapterGetPlayFileTimeRange(file, fr.instance, &start, &end) == 0 && end > 0;
+        }, 5000));
+        QCOMPARE(end, uint64_t(5000));
+        const uint64_t to = 5000ull * 1000000;
+        QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(to)), int(uint32_t(to >> 32))), 0);
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) == qint64(5000000000LL); }, 5000));
+        QZKAdapterClosePlayFile(file);
     }
 
     void downloadAcrossTwoRecordingsIsRefused()
