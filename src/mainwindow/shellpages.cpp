@@ -1,0 +1,139 @@
+#include "shellpages.h"
+#include "window_base.h"
+
+#include "common/uitexttable.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+namespace ShellPages {
+namespace {
+
+struct HostSetter {
+    const char *objectName;
+    const char *method;
+};
+
+// The host-window setter of every page kind that keeps a pointer to its window.
+constexpr HostSetter kHostSetters[] = {
+    {"playback", "setOwnerWindow"},
+    {"import", "setParentWindow"},
+    {"log", "setHostWindow"},
+    {"account", "setBaseWindow"},
+    {"device", "setParentWindow"},
+    {"file", "setParentWindow"},
+    {"mainview", "setOwnerWindow"},
+    {"emap", "setParentWindow"},
+    {"localplayback", "setParentWindow"},
+    {"localrecordschedule", "setParentWindow"},
+    {"alarmconfig", "setHostWindow"},
+};
+
+bool callBool(QWidget *page, const char *method)
+{
+    if (!page || page->metaObject()->indexOfMethod(QByteArray(method) + "()") < 0)
+        return false;
+    bool result = false;
+    QMetaObject::invokeMethod(page, method, Qt::DirectConnection, Q_RETURN_ARG(bool, result));
+    return result;
+}
+
+void callVoid(QWidget *page, const char *method)
+{
+    if (page && page->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
+}
+
+Question &questionHandler()
+{
+    static Question handler;
+    return handler;
+}
+
+} // namespace
+
+bool isBusy(QWidget *page)
+{
+    if (!page)
+        return false;
+    const QString name = page->objectName();
+    if (name == mainView)
+        return callBool(page, "hasOpenedVideo");
+    if (name == playback || name == localPlayback)
+        return callBool(page, "isPlaying");
+    return false;
+}
+
+void stopBusy(QWidget *page)
+{
+    if (!page)
+        return;
+    const QString name = page->objectName();
+    if (name == mainView)
+        callVoid(page, "mutexStopAllPreview");
+    else if (name == playback)
+        callVoid(page, "stopAllPlayback");
+    else if (name == localPlayback)
+        callVoid(page, "stopAll");
+}
+
+int closeQuestionText(const QString &objectName)
+{
+    if (objectName == mainView)
+        return 1190;
+    if (objectName == playback)
+        return 1191;
+    if (objectName == localPlayback)
+        return 1192;
+    return 0;
+}
+
+QString hostSetterName(const QString &objectName)
+{
+    for (const HostSetter &setter : kHostSetters) {
+        if (objectName == QLatin1String(setter.objectName))
+            return QLatin1String(setter.method);
+    }
+    return QString();
+}
+
+bool setHostWindow(QWidget *page, Window_Base *window)
+{
+    if (!page)
+        return false;
+    const QByteArray method = hostSetterName(page->objectName()).toLatin1();
+    if (method.isEmpty())
+        return false;
+    const QMetaObject *meta = page->metaObject();
+    if (meta->indexOfMethod(method + "(Window_Base*)") >= 0)
+        return QMetaObject::invokeMethod(page, method.constData(), Qt::DirectConnection,
+                                         Q_ARG(Window_Base *, window));
+    if (meta->indexOfMethod(method + "(QWidget*)") >= 0)
+        return QMetaObject::invokeMethod(page, method.constData(), Qt::DirectConnection,
+                                         Q_ARG(QWidget *, window));
+    return false;
+}
+
+void restoreOpenChannels(QWidget *page)
+{
+    if (page && page->objectName() == mainView)
+        callVoid(page, "restoreOpenChannels");
+}
+
+int ask(const QString &message)
+{
+    if (questionHandler())
+        return questionHandler()(message);
+    auto *box = new Widget_ConfirmBox(message);
+    Dialog_Base frame(box, uiText(1630), nullptr, true);
+    return frame.exec();
+}
+
+void setQuestionHandler(Question handler)
+{
+    questionHandler() = std::move(handler);
+}
+
+} // namespace ShellPages

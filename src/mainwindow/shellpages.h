@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class Window_Base;
+
+// What the shell asks of the feature pages, looked up by the page kind's object name. The
+// pages live in other subsystems, so they are reached through their invokable methods
+// (slots or Q_INVOKABLE) by name; a page without the method counts as idle.
+namespace ShellPages {
+
+// Object names of the page kinds.
+inline const QString controlPanel = QStringLiteral("controlpanel");
+inline const QString alarmArea = QStringLiteral("alarm");
+inline const QString mainView = QStringLiteral("mainview");
+inline const QString playback = QStringLiteral("playback");
+inline const QString localPlayback = QStringLiteral("localplayback");
+
+// Live view: hasOpenedVideo(); remote and local playback: isPlaying(). False for other kinds.
+bool isBusy(QWidget *page);
+// Live view: mutexStopAllPreview(); remote playback: stopAllPlayback(); local playback: stopAll().
+void stopBusy(QWidget *page);
+// The question asked before a busy page's tab closes (0 when the page is not one that asks).
+int closeQuestionText(const QString &objectName);
+// Hands a page over to the window that now hosts it, through the setter its kind has.
+// Returns false when the kind has none (the page keeps its earlier host).
+bool setHostWindow(QWidget *page, Window_Base *window);
+// The setter's method name for a page kind; empty when the kind has none.
+QString hostSetterName(const QString &objectName);
+// The live view reopens the channels it remembered when its panes were stopped for another page.
+void restoreOpenChannels(QWidget *page);
+
+// Asks a yes/cancel question; returns the frame's result (0 is Yes). The default runs a
+// confirmation box in a counted dialog frame; tests replace it.
+using Question = std::function<int(const QString &message)>;
+int ask(const QString &message);
+void setQuestionHandler(Question handler);
+
+} // namespace ShellPages
