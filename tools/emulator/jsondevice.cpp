@@ -56,6 +56,7 @@ struct JsonDevice
     std::vector<Colour> colours;
     std::vector<std::string> pushed;
     int sessions = 0;
+    bool malformed = false;
 };
 
 struct JsonDevices::Private
@@ -394,6 +395,13 @@ bool Session::handle(const Frame &f)
         return answer(f.header.requestId, 3);
     int result = 0;
     const Json::Value response = commandAnswer(json::stringOf(message, "KEY"), message["PARAM"], &result);
+    bool malformed;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        malformed = m_dev->malformed;
+    }
+    if (malformed)
+        return send(Msg::JsonCommand, FlagReply, f.header.requestId, 0, "{\"RESULT\":0,\"RESPONSE\":{\"COUNT\":");
     return answer(f.header.requestId, result, response);
 }
 
@@ -629,6 +637,13 @@ void JsonDevices::setAnnouncedAddress(int device, const QByteArray &address)
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     dev.announced = address;
+}
+
+void JsonDevices::setMalformedReplies(int device, bool on)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.malformed = on;
 }
 
 int JsonDevices::sessionCount(int device) const

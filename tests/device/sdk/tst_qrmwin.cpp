@@ -17,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtTest/QtTest>
+#include <QtNetwork/QUdpSocket>
 #include <QtWidgets/QWidget>
 
 #include <cstring>
@@ -247,6 +248,64 @@ private slots:
         QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
         QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::SearchHit).size() >= 3; }, 5000));
         QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
+    }
+
+    void brokenAnswersFailCleanly()
+    {
+        Sink sink;
+        QZKFactory *h = login(&sink);
+        QVERIFY(h && h->login);
+        m_devices->setMalformedReplies(0, true);
+        ZKDeviceInfo info{};
+        QCOMPARE(QZKAdapterGetDevInfo(h, &info, int(sizeof info)), 1);
+        RecordQueryRequest q;
+        q.word0 = 101;
+        putTime(q.query + 4, 2026, 12, 12, 0, 0, 0);
+        putTime(q.query + 12, 2026, 12, 12, 0, 0, 0);
+        rec::setU32At(q.query, 20, 1);
+        q.receiver = &sink;
+        QCOMPARE(QZKAdapterQueryRecordEx(h, &q, 0), 1);
+        QVERIFY(sink.ofType(ZKEvent::RecordEntry).isEmpty());
+        QCOMPARE(QZKAdapterGetCurPlayedTime(h, 1, 0, 0), qint64(0));
+        m_devices->setMalformedReplies(0, false);
+        QCOMPARE(QZKAdapterGetDevInfo(h, &info, int(sizeof info)), 0);
+        QZKAdapterConnectionStop(h);
+    }
+
+    void discoveryDropsOversizedAndForeignDatagrams()
+    {
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        // Nothing answers the probe: the test plays the devices itself.
+        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, port);
+        Sink sink;
+        SearchRequest req;
+        req.receiver = &sink;
+        QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
+        QTest::qWait(300);
+        const QByteArray good = "{\"RESPONSE\":{\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\",\"MAC\":\"02:00:00:00:00:09\"},"
+                                "\"MEDIAPORT\":9000,\"VIDEOCHANEL\":8}}";
+        QUdpSocket device;
+        device.writeDatagram(QByteArray(good).replace("}}", ",\"PAD\":\"" + QByteArray(6000, 'x') + "\"}}"),
+                             QHostAddress::LocalHost, port);
+        device.writeDatagram("{\"RESPONSE\":", QHostAddress::LocalHost, port);
+        device.writeDatagram(QByteArray(good).replace("127.0.0.1", "192.168.7.7"), QHostAddress::LocalHost, port);
+        device.writeDatagram(good, QHostAddress::LocalHost, port);
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(sink.ofType(ZKEvent::SearchHit).size(), 1);
+        const auto *b = reinterpret_cast<const uint8_t *>(sink.ofType(ZKEvent::SearchHit).first().payload.constData());
+        QCOMPARE(rec::u32At(b, rec::search::MediaPort), 9000u);
+        QCOMPARE(rec::u32At(b, rec::search::ChannelCount), 8u);
+        QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
+        // After the stop nothing more is posted.
+        device.writeDatagram(good, QHostAddress::LocalHost, port);
+        QTest::qWait(300);
+        QCOMPARE(sink.ofType(ZKEvent::SearchHit).size(), 1);
     }
 
     void loginFailureLeavesNoHandle()
