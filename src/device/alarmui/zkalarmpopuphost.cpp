@@ -1,0 +1,105 @@
+#include "zkalarmpopuphost.h"
+
+#include "widgets/dialog_base.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+ZKAlarmPopupWindowHost::ContentFactory g_factory;
+
+QWidget *widgetOf(QObject *object)
+{
+    return qobject_cast<QWidget *>(object);
+}
+} // namespace
+
+ZKAlarmPopupWindowHost *ZKAlarmPopupWindowHost::instance()
+{
+    static ZKAlarmPopupWindowHost host;
+    return &host;
+}
+
+void ZKAlarmPopupWindowHost::setContentFactory(ContentFactory factory)
+{
+    g_factory = std::move(factory);
+}
+
+void ZKAlarmPopupWindowHost::install(Model_Alarms *alarms)
+{
+    if (alarms)
+        alarms->setPopupHost(instance());
+}
+
+int ZKAlarmPopupWindowHost::openDialogCount() const
+{
+    return g_dialogCount;
+}
+
+QRect ZKAlarmPopupWindowHost::screenGeometry(QObject *mainWindow) const
+{
+    const QWidget *window = widgetOf(mainWindow);
+    QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QString &title)
+{
+    QWidget *content = g_factory ? g_factory(channel) : nullptr;
+    if (!content) {
+        content = new QWidget;
+        content->setObjectName(QStringLiteral("alarmPopupPicture"));
+        content->setFixedSize(kContentWidth, kContentHeight);
+    }
+    auto *dialog = new Dialog_Base(content, title, nullptr, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    return dialog;
+}
+
+void ZKAlarmPopupWindowHost::activate(QObject *popup)
+{
+    if (QWidget *w = widgetOf(popup)) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+bool ZKAlarmPopupWindowHost::isVisible(QObject *popup) const
+{
+    const QWidget *w = widgetOf(popup);
+    return w && w->isVisible();
+}
+
+QRect ZKAlarmPopupWindowHost::rect(QObject *popup) const
+{
+    const QWidget *w = widgetOf(popup);
+    return w ? w->rect() : QRect();
+}
+
+void ZKAlarmPopupWindowHost::setGeometry(QObject *popup, const QRect &geometry)
+{
+    if (QWidget *w = widgetOf(popup))
+        w->setGeometry(geometry);
+}
+
+void ZKAlarmPopupWindowHost::move(QObject *popup, const QPoint &position)
+{
+    if (QWidget *w = widgetOf(popup))
+        w->move(position);
+}
+
+void ZKAlarmPopupWindowHost::show(QObject *popup)
+{
+    if (QWidget *w = widgetOf(popup))
+        w->show();
+}
+
+void ZKAlarmPopupWindowHost::close(QObject *popup)
+{
+    if (QWidget *w = widgetOf(popup))
+        w->close();
+}
