@@ -451,13 +451,18 @@ bool Session::pump()
 
 void Session::run(const std::atomic<bool> &stopping)
 {
+    // Taken before the login answer goes out: a message pushed once the client sees itself
+    // logged in must reach this session.
+    {
+        std::lock_guard lock(m_dev->mutex);
+        m_pushedSeen = m_dev->pushed.size();
+    }
     FrameReader reader;
     if (!login(reader))
         return;
     {
         std::lock_guard lock(m_dev->mutex);
         m_dev->sessions++;
-        m_pushedSeen = m_dev->pushed.size();
     }
     while (!stopping) {
         int wait = m_live.msUntilDue(20);
