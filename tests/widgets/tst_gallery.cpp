@@ -3,11 +3,25 @@
 #include "account/widget_account_addsupper.h"
 #include "account/widget_account_lock.h"
 #include "account/widget_account_login.h"
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/session/sessiontestsupport.h"
+#include "device/session/zkdevice.h"
+#include "device/session/zkdevinforecord.h"
 
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
+#include "widgets/founddeviceinfo.h"
+#include "widgets/groupview.h"
+#include "widgets/widget_device_group_input.h"
+#include "widgets/widget_device_modify.h"
+#include "widgets/zkcalendar.h"
+#include "widgets/zkdatetimeedit.h"
+#include "widgets/zktreeview.h"
 #include "widgets/dialog_base.h"
 #include "widgets/waitingdialog.h"
 #include "widgets/widget_confirmbox.h"
@@ -20,6 +34,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimeEdit>
+#include <memory>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
@@ -123,6 +140,135 @@ QWidget *combos()
     return panel;
 }
 
+QWidget *markedCalendar()
+{
+    auto *calendar = new ZkCalendar(QDate(2024, 9, 10));
+    for (int day : {3, 4, 12, 25})
+        calendar->markDate(QDate(2024, 9, day));
+    calendar->markDate(QDate(2024, 10, 2));
+    return calendar;
+}
+
+// The edition with the Persian line and the teal skin.
+QWidget *persianTealCalendar()
+{
+    AppConfig::instance()->setFlag(ZkCalendar::kPersianDateFlag, true);
+    AppConfig::instance()->setFlag(ZkCalendar::kTealSkinFlag, true);
+    auto *calendar = new ZkCalendar(QDate(2024, 3, 21));
+    calendar->markDate(QDate(2024, 3, 8));
+    AppConfig::instance()->setFlag(ZkCalendar::kPersianDateFlag, false);
+    AppConfig::instance()->setFlag(ZkCalendar::kTealSkinFlag, false);
+    return calendar;
+}
+
+QWidget *dateTimePopup()
+{
+    auto *popup = new ZkDateTimeEditPopup;
+    popup->setDateTime(QDateTime(QDate(2024, 9, 10), QTime(14, 5, 42)));
+    popup->timeList()->setCurrentRow(28);
+    popup->timeEdit()->setTime(QTime(14, 5, 42));
+    return popup;
+}
+
+QWidget *dateTimeEdit()
+{
+    auto *edit = new ZkDateTimeEdit;
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit->setCalendarPopup(true);
+    edit->setDateTime(QDateTime(QDate(2024, 9, 10), QTime(14, 5, 42)));
+    edit->resize(180, 24);
+    return edit;
+}
+
+// A groups model on a database of its own, kept for the whole gallery run.
+ZKGroupsModel *sampleGroups(QObject *parent)
+{
+    static std::unique_ptr<TestDatabase> database;
+    if (!database) {
+        database = std::make_unique<TestDatabase>();
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Name = QStringLiteral("admin");
+        user->Type = qint8(ZKUser::SuperUser);
+        Model_ServiceLocator::setCurUser(user);
+        auto *model = new ZKGroupsModel;
+        const QStringList groups = {QStringLiteral("Lobby"), QStringLiteral("Parking"), QStringLiteral("Warehouse")};
+        for (const QString &g : groups)
+            model->addGroup(g);
+        const struct { const char *name; const char *address; int channels; int group; } rows[] = {
+            {"Front door NVR", "10.0.0.11", 3, 0}, {"Reception", "10.0.0.12", 2, 0}, {"Gate camera", "10.0.0.21", 1, 1}};
+        for (const auto &r : rows) {
+            auto *device = new ZKDevice(qApp); // lives as long as the rows naming it
+            device->Name = QString::fromLatin1(r.name);
+            device->Address = QString::fromLatin1(r.address);
+            device->Port = 6000;
+            device->ChannelNum = unsigned(r.channels);
+            device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, uint8_t(r.channels));
+            ZKDeviceTable table;
+            table.addDevice(device);
+            model->addDeviceToGroup(device, model->index(r.group, 0));
+        }
+        delete model;
+    }
+    return new ZKGroupsModel(parent);
+}
+
+QWidget *groupTree()
+{
+    ZKGroupsModel *model = sampleGroups(nullptr);
+    auto *shown = new GroupView(nullptr, model);
+    model->setParent(shown);
+    shown->expandAll();
+    shown->resize(260, 300);
+    return shown;
+}
+
+// A device row dragged over the lower half of Lobby: the line above its first device.
+void showDropLine(QWidget *widget)
+{
+    auto *view = static_cast<GroupView *>(widget);
+    ZKGroupsModel *model = view->groupsModel();
+    model->m_dropIndex = model->index(0, 0, model->index(0, 0));
+    model->m_bDropAbove = true;
+    view->setCurrentIndex(model->index(0, 0, model->index(1, 0)));
+    view->viewport()->update();
+}
+
+QWidget *playbackTree()
+{
+    auto *view = new ZkTreeView;
+    auto *model = new QStandardItemModel(view);
+    const QIcon group(QStringLiteral(":/icons/res/gray1/addgroup.png"));
+    const QIcon device(QStringLiteral(":/icons/res/gray1/device.png"));
+    const QIcon channel(QStringLiteral(":/icons/res/gray1/channel.png"));
+    auto *lobby = new QStandardItem(group, QStringLiteral("Lobby"));
+    auto *nvr = new QStandardItem(device, QStringLiteral("Front door NVR"));
+    for (int i = 1; i <= 3; ++i)
+        nvr->appendRow(new QStandardItem(channel, QStringLiteral("Channel %1").arg(i)));
+    lobby->appendRow(nvr);
+    auto *parking = new QStandardItem(group, QStringLiteral("Parking"));
+    parking->appendRow(new QStandardItem(device, QStringLiteral("Gate camera")));
+    model->appendRow(lobby);
+    model->appendRow(parking);
+    view->setModel(model);
+    view->setChannelDragEnabled(true);
+    view->expandAll();
+    view->resize(240, 200);
+    return view;
+}
+
+QWidget *foundDeviceForm()
+{
+    static FoundDeviceInfo record;
+    record.address = QStringLiteral("192.168.1.64");
+    record.gateway = QStringLiteral("192.168.1.1");
+    record.subnetMask = QStringLiteral("255.255.255.0");
+    record.webPort = QStringLiteral("80");
+    record.mediaPort = 6000;
+    record.mode = 2;
+    return inFrame(new widget_device_modify(nullptr, &record), uiText(937));
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -138,6 +284,14 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("account_login"), [] { return inFrame(new Widget_Account_Login, uiText(884)); }},
         {QStringLiteral("account_register"), [] { return inFrame(new Widget_Account_AddSupper, uiText(885)); }},
         {QStringLiteral("account_lock"), [] { return inFrame(new Widget_Account_Lock, uiText(1303)); }},
+        {QStringLiteral("calendar_marks"), markedCalendar},
+        {QStringLiteral("calendar_persian_teal"), persianTealCalendar},
+        {QStringLiteral("datetimeedit"), dateTimeEdit},
+        {QStringLiteral("datetimeedit_popup"), dateTimePopup},
+        {QStringLiteral("grouptree_dropline"), groupTree, showDropLine},
+        {QStringLiteral("playback_tree"), playbackTree},
+        {QStringLiteral("found_device_form"), foundDeviceForm},
+        {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
     };
     return list;
 }
