@@ -9,14 +9,18 @@
 #include "common/uitexttable.h"
 #include "common/zkproxystyle.h"
 #include "common/zksplashscreen.h"
+#include "db/zkdevicesmodel.h"
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
-#include "device/session/zkstoreddevices.h"
+#include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
 #include "log/zklog.h"
+#include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
 #include "platform/showinfolder.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QFile>
 #include <QFont>
@@ -108,10 +112,23 @@ int run(CSingleApp &app)
         freeUiTextTable();
         return startupFailure(databaseError);
     }
-    ZKStoredDevices::prepareDeviceTable();
+    ZKDevicesModel::prepareDeviceTable();
     setToastHandler([](const QString &text) {
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(text, Model_MsgHelper::kDefaultMilliseconds);
+    });
+    setNoticeHandler([](const QString &text, int kind, int milliseconds) {
+        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+            helper->showMessage(text, kind, milliseconds);
+    });
+    ZKDevicesModel::setConfirmHandler([](int textId, int titleId) {
+        auto *box = new Widget_ConfirmBox(uiText(textId));
+        Dialog_Base dialog(box, uiText(titleId), nullptr, true);
+        return dialog.exec() == 0;
+    });
+    StatusAreaHooks::setSoundSink([](bool on) {
+        if (DevMsgDistributor *distributor = Model_ServiceLocator::devMsgDistributor())
+            distributor->setAlarmSoundEnabled(on);
     });
     if (!runStartupLogin()) {
         freeUiTextTable();
@@ -128,16 +145,14 @@ int run(CSingleApp &app)
 
     int result = 0;
     {
-        // Logged out when the block ends, after the main window and before the SDKs go.
-        ZKStoredDevices storedDevices;
-        storedDevices.load();
         Window_Main window;
         app.mainWindow = &window;
         locator.setMainWindow(&window);
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(appName());
-        storedDevices.loginAll();
+        if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
+            devices->loginAll();
         window.show();
         if (const ZKUser *user = Model_ServiceLocator::curUser();
             user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)
@@ -150,6 +165,9 @@ int run(CSingleApp &app)
         result = QApplication::exec();
         app.mainWindow = nullptr;
     }
+    // Every device is logged out after the main window and before the SDKs go.
+    if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
+        devices->logoutAll();
 
     if (result == 0) {
         logLogoff();

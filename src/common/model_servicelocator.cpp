@@ -4,6 +4,11 @@
 #include "model_msghelper.h"
 
 #include "db/zkcuruserright.h"
+#include "device/session/model_alarms.h"
+#include "device/session/model_events.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkonlinedevicesmodel.h"
+#include "device/session/devmsgdistributor.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
@@ -11,12 +16,19 @@
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "log/zklogtimer.h"
 
+#include <QWidget>
+
 namespace {
 Model_MsgHelper *g_msgHelper = nullptr;
 ZKLogTimer *g_logTimer = nullptr;
 ZKEMapsModel *g_emapsModel = nullptr;
 ZKLocalRecordFileInfosMng *g_fileInfos = nullptr;
 ZKGroupsModel *g_groupsModel = nullptr;
+Model_Alarms *g_alarmsModel = nullptr;
+Model_Events *g_eventsModel = nullptr;
+DevMsgDistributor *g_distributor = nullptr;
+ZKDevicesModel *g_devicesModel = nullptr;
+ZKOnlineDevicesModel *g_onlineDevicesModel = nullptr;
 Model_ServiceLocator *g_owner = nullptr;
 ZKUsersModel *g_usersModel = nullptr;
 ZKUser *g_curUser = nullptr;
@@ -54,6 +66,11 @@ Model_ServiceLocator::~Model_ServiceLocator()
     g_emapsModel = nullptr;
     g_fileInfos = nullptr;
     g_groupsModel = nullptr;
+    g_alarmsModel = nullptr;
+    g_eventsModel = nullptr;
+    g_distributor = nullptr;
+    g_devicesModel = nullptr;
+    g_onlineDevicesModel = nullptr;
     if (g_owner == this)
         g_owner = nullptr;
 }
@@ -68,7 +85,13 @@ void Model_ServiceLocator::createBaseModels()
 
 void Model_ServiceLocator::createModels()
 {
+    createOnce(g_distributor, this);
+    // The devices exist before the tree that points to them.
+    createOnce(g_devicesModel, this);
+    createOnce(g_onlineDevicesModel, this);
     createOnce(g_groupsModel, this);
+    createOnce(g_alarmsModel, this);
+    createOnce(g_eventsModel, this);
     createOnce(g_emapsModel, this);
     createOnce(g_fileInfos, this);
 }
@@ -77,6 +100,8 @@ void Model_ServiceLocator::setMainWindow(QWidget *window)
 {
     if (g_msgHelper)
         g_msgHelper->setParentWindow(window);
+    if (g_alarmsModel)
+        g_alarmsModel->setMainWindow(window);
 }
 
 Model_MsgHelper *Model_ServiceLocator::msgHelper() { return g_msgHelper; }
@@ -84,6 +109,18 @@ ZKLogTimer *Model_ServiceLocator::logTimer() { return g_logTimer; }
 ZKEMapsModel *Model_ServiceLocator::emapsModel() { return g_emapsModel; }
 ZKLocalRecordFileInfosMng *Model_ServiceLocator::localRecordFileInfosMng() { return g_fileInfos; }
 ZKGroupsModel *Model_ServiceLocator::groupsModel() { return g_groupsModel; }
+Model_Alarms *Model_ServiceLocator::alarmsModel() { return g_alarmsModel; }
+Model_Events *Model_ServiceLocator::eventsModel() { return g_eventsModel; }
+DevMsgDistributor *Model_ServiceLocator::devMsgDistributor() { return g_distributor; }
+ZKDevicesModel *Model_ServiceLocator::devicesModel() { return g_devicesModel; }
+ZKOnlineDevicesModel *Model_ServiceLocator::onlineDevicesModel() { return g_onlineDevicesModel; }
+
+ZKOnlineDevicesModel *Model_ServiceLocator::onlineDevicesModelRetranslated()
+{
+    if (g_onlineDevicesModel)
+        g_onlineDevicesModel->retranslateHeaders();
+    return g_onlineDevicesModel;
+}
 AppConfig *Model_ServiceLocator::config() { return AppConfig::instance(); }
 ZKUsersModel *Model_ServiceLocator::usersModel() { return g_usersModel; }
 ZKUser *Model_ServiceLocator::curUser() { return g_curUser; }

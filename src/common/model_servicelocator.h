@@ -4,6 +4,9 @@
 #include <QString>
 
 class AppConfig;
+class DevMsgDistributor;
+class Model_Alarms;
+class Model_Events;
 class Model_MsgHelper;
 class QWidget;
 class ZKEMapsModel;
@@ -11,6 +14,8 @@ class ZKGroupsModel;
 class ZKLocalRecordFileInfosMng;
 class ZKLogTimer;
 class ZKCurUserRight;
+class ZKDevicesModel;
+class ZKOnlineDevicesModel;
 class ZKUser;
 class ZKUsersModel;
 
@@ -35,6 +40,13 @@ public:
     static ZKLogTimer *logTimer();
     static ZKEMapsModel *emapsModel();
     static ZKGroupsModel *groupsModel();
+    static Model_Alarms *alarmsModel();
+    static Model_Events *eventsModel();
+    static DevMsgDistributor *devMsgDistributor();
+    static ZKDevicesModel *devicesModel();
+    static ZKOnlineDevicesModel *onlineDevicesModel();
+    // The online-devices model with its header texts rebuilt for the current language.
+    static ZKOnlineDevicesModel *onlineDevicesModelRetranslated();
     static ZKLocalRecordFileInfosMng *localRecordFileInfosMng();
     static AppConfig *config();
     static ZKUsersModel *usersModel();

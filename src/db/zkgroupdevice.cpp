@@ -363,10 +363,10 @@ bool ZKGroupDevice::deviceChannelRight(int kind, ZKGroupChannel *channel) const
     return d->channelPermission(kind, channel->NO);
 }
 
-void ZKGroupDevice::forwardAlarm(int a, int b)
+void ZKGroupDevice::forwardAlarm(const QByteArray &block, int type)
 {
     if (active)
-        subsystemHooks()->addAlarm(this, a, b);
+        subsystemHooks()->addAlarm(this, block, type);
 }
 
 void ZKGroupDevice::markAnalyticsData(int message)

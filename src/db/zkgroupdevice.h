@@ -2,6 +2,7 @@
 
 #include "zkmodel_base.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -62,7 +63,7 @@ public:
     bool hasChannelOfDevice(ZKDevice *device) const;
     int indexOfVirtualChannel(qint64 virtualChId) const;
     bool deviceChannelRight(int kind, ZKGroupChannel *channel) const;
-    void forwardAlarm(int a, int b);
+    void forwardAlarm(const QByteArray &block, int type);
     void markAnalyticsData(int message);
     void markAnalyticsDataOfDevice(ZKDevice *device, int message);
 

@@ -292,10 +292,10 @@ void TestGroupRecords::alarmsPassOnlyActiveGroupDevices()
     ZKDevice d;
     ZKGroup g(QStringLiteral("G"), 0, nullptr);
     ZKGroupDevice *gd = addGroupDevice(&g, &d, 1);
-    gd->forwardAlarm(1, 2);
+    gd->forwardAlarm(QByteArray("\x01\0\0\0\0\0\0\0", 8), 2);
     QVERIFY(m_hooks->alarms.isEmpty());
     gd->setActive(true);
-    gd->forwardAlarm(1, 2);
+    gd->forwardAlarm(QByteArray("\x01\0\0\0\0\0\0\0", 8), 2);
     QCOMPARE(m_hooks->alarms, (QList<QPair<int, int>>{{1, 2}}));
     gd->markAnalyticsData(566);
     QVERIFY(gd->channels()[0]->peaDataReceived);

@@ -1,7 +1,5 @@
 #include "zksubsystemhooks.h"
 
-#include "zkstoreddevices.h"
-
 #include <QDebug>
 #include <QList>
 #include <QMutex>
@@ -9,6 +7,7 @@
 namespace {
 ZKSubsystemHooks *g_hooks = nullptr;
 std::function<void(const QString &)> g_toast;
+std::function<void(const QString &, int, int)> g_notice;
 
 ZKSubsystemHooks &defaults()
 {
@@ -24,9 +23,9 @@ QList<ZKChainedHooks *> &chained()
 }
 }
 
-ZKDevice *ZKSubsystemHooks::deviceById(qint64 id)
+ZKDevice *ZKSubsystemHooks::deviceById(qint64)
 {
-    return ZKStoredDevices::instance() ? ZKStoredDevices::instance()->deviceById(id) : nullptr;
+    return nullptr; // the devices model answers once it exists
 }
 
 QMutex *ZKSubsystemHooks::recordRegistryMutex()
@@ -47,6 +46,21 @@ void ZKSubsystemHooks::toast(const QString &text)
         g_toast(text);
     else
         qInfo().noquote() << text;
+}
+
+void ZKSubsystemHooks::notice(const QString &text, int kind, int milliseconds)
+{
+    if (g_notice)
+        g_notice(text, kind, milliseconds);
+    else if (g_toast)
+        g_toast(text);
+    else
+        qInfo().noquote() << text;
+}
+
+void setNoticeHandler(std::function<void(const QString &, int, int)> handler)
+{
+    g_notice = std::move(handler);
 }
 
 void setToastHandler(std::function<void(const QString &)> handler)

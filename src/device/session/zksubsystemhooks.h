@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <cstdint>
 #include <functional>
 
@@ -12,6 +14,17 @@ class ZKGroup;
 class ZKGroupChannel;
 class ZKGroupDevice;
 class ZKVirtualChannel;
+
+// One switch of a letter marker of a live cell: the marker's code (191 M, 192 I, 212 R, 213 H,
+// 194 S, 195 A, 204 O), its slot, its colour variant, and on or off.
+struct ZKCellMarker
+{
+    int code = 0;
+    int slot = 0;
+    int variant = 0;
+    bool on = false;
+    bool operator==(const ZKCellMarker &) const = default;
+};
 
 // The calls that device sessions and tree records make into subsystems built on top of them:
 // the device message distributor, the groups and devices models, local recording, the alarm
@@ -47,6 +60,32 @@ public:
     virtual void showAutoUpgradeResult(ZKDevice *device, int result) {}
     virtual void updatePlaybackStreamTypeControls() {}
 
+    // Live view pages ("mainview"). A live pane is registered per device and channel number.
+    // True when a pane shows the channel on a surface that shows the idle logo.
+    virtual bool liveVideoLossPane(ZKDevice *device, int channel) { return false; }
+    virtual void setLiveVideoLoss(ZKDevice *device, int channel, bool lost) {}
+    // Stops the live cell whose pane shows the channel.
+    virtual void stopLiveChannel(ZKGroupChannel *channel) {}
+    // Drops the channel from the channels every live page remembers for restoring.
+    virtual void forgetRememberedChannel(ZKGroupChannel *channel) {}
+    // Stops every main-stream cell of the device, hides the control bar, updates the page
+    // information and synchronises the page's tree.
+    virtual void stopLiveMainStreams(ZKDevice *device) {}
+    // The channels of the device shown in live cells, and the markers to switch on their cells,
+    // in order.
+    virtual QList<ZKGroupChannel *> liveCellChannels(ZKDevice *device) { return {}; }
+    virtual void applyLiveCellMarkers(ZKGroupChannel *channel, const QList<ZKCellMarker> &markers) {}
+    virtual void refreshLiveSoundButtons() {}
+
+    // Remote playback pages ("playback").
+    virtual void stopPlaybackChannel(ZKGroupChannel *channel) {}
+    virtual void stopAllPlayback() {}
+    // Stops the file download of every cell, then all playback.
+    virtual void stopPlaybackAndDownloads() {}
+
+    // Local playback page ("localplayback").
+    virtual void stopLocalPlaybackChannel(ZKGroupChannel *channel) {}
+
     // Groups model (ZKGroupsModel) and devices model (ZKDevicesModel).
     virtual void refreshChannelOf(ZKGroupDevice *groupDevice, ZKGroupChannel *channel) {}
     virtual void refreshGroupDevice(ZKGroup *group, ZKGroupDevice *groupDevice) {}
@@ -64,14 +103,22 @@ public:
     virtual void stopSessionRecords(ZKDevice *device) {}
     virtual void stopDeviceRecordsOffline(ZKDevice *device) {}
     virtual void reportDeviceRecordsStopped(ZKDevice *device) {}
+    // Stops the recordings of every channel of the device and unbinds them from their schedules.
+    virtual void stopDeviceRecords(ZKDevice *device) {}
+    virtual void stopVirtualChannelRecords(qint64 virtualChannelId) {}
 
     // Alarm list (Model_Alarms).
     virtual void stopDeviceAlarmActions(ZKDevice *device) {}
     virtual void stopChannelAlarmActions(ZKGroupChannel *channel) {}
-    virtual void addAlarm(ZKGroupDevice *groupDevice, int a, int b) {}
+    // One cached channel or disk alarm of a subscribed group device: the alarm block (word 0
+    // the channel index, word 1 the state; byte 0 the disk state for type 3) and its type.
+    virtual void addAlarm(ZKGroupDevice *groupDevice, const QByteArray &block, int type) {}
+    virtual void stopVirtualChannelAlarmActions(qint64 virtualChannelId) {}
 
     // Message helper: a toast for 3000 ms, through the handler start-up installs.
     virtual void toast(const QString &text);
+    // A notice of a kind of the message helper (0 text, 3 a text file's path) for a time.
+    virtual void notice(const QString &text, int kind, int milliseconds);
 };
 
 // Hooks that handle only some calls: every call not overridden goes on to the hooks installed
@@ -128,8 +175,24 @@ public:
     void reportDeviceRecordsStopped(ZKDevice *d) override { next()->reportDeviceRecordsStopped(d); }
     void stopDeviceAlarmActions(ZKDevice *d) override { next()->stopDeviceAlarmActions(d); }
     void stopChannelAlarmActions(ZKGroupChannel *c) override { next()->stopChannelAlarmActions(c); }
-    void addAlarm(ZKGroupDevice *gd, int a, int b) override { next()->addAlarm(gd, a, b); }
+    void addAlarm(ZKGroupDevice *gd, const QByteArray &b, int t) override { next()->addAlarm(gd, b, t); }
+    void stopVirtualChannelAlarmActions(qint64 v) override { next()->stopVirtualChannelAlarmActions(v); }
+    void stopDeviceRecords(ZKDevice *d) override { next()->stopDeviceRecords(d); }
+    void stopVirtualChannelRecords(qint64 v) override { next()->stopVirtualChannelRecords(v); }
+    bool liveVideoLossPane(ZKDevice *d, int c) override { return next()->liveVideoLossPane(d, c); }
+    void setLiveVideoLoss(ZKDevice *d, int c, bool l) override { next()->setLiveVideoLoss(d, c, l); }
+    void stopLiveChannel(ZKGroupChannel *c) override { next()->stopLiveChannel(c); }
+    void forgetRememberedChannel(ZKGroupChannel *c) override { next()->forgetRememberedChannel(c); }
+    void stopLiveMainStreams(ZKDevice *d) override { next()->stopLiveMainStreams(d); }
+    QList<ZKGroupChannel *> liveCellChannels(ZKDevice *d) override { return next()->liveCellChannels(d); }
+    void applyLiveCellMarkers(ZKGroupChannel *c, const QList<ZKCellMarker> &m) override { next()->applyLiveCellMarkers(c, m); }
+    void refreshLiveSoundButtons() override { next()->refreshLiveSoundButtons(); }
+    void stopPlaybackChannel(ZKGroupChannel *c) override { next()->stopPlaybackChannel(c); }
+    void stopAllPlayback() override { next()->stopAllPlayback(); }
+    void stopPlaybackAndDownloads() override { next()->stopPlaybackAndDownloads(); }
+    void stopLocalPlaybackChannel(ZKGroupChannel *c) override { next()->stopLocalPlaybackChannel(c); }
     void toast(const QString &text) override { next()->toast(text); }
+    void notice(const QString &text, int kind, int ms) override { next()->notice(text, kind, ms); }
 
 private:
     ZKSubsystemHooks *m_next = nullptr;
@@ -142,3 +205,5 @@ ZKSubsystemHooks *subsystemHooks();
 void setSubsystemHooks(ZKSubsystemHooks *hooks);
 // Where the default hooks send toasts (the message helper, installed by start-up).
 void setToastHandler(std::function<void(const QString &)> handler);
+// Where the default hooks send notices (text, kind, milliseconds).
+void setNoticeHandler(std::function<void(const QString &, int, int)> handler);

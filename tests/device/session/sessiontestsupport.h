@@ -10,6 +10,7 @@
 #include "device/session/zksubsystemhooks.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -95,7 +96,11 @@ public:
     void closeDeviceChannels(ZKDevice *) override { calls << QStringLiteral("closeDeviceChannels"); }
     void refreshChannelOf(ZKGroupDevice *, ZKGroupChannel *channel) override { channelRepaints << channel; }
     void refreshGroupDevice(ZKGroup *g, ZKGroupDevice *gd) override { groupRepaints << qMakePair(g, gd); }
-    void addAlarm(ZKGroupDevice *, int a, int b) override { alarms << qMakePair(a, b); }
+    // (channel index from word 0, alarm type)
+    void addAlarm(ZKGroupDevice *, const QByteArray &block, int type) override
+    {
+        alarms << qMakePair(block.size() >= 4 ? int(qFromLittleEndian<int32_t>(block.constData())) : -1, type);
+    }
     void stopChannelAlarmActions(ZKGroupChannel *) override { calls << QStringLiteral("stopChannelAlarmActions"); }
     void cancelChannelRecord(ZKGroupChannel *) override { calls << QStringLiteral("cancelChannelRecord"); }
     ZKDevice *deviceById(qint64 id) override { return devices.value(id); }

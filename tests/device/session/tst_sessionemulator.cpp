@@ -6,7 +6,7 @@
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
-#include "device/session/zkstoreddevices.h"
+#include "db/zkdevicesmodel.h"
 #include "emulator.h"
 
 #include <QTcpServer>
@@ -43,7 +43,7 @@ uint16_t freePortRange()
     return 0;
 }
 
-int countStatus(const ZKStoredDevices &stored, int status)
+int countStatus(const ZKDevicesModel &stored, int status)
 {
     int n = 0;
     for (const ZKDevice *d : stored.devices())
@@ -122,12 +122,11 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
             QCOMPARE(table.addDevice(&d), 0);
         }
     }
-    ZKStoredDevices::prepareDeviceTable();
+    ZKDevicesModel::prepareDeviceTable();
     std::unique_ptr<Emulator> emu = startEmulator(base);
     QVERIFY(emu);
 
-    ZKStoredDevices stored;
-    stored.load();
+    ZKDevicesModel stored;
     QCOMPARE(stored.devices().size(), kDevices);
     QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
     stored.loginAll();
