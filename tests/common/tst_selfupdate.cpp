@@ -1,10 +1,15 @@
+#include "common/appconfig.h"
+#include "common/appidentity.h"
+#include "common/passwordcipher.h"
 #include "common/zkselfupdate.h"
+#include "widgets/cappupdateprogress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,6 +390,65 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
         QCOMPARE(command.size(), 0);
         QCOMPARE(updateFolders(), QStringList());
+    }
+
+    // Server, account and signing key come from the settings; a password typed into the file
+    // is stored enciphered from then on.
+    void endpointComesFromTheSettings()
+    {
+        initAppIdentity(QCoreApplication::applicationFilePath());
+        appOrganizationName() = QStringLiteral("quillmar");
+        AppConfig *config = AppConfig::instance();
+        QVERIFY(config);
+        config->version = QStringLiteral("1.0.9");
+        const QString keyFile = m_local.filePath(QStringLiteral("update.pem"));
+        writeFile(keyFile, m_key.publicPem());
+        QSettings *s = AppConfig::settings();
+        s->setValue(QLatin1String(CAppUpdate::kServerKey), QStringLiteral("127.0.0.1"));
+        s->setValue(QLatin1String(CAppUpdate::kPortKey), m_port);
+        s->setValue(QLatin1String(CAppUpdate::kUserKey), kUser);
+        s->setValue(QLatin1String(CAppUpdate::kPasswordKey), kPassword);
+        s->setValue(QLatin1String(CAppUpdate::kPublicKeyKey), keyFile);
+        writeFile(QFileInfo(AppConfig::settingsFileName()).absolutePath() + QStringLiteral("/DUZUpdateCfg.ini"),
+                  "[Version_Info]\nversion=1.0.9\napp_file_name=Setup.bin\n");
+        publish(QStringLiteral("1.0.10"));
+
+        CAppUpdate update;
+        update.applySettings();
+        const QString stored = s->value(QLatin1String(CAppUpdate::kPasswordKey)).toString();
+        QVERIFY2(PasswordCipher::isSealed(stored), "the password is no longer in the clear");
+        QVERIFY(!stored.contains(kPassword));
+
+        QSignalSpy command(&update, &CAppUpdate::updateCommandRequest);
+        QSignalSpy finished(&update, &CAppUpdate::downloadAppFinishRequest);
+        update.StartUpdate();
+        QVERIFY(command.wait(10000));
+        QCOMPARE(command.first().first().toInt(), -1);
+        update.updateOrNotResponse(true);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(readFile(finished.first().first().toString()), m_installer);
+        QDir(QFileInfo(finished.first().first().toString()).absolutePath()).removeRecursively();
+
+        // A second read takes the enciphered password as it is.
+        CAppUpdate again;
+        again.applySettings();
+        QSignalSpy offer(&again, &CAppUpdate::updateCommandRequest);
+        again.StartUpdate();
+        QVERIFY(offer.wait(10000));
+        again.StopUpdate();
+    }
+
+    void progressDialogShowsPercentsAndCancels()
+    {
+        CAppUpdateProgress progress;
+        progress.setProgress(42);
+        QCOMPARE(progress.progress(), 42);
+        progress.setProgress(-1);
+        QCOMPARE(progress.progress(), 0);
+        QSignalSpy done(&progress, &Widget_DialogBase::doneRequest);
+        progress.OnClickCancel();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().value<ResultType>(), ResultCancel);
     }
 
     void missingLocalConfigurationStartsNothing()
