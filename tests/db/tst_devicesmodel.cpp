@@ -12,6 +12,7 @@
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
+#include "db/zkvirtualchannel.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zkdevice.h"
@@ -23,6 +24,12 @@
 #include <memory>
 
 namespace {
+void TestDatabaseSqlExec(const QByteArray &sql)
+{
+    ZKDatabase db;
+    QVERIFY2(db.exec(QString::fromUtf8(sql), {}, "test"), sql.constData());
+}
+
 bool heldByCaller(QMutex *mutex)
 {
     if (mutex->tryLock()) {
@@ -94,6 +101,11 @@ private slots:
     void deleteDeviceHoldsTheRegistryLockAndAsksFirst();
     void deleteDeviceSkipsADeclinedBusyDevice();
     void deletedDeviceLeavesNoCachedAlarm();
+    void virtualDeviceIsStoredAndBoundAtReload();
+    void removedVirtualChannelLeavesEveryView();
+    void failedRenameKeepsTheOldName();
+    void failedEditRestoresTheStoredSettings();
+    void undeletableDeviceStaysAndIsNotAnnounced();
 
 private:
     qint64 storeDevice(const QString &name, quint16 port, int channels, const QString &deviceId = {});
@@ -566,6 +578,105 @@ void TestDevicesModel::deletedDeviceLeavesNoCachedAlarm()
     QCOMPARE(m_distributor->alarmDevices(), QList<ZKDevice *>{d});
     m_model->deleteDevices({d}, false);
     QVERIFY(m_distributor->alarmDevices().isEmpty());
+}
+
+void TestDevicesModel::virtualDeviceIsStoredAndBoundAtReload()
+{
+    const qint64 realId = storeDevice(QStringLiteral("Door"), 7001, 4);
+    openModels();
+    ZKDevice *real = m_model->deviceById(realId);
+    auto *virt = new ZKDevice;
+    virt->Name = QStringLiteral("Mixed");
+    virt->IsVirtualDevice = true;
+    quint64 mask = 0;
+    QCOMPARE(virt->addVirtualChannels(real, -1, mask), 4);
+    QCOMPARE(m_model->addDevice(virt, true), 0);
+    QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), 4);
+    QCOMPARE(virt->status(), int(ZKDevice::NotConnected)); // a virtual device never logs in
+
+    // A fresh model binds the stored virtual channels to the real device it loaded.
+    m_recorder.reset();
+    m_groups.reset();
+    m_model.reset();
+    m_model = std::make_unique<ZKDevicesModel>();
+    QCOMPARE(m_model->rowCount(), 2);
+    ZKDevice *reloaded = m_model->deviceAt(1);
+    QVERIFY(reloaded->IsVirtualDevice);
+    QCOMPARE(reloaded->ChannelNum, 4u);
+    for (ZKVirtualChannel *vc : reloaded->getVirtualChannels())
+        QCOMPARE(vc->realDevice, m_model->deviceById(realId));
+}
+
+void TestDevicesModel::removedVirtualChannelLeavesEveryView()
+{
+    const qint64 realId = storeDevice(QStringLiteral("Door"), 7001, 2);
+    openModels();
+    auto *virt = new ZKDevice;
+    virt->Name = QStringLiteral("Mixed");
+    virt->IsVirtualDevice = true;
+    quint64 mask = 0;
+    QCOMPARE(virt->addVirtualChannels(m_model->deviceById(realId), -1, mask), 2);
+    QCOMPARE(m_model->addDevice(virt, false), 0);
+    ZKVirtualChannel *vc = virt->virtualChannelAt(0);
+    QVERIFY(!m_model->removeVirtualChannel(nullptr, vc));
+    QVERIFY(!m_model->removeVirtualChannel(virt, nullptr));
+    ZKDevice stranger;
+    QVERIFY(!m_model->removeVirtualChannel(&stranger, vc));
+    QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), 2);
+    // The editor's removal reaches the model through the hooks.
+    virt->markVirtualChannel(0, true);
+    virt->removeMarkedVirtualChannels();
+    QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), 1);
+    QCOMPARE(virt->ChannelNum, 1u);
+}
+
+void TestDevicesModel::failedRenameKeepsTheOldName()
+{
+    const qint64 id = storeDevice(QStringLiteral("Door"), 7001, 2);
+    openModels();
+    TestDatabaseSqlExec("CREATE TRIGGER NoUpdate BEFORE UPDATE ON TDevice BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    QSignalSpy refresh(m_model.get(), &ZKDevicesModel::refresh);
+    ZKDevice edited(*m_model->deviceById(id));
+    edited.Name = QStringLiteral("Front door");
+    QCOMPARE(m_model->modifyDevice(&edited), int(ZKDevicesModel::WriteFailed));
+    QCOMPARE(m_model->deviceById(id)->Name, QStringLiteral("Door"));
+    QCOMPARE(refresh.size(), 0);
+}
+
+void TestDevicesModel::failedEditRestoresTheStoredSettings()
+{
+    const qint64 id = storeDevice(QStringLiteral("Door"), 7001, 2);
+    openModels();
+    TestDatabaseSqlExec("CREATE TRIGGER NoUpdate BEFORE UPDATE ON TDevice BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    ZKDevice *stored = m_model->deviceById(id);
+    ZKDevice edited(*stored);
+    edited.Port = 7050;
+    edited.Password = QStringLiteral("changed9");
+    QCOMPARE(m_model->modifyDevice(&edited), int(ZKDevicesModel::WriteFailed));
+    // The object keeps what the database keeps, and logs in with it again.
+    QCOMPARE(stored->Port, quint16(7001));
+    QCOMPARE(stored->Password, QStringLiteral("secret1"));
+    QCOMPARE(stored->status(), int(ZKDevice::Offline));
+}
+
+void TestDevicesModel::undeletableDeviceStaysAndIsNotAnnounced()
+{
+    const qint64 kept = storeDevice(QStringLiteral("Door"), 7001, 1);
+    storeDevice(QStringLiteral("Yard"), 7002, 1);
+    openModels();
+    TestDatabaseSqlExec(QStringLiteral("CREATE TRIGGER NoDelete BEFORE DELETE ON TDevice WHEN OLD.ID = %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'locked'); END").arg(kept).toUtf8());
+    QSignalSpy refresh(m_model.get(), &ZKDevicesModel::refresh);
+    ZKDevice *yard = m_model->deviceAt(1);
+    m_model->deleteDevices(m_model->devices(), true);
+    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(m_model->deviceAt(0)->ID, kept);
+    QCOMPARE(refresh.size(), 1);
+    QCOMPARE(refresh.at(0).at(0).value<QList<ZKDevice *>>(), QList<ZKDevice *>{yard});
+    refresh.clear();
+    m_model->deleteDevice({m_model->index(0, 0)});
+    QCOMPARE(m_model->rowCount(), 1);
+    QVERIFY(refresh.at(0).at(0).value<QList<ZKDevice *>>().isEmpty());
 }
 
 QTEST_MAIN(TestDevicesModel)
