@@ -16,6 +16,8 @@
 #include "widgets/groupview.h"
 #include "widgets/widget_confirmbox.h"
 #include "widgets/widget_device_group_input.h"
+#include "widgets/zkitemdelegate.h"
+#include "widgets/zktreeview.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -25,6 +27,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -128,6 +131,9 @@ private slots:
     void dropWithoutPlaceMovesNothing();
     void groupDragLeavesUserExpansionAfterAnUndroppedDrag();
     void dragLeaveClearsTheLine();
+    void deviceDropIntoAGroupRowRearrangesTheTree();
+    void channelDragOverAnotherDeviceDoesNotScroll();
+    void playbackTreeDragNamesTheChannelById();
 
     void deleteWithoutRowShowsNotice();
     void cancellingTheQuestionClosesAndDeletesNothing();
@@ -326,9 +332,18 @@ void TestGroupView::dropLine()
 
 void TestGroupView::dropLineOnOddMiddleLineIsRefused()
 {
-    const QRect r = m_view->visualRect(at({0}));
-    if (r.height() % 2 == 0)
-        QSKIP("rows have an even height here: there is no middle line");
+    // Rows of odd height have a middle line that belongs to neither half.
+    struct OddRows : QIndicatorLineDelegate
+    {
+        using QIndicatorLineDelegate::QIndicatorLineDelegate;
+        QSize sizeHint(const QStyleOptionViewItem &o, const QModelIndex &i) const override
+        {
+            return QSize(QIndicatorLineDelegate::sizeHint(o, i).width(), 25);
+        }
+    };
+    m_view->setItemDelegate(new OddRows(m_view.get()));
+    m_view->doItemsLayout();
+    QCOMPARE(m_view->visualRect(at({0})).height(), 25);
     QVERIFY(!dragOver({1, 0}, {0, 1}, QStringLiteral("middle"), {}));
     QVERIFY(!m_model->m_dropIndex.isValid());
 }
@@ -429,6 +444,56 @@ void TestGroupView::dragLeaveClearsTheLine()
     QVERIFY(m_model->m_dropIndex.isValid());
     m_view->leave();
     QVERIFY(!m_model->m_dropIndex.isValid());
+}
+
+void TestGroupView::deviceDropIntoAGroupRowRearrangesTheTree()
+{
+    // D1 over the lower half of the empty group C: it lands in C, under another parent than C's.
+    QVERIFY(dragOver({0, 0}, {2}, QStringLiteral("lower"), {}));
+    QCOMPARE(m_view->dragArrangement(), int(GroupView::DeviceArrangement));
+    auto mime = dragData(at({0, 0}));
+    QDropEvent drop(QPointF(10, pointIn(at({2}), QStringLiteral("lower"))), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    m_view->drop(&drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(m_model->rowCount(at({2})), 1);
+    QCOMPARE(m_model->data(at({2, 0})).toString(), QStringLiteral("D1"));
+    QCOMPARE(m_view->dragArrangement(), int(GroupView::NoArrangement));
+    // The device arrangement was applied again: C, now holding a device, is open.
+    QVERIFY(m_view->isExpanded(at({2})));
+}
+
+void TestGroupView::channelDragOverAnotherDeviceDoesNotScroll()
+{
+    m_view->resize(320, 90);
+    m_view->expandAll();
+    QTest::qWait(20);
+    QScrollBar *bar = m_view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const QModelIndex s = at({0, 0, 0});
+    m_view->setCurrentIndex(s);
+    m_view->scrollTo(at({0, 1, 0}), QAbstractItemView::PositionAtTop);
+    const int shown = bar->value();
+    auto mime = dragData(s);
+    const QModelIndex t = at({0, 1, 0});
+    QDragMoveEvent move(QPoint(10, pointIn(t, QStringLiteral("upper"))), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    m_view->move(&move);
+    QVERIFY(!move.isAccepted());
+    QCOMPARE(bar->value(), shown);
+}
+
+void TestGroupView::playbackTreeDragNamesTheChannelById()
+{
+    ZkTreeView tree;
+    tree.setModel(m_model.get());
+    const QModelIndex channel = at({0, 1, 1});
+    const qint64 id = static_cast<ZKGroupChannel *>(channel.internalPointer())->ID;
+    std::unique_ptr<QMimeData> mime(ZkTreeView::makeDragData(channel));
+    qint32 kind = 0;
+    qint64 read = 0;
+    QVERIFY(ZkTreeView::readDragData(mime.get(), kind, read));
+    QCOMPARE(kind, 3);
+    QCOMPARE(read, id);
+    QVERIFY(id > 0);
 }
 
 // ---- deleting ----
