@@ -134,6 +134,8 @@ void ZkTreeView::mouseMoveEvent(QMouseEvent *event)
 void ZkTreeView::execDrag(QDrag *drag)
 {
     drag->exec(Qt::MoveAction);
+    // One drag object per drag, not one more child of the view each time.
+    drag->deleteLater();
 }
 
 void ZkTreeView::popupMenu(QMenu *menu, const QPoint &globalPos)

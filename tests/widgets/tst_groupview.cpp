@@ -146,6 +146,8 @@ private slots:
     void addGroupSelectsTheNewGroup();
     void contextMenuServesEveryKind();
     void doubleClickWithoutRightToggles();
+    void doubleClickWithRightRenames();
+    void refreshViewSortsByName();
     void expandGroupOpensItsDevices();
 
 private:
@@ -688,6 +690,32 @@ void TestGroupView::doubleClickWithoutRightToggles()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, text);
     QVERIFY(!m_view->isExpanded(group));
+}
+
+void TestGroupView::doubleClickWithRightRenames()
+{
+    const QModelIndex group = at({1});
+    QString offered;
+    onModal([&offered](Dialog_Base *frame) {
+        auto *input = qobject_cast<Widget_Device_Group_Input *>(frame->contentWidget());
+        QVERIFY(input);
+        offered = input->lineEdit()->text();
+        input->lineEdit()->setText(QStringLiteral("Basement"));
+        input->okButton()->click();
+    });
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, m_view->visualRect(group).center());
+    QCOMPARE(offered, QStringLiteral("B"));
+    QCOMPARE(m_model->data(at({1})).toString(), QStringLiteral("Basement"));
+    QVERIFY(!m_view->isExpanded(group));
+}
+
+void TestGroupView::refreshViewSortsByName()
+{
+    QVERIFY(m_model->addGroup(QStringLiteral("0 Entrance")));
+    QCOMPARE(m_model->data(at({3})).toString(), QStringLiteral("0 Entrance"));
+    m_view->refreshView();
+    QCOMPARE(m_model->data(at({0})).toString(), QStringLiteral("0 Entrance"));
+    QCOMPARE(m_model->data(at({1})).toString(), QStringLiteral("A"));
 }
 
 void TestGroupView::expandGroupOpensItsDevices()

@@ -1,0 +1,69 @@
+#pragma once
+// Shared pieces of the live-view tests: devices with group devices and channels that need no
+// database, the English texts, and the notices the panes show.
+#include "common/uitexttable.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "device/session/zkdevice.h"
+#include "liveview/livesupport.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <memory>
+
+inline void loadLiveTexts()
+{
+    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+}
+
+// Notices shown while it lives: (text, kind).
+struct NoticeCatcher
+{
+    QList<QPair<QString, int>> notices;
+    NoticeCatcher()
+    {
+        LiveNotice::setSink([this](const QString &text, int kind) { notices.append({text, kind}); });
+    }
+    ~NoticeCatcher() { LiveNotice::setSink(nullptr); }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &n : notices)
+            out << n.first;
+        return out;
+    }
+};
+
+// One device placed in a group with its channels; the device counts as online unless told.
+struct TestDevice
+{
+    std::unique_ptr<ZKDevice> device;
+    std::unique_ptr<ZKGroupDevice> groupDevice;
+    QList<ZKGroupChannel *> channels;
+
+    TestDevice(qint64 id, int channelCount, int status = ZKDevice::Online)
+    {
+        device = std::make_unique<ZKDevice>();
+        device->ID = id;
+        device->Name = QStringLiteral("Device %1").arg(id);
+        device->ChannelNum = unsigned(channelCount);
+        device->setStatus(status);
+        groupDevice = std::make_unique<ZKGroupDevice>(device.get(), 0, nullptr);
+        groupDevice->ID = id * 100;
+        for (int i = 0; i < channelCount; ++i)
+            addChannel(ushort(i));
+    }
+    ZKGroupChannel *addChannel(ushort no)
+    {
+        auto *c = new ZKGroupChannel(QStringLiteral("CH%1").arg(no + 1), no, groupDevice->ID, no, groupDevice.get());
+        c->ID = groupDevice->ID + no + 1;
+        c->setDevice(device.get());
+        c->StreamType = 1;
+        c->setLiveState(ZKGroupChannel::StateOnline, false);
+        groupDevice->channels().append(c);
+        channels.append(c);
+        return c;
+    }
+};

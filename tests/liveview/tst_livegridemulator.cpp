@@ -1,0 +1,277 @@
+// Live panes against the device emulator: sixteen panes play at once in a 4 x 4 grid (with a
+// screenshot for the gallery), enlarging switches streams per edition, and a lost device stops its
+// cells.
+#include "livetestsupport.h"
+
+#include "common/appconfig.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "liveview/previewregistry.h"
+#include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+constexpr int kChannelsPerDevice = 4;
+
+struct LiveDevice
+{
+    std::unique_ptr<ZKDevice> device;
+    std::unique_ptr<ZKGroupDevice> groupDevice;
+    QList<ZKGroupChannel *> channels;
+};
+
+ZKVideoScreenLayout &layoutAt(int index)
+{
+    return *ZKVideoScreenLayoutManager::instance()->layout(index);
+}
+
+QString galleryFolder()
+{
+    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
+}
+
+// True when the picture is not one flat colour (a test pattern, not an empty surface).
+bool hasPicture(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestLiveGridEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sixteenPanesPlayAtOnce();
+    void enlargingSwitchesStreamsPerEdition_data();
+    void enlargingSwitchesStreamsPerEdition();
+    void lostDeviceStopsItsCells();
+
+private:
+    std::unique_ptr<Emulator> startEmulator(int devices);
+    QList<LiveDevice *> loginAll(Emulator &emu, int devices);
+    void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
+
+    std::unique_ptr<Emulator> m_emu;
+    QList<LiveDevice *> m_devices;
+};
+
+std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices)
+{
+    orvadex::emu::Options options;
+    options.devices = devices;
+    auto emu = std::make_unique<Emulator>(options);
+    for (int d = 0; d < devices; ++d) {
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "live-" + QByteArray::number(d);
+        spec.channels = spec.analogChannels = kChannelsPerDevice;
+        spec.zeroChannel = false;
+        emu->setSpec(d, spec);
+    }
+    QString error;
+    if (!emu->start(&error)) {
+        qWarning() << "emulator:" << error;
+        return nullptr;
+    }
+    return emu;
+}
+
+QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices)
+{
+    QList<LiveDevice *> out;
+    for (int d = 0; d < devices; ++d) {
+        auto *live = new LiveDevice;
+        live->device = std::make_unique<ZKDevice>();
+        ZKDevice *device = live->device.get();
+        device->ID = 1000 + d;
+        device->Name = QStringLiteral("Live %1").arg(d);
+        device->Address = QStringLiteral("127.0.0.1");
+        device->Port = emu.port(d);
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("admin123");
+        device->ChannelNum = kChannelsPerDevice;
+        live->groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
+        live->groupDevice->ID = device->ID * 10;
+        for (int c = 0; c < kChannelsPerDevice; ++c) {
+            auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), live->groupDevice->ID,
+                                          ushort(c), live->groupDevice.get());
+            ch->ID = live->groupDevice->ID + c + 1;
+            ch->setDevice(device);
+            ch->StreamType = 1;
+            live->groupDevice->channels().append(ch);
+            live->channels.append(ch);
+        }
+        device->login();
+        out.append(live);
+    }
+    const bool online = QTest::qWaitFor([&] {
+        return std::all_of(out.begin(), out.end(), [](LiveDevice *l) { return l->device->status() == ZKDevice::Online; });
+    }, 30000);
+    if (!online)
+        qWarning() << "not every device logged in";
+    for (LiveDevice *l : out)
+        for (ZKGroupChannel *c : l->channels)
+            c->setLiveState(ZKGroupChannel::StateOnline, false);
+    return out;
+}
+
+void TestLiveGridEmulator::openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType)
+{
+    int pane = 0;
+    for (LiveDevice *l : devices)
+        for (ZKGroupChannel *c : l->channels) {
+            c->StreamType = ushort(streamType);
+            grid.showChannelInPane(pane++, c);
+        }
+}
+
+void TestLiveGridEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadLiveTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    m_emu = startEmulator(4);
+    QVERIFY(m_emu);
+    m_devices = loginAll(*m_emu, 4);
+    for (LiveDevice *l : m_devices)
+        QCOMPARE(l->device->status(), int(ZKDevice::Online));
+}
+
+void TestLiveGridEmulator::cleanupTestCase()
+{
+    for (LiveDevice *l : m_devices)
+        l->device->logout(0);
+    qDeleteAll(m_devices);
+    m_emu.reset();
+    QZKAdapterRelease();
+}
+
+void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
+{
+    ZKVideoScreen grid;
+    grid.resize(1280, 960);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    openAll(grid, m_devices, 1);
+    QCOMPARE(grid.getOpenedVideoCount(), 16);
+    auto playing = [&] {
+        int n = 0;
+        for (PreviewVideoFrame *p : grid.panes())
+            n += hasPicture(p->previewVideo()->videoScreen()->picture()) ? 1 : 0;
+        return n;
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return playing() == 16; }, 30000), qPrintable(QString::number(playing())));
+    for (PreviewVideoFrame *p : grid.panes()) {
+        QVERIFY(p->previewVideo()->playRecord());
+        QCOMPARE(p->channel()->liveState(), int(ZKGroupChannel::StateStreaming));
+        QCOMPARE(p->previewVideo()->streamCode(), 1);
+    }
+    // Let every pane draw its newest picture, then keep the grid as it looks.
+    QTest::qWait(300);
+    const QImage shot = grid.grab().toImage();
+    QDir().mkpath(galleryFolder());
+    QVERIFY(shot.save(galleryFolder() + QStringLiteral("/liveview-16.png")));
+    // Each pane's middle shows a picture, not the black grid background.
+    for (PreviewVideoFrame *p : grid.panes()) {
+        const QPoint middle = p->geometry().center();
+        QVERIFY(qGray(shot.pixel(middle)) > 0 || qRed(shot.pixel(middle)) > 0 || qBlue(shot.pixel(middle)) > 0);
+    }
+    grid.stopAllPreview();
+    QCOMPARE(grid.getOpenedVideoCount(), 0);
+    QCOMPARE(previewRegistryChannelCount(), 0);
+    for (LiveDevice *l : m_devices)
+        for (ZKGroupChannel *c : l->channels)
+            QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
+}
+
+void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("enlarged");
+    QTest::addColumn<int>("restored");
+    QTest::newRow("standard: main, then sub") << 0 << 0 << 1;
+    QTest::newRow("edition 31 stays on sub") << 31 << 1 << 1;
+    QTest::newRow("edition 53 stays on sub") << 53 << 1 << 1;
+    QTest::newRow("brand edition never switches") << 18 << 2 << 2;
+}
+
+void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
+{
+    QFETCH(int, flag);
+    QFETCH(int, enlarged);
+    QFETCH(int, restored);
+    if (flag)
+        AppConfig::instance()->setFlag(flag, true);
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    ZKGroupChannel *channel = m_devices[0]->channels[1];
+    channel->StreamType = flag == 18 ? 2 : 1;
+    grid.showChannelInPane(0, channel);
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(video->playRecord());
+    grid.setSelectedVideo(grid.panes()[0]);
+    grid.maxmizeOrRestoreVideo();
+    QVERIFY(grid.isEnlarged());
+    QCOMPARE(video->streamCode(), enlarged);
+    QVERIFY(video->playRecord());
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    grid.maxmizeOrRestoreVideo();
+    QVERIFY(!grid.isEnlarged());
+    QCOMPARE(video->streamCode(), restored);
+    // The registry still names the pane across the restart of its stream.
+    QCOMPARE(getPreviewVideoByChannel(channel), video);
+    grid.stopAllPreview();
+    if (flag)
+        AppConfig::instance()->setFlag(flag, false);
+}
+
+void TestLiveGridEmulator::lostDeviceStopsItsCells()
+{
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    openAll(grid, m_devices, 2);
+    QSignalSpy stopped(grid.panes()[4], &PreviewVideoFrame::previewStoped);
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 15000));
+    m_emu->dropConnections(1); // the second device: panes 4 to 7
+    QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return !grid.panes()[5]->channel() && !grid.panes()[6]->channel() && !grid.panes()[7]->channel();
+    }, 5000));
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(notices.texts().contains(uiText(2183)));
+    QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
+    QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
+    grid.stopAllPreview();
+    QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, 20000));
+    for (ZKGroupChannel *c : m_devices[1]->channels)
+        c->setLiveState(ZKGroupChannel::StateOnline, false);
+}
+
+QTEST_MAIN(TestLiveGridEmulator)
+#include "tst_livegridemulator.moc"
