@@ -20,6 +20,37 @@
 
 namespace {
 Model_Alarms *g_instance = nullptr;
+
+// What sessions, group devices and the models ask of the alarm list.
+class AlarmListHooks : public ZKChainedHooks
+{
+public:
+    explicit AlarmListHooks(Model_Alarms *alarms) : m_alarms(alarms) { install(); }
+
+    void addAlarm(ZKGroupDevice *groupDevice, const QByteArray &block, int type) override
+    {
+        m_alarms->addAlarm(groupDevice, block, type);
+        next()->addAlarm(groupDevice, block, type);
+    }
+    void stopDeviceAlarmActions(ZKDevice *device) override
+    {
+        m_alarms->stopDeviceAlarmActions(device);
+        next()->stopDeviceAlarmActions(device);
+    }
+    void stopChannelAlarmActions(ZKGroupChannel *channel) override
+    {
+        m_alarms->stopChannelAlarmActions(channel);
+        next()->stopChannelAlarmActions(channel);
+    }
+    void stopVirtualChannelAlarmActions(qint64 virtualChannelId) override
+    {
+        m_alarms->stopVirtualChannelAlarmActions(virtualChannelId);
+        next()->stopVirtualChannelAlarmActions(virtualChannelId);
+    }
+
+private:
+    Model_Alarms *m_alarms;
+};
 int g_minuteMs = 60000;
 
 enum Text {
@@ -108,12 +139,14 @@ Model_Alarms::Model_Alarms(QObject *parent)
     , m_media(std::make_unique<ZKAlarmMedia>())
 {
     g_instance = this;
+    m_hooks = std::make_unique<AlarmListHooks>(this);
     connect(this, &Model_Alarms::processAlarmCaptureSignal, this, &Model_Alarms::processAlarmCapture);
     resetAlarmTypeFilter();
 }
 
 Model_Alarms::~Model_Alarms()
 {
+    m_hooks.reset();
     if (g_instance == this)
         g_instance = nullptr;
     // The channels and devices may already be gone at this point: free only what is ours.

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QStandardItemModel;
+class ZKSubsystemHooks;
 class QTimer;
 class SoundOutput;
 class Model_Alarm;
@@ -169,6 +170,7 @@ private:
     QHash<ZKGroupChannel *, ALARM_PROCESS_S *> m_actions;
     std::unique_ptr<ZKAlarmMedia> m_media;
     ZKAlarmPopupHost *m_popupHost = nullptr;
+    std::unique_ptr<ZKSubsystemHooks> m_hooks; // installed while the list lives
 };
 
 Q_DECLARE_METATYPE(ALARM_PROCESS_S *)

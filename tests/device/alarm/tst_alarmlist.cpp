@@ -37,6 +37,7 @@ private slots:
     void stoppingAChannelWithoutEntryChangesNothing();
     void virtualChannelsFollowTheirVirtualDevice();
     void stopAllEndsRecordingsAndPopups();
+    void groupDevicesAndTheTreeReachTheListThroughTheHooks();
 
 private:
     ZKAlarmConfig *useStrategy(ZKGroupChannel *channel, int type);
@@ -507,6 +508,31 @@ void TestAlarmList::stopAllEndsRecordingsAndPopups()
     QCOMPARE(m_media->calls.filter(QStringLiteral("stopPreview")).size(), 3);
     QTest::qWait(700); // no timer of a stopped entry fires
     QCOMPARE(m_media->fileStops.size(), 3);
+}
+
+void TestAlarmList::groupDevicesAndTheTreeReachTheListThroughTheHooks()
+{
+    ZKGroupDevice *gd = m_f->groupDevice();
+    gd->setActive(false);
+    gd->forwardAlarm(channelBlock(0, 1), 0); // not subscribed: nothing
+    QVERIFY(m_alarms->alarms().isEmpty());
+    gd->setActive(true);
+    gd->forwardAlarm(channelBlock(0, 1), 0);
+    QCOMPARE(m_alarms->alarms().size(), 1);
+
+    useStrategy(m_f->channel(6), 0)->TriggerRecord = true;
+    gd->forwardAlarm(channelBlock(6, 1), 0);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    // Removing the channel from the tree ends its reactions before the channel goes.
+    QCOMPARE(m_f->model->deleteItem(m_f->model->indexOfChannel(m_f->channel(6))), 0);
+    QCOMPARE(m_alarms->actionCount(), 0);
+    QCOMPARE(m_media->fileStops.size(), 1);
+
+    useStrategy(m_f->channel(7), 0)->TriggerRecord = true;
+    subsystemHooks()->addAlarm(gd, channelBlock(7, 1), 0);
+    QCOMPARE(m_alarms->actionCount(), 1);
+    subsystemHooks()->stopDeviceAlarmActions(m_f->devices.first());
+    QCOMPARE(m_alarms->actionCount(), 0);
 }
 
 QTEST_MAIN(TestAlarmList)
