@@ -142,33 +142,49 @@ void VideoScreen::paintEvent(QPaintEvent *)
 
 // --- pure rules ------------------------------------------------------------------------------
 
-PreviewVideo::PreviewPlan PreviewVideo::planPreview(const ZKGroupChannel *channel, const ZKDevice *device,
-                                                    int requestedStream)
+PreviewVideo::PreviewFacts PreviewVideo::previewFacts(const ZKGroupChannel *channel, const ZKDevice *device,
+                                                      int requestedStream)
+{
+    PreviewFacts f;
+    f.requestedStream = requestedStream;
+    if (!channel)
+        return f;
+    f.channelNo = channel->NO;
+    if (!device)
+        return f;
+    f.zeroChannelDevice = device->hasZeroChannel != 0;
+    f.deviceKind = device->kind;
+    f.infoByte244 = device->devInfo.byte(ZKDevInfoRecord::kAnalogNibble);
+    const int no = channel->NO;
+    f.hasStatus = device->hasChannelStatus() && unsigned(no) < device->ChannelNum && no < device->channelStatus().size();
+    if (f.hasStatus) {
+        const ZKChannelStatus &status = device->channelStatus().at(no);
+        f.videoLoss = status.videoLoss() != 0;
+        f.abilities = status.word(ZKChannelStatus::kAbilityOffset);
+    }
+    return f;
+}
+
+PreviewVideo::PreviewPlan PreviewVideo::planPreview(const PreviewFacts &f)
 {
     PreviewPlan plan;
-    if (!channel)
-        return plan;
-    const int no = channel->NO;
-    const bool hasStatus = device && device->hasChannelStatus() && unsigned(no) < device->ChannelNum
-                           && no < device->channelStatus().size();
-    if (hasStatus && device->channelStatus().at(no).videoLoss() != 0) {
+    if (f.hasStatus && f.videoLoss) {
         plan.videoLoss = true;
         return plan;
     }
-    plan.stream = requestedStream == 0 ? 0 : requestedStream == 1 ? 1 : 2;
-    plan.channel = no;
-    if (no == kZeroChannelNo && device && device->hasZeroChannel) {
+    plan.stream = f.requestedStream == 0 ? 0 : f.requestedStream == 1 ? 1 : 2;
+    plan.channel = f.channelNo;
+    if (f.channelNo == kZeroChannelNo && f.zeroChannelDevice) {
         plan.stream = 4;
         plan.channel = 0;
     }
-    if (device && (device->kind == 3 || (device->devInfo.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0)) {
-        if (hasStatus && plan.stream != 4) {
-            const uint32_t abilities = device->channelStatus().at(no).word(ZKChannelStatus::kAbilityOffset);
-            if (plan.stream == 0 && !(abilities & 1))
+    if (f.deviceKind == 3 || (f.infoByte244 & 0x0F) != 0) {
+        if (f.hasStatus && plan.stream != 4) {
+            if (plan.stream == 0 && !(f.abilities & 1))
                 plan.stream = 1;
-            else if (plan.stream == 1 && !(abilities & 2))
+            else if (plan.stream == 1 && !(f.abilities & 2))
                 plan.stream = 0;
-            else if (plan.stream == 2 && !(abilities & 4))
+            else if (plan.stream == 2 && !(f.abilities & 4))
                 plan.stream = 1;
         }
         plan.buffering = plan.stream != 0 ? 8 : 7;
@@ -351,7 +367,7 @@ void PreviewVideo::play()
     ZKDevice *device = m_device;
     // The handle of a device that logged in again after binding.
     m_handle = device ? device->session() : m_handle;
-    const PreviewPlan plan = planPreview(m_channel, device, m_streamCode);
+    const PreviewPlan plan = planPreview(previewFacts(m_channel, device, m_streamCode));
     if (plan.videoLoss) {
         setStyleSheet(QString::fromLatin1(kWhiteSheet));
         return;

@@ -92,6 +92,18 @@ public:
         int buffering = 3;
         int storedStream = 0; // written back to the channel
     };
+    // What the start depends on, read from the channel and its device.
+    struct PreviewFacts
+    {
+        int channelNo = 0;
+        int requestedStream = 0;
+        bool zeroChannelDevice = false;
+        int deviceKind = 0;
+        int infoByte244 = 0;
+        bool hasStatus = false; // the channel has a status record
+        bool videoLoss = false;
+        uint32_t abilities = 0; // bit 0 main, bit 1 sub, bit 2 mobile
+    };
     struct ZeroChannelAction
     {
         bool command = false;
@@ -110,7 +122,8 @@ public:
     ~PreviewVideo() override;
 
     // Pure rules, exposed for tests.
-    static PreviewPlan planPreview(const ZKGroupChannel *channel, const ZKDevice *device, int requestedStream);
+    static PreviewFacts previewFacts(const ZKGroupChannel *channel, const ZKDevice *device, int requestedStream);
+    static PreviewPlan planPreview(const PreviewFacts &facts);
     // New zoom area from a normalised selection on a surface of ws x hs; false keeps the old.
     static bool mapZoom(int zoom[4], const int selection[4], int ws, int hs);
     static int zeroChannelTileAt(int tiles, QSize pane, QPoint press);
