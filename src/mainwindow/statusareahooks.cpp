@@ -3,6 +3,8 @@
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "device/session/devmsgdistributor.h"
+#include "device/session/model_alarms.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_dialogbase.h"
 
@@ -50,7 +52,15 @@ void setAlarmReader(AlarmReader reader) { hooks().reader = std::move(reader); }
 
 bool readAlarm(Model_Alarm *alarm, StatusAlarmInfo &info)
 {
-    return alarm && hooks().reader && hooks().reader(alarm, info);
+    if (!alarm)
+        return false;
+    if (hooks().reader)
+        return hooks().reader(alarm, info);
+    info.kind = alarm->type();
+    info.time = alarm->time();
+    info.capturePath = alarm->capturePath();
+    info.recordPath = alarm->recordPath();
+    return true;
 }
 
 void setFilterSink(FilterSink sink) { hooks().filter = std::move(sink); }
@@ -59,16 +69,23 @@ void applyFilter(const QVector<int> &kinds)
 {
     if (hooks().filter)
         hooks().filter(kinds);
+    else if (Model_Alarms *alarms = Model_ServiceLocator::alarmsModel())
+        alarms->setAlarmTypeFilter(kinds);
 }
 
 void setSoundSink(SoundSink sink) { hooks().sound = std::move(sink); }
 
 bool applySound(bool on)
 {
-    if (!hooks().sound)
-        return false;
-    hooks().sound(on);
-    return true;
+    if (hooks().sound) {
+        hooks().sound(on);
+        return true;
+    }
+    if (DevMsgDistributor *distributor = DevMsgDistributor::instance()) {
+        distributor->setAlarmSoundEnabled(on);
+        return true;
+    }
+    return false;
 }
 
 void setPictureOpener(PictureOpener opener) { hooks().picture = std::move(opener); }

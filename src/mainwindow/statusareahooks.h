@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QMetaType>
+#include "device/session/zkalarmrecord.h"
+
 #include <QString>
 #include <QVector>
 #include <functional>
 
-class Model_Alarm;
 class QWidget;
-
-// The bottom area only passes alarm objects on and reads them through the reader below.
-Q_DECLARE_OPAQUE_POINTER(Model_Alarm *)
 
 // What the bottom area reads of an alarm row's object.
 struct StatusAlarmInfo {
@@ -20,8 +17,9 @@ struct StatusAlarmInfo {
     QString recordPath;
 };
 
-// The bottom area's links to the alarm list, the device message distributor and the viewers,
-// installed by whoever creates them; each does nothing (or reads nothing) until installed.
+// The bottom area's links to the alarm list, the device message distributor, the viewers and
+// the toasts. By default they reach the process-wide alarm list and distributor (doing nothing
+// while those do not exist); tests and the main window may put others in their place.
 namespace StatusAreaHooks {
 
 using AlarmReader = std::function<bool(Model_Alarm *alarm, StatusAlarmInfo &info)>;

@@ -5,58 +5,19 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "device/alarmui/alarmflicker.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
 #include <QToolButton>
 
-StatusAlarmCounters::StatusAlarmCounters(QWidget *parent)
-    : QFrame(parent)
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    const char *names[kCounters] = {"alarmcounter_motion", "alarmcounter_videoloss", "alarmcounter_input"};
-    for (int i = 0; i < kCounters; ++i) {
-        m_buttons[i] = new QPushButton(QStringLiteral("0"), this);
-        m_buttons[i]->setObjectName(QLatin1String(names[i]));
-        m_buttons[i]->setFixedSize(40, 22);
-        row->addWidget(m_buttons[i]);
-    }
-}
-
-void StatusAlarmCounters::increaseCount(int counter)
-{
-    if (counter < 0 || counter >= kCounters)
-        return;
-    m_buttons[counter]->setText(QString::number(++m_counts[counter]));
-}
-
-void StatusAlarmCounters::resetAll()
-{
-    for (int i = 0; i < kCounters; ++i) {
-        m_counts[i] = 0;
-        m_buttons[i]->setText(QStringLiteral("0"));
-    }
-}
-
-int StatusAlarmCounters::count(int counter) const
-{
-    return counter >= 0 && counter < kCounters ? m_counts[counter] : 0;
-}
-
-QPushButton *StatusAlarmCounters::button(int counter) const
-{
-    return counter >= 0 && counter < kCounters ? m_buttons[counter] : nullptr;
-}
-
 Widget_StatusBar::Widget_StatusBar(bool autoHide, bool collapsed, QWidget *parent)
     : QFrame(parent)
     , m_bAutoHide(autoHide)
     , m_bCollapsed(collapsed)
 {
-    m_pCounters = new StatusAlarmCounters(this);
+    m_pCounters = new AlarmFlicker(this);
     m_pCounters->hide();
     m_pBtnAlarm = new QPushButton(uiText(1175), this);
     m_pBtnAlarm->setObjectName(tr("Alarm"));
@@ -231,6 +192,6 @@ void Widget_StatusBar::countAlarmKind(int kind)
     const int counter = counterForKind(kind);
     if (counter < 0)
         return;
-    m_pCounters->increaseCount(counter);
+    m_pCounters->button(counter)->increaseCount();
     m_pCounters->show();
 }

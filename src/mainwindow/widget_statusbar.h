@@ -4,26 +4,10 @@
 
 #include <QFrame>
 
+class AlarmFlicker;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
-
-// Three counters of new alarms (motion, video loss, alarm input), shown in the button row.
-class StatusAlarmCounters : public QFrame
-{
-    Q_OBJECT
-public:
-    static constexpr int kCounters = 3;
-    explicit StatusAlarmCounters(QWidget *parent = nullptr);
-    void increaseCount(int counter);
-    void resetAll();
-    int count(int counter) const;
-    QPushButton *button(int counter) const;
-
-private:
-    QPushButton *m_buttons[kCounters];
-    int m_counts[kCounters] = {};
-};
 
 // The 30-pixel button row of the bottom area: alarm and event lists, clear, alarm sound,
 // auto-hide, maximise into a tab, collapse and expand.
@@ -44,7 +28,7 @@ public:
     bool inTab() const { return m_bInTab; }
     void setInTab(bool inTab) { m_bInTab = inTab; }
 
-    StatusAlarmCounters *counters() const { return m_pCounters; }
+    AlarmFlicker *counters() const { return m_pCounters; }
     QPushButton *alarmButton() const { return m_pBtnAlarm; }
     QPushButton *eventButton() const { return m_pBtnEvent; }
     QToolButton *clearButton() const { return m_pBtnClear; }
@@ -57,7 +41,8 @@ public:
     QString hideIconName() const { return m_hideIcon; }
     QString soundIconName() const { return m_soundIcon; }
 
-    // The counter (0..2) a new alarm of this kind adds to; -1 for kinds that count nowhere.
+    // The counter (0 first .. 2 third) a new alarm of this kind adds to; -1 for kinds that
+    // count nowhere.
     static int counterForKind(int kind);
 
 signals:
@@ -88,7 +73,7 @@ private:
     void setIcon(QToolButton *button, QString *slot, const QString &name);
 
     bool m_bInTab = false;
-    StatusAlarmCounters *m_pCounters;
+    AlarmFlicker *m_pCounters;
     QHBoxLayout *m_pRow;
     QPushButton *m_pBtnAlarm;
     QPushButton *m_pBtnEvent;

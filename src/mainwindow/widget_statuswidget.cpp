@@ -1,7 +1,10 @@
 #include "widget_statuswidget.h"
 #include "statusareahooks.h"
 
+#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "device/session/model_alarms.h"
+#include "device/session/model_events.h"
 #include "widgets/zkitemdelegate.h"
 
 #include <QCheckBox>
@@ -9,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 ZKAlarmTableView::ZKAlarmTableView(QWidget *parent)
@@ -81,6 +85,11 @@ Widget_StatusWidget::Widget_StatusWidget(QWidget *parent)
     m_pColumn->addWidget(m_pBottom);
     m_pColumn->setContentsMargins(0, 0, 0, 0);
     m_pColumn->setSpacing(0);
+
+    Model_Alarms *alarms = Model_ServiceLocator::alarmsModel();
+    Model_Events *events = Model_ServiceLocator::eventsModel();
+    if (alarms || events)
+        setModels(alarms ? alarms->rows() : nullptr, events ? events->rows() : nullptr);
 
     connect(m_pAlarmTable, &ZKAlarmTableView::alarmInserted, this, &Widget_StatusWidget::alarmInserted);
     for (int box : {0, 2, 1})
