@@ -3,6 +3,9 @@
 #include "db/zkgroupchannel.h"
 #include "device/session/zksubsystemhooks.h"
 
+#include <QMutexLocker>
+#include <QTimerEvent>
+
 void ZKLocalRecordStrategy::appendChannel(ZKGroupChannel *channel)
 {
     if (channel && !m_channels.contains(channel))
@@ -78,4 +81,37 @@ void ZKLocalRecordOperator::cancelChannelRecord(ZKGroupChannel *channel)
 void ZKLocalRecordOperator::reportRecordStatus(ZKGroupChannel *channel, int status)
 {
     emit localRecordStatusChanged(channel, status);
+}
+
+void ZKLocalRecordOperator::stopAllRecords()
+{
+    QMutexLocker lock(ZKRecordScheModelManager::getInstance()->mutex());
+    for (ZKLocalRecordSchedule *schedule : ZKRecordScheModelManager::getInstance()->scheduleList())
+        schedule->IsStart = false;
+}
+
+void ZKLocalRecordOperator::doWork()
+{
+    if (m_timerId == 0)
+        m_timerId = startTimer(kSchedulingIntervalMs);
+}
+
+void ZKLocalRecordOperator::quitWork()
+{
+    QMutexLocker lock(ZKRecordScheModelManager::getInstance()->mutex());
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void ZKLocalRecordOperator::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // The scheduling pass belongs to the recording engine; until it is built the pass only
+    // takes the registry's mutex as the engine will.
+    QMutexLocker lock(ZKRecordScheModelManager::getInstance()->mutex());
 }

@@ -80,11 +80,27 @@ public:
     // Stops it and clears both flags.
     void cancelChannelRecord(ZKGroupChannel *channel);
     void reportRecordStatus(ZKGroupChannel *channel, int status);
+    // Under the registry's mutex: stops every running scheduled recording.
+    void stopAllRecords();
+
+    static constexpr int kSchedulingIntervalMs = 400;
+    int timerId() const { return m_timerId; }
 
 signals:
     void channelRecordStopped(ZKGroupChannel *channel);
     void localRecordStatusChanged(ZKGroupChannel *channel, int status);
+    void addLocalRecordSavepath();
+
+public slots:
+    // Starts the scheduling timer on the operator's thread.
+    void doWork();
+    // Stops the timer under the registry's mutex.
+    void quitWork();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     ZKLocalRecordOperator() = default;
+    int m_timerId = 0;
 };

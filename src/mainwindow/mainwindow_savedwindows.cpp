@@ -1,0 +1,206 @@
+#include "mainwindow_savedwindows.h"
+
+#include "common/appidentity.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kWindowArray = QStringLiteral("window_status");
+const QString kViewArray = QStringLiteral("view_status");
+const QString kMainViewArray = QStringLiteral("mainview_status");
+const QString kEmapArray = QStringLiteral("Emap_status");
+const QString kEmapId = QStringLiteral("emapIDIndex");
+
+bool isListOfMaps(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList list = value.toList();
+    for (const QVariant &item : list)
+        if (item.typeId() != QMetaType::QVariantMap)
+            return false;
+    return true;
+}
+
+// A page's state map: plain values as keys, lists of maps as nested arrays.
+void writeMap(QSettings &settings, const QVariantMap &map)
+{
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (isListOfMaps(it.value()) && !it.value().toList().isEmpty()) {
+            const QVariantList list = it.value().toList();
+            settings.beginWriteArray(it.key(), int(list.size()));
+            for (int i = 0; i < list.size(); ++i) {
+                settings.setArrayIndex(i);
+                writeMap(settings, list.at(i).toMap());
+            }
+            settings.endArray();
+        } else {
+            settings.setValue(it.key(), it.value());
+        }
+    }
+}
+
+QVariantMap readMap(QSettings &settings)
+{
+    QVariantMap map;
+    const QStringList keys = settings.childKeys();
+    for (const QString &key : keys)
+        map.insert(key, settings.value(key));
+    const QStringList groups = settings.childGroups();
+    for (const QString &group : groups) {
+        const int size = settings.beginReadArray(group);
+        QVariantList list;
+        for (int i = 0; i < size; ++i) {
+            settings.setArrayIndex(i);
+            list.append(readMap(settings));
+        }
+        settings.endArray();
+        map.insert(group, list);
+    }
+    return map;
+}
+
+} // namespace
+
+namespace SavedWindows {
+
+QSettings *openStatusSettings()
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, appOrganizationName(),
+                         appStatusSettingsName());
+}
+
+void saveWindowStatus(QSettings &settings, const QList<WindowStatus> &windows)
+{
+    settings.remove(kWindowArray);
+    settings.beginWriteArray(kWindowArray, int(windows.size()));
+    for (int w = 0; w < windows.size(); ++w) {
+        const WindowStatus &window = windows.at(w);
+        settings.setArrayIndex(w);
+        settings.setValue(QStringLiteral("windowGeometry"), window.windowGeometry);
+        settings.setValue(QStringLiteral("isFullScreen"), window.isFullScreen);
+        settings.setValue(QStringLiteral("isCurWindow"), window.isCurWindow);
+        settings.setValue(QStringLiteral("isMainWindow"), window.isMainWindow);
+        settings.setValue(QStringLiteral("maxTabIndex"), window.maxTabIndex);
+        settings.beginWriteArray(kViewArray, int(window.views.size()));
+        for (int v = 0; v < window.views.size(); ++v) {
+            const ViewStatus &view = window.views.at(v);
+            settings.setArrayIndex(v);
+            settings.setValue(QStringLiteral("viewType"), view.viewType);
+            settings.setValue(QStringLiteral("isCurView"), view.isCurView);
+            settings.setValue(QStringLiteral("order"), view.order);
+            settings.beginWriteArray(kMainViewArray, int(view.mainViewStates.size()));
+            for (int m = 0; m < view.mainViewStates.size(); ++m) {
+                settings.setArrayIndex(m);
+                writeMap(settings, view.mainViewStates.at(m));
+            }
+            settings.endArray();
+            settings.beginWriteArray(kEmapArray, int(view.emapIds.size()));
+            for (int e = 0; e < view.emapIds.size(); ++e) {
+                settings.setArrayIndex(e);
+                settings.setValue(kEmapId, view.emapIds.at(e));
+            }
+            settings.endArray();
+        }
+        settings.endArray();
+    }
+    settings.endArray();
+    settings.sync();
+}
+
+QList<WindowStatus> restoreWindowStatus(QSettings &settings)
+{
+    QList<WindowStatus> windows;
+    const int windowCount = settings.beginReadArray(kWindowArray);
+    for (int w = 0; w < windowCount; ++w) {
+        settings.setArrayIndex(w);
+        WindowStatus window;
+        window.windowGeometry = settings.value(QStringLiteral("windowGeometry")).toRect();
+        window.isFullScreen = settings.value(QStringLiteral("isFullScreen")).toBool();
+        window.isCurWindow = settings.value(QStringLiteral("isCurWindow")).toBool();
+        window.isMainWindow = settings.value(QStringLiteral("isMainWindow")).toBool();
+        window.maxTabIndex = settings.value(QStringLiteral("maxTabIndex")).toInt();
+        const int viewCount = settings.beginReadArray(kViewArray);
+        for (int v = 0; v < viewCount; ++v) {
+            settings.setArrayIndex(v);
+            ViewStatus view;
+            view.viewType = settings.value(QStringLiteral("viewType")).toInt();
+            view.isCurView = settings.value(QStringLiteral("isCurView")).toBool();
+            view.order = settings.value(QStringLiteral("order")).toInt();
+            const int liveCount = settings.beginReadArray(kMainViewArray);
+            for (int m = 0; m < liveCount; ++m) {
+                settings.setArrayIndex(m);
+                view.mainViewStates.append(readMap(settings));
+            }
+            settings.endArray();
+            const int emapCount = settings.beginReadArray(kEmapArray);
+            for (int e = 0; e < emapCount; ++e) {
+                settings.setArrayIndex(e);
+                view.emapIds.append(settings.value(kEmapId).toInt());
+            }
+            settings.endArray();
+            window.views.append(view);
+        }
+        settings.endArray();
+        windows.append(window);
+    }
+    settings.endArray();
+    return windows;
+}
+
+void sortViewsByOrder(QList<ViewStatus> &views)
+{
+    for (int p = 0; p < views.size(); ++p) {
+        for (int q = p; q < views.size(); ++q) {
+            if (views.at(q).order == p) {
+                if (q != p)
+                    views.swapItemsAt(p, q);
+                break;
+            }
+        }
+    }
+}
+
+QPoint defaultWindowPosition(const QRect &screenGeometry)
+{
+    const int x = (screenGeometry.width() - 1024) / 2;
+    const int y = qMax(0, (screenGeometry.height() - 768) / 2);
+    return {x, y};
+}
+
+QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas)
+{
+    if (availableAreas.isEmpty())
+        return saved;
+    for (const QRect &area : availableAreas)
+        if (area.intersects(saved))
+            return saved;
+    // Onto the area whose centre is nearest, top-left inside it.
+    const QRect *best = &availableAreas.first();
+    qint64 bestDistance = -1;
+    for (const QRect &area : availableAreas) {
+        const QPoint d = area.center() - saved.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = &area;
+        }
+    }
+    QRect moved = saved;
+    const int x = qBound(best->left(), saved.left(), qMax(best->left(), best->right() - saved.width() + 1));
+    const int y = qBound(best->top(), saved.top(), qMax(best->top(), best->bottom() - saved.height() + 1));
+    moved.moveTopLeft({x, y});
+    return moved;
+}
+
+RestoredSize restoredSize(const WindowStatus &window)
+{
+    if (window.isFullScreen)
+        return RestoredSize::FullScreen;
+    if (window.windowGeometry.size() == QSize(1280, 1024))
+        return RestoredSize::Size1280x1024;
+    return RestoredSize::Size1024x768;
+}
+
+} // namespace SavedWindows
