@@ -1,13 +1,11 @@
-// End to end against the device emulator: a motion alarm of a logged-in device becomes a row of
-// the alarm list, an alarm log entry in the database and a local recording file on the PC.
-//
-// The device message distributor is not part of this test: a small stand-in below hands the
-// session's channel alarm to the group devices that show the device, as the distributor's drain
-// does, so that the alarm list sees exactly what it gets in the console.
+// End to end against the device emulator: a motion alarm of a logged-in, subscribed device goes
+// through its session and the device message distributor into the alarm list, and becomes a row,
+// an alarm log entry in the database and a local recording file on the PC.
 #include "alarmtestsupport.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/devmsgdistributor.h"
 #include "device/session/zkalarmrecord.h"
 #include "emulator.h"
 #include "log/zkloguser.h"
@@ -43,31 +41,6 @@ QVariant committed(const QString &sql, const QVariantList &values = {})
     return result;
 }
 
-// Stand-in for the distributor's split and drain: one alarm per channel alarm message, to every
-// group device that shows the device.
-class ForwardAlarms : public ZKChainedHooks
-{
-public:
-    ForwardAlarms(Model_Alarms *alarms, ZKGroupsModel *model) : m_alarms(alarms), m_model(model) { install(); }
-    void handleChannelAlarm(ZKDevice *device, int code, const QByteArray &data) override
-    {
-        const int type = code == 191 ? AlarmMotion : code == 192 ? AlarmInput : AlarmVideoLoss;
-        for (ZKGroup *group : m_model->groups())
-            for (ZKGroupDevice *gd : group->devices())
-                if (gd->device() == device)
-                    m_alarms->addAlarm(gd, data, type);
-        next()->handleChannelAlarm(device, code, data);
-    }
-    void stopDeviceAlarmActions(ZKDevice *device) override
-    {
-        m_alarms->stopDeviceAlarmActions(device);
-        next()->stopDeviceAlarmActions(device);
-    }
-
-private:
-    Model_Alarms *m_alarms;
-    ZKGroupsModel *m_model;
-};
 } // namespace
 
 class TestAlarmEmulator : public QObject
@@ -103,6 +76,7 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
     QVERIFY2(emu.start(&error), qPrintable(error));
 
     AlarmFixture f;
+    DevMsgDistributor distributor; // installs its hooks above the fixture's
     {
         ZKDatabase db;
         QVERIFY(db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name, Type) VALUES (1, 'admin', 0)"), {}, "test"));
@@ -128,11 +102,11 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
     QCOMPARE(f.model->addDeviceToGroup(device, f.model->indexOfGroup(group)), 1);
     ZKGroupChannel *channel = f.channel(1);
     QVERIFY(channel);
+    group->devices().first()->setActive(true); // the alarm subscription of the group device
 
     // Motion on channel 2 records for one "minute" of three seconds.
     Model_Alarms::setMinuteMs(3000);
     Model_Alarms alarms;
-    ForwardAlarms forward(&alarms, f.model.get());
     ZKAlarmConfigStrategy *strategy = ZKAlarmConfigModelMng::instance()->addStrategy(QStringLiteral("Yard"));
     QVERIFY(strategy);
     ZKAlarmConfig *motion = ZKAlarmConfigModelMng::instance()->configsOfStrategyAt(0).at(0);
@@ -147,7 +121,7 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
 
     f.hooks->toasts.clear();
     emu.pushMessage(0, 191, channelBlock(1, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, 5000); // after the distributor's drain
 
     // The row.
     Model_Alarm *alarm = alarms.alarms().first();
