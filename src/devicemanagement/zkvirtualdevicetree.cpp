@@ -4,6 +4,7 @@
 
 #include "common/uitexttable.h"
 #include "db/zkvirtualchannel.h"
+#include "device/session/devmsgdistributor.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_base.h"
@@ -53,6 +54,22 @@ bool runNameDialog(const QString &title, const QString &initial, QString *name)
     return true;
 }
 
+// Whether a channel of the virtual device, taken from that real device and number, is open in
+// live view or playback.
+bool channelOpenInViews(ZKDevice *virtualDevice, qint64 realDeviceId, int channelNo)
+{
+    DevMsgDistributor *distributor = DevMsgDistributor::instance();
+    if (!distributor || !virtualDevice)
+        return false;
+    QList<ZKGroupDevice *> groupDevices;
+    distributor->findGroupDevices(virtualDevice, groupDevices, true);
+    for (const ZKGroupDevice *gd : std::as_const(groupDevices)) {
+        if (distributor->isChannelOpenById(gd, realDeviceId, channelNo))
+            return true;
+    }
+    return false;
+}
+
 bool runQuestion(const QString &question)
 {
     Dialog_Base dialog(new Widget_ConfirmBox(question), uiText(kTextQuestionTitle));
@@ -80,7 +97,7 @@ QString boundChannelIcon(const ZKDevice *realDevice, int channelNo)
 
 ZKVirtualDeviceTree::ZKVirtualDeviceTree(QWidget *parent)
     : QTreeWidget(parent), askName(runNameDialog), confirm(runQuestion),
-      isChannelOpen([](ZKDevice *, qint64, int) { return false; })
+      isChannelOpen(channelOpenInViews)
 {
     setupEditorTree(this);
 }

@@ -32,7 +32,7 @@ public:
     bool ownsDevices() const { return m_ownsDevices; }
 
     // What the operator is asked, and whether a channel is open in a view. Defaults: the
-    // name and question dialogs; no channel counts as open.
+    // name and question dialogs; the device message distributor's open-state query.
     std::function<bool(const QString &title, const QString &initial, QString *name)> askName;
     std::function<bool(const QString &question)> confirm;
     std::function<bool(ZKDevice *virtualDevice, qint64 realDeviceId, int channelNo)> isChannelOpen;

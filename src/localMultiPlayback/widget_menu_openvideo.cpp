@@ -8,6 +8,7 @@
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "device/session/devmsgdistributor.h"
 #include "localrecord/filesearch.h"
 #include "widgets/dialog_base.h"
 #include "widgets/zkitemdelegate.h"
@@ -496,9 +497,18 @@ void Widget_Menu_OpenVideo::openSound()
 {
     if (!m_fileHandle)
         return;
-    QZKAdapterOpenSound(m_fileHandle, m_playInstance, 1, 0);
+    // The distributor switches every other player's sound off unless several may sound at once.
+    DevMsgDistributor *distributor = DevMsgDistributor::instance();
+    if (distributor)
+        distributor->openChannelSound(m_fileHandle, m_fileHandle->filePlay, 1);
+    else
+        QZKAdapterOpenSound(m_fileHandle, m_playInstance, 1, 0);
     m_soundOn = true;
     button(QStringLiteral("soundBtn"))->setIcon(skinIcon(QStringLiteral("playback-sound_on")));
+    // Only now, so that this player's own request does not switch it off again.
+    if (distributor)
+        connect(distributor, &DevMsgDistributor::closeSoundRequest, this, &Widget_Menu_OpenVideo::closeSound,
+                Qt::UniqueConnection);
 }
 
 void Widget_Menu_OpenVideo::closeSound()
@@ -508,6 +518,8 @@ void Widget_Menu_OpenVideo::closeSound()
     button(QStringLiteral("soundBtn"))->setIcon(skinIcon(QStringLiteral("playback-sound_off")));
     QZKAdapterCloseSound(m_fileHandle, m_playInstance, 1, 0);
     m_soundOn = false;
+    if (DevMsgDistributor *distributor = DevMsgDistributor::instance())
+        disconnect(distributor, &DevMsgDistributor::closeSoundRequest, this, &Widget_Menu_OpenVideo::closeSound);
 }
 
 void Widget_Menu_OpenVideo::sound()

@@ -2,6 +2,7 @@
 #include "common/appidentity.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "device/session/devmsgdistributor.h"
 #include "localMultiPlayback/localfileplayback.h"
 #include "localMultiPlayback/localvideosurface.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
@@ -321,6 +322,27 @@ private slots:
         click(player, "stopBtn");
         QVERIFY(!player.zoomMode());
         QVERIFY(!player.zoomArea().isValid());
+    }
+
+    void oneSoundAtATime()
+    {
+        DevMsgDistributor distributor;
+        AppConfig::instance()->enableMultiSound.setValue(false);
+        Widget_Menu_OpenVideo first(nullptr, nullptr);
+        Widget_Menu_OpenVideo second(nullptr, nullptr);
+        first.openFile(m_file, 0);
+        second.openFile(m_file, 0);
+        click(first, "soundBtn");
+        QVERIFY(first.soundOn());
+        click(second, "soundBtn");
+        QVERIFY(second.soundOn());
+        QVERIFY2(!first.soundOn(), "the other player falls silent");
+
+        AppConfig::instance()->enableMultiSound.setValue(true);
+        click(first, "soundBtn");
+        QVERIFY(first.soundOn());
+        QVERIFY(second.soundOn());
+        AppConfig::instance()->enableMultiSound.setValue(false);
     }
 
     void soundFollowsTheButton()
