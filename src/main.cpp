@@ -11,6 +11,7 @@
 #include "common/zksplashscreen.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkuser.h"
+#include "device/alarmui/zkalarmpopuphost.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
@@ -137,6 +138,7 @@ int run(CSingleApp &app)
 
     auto *splash = new ZkSplashScreen;
     locator.createModels();
+    ZKAlarmPopupWindowHost::install(Model_ServiceLocator::alarmsModel());
     startLogWriter();
     const QPixmap splashPicture(QStringLiteral(":/icons/res/gray1/Start.png"));
     splash->setPixmap(splashPicture);
