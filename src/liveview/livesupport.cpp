@@ -6,6 +6,8 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkrequests.h"
+#include "device/session/devmsgdistributor.h"
 #include "device/session/zkdevice.h"
 #include "localrecord/filesearch.h"
 
@@ -83,14 +85,21 @@ ZKLiveSoundHub *ZKLiveSoundHub::instance()
     return &hub;
 }
 
-int ZKLiveSoundHub::openChannelSound(QZKFactory *handle, int instance, int flag)
+void ZKLiveSoundHub::openChannelSound(QZKFactory *handle, PlayContext *record, int flag)
 {
-    const int result = QZKAdapterOpenSound(handle, instance, 0, 0);
+    if (!record)
+        return;
+    if (DevMsgDistributor *distributor = DevMsgDistributor::instance()) {
+        // Other holders (playback cells) hear the distributor; the panes hear this hub.
+        connect(distributor, &DevMsgDistributor::closeSoundRequest, this, &ZKLiveSoundHub::closeSoundRequest,
+                Qt::UniqueConnection);
+        distributor->openChannelSound(handle, record, flag);
+        return;
+    }
+    QZKAdapterOpenSound(handle, record->instance, flag, 0);
     AppConfig *c = AppConfig::instance();
     if (!(c && c->enableMultiSound.value()))
         emit closeSoundRequest();
-    Q_UNUSED(flag);
-    return result;
 }
 
 QString LiveMediaFiles::captureFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind)

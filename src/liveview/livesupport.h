@@ -7,6 +7,7 @@
 
 class QDateTime;
 class QZKFactory;
+struct PlayContext;
 class ZKGroupChannel;
 
 namespace LiveNotice {
@@ -24,9 +25,10 @@ class ZKLiveSoundHub : public QObject
     Q_OBJECT
 public:
     static ZKLiveSoundHub *instance();
-    // Switches the instance's audio on; flag 1 is an operator's request, 0 a pane taking its
-    // audio back. Returns the adapter's result.
-    int openChannelSound(QZKFactory *handle, int instance, int flag);
+    // Switches the player's audio on; flag 1 is an operator's request, 0 a pane taking its
+    // audio back. Goes through the device message distributor when it runs, so playback cells
+    // and live panes share one holder.
+    void openChannelSound(QZKFactory *handle, PlayContext *record, int flag);
 
 signals:
     void closeSoundRequest();

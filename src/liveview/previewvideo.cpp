@@ -486,7 +486,7 @@ void PreviewVideo::openSound()
 {
     if (m_soundOn || !m_record)
         return;
-    ZKLiveSoundHub::instance()->openChannelSound(m_handle, m_record->instance, 1);
+    ZKLiveSoundHub::instance()->openChannelSound(m_handle, m_record, 1);
     m_soundOn = true;
     m_soundHeld = true;
     connect(ZKLiveSoundHub::instance(), &ZKLiveSoundHub::closeSoundRequest, this,
@@ -508,7 +508,7 @@ void PreviewVideo::openSoundSwitchVideo()
 {
     if (!m_soundOn || !m_record || m_soundHeld)
         return;
-    ZKLiveSoundHub::instance()->openChannelSound(m_handle, m_record->instance, 0);
+    ZKLiveSoundHub::instance()->openChannelSound(m_handle, m_record, 0);
     m_soundHeld = true;
     connect(ZKLiveSoundHub::instance(), &ZKLiveSoundHub::closeSoundRequest, this,
             &PreviewVideo::closeSoundSwitchVideo, Qt::UniqueConnection);

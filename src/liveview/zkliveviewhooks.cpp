@@ -3,14 +3,32 @@
 #include "previewregistry.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
+#include "zkvideoscreen.h"
 
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "device/session/zkdevice.h"
 
 #include <QList>
 #include <QPointer>
 
 namespace {
+
+bool ofDevice(ZKGroupChannel *channel, ZKDevice *device)
+{
+    const ZKGroupDevice *gd = channel->groupDevice();
+    return channel->device() == device || (gd && gd->device() == device);
+}
+
+void stopCellOf(PreviewVideo *video)
+{
+    if (!video)
+        return;
+    if (auto *cell = qobject_cast<PreviewVideoFrame *>(video->ownerFrame()))
+        cell->stop();
+    else
+        video->stopPlaying(false);
+}
 
 void stopPanes(const std::function<bool(ZKGroupChannel *)> &match)
 {
@@ -18,32 +36,24 @@ void stopPanes(const std::function<bool(ZKGroupChannel *)> &match)
     for (PreviewVideo *video : allPreviewVideos())
         if (video && video->channel() && match(video->channel()))
             victims.append(video);
-    for (const QPointer<PreviewVideo> &video : victims) {
-        if (!video)
-            continue;
-        if (auto *cell = qobject_cast<PreviewVideoFrame *>(video->ownerFrame()))
-            cell->stop();
-        else
-            video->stopPlaying(false);
-    }
+    for (const QPointer<PreviewVideo> &video : victims)
+        stopCellOf(video.data());
 }
 
 } // namespace
 
 void ZKLiveViewHooks::ensureInstalled()
 {
-    static ZKLiveViewHooks hooks;
-    if (!hooks.isInstalled())
-        hooks.install();
+    // Lives for the process: the chain it sits in outlives every static destructor.
+    static auto *hooks = new ZKLiveViewHooks;
+    if (!hooks->isInstalled())
+        hooks->install();
 }
 
 void ZKLiveViewHooks::closeDeviceChannels(ZKDevice *device)
 {
     if (device) {
-        stopPanes([device](ZKGroupChannel *channel) {
-            const ZKGroupDevice *gd = channel->groupDevice();
-            return channel->device() == device || (gd && gd->device() == device);
-        });
+        stopPanes([device](ZKGroupChannel *channel) { return ofDevice(channel, device); });
     }
     next()->closeDeviceChannels(device);
 }
@@ -54,4 +64,75 @@ void ZKLiveViewHooks::closeChannelViews(ZKDevice *device, qint64 virtualChannelI
         return channel->isVirtual && channel->VirtualChID == virtualChannelId;
     });
     next()->closeChannelViews(device, virtualChannelId);
+}
+
+bool ZKLiveViewHooks::liveVideoLossPane(ZKDevice *device, int channel)
+{
+    if (!device)
+        return false;
+    const PreviewVideo *video = getPreviewVideo(PreviewVideoKey{device->ID, quint16(channel)});
+    return video && video->videoScreen()->hasLogo();
+}
+
+void ZKLiveViewHooks::setLiveVideoLoss(ZKDevice *device, int channel, bool lost)
+{
+    if (!device)
+        return;
+    if (PreviewVideo *video = getPreviewVideo(PreviewVideoKey{device->ID, quint16(channel)}))
+        video->setVideoLoss(lost);
+}
+
+void ZKLiveViewHooks::stopLiveChannel(ZKGroupChannel *channel)
+{
+    stopCellOf(getPreviewVideoByChannel(channel));
+    next()->stopLiveChannel(channel);
+}
+
+void ZKLiveViewHooks::forgetRememberedChannel(ZKGroupChannel *channel)
+{
+    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
+        grid->rememberedChannels().removeAll(channel);
+    next()->forgetRememberedChannel(channel);
+}
+
+void ZKLiveViewHooks::stopLiveMainStreams(ZKDevice *device)
+{
+    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids()) {
+        for (PreviewVideoFrame *cell : grid->panes())
+            if (cell->channel() && ofDevice(cell->channel(), device) && cell->previewVideo()->streamCode() == 0)
+                cell->stop();
+        if (grid->controlBars())
+            grid->controlBars()->hideControlBar();
+        grid->updatePageInfo();
+        grid->syncGroupTree();
+    }
+    next()->stopLiveMainStreams(device);
+}
+
+QList<ZKGroupChannel *> ZKLiveViewHooks::liveCellChannels(ZKDevice *device)
+{
+    QList<ZKGroupChannel *> out;
+    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
+        for (PreviewVideoFrame *cell : grid->panes())
+            if (cell->channel() && ofDevice(cell->channel(), device))
+                out.append(cell->channel());
+    return out;
+}
+
+void ZKLiveViewHooks::applyLiveCellMarkers(ZKGroupChannel *channel, const QList<ZKCellMarker> &markers)
+{
+    PreviewVideo *video = getPreviewVideoByChannel(channel);
+    auto *cell = video ? qobject_cast<PreviewVideoFrame *>(video->ownerFrame()) : nullptr;
+    if (!cell)
+        return;
+    for (const ZKCellMarker &m : markers)
+        cell->setOsdMarker(m.code, m.on, m.slot, m.variant);
+}
+
+void ZKLiveViewHooks::refreshLiveSoundButtons()
+{
+    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
+        if (grid->controlBars())
+            grid->controlBars()->updateButtonStatus();
+    next()->refreshLiveSoundButtons();
 }

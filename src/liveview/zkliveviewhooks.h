@@ -12,4 +12,12 @@ public:
 
     void closeDeviceChannels(ZKDevice *device) override;
     void closeChannelViews(ZKDevice *device, qint64 virtualChannelId) override;
+    bool liveVideoLossPane(ZKDevice *device, int channel) override;
+    void setLiveVideoLoss(ZKDevice *device, int channel, bool lost) override;
+    void stopLiveChannel(ZKGroupChannel *channel) override;
+    void forgetRememberedChannel(ZKGroupChannel *channel) override;
+    void stopLiveMainStreams(ZKDevice *device) override;
+    QList<ZKGroupChannel *> liveCellChannels(ZKDevice *device) override;
+    void applyLiveCellMarkers(ZKGroupChannel *channel, const QList<ZKCellMarker> &markers) override;
+    void refreshLiveSoundButtons() override;
 };

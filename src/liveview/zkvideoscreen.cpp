@@ -73,10 +73,22 @@ ZKDevice *deviceOfChannel(ZKGroupChannel *channel)
     return gd ? gd->device() : nullptr;
 }
 
+QList<ZKVideoScreen *> &gridList()
+{
+    static QList<ZKVideoScreen *> grids;
+    return grids;
+}
+
 } // namespace
+
+QList<ZKVideoScreen *> ZKVideoScreen::allGrids()
+{
+    return gridList();
+}
 
 ZKVideoScreen::ZKVideoScreen(QWidget *parent) : QWidget(parent)
 {
+    gridList().append(this);
     ZKLiveViewHooks::ensureInstalled();
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -123,6 +135,7 @@ ZKVideoScreen::ZKVideoScreen(QWidget *parent) : QWidget(parent)
 
 ZKVideoScreen::~ZKVideoScreen()
 {
+    gridList().removeAll(this);
     // Streams end with the grid; the cells go with it as children.
     for (PreviewVideoFrame *pane : std::as_const(m_panes))
         pane->stop();

@@ -48,6 +48,9 @@ public:
     explicit ZKVideoScreen(QWidget *parent = nullptr);
     ~ZKVideoScreen() override;
 
+    // Every live grid alive, in creation order.
+    static QList<ZKVideoScreen *> allGrids();
+
     // The 36-byte visible-channel notice of one device: the record size, then bit n of word
     // n / 32 (from offset 4) for each visible channel number n below 256.
     static QByteArray visibleChannelsPayload(const QList<int> &channelNumbers);

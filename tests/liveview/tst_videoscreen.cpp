@@ -8,6 +8,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "device/session/zksubsystemhooks.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -55,6 +56,7 @@ private slots:
     void viewStatusOfOpenPanes();
     void swapExchangesTwoPanes();
     void layoutSwitchWith64OpenPanes();
+    void sessionCallsReachTheCells();
 
 private:
     std::unique_ptr<TestDevice> m_dev;
@@ -359,6 +361,36 @@ void TestVideoScreen::layoutSwitchWith64OpenPanes()
     QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
     QCOMPARE(grid.getOpenedVideoCount(), 64); // switching layouts closes nothing
     grid.stopAllPreview();
+}
+
+// What device sessions and the message distributor ask of live view, through the hooks.
+void TestVideoScreen::sessionCallsReachTheCells()
+{
+    ZKVideoScreen grid;
+    grid.resize(800, 600);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        grid.showChannelInPane(i, m_dev->channels[i]);
+    ZKSubsystemHooks *hooks = subsystemHooks();
+    QCOMPARE(hooks->liveCellChannels(m_dev->device.get()),
+             (QList<ZKGroupChannel *>{m_dev->channels[0], m_dev->channels[1], m_dev->channels[2]}));
+    hooks->applyLiveCellMarkers(m_dev->channels[1], {ZKCellMarker{213, 0, 0, true}, ZKCellMarker{191, 3, 1, true}});
+    QVERIFY(grid.panes()[1]->markerFlag(PreviewVideoFrame::FlagH));
+    QVERIFY(grid.panes()[1]->markerFlag(PreviewVideoFrame::VariantM));
+    hooks->setLiveVideoLoss(m_dev->device.get(), 2, true); // keeps the channel, no stream
+    QCOMPARE(grid.panes()[2]->channel(), m_dev->channels[2]);
+    QVERIFY(!grid.panes()[2]->previewVideo()->isPlaying());
+    grid.MutexStopAllPreview();
+    QCOMPARE(grid.rememberedChannels().size(), 3);
+    hooks->forgetRememberedChannel(m_dev->channels[0]);
+    QCOMPARE(grid.rememberedChannels().size(), 2);
+    grid.showChannelInPane(0, m_dev->channels[0]);
+    grid.showChannelInPane(1, m_dev->channels[1]);
+    hooks->stopLiveChannel(m_dev->channels[0]);
+    QCOMPARE(grid.panes()[0]->channel(), nullptr);
+    hooks->closeDeviceChannels(m_dev->device.get());
+    QVERIFY(grid.hasNoOpenedVideo());
 }
 
 QTEST_MAIN(TestVideoScreen)
