@@ -17,6 +17,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
+#include "localrecord/zklocaldiskinfo.h"
 
 #include <QAction>
 #include <QCursor>
@@ -131,6 +132,9 @@ ZKVideoScreen::ZKVideoScreen(QWidget *parent) : QWidget(parent)
     connect(m_fullScreenAction, &QAction::triggered, this, &ZKVideoScreen::dofullOrRestoreScreen);
     m_renderModeAction = new QAction(skinIcon("mainview-fullscreen"), QStringLiteral("Original"), this);
     connect(m_renderModeAction, &QAction::triggered, this, &ZKVideoScreen::doVideoModeSwicthClicked);
+    // The disk guard runs on a thread of its own: its request arrives queued.
+    if (ZKLocalDiskInfo *guard = ZKLocalDiskInfo::getInstance())
+        connect(guard, &ZKLocalDiskInfo::stopRecordRequest, this, &ZKVideoScreen::onStopRecord);
 }
 
 ZKVideoScreen::~ZKVideoScreen()
