@@ -384,10 +384,13 @@ void Window_Base::restoreAlarmArea(QWidget *widget)
             collapsed = bar->isCollapsed();
         }
     }
-    widget->setGeometry(ZkDockWidget::dockRect(size(), collapsed));
+    const QRect rect = ZkDockWidget::dockRect(size(), collapsed);
+    // Held at its height so that later layout passes keep it.
+    widget->setFixedHeight(rect.height());
     if (dock && dock->bodyWidget())
         dock->bodyWidget()->setVisible(!collapsed);
     widget->show();
+    widget->setGeometry(rect);
     m_pInnerFrame->layout()->setContentsMargins(0, 0, 0, kInnerBottomMargin);
 }
 

@@ -1,0 +1,550 @@
+#include "shelltestsupport.h"
+
+#include "mainwindow/widget_cpu.h"
+#include "mainwindow/widget_statusbar.h"
+#include "mainwindow/widget_statuswidget.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/widget_titlebar.h"
+#include "mainwindow/window_base.h"
+#include "mainwindow/zkdockwidget.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+int g_lockRuns = 0;
+void countLock() { ++g_lockRuns; }
+} // namespace
+
+class BaseWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button,
+                          Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initShellTestEnvironment();
+        Window_Base::setLockHandler(&countLock);
+    }
+
+    void moveClamping_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<QPoint>("expected");
+        // Available area 0,0 1920 x 1040: right edge 1919, bottom 1039, minus 3.
+        QTest::newRow("inside") << QPoint(100, 200) << QPoint(100, 200);
+        QTest::newRow("above the screen") << QPoint(100, -40) << QPoint(100, 0);
+        QTest::newRow("off the right") << QPoint(2500, 300) << QPoint(1916, 300);
+        QTest::newRow("off the bottom") << QPoint(300, 1500) << QPoint(300, 1036);
+        QTest::newRow("right edge inside") << QPoint(1916, 10) << QPoint(1916, 10);
+        QTest::newRow("one past the right edge") << QPoint(1917, 10) << QPoint(1916, 10);
+        QTest::newRow("off the left stays") << QPoint(-700, 300) << QPoint(-700, 300);
+        QTest::newRow("off left and top") << QPoint(-700, -5) << QPoint(-700, 0);
+        QTest::newRow("bottom right corner") << QPoint(5000, 5000) << QPoint(1916, 1036);
+    }
+
+    void moveClamping()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(QPoint, expected);
+        QCOMPARE(Window_Base::clampToArea(target, QRect(0, 0, 1920, 1040), true), expected);
+    }
+
+    void newWindowAtTheCursorIsPulledBackButMayStayAboveTheTop()
+    {
+        // A window opened by a drop is only pulled in from the right and the bottom.
+        QCOMPARE(Window_Base::clampToArea(QPoint(1900, 1030), QRect(0, 0, 1920, 1040), false), QPoint(1900, 1030));
+        QCOMPARE(Window_Base::clampToArea(QPoint(1919, 1039), QRect(0, 0, 1920, 1040), false), QPoint(1916, 1036));
+        QCOMPARE(Window_Base::clampToArea(QPoint(10, -20), QRect(0, 0, 1920, 1040), false), QPoint(10, -20));
+    }
+
+    void moveWindowDoesNothingWhileMaximised()
+    {
+        Window_Base w;
+        w.show1024768Response();
+        w.move(50, 60);
+        const QPoint before = w.pos();
+        QMetaObject::invokeMethod(&w, "MoveWindow", Q_ARG(QPoint, QPoint(10, 10)));
+        QCOMPARE(w.pos(), before + QPoint(10, 10));
+        QMetaObject::invokeMethod(&w, "showMaxResponse");
+        QVERIFY(w.isMaximised());
+        const QPoint maxPos = w.pos();
+        QMetaObject::invokeMethod(&w, "MoveWindow", Q_ARG(QPoint, QPoint(10, 10)));
+        QCOMPARE(w.pos(), maxPos);
+    }
+
+    void sizesMarkTheirActionAndSetTheTabWidthLimit()
+    {
+        Window_Base w;
+        w.show12801024Response();
+        QCOMPARE(w.size(), QSize(1280, 1024));
+        QCOMPARE(w.tabWidget()->widthLimit(), 1050);
+        QVERIFY(w.action1280()->isChecked());
+        QVERIFY(!w.action1280()->isEnabled());
+        QVERIFY(w.action1024()->isEnabled());
+        QVERIFY(!w.action1024()->isChecked());
+
+        w.show1024768Response();
+        QCOMPARE(w.size(), QSize(1024, 768));
+        QCOMPARE(w.tabWidget()->widthLimit(), 811);
+        QVERIFY(w.action1024()->isChecked());
+        QVERIFY(w.action1280()->isEnabled());
+    }
+
+    void secondFullScreenTriggerRestoresThePreviousSize_data()
+    {
+        QTest::addColumn<bool>("from1280");
+        QTest::newRow("1280 x 1024") << true;
+        QTest::newRow("1024 x 768") << false;
+    }
+
+    void secondFullScreenTriggerRestoresThePreviousSize()
+    {
+        QFETCH(bool, from1280);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        if (from1280)
+            main.show12801024Response();
+        else
+            main.show1024768Response();
+        main.move(30, 40);
+        const QRect before = main.geometry();
+
+        main.fullScreenAction()->trigger();
+        QVERIFY(main.isMaximised());
+        QVERIFY(main.fullScreenAction()->isChecked());
+        QCOMPARE(main.savedGeometry(), before);
+        QCOMPARE(main.geometry(), main.screen()->availableGeometry());
+
+        main.showFullScreenResponse();
+        QVERIFY(!main.isMaximised());
+        QCOMPARE(main.geometry(), before);
+        QCOMPARE(main.tabWidget()->widthLimit(), from1280 ? 1050 : 811);
+        QVERIFY((from1280 ? main.action1280() : main.action1024())->isChecked());
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void titleBarDragReportsEachMoveOnce()
+    {
+        Widget_TitleBar bar;
+        bar.resize(600, 30);
+        bar.show();
+        QSignalSpy moves(&bar, &Widget_TitleBar::moveWindowRequest);
+
+        // Moves without a left press and presses of other buttons report nothing.
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+        sendMouse(&bar, QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton, Qt::RightButton);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(20, 10), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(moves.size(), 0);
+
+        sendMouse(&bar, QEvent::MouseButtonPress, QPoint(100, 10), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(107, 5), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(moves.at(0).at(0).toPoint(), QPoint(7, -5));
+        sendMouse(&bar, QEvent::MouseMove, QPoint(100, 12), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(moves.size(), 2);
+        QCOMPARE(moves.at(1).at(0).toPoint(), QPoint(-7, 7));
+        sendMouse(&bar, QEvent::MouseButtonRelease, QPoint(100, 12), Qt::LeftButton, Qt::NoButton);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(150, 12), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(moves.size(), 2);
+    }
+
+    void titleBarDoubleClickAsksForMaximising()
+    {
+        Widget_TitleBar bar;
+        QSignalSpy max(&bar, &Widget_TitleBar::maxWindowRequest);
+        sendMouse(&bar, QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(max.size(), 1);
+    }
+
+    void titleKeepsCentredOverTheWholeBar()
+    {
+        Widget_TitleBar bar;
+        bar.resize(500, 30);
+        bar.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.titleLabel()->width(), 500);
+        bar.resize(900, 30);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar.titleLabel()->width(), 900);
+        QCOMPARE(bar.height(), 30);
+        QCOMPARE(bar.objectName(), QStringLiteral("widget_titlebar"));
+    }
+
+    void windowMovesWithItsTitleBar()
+    {
+        Window_Base w;
+        w.show1024768Response();
+        w.move(100, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint start = w.pos();
+        emit w.titleBar()->moveWindowRequest(QPoint(25, 15));
+        QCOMPARE(w.pos(), start + QPoint(25, 15));
+    }
+
+    void lockButtonRunsTheLock()
+    {
+        Window_Base w;
+        g_lockRuns = 0;
+        w.titleBar()->lockButton()->click();
+        QCOMPARE(g_lockRuns, 1);
+    }
+
+    void secondaryCloseQuestionTable_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("question");
+        QTest::newRow("nothing busy") << false << false << false << 0;
+        QTest::newRow("only local playback") << false << false << true << 0;
+        QTest::newRow("live and remote") << true << true << false << 1296;
+        QTest::newRow("live, remote and local") << true << true << true << 1296;
+        QTest::newRow("live and local") << true << false << true << 1297;
+        QTest::newRow("live only") << true << false << false << 1298;
+        QTest::newRow("remote only") << false << true << false << 1299;
+        QTest::newRow("remote and local") << false << true << true << 1299;
+    }
+
+    void secondaryCloseQuestionTable()
+    {
+        QFETCH(bool, live);
+        QFETCH(bool, remote);
+        QFETCH(bool, local);
+        QFETCH(int, question);
+        QCOMPARE(Window_Base::secondaryCloseQuestion(live, remote, local), question);
+    }
+
+    void closingASecondaryWindow_data()
+    {
+        QTest::addColumn<bool>("liveBusy");
+        QTest::addColumn<bool>("remoteBusy");
+        QTest::addColumn<bool>("localBusy");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("question");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("idle pages close without a question") << false << false << false << -1 << 0 << true;
+        QTest::newRow("playing local playback alone is not asked about") << false << false << true << -1 << 0 << true;
+        QTest::newRow("busy live, cancelled") << true << false << false << -1 << 1298 << false;
+        QTest::newRow("busy live and remote, yes") << true << true << false << 0 << 1296 << true;
+        QTest::newRow("remote only, yes") << false << true << false << 0 << 1299 << true;
+    }
+
+    void closingASecondaryWindow()
+    {
+        QFETCH(bool, liveBusy);
+        QFETCH(bool, remoteBusy);
+        QFETCH(bool, localBusy);
+        QFETCH(int, answer);
+        QFETCH(int, question);
+        QFETCH(bool, closed);
+
+        QuestionRecorder questions(answer);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        QPointer<Window_Base> secondary = new Window_Base(nullptr);
+        secondary->makeSecondaryWindow();
+        QPointer<FakePage> live = new FakePage(QStringLiteral("mainview"), liveBusy);
+        QPointer<FakePage> remote = new FakePage(QStringLiteral("playback"), remoteBusy);
+        QPointer<FakePage> local = new FakePage(QStringLiteral("localplayback"), localBusy);
+        main.pageList() << live << remote << local;
+        secondary->showPage(live, QIcon(), QStringLiteral("Live"));
+        secondary->showPage(remote, QIcon(), QStringLiteral("Playback"));
+        secondary->addHiddenPage(local, QIcon(), QStringLiteral("Local"));
+        secondary->show();
+
+        secondary->titleBar()->closeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(questions.asked, question ? QStringList{uiText(question)} : QStringList());
+        if (closed) {
+            QVERIFY(!live && !remote && !local);
+            QVERIFY(main.pageList().isEmpty());
+            QVERIFY(!secondary);
+        } else {
+            QVERIFY(live && remote && local);
+            QVERIFY(live->calls.isEmpty());
+            QCOMPARE(main.pageList().size(), 3);
+            QVERIFY(secondary);
+            QVERIFY(secondary->isVisible());
+            delete secondary;
+        }
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void secondaryWindowCloseStopsTheBusyPagesAfterYes()
+    {
+        QuestionRecorder questions(0);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        auto *secondary = new Window_Base(nullptr);
+        secondary->makeSecondaryWindow();
+        auto *live = new FakePage(QStringLiteral("mainview"), true);
+        auto *remote = new FakePage(QStringLiteral("playback"), true);
+        QStringList liveCalls, remoteCalls;
+        live->outsideCalls = &liveCalls;
+        remote->outsideCalls = &remoteCalls;
+        secondary->showPage(live, QIcon(), QStringLiteral("Live"));
+        secondary->showPage(remote, QIcon(), QStringLiteral("Playback"));
+        QMetaObject::invokeMethod(secondary, "CloseButtonClicked");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(liveCalls.contains(QStringLiteral("mutexStopAllPreview")));
+        QVERIFY(remoteCalls.contains(QStringLiteral("stopAllPlayback")));
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void mainWindowCloseAsksTheMainWindow()
+    {
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        QSignalSpy close(&main, &Window_Base::closeWindowRequest);
+        main.titleBar()->closeButton()->click();
+        QCOMPARE(close.size(), 1);
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void secondaryWindowShape()
+    {
+        auto *w = new Window_Base(nullptr);
+        w->makeSecondaryWindow();
+        QVERIFY(w->isSecondary());
+        QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(w->windowFlags() & Qt::Tool);
+        QCOMPARE(w->size(), QSize(1024, 768));
+        QCOMPARE(w->innerFrame()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+        QVERIFY(w->titleBar()->minButton()->isHidden());
+        QVERIFY(w->tabWidget()->strip()->cpuWidget()->isHidden());
+        QVERIFY(w->action1024()->isChecked());
+        delete w;
+    }
+
+    void baseWindowShape()
+    {
+        Window_Base w;
+        QCOMPARE(w.objectName(), QStringLiteral("basewindow"));
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w.innerFrame()->layout()->contentsMargins(), QMargins(0, 0, 0, 29));
+        QCOMPARE(w.sizeMenu()->actions(),
+                 (QList<QAction *>{w.action1024(), w.action1280(), w.fullScreenAction()}));
+        auto *menuBar = new QLabel(QStringLiteral("menu"));
+        w.insertTitleBarWidget(menuBar);
+        QCOMPARE(w.titleBar()->rowLayout()->indexOf(menuBar), 1);
+    }
+
+    void closingTheLastTabOfASecondaryWindowClosesIt()
+    {
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        QPointer<Window_Base> secondary = new Window_Base(nullptr);
+        secondary->makeSecondaryWindow();
+        QPointer<FakePage> page = new FakePage(QStringLiteral("log"));
+        main.pageList() << page;
+        secondary->showPage(page, QIcon(), QStringLiteral("Log"));
+        secondary->show();
+        emit secondary->tabBar()->tabCloseRequested(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+        QVERIFY(main.pageList().isEmpty());
+        QVERIFY(!secondary);
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void closingTheAlarmTabPutsTheAreaBack_data()
+    {
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("collapsed") << true << QRect(QPoint(0, 768 - 31), QPoint(1023, 768 - 2));
+        QTest::newRow("expanded") << false << QRect(QPoint(0, 768 - 230), QPoint(1023, 767));
+    }
+
+    void closingTheAlarmTabPutsTheAreaBack()
+    {
+        QFETCH(bool, collapsed);
+        QFETCH(QRect, expected);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        main.show1024768Response();
+        main.show();
+        auto *bar = new Widget_StatusBar(false, collapsed);
+        auto *lists = new Widget_StatusWidget;
+        auto *dock = new ZkDockWidget(&main);
+        dock->setObjectName(QStringLiteral("alarm"));
+        dock->setTopWidget(bar);
+        dock->setBodyWidget(lists);
+        // As the main window does when the area goes into a tab.
+        bar->setButtonsVisible(false);
+        bar->setInTab(true);
+        main.innerFrame()->layout()->setContentsMargins(0, 0, 0, 0);
+        main.showPage(dock, QIcon(), QStringLiteral("Alarm"));
+
+        emit main.tabBar()->tabCloseRequested(main.tabBar()->indexOfPage(dock));
+
+        QCOMPARE(dock->parentWidget(), &main);
+        QVERIFY(main.outerLayout()->indexOf(dock) >= 0);
+        QCOMPARE(dock->geometry(), expected);
+        QCoreApplication::processEvents();
+        QCOMPARE(dock->height(), collapsed ? 30 : 230);
+        QVERIFY(dock->geometry().bottom() <= 767);
+        QVERIFY(!bar->inTab());
+        QVERIFY(!bar->maxButton()->isHidden());
+        QVERIFY(!bar->hideButton()->isHidden());
+        QVERIFY(!bar->autoHideButton()->isHidden());
+        QCOMPARE(lists->isHidden(), collapsed);
+        QVERIFY(dock->isVisible());
+        QCOMPARE(main.innerFrame()->layout()->contentsMargins(), QMargins(0, 0, 0, 29));
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void dropInsertIndexAndIndicator_data()
+    {
+        QTest::addColumn<int>("where"); // 0: tab 0 left edge, 1..: see below
+        QTest::addColumn<int>("insertIndex");
+        QTest::addColumn<int>("indicator");
+        // Three tabs A, B, C.
+        QTest::newRow("left of the first tab's edge") << 0 << 0 << -1;
+        QTest::newRow("left half of the first tab") << 1 << 0 << -1;
+        QTest::newRow("right half of the first tab") << 2 << 1 << 0;
+        QTest::newRow("exact middle of the second tab") << 3 << 2 << 1;
+        QTest::newRow("just left of the middle of the second tab") << 4 << 1 << 0;
+        QTest::newRow("on the last tab's right edge") << 5 << 3 << 2;
+        QTest::newRow("right of the last tab") << 6 << -1 << 2;
+    }
+
+    void dropInsertIndexAndIndicator()
+    {
+        QFETCH(int, where);
+        QFETCH(int, insertIndex);
+        QFETCH(int, indicator);
+        TabBar bar;
+        bar.setUsesScrollButtons(false);
+        bar.addTab(QStringLiteral("Alpha"));
+        bar.addTab(QStringLiteral("Bravo"));
+        bar.addTab(QStringLiteral("Charlie"));
+        bar.resize(1000, 40);
+        const QRect a = bar.tabRect(0), b = bar.tabRect(1), c = bar.tabRect(2);
+        const int y = a.center().y();
+        const QPoint points[] = {
+            QPoint(a.left(), y),
+            QPoint(a.left() + 1, y),
+            QPoint(a.left() + a.width() / 2 + 1, y),
+            QPoint(b.left() + b.width() / 2, y),
+            QPoint(b.left() + b.width() / 2 - 1, y),
+            QPoint(c.right(), y),
+            QPoint(c.right() + 1, y),
+        };
+        QCOMPARE(Window_Base::dropInsertIndex(&bar, points[where]), insertIndex);
+        QCOMPARE(Window_Base::dropIndicatorIndex(&bar, points[where]), indicator);
+    }
+
+    void tabDragDataKeepsItsFullWidthAndNothingElse()
+    {
+        Window_Base::TabDragData data;
+        MimeData<Window_Base::TabDragData *> mime;
+        mime.setValue(Window_Base::kTabDragFormat, &data);
+        QCOMPARE(mime.data(Window_Base::kTabDragFormat).size(), qsizetype(sizeof(void *)));
+        bool ok = false;
+        QCOMPARE(mime.value(Window_Base::kTabDragFormat, &ok), &data);
+        QVERIFY(ok);
+        // A payload of the wrong size is refused, not half read.
+        mime.setData(Window_Base::kTabDragFormat, QByteArray(4, '\x01'));
+        QCOMPARE(mime.value(Window_Base::kTabDragFormat, &ok), nullptr);
+        QVERIFY(!ok);
+    }
+
+    void dropsFromOutsideOrWithForeignDataAreRefused()
+    {
+        Window_Base target;
+        target.showPage(new FakePage(QStringLiteral("log")), QIcon(), QStringLiteral("Log"));
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        TabBar *bar = target.tabBar();
+        const QPoint pos = bar->tabRect(0).center();
+
+        // Another application's drag has no source widget in this process.
+        Window_Base::TabDragData forged;
+        FakePage victim(QStringLiteral("log"));
+        forged.page = &victim;
+        auto *mime = new MimeData<Window_Base::TabDragData *>;
+        mime->setValue(Window_Base::kTabDragFormat, &forged);
+        QDropEvent foreign(QPointF(pos), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &foreign);
+        QVERIFY(!foreign.isAccepted());
+        QCOMPARE(bar->count(), 1);
+
+        // Entering with such a drag is refused as well.
+        QDragEnterEvent enter(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &enter);
+        QVERIFY(!enter.isAccepted());
+        delete mime;
+    }
+
+    void homeAndAlarmTabsStayInTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("home page") << "controlpanel";
+        QTest::newRow("bottom area") << "alarm";
+    }
+
+    void homeAndAlarmTabsStayInTheMainWindow()
+    {
+        QFETCH(QString, kind);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        main.show1024768Response();
+        auto *fixed = new FakePage(kind);
+        main.showPage(fixed, QIcon(), QStringLiteral("Fixed"));
+        main.showPage(new FakePage(QStringLiteral("log")), QIcon(), QStringLiteral("Log"));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TabBar *bar = main.tabBar();
+        const QPoint inside = bar->tabRect(0).center();
+        sendMouse(bar, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);
+        QMouseEvent out(QEvent::MouseMove, QPointF(inside.x(), bar->height() + 1),
+                        QPointF(bar->mapToGlobal(QPoint(inside.x(), bar->height() + 1))), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &out);
+        QCOMPARE(bar->count(), 2);
+        QCOMPARE(bar->pageAt(0), fixed);
+        sendMouse(bar, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    void movedPagesGetTheirNewHostWindow()
+    {
+        Window_Base w;
+        FakePage live(QStringLiteral("mainview"));
+        FakePage file(QStringLiteral("file"));
+        FakePage info(QStringLiteral("deviceinfo"));
+        QVERIFY(ShellPages::setHostWindow(&live, &w));
+        QCOMPARE(live.host, &w);
+        QVERIFY(ShellPages::setHostWindow(&file, &w));
+        QCOMPARE(file.hostWidget, &w);
+        QVERIFY(!ShellPages::setHostWindow(&info, &w));
+        QCOMPARE(ShellPages::hostSetterName(QStringLiteral("alarmconfig")), QStringLiteral("setHostWindow"));
+        QCOMPARE(ShellPages::hostSetterName(QStringLiteral("account")), QStringLiteral("setBaseWindow"));
+    }
+};
+
+QTEST_MAIN(BaseWindowTest)
+#include "tst_basewindow.moc"
