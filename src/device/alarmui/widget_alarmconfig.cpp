@@ -292,6 +292,7 @@ void Widget_AlarmConfig::buildPanel(int type, QFrame *frame)
     // Kept and written back as read, never shown.
     p.soundFileLabel->hide();
     p.soundFile->hide();
+    grid->setColumnStretch(2, 1); // rows keep to the left edge
 }
 
 bool Widget_AlarmConfig::hasRight() const
