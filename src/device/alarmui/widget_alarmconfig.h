@@ -31,8 +31,9 @@ public:
     explicit Widget_AlarmConfig(QWidget *parent = nullptr);
     ~Widget_AlarmConfig() override;
 
-    QWidget *hostWindow() const { return m_hostWindow; }
-    void setHostWindow(QWidget *window) { m_hostWindow = window; }
+    // The window whose tab shows the page; the main window sets it when the tab moves.
+    Q_INVOKABLE QWidget *hostWindow() const { return m_hostWindow; }
+    Q_INVOKABLE void setHostWindow(QWidget *window) { m_hostWindow = window; }
     QList<ZKAlarmConfig *> shownConfigs() const { return m_shownConfigs; }
 
     // One reaction panel: the widgets that exist for its alarm type (others stay null).

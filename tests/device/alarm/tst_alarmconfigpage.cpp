@@ -99,6 +99,10 @@ void TestAlarmConfigPage::emptyTableShowsStrategyZero()
     QVERIFY(!page->panel(0).soundFile->isVisible());
     QVERIFY(page->panel(0).capture->isVisible());
     QVERIFY(page->panel(2).capture == nullptr);
+    // The main window moves the page between windows through its meta-object.
+    QWidget other;
+    QVERIFY(QMetaObject::invokeMethod(page, "setHostWindow", Qt::DirectConnection, Q_ARG(QWidget *, &other)));
+    QCOMPARE(page->hostWindow(), &other);
 }
 
 void TestAlarmConfigPage::newTakesTheNextNumber()
