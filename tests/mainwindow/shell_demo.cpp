@@ -69,8 +69,12 @@ int main(int argc, char **argv)
     // Prints where the window is each second, so a script can follow it.
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&main] {
-        QTextStream(stdout) << "window " << main.x() << ' ' << main.y() << ' ' << main.width() << ' '
-                            << main.height() << Qt::endl;
+        QTextStream out(stdout);
+        out << "window " << main.x() << ' ' << main.y() << ' ' << main.width() << ' ' << main.height();
+        for (Window_Base *w : Window_Base::windows())
+            out << " | " << (w->isSecondary() ? "secondary " : "main ") << w->x() << ' ' << w->y() << " tabs "
+                << w->tabBar()->count();
+        out << Qt::endl;
     });
     report.start(1000);
     return app.exec();
