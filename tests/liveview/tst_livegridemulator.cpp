@@ -13,6 +13,7 @@
 #include "liveview/zkvideoscreenlayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -65,6 +66,8 @@ private slots:
     void enlargingSwitchesStreamsPerEdition_data();
     void enlargingSwitchesStreamsPerEdition();
     void lostDeviceStopsItsCells();
+    void soundHasOneHolder();
+    void snapshotAndRecordingWriteFiles();
 
 private:
     std::unique_ptr<Emulator> startEmulator(int devices);
@@ -271,6 +274,69 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, 20000));
     for (ZKGroupChannel *c : m_devices[1]->channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
+}
+
+void TestLiveGridEmulator::soundHasOneHolder()
+{
+    AppConfig::instance()->enableMultiSound.setValue(false);
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    grid.showChannelInPane(0, m_devices[0]->channels[0]);
+    grid.showChannelInPane(1, m_devices[1]->channels[0]);
+    PreviewVideo *a = grid.panes()[0]->previewVideo();
+    PreviewVideo *b = grid.panes()[1]->previewVideo();
+    QVERIFY(a->playRecord() && b->playRecord());
+    grid.panes()[0]->toggleSound();
+    QVERIFY(a->isSoundOn() && a->isSoundHeld());
+    grid.panes()[1]->toggleSound();
+    QVERIFY(b->isSoundOn() && b->isSoundHeld());
+    // A keeps the operator's wish but gave its audio away; it takes it back later.
+    QVERIFY(a->isSoundOn());
+    QVERIFY(!a->isSoundHeld());
+    grid.setSelectedVideo(grid.panes()[0]); // the selected pane takes the audio back
+    QVERIFY(a->isSoundHeld());
+    QVERIFY(!b->isSoundHeld());
+    QVERIFY(b->isSoundOn());
+    grid.panes()[0]->toggleSound();
+    QVERIFY(!a->isSoundOn() && !a->isSoundHeld());
+    grid.stopAllPreview();
+}
+
+void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
+{
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    grid.showChannelInPane(0, m_devices[2]->channels[1]);
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    QVERIFY(video->playInstance() > 0);
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 5000));
+    video->capture();
+    QCOMPARE(notices.notices.size(), 1);
+    QCOMPARE(notices.notices[0].second, 1); // a picture toast with the file's path
+    QVERIFY(QFileInfo(notices.notices[0].first).size() > 0);
+
+    video->record();
+    QVERIFY(video->isRecording());
+    QCOMPARE(notices.notices.last().first, uiText(420));
+    const QString first = video->recordFilePath();
+    QTest::qWait(1200);
+    video->switchRecord();
+    QCOMPARE(notices.notices.last().first, uiText(423));
+    QVERIFY(video->recordFilePath() != first);
+    QTest::qWait(1200);
+    video->record();
+    QVERIFY(!video->isRecording());
+    QCOMPARE(notices.notices.last().second, 2); // a video toast
+    QCOMPARE(notices.notices.last().first, video->recordFilePath());
+    QVERIFY(QFileInfo(first).size() > 0);
+    QVERIFY(QFileInfo(video->recordFilePath()).size() > 0);
+    grid.stopAllPreview();
 }
 
 QTEST_MAIN(TestLiveGridEmulator)
