@@ -283,6 +283,12 @@ void Login::handleStreamFrame(const proto::Frame &f)
 
 void Login::readLoop(proto::FrameReader &rd)
 {
+    // Sessions wait for this before they read the device's information, as with the first family.
+    {
+        std::lock_guard cb(callbackMutex);
+        if (!loggedOut && callback)
+            callback(NAPI_CB_CONNECTED, context, nullptr, 0, 0);
+    }
     while (!stopping) {
         proto::Frame f;
         const auto rc = rd.read(fd, 250, &f);

@@ -43,6 +43,7 @@ extern "C" {
 #define NAPI_CB_STREAM_DATA 1   /* data: one media frame; index: the frame's channel */
 #define NAPI_CB_MESSAGE 2       /* data: NUL-terminated JSON message (FRAMEINFO, VIDEOPROPERTY, ALARMINFO) */
 #define NAPI_CB_DISCONNECTED 3  /* the login's connection is lost */
+#define NAPI_CB_CONNECTED 10    /* the login's connection is up (once, right after LOGIN) */
 #define NAPI_CB_PLAY_END 7      /* a remote playback stream reached its end */
 #define NAPI_CB_FILE_END 15     /* the file player reached the end of its file */
 

@@ -62,6 +62,7 @@ struct Messages
     QList<QByteArray> texts;
     std::atomic<int> frames{0};
     std::atomic<int> disconnected{0};
+    std::atomic<int> connected{0};
     static int callback(int type, void *context, const char *data, int length, int)
     {
         auto *self = static_cast<Messages *>(context);
@@ -69,6 +70,8 @@ struct Messages
             ++self->frames;
         else if (type == NAPI_CB_DISCONNECTED)
             ++self->disconnected;
+        else if (type == NAPI_CB_CONNECTED)
+            ++self->connected;
         else if (type == NAPI_CB_MESSAGE && data) {
             std::lock_guard lock(self->mutex);
             self->texts << QByteArray(data, length);
@@ -355,6 +358,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(messages.all().size(), 1); // the malformed one is dropped
         QVERIFY(messages.all().first().contains("ALARMINFO"));
+        QCOMPARE(int(messages.connected), 1);
         logout(r.handle);
         QCOMPARE(int(messages.disconnected), 0);
     }

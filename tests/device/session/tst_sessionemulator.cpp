@@ -8,6 +8,7 @@
 #include "device/session/zkdevice.h"
 #include "db/zkdevicesmodel.h"
 #include "emulator.h"
+#include "jsondevice.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -65,6 +66,7 @@ private slots:
     void deviceLogsInOnceItsEmulatorStarts();
     void factoryPasswordAsksForAChange_data();
     void factoryPasswordAsksForAChange();
+    void secondFamilyDeviceComesOnline();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -313,6 +315,30 @@ void TestSessionEmulator::factoryPasswordAsksForAChange()
     QCOMPARE(d.needsPasswordChange, expected);
     d.logout(0);
     AppConfig::instance()->setFlag(10, false);
+}
+
+// A device of the JSON-command family logs in synchronously; it goes online on the SDK's
+// connected callback and reads its channel count like any other device.
+void TestSessionEmulator::secondFamilyDeviceComesOnline()
+{
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = 8;
+    orvadex::emu::JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    QCOMPARE(QZKAdapterInit(1, 1), 0);
+    ZKDevice d;
+    d.Name = QStringLiteral("Json");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = devices.port(0);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.FactoryType = 1;
+    d.login();
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 10000);
+    QCOMPARE(d.devInfo.totalChannels(), 8);
+    d.logout(0);
+    QCOMPARE(d.status(), int(ZKDevice::NotConnected));
 }
 
 QTEST_MAIN(TestSessionEmulator)
