@@ -793,9 +793,10 @@ private slots:
                 failed += p.code == 293;
             return failed >= 2; // once a second until stopped
         }, 10000));
-        // The lost connection reaches the login's receiver too.
-        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 3000));
-        QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 105);
+        // The login's receiver heard it come up and then the lost connection.
+        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::Connect).size() >= 2; }, 3000));
+        QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
+        QCOMPARE(sink.ofType(ZKEvent::Connect).last().code, 105);
         QZKAdapterStopDownloadRecord(h, d);
         QZKAdapterConnectionStop(h);
     }
