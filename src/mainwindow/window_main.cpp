@@ -1,42 +1,931 @@
 #include "window_main.h"
 
-#include "common/appconfig.h"
-#include "common/uitexttable.h"
+#include "mainwindow_closing.h"
+#include "mainwindow_featurepages.h"
+#include "mainwindow_menu.h"
+#include "mainwindow_savedwindows.h"
+#include "mainwindow_updateprompt.h"
+#include "mainwindow_workers.h"
+#include "about.h"
+#include "shellpages.h"
+#include "statusareahooks.h"
+#include "widget_controlpanel.h"
+#include "widget_statusbar.h"
+#include "widget_statuswidget.h"
+#include "widget_tabwidget.h"
+#include "zkdockwidget.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "account/widget_account_login.h"
+#include "common/appconfig.h"
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "common/zkselfupdate.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkusertable.h"
+#include "device/session/model_alarms.h"
+#include "device/session/zkdevice.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "log/zklog.h"
+#include "log/zklogwriter.h"
+#include "widgets/contactus.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+#include "widgets/zkitemdelegate.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QThread>
+#include <QUrl>
 
 namespace {
-Window_Main *g_mainWindow = nullptr;
+
+Window_Main *g_instance = nullptr;
+QPointer<Dialog_Base> g_playerDialog;
+
+std::function<void()> &logoutAllDevices()
+{
+    static std::function<void()> logout;
+    return logout;
 }
 
-Window_Main::Window_Main(QWidget *parent)
-    : QWidget(parent)
-    , m_home(new QLabel(this))
+std::function<int(int)> &exitQuestion()
 {
-    if (!g_mainWindow)
-        g_mainWindow = this;
-    auto *layout = new QVBoxLayout(this);
-    m_home->setObjectName(QStringLiteral("homePage"));
-    m_home->setAlignment(Qt::AlignCenter);
-    m_home->setText(uiText(2));
-    layout->addWidget(m_home);
-    if (const AppConfig *config = AppConfig::instance())
-        resize(config->windowSize.value());
+    static std::function<int(int)> handler;
+    return handler;
+}
+
+std::function<QObject *()> &updateClientFactory()
+{
+    static std::function<QObject *()> factory;
+    return factory;
+}
+
+constexpr int kHomeTitle = 1319;
+constexpr int kLiveTitle = 1305;
+constexpr int kDockTabTitle = 1346;
+constexpr int kPictureTitle = 1317;
+constexpr int kPlayerTitle = 1318;
+constexpr int kLogFileTitle = 1343;
+constexpr int kSwitchUserTitle = 1329;
+constexpr int kWizardTitle = 1345;
+constexpr int kAboutTitle = 1340;
+constexpr int kContactTitle = 2093;
+constexpr int kSettingsTitle = 1330;
+constexpr int kSystemTitle = 1352;
+constexpr int kDiskShortText = 1341;
+constexpr int kSavePathText = 1342;
+constexpr int kSingleUserText = 1344;
+constexpr int kDirFullText = 1347;
+constexpr int kImportFilter = 1348;
+constexpr int kImportTitle = 1349;
+constexpr int kExportFilter = 1350;
+constexpr int kExportTitle = 1351;
+constexpr int kTealSkinFlag = 48;
+constexpr int kPartnerEditionC = 9;
+constexpr int kBrandEdition = 18;
+constexpr QSize kPictureViewerSize{800, 600};
+
+QIcon iconOf(const QString &name)
+{
+    return QIcon(Model_ServiceLocator::iconPath(name));
+}
+
+bool flag(int n)
+{
+    const AppConfig *config = AppConfig::instance();
+    return config && config->flag(n);
+}
+
+// The company whose name on its own sets the partner family: its manual is not offered.
+bool isPartnerFamilyCompany(const QString &companyName)
+{
+    int count = 0;
+    const EditionProfile *profiles = editionProfiles(&count);
+    for (int i = 0; i < count; ++i) {
+        const EditionProfile &p = profiles[i];
+        if (p.withFlag15 && p.flags[0] == 0 && p.flags[1] == 0
+            && companyName == QLatin1String(p.companyName))
+            return true;
+    }
+    return false;
+}
+
+bool callBoolByName(QWidget *page, const char *method)
+{
+    if (!page || page->metaObject()->indexOfMethod(QByteArray(method) + "()") < 0)
+        return false;
+    bool result = false;
+    QMetaObject::invokeMethod(page, method, Qt::DirectConnection, Q_RETURN_ARG(bool, result));
+    return result;
+}
+
+void callByName(QWidget *page, const char *method)
+{
+    if (page && page->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
+}
+
+} // namespace
+
+Window_Main::Window_Main(QWidget *parent)
+    : Window_Base(parent)
+{
+    // The main window is this one, whatever secondary windows the restore makes.
+    if (!Window_Base::mainWindow() || Window_Base::mainWindow() == this || !g_instance)
+        Window_Base::setMainWindow(this);
+    m_bAskOnExit = true;
+    m_opener = new FeaturePageOpener(this, &m_pageList,
+                                     [this](QWidget *window, QWidget *page, const QString &icon,
+                                            const QString &title) { showKind(window, page, icon, title); });
+    createDialogsAndWorkers();
+    createStatusArea();
+    restoreWindows();
+    connectSignals();
+    if (!g_instance)
+        g_instance = this;
 }
 
 Window_Main::~Window_Main()
 {
-    if (g_mainWindow == this)
-        g_mainWindow = nullptr;
+    qDebug("~Window_Main");
+    if (!m_bClosed && m_workers) {
+        // Destroyed without a close: the workers still stop and their threads end.
+        emit quitSig();
+    }
+    if (m_workers)
+        m_workers->joinAll();
+    delete m_opener;
+    if (g_instance == this)
+        g_instance = nullptr;
 }
 
 Window_Main *Window_Main::instance()
 {
-    return g_mainWindow;
+    return g_instance;
 }
 
-void Window_Main::startWizard() {}
-void Window_Main::enableUpgradePrompt() {}
-void Window_Main::startAutoUpdate() {}
-void Window_Main::openVideoFile(const QString &) {}
+Dialog_Base *Window_Main::playerDialog()
+{
+    return g_playerDialog;
+}
+
+void Window_Main::setLogoutAllDevices(std::function<void()> logout)
+{
+    logoutAllDevices() = std::move(logout);
+}
+
+void Window_Main::setExitQuestionHandler(std::function<int(int)> handler)
+{
+    exitQuestion() = std::move(handler);
+}
+
+void Window_Main::setUpdateClientFactory(std::function<QObject *()> factory)
+{
+    updateClientFactory() = std::move(factory);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+void Window_Main::createDialogsAndWorkers()
+{
+    m_bInitialAutoHide = false;
+    m_bInitialCollapsed = true;
+    m_bLiveViewRestored = false;
+
+    if (const FeatureDialogs::Dialog *viewer = FeatureDialogs::dialog(FeatureDialogs::PictureViewer)) {
+        m_pictureFrame = new Dialog_Base(viewer->create(), uiText(kPictureTitle), nullptr, false);
+        m_pictureFrame->setFixedSize(kPictureViewerSize);
+        m_pictureFrame->hide();
+    }
+    if (!g_playerDialog) {
+        if (const FeatureDialogs::Dialog *player = FeatureDialogs::dialog(FeatureDialogs::FilePlayer)) {
+            Widget_DialogBase *content = player->create();
+            g_playerDialog = new Dialog_Base(content, uiText(kPlayerTitle), nullptr, false);
+            // Closing the player stops its playback.
+            if (content && content->metaObject()->indexOfSlot("closeRsp()") >= 0)
+                connect(g_playerDialog.data(), SIGNAL(sendCloseReq()), content, SLOT(closeRsp()));
+        }
+    }
+
+    m_workers = new MainWindowWorkers(this);
+    // The log writer keeps a thread of its own (started here when main has not yet).
+    startLogWriter();
+    m_workers->adopt(ZKLogWriter::instance(), &ZKLogWriter::wmQuit);
+
+    ZKLocalDiskInfo *guard = ZKLocalDiskInfo::getInstance();
+    connect(guard, &ZKLocalDiskInfo::showMessageRequest, this, &Window_Main::ShowMessage);
+    m_workers->start(guard, &ZKLocalDiskInfo::doWork, &ZKLocalDiskInfo::wmQuit, QStringLiteral("ZKLocalDiskInfo"));
+
+    ZKLocalRecordOperator *recorder = ZKLocalRecordOperator::getInstance();
+    connect(recorder, &ZKLocalRecordOperator::addLocalRecordSavepath, this, &Window_Main::addLocalRecordSavepathRes);
+    m_workers->start(recorder, &ZKLocalRecordOperator::doWork, &ZKLocalRecordOperator::quitWork,
+                     QStringLiteral("ZKLocalRecordOperator"));
+}
+
+void Window_Main::createStatusArea()
+{
+    createMenuBar();
+    m_home = new Widget_ControlPanel(this);
+    m_home->setObjectName(QStringLiteral("controlpanel"));
+    m_statusBar = new Widget_StatusBar(m_bInitialAutoHide, m_bInitialCollapsed, nullptr);
+    m_statusWidget = new Widget_StatusWidget(this);
+    m_statusWidget->setColumnWidth();
+    m_dock = new ZkDockWidget(this);
+    m_dock->setObjectName(QStringLiteral("alarm"));
+    m_dock->setTopWidget(m_statusBar);
+    m_dock->setBodyWidget(m_statusWidget);
+    m_pOuterLayout->addWidget(m_dock);
+    btnHideClicked(m_statusBar->isCollapsed());
+}
+
+void Window_Main::createMenuBar()
+{
+    using A = MainWindowMenu;
+    const auto available = [](MainWindowMenu::Action action) {
+        switch (action) {
+        case A::OpenPicture: return FeatureDialogs::isAvailable(FeatureDialogs::PictureViewer);
+        case A::OpenVideo: return FeatureDialogs::isAvailable(FeatureDialogs::FilePlayer);
+        case A::Settings: return FeatureDialogs::isAvailable(FeatureDialogs::Settings);
+        case A::Wizard: return FeatureDialogs::isAvailable(FeatureDialogs::Wizard);
+        case A::Account: return FeaturePages::isAvailable(QStringLiteral("account"));
+        case A::ImportGroup: return FeaturePages::isAvailable(QStringLiteral("import"));
+        case A::LiveView: return FeaturePages::isAvailable(QStringLiteral("mainview"));
+        case A::RemotePlayback: return FeaturePages::isAvailable(QStringLiteral("playback"));
+        case A::LocalPlayback: return FeaturePages::isAvailable(QStringLiteral("localplayback"));
+        case A::LocalRecordSchedule: return FeaturePages::isAvailable(QStringLiteral("localrecordschedule"));
+        case A::Emap: return FeaturePages::isAvailable(QStringLiteral("emap"));
+        default: return true;
+        }
+    };
+    m_menu = new MainWindowMenu(this, AppConfig::instance(), available,
+                                {action1024(), action1280(), fullScreenAction()});
+    const AppConfig *config = AppConfig::instance();
+    if (config && config->fullScreen.value())
+        markSizeAction(fullScreenAction());
+    else if (config && config->windowSize.value() == kSize1280)
+        markSizeAction(action1280());
+    else
+        markSizeAction(action1024());
+    insertTitleBarWidget(m_menu->menuBar());
+}
+
+void Window_Main::connectSignals()
+{
+    using A = MainWindowMenu;
+    connect(this, &Window_Base::closeWindowRequest, this, &Window_Main::closeResponse);
+    const std::pair<A::Action, void (Window_Main::*)()> actionSlots[] = {
+        {A::OpenPicture, &Window_Main::openPictureResponse},
+        {A::OpenVideo, &Window_Main::openVideoResponse},
+        {A::OpenLogFile, &Window_Main::openLogFileResponse},
+        {A::SwitchUser, &Window_Main::switchUserResponse},
+        {A::Settings, &Window_Main::systemConfigureationResponse},
+        {A::ImportConfiguration, &Window_Main::importConfigurationResponse},
+        {A::ExportConfiguration, &Window_Main::ExportConfigurationResponse},
+        {A::AlarmConfiguration, &Window_Main::AlarmConfigResponse},
+        {A::Account, &Window_Main::accountResponse},
+        {A::ImportGroup, &Window_Main::importResponse},
+        {A::HomePage, &Window_Main::controlpanelResponse},
+        {A::LiveView, &Window_Main::mainviewResponse},
+        {A::RemotePlayback, &Window_Main::playbackResponse},
+        {A::LocalPlayback, &Window_Main::localplayBackResponse},
+        {A::LocalRecordSchedule, &Window_Main::localRecordSchedule},
+        {A::Emap, &Window_Main::eMapResponse},
+        {A::Wizard, &Window_Main::openwizardResponse},
+        {A::Manual, &Window_Main::openmanualResponse},
+        {A::About, &Window_Main::openaboutResponse},
+        {A::Contact, &Window_Main::openContactUsResponse},
+    };
+    for (const auto &[action, slot] : actionSlots)
+        connect(m_menu->action(action), &QAction::triggered, this, slot);
+    connect(m_menu->action(A::Exit), &QAction::triggered, this, &Window_Main::CloseButtonClicked);
+    connect(m_menu->action(A::Lock), &QAction::triggered, this, &Window_Main::LockButtonClicked);
+
+    connect(m_statusBar, &Widget_StatusBar::AlarmClicked, this, &Window_Main::btnAlarmClicked);
+    connect(m_statusBar, &Widget_StatusBar::EventClicked, this, &Window_Main::btnEventClicked);
+    connect(m_statusBar, &Widget_StatusBar::ClearClicked, this, &Window_Main::btnClearClicked);
+    connect(m_statusBar, &Widget_StatusBar::AutoHideClicked, this, &Window_Main::btnAutoHideClicked);
+    connect(m_statusBar, &Widget_StatusBar::MaxClicked, this, &Window_Main::btnMaxClicked);
+    connect(m_statusBar, &Widget_StatusBar::HideClicked, this, &Window_Main::btnHideClicked);
+    connect(m_dock, &ZkDockWidget::hide, m_statusBar, &Widget_StatusBar::setAutoHide);
+    connect(m_statusWidget, &Widget_StatusWidget::alarmInserted, m_statusBar, &Widget_StatusBar::doAlarmInserted);
+    connect(m_statusBar, &Widget_StatusBar::AlarmSoundClicked, this, &Window_Main::btnAlarmSoundClicked);
+
+    connect(m_home, &Widget_ControlPanel::mainviewRequest, this, &Window_Main::mainviewResponse);
+    connect(m_home, &Widget_ControlPanel::playbackRequest, this, &Window_Main::playbackResponse);
+    connect(m_home, &Widget_ControlPanel::logRequest, this, &Window_Main::logResponse);
+    connect(m_home, &Widget_ControlPanel::accountRequest, this, &Window_Main::accountResponse);
+    connect(m_home, &Widget_ControlPanel::deviceRequest, this, &Window_Main::deviceResponse);
+    connect(m_home, &Widget_ControlPanel::systemRequest, this, &Window_Main::systemResponse);
+    connect(m_home, &Widget_ControlPanel::importRequest, this, &Window_Main::importResponse);
+    connect(m_home, &Widget_ControlPanel::fileRequest, this, &Window_Main::fileResponse);
+    connect(m_home, &Widget_ControlPanel::eMapRequest, this, &Window_Main::eMapResponse);
+    connect(m_home, &Widget_ControlPanel::localRecordScheduleReq, this, &Window_Main::localRecordSchedule);
+    connect(m_home, &Widget_ControlPanel::localPlayBackRequest, this, &Window_Main::localplayBackResponse);
+    connect(m_home, &Widget_ControlPanel::AlarmConfigReq, this, &Window_Main::AlarmConfigResponse);
+    connect(m_home, &Widget_ControlPanel::GetDevInfoReq, this, &Window_Main::DevInfoResponse);
+
+    connect(this, &Window_Main::recordStop, ZKLocalRecordOperator::getInstance(), &ZKLocalRecordOperator::quitWork);
+    connect(this, &Window_Main::quitSig, m_workers, &MainWindowWorkers::quitAll);
+
+    // The alarm list's record link opens the file player at the alarm's time.
+    StatusAreaHooks::setRecordOpener([](const QString &path, const QDateTime &time) {
+        Window_Main::openVideoFile(path, quint64(qMax<qint64>(0, time.toMSecsSinceEpoch())) * 1000);
+    });
+
+    MainWindowUpdatePrompt::Ops ops;
+    ops.confirm = [](const QString &message) {
+        Dialog_Base frame(new Widget_ConfirmBox(message), uiText(MainWindowUpdatePrompt::kOfferTitle), nullptr, true);
+        return frame.exec() == ResultDone;
+    };
+    ops.closeApplication = [this] { close(); };
+    ops.notify = [this](const QString &text) { toast(text); };
+    m_update = new MainWindowUpdatePrompt(ops, this);
+    connect(m_update, &MainWindowUpdatePrompt::updateOrNotRequest, this, &Window_Main::updateOrNotRequest);
+}
+
+void Window_Main::showKind(QWidget *window, QWidget *page, const QString &icon, const QString &title)
+{
+    if (auto *base = qobject_cast<Window_Base *>(window))
+        base->showPage(page, iconOf(icon), title);
+}
+
+void Window_Main::toast(const QString &text)
+{
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(text);
+    else
+        qInfo("%s", qPrintable(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+void Window_Main::showHomePage()
+{
+    showPage(m_home, iconOf(QStringLiteral("controlpanel")), uiText(kHomeTitle));
+}
+
+void Window_Main::controlpanelResponse()
+{
+    showHomePage();
+}
+
+void Window_Main::mainviewResponse()
+{
+    m_opener->openLiveView(this);
+}
+
+void Window_Main::eMapResponse()
+{
+    m_opener->openEmap(this);
+}
+
+void Window_Main::playbackResponse() { m_opener->openPage(QStringLiteral("playback")); }
+void Window_Main::importResponse() { m_opener->openPage(QStringLiteral("import")); }
+void Window_Main::logResponse() { m_opener->openPage(QStringLiteral("log")); }
+void Window_Main::accountResponse() { m_opener->openPage(QStringLiteral("account")); }
+void Window_Main::deviceResponse() { m_opener->openPage(QStringLiteral("device")); }
+void Window_Main::fileResponse() { m_opener->openPage(QStringLiteral("file")); }
+void Window_Main::localplayBackResponse() { m_opener->openPage(QStringLiteral("localplayback")); }
+void Window_Main::localRecordSchedule() { m_opener->openPage(QStringLiteral("localrecordschedule")); }
+void Window_Main::AlarmConfigResponse() { m_opener->openPage(QStringLiteral("alarmconfig")); }
+void Window_Main::DevInfoResponse() { m_opener->openPage(QStringLiteral("deviceinfo")); }
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+void Window_Main::openPictureResponse()
+{
+    if (m_pictureFrame)
+        m_pictureFrame->show();
+}
+
+void Window_Main::openVideoResponse()
+{
+    openVideoFile(QString(), 0);
+}
+
+void Window_Main::openVideoFile(const QString &path, quint64 position)
+{
+    Dialog_Base *frame = g_playerDialog;
+    if (!frame)
+        return;
+    frame->show();
+    const FeatureDialogs::Dialog *player = FeatureDialogs::dialog(FeatureDialogs::FilePlayer);
+    if (!path.isEmpty() && frame->contentWidget() && player && player->openFile)
+        player->openFile(frame->contentWidget(), path, position);
+}
+
+void Window_Main::openLogFileResponse()
+{
+    const FeatureDialogs::Dialog *viewer = FeatureDialogs::dialog(FeatureDialogs::LogFileViewer);
+    if (!viewer)
+        return;
+    Dialog_Base frame(viewer->create(), uiText(kLogFileTitle), nullptr, true);
+    frame.exec();
+}
+
+void Window_Main::switchUserResponse()
+{
+    int users = 0;
+    {
+        ZKUserTable table;
+        users = table.userCount();
+    }
+    if (users <= 1) {
+        toast(uiText(kSingleUserText));
+        return;
+    }
+    auto *login = new Widget_Account_Login(nullptr);
+    Dialog_Base frame(login, uiText(kSwitchUserTitle), nullptr, true);
+    frame.raise();
+    frame.activateWindow();
+    login->focusUserName();
+    frame.setStayOnTop(true);
+    frame.exec();
+}
+
+void Window_Main::openwizardResponse()
+{
+    const FeatureDialogs::Dialog *wizard = FeatureDialogs::dialog(FeatureDialogs::Wizard);
+    if (!wizard)
+        return;
+    if (flag(kBrandEdition)) {
+        auto *frame = new Dialog_Base(wizard->create(), uiText(kWizardTitle), nullptr, false);
+        frame->setStayOnTop(false);
+        frame->show();
+        frame->activateWindow();
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        return;
+    }
+    Dialog_Base frame(wizard->create(), uiText(kWizardTitle), nullptr, true);
+    frame.exec();
+}
+
+void Window_Main::openmanualResponse()
+{
+    const AppConfig *config = AppConfig::instance();
+    if (config && isPartnerFamilyCompany(config->companyName))
+        return;
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString file = flag(kPartnerEditionC) ? QStringLiteral("USER_MANUAL_C.pdf")
+                                                : QStringLiteral("USER_MANUAL_EN.pdf");
+    // A local file URL, encoded as such (spaces, '#').
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + file));
+}
+
+void Window_Main::openaboutResponse()
+{
+    const bool teal = flag(kTealSkinFlag);
+    Widget_DialogBase *content = teal ? static_cast<Widget_DialogBase *>(new About_VORNIK(nullptr))
+                                      : static_cast<Widget_DialogBase *>(new About(nullptr));
+    Dialog_Base frame(content, uiText(kAboutTitle), nullptr, true);
+    if (teal)
+        frame.setStyleSheet(QStringLiteral("color:white"));
+    frame.activateWindow();
+    frame.exec();
+}
+
+void Window_Main::openContactUsResponse()
+{
+    Dialog_Base frame(new ContactUs(nullptr), uiText(kContactTitle), nullptr, true);
+    frame.activateWindow();
+    frame.exec();
+}
+
+void Window_Main::runSettingsDialog(int titleId)
+{
+    const FeatureDialogs::Dialog *settings = FeatureDialogs::dialog(FeatureDialogs::Settings);
+    if (!settings)
+        return;
+    Dialog_Base frame(settings->create(), uiText(titleId), nullptr, true);
+    frame.exec();
+}
+
+void Window_Main::systemConfigureationResponse()
+{
+    runSettingsDialog(kSettingsTitle);
+}
+
+void Window_Main::systemResponse()
+{
+    runSettingsDialog(kSystemTitle);
+}
+
+void Window_Main::runFileDialog(int filterId, int titleId)
+{
+    auto *files = new QFileDialog(nullptr, QString(), QString(), QString());
+    files->setOption(QFileDialog::DontUseNativeDialog);
+    files->setNameFilter(uiText(filterId));
+    files->setItemDelegate(new ZkItemDelegate(files));
+    Dialog_Base frame(files, uiText(titleId), nullptr, true);
+    frame.exec(); // the chosen file is not used
+}
+
+void Window_Main::importConfigurationResponse()
+{
+    runFileDialog(kImportFilter, kImportTitle);
+}
+
+void Window_Main::ExportConfigurationResponse()
+{
+    runFileDialog(kExportFilter, kExportTitle);
+}
+
+void Window_Main::startWizard()
+{
+    m_menu->action(MainWindowMenu::Wizard)->activate(QAction::Trigger);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toasts and the bottom area
+
+void Window_Main::ShowMessage(const QString &)
+{
+    toast(uiText(kDiskShortText));
+}
+
+void Window_Main::addLocalRecordSavepathRes()
+{
+    toast(uiText(kSavePathText));
+}
+
+void Window_Main::DirFullShowMsg()
+{
+    toast(uiText(kDirFullText));
+}
+
+void Window_Main::configChangedResponse(const QString &key, const QVariant &value)
+{
+    if (key == QLatin1String("mainwindow/fullscreen") && value.toBool())
+        fullScreenAction()->trigger();
+}
+
+void Window_Main::btnAlarmClicked()
+{
+    m_statusWidget->setCurrentIndex(0);
+}
+
+void Window_Main::btnEventClicked()
+{
+    m_statusWidget->setCurrentIndex(1);
+}
+
+void Window_Main::btnClearClicked()
+{
+    if (Model_Alarms *alarms = Model_Alarms::instance())
+        alarms->clearAlarms();
+    m_statusWidget->setColumnWidth();
+}
+
+void Window_Main::btnAutoHideClicked(bool) {}
+
+void Window_Main::btnMaxClicked()
+{
+    m_statusBar->setButtonsVisible(false);
+    m_statusBar->setInTab(true);
+    m_statusWidget->show();
+    m_dock->setMinimumHeight(0);
+    m_dock->setMaximumHeight(QWIDGETSIZE_MAX);
+    innerFrame()->layout()->setContentsMargins(0, 0, 0, 0);
+    showPage(m_dock, iconOf(QStringLiteral("mainview")), uiText(kDockTabTitle));
+}
+
+void Window_Main::btnHideClicked(bool status)
+{
+    if (!m_dock || m_statusBar->inTab() || m_dock->parentWidget() != this)
+        return; // in a tab the page stack places it
+    const QRect rect = ZkDockWidget::dockRect(size(), status);
+    m_dock->setFixedHeight(rect.height());
+    m_dock->setGeometry(rect);
+    m_statusWidget->setVisible(!status);
+}
+
+void Window_Main::btnAlarmSoundClicked(bool bopen)
+{
+    StatusAreaHooks::applySound(bopen);
+}
+
+void Window_Main::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    innerFrame()->setFixedHeight(height());
+    if (m_statusBar)
+        btnHideClicked(m_statusBar->isCollapsed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving and restoring
+
+void Window_Main::saveWindows()
+{
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel()) {
+        QVariantList subscribed;
+        for (const ZKGroup *group : groups->groups())
+            for (const ZKGroupDevice *device : group->devices())
+                if (device->active)
+                    subscribed.append(device->ID);
+        if (AppConfig *config = AppConfig::instance())
+            config->alarmSubscribedDevices.setValue(subscribed);
+    }
+
+    if (!m_pageList.contains(m_home))
+        m_pageList.append(m_home);
+    QList<QWidget *> windows;
+    QList<WindowStatus> records;
+    for (QWidget *page : std::as_const(m_pageList)) {
+        if (!page)
+            continue;
+        QWidget *window = page->window();
+        if (windows.contains(window))
+            continue;
+        auto *base = qobject_cast<Window_Base *>(window);
+        windows.append(window);
+        WindowStatus status;
+        status.isCurWindow = window->isActiveWindow();
+        status.isFullScreen = window->isFullScreen();
+        status.isMainWindow = !base || !base->isSecondary();
+        status.maxTabIndex = base ? base->tabBar()->count() - 1 : 0;
+        status.windowGeometry = QRect(window->mapToGlobal(QPoint(0, 0)), window->normalGeometry().size());
+        records.append(status);
+        window->hide();
+    }
+    for (QWidget *page : std::as_const(m_pageList)) {
+        if (!page)
+            continue;
+        const int w = int(windows.indexOf(page->window()));
+        auto *base = qobject_cast<Window_Base *>(page->window());
+        if (w < 0 || !base)
+            continue;
+        ViewStatus view;
+        view.isCurView = base->tabWidget()->pageStack()->currentWidget() == page;
+        view.order = base->tabWidget()->indexOf(page);
+        view.viewType = FeaturePages::viewTypeOf(page->objectName());
+        if (view.viewType < 0)
+            continue; // the alarm area in a tab is not a page of the layout
+        if (const FeaturePageKind *kind = FeaturePages::kind(page->objectName())) {
+            if (view.viewType == FeaturePages::MainView && kind->saveState)
+                view.mainViewStates.append(kind->saveState(page));
+            if (view.viewType == FeaturePages::Emap) {
+                if (kind->saveState)
+                    view.emapIds.append(kind->saveState(page).value(QStringLiteral("emapIDIndex")).toInt());
+                else if (page->metaObject()->indexOfMethod("currentMapId()") >= 0) {
+                    int id = 0;
+                    QMetaObject::invokeMethod(page, "currentMapId", Qt::DirectConnection, Q_RETURN_ARG(int, id));
+                    view.emapIds.append(id);
+                }
+            }
+        }
+        records[w].views.append(view);
+    }
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    SavedWindows::saveWindowStatus(*settings, records);
+}
+
+void Window_Main::restoreWindows()
+{
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    const QList<WindowStatus> records = SavedWindows::restoreWindowStatus(*settings);
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    if (records.isEmpty()) {
+        showHomePage();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        move(SavedWindows::defaultWindowPosition(screen ? screen->geometry() : QRect(0, 0, 1024, 768)));
+        show1024768Response();
+        if (groups)
+            for (ZKGroup *group : groups->groups())
+                for (ZKGroupDevice *device : group->devices())
+                    device->setActive(true); // a first start subscribes every device
+        return;
+    }
+    if (groups) {
+        const QVariantList ids = AppConfig::instance() ? AppConfig::instance()->alarmSubscribedDevices.value()
+                                                       : QVariantList();
+        for (const QVariant &id : ids) {
+            const qint64 wanted = id.toLongLong();
+            for (ZKGroup *group : groups->groups()) {
+                for (ZKGroupDevice *device : group->devices()) {
+                    if (device->ID == wanted) {
+                        device->setActive(true);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (const WindowStatus &status : records) {
+        restoreWindow(status);
+        if (AppConfig::instance() && AppConfig::instance()->autoLive.value()) {
+            for (QWidget *page : std::as_const(m_pageList)) {
+                if (!page || page->objectName() != QLatin1String("mainview"))
+                    continue;
+                const FeaturePageKind *kind = FeaturePages::kind(page->objectName());
+                if (kind && kind->openAllGroups)
+                    kind->openAllGroups(page);
+                else
+                    callByName(page, "openAllGroups");
+            }
+        }
+    }
+}
+
+void Window_Main::restoreWindow(const WindowStatus &saved)
+{
+    WindowStatus status = saved;
+    SavedWindows::sortViewsByOrder(status.views);
+    Window_Base *window = this;
+    if (!status.isMainWindow) {
+        window = new Window_Base(nullptr);
+        window->makeSecondaryWindow();
+    }
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    window->setGeometry(SavedWindows::keepOnScreens(status.windowGeometry, areas));
+    switch (SavedWindows::restoredSize(status)) {
+    case SavedWindows::RestoredSize::FullScreen: window->showFullScreenResponse(); break;
+    case SavedWindows::RestoredSize::Size1280x1024: window->show12801024Response(); break;
+    case SavedWindows::RestoredSize::Size1024x768: window->show1024768Response(); break;
+    }
+    window->show();
+
+    int current = 0;
+    for (int i = 0; i < status.views.size(); ++i) {
+        if (status.views.at(i).isCurView)
+            current = i;
+        if (status.views.at(i).viewType == FeaturePages::MainView)
+            m_bLiveViewRestored = true;
+    }
+    if (!m_bLiveViewRestored && AppConfig::instance() && AppConfig::instance()->autoLive.value())
+        mainviewResponse();
+
+    for (int i = 0; i < status.views.size(); ++i) {
+        const ViewStatus &view = status.views.at(i);
+        if (view.isCurView)
+            current = i;
+        if (view.viewType == FeaturePages::ControlPanel) {
+            showHomePage();
+        } else if (const FeaturePageKind *kind = FeaturePages::kindOfViewType(view.viewType)) {
+            QWidget *page = m_opener->createPage(*kind);
+            if (page) {
+                FeaturePages::setHostWindow(page, window);
+                if (!kind->setHostWindow)
+                    ShellPages::setHostWindow(page, window);
+                if (view.viewType != FeaturePages::MainView && view.viewType != FeaturePages::Emap)
+                    m_opener->rememberPage(page);
+                if (view.order > status.maxTabIndex)
+                    window->addHiddenPage(page, iconOf(kind->icon), kind->restoredTitle());
+                else
+                    window->showPage(page, iconOf(kind->icon), kind->restoredTitle());
+                if (view.viewType == FeaturePages::MainView && kind->restoreState)
+                    for (const QVariantMap &state : view.mainViewStates)
+                        kind->restoreState(page, state);
+                if (view.viewType == FeaturePages::Emap) {
+                    for (int id : view.emapIds) {
+                        if (kind->restoreState)
+                            kind->restoreState(page, {{QStringLiteral("emapIDIndex"), id}});
+                        else if (page->metaObject()->indexOfMethod("showMapById(int)") >= 0)
+                            QMetaObject::invokeMethod(page, "showMapById", Qt::DirectConnection, Q_ARG(int, id));
+                    }
+                }
+            }
+        }
+        // a kind this build does not hold is skipped
+        window->tabBar()->setCurrentIndex(current);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void Window_Main::closeResponse()
+{
+    close();
+}
+
+void Window_Main::closeEvent(QCloseEvent *event)
+{
+    if (m_bClosed) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    const auto kindHook = [](QWidget *page) { return FeaturePages::kind(page->objectName()); };
+    MainWindowClosing::Steps steps;
+    const auto busy = [kindHook](QWidget *page) {
+        const FeaturePageKind *kind = kindHook(page);
+        return kind && kind->isBusy ? kind->isBusy(page) : ShellPages::isBusy(page);
+    };
+    const auto stop = [kindHook](QWidget *page) {
+        const FeaturePageKind *kind = kindHook(page);
+        if (kind && kind->stopAll)
+            kind->stopAll(page);
+        else
+            ShellPages::stopBusy(page);
+    };
+    steps.liveHasVideo = busy;
+    steps.playbackPlays = busy;
+    steps.localPlaybackPlays = busy;
+    steps.closeMapPreview = [kindHook](QWidget *page) {
+        const FeaturePageKind *kind = kindHook(page);
+        if (kind && kind->closePreview)
+            kind->closePreview(page);
+        else
+            callByName(page, "closePreviewWindow");
+    };
+    steps.confirm = [](int messageId) {
+        if (exitQuestion())
+            return exitQuestion()(messageId) == ResultDone;
+        Dialog_Base frame(new Widget_ConfirmBox(uiText(messageId)), uiText(MainWindowClosing::kConfirmTitle),
+                          nullptr, true);
+        return frame.exec() == ResultDone;
+    };
+    steps.saveWindows = [this] { saveWindows(); };
+    steps.stopLive = stop;
+    steps.stopPlayback = stop;
+    steps.stopLocalPlayback = stop;
+    steps.recordStop = [this] { emit recordStop(); };
+    steps.stopAllRecords = [] { ZKLocalRecordOperator::getInstance()->stopAllRecords(); };
+    steps.stopAlarmActions = [] {
+        if (Model_Alarms *alarms = Model_Alarms::instance())
+            alarms->stopAllAlarmActions();
+    };
+    steps.logoutDevices = [] {
+        if (logoutAllDevices()) {
+            logoutAllDevices()();
+            return;
+        }
+        if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
+            for (ZKDevice *device : devices->devices())
+                if (device)
+                    device->logout(0);
+    };
+    steps.quitWorkers = [this] {
+        emit quitSig();          // returns once every worker's quit slot ran
+        m_workers->joinAll();    // and their threads end before the process tears down
+    };
+    if (!MainWindowClosing::run(m_pageList, m_bAskOnExit, steps)) {
+        event->ignore();
+        return;
+    }
+    m_bClosed = true;
+    QWidget::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Update prompts
+
+void Window_Main::enableUpgradePrompt()
+{
+    // The device firmware-upgrade window shows itself once device management provides it.
+}
+
+void Window_Main::startAutoUpdate()
+{
+    QObject *client = nullptr;
+    if (updateClientFactory()) {
+        client = updateClientFactory()();
+    } else if (CAppUpdate *update = CAppUpdate::instance()) {
+        // Endpoint, account and signing key come from the settings; nothing is built in.
+        update->applySettings();
+        client = update;
+    }
+    if (!client)
+        return;
+    m_update->connectClient(client);
+    auto *thread = new QThread;
+    thread->setObjectName(QStringLiteral("CAppUpdate"));
+    connect(thread, SIGNAL(started()), client, SLOT(StartUpdate()));
+    connect(thread, &QThread::finished, client, &QObject::deleteLater);
+    client->moveToThread(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void Window_Main::updateCommandResponse(int value)
+{
+    m_update->updateCommandResponse(value);
+}
+
+void Window_Main::downloadAppFinishResponse(const QString &path)
+{
+    m_update->downloadAppFinishResponse(path);
+}
+
+void Window_Main::closeUpdateResponse()
+{
+    m_update->closeUpdateResponse();
+}

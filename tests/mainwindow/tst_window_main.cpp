@@ -1,0 +1,275 @@
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/mainwindow_workers.h"
+#include "mainwindow/widget_statusbar.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/window_main.h"
+#include "mainwindow/zkdockwidget.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// A feature page of any kind that reports itself busy on request.
+class KindPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KindPage(QWidget *parent) : QWidget(parent) {}
+    Q_INVOKABLE bool hasOpenedVideo() const { return busy; }
+    Q_INVOKABLE bool isPlaying() const { return busy; }
+    Q_INVOKABLE void mutexStopAllPreview() { stops << QStringLiteral("live"); }
+    Q_INVOKABLE void stopAllPlayback() { stops << QStringLiteral("playback"); }
+    bool busy = false;
+    QStringList stops;
+};
+
+void registerKinds()
+{
+    for (const char *name : {"mainview", "playback", "log", "emap"}) {
+        FeaturePageKind kind;
+        kind.objectName = QLatin1String(name);
+        kind.create = [](QWidget *parent) { return new KindPage(parent); };
+        FeaturePages::registerKind(kind);
+    }
+}
+
+QStringList tabKinds(Window_Base *window)
+{
+    QStringList kinds;
+    QList<QWidget *> pages;
+    window->tabWidget()->pages(pages);
+    for (QWidget *page : pages)
+        kinds << page->objectName();
+    return kinds;
+}
+
+QWidget *currentPage(Window_Base *window)
+{
+    return window->tabWidget()->pageStack()->currentWidget();
+}
+
+void clearSavedLayout()
+{
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    settings->clear();
+    settings->sync();
+}
+
+} // namespace
+
+class TestWindowMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void withoutSavedLayoutOnlyTheHomePageCentred();
+    void menuOffersOnlyRegisteredPages();
+    void workersRunOnThreadsOfTheirOwn();
+    void declinedCloseKeepsEverythingRunning();
+    void acceptedCloseStopsInOrderAndEndsTheWorkers();
+    void twoWindowsWithTabsAndCurrentTabsComeBack();
+    void dockKeepsItsHeightOnResize();
+};
+
+void TestWindowMain::initTestCase()
+{
+    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    QVERIFY(AppConfig::instance());
+}
+
+void TestWindowMain::init()
+{
+    FeaturePages::clear();
+    clearSavedLayout();
+    Window_Main::setExitQuestionHandler({});
+}
+
+void TestWindowMain::cleanup()
+{
+    FeaturePages::clear();
+    Window_Main::setExitQuestionHandler({});
+    for (Window_Base *window : Window_Base::windows())
+        if (window->isSecondary())
+            delete window;
+}
+
+void TestWindowMain::withoutSavedLayoutOnlyTheHomePageCentred()
+{
+    Window_Main window;
+    QCOMPARE(tabKinds(&window), QStringList{QStringLiteral("controlpanel")});
+    QCOMPARE(window.size(), QSize(1024, 768));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window.pos(), SavedWindows::defaultWindowPosition(screen));
+    QVERIFY(window.askOnExit());
+    QVERIFY(!window.liveViewRestored());
+    QCOMPARE(Window_Main::instance(), &window);
+}
+
+void TestWindowMain::menuOffersOnlyRegisteredPages()
+{
+    {
+        Window_Main bare;
+        QMenu *view = bare.mainMenu()->menu(MainWindowMenu::ViewMenu);
+        QVERIFY(!view->actions().contains(bare.mainMenu()->action(MainWindowMenu::LiveView)));
+        QVERIFY(view->actions().contains(bare.mainMenu()->action(MainWindowMenu::HomePage)));
+        // The base window's sizes lead the view menu.
+        QCOMPARE(view->actions().first(), bare.action1024());
+    }
+    registerKinds();
+    Window_Main window;
+    QMenu *view = window.mainMenu()->menu(MainWindowMenu::ViewMenu);
+    QVERIFY(view->actions().contains(window.mainMenu()->action(MainWindowMenu::LiveView)));
+    QVERIFY(view->actions().contains(window.mainMenu()->action(MainWindowMenu::RemotePlayback)));
+
+    // The menu's action opens one remote playback tab, however often it is chosen.
+    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+    QCOMPARE(tabKinds(&window), (QStringList{QStringLiteral("controlpanel"), QStringLiteral("playback")}));
+    QCOMPARE(currentPage(&window)->objectName(), QStringLiteral("playback"));
+}
+
+void TestWindowMain::workersRunOnThreadsOfTheirOwn()
+{
+    Window_Main window;
+    QTRY_VERIFY(ZKLocalDiskInfo::getInstance()->timerId() != 0);
+    QTRY_VERIFY(ZKLocalRecordOperator::getInstance()->timerId() != 0);
+    QThread *gui = QThread::currentThread();
+    QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != gui);
+    QVERIFY(ZKLocalRecordOperator::getInstance()->thread() != gui);
+    QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != ZKLocalRecordOperator::getInstance()->thread());
+}
+
+void TestWindowMain::declinedCloseKeepsEverythingRunning()
+{
+    registerKinds();
+    QList<int> asked;
+    Window_Main::setExitQuestionHandler([&](int id) {
+        asked << id;
+        return -1;
+    });
+    Window_Main window;
+    window.show();
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    QVERIFY(live);
+    live->busy = true;
+    QSignalSpy quit(&window, &Window_Main::quitSig);
+    QVERIFY(!window.close());
+    QCOMPARE(asked, QList<int>{1298});
+    QVERIFY(window.isVisible());
+    QCOMPARE(quit.count(), 0);
+    QVERIFY(live->stops.isEmpty());
+    QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != QThread::currentThread());
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+}
+
+void TestWindowMain::acceptedCloseStopsInOrderAndEndsTheWorkers()
+{
+    registerKinds();
+    QList<int> asked;
+    Window_Main::setExitQuestionHandler([&](int id) {
+        asked << id;
+        return 0;
+    });
+    Window_Main window;
+    window.show();
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    live->busy = true;
+    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+    auto *playback = qobject_cast<KindPage *>(currentPage(&window));
+    playback->busy = true;
+    QTRY_VERIFY(ZKLocalRecordOperator::getInstance()->timerId() != 0);
+
+    QSignalSpy quit(&window, &Window_Main::quitSig);
+    QSignalSpy recordStop(&window, &Window_Main::recordStop);
+    QVERIFY(window.close());
+    QCOMPARE(asked, QList<int>{1300});
+    QCOMPARE(live->stops, QStringList{QStringLiteral("live")});
+    QCOMPARE(playback->stops, QStringList{QStringLiteral("playback")});
+    QCOMPARE(recordStop.count(), 1);
+    QCOMPARE(quit.count(), 1);
+    // The quit was blocking and the threads have ended: the workers are back, timers stopped.
+    QCOMPARE(ZKLocalRecordOperator::getInstance()->timerId(), 0);
+    QCOMPARE(ZKLocalDiskInfo::getInstance()->timerId(), 0);
+    QCOMPARE(ZKLocalDiskInfo::getInstance()->thread(), QThread::currentThread());
+    QVERIFY(window.mainMenu()->menuBar() != nullptr);
+    // The layout was saved on the way.
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    QCOMPARE(SavedWindows::restoreWindowStatus(*settings).size(), 1);
+}
+
+void TestWindowMain::twoWindowsWithTabsAndCurrentTabsComeBack()
+{
+    registerKinds();
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+    QRect secondGeometry;
+    {
+        Window_Main window;
+        window.show();
+        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+        QWidget *live = currentPage(&window);
+        QCOMPARE(live->objectName(), QStringLiteral("mainview"));
+        // The live page is dragged out into a secondary window.
+        auto *second = new Window_Base;
+        second->makeSecondaryWindow();
+        second->setGeometry(QRect(120, 90, 1024, 768));
+        second->show();
+        window.tabWidget()->removeTab(window.tabWidget()->indexOf(live), false);
+        second->showPage(live, QIcon(), QStringLiteral("live"));
+        secondGeometry = second->geometry();
+        // The remote playback tab is current in the main window.
+        window.tabBar()->setCurrentIndex(1);
+        QCOMPARE(currentPage(&window)->objectName(), QStringLiteral("playback"));
+        QVERIFY(window.close());
+        QVERIFY(second->isHidden());
+        delete second;
+    }
+    Window_Main restored;
+    QCOMPARE(tabKinds(&restored), (QStringList{QStringLiteral("controlpanel"), QStringLiteral("playback")}));
+    QCOMPARE(currentPage(&restored)->objectName(), QStringLiteral("playback"));
+    QVERIFY(restored.liveViewRestored());
+    Window_Base *second = nullptr;
+    for (Window_Base *w : Window_Base::windows())
+        if (w->isSecondary())
+            second = w;
+    QVERIFY(second);
+    QCOMPARE(tabKinds(second), QStringList{QStringLiteral("mainview")});
+    QCOMPARE(second->pos(), secondGeometry.topLeft());
+    QVERIFY(second->isVisible());
+    // Restored pages are the main window's pages wherever they sit.
+    QWidget *live = currentPage(second);
+    QCOMPARE(FeaturePages::hostWindow(live), second);
+    restored.mainMenu()->action(MainWindowMenu::LiveView)->trigger(); // one there: shown there
+    QCOMPARE(tabKinds(&restored).count(QStringLiteral("mainview")), 1);
+}
+
+void TestWindowMain::dockKeepsItsHeightOnResize()
+{
+    Window_Main window;
+    window.show();
+    window.resize(1280, 1024);
+    QTRY_COMPARE(window.dock()->geometry(), ZkDockWidget::dockRect(QSize(1280, 1024), true));
+    QCOMPARE(window.dock()->height(), 30);
+}
+
+QTEST_MAIN(TestWindowMain)
+#include "tst_window_main.moc"
