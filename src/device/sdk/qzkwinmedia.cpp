@@ -142,7 +142,7 @@ int QZKWin::frameAllocCallback(int width, int height, void *frameReceiver, ZKPla
 {
     if (!buffer || width <= 0 || height <= 0)
         return 1;
-    auto *event = new (std::nothrow) QRGBImageEvent(static_cast<QObject *>(frameReceiver), width, height);
+    auto *event = QRGBImageEvent::create(static_cast<QObject *>(frameReceiver), width, height);
     if (!event)
         return 1;
     if (event->pixels().isNull() || event->pixels().bytesPerLine() != width * 4) {

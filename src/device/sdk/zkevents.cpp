@@ -1,5 +1,9 @@
 #include "zkevents.h"
 
+#include <QHash>
+
+#include <mutex>
+
 #include "protocol/bytes.h"
 
 using orvadex::proto::ByteReader;
@@ -39,9 +43,34 @@ QDevDataEvent::QDevDataEvent(int type, const void *data, int length, qintptr use
     }
 }
 
+namespace {
+std::mutex g_pendingFramesMutex;
+QHash<const QObject *, int> g_pendingFrames;
+} // namespace
+
 QRGBImageEvent::QRGBImageEvent(QObject *receiver, int width, int height)
     : QEvent(QEvent::Type(ZKEvent::Frame)), m_receiver(receiver), m_image(width, height, QImage::Format_RGB32)
 {
+    std::lock_guard lock(g_pendingFramesMutex);
+    ++g_pendingFrames[m_receiver];
+}
+
+QRGBImageEvent::~QRGBImageEvent()
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    auto it = g_pendingFrames.find(m_receiver);
+    if (it != g_pendingFrames.end() && --it.value() <= 0)
+        g_pendingFrames.erase(it);
+}
+
+QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
+{
+    {
+        std::lock_guard lock(g_pendingFramesMutex);
+        if (g_pendingFrames.value(receiver) >= kMaxPendingFrames)
+            return nullptr;
+    }
+    return new (std::nothrow) QRGBImageEvent(receiver, width, height);
 }
 
 QQueryLogEvent::QQueryLogEvent(QObject *receiver, const char *data, int length)

@@ -108,6 +108,14 @@ class QRGBImageEvent : public QEvent
 {
 public:
     QRGBImageEvent(QObject *receiver, int width, int height);
+    ~QRGBImageEvent() override;
+    QRGBImageEvent(const QRGBImageEvent &) = delete;
+    QRGBImageEvent &operator=(const QRGBImageEvent &) = delete;
+    // A new frame event for the receiver, or null while kMaxPendingFrames of its frames still
+    // wait in the event queue: a receiver that falls behind gets fewer pictures instead of an
+    // ever-growing queue.
+    static QRGBImageEvent *create(QObject *receiver, int width, int height);
+    static constexpr int kMaxPendingFrames = 3;
     QObject *receiver() const { return m_receiver; }
     qintptr userValue() const { return m_userValue; }
     int flags() const { return m_flags; }

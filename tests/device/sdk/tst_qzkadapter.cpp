@@ -5,6 +5,7 @@
 #include "device/sdk/devsearch.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/qzkwin.h"
+#include "device/sdk/zkevents.h"
 #include "protocol/records.h"
 
 #include <QtTest/QtTest>
@@ -78,6 +79,7 @@ class TestQZKAdapter : public QObject
     Q_OBJECT
 
 private slots:
+    void frameEventsWaitingForOneReceiverAreBounded();
     void createGivesHandlesOnlyForKnownFamilies_data();
     void createGivesHandlesOnlyForKnownFamilies();
     void connectionStartRefusesBothFamiliesAndNullBlocks();
@@ -560,6 +562,29 @@ void TestQZKAdapter::jsonFamilySearchNeedsItsDiscovery()
     QCOMPARE(g_jsonStops, 1);
     QZKAdapterSetJsonDiscovery(nullptr);
     QZKAdapterRelease();
+}
+
+// A GUI thread that falls behind must not collect an ever-growing queue of pictures.
+void TestQZKAdapter::frameEventsWaitingForOneReceiverAreBounded()
+{
+    QObject slow, other;
+    QList<QRGBImageEvent *> held;
+    for (int i = 0; i < QRGBImageEvent::kMaxPendingFrames; ++i) {
+        held << QRGBImageEvent::create(&slow, 4, 4);
+        QVERIFY(held.last());
+    }
+    QVERIFY(!QRGBImageEvent::create(&slow, 4, 4));
+    std::unique_ptr<QRGBImageEvent> elsewhere(QRGBImageEvent::create(&other, 4, 4));
+    QVERIFY(elsewhere);
+    delete held.takeFirst(); // delivered
+    held << QRGBImageEvent::create(&slow, 4, 4);
+    QVERIFY(held.last());
+    // Posted and discarded with their receiver, they free their places too.
+    for (QRGBImageEvent *e : std::as_const(held))
+        QCoreApplication::postEvent(&slow, e);
+    QCoreApplication::removePostedEvents(&slow);
+    std::unique_ptr<QRGBImageEvent> again(QRGBImageEvent::create(&slow, 4, 4));
+    QVERIFY(again);
 }
 
 QTEST_GUILESS_MAIN(TestQZKAdapter)
