@@ -28,7 +28,10 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -156,6 +159,14 @@ int run(CSingleApp &app)
         if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
             devices->loginAll();
         window.show();
+        if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
+            // The start-up benchmark: tell when the window is up, then end normally.
+            QTimer::singleShot(0, &window, [] {
+                std::fputs("orvadex: main window shown\n", stdout);
+                std::fflush(stdout);
+                QApplication::exit(0);
+            });
+        }
         if (const ZKUser *user = Model_ServiceLocator::curUser();
             user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)
             window.startWizard();
