@@ -484,6 +484,8 @@ ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record)
     ns->setRemoteTestCallback(record->commandId, record->callback, record->context);
     ByteWriter w;
     w.u16(record->commandId).i32(record->timeoutMs).blob(QByteArray(static_cast<const char *>(record->data), record->length));
+    if (record->noWait)
+        return ns->post(Msg::RemoteTest, w.data()) ? 1 : 0;
     const Reply r = ns->request(Msg::RemoteTest, w.data());
     if (!r.ok) {
         setError(r.error);

@@ -114,6 +114,7 @@ struct ZKNetRemoteTestRecord
     void *context;
     ZKNetRemoteTestCallback callback;
     int32_t timeoutMs;
+    int32_t noWait; /* non-zero: queued for sending, 1 returned without waiting for the device */
 };
 
 struct ZKNetSimpleCmdRecord

@@ -315,6 +315,8 @@ void ZKVideoScreen::sendVisibleChannels(int start, int end)
         request.timeoutMs = 0;
         request.receiver = this;
         request.userValue = 0;
+        // A layout change must not wait for one round trip per device.
+        request.noWait = true;
         QZKAdapterRemoteTest(device->session(), &request);
     }
 }

@@ -169,6 +169,7 @@ int QZKWin::RemoteTest(int login, const RemoteTestRequest *request)
     rec.context = this;
     rec.callback = &QZKWin::remoteTestCallback;
     rec.timeoutMs = request->timeoutMs;
+    rec.noWait = request->noWait ? 1 : 0;
     {
         QMutexLocker lock(&m_commandMutex);
         m_commands.remove(request->commandId);

@@ -175,6 +175,9 @@ struct RemoteTestRequest
     int32_t timeoutMs = 30000;
     qintptr userValue = 0;
     QObject *receiver = nullptr;
+    // Send and return without waiting for the device's acceptance (notices whose answer nobody
+    // reads, sent from the GUI thread).
+    bool noWait = false;
 };
 
 struct CaptureRequest
