@@ -15,6 +15,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
+#include "localMultiPlayback/localviewers.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
@@ -148,6 +149,7 @@ int run(CSingleApp &app)
     splash->show();
     splash->showMessage(uiText(4));
 
+    registerLocalViewers();
     int result = 0;
     {
         Window_Main window;

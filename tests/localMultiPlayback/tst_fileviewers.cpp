@@ -1,5 +1,8 @@
+#include "localMultiPlayback/localviewers.h"
 #include "localMultiPlayback/widget_menu_openlog.h"
 #include "localMultiPlayback/widget_menu_openpicture.h"
+#include "localMultiPlayback/widget_menu_openvideo.h"
+#include "mainwindow/mainwindow_featurepages.h"
 #include "widgets/zkcombobox.h"
 
 #include <QFile>
@@ -176,6 +179,24 @@ private slots:
         pick(viewer.fileComboBox(), textFile(QStringLiteral("a.log"), "first"));
         pick(viewer.fileComboBox(), m_dir.filePath(QStringLiteral("gone.log")));
         QCOMPARE(viewer.textEdit()->toPlainText(), QStringLiteral("first"));
+    }
+
+    // The main window's menus offer the viewers once start-up registered them.
+    void viewersAreOfferedToTheMainWindow()
+    {
+        using namespace FeatureDialogs;
+        registerLocalViewers();
+        for (Kind kind : {PictureViewer, FilePlayer, LogFileViewer}) {
+            QVERIFY(isAvailable(kind));
+            std::unique_ptr<Widget_DialogBase> content(dialog(kind)->create());
+            QVERIFY(content);
+        }
+        std::unique_ptr<Widget_DialogBase> player(dialog(FilePlayer)->create());
+        QVERIFY(qobject_cast<Widget_Menu_OpenVideo *>(player.get()));
+        // A missing file is refused by the player, never a crash.
+        dialog(FilePlayer)->openFile(player.get(), m_dir.filePath(QStringLiteral("gone.rf")), 0);
+        for (Kind kind : {PictureViewer, FilePlayer, LogFileViewer})
+            unregisterDialog(kind);
     }
 };
 
