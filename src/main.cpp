@@ -11,6 +11,7 @@
 #include "common/zksplashscreen.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkuser.h"
+#include "device/alarmui/alarmpages.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
@@ -150,6 +151,7 @@ int run(CSingleApp &app)
     splash->showMessage(uiText(4));
 
     registerLocalViewers();
+    registerAlarmPages();
     int result = 0;
     {
         Window_Main window;

@@ -4,7 +4,9 @@
 #include "alarmtestsupport.h"
 
 #include "common/uitexttable.h"
+#include "device/alarmui/alarmpages.h"
 #include "device/alarmui/widget_alarmconfig.h"
+#include "mainwindow/mainwindow_featurepages.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
@@ -44,6 +46,7 @@ private slots:
     void incompleteStrategyIsNotShown();
     void withoutTheRightEditingIsOff();
     void typingANonNumberIsPointedOut();
+    void mainWindowOpensThePageThroughItsKind();
 
 private:
     Widget_AlarmConfig *makePage();
@@ -346,6 +349,22 @@ void TestAlarmConfigPage::typingANonNumberIsPointedOut()
     emit popup->textEdited(QStringLiteral("?"));
     QCOMPARE(page->lastRefusal(), uiText(849));
     QCOMPARE(page->lastRefusedField(), popup);
+}
+
+void TestAlarmConfigPage::mainWindowOpensThePageThroughItsKind()
+{
+    registerAlarmPages();
+    const FeaturePageKind *kind = FeaturePages::kindOfViewType(FeaturePages::AlarmConfig);
+    QVERIFY(kind);
+    QWidget window, other;
+    std::unique_ptr<QWidget> page(kind->create(&window));
+    QVERIFY(qobject_cast<Widget_AlarmConfig *>(page.get()));
+    QCOMPARE(kind->hostWindow(page.get()), &window);
+    kind->setHostWindow(page.get(), &other); // dragged into a secondary window
+    QCOMPARE(kind->hostWindow(page.get()), &other);
+    page.reset();
+    const QString name = kind->objectName;
+    FeaturePages::unregisterKind(name);
 }
 
 QTEST_MAIN(TestAlarmConfigPage)
