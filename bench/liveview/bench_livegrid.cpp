@@ -28,6 +28,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "../common/eventloop.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -36,40 +38,15 @@
 
 #include <sys/resource.h>
 
+using bench::percentile;
+using bench::processCpuSeconds;
+using bench::runEventLoopFor;
+using bench::waitFor;
+
 namespace {
 
 constexpr int kChannelsPerDevice = 4;
 constexpr int kFps = 25;
-
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        runEventLoopFor(50);
-}
-
-int64_t percentile(std::vector<int64_t> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 // Watches the frame events a pane receives: latency from the shown picture's time stamp.
 class FrameWatch : public QObject

@@ -16,6 +16,7 @@
 #include <media/testpatterngenerator.h>
 #include <play/zkplay.h>
 
+#include "../common/eventloop.h"
 #include "../common/referencedecode.h"
 
 #include <QApplication>
@@ -36,20 +37,16 @@
 
 #include <sys/resource.h>
 
+using bench::percentile;
+using bench::processCpuSeconds;
+using bench::runEventLoopFor;
+using bench::waitFor;
 
 namespace {
 
 constexpr int kChannelsPerDevice = 4;
 constexpr int kSubStream = 1;
 constexpr int kFps = 25;
-
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 
 long peakRssKb()
 {
@@ -110,30 +107,6 @@ struct Pane {
     QZKFactory *handle = nullptr;
     PlayContext *context = nullptr;
 };
-
-// Both wait in the event loop (never spinning), so the CPU figure is the pipeline's own.
-void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        runEventLoopFor(50);
-}
-
-int64_t percentile(std::vector<int64_t> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 bool runCount(int channels, double seconds, double referenceCpu, int buffering)
 {
