@@ -164,6 +164,8 @@ public:
 
 private:
     bool windowIndex(int handle, int *index) const;
+    // Sound on or off for a file player or a stream's window; 0 done, 1 failed.
+    int setSound(int handle, int target, int on);
     JsonStreamContext *streamContext(uint32_t handle) const; // call with m_streamMutex held
     void sendSearchResult(QObject *receiver, int type, const QByteArray &entry, qintptr userValue);
 

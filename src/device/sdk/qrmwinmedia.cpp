@@ -167,9 +167,9 @@ static int setFileSound(int handle, int target, int on)
     return 0;
 }
 
-int QRMWin::OpenSound(int handle, int target, int)
+int QRMWin::setSound(int handle, int target, int on)
 {
-    const int quick = setFileSound(handle, target, 1);
+    const int quick = setFileSound(handle, target, on);
     if (quick >= 0)
         return quick;
     int index = 0;
@@ -178,24 +178,12 @@ int QRMWin::OpenSound(int handle, int target, int)
     const uint32_t decoder = decoderHandle(uint32_t(handle));
     if (!decoder)
         return 1;
-    NAV_SetSound(decoder, index, 1);
+    NAV_SetSound(decoder, index, on);
     return 0;
 }
 
-int QRMWin::CloseSound(int handle, int target, int)
-{
-    const int quick = setFileSound(handle, target, 0);
-    if (quick >= 0)
-        return quick;
-    int index = 0;
-    if (!windowIndex(handle, &index))
-        return 1;
-    const uint32_t decoder = decoderHandle(uint32_t(handle));
-    if (!decoder)
-        return 1;
-    NAV_SetSound(decoder, index, 0);
-    return 0;
-}
+int QRMWin::OpenSound(int handle, int target, int) { return setSound(handle, target, 1); }
+int QRMWin::CloseSound(int handle, int target, int) { return setSound(handle, target, 0); }
 
 int QRMWin::SetPlayVolume(int handle, int volume, int, int)
 {
