@@ -506,6 +506,7 @@ bool PlayInstance::takeWork(Frame &frame, bool &fromQueue)
     m_queue.pop_front();
     m_queuedBytes -= frame.payload.size();
     fromQueue = true;
+    m_frameInHand = true;
     return true;
 }
 
@@ -571,6 +572,7 @@ void PlayInstance::run()
         else if (frame.header.kind == StreamKind::Audio)
             handleAudio(frame);
         lock.lock();
+        m_frameInHand = false;
     }
 }
 
@@ -1335,7 +1337,9 @@ void PlayInstance::statistics(ZKPlayStatistics *out)
     out->framesRefused = m_refused;
     out->audioSamplesPlayed = m_audioSamples;
     std::lock_guard lock(m_mutex);
-    out->queuedFrames = uint32_t(m_queue.size());
+    // The frame being played still counts: a caller reading zero knows every frame given so far
+    // has been played or dropped.
+    out->queuedFrames = uint32_t(m_queue.size() + (m_frameInHand ? 1 : 0));
     out->peakQueuedFrames = m_peakQueued;
 }
 

@@ -150,6 +150,7 @@ private:
     std::condition_variable m_wake;
     std::deque<media::Frame> m_queue;
     size_t m_queuedBytes = 0;
+    bool m_frameInHand = false;              // taken from the queue, not yet played
     bool m_endOfStream = false;
     bool m_endReported = false;
     bool m_needDataReported = false;

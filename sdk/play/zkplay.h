@@ -151,7 +151,7 @@ typedef struct ZKPlayStatistics {
     uint64_t framesDropped;     /* decoded but not shown: late live pictures or no buffer */
     uint64_t framesRefused;     /* input refused because the buffer was full */
     uint64_t audioSamplesPlayed;
-    uint32_t queuedFrames;
+    uint32_t queuedFrames;      /* taken in and not yet played, the one being played included */
     uint32_t peakQueuedFrames;
 } ZKPlayStatistics;
 

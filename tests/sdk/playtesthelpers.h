@@ -50,7 +50,11 @@ inline int feed(int instance, const Bytes &frame)
 // A fixed day: 2026-03-04 10:00:00 UTC.
 constexpr int64_t kBaseUs = 1772618400LL * 1000000;
 
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+// Waits for a condition the test can name. The time-out only ends a wait that would never
+// come true; it is long because a loaded machine with sanitizers can be many times slower.
+constexpr int kWaitMs = 20000;
+
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
 {
     QElapsedTimer t;
     t.start();
@@ -58,6 +62,27 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000
         if (t.elapsed() > timeoutMs)
             return false;
         QThread::msleep(5);
+    }
+    return true;
+}
+
+// Waits until a value stops changing for quietMs: after a pause a picture already on its way
+// may still arrive, and how soon depends on the machine. False if it never settles.
+inline bool settles(const std::function<uint64_t()> &value, int quietMs = 300, int timeoutMs = kWaitMs)
+{
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    uint64_t last = value();
+    while (quiet.elapsed() < quietMs) {
+        if (total.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+        const uint64_t now = value();
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        }
     }
     return true;
 }

@@ -39,7 +39,6 @@ Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int
     for (const auto &f : frames)
         feed(live, f);
     waitFor([&] { return stats(live).queuedFrames == 0 && stats(live).framesReceived == frames.size(); });
-    QThread::msleep(50);
     r.result = ZKPlayStoplocalrecord(live, &r.start, &r.end);
     ZKPlayDestroyPlayInstance(live);
     return r;
@@ -189,9 +188,15 @@ private slots:
         const uint64_t target = r.start + 2400000;
         QCOMPARE(ZKPlaySetCurPlayedTime(player.instance, target), 0);
         QCOMPARE(ZKPlayGetCurPlayedTime(player.instance), target);
+        // The time of the first picture, read as it is shown: later reads race with playing.
+        std::atomic<uint64_t> firstShown{0};
+        player.sink.setOnPicture([&](const ZKPlayFrameSink::Picture &) {
+            uint64_t none = 0;
+            firstShown.compare_exchange_strong(none, ZKPlayGetCurPlayedTime(player.instance));
+        });
         QCOMPARE(ZKPlayStartPlay(player.instance), 0);
-        QVERIFY(waitFor([&] { return player.sink.count() >= 1; }));
-        const uint64_t first = ZKPlayGetCurPlayedTime(player.instance);
+        QVERIFY(waitFor([&] { return firstShown.load() != 0; }));
+        const uint64_t first = firstShown;
         QVERIFY2(first >= target && first < target + 80000, qPrintable(QString::number(int64_t(first - target))));
         QCOMPARE(ZKPlaySetPlayMode(player.instance, ZKPLAY_MODE_FAST_32, 0), 0);
         QVERIFY(waitFor([&] { return player.messages.count(ZKPLAY_MSG_END) == 1; }));
@@ -227,7 +232,6 @@ private slots:
         for (size_t i = 30; i < m_stream.size(); ++i)
             feed(live, m_stream[i]);
         QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
-        QThread::msleep(50);
         uint64_t s = 0, e = 0;
         QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), 0);
         // The second file starts at the key frame of second 2.
@@ -253,7 +257,7 @@ private slots:
         QCOMPARE(ZKPlayStoplocalrecord(live, nullptr, nullptr), ZKPLAY_E_STATE);
         QCOMPARE(ZKPlayStartlocalrecord(live, path("empty.mp4").toUtf8().constData(), ZKPLAY_RECORD_MP4, 0), 0);
         feed(live, m_stream[1]); // not a key frame
-        QThread::msleep(100);
+        QVERIFY(waitFor([&] { return stats(live).framesReceived == 1 && stats(live).queuedFrames == 0; }));
         uint64_t s = 7, e = 7;
         QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_STATE);
         QCOMPARE(s, uint64_t(0));
@@ -303,7 +307,7 @@ private slots:
         const int rc = player.open(path("cut.mp4"));
         if (rc == 0) {
             ZKPlayStartPlay(player.instance);
-            QVERIFY(waitFor([&] { return player.messages.count(ZKPLAY_MSG_END) == 1; }, 8000));
+            QVERIFY(waitFor([&] { return player.messages.count(ZKPLAY_MSG_END) == 1; }));
         } else {
             QCOMPARE(rc, ZKPLAY_E_FILE);
         }
@@ -331,7 +335,7 @@ private slots:
         ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
         ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
         ZKPlayStartPlay(file);
-        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }, 10000));
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
         QCOMPARE(sink.count(), quint64(76 + 25));
         QCOMPARE(ZKPlayClosePlayFile(file), 0);
         ZKPlayDestroyPlayInstance(file);

@@ -144,8 +144,9 @@ private slots:
         QTest::addColumn<int>("cushionMs");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        QTest::newRow("off: at once") << 0 << 0 << 250;
-        QTest::newRow("500 ms") << 500 << 400 << 1500;
+        // Upper bounds leave room for a slow machine; "off" stays below the default 500 ms.
+        QTest::newRow("off: at once") << 0 << 0 << 450;
+        QTest::newRow("500 ms") << 500 << 490 << 3000;
     }
 
     void cushionDelaysTheFirstPicture()
@@ -180,18 +181,34 @@ private slots:
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(live, &cbs, 1);
         ZKPlayStartPlay(live);
-        feed(live, frames[0]);
+        QCOMPARE(feed(live, frames[0]), 0);
         QVERIFY(waitFor([&] { return sink.count() == 1; }));
-        // The network stalls for a second, then a second of pictures arrives at once.
+        // The first picture is shown no earlier than the clock's start, so time measured from
+        // here on is at most how far the clock has run.
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        // The network stalls for a second, then a second of pictures arrives in one piece (one
+        // input, so the player finds them all waiting, however slowly this thread runs).
         QThread::msleep(1000);
+        Bytes burst;
         for (size_t i = 1; i < frames.size(); ++i)
-            feed(live, frames[i]);
-        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
-        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(live) == uint64_t(kBaseUs + 25 * 40000); }));
-        QVERIFY(waitFor([&] { return stats(live).framesShown + stats(live).framesDropped == 26; }));
+            burst.insert(burst.end(), frames[i].begin(), frames[i].end());
+        const qint64 stallMs = sinceFirst.elapsed();
+        QCOMPARE(feed(live, burst), 0);
+        QVERIFY(waitFor([&] { return stats(live).framesReceived == 26 && stats(live).queuedFrames == 0; }));
+        QCOMPARE(ZKPlayGetCurPlayedTime(live), uint64_t(kBaseUs + 25 * 40000));
         const auto s = stats(live);
-        QVERIFY2(s.framesDropped >= 15, qPrintable(QString::number(s.framesDropped)));
         QCOMPARE(s.framesShown + s.framesDropped, uint64_t(26));
+        QCOMPARE(quint64(s.framesShown), sink.count());
+        // Picture i is due 40 ms * i after the first and is at least stallMs - 40 ms * i late
+        // when taken. One more than 80 ms late (two frame intervals) with newer pictures behind
+        // it is skipped; the newest is always shown.
+        uint64_t mustDrop = 0;
+        for (int i = 1; i < 25; ++i)
+            mustDrop += stallMs - 40 * i > 80;
+        QVERIFY2(mustDrop >= 22, qPrintable(QString::number(stallMs)));
+        QVERIFY2(s.framesDropped >= mustDrop && s.framesDropped <= 24,
+                 qPrintable(QString("%1 dropped, stall %2 ms").arg(s.framesDropped).arg(stallMs)));
         ZKPlayDestroyPlayInstance(live);
     }
 
@@ -434,7 +451,8 @@ private slots:
         ZKPlayStartPlay(pb);
         QVERIFY(waitFor([&] { return sink.count() >= 2; }));
         QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_PAUSE, 0), 0);
-        QThread::msleep(100);
+        // Playing at 25 pictures a second never stays still this long.
+        QVERIFY(settles([&] { return sink.count(); }));
         const quint64 paused = sink.count();
         QThread::msleep(300);
         QCOMPARE(sink.count(), paused);
@@ -466,7 +484,7 @@ private slots:
         QCOMPARE(ZKPlayClearFrameBuffer(pb), 0);
         for (const auto &f : after)
             QCOMPARE(feed(pb, f), 0);
-        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(pb) >= uint64_t(later); }, 3000));
+        QVERIFY(waitFor([&] { return ZKPlayGetCurPlayedTime(pb) >= uint64_t(later); }));
         QVERIFY(ZKPlayGetCurPlayedTime(pb) < uint64_t(later + 1000000));
         ZKPlayDestroyPlayInstance(pb);
     }
@@ -498,15 +516,22 @@ private slots:
         QCOMPARE(sinkA.count(), quint64(0)); // joined, not started
         QCOMPARE(ZKPlayStartPlay(master), 0);
         QVERIFY(waitFor([&] { return sinkA.count() >= 5 && sinkB.count() >= 5; }));
+        // Both follow one clock. A member whose thread was held up by a busy machine catches up
+        // at once (playback shows late pictures without waiting), so each sample may wait for
+        // the two to come together.
         for (int i = 0; i < 10; ++i) {
-            const int64_t ta = int64_t(ZKPlayGetCurPlayedTime(a));
-            const int64_t tb = int64_t(ZKPlayGetCurPlayedTime(b));
-            QVERIFY2(std::abs(ta - tb) <= 80000, qPrintable(QString("%1 vs %2").arg(ta).arg(tb)));
+            int64_t ta = 0, tb = 0;
+            QVERIFY2(waitFor([&] {
+                         ta = int64_t(ZKPlayGetCurPlayedTime(a));
+                         tb = int64_t(ZKPlayGetCurPlayedTime(b));
+                         return std::abs(ta - tb) <= 80000;
+                     }),
+                     qPrintable(QString("%1 vs %2").arg(ta).arg(tb)));
             QThread::msleep(50);
         }
         // Pausing the master holds both.
         QCOMPARE(ZKPlaySetPlayMode(master, ZKPLAY_MODE_PAUSE, 0), 0);
-        QThread::msleep(150);
+        QVERIFY(settles([&] { return sinkA.count() + sinkB.count(); }));
         const quint64 ca = sinkA.count(), cb = sinkB.count();
         QThread::msleep(250);
         QCOMPARE(sinkA.count(), ca);

@@ -99,17 +99,19 @@ private slots:
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
         InstanceGuard liveGuard(live);
         auto tone = [&](int i) { return makeToneFrame(Codec(codec), 8000, kBaseUs + i * 40000, 320, 440.0, uint32_t(i)); };
+        // Nothing queued means each frame given has been through the player, so every wait
+        // below ends on what was fed, not on a guess at how long the worker takes.
         QCOMPARE(feed(live, tone(0)), 0);
         QVERIFY(waitFor([&] { return stats(live).framesReceived == 1 && stats(live).queuedFrames == 0; }));
         QCOMPARE(stats(live).audioSamplesPlayed, uint64_t(0));
         QCOMPARE(ZKPlayOpenSound(live), 0);
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(feed(live, tone(i)), 0);
-        QVERIFY(waitFor([&] { return stats(live).audioSamplesPlayed == 5 * 320; }));
+        QVERIFY(waitFor([&] { return stats(live).framesReceived == 6 && stats(live).queuedFrames == 0; }));
+        QCOMPARE(stats(live).audioSamplesPlayed, uint64_t(5 * 320));
         QCOMPARE(ZKPlayCloseSound(live), 0);
         QCOMPARE(feed(live, tone(6)), 0);
-        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
-        QThread::msleep(50);
+        QVERIFY(waitFor([&] { return stats(live).framesReceived == 7 && stats(live).queuedFrames == 0; }));
         QCOMPARE(stats(live).audioSamplesPlayed, uint64_t(5 * 320));
         ZKPlayDestroyPlayInstance(live);
     }

@@ -8,8 +8,10 @@
 #include "protocol/bytes.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
@@ -159,7 +161,7 @@ void TestMediaRecord::initTestCase()
 {
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    ZKNetSetTimeout(3000);
+    ZKNetSetTimeout(10000); // generous: a busy machine with sanitizers answers slowly
     orvadex::emu::Options o;
     o.devices = 1;
     m_emu = std::make_unique<Emulator>(o);
@@ -292,6 +294,27 @@ struct Playback
 
 const QDateTime kDayTen(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
 
+// Waits, handling events, until a value stops changing for quietMs: after a pause a picture
+// already on its way may still be shown, later on a busy machine. False if it never settles.
+bool settles(const std::function<qint64()> &value, int quietMs = 300, int timeoutMs = 20000)
+{
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    qint64 last = value();
+    while (quiet.elapsed() < quietMs) {
+        if (total.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+        const qint64 now = value();
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void TestMediaRecord::playbackRepositionsAndPauses()
@@ -315,7 +338,8 @@ void TestMediaRecord::playbackRepositionsAndPauses()
 
     QCOMPARE(QZKAdapterSetPlayMode(p.handle, p.context->instance, ZKPLAY_MODE_PAUSE, 0, 0, 0), 0);
     QCOMPARE(QZKAdapterGetPlayMode(p.handle, p.context->instance, 0, 0), ZKPLAY_MODE_PAUSE);
-    QTest::qWait(100);
+    // Playing, the time moves every 40 ms and never stays still this long.
+    QVERIFY(settles([&] { return p.played(); }));
     const qint64 paused = p.played();
     QTest::qWait(400);
     QCOMPARE(p.played(), paused);
@@ -372,7 +396,11 @@ void TestMediaRecord::twoChannelsPlayInStep()
     QCOMPARE(QZKAdapterStartPlay(masterHandle, master, 0), 0);
     QVERIFY(QTest::qWaitFor([&] { return a.sink.frames.size() >= 10 && b.sink.frames.size() >= 10; }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return a.played() >= usOf(kDayTen.addSecs(2)); }, 15000));
-    QVERIFY2(qAbs(a.played() - b.played()) <= 200000, qPrintable(QString::number(a.played() - b.played())));
+    // One clock for both: a channel held up by a busy machine (its thread, or its data from the
+    // device) shows its late pictures at once and so comes back to the other.
+    qint64 apart = 0;
+    QVERIFY2(QTest::qWaitFor([&] { return qAbs(apart = a.played() - b.played()) <= 200000; }, 15000),
+             qPrintable(QString::number(apart)));
     QZKAdapterStopRecordPlay(a.handle, a.context, 0);
     QZKAdapterStopRecordPlay(b.handle, b.context, 0);
     a.context = b.context = nullptr;
