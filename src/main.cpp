@@ -16,6 +16,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
+#include "liveview/liveviewpages.h"
 #include "localMultiPlayback/localviewers.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -152,6 +153,7 @@ int run(CSingleApp &app)
 
     registerLocalViewers();
     registerAlarmPages();
+    registerLiveViewPages();
     int result = 0;
     {
         Window_Main window;
