@@ -1,0 +1,425 @@
+#include "mainviewtree.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkcuruserright.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "device/session/zkdevice.h"
+#include "device/session/zkdevinforecord.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <memory>
+
+const char *const MainViewTree::kDragFormat = "grouptree-drag";
+
+namespace {
+constexpr int kMainType = 0;
+constexpr int kSubType = 1;
+
+bool editionFlag(int n)
+{
+    const AppConfig *config = AppConfig::instance();
+    return config && config->flag(n);
+}
+
+ZKDevice *deviceOfChannel(const ZKGroupChannel *channel)
+{
+    if (ZKDevice *device = channel->device())
+        return device;
+    const ZKGroupDevice *groupDevice = channel->groupDevice();
+    return groupDevice ? groupDevice->device() : nullptr;
+}
+} // namespace
+
+MainViewTree::MainViewTree(QWidget *parent)
+    : QTreeView(parent)
+    , m_groupMenu(new QMenu(this))
+    , m_deviceMenu(new QMenu(this))
+    , m_channelMenu(new QMenu(this))
+    , m_groupStreams(new QActionGroup(this))
+    , m_deviceOpenClose(new QActionGroup(this))
+    , m_deviceStreams(new QActionGroup(this))
+    , m_channelStreams(new QActionGroup(this))
+{
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    for (QActionGroup *group : {m_groupStreams, m_deviceOpenClose, m_deviceStreams, m_channelStreams})
+        group->setExclusive(true);
+
+    // Editions without stream choice keep the stream actions out of every menu; the actions
+    // still exist so the page can connect them the same way in every edition.
+    const bool streams = !editionFlag(kNoStreamChoiceFlag);
+    auto place = [](QMenu *menu, QAction *action, bool shown) {
+        if (shown)
+            menu->addAction(action);
+    };
+
+    // Group menu.
+    for (int id : {kMainStreamAll, kSubStreamAll, kSetDevTimeAll}) {
+        QAction *a = addAction(nullptr, id, m_groupStreams);
+        m_actions.insert(id, a);
+    }
+    place(m_groupMenu, m_actions.value(kMainStreamAll), streams);
+    place(m_groupMenu, m_actions.value(kSubStreamAll), streams);
+    place(m_groupMenu, m_actions.value(kSetDevTimeAll), editionFlag(kDeviceTimeFlag));
+
+    // Device menu.
+    for (int id : {kOpenAllChannels, kCloseAllChannels})
+        m_deviceActions.insert(id, addAction(m_deviceMenu, id, m_deviceOpenClose));
+    if (streams) {
+        m_deviceMenu->addSeparator();
+        for (int id : {kMainStreamAll, kSubStreamAll, kMobileStreamAll})
+            m_deviceActions.insert(id, addAction(m_deviceMenu, id, m_deviceStreams));
+    } else {
+        for (int id : {kMainStreamAll, kSubStreamAll, kMobileStreamAll})
+            m_deviceActions.insert(id, addAction(nullptr, id, m_deviceStreams));
+    }
+    m_deviceMenu->addSeparator();
+    for (int id : {kSubscribeAlarm, kRemoteConfig, kDualTalk})
+        m_deviceActions.insert(id, addAction(m_deviceMenu, id));
+    for (int id : {kSubscribeAlarm, kDualTalk}) {
+        m_deviceActions.value(id)->setCheckable(true);
+        m_deviceActions.value(id)->setChecked(true);
+    }
+    m_deviceActions.value(kDualTalk)->setVisible(false);
+
+    // Channel menu.
+    for (int id : {kMainStream, kSubStream, kMobileStream})
+        m_actions.insert(id, addAction(streams ? m_channelMenu : nullptr, id, m_channelStreams));
+
+    // Connected by the page but offered by no menu.
+    QAction *audio = addAction(nullptr, kTwowayAudio);
+    audio->setCheckable(true);
+    audio->setVisible(false);
+    m_actions.insert(kTwowayAudio, audio);
+}
+
+QAction *MainViewTree::addAction(QMenu *menu, int textId, QActionGroup *group)
+{
+    // Parented to the tree, so an action outside any menu lives as long as the tree.
+    auto *action = new QAction(uiText(textId), this);
+    if (group)
+        group->addAction(action);
+    if (menu)
+        menu->addAction(action);
+    return action;
+}
+
+QAction *MainViewTree::action(int textId) const
+{
+    if (QAction *a = m_actions.value(textId))
+        return a;
+    return m_deviceActions.value(textId);
+}
+
+QAction *MainViewTree::deviceAction(int textId) const
+{
+    return m_deviceActions.value(textId);
+}
+
+bool MainViewTree::isPreviewing(const ZKGroupChannel *channel) const
+{
+    if (m_facts.isChannelPreviewing)
+        return m_facts.isChannelPreviewing(channel);
+    const int state = channel->liveState();
+    return state == ZKGroupChannel::StateStreaming || state == ZKGroupChannel::StateOfflineStreaming;
+}
+
+bool MainViewTree::mayConfigure(const ZKGroupDevice *groupDevice) const
+{
+    if (groupDevice->isVirtual)
+        return false;
+    const ZKDevice *device = groupDevice->device();
+    ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    const bool config = m_facts.canConfigDevice ? m_facts.canConfigDevice(device)
+                                                : (rights && rights->canConfigDevice(device));
+    const bool module = m_facts.hasDeviceRight ? m_facts.hasDeviceRight() : (rights && rights->hasDeviceRight());
+    return config && module;
+}
+
+void MainViewTree::prepareGroupMenu(const ZKGroup *group)
+{
+    int channels = 0;
+    int mains = 0;
+    int subs = 0;
+    if (group) {
+        for (const ZKGroupDevice *groupDevice : group->devices()) {
+            for (const ZKGroupChannel *channel : groupDevice->channels()) {
+                ++channels;
+                if (channel->StreamType == kMainType)
+                    ++mains;
+                else if (channel->StreamType == kSubType)
+                    ++subs;
+            }
+        }
+    }
+    QAction *main = m_actions.value(kMainStreamAll);
+    QAction *sub = m_actions.value(kSubStreamAll);
+    if (mains == channels) { // also a group without channels
+        main->setEnabled(false);
+        sub->setEnabled(true);
+    } else if (subs == channels) {
+        main->setEnabled(true);
+        sub->setEnabled(false);
+    } else {
+        main->setEnabled(true);
+        sub->setEnabled(true);
+    }
+}
+
+void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
+{
+    if (!groupDevice)
+        return;
+    const int status = groupDevice->deviceStatus();
+    const bool online = status == ZKDevice::Online;
+    const ZKDevice *device = groupDevice->device();
+    const int kind = device ? device->kind : -1;
+    const bool talkFlag = device && device->infoFlag185;
+
+    QAction *alarm = m_deviceActions.value(kSubscribeAlarm);
+    QAction *config = m_deviceActions.value(kRemoteConfig);
+    QAction *talk = m_deviceActions.value(kDualTalk);
+    QAction *audio = m_actions.value(kTwowayAudio);
+
+    m_deviceActions.value(kMobileStreamAll)->setVisible(kind == 3);
+
+    alarm->setEnabled(online);
+    alarm->setChecked(groupDevice->active);
+    audio->setEnabled(online);
+    config->setEnabled(online && mayConfigure(groupDevice));
+    talk->setVisible(talkFlag);
+    if (online && talkFlag) {
+        talk->setEnabled(true);
+        talk->setChecked(device->talk != nullptr);
+    } else {
+        talk->setEnabled(false);
+        talk->setChecked(false);
+    }
+
+    int channels = 0;
+    int previewing = 0;
+    int mains = 0;
+    int subs = 0;
+    for (const ZKGroupChannel *channel : groupDevice->channels()) {
+        ++channels;
+        if (isPreviewing(channel))
+            ++previewing;
+        if (channel->StreamType == kMainType)
+            ++mains;
+        else if (channel->StreamType == kSubType)
+            ++subs;
+    }
+
+    QAction *open = m_deviceActions.value(kOpenAllChannels);
+    QAction *close = m_deviceActions.value(kCloseAllChannels);
+    const bool shown = previewing > 0 || (m_facts.isDeviceShown && m_facts.isDeviceShown(groupDevice));
+    open->setEnabled(online && (previewing == 0 || previewing < channels));
+    close->setEnabled(shown);
+
+    QAction *main = m_deviceActions.value(kMainStreamAll);
+    QAction *sub = m_deviceActions.value(kSubStreamAll);
+    QAction *mobile = m_deviceActions.value(kMobileStreamAll);
+    if (kind == 3) {
+        if (mains == channels) {
+            main->setEnabled(false);
+            sub->setEnabled(true);
+            mobile->setEnabled(true);
+        } else if (subs == channels) {
+            main->setEnabled(true);
+            sub->setEnabled(false);
+            mobile->setEnabled(true);
+        } else if (mains == 0 && subs == 0) {
+            main->setEnabled(true);
+            sub->setEnabled(true);
+            mobile->setEnabled(false);
+        } else {
+            main->setEnabled(true);
+            sub->setEnabled(true);
+            mobile->setEnabled(true);
+        }
+    } else if (mains == channels) {
+        main->setEnabled(false);
+        sub->setEnabled(true);
+    } else if (mains > 0) {
+        main->setEnabled(true);
+        sub->setEnabled(true);
+    } else {
+        main->setEnabled(true);
+        sub->setEnabled(false);
+    }
+}
+
+void MainViewTree::prepareChannelMenu(const ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    QAction *main = m_actions.value(kMainStream);
+    QAction *sub = m_actions.value(kSubStream);
+    QAction *mobile = m_actions.value(kMobileStream);
+
+    const ZKDevice *device = deviceOfChannel(channel);
+    const int kind = device ? device->kind : -1;
+    bool mobileShown = kind == 3 || kind == 4;
+    if (kind == 6)
+        mobileShown = channel->NO >= device->devInfo.byte(ZKDevInfoRecord::kAnalogChannels);
+    mobile->setVisible(mobileShown);
+
+    switch (channel->StreamType) {
+    case kMainType:
+        main->setEnabled(false);
+        sub->setEnabled(true);
+        mobile->setEnabled(true);
+        break;
+    case kSubType:
+        main->setEnabled(true);
+        sub->setEnabled(false);
+        mobile->setEnabled(true);
+        break;
+    default:
+        main->setEnabled(true);
+        sub->setEnabled(true);
+        mobile->setEnabled(false);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging
+
+QMimeData *MainViewTree::makeDragData(const QModelIndex &index)
+{
+    const auto *groups = qobject_cast<const ZKGroupsModel *>(index.model());
+    if (!groups || groups->itemType(index) == ZKGroupsModel::NoItem)
+        return nullptr;
+    QMimeData *mime = groups->mimeData({index});
+    if (!mime)
+        return nullptr;
+    mime->setData(QString::fromLatin1(kDragFormat), mime->data(QString::fromLatin1(ZKGroupsModel::kItemMimeType)));
+    return mime;
+}
+
+bool MainViewTree::readDragData(const QMimeData *data, int &kind, qint64 &id)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(kDragFormat)))
+        return false;
+    const QByteArray bytes = data->data(QString::fromLatin1(kDragFormat));
+    QDataStream in(bytes);
+    qint64 pid = 0;
+    qint32 k = 0;
+    qint64 i = -1;
+    in >> pid >> k >> i;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || pid != QCoreApplication::applicationPid()
+        || k < ZKGroupsModel::GroupItem || k > ZKGroupsModel::ChannelItem)
+        return false;
+    kind = k;
+    id = i;
+    return true;
+}
+
+void MainViewTree::mousePressEvent(QMouseEvent *event)
+{
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressPoint = event->position().toPoint();
+}
+
+void MainViewTree::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // The pressed row travels, wherever the cursor is by now.
+    const QModelIndex index = indexAt(m_pressPoint);
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
+        return;
+    QMimeData *mime = makeDragData(index);
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    QString icon;
+    const auto *groups = qobject_cast<const ZKGroupsModel *>(index.model());
+    switch (groups ? groups->itemType(index) : ZKGroupsModel::NoItem) {
+    case ZKGroupsModel::GroupItem:
+        icon = QStringLiteral("addgroup");
+        break;
+    case ZKGroupsModel::GroupDeviceItem:
+        icon = QStringLiteral("device");
+        break;
+    case ZKGroupsModel::ChannelItem:
+        icon = QStringLiteral("channel");
+        break;
+    default:
+        break;
+    }
+    if (!icon.isEmpty()) {
+        const QPixmap picture(Model_ServiceLocator::iconPath(icon));
+        if (!picture.isNull())
+            drag->setPixmap(picture.scaledToWidth(kDragIconWidth, Qt::SmoothTransformation));
+    }
+    execDrag(drag);
+    setState(QAbstractItemView::NoState);
+}
+
+void MainViewTree::execDrag(QDrag *drag)
+{
+    drag->exec(Qt::MoveAction);
+    // One drag object per drag, not one more child of the view each time.
+    drag->deleteLater();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menus
+
+void MainViewTree::popupMenu(QMenu *menu, const QPoint &globalPos)
+{
+    menu->popup(globalPos);
+}
+
+void MainViewTree::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    const auto *groups = qobject_cast<const ZKGroupsModel *>(model());
+    if (!index.isValid() || !groups)
+        return;
+    event->accept();
+    m_menuIndex = index;
+    QMenu *menu = nullptr;
+    switch (groups->itemType(index)) {
+    case ZKGroupsModel::GroupItem:
+        prepareGroupMenu(static_cast<const ZKGroup *>(index.internalPointer()));
+        menu = m_groupMenu;
+        break;
+    case ZKGroupsModel::GroupDeviceItem:
+        prepareDeviceMenu(static_cast<const ZKGroupDevice *>(index.internalPointer()));
+        menu = m_deviceMenu;
+        break;
+    case ZKGroupsModel::ChannelItem:
+        prepareChannelMenu(static_cast<const ZKGroupChannel *>(index.internalPointer()));
+        menu = m_channelMenu;
+        break;
+    default:
+        return;
+    }
+    // An edition without stream choice leaves the channel menu empty: nothing to show then.
+    if (!menu->actions().isEmpty())
+        popupMenu(menu, event->globalPos());
+}
