@@ -10,6 +10,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
+#include "liveforcedpassword.h"
 #include "livesupport.h"
 #include "previewregistry.h"
 #include "previewvideo.h"
@@ -57,8 +58,14 @@ void writeU32(uint8_t *p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-// Stand-in until the live page's shared forced password change is available.
-void forcedPasswordChangeStandIn(ZKDevice *) {}
+constexpr int kTextPasswordTitle = 1040;
+constexpr int kTextPasswordChanged = 1041;
+constexpr int kTextPasswordNotChanged = 1042;
+
+void forcedPasswordChange(ZKDevice *device)
+{
+    runForcedPasswordChange(device, kTextPasswordTitle, kTextPasswordChanged, kTextPasswordNotChanged);
+}
 
 } // namespace
 
@@ -92,7 +99,8 @@ MainViewActions::MainViewActions(QWidget *page, ZKVideoScreen *grid, QObject *pa
         return model ? model->groups() : QList<ZKGroup *>();
     };
     m_clock = [] { return QDateTime::currentDateTime(); };
-    m_passwordChange = &forcedPasswordChangeStandIn;
+    m_paneSwitch = [](PreviewVideo *pane, int code) { pane->setMainStream(code); };
+    m_passwordChange = &forcedPasswordChange;
     setSampleSource(&Platform::readProcessorTimes);
 }
 
@@ -228,7 +236,7 @@ void MainViewActions::mainStreamOne(ZKGroupChannel *channel)
         return;
     switch (mainStreamVerdict()) {
     case Verdict::Allow:
-        pane->setMainStream(0);
+        m_paneSwitch(pane, 0);
         break;
     case Verdict::Refuse:
         if (!m_refusalShown) {
@@ -254,7 +262,7 @@ void MainViewActions::subStreamOne(ZKGroupChannel *channel)
     storeStreamType(channel);
     channel->StreamType = 1;
     if (PreviewVideo *pane = getPreviewVideoByChannel(channel))
-        pane->setMainStream(1);
+        m_paneSwitch(pane, 1);
 }
 
 void MainViewActions::mobileStreamOne(ZKGroupChannel *channel)
@@ -268,7 +276,7 @@ void MainViewActions::mobileStreamOne(ZKGroupChannel *channel)
     channel->StreamType = 2;
     storeStreamType(channel);
     if (PreviewVideo *pane = getPreviewVideoByChannel(channel))
-        pane->setMainStream(2);
+        m_paneSwitch(pane, 2);
 }
 
 void MainViewActions::mainStream(ZKGroupChannel *channel)
@@ -431,7 +439,7 @@ void MainViewActions::doSwitchAllStreamMode()
     m_grid->setOpenMode(ZKVideoScreen::OpenChannel);
     // The low-stream pass may have stopped or replaced the selection.
     if (PreviewVideoFrame *now = m_grid->selectedVideo(); now && now->previewVideo())
-        now->previewVideo()->setMainStream(shownStreamCode);
+        m_paneSwitch(now->previewVideo(), shownStreamCode);
 }
 
 // --- device actions ---------------------------------------------------------------------------
@@ -473,7 +481,7 @@ void MainViewActions::remoteConfig()
         toast(kTextDeviceOffline);
         return;
     }
-    if (device->needsPasswordChange == 1) {
+    if (deviceMustChangePassword(device)) {
         runPasswordChange(device);
         return;
     }
@@ -488,7 +496,7 @@ void MainViewActions::subscribeAlarm(bool checked)
     ZKDevice *device = groupDevice ? groupDevice->device() : nullptr;
     if (!device || device->status() != ZKDevice::Online)
         return;
-    if (device->needsPasswordChange == 1) {
+    if (deviceMustChangePassword(device)) {
         runPasswordChange(device);
         return;
     }

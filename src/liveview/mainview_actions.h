@@ -3,6 +3,8 @@
 // processor-load guard) and its tree device actions (stop a device's panes, remote
 // configuration, alarm subscription, two-way talk, device time). The page owns one and forwards
 // its slots here.
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "platform/processortimes.h"
 
 #include <QHash>
@@ -16,11 +18,10 @@
 #include <functional>
 #include <optional>
 
+class PreviewVideo;
 class QWidget;
 class ZKDevice;
 class ZKGroup;
-class ZKGroupChannel;
-class ZKGroupDevice;
 class ZKVideoScreen;
 
 class MainViewActions : public QObject
@@ -47,6 +48,8 @@ public:
     using ChannelStore = std::function<bool(ZKGroupChannel *)>;
     using GroupsSource = std::function<QList<ZKGroup *>()>;
     using Clock = std::function<QDateTime()>;
+    // Switches a pane that shows a chosen channel to a stream (0 main, 1 sub, 2 mobile).
+    using PaneSwitch = std::function<void(PreviewVideo *, int)>;
     // Forced password change of a device (runs the dialog and tells the outcome itself).
     using PasswordChange = std::function<void(ZKDevice *)>;
     // Remote configuration of an online device, modal with the page as parent.
@@ -66,6 +69,7 @@ public:
     void setChannelStore(ChannelStore store) { m_store = std::move(store); }
     void setGroupsSource(GroupsSource source) { m_groups = std::move(source); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setPaneSwitch(PaneSwitch paneSwitch) { m_paneSwitch = std::move(paneSwitch); }
     void setPasswordChange(PasswordChange change) { m_passwordChange = std::move(change); }
     // Process-wide: installed by remote configuration when it exists; without it the action
     // shows nothing.
@@ -155,6 +159,7 @@ private:
     ChannelStore m_store;
     GroupsSource m_groups;
     Clock m_clock;
+    PaneSwitch m_paneSwitch;
     PasswordChange m_passwordChange;
 
     // One user action: the load is measured once and its verdict serves every channel.
