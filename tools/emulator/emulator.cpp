@@ -9,6 +9,8 @@
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -47,6 +49,7 @@ constexpr int kLogEntrySize = 128;
 constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
+constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
 constexpr int kMaxStoredRecord = 1024 * 1024;
 constexpr int kRebootCommand = 303;
 
@@ -60,6 +63,26 @@ QByteArray sizedRecord(int size)
 {
     QByteArray r(size, '\0');
     putU32(reinterpret_cast<uint8_t *>(r.data()), uint32_t(size));
+    return r;
+}
+
+// The device time: the date-time block at bytes 4 to 47 holds the year - 2000 (16-bit) at
+// bytes 8-9, then month, day, hour, minute and second; the other bytes carry settings the
+// console must hand back unchanged, so they get a recognisable pattern.
+QByteArray timeRecord(int size, const QDateTime &now)
+{
+    QByteArray r = sizedRecord(size);
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    for (int i = 4; i < size; ++i)
+        b[i] = uint8_t(0xA0 + i % 32);
+    const int year = now.date().year() - 2000;
+    b[8] = uint8_t(year & 0xFF);
+    b[9] = uint8_t(year >> 8);
+    b[10] = uint8_t(now.date().month());
+    b[11] = uint8_t(now.date().day());
+    b[12] = uint8_t(now.time().hour());
+    b[13] = uint8_t(now.time().minute());
+    b[14] = uint8_t(now.time().second());
     return r;
 }
 
@@ -211,6 +234,7 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
         s.maskAlarms = o.value(QLatin1String("maskAlarms")).toBool(s.maskAlarms);
         s.zeroChannel = o.value(QLatin1String("zeroChannel")).toBool(s.zeroChannel);
         s.factoryPassword = o.value(QLatin1String("factoryPassword")).toBool(false);
+        s.oldTimeRecord = o.value(QLatin1String("oldTimeRecord")).toBool(false);
         s.user = o.value(QLatin1String("user")).toString().toUtf8().left(63);
         s.password = o.value(QLatin1String("password")).toString().toUtf8();
         for (const QJsonValue &v : o.value(QLatin1String("alarms")).toArray()) {
@@ -339,6 +363,14 @@ void Emulator::pushMessage(int device, int code, const QByteArray &data)
     dev.pushed.push_back(w.take());
 }
 
+QByteArray Emulator::paramRecord(int device, int type) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    const ParamValue v = dev.params.contains(type) ? dev.params.value(type) : d->defaultParam(dev, type);
+    return v.header.isEmpty() && !v.items.isEmpty() ? v.items.first() : v.header;
+}
+
 QList<PtzCall> Emulator::ptzCalls(int device) const
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -420,6 +452,9 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
     case kParamMotion:
         for (int i = 0; i < dev.spec.channels; ++i)
             v.items << sizedRecord(kParamMotionSize);
+        break;
+    case kParamTime:
+        v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
         break;
     default:
         break;
@@ -891,6 +926,16 @@ bool Connection::handle(Frame &f)
         if (!rd.ok() || !rd.atEnd() || records.isEmpty())
             return reply(f, StatusBadRequest);
         std::lock_guard lock(m_dev->mutex);
+        if (type == kParamTime) {
+            // A device takes its time only in its own form, with a date it can keep.
+            const QByteArray &r = records.first();
+            const int size = m_dev->spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize;
+            const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
+            if (hasCond || records.size() != 1 || r.size() != size || getU32(b) != uint32_t(size)
+                || !QDate(2000 + (b[8] | b[9] << 8), b[10], b[11]).isValid()
+                || !QTime::isValid(b[12], b[13], b[14]))
+                return reply(f, StatusBadRequest);
+        }
         if (!m_dev->params.contains(type))
             m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
         ParamValue &v = m_dev->params[type];

@@ -43,6 +43,7 @@ struct DeviceSpec
     bool maskAlarms = false;
     bool zeroChannel = false;
     bool factoryPassword = false; // the device asks for a password change (byte 173)
+    bool oldTimeRecord = false;   // the device time (parameter 524) in the older 72-byte form
     QByteArray user;              // empty: the emulator's user
     QByteArray password;          // empty: the emulator's password
     QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
@@ -72,7 +73,8 @@ struct Options
 };
 
 // Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
-// "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "user", "password",
+// "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "oldTimeRecord", "user",
+// "password",
 // "alarms": [{"code", "channel", "state"}]}]}.
 // Missing fields take the demo values of that position. False with a message on bad input.
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error);
@@ -108,6 +110,9 @@ public:
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;
+    // The parameter record a device answers now (its first record): what was written, or its
+    // default.
+    QByteArray paramRecord(int device, int type) const;
 
     // Feeds raw client bytes to one emulated device and throws the answers away: with a first
     // byte below 128 the bytes go through the login path of a fresh session, otherwise the
