@@ -205,10 +205,12 @@ void TestAlarmList::repeatedAlarmsShareOneRecordingStoppedAfterTheLast()
     alarm(2);
     alarm(2, 0, 0); // the end of an alarm changes nothing
     QCOMPARE(m_media->startedFiles.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 20000);
     QVERIFY2(m_media->fileStops.first() >= third + period,
              qPrintable(QStringLiteral("%1 < %2").arg(m_media->fileStops.first()).arg(third + period)));
-    QVERIFY(m_media->fileStops.first() < third + period + 400);
+    // One period from the last alarm, not one for each alarm (a busy machine may fire late).
+    QVERIFY2(m_media->fileStops.first() < third + 2 * period,
+             qPrintable(QStringLiteral("%1 >= %2").arg(m_media->fileStops.first()).arg(third + 2 * period)));
     QCOMPARE(m_media->calls.count(QStringLiteral("startPreview 2")), 1);
     QCOMPARE(m_media->calls.count(QStringLiteral("stopPreview 2")), 1);
 
@@ -431,16 +433,30 @@ void TestAlarmList::closingAPopupByHandLowersTheCount()
 
 void TestAlarmList::popupTimerClosesThePopup()
 {
+    // A longer minute here: the steps below must fall well inside the popup's time even on a
+    // busy machine.
+    struct LongerMinute
+    {
+        LongerMinute() { Model_Alarms::setMinuteMs(600); }
+        ~LongerMinute() { Model_Alarms::setMinuteMs(100); }
+    } longerMinute;
     ZKAlarmConfig *motion = useStrategy(m_f->channel(0), 0);
     motion->TriggerPopup = true;
-    motion->TriggerPopupTime = 2; // 205 ms
+    motion->TriggerPopupTime = 2; // 1205 ms
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     alarm(0);
-    QTest::qWait(120);
+    QTest::qWait(700);
+    QVERIFY2(sinceFirst.elapsed() < 1205, "the machine was too slow to restart the popup's time");
+    QElapsedTimer sinceRestart;
+    sinceRestart.start();
     alarm(0); // restarts the time
     QCOMPARE(m_host.made.size(), 1);
-    QTest::qWait(120);
+    QTest::qWait(700); // past the first alarm's 1205 ms
+    const bool inTime = sinceRestart.elapsed() < 1205;
     QCOMPARE(m_alarms->openPopups(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 2000);
+    QVERIFY2(inTime, "the machine was too slow to see the popup kept open");
+    QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 20000);
     QTRY_VERIFY(m_host.made[0].isNull());
     QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
 }
@@ -456,7 +472,7 @@ void TestAlarmList::stoppingAChannelWithoutEntryChangesNothing()
     m_alarms->stopDeviceAlarmActions(nullptr);
     m_alarms->stopVirtualChannelAlarmActions(-1);
     QCOMPARE(m_alarms->actionCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 2000); // its timer still finds it
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 20000); // its timer still finds it
 }
 
 void TestAlarmList::virtualChannelsFollowTheirVirtualDevice()

@@ -56,7 +56,7 @@ struct Login
         block.password = "admin123";
         block.receiver = &receiver;
         handle = QZKAdapterConnectionStartEx(0, &block);
-        return QTest::qWaitFor([&] { return probe(); }, 5000);
+        return QTest::qWaitFor([&] { return probe(); }, 20000);
     }
     bool probe()
     {
@@ -175,7 +175,10 @@ void TestMediaLocal::localRecordingPlaysBack()
     const QByteArray path = m_dir.filePath(name).toUtf8();
     std::memcpy(r.path, path.constData(), size_t(path.size()));
     QCOMPARE(QZKAdapterStartlocalrecordFile(m_login->handle, live.context->instance, &r), 0);
-    QTest::qWait(2500);
+    // Every picture taken in is written, shown or skipped, and the played time follows it:
+    // 2.5 s of stream holds a key frame (one every two seconds), however slowly it arrives.
+    const uint64_t atStart = ZKPlayGetCurPlayedTime(live.context->instance);
+    QVERIFY(QTest::qWaitFor([&] { return ZKPlayGetCurPlayedTime(live.context->instance) >= atStart + 2500000; }, 30000));
     uint64_t start = 0, end = 0;
     QCOMPARE(QZKAdapterStoplocalrecord(m_login->handle, live.context->instance, &start, &end, 0, 0), 0);
     QVERIFY(end > start);

@@ -50,6 +50,9 @@ protected:
 
 using Login = EmulatorLogin;
 
+// Request time-out: generous, as a busy machine with sanitizers answers slowly.
+constexpr int kRequestMs = 10000;
+
 } // namespace
 
 class TestMediaPreview : public QObject
@@ -80,7 +83,7 @@ void TestMediaPreview::initTestCase()
 {
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    ZKNetSetTimeout(3000);
+    ZKNetSetTimeout(kRequestMs);
     orvadex::emu::Options o;
     o.devices = 2;
     m_emu = std::make_unique<Emulator>(o);
@@ -309,8 +312,20 @@ void TestMediaPreview::damagedStreamIsReportedAndStops()
     QVERIFY(context);
     QVERIFY(QTest::qWaitFor([&] { return status.playMessages.contains(ZKPLAY_MSG_STREAM_ERROR); }, 15000));
     QVERIFY(!frames.frames.isEmpty()); // the first second was sound
-    QTest::qWait(1200);
-    const int shown = frames.frames.size();
+    // Pictures queued before the damage are still shown, later on a busy machine. Taking the
+    // stream (25 pictures a second) never leaves a quiet spell of half a second.
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    qsizetype shown = frames.frames.size();
+    while (quiet.elapsed() < 500) {
+        QVERIFY2(total.elapsed() < 20000, "pictures keep coming from the damaged stream");
+        QTest::qWait(20);
+        if (frames.frames.size() != shown) {
+            shown = frames.frames.size();
+            quiet.restart();
+        }
+    }
     QTest::qWait(500);
     QCOMPARE(frames.frames.size(), shown); // nothing more is taken from the damaged stream
     QCOMPARE(status.playMessages.count(ZKPLAY_MSG_STREAM_ERROR), 1);
@@ -320,7 +335,13 @@ void TestMediaPreview::damagedStreamIsReportedAndStops()
 
 void TestMediaPreview::deviceFallingSilentEndsThePreview()
 {
-    ZKNetSetTimeout(800);
+    // A session keeps the time-out it logged in with; silence is noticed after twice that and
+    // the probe's own wait. Short, but not so short that a busy machine misses the login.
+    struct ShortTimeout
+    {
+        ShortTimeout() { ZKNetSetTimeout(1500); }
+        ~ShortTimeout() { ZKNetSetTimeout(kRequestMs); }
+    } shortTimeout;
     Login login;
     QVERIFY(login.start(m_emu->port(1)));
     PreviewSink frames, status;
@@ -335,10 +356,9 @@ void TestMediaPreview::deviceFallingSilentEndsThePreview()
     QVERIFY(context);
     QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, 10000));
     m_emu->setFault(1, orvadex::emu::Fault::Silent); // connection kept, nothing more sent
-    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 30000));
     QZKAdapterStopPreview(login.handle, context);
     m_emu->setFault(1, orvadex::emu::Fault::None);
-    ZKNetSetTimeout(3000);
 }
 
 QTEST_MAIN(TestMediaPreview)

@@ -17,7 +17,19 @@ using orvadex::emu::Fault;
 
 namespace {
 
-constexpr int kTimeoutMs = 1500;
+// Requests get a generous time-out: a busy machine with sanitizers answers slowly, and a
+// request that times out by accident fails a test that is about something else. The tests of
+// the time-out itself set the short one.
+constexpr int kTimeoutMs = 8000;
+constexpr int kShortTimeoutMs = 1500;
+constexpr int kEventMs = 20000; // longest wait for an event that must come
+
+// Sets the short request time-out for one test and restores the usual one, also on a failed check.
+struct ShortTimeout
+{
+    ShortTimeout() { ZKNetSetTimeout(kShortTimeoutMs); }
+    ~ShortTimeout() { ZKNetSetTimeout(kTimeoutMs); }
+};
 
 // One logged-in (or trying) device session: the handle and the receiver of its events.
 struct Session
@@ -43,7 +55,7 @@ struct Session
     }
     int firstConnectCode()
     {
-        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
+        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, kEventMs))
             return -1;
         return sink.ofType(ZKEvent::Connect).first().code;
     }
@@ -122,7 +134,8 @@ void TestNetSdk::initTestCase()
     m_emu = std::make_unique<Emulator>(o);
     QString error;
     QVERIFY2(m_emu->start(&error), qPrintable(error));
-    ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 700);
+    // Answers to a search may come late on a busy machine: listen long enough for all.
+    ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 2500);
 }
 
 void TestNetSdk::cleanupTestCase()
@@ -177,7 +190,7 @@ void TestNetSdk::lostConnectionIsReported()
     s.start(m_emu->port(0));
     QVERIFY(s.loggedIn());
     m_emu->dropConnections(0);
-    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, kEventMs);
     QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
     char info[1232];
     QCOMPARE(QZKAdapterGetDevInfo(s.handle, info, sizeof info), 1);
@@ -365,7 +378,7 @@ void TestNetSdk::remoteTestAnswersItsReceiver()
     r.userValue = 0x77;
     r.receiver = &page;
     QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, kEventMs);
     const SeenEvent e = page.ofType(ZKEvent::RemoteReply).first();
     QVERIFY(e.onGuiThread);
     QCOMPARE(e.code, 55);
@@ -385,7 +398,7 @@ void TestNetSdk::longRemoteTestDeliversEveryStep()
     r.userValue = 1;
     r.receiver = &page;
     QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 3, kEventMs);
     QCOMPARE(page.events[0].payload.at(2), char(1));
     QCOMPARE(page.events[2].payload.at(2), char(0));
     QVERIFY(!static_cast<QZKWin *>(s.handle->adapter)->hasCommandEntry(309));
@@ -430,7 +443,7 @@ void TestNetSdk::simpleCommandsProduceDeviceMessages()
     s.start(m_emu->port(1)); // the 16-channel recorder
     QVERIFY(s.loggedIn());
     QCOMPARE(QZKAdapterSimpleCmd(s.handle, code, command, 0, 0), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.sink.ofType(ZKEvent::DeviceMessage).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.sink.ofType(ZKEvent::DeviceMessage).isEmpty(), kEventMs);
     const SeenEvent e = s.sink.ofType(ZKEvent::DeviceMessage).first();
     QCOMPARE(e.code, message);
     QCOMPARE(e.payload.size(), length);
@@ -446,7 +459,7 @@ void TestNetSdk::alarmsFollowTheSubscription()
     QTest::qWait(400);
     QVERIFY(s.sink.ofType(ZKEvent::DeviceMessage).isEmpty());
     QZKAdapterAlarmSubscribe(s.handle, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size() >= 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size() >= 4, kEventMs);
     QList<int> codes;
     for (const auto &e : s.sink.ofType(ZKEvent::DeviceMessage))
         codes << e.code;
@@ -456,10 +469,21 @@ void TestNetSdk::alarmsFollowTheSubscription()
     QVERIFY(motion.size() >= 88);
     QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(motion.constData())), 1u);
     QZKAdapterAlarmSubscribe(s.handle, 0);
-    QTest::qWait(200);
-    const int seen = s.sink.ofType(ZKEvent::DeviceMessage).size();
-    QTest::qWait(700);
-    QCOMPARE(s.sink.ofType(ZKEvent::DeviceMessage).size(), seen);
+    // Alarms already on their way may still arrive; subscribed, one comes every 300 ms, so a
+    // quiet spell of 900 ms means they stopped.
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    qsizetype seen = s.sink.ofType(ZKEvent::DeviceMessage).size();
+    while (quiet.elapsed() < 900) {
+        QVERIFY2(total.elapsed() < kEventMs, "alarms keep coming after the subscription ended");
+        QTest::qWait(20);
+        const qsizetype now = s.sink.ofType(ZKEvent::DeviceMessage).size();
+        if (now != seen) {
+            seen = now;
+            quiet.restart();
+        }
+    }
 }
 
 void TestNetSdk::deviceLogQueryAnswersTheReceiver()
@@ -476,7 +500,7 @@ void TestNetSdk::deviceLogQueryAnswersTheReceiver()
     req.query = &cond;
     req.receiver = &page;
     QCOMPARE(QZKAdapterQueryLog(s.handle, &req), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 1, kEventMs);
     const SeenEvent e = page.ofType(ZKEvent::QueryLog).first();
     QVERIFY(e.onGuiThread);
     orvadex::proto::ByteReader r(e.payload);
@@ -488,7 +512,7 @@ void TestNetSdk::deviceLogQueryAnswersTheReceiver()
     // One main type only.
     orvadex::rec::setU32At(cond.bytes, 16, 1);
     QCOMPARE(QZKAdapterQueryLog(s.handle, &req), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::QueryLog).size(), 2, kEventMs);
     orvadex::proto::ByteReader r2(page.ofType(ZKEvent::QueryLog).at(1).payload);
     QCOMPARE(r2.i32(), 2);
     // A page closed before its answer arrives gets nothing, and nothing breaks.
@@ -524,7 +548,7 @@ void TestNetSdk::upgradeReportsProgressToTheEnd()
     const int handle = QZKAdapterStartRemoteUpgradeEx(s.handle, &req);
     QVERIFY(handle != 0);
     QTRY_VERIFY_WITH_TIMEOUT(!page.ofType(ZKEvent::UpgradeProgress).isEmpty()
-                                 && page.ofType(ZKEvent::UpgradeProgress).last().code == 390, 10000);
+                                 && page.ofType(ZKEvent::UpgradeProgress).last().code == 390, kEventMs);
     const auto events = page.ofType(ZKEvent::UpgradeProgress);
     int lastPercent = -1;
     for (const auto &e : events) {
@@ -560,7 +584,7 @@ void TestNetSdk::upgradeOfABadFileReportsTheFileError()
     req.userValue = 1;
     req.receiver = &page;
     QVERIFY(QZKAdapterStartRemoteUpgradeEx(s.handle, &req) != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::UpgradeProgress).size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::UpgradeProgress).size(), 1, kEventMs);
     QCOMPARE(page.ofType(ZKEvent::UpgradeProgress).first().code, 392);
 }
 
@@ -572,7 +596,7 @@ void TestNetSdk::lanSearchFindsTheEmulatedDevices()
     req.userValue = 11;
     QCOMPARE(QZKAdapterSearchDev(0, &req), 0);
     QCOMPARE(QZKAdapterSearchDev(0, &req), 1); // one network search at a time
-    QTRY_VERIFY_WITH_TIMEOUT(!page.events.isEmpty() && page.events.last().payload.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.events.isEmpty() && page.events.last().payload.isEmpty(), kEventMs);
     QCOMPARE(QZKAdapterStopSearchDev(0), 0);
     QList<SeenEvent> hits;
     for (const auto &e : page.ofType(ZKEvent::SearchHit))
@@ -613,6 +637,7 @@ void TestNetSdk::newNetworkSettingsAreApplied()
 
 void TestNetSdk::stalledReplyFailsWithinTheTimeout()
 {
+    ShortTimeout shortTimeout;
     m_emu->setFault(0, Fault::StallMidReply);
     Session s;
     s.start(m_emu->port(0));
@@ -624,7 +649,9 @@ void TestNetSdk::stalledReplyFailsWithinTheTimeout()
     const qint64 took = t.elapsed();
     m_emu->setFault(0, Fault::None);
     QCOMPARE(result, 1);
-    QVERIFY2(took < kTimeoutMs + 1000, qPrintable(QString::number(took)));
+    // The device stalls for 3 s after the request arrives, then closes: an answer before that
+    // can only be the time-out.
+    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
 }
 
 void TestNetSdk::badDeviceInformationRepliesFail_data()
@@ -649,7 +676,7 @@ void TestNetSdk::badDeviceInformationRepliesFail()
     QCOMPARE(result, 1);
     QCOMPARE(info.bytes[0], uint8_t(0xEE)); // nothing half-written
     if (Fault(fault) == Fault::MalformedFrame)
-        QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, kEventMs);
 }
 
 void TestNetSdk::shortStatusMessagesArriveWithoutHarm()
@@ -660,7 +687,7 @@ void TestNetSdk::shortStatusMessagesArriveWithoutHarm()
     QVERIFY(s.loggedIn());
     QZKAdapterSimpleCmd(s.handle, 610, 890, 0, 0);
     QZKAdapterSimpleCmd(s.handle, 611, 890, 0, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, kEventMs);
     m_emu->setFault(1, Fault::None);
     QCOMPARE(s.sink.ofType(ZKEvent::DeviceMessage).at(0).payload.size(), 17);
     const QByteArray items = s.sink.ofType(ZKEvent::DeviceMessage).at(1).payload;
@@ -669,12 +696,13 @@ void TestNetSdk::shortStatusMessagesArriveWithoutHarm()
 
 void TestNetSdk::silentDeviceIsReportedLost()
 {
+    ShortTimeout shortTimeout;
     Session s;
     s.start(m_emu->port(2));
     QVERIFY(s.loggedIn());
     m_emu->setFault(2, Fault::Silent);
     // Quiet spell (twice the request timeout) plus the timeout for the probe's answer.
-    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 4 * kTimeoutMs + 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 4 * kShortTimeoutMs + kEventMs);
     m_emu->setFault(2, Fault::None);
     QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
 }
@@ -683,7 +711,7 @@ void TestNetSdk::rebootDropsTheDeviceUntilItIsBack()
 {
     orvadex::emu::Options o;
     o.devices = 1;
-    o.rebootMs = 800;
+    o.rebootMs = 5000; // long enough that the checks below run while it is away, however slowly
     Emulator emu(o);
     QString error;
     QVERIFY(emu.start(&error));
@@ -696,8 +724,8 @@ void TestNetSdk::rebootDropsTheDeviceUntilItIsBack()
     r.userValue = 3;
     r.receiver = &page;
     QCOMPARE(QZKAdapterRemoteTest(s.handle, &r), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.ofType(ZKEvent::RemoteReply).size(), 1, kEventMs);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, kEventMs);
     QCOMPARE(s.sink.ofType(ZKEvent::Connect).at(1).code, 105);
     QVERIFY(emu.rebooting(0));
     {
@@ -705,7 +733,7 @@ void TestNetSdk::rebootDropsTheDeviceUntilItIsBack()
         early.start(emu.port(0));
         QCOMPARE(early.firstConnectCode(), 106);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!emu.rebooting(0), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!emu.rebooting(0), kEventMs);
     Session again;
     again.start(emu.port(0));
     QVERIFY(again.loggedIn());
@@ -770,7 +798,7 @@ void TestNetSdk::scriptedAlarmsArriveAsWritten()
     s.start(emu.port(1));
     QVERIFY(s.loggedIn());
     QZKAdapterAlarmSubscribe(s.handle, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size(), 2, kEventMs);
     const SeenEvent input = s.sink.ofType(ZKEvent::DeviceMessage).at(0);
     QCOMPARE(input.code, 192);
     const auto *b = reinterpret_cast<const uint8_t *>(input.payload.constData());

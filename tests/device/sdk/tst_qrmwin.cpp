@@ -26,6 +26,10 @@ using namespace orvadex;
 
 namespace {
 
+// Longest wait for something that must happen; long because a busy machine with sanitizers can
+// be many times slower. Only a failing test waits this long.
+constexpr int kEventMs = 20000;
+
 // Also keeps download progress and the kinds of every event seen.
 class Sink : public EventSink
 {
@@ -232,7 +236,7 @@ private slots:
         SearchRequest req;
         req.receiver = &sink;
         QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
-        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, kEventMs));
         QTest::qWait(300);
         QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
         const auto hits = sink.ofType(ZKEvent::SearchHit);
@@ -246,7 +250,7 @@ private slots:
         m_devices->setAnnouncedAddress(1, "127.0.0.1");
         // Each start sends one probe again.
         QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
-        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::SearchHit).size() >= 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::SearchHit).size() >= 3; }, kEventMs));
         QCOMPARE(QZKAdapterStopSearchDev(ZKSdkJson), 0);
     }
 
@@ -280,13 +284,16 @@ private slots:
             QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
             port = probe.localPort();
         }
-        // Nothing answers the probe: the test plays the devices itself.
-        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, port);
+        // The test plays the devices itself. The probe is sent once the search listens, so the
+        // answers go out after it has arrived.
+        QUdpSocket devicePort;
+        QVERIFY(devicePort.bind(QHostAddress::LocalHost, 0));
+        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, devicePort.localPort(), port);
         Sink sink;
         SearchRequest req;
         req.receiver = &sink;
         QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
-        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return devicePort.hasPendingDatagrams(); }, kEventMs));
         const QByteArray good = "{\"RESPONSE\":{\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\",\"MAC\":\"02:00:00:00:00:09\"},"
                                 "\"MEDIAPORT\":9000,\"VIDEOCHANEL\":8}}";
         QUdpSocket device;
@@ -295,7 +302,7 @@ private slots:
         device.writeDatagram("{\"RESPONSE\":", QHostAddress::LocalHost, port);
         device.writeDatagram(QByteArray(good).replace("127.0.0.1", "192.168.7.7"), QHostAddress::LocalHost, port);
         device.writeDatagram(good, QHostAddress::LocalHost, port);
-        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::SearchHit).isEmpty(); }, kEventMs));
         QTest::qWait(300);
         QCOMPARE(sink.ofType(ZKEvent::SearchHit).size(), 1);
         const auto *b = reinterpret_cast<const uint8_t *>(sink.ofType(ZKEvent::SearchHit).first().payload.constData());
@@ -497,7 +504,7 @@ private slots:
         PlayContext *play = QZKAdapterStartPreview(h, &req, &w);
         QVERIFY(play);
         QVERIFY(play->stream != 0);
-        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, kEventMs));
         auto *adapter = static_cast<QRMWin *>(h->adapter);
         QVERIFY(adapter->decoderHandle(uint32_t(play->stream)) != 0);
         QCOMPARE(QZKAdapterSetPlayVolume(h, int(play->stream), 101, 0, 0), 1);
@@ -512,14 +519,17 @@ private slots:
         QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), beyond, 200, 200), 1);
         // The overlay hook asks the pane to draw after each picture; the caller's function is
         // not called for this family.
-        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::DrawRect).isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::DrawRect).isEmpty(); }, kEventMs));
         const int32_t half[4] = {50, 50, 100, 100};
         QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), half, 200, 200), 0);
         QCOMPARE(QZKAdapterRegisterDrawFun(h, int(play->stream), nullptr, 0, &pane), 0);
-        QTest::qWait(200);
-        sink.events.clear();
-        QTest::qWait(300);
-        QVERIFY(sink.ofType(ZKEvent::DrawRect).isEmpty());
+        // A picture already on its way may still ask; pictures keep coming (25 a second), so
+        // 300 ms without a request means the hook is gone.
+        QVERIFY(QTest::qWaitFor([&] {
+            sink.events.clear();
+            QTest::qWait(300);
+            return sink.ofType(ZKEvent::DrawRect).isEmpty();
+        }, kEventMs));
         QCOMPARE(QZKAdapterAdjustViewArea(h, int(play->stream), half, 200, 200), 1); // no hook any more
         QZKAdapterStopPreview(h, play);
         QVERIFY(!adapter->decoderHandle(1));
@@ -558,6 +568,7 @@ private slots:
             }
         }
         QZKAdapterStopDownloadRecord(h, d);
+        QCoreApplication::sendPostedEvents(); // reports of polls made before the stop
         const int seen = sink.progress.size();
         QTest::qWait(1300);
         QCOMPARE(sink.progress.size(), seen); // no polls after the stop
@@ -575,11 +586,11 @@ private slots:
         QZKFactory *file = QZKAdapterOpenPlayFile(ZKSdkJson, &w, &fr);
         QVERIFY(file);
         QVERIFY(fr.instance != 0);
-        QVERIFY(QTest::qWaitFor([&] { return fileSink.frames >= 2; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return fileSink.frames >= 2; }, kEventMs));
         uint64_t start = 1, end = 0;
         QVERIFY(QTest::qWaitFor([&] {
             return QZKAdapterGetPlayFileTimeRange(file, fr.instance, &start, &end) == 0 && end > 0;
-        }, 5000));
+        }, kEventMs));
         QCOMPARE(start, uint64_t(0));
         QCOMPARE(end, uint64_t(59));
         // Seeking beyond the length is refused; to the very end is not.
@@ -587,7 +598,7 @@ private slots:
         QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(beyond)), int(uint32_t(beyond >> 32))), 1);
         const uint64_t to = 30ull * 1000000;
         QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(to)), int(uint32_t(to >> 32))), 0);
-        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) >= qint64(30) * 1000000; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) >= qint64(30) * 1000000; }, kEventMs));
         QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 3, 256, 0, 0), 0);
         QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 2, 256, 0, 0), 1);
         QCOMPARE(QZKAdapterSetPlayMode(file, fr.instance, 8, 256, 0, 0), 1);
@@ -611,8 +622,8 @@ private slots:
         PlayContext *play = QZKAdapterStartRecordPlayEx(h, &req, &w);
         QVERIFY(play);
         const int stream = int(play->stream);
-        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= 3; }, kEventMs));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) > 0; }, kEventMs));
         const qint64 at = QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000000;
         QVERIFY(std::llabs(QZKAdapterGetCurPlayedTime(h, stream, 1, 0) - at) <= 3 * 1000000LL);
         // The client records the played-back stream itself; a second start keeps the first file.
@@ -624,7 +635,9 @@ private slots:
         LocalRecordRequest second = lr;
         std::strcpy(second.path, dir.filePath(QStringLiteral("b.rf")).toLocal8Bit().constData());
         QCOMPARE(QZKAdapterStartlocalrecordFile(h, stream, &second), 0);
-        QTest::qWait(400);
+        // Pictures shown after the start came from stream data that went to the file.
+        const int atStart = sink.frames;
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= atStart + 10; }, kEventMs));
         QCOMPARE(QZKAdapterStoplocalrecord(h, stream, nullptr, nullptr, 1, 0), 0);
         QCOMPARE(QZKAdapterStoplocalrecord(h, stream, nullptr, nullptr, 1, 0), 0); // nothing left to close
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a.rf"))).size() > 0);
@@ -636,7 +649,7 @@ private slots:
         std::memcpy(&packed, &to, sizeof to);
         QZKAdapterReposRecordData(h, play, packed);
         const qint64 later = QDateTime(QDate(2026, 12, 12), QTime(15, 30, 0), QTimeZone::utc()).toSecsSinceEpoch() * 1000000;
-        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) >= later; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, stream, 1, 0) >= later; }, kEventMs));
         QVERIFY(lastCommand(*m_devices, "REMOTEPLAYSEEK").contains("20261212153000"));
         QCOMPARE(QZKAdapterSetPlayMode(h, stream, 17, 1, 0, 0), 0);
         QCOMPARE(QZKAdapterSetPlayMode(h, stream, 1, 1, 0, 0), 0);
@@ -676,8 +689,8 @@ private slots:
         Json::Value sent;
         QVERIFY(json::parse(lastCommand(*m_devices, "REMOTEPLAY").toStdString(), &sent));
         QCOMPARE(json::uintOf(sent["PARAM"], "CHANNEL"), 5u);
-        QVERIFY(QTest::qWaitFor([&] { return first.frames >= 2 && second.frames >= 2; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, 3, 1, 0) > 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return first.frames >= 2 && second.frames >= 2; }, kEventMs));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(h, 3, 1, 0) > 0; }, kEventMs));
         // Members act on the master's stream while the mode is on.
         QCOMPARE(QZKAdapterSetPlayMode(h, 3, 3, 1, 0, 0), 0);
         QZKAdapterStopRecordPlay(h, m0, 0); // nothing while in step
@@ -720,7 +733,8 @@ private slots:
         LocalRecordRequest lr{};
         std::strcpy(lr.path, dir.filePath(QStringLiteral("live.rf")).toLocal8Bit().constData());
         QCOMPARE(QZKAdapterStartlocalrecordFile(h, int(play->stream), &lr), 0);
-        QTest::qWait(400);
+        const int atStart = sink.frames;
+        QVERIFY(QTest::qWaitFor([&] { return sink.frames >= atStart + 10; }, kEventMs));
         QCOMPARE(QZKAdapterStoplocalrecord(h, int(play->stream), nullptr, nullptr, 0, 0), 0);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("live.rf"))).size() > 16);
         QZKAdapterStopPreview(h, play);
@@ -792,9 +806,9 @@ private slots:
             for (const auto &p : sink.progress)
                 failed += p.code == 293;
             return failed >= 2; // once a second until stopped
-        }, 10000));
+        }, kEventMs));
         // The login's receiver heard it come up and then the lost connection.
-        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::Connect).size() >= 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.ofType(ZKEvent::Connect).size() >= 2; }, kEventMs));
         QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
         QCOMPARE(sink.ofType(ZKEvent::Connect).last().code, 105);
         QZKAdapterStopDownloadRecord(h, d);
@@ -838,11 +852,11 @@ private slots:
         uint64_t start = 0, end = 0;
         QVERIFY(QTest::qWaitFor([&] {
             return QZKAdapterGetPlayFileTimeRange(file, fr.instance, &start, &end) == 0 && end > 0;
-        }, 5000));
+        }, kEventMs));
         QCOMPARE(end, uint64_t(5000));
         const uint64_t to = 5000ull * 1000000;
         QCOMPARE(QZKAdapterSetCurPlayedTime(file, fr.instance, int(uint32_t(to)), int(uint32_t(to >> 32))), 0);
-        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) == qint64(5000000000LL); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(file, fr.instance, 256, 0) == qint64(5000000000LL); }, kEventMs));
         QZKAdapterClosePlayFile(file);
     }
 
