@@ -149,7 +149,7 @@ void MainViewActions::setRemoteConfigRunner(RemoteConfigRunner runner)
 bool MainViewActions::isTalking(qint64 groupDeviceId) const
 {
     const auto it = m_talks.constFind(groupDeviceId);
-    return it != m_talks.cend() && it->device && it->device->talk;
+    return it != m_talks.cend() && it->device && it->device->talk && it->device->talk == it->context;
 }
 
 // --- tree items -------------------------------------------------------------------------------
@@ -530,17 +530,22 @@ void MainViewActions::devDualTalk(bool)
     if (!device->talk)
         return;
     const qint64 id = groupDevice->ID;
-    const bool known = m_talks.contains(id);
-    m_talks.insert(id, Talk{groupDevice, device});
-    if (!known)
-        connect(groupDevice, &QObject::destroyed, this, [this, id] { stopTalk(id); });
+    m_talks.insert(id, Talk{groupDevice, device, device->talk});
+    if (!m_watched.contains(groupDevice)) {
+        m_watched.insert(groupDevice);
+        const QObject *watched = groupDevice;
+        connect(groupDevice, &QObject::destroyed, this, [this, id, watched] {
+            m_watched.remove(watched);
+            stopTalk(id);
+        });
+    }
 }
 
 void MainViewActions::stopTalk(qint64 groupDeviceId)
 {
     const Talk talk = m_talks.take(groupDeviceId);
     ZKDevice *device = talk.device;
-    if (!device || !device->talk)
+    if (!device || !device->talk || device->talk != talk.context)
         return;
     QZKAdapterStopDualtalk(device->session(), device->talk);
     device->talk = nullptr;
@@ -555,7 +560,7 @@ bool MainViewActions::handleTalkEvent(QEvent *event)
         return true;
     const qint64 id = qint64(talkEvent->userValue());
     const auto it = m_talks.constFind(id);
-    if (it == m_talks.cend() || !it->groupDevice || !it->device || !it->device->talk)
+    if (it == m_talks.cend() || !it->groupDevice || !it->device || !it->device->talk || it->device->talk != it->context)
         return true;
     stopTalk(id);
     return true;

@@ -11,6 +11,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QDateTime>
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <optional>
 
 class PreviewVideo;
+struct TalkContext;
 class QWidget;
 class ZKDevice;
 class ZKGroup;
@@ -172,6 +174,9 @@ private:
     {
         QPointer<ZKGroupDevice> groupDevice;
         QPointer<ZKDevice> device;
+        // Only compared: the device's handle is still this talk's, not one started since.
+        const TalkContext *context = nullptr;
     };
     QHash<qint64, Talk> m_talks;
+    QSet<const QObject *> m_watched; // group devices whose deletion stops their talk
 };
