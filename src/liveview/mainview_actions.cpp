@@ -539,6 +539,19 @@ void MainViewActions::devDualTalk(bool)
             stopTalk(id);
         });
     }
+    if (!m_watched.contains(device)) {
+        // A device about to be deleted announces it while its session still exists.
+        m_watched.insert(device);
+        const QObject *watched = device;
+        connect(device, &ZKModel_Base::destroyedRequest, this, [this, device] {
+            for (auto it = m_talks.cbegin(); it != m_talks.cend(); ++it)
+                if (it->device == device) {
+                    stopTalk(it.key());
+                    break;
+                }
+        });
+        connect(device, &QObject::destroyed, this, [this, watched] { m_watched.remove(watched); });
+    }
 }
 
 void MainViewActions::stopTalk(qint64 groupDeviceId)

@@ -70,6 +70,7 @@ private slots:
     void talkOnAnOfflineDevice();
     void talkStopsWhenTheGroupDeviceGoes();
     void talkStopsWhenThePageGoes();
+    void talkStopsWhenTheDeviceIsDeleted();
 
     void forcedPasswordBeforeRemoteConfig();
     void forcedPasswordBeforeSubscription();
@@ -372,6 +373,18 @@ void TestDeviceActions::talkStopsWhenThePageGoes()
     QVERIFY(live->device->talk);
     m_actions.reset(); // the talk's receiver
     QVERIFY(!live->device->talk);
+}
+
+void TestDeviceActions::talkStopsWhenTheDeviceIsDeleted()
+{
+    LiveDevice *live = m_devices.at(kTalkDevice);
+    m_treeItem = live->groupDevice.get();
+    m_actions->devDualTalk(true);
+    QVERIFY(live->device->talk);
+    // What the devices model announces just before it deletes a device.
+    emit live->device->destroyedRequest(live->device.get());
+    QVERIFY(!live->device->talk);
+    QVERIFY(!m_actions->isTalking(live->groupDevice->ID));
 }
 
 // --- forced password, remote configuration, subscription --------------------------------------
