@@ -402,6 +402,9 @@ void MainViewTree::contextMenuEvent(QContextMenuEvent *event)
         return;
     event->accept();
     m_menuIndex = index;
+    // The page's actions work on the current row: make it the row whose menu is shown.
+    if (currentIndex() != index)
+        setCurrentIndex(index);
     QMenu *menu = nullptr;
     switch (groups->itemType(index)) {
     case ZKGroupsModel::GroupItem:

@@ -805,6 +805,7 @@ void TestMainViewTree::contextMenuPreparesTheRowsMenu()
         {IntList{0, 0}, m_view->deviceMenu()},
         {IntList{0, 0, 1}, m_view->channelMenu()},
     };
+    m_view->setCurrentIndex(at({1}));
     for (const auto &row : rows) {
         const QModelIndex index = at(row.first);
         const QPoint p = m_view->visualRect(index).center();
@@ -812,6 +813,8 @@ void TestMainViewTree::contextMenuPreparesTheRowsMenu()
         QApplication::sendEvent(m_view->viewport(), &e);
         QCOMPARE(m_view->menus.last(), row.second);
         QCOMPARE(m_view->menuIndex(), index);
+        // The page's slots act on the current row.
+        QCOMPARE(m_view->currentIndex(), index);
     }
     QCOMPARE(m_view->menus.size(), 3);
     QVERIFY(!m_view->action(287)->isEnabled());
