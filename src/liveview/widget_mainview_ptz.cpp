@@ -457,6 +457,10 @@ bool Widget_MainView_PTZ::eventFilter(QObject *watched, QEvent *event)
     const auto it = m_watched.constFind(watched);
     if (it == m_watched.cend())
         return false;
+    // Mouse events still reach the filters of a disabled button; a disabled panel steers nothing.
+    auto *button = static_cast<QWidget *>(watched);
+    if (!button->isEnabled())
+        return false;
     const quint32 stop = type == QEvent::MouseButtonPress ? 0 : 1;
     const int speed = m_slider->value();
     if (speed > kMaxSpeed || !m_ptzEnabled)

@@ -115,6 +115,7 @@ private slots:
     void anyMouseButtonStartsAndDoubleClickIsIgnored();
     void keyboardMovesNothing();
     void disabledPanelSendsNothingButAutoScan();
+    void panelDisabledByItsOwnerSendsNothing();
     void autoScanToggleIsSharedByAllPanels();
     void autoScanWorksFromTheKeyboard();
     void speedButtonsStayWithinRange_data();
@@ -241,6 +242,21 @@ void TestPtzPanel::disabledPanelSendsNothingButAutoScan()
     QPushButton *down = panel.padButton(QStringLiteral("left_bottom_below"));
     sendMouse(down, QEvent::MouseButtonPress);
     QCOMPARE(requests(normal), (QList<Request>{{2, 0, 50}}));
+}
+
+void TestPtzPanel::panelDisabledByItsOwnerSendsNothing()
+{
+    Widget_MainView_PTZ panel;
+    QSignalSpy normal(&panel, &Widget_MainView_PTZ::ptzNormalCtrlReq);
+    panel.setEnabled(false);
+    QPushButton *up = panel.padButton(QStringLiteral("left_top_above"));
+    sendMouse(up, QEvent::MouseButtonPress);
+    sendMouse(up, QEvent::MouseButtonRelease);
+    panel.padButton(QStringLiteral("left_middle_middle"))->click();
+    QCOMPARE(normal.count(), 0);
+    panel.setEnabled(true);
+    sendMouse(up, QEvent::MouseButtonPress);
+    QCOMPARE(requests(normal), (QList<Request>{{1, 0, 50}}));
 }
 
 void TestPtzPanel::autoScanToggleIsSharedByAllPanels()
