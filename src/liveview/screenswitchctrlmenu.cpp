@@ -115,21 +115,32 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent, DevMsgDistributor *d
     m_timer->timeout = [this] { processSoleScreenSwitch(); };
 
     buildForm();
-
-    if (m_distributor) {
-        connect(m_distributor, &DevMsgDistributor::multiScreenSwitchRequest, this,
-                &ScreenSwitchCtrlMenu::processGlobalScreenSwitch);
-        connect(m_distributor, &DevMsgDistributor::syncAllScreenSwitchRequest, this,
-                &ScreenSwitchCtrlMenu::doSyncWithGlobal);
-        connect(m_distributor, &DevMsgDistributor::screenSwitchRemainTick, this,
-                &ScreenSwitchCtrlMenu::processGlobalRemainTicks);
-    }
+    connectDistributor();
     connect(m_soleStart, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doSoleApplyBtnClicked);
     connect(m_globalStart, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doGlobalApplyBtnClicked);
     connect(m_soleStop, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doSoleStopBtnClicked);
     connect(m_globalStop, &QPushButton::clicked, this, &ScreenSwitchCtrlMenu::doGlobalStopBtnClicked);
     connect(m_radioSync, &QRadioButton::toggled, this, &ScreenSwitchCtrlMenu::setSyncWithGlobal);
     connect(m_radioIndependent, &QRadioButton::toggled, this, &ScreenSwitchCtrlMenu::setIndependent);
+}
+
+// The distributor may come up after the page; the popup then attaches on its next use.
+DevMsgDistributor *ScreenSwitchCtrlMenu::connectDistributor()
+{
+    if (!m_distributor) {
+        m_connectedTo = nullptr;
+        m_distributor = DevMsgDistributor::instance();
+    }
+    if (!m_distributor || m_connectedTo == m_distributor.data())
+        return m_distributor;
+    m_connectedTo = m_distributor.data();
+    connect(m_distributor, &DevMsgDistributor::multiScreenSwitchRequest, this,
+            &ScreenSwitchCtrlMenu::processGlobalScreenSwitch);
+    connect(m_distributor, &DevMsgDistributor::syncAllScreenSwitchRequest, this,
+            &ScreenSwitchCtrlMenu::doSyncWithGlobal);
+    connect(m_distributor, &DevMsgDistributor::screenSwitchRemainTick, this,
+            &ScreenSwitchCtrlMenu::processGlobalRemainTicks);
+    return m_distributor;
 }
 
 ScreenSwitchCtrlMenu::~ScreenSwitchCtrlMenu()
@@ -393,8 +404,8 @@ void ScreenSwitchCtrlMenu::doGlobalApplyBtnClicked()
     m_globalStart->setText(uiText(kTextRunning));
     m_globalStop->setEnabled(true);
     // The distributor answers with syncAllScreenSwitchRequest, which moves the pages over.
-    if (m_distributor)
-        m_distributor->startScreenSwitch(intervalSeconds(g.interval) * 1000);
+    if (DevMsgDistributor *d = connectDistributor())
+        d->startScreenSwitch(intervalSeconds(g.interval) * 1000);
 }
 
 void ScreenSwitchCtrlMenu::processGlobalRemainTicks(int remain)
@@ -415,8 +426,8 @@ void ScreenSwitchCtrlMenu::doGlobalStopBtnClicked()
     GlobalSwitch &g = global();
     if (!g.running)
         return;
-    if (m_distributor)
-        m_distributor->stopScreenSwitch();
+    if (DevMsgDistributor *d = connectDistributor())
+        d->stopScreenSwitch();
     g.running = false;
     m_globalStart->setText(uiText(kTextStart));
     m_globalStop->setEnabled(false);
@@ -443,8 +454,9 @@ void ScreenSwitchCtrlMenu::restoreSwitchState(int interval, bool independent, bo
     GlobalSwitch &g = global();
     if (!g.loaded) {
         loadGlobalSettings();
-        if (g.running && m_distributor)
-            m_distributor->startScreenSwitch(intervalSeconds(g.interval) * 1000);
+        DevMsgDistributor *d = connectDistributor();
+        if (g.running && d)
+            d->startScreenSwitch(intervalSeconds(g.interval) * 1000);
         showGlobalControls();
     }
 
@@ -463,6 +475,7 @@ void ScreenSwitchCtrlMenu::restoreSwitchState(int interval, bool independent, bo
 
 void ScreenSwitchCtrlMenu::showEvent(QShowEvent *event)
 {
+    connectDistributor();
     showGlobalControls();
     if (m_independent) {
         setIndependent(true);

@@ -102,6 +102,7 @@ protected:
 
 private:
     void buildForm();
+    DevMsgDistributor *connectDistributor();
     QWidget *buildSolePage();
     QWidget *buildGlobalPage();
     void startSoleCountdown();
@@ -113,6 +114,7 @@ private:
     static void loadGlobalSettings();
 
     QPointer<DevMsgDistributor> m_distributor;
+    const DevMsgDistributor *m_connectedTo = nullptr;
     std::unique_ptr<ZKTicker> m_timer;
     int m_soleInterval = 1;
     bool m_independent = true;

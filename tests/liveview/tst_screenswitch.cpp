@@ -85,6 +85,7 @@ private slots:
     void twoRestoresStartTheGlobalSequenceOnce();
     void savedStateRoundTrip();
     void stopAllStopsBothSequences();
+    void distributorStartedAfterThePageIsUsed();
 
 private:
     std::unique_ptr<ScreenSwitchCtrlMenu> makeMenu();
@@ -445,6 +446,21 @@ void TestScreenSwitch::stopAllStopsBothSequences()
     QVERIFY(!own->isActive());
     QVERIFY(!ScreenSwitchCtrlMenu::globalRunning());
     QVERIFY(!m_clock.tickers.at(1)->isActive());
+}
+
+void TestScreenSwitch::distributorStartedAfterThePageIsUsed()
+{
+    m_distributor.reset();
+    QVERIFY(!DevMsgDistributor::instance());
+    auto menu = std::make_unique<ScreenSwitchCtrlMenu>(nullptr, nullptr, m_clock.factory());
+    menu->syncRadio()->setChecked(true);
+    m_distributor = std::make_unique<DevMsgDistributor>(nullptr, m_clock.factory());
+
+    QSignalSpy texts(menu.get(), &ScreenSwitchCtrlMenu::updateRemainTicksRequest);
+    menu->globalStartButton()->click();
+    QCOMPARE(m_distributor->screenSwitchRemain(), 20);
+    m_distributor->processScreenSwitch();
+    QCOMPARE(texts.last().at(0).toString(), countdown(19));
 }
 
 QTEST_MAIN(TestScreenSwitch)

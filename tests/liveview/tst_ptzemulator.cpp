@@ -1,0 +1,225 @@
+// PTZ through the pane bar's manager against the device emulator: a press and a release on the
+// floating PTZ dialog, a preset set and a cruise start reach an emulated device of each family
+// with the records the device expects.
+#include "livetestsupport.h"
+
+#include "common/model_servicelocator.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "jsondevice.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/videocontrolbarmanager.h"
+#include "liveview/widget_mainview_ptz.h"
+#include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
+#include "widgets/dialog_base.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+using orvadex::emu::JsonDevices;
+using orvadex::emu::PtzCall;
+
+namespace {
+
+constexpr int kChannels = 4;
+constexpr int kChannel = 2;
+
+// A logged-in device of the emulator in a group, with the device's PTZ permission on every
+// channel.
+struct EmuDevice
+{
+    std::unique_ptr<ZKDevice> device;
+    std::unique_ptr<ZKGroupDevice> groupDevice;
+    QList<ZKGroupChannel *> channels;
+
+    EmuDevice(uint16_t port, int factoryType)
+    {
+        device = std::make_unique<ZKDevice>();
+        device->ID = 500 + factoryType;
+        device->Name = QStringLiteral("PTZ %1").arg(factoryType);
+        device->Address = QStringLiteral("127.0.0.1");
+        device->Port = port;
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("admin123");
+        device->ChannelNum = kChannels;
+        device->FactoryType = factoryType;
+        groupDevice = std::make_unique<ZKGroupDevice>(device.get(), 0, nullptr);
+        groupDevice->ID = device->ID * 10;
+        for (int c = 0; c < kChannels; ++c) {
+            auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), groupDevice->ID, ushort(c),
+                                          groupDevice.get());
+            ch->ID = groupDevice->ID + c + 1;
+            ch->setDevice(device.get());
+            ch->StreamType = 1;
+            groupDevice->channels().append(ch);
+            channels.append(ch);
+        }
+    }
+    ~EmuDevice() { device->logout(0); }
+
+    bool login()
+    {
+        device->login();
+        if (!QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 20000))
+            return false;
+        device->channelPermissions[ZKGroupDevice::PtzRight].reported = true;
+        device->channelPermissions[ZKGroupDevice::PtzRight].mask = (1u << kChannels) - 1;
+        for (ZKGroupChannel *c : std::as_const(channels))
+            c->setLiveState(ZKGroupChannel::StateOnline, false);
+        return true;
+    }
+};
+
+// A grid with its bar manager whose selected pane shows the channel; the PTZ dialog open.
+struct PtzGrid
+{
+    ZKVideoScreen grid;
+    VideoControlBarManager *bars;
+
+    explicit PtzGrid(ZKGroupChannel *channel)
+    {
+        grid.resize(640, 480);
+        bars = new VideoControlBarManager(&grid);
+        grid.setControlBars(bars);
+        grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1));
+        grid.show();
+        QTest::qWaitForWindowExposed(&grid);
+        grid.showChannelInPane(0, channel);
+        grid.setSelectedVideo(grid.panes()[0]);
+        bars->openPtzPanel();
+    }
+    ~PtzGrid() { grid.stopAllPreview(); }
+
+    Widget_MainView_PTZ *panel() const { return bars->ptzPanel(); }
+    void pressAndRelease(const QString &button)
+    {
+        QPushButton *b = panel()->padButton(button);
+        QVERIFY(b);
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+    }
+};
+
+QList<QJsonObject> ptzCommands(const JsonDevices &devices)
+{
+    QList<QJsonObject> out;
+    for (QByteArray text : devices.commands(0)) {
+        const int end = text.indexOf('\0');
+        if (end >= 0)
+            text.truncate(end);
+        const QJsonObject o = QJsonDocument::fromJson(text).object();
+        if (o.value(QStringLiteral("KEY")).toString() == QLatin1String("CONTROLPTZ"))
+            out << o.value(QStringLiteral("PARAM")).toObject();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestPtzEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void firstFamilyDeviceGetsPressReleasePresetAndCruise();
+    void secondFamilyDeviceGetsPressAndRelease();
+};
+
+void TestPtzEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadLiveTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    QCOMPARE(QZKAdapterInit(1, 1), 0);
+    auto *user = new ZKUser;
+    user->Type = ZKUser::SuperUser;
+    Model_ServiceLocator::setCurUser(user);
+}
+
+void TestPtzEmulator::cleanupTestCase()
+{
+    Model_ServiceLocator::setCurUser(nullptr);
+    QZKAdapterRelease();
+}
+
+void TestPtzEmulator::firstFamilyDeviceGetsPressReleasePresetAndCruise()
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    NoticeCatcher notices;
+    EmuDevice d(emu.port(0), 0);
+    QVERIFY(d.login());
+    PtzGrid g(d.channels[kChannel]);
+    QVERIFY(g.bars->ptzDialog()->isVisible());
+
+    g.panel()->speedSlider()->setValue(50);
+    g.pressAndRelease(QStringLiteral("left_top_above"));
+    QList<PtzCall> calls = emu.ptzCalls(0);
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls[0].command, 1);
+    QCOMPARE(calls[0].channel, kChannel);
+    QCOMPARE(calls[0].values, (QList<int>{0, 50, 0, 0, 0, 0, 0}));
+    QCOMPARE(calls[1].values, (QList<int>{1, 50, 0, 0, 0, 0, 0}));
+
+    // Preset index 0 is the device's preset 1; the accepted set is marked in the dialog.
+    if (g.panel()->compactLayout())
+        g.panel()->presetCombo()->setCurrentIndex(0);
+    else
+        g.panel()->presetTable()->setCurrentCell(0, 0);
+    g.panel()->presetSetButton()->click();
+    g.panel()->cruiseStartButton()->click();
+    calls = emu.ptzCalls(0);
+    QCOMPARE(calls.size(), 4);
+    QCOMPARE(calls[2].command, 91);
+    QCOMPARE(calls[2].channel, kChannel);
+    QCOMPARE(calls[2].values, (QList<int>{1, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(calls[3].command, 51);
+    QCOMPARE(calls[3].values, (QList<int>{0, 1, 0, 0, 0, 0, 0}));
+    if (!g.panel()->compactLayout()) {
+        QTableWidgetItem *name = g.panel()->presetTable()->item(0, 1);
+        QVERIFY(name && !name->text().isEmpty());
+    }
+    QVERIFY(notices.notices.isEmpty());
+}
+
+void TestPtzEmulator::secondFamilyDeviceGetsPressAndRelease()
+{
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = kChannels;
+    JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    NoticeCatcher notices;
+    EmuDevice d(devices.port(0), 1);
+    QVERIFY(d.login());
+    PtzGrid g(d.channels[kChannel]);
+    QVERIFY(g.bars->ptzDialog()->isVisible());
+    g.panel()->speedSlider()->setValue(30);
+    g.pressAndRelease(QStringLiteral("left_middle_right"));
+    const QList<QJsonObject> sent = ptzCommands(devices);
+    QCOMPARE(sent.size(), 2);
+    for (const QJsonObject &p : sent) {
+        QCOMPARE(p.value(QStringLiteral("CHANNEL")).toInt(), kChannel);
+        QCOMPARE(p.value(QStringLiteral("PTZCMD")).toInt(), 4); // right
+    }
+    QVERIFY(notices.notices.isEmpty());
+}
+
+QTEST_MAIN(TestPtzEmulator)
+#include "tst_ptzemulator.moc"
