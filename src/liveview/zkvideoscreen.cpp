@@ -135,11 +135,21 @@ ZKVideoScreen::ZKVideoScreen(QWidget *parent) : QWidget(parent)
     // The disk guard runs on a thread of its own: its request arrives queued.
     if (ZKLocalDiskInfo *guard = ZKLocalDiskInfo::getInstance())
         connect(guard, &ZKLocalDiskInfo::stopRecordRequest, this, &ZKVideoScreen::onStopRecord);
+
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &ZKVideoScreen::doRestorePreview);
+    // Precise: a coarse timer may fire a little early, and the limit is checked on the clock.
+    m_relayTimer.setTimerType(Qt::PreciseTimer);
+    m_relayTimer.setSingleShot(true);
+    connect(&m_relayTimer, &QTimer::timeout, this, &ZKVideoScreen::doStopRelayPreview);
+    m_relayElapsed.start();
 }
 
 ZKVideoScreen::~ZKVideoScreen()
 {
     gridList().removeAll(this);
+    delete m_pendingStatus;
+    m_pendingStatus = nullptr;
     // Streams end with the grid; the cells go with it as children.
     for (PreviewVideoFrame *pane : std::as_const(m_panes))
         pane->stop();
@@ -488,8 +498,10 @@ void ZKVideoScreen::maxmizeOrRestoreVideo(bool bIgnoreZeroChn)
 
 void ZKVideoScreen::stopAllPreview()
 {
-    for (PreviewVideoFrame *pane : std::as_const(m_panes))
+    for (PreviewVideoFrame *pane : std::as_const(m_panes)) {
+        forgetOperatorStopped(pane->channel());
         pane->stop();
+    }
     if (m_controlBars)
         m_controlBars->hideControlBar();
     updatePageInfo();
@@ -498,37 +510,14 @@ void ZKVideoScreen::stopAllPreview()
 
 void ZKVideoScreen::stopCurPreview()
 {
-    if (m_selected)
+    if (m_selected) {
+        forgetOperatorStopped(m_selected->channel());
         m_selected->stop();
-    if (m_controlBars)
-        m_controlBars->hideControlBar();
-    updatePageInfo();
-    syncGroupTree();
-}
-
-void ZKVideoScreen::MutexStopAllPreview()
-{
-    for (PreviewVideoFrame *pane : std::as_const(m_panes)) {
-        if (ZKGroupChannel *channel = pane->channel()) {
-            if (!m_remembered.contains(channel))
-                m_remembered.append(channel);
-            pane->stop();
-        }
     }
     if (m_controlBars)
         m_controlBars->hideControlBar();
     updatePageInfo();
     syncGroupTree();
-}
-
-// A plain exchange of the two cells' places in the vector; the cells keep their streams.
-void ZKVideoScreen::doSwitchVideoFrame(PreviewVideoFrame *source, PreviewVideoFrame *target)
-{
-    const int a = int(m_panes.indexOf(source)), b = int(m_panes.indexOf(target));
-    if (a < 0 || b < 0 || a == b)
-        return;
-    m_panes.swapItemsAt(a, b);
-    restoreLayout(m_pageStart);
 }
 
 void ZKVideoScreen::doPreviewStoped(PreviewVideoFrame *pane)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -7,14 +8,22 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class PreviewVideoFrame;
 class QAction;
+class QDropEvent;
 class QGridLayout;
 class QMenu;
+class QMimeData;
 class QStackedWidget;
+class ZKDevice;
+class ZKGroup;
 class ZKGroupChannel;
+class ZKGroupDevice;
 class ZKVideoScreenLayout;
 struct MainViewStatus;
+struct VideoStatus;
 
 // What the grid asks of the floating control bar of its panes. The grid works without one;
 // the control-bar manager implements it and is handed to setControlBars.
@@ -44,6 +53,15 @@ public:
     static constexpr int kVisibleChannelsCommand = 402;
     static constexpr int kVisibleChannelsSize = 36;
     static constexpr int kVisibleChannelsFlag = 220;
+    // Relay-connected devices are shown for this long after the last relay channel opened.
+    static constexpr int kRelayLimitMs = 180000;
+    static constexpr int kRestoreDelayMs = 600;
+    static constexpr int kPaneLimit = 64;
+    static constexpr int kWidePaneLimit = 128; // edition flag 8
+    static constexpr char kTreeDragFormat[] = "grouptree-drag";
+    static constexpr int kPasswordTitleText = 573;
+    static constexpr int kPasswordDoneText = 574;
+    static constexpr int kPasswordFailText = 575;
 
     explicit ZKVideoScreen(QWidget *parent = nullptr);
     ~ZKVideoScreen() override;
@@ -83,6 +101,32 @@ public:
     PreviewVideoFrame *showChannelInPane(int index, ZKGroupChannel *channel);
 
     void fillViewStatus(MainViewStatus &status) const;
+
+    // Opening channels. The stream a channel opens with: mobile (2) for devices of kinds 3 and
+    // 4, else sub (1).
+    static int liveStreamCode(const ZKDevice *device);
+    // The current user's live-view right and the device's own live permission for the channel,
+    // asked at the moment of the action.
+    static bool mayViewLive(ZKGroupChannel *channel);
+    // The one toast of a device or group opening with failed channels.
+    static QString openFailureText(int failedCount, const QString &channelName, bool someOffline,
+                                   bool someWithoutRight, bool devicesOffline);
+    // Drag data of a channel-tree row: the groups model's item ids and this process's mark, also
+    // offered as kTreeDragFormat. Reading accepts only data this process made.
+    static QMimeData *makeTreeDragData(const QModelIndex &index);
+    static bool readTreeDragData(const QMimeData *data, int &kind, qint64 &id);
+    int paneLimit() const;
+    void openAllGroups();
+    void removeRememberedChannel(ZKGroupChannel *channel);
+    // Replays a saved page 600 ms later (when "gen/liveviewstatus" is on).
+    void setPendingRestore(const MainViewStatus &status);
+    bool hasPendingRestore() const { return m_pendingStatus != nullptr; }
+    void openChannelInVideo(const VideoStatus &status);
+    // Live view and remote playback do not share device connections in the brand edition.
+    bool stopRemotePlaybackForPreview();
+    // Milliseconds of a monotonic clock for the relay time limit; tests drive their own.
+    using Clock = std::function<qint64()>;
+    void setRelayClock(Clock clock) { m_relayClock = std::move(clock); }
     bool hasNoOpenedVideo() const { return getOpenedVideoCount() == 0; }
     void muteUnselectedVideos();
     void openOrCloseAllSound(bool close);
@@ -125,6 +169,15 @@ public slots:
     void StopAllVideoRecord();
     void StartAllVideoCapture();
     void MutexStopAllPreview();
+    void restoreOpenChannels(int num);
+    void openChannel(ZKGroupChannel *channel);
+    void openChannels(QList<ZKGroupChannel *> channels, int num, int bsend);
+    void openChannels(QList<ZKGroupChannel *> channels, int num) { openChannels(channels, num, true); }
+    void openChannels(QList<ZKGroupChannel *> channels) { openChannels(channels, -1, true); }
+    void openDeviceRequest(ZKGroupDevice *device, QModelIndex index);
+    void openGroupRequest(ZKGroup *group, QModelIndex index);
+    void doStopRelayPreview();
+    void doRestorePreview();
     void onStopRecord(const QString &text);
     void updateSoundStatus(bool bopen);
 
@@ -133,8 +186,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    // Where a drag comes from; null for drags from other applications.
+    virtual QObject *dropSource(const QDropEvent *event) const;
 
 private:
+    bool acceptsTreeDrag(const QDropEvent *event, int *kind = nullptr, qint64 *id = nullptr) const;
+    PreviewVideoFrame *visiblePaneAt(const QPoint &position) const;
+    void startRelayLimit();
+    qint64 relayNow() const;
+    void forgetOperatorStopped(ZKGroupChannel *channel);
+    void reorderTreeAfterSwap(int target, ZKGroupChannel *a, ZKGroupChannel *b, ZKGroupDevice *d);
     PreviewVideoFrame *createPane();
     void sendVisibleChannels(int start, int end);
     void switchStream(PreviewVideoFrame *pane, int code);
@@ -168,6 +232,10 @@ private:
     QTimer m_restoreTimer;
     QTimer m_relayTimer;
     MainViewStatus *m_pendingStatus = nullptr;
+    Clock m_relayClock;
+    QElapsedTimer m_relayElapsed;
+    qint64 m_lastRelayOpen = 0;
+    bool m_relayOpened = false;
     QGridLayout *m_grid = nullptr;
     bool m_fullScreen = false;
 };
