@@ -115,9 +115,19 @@ MainViewActions::~MainViewActions()
 QObject *MainViewActions::recordOfIndex(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const ZKGroupsModel *>(index.model());
-    if (!model || model->itemType(index) == ZKGroupsModel::NoItem)
+    if (!model)
         return nullptr;
-    return static_cast<QObject *>(index.internalPointer());
+    // The model checks the pointer against the items it holds before it names a kind.
+    switch (model->itemType(index)) {
+    case ZKGroupsModel::GroupItem:
+        return static_cast<ZKGroup *>(index.internalPointer());
+    case ZKGroupsModel::GroupDeviceItem:
+        return static_cast<ZKGroupDevice *>(index.internalPointer());
+    case ZKGroupsModel::ChannelItem:
+        return static_cast<ZKGroupChannel *>(index.internalPointer());
+    default:
+        return nullptr;
+    }
 }
 
 void MainViewActions::setCurrentIndexSource(std::function<QModelIndex()> source)

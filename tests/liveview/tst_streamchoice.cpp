@@ -1,10 +1,15 @@
 // Stream choice of the live page: what each request stores and switches per edition and device
 // kind, the sub and mobile capability bits of kind-3 devices, a failed store, the processor-load
 // guard on scripted processor samples and one measurement per operator action.
+#include "device/session/sessiontestsupport.h"
 #include "livetestsupport.h"
 
 #include "common/appconfig.h"
+#include "common/model_servicelocator.h"
 #include "db/zkgroup.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkgrouptables.h"
+#include "db/zkuser.h"
 #include "liveview/mainview_actions.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
@@ -131,6 +136,7 @@ private slots:
     void wrongTreeItemDoesNothing();
     void lowStreamForEveryChannel();
     void streamButtonNeedsAPlayingPane();
+    void choiceIsStoredWithTheChannel();
     void playingPanesAgainstTheEmulator();
 };
 
@@ -505,6 +511,57 @@ void TestStreamChoice::streamButtonNeedsAPlayingPane()
     QCOMPARE(icons.size(), 0);
     QCOMPARE(actions.shownStreamCode, 1);
     cell->setChannel(nullptr);
+}
+
+// The real store and tree: the tree's current index names the item, and the chosen stream is in
+// the channel's database row for its next opening.
+void TestStreamChoice::choiceIsStoredWithTheChannel()
+{
+    TestDatabase db;
+    auto *user = new ZKUser;
+    user->ID = 7;
+    user->Name = QStringLiteral("tester");
+    user->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(user);
+    const auto resetUser = qScopeGuard([] { Model_ServiceLocator::setCurUser(nullptr); });
+    ZKGroupsModel model;
+    model.addGroup(QStringLiteral("A"));
+    ZKDevice device;
+    device.Name = QStringLiteral("D1");
+    device.Address = QStringLiteral("127.0.0.1");
+    device.Port = 6000;
+    device.ChannelNum = 2;
+    device.devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 2);
+    QCOMPARE(ZKDeviceTable().addDevice(&device), 0);
+    QCOMPARE(model.addDeviceToGroup(&device, model.index(0, 0)), 1);
+    const QModelIndex deviceIndex = model.index(0, 0, model.index(0, 0));
+    const QModelIndex channelIndex = model.index(1, 0, deviceIndex);
+    auto *groupDevice = qobject_cast<ZKGroupDevice *>(MainViewActions::recordOfIndex(deviceIndex));
+    QVERIFY(groupDevice);
+    QCOMPARE(MainViewActions::recordOfIndex(model.index(0, 0)), static_cast<QObject *>(model.groups().first()));
+    QCOMPARE(MainViewActions::recordOfIndex(channelIndex), static_cast<QObject *>(groupDevice->channels().at(1)));
+    QCOMPARE(MainViewActions::recordOfIndex(QModelIndex()), nullptr);
+
+    NoticeCatcher notices;
+    MainViewActions actions(nullptr, nullptr);
+    ZKGroupChannel *first = groupDevice->channels().at(0);
+    ZKGroupChannel *second = groupDevice->channels().at(1);
+    const int firstType = first->StreamType;
+    QVERIFY(second->StreamType != 0);
+    QModelIndex current = channelIndex;
+    actions.setCurrentIndexSource([&] { return current; });
+    actions.mainStream();
+    QCOMPARE(int(second->StreamType), 0);
+    current = deviceIndex;
+    actions.mainStream(); // a device is not a channel: nothing
+    QCOMPARE(int(first->StreamType), firstType);
+
+    const QList<ZKGroupChannel *> rows = ZKGroupChannelTable().loadGroupChannels(groupDevice);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(int(rows.at(1)->StreamType), 0);
+    QCOMPARE(int(rows.at(0)->StreamType), firstType);
+    qDeleteAll(rows);
+    QVERIFY(notices.notices.isEmpty());
 }
 
 // Real panes on a logged-in emulated device: the chosen stream restarts the pane, the brand
