@@ -132,6 +132,8 @@ private slots:
     void cruiseStartsAndStops();
     void presetTableNumbersAndPages();
     void compactLayoutUsesComboBoxes();
+    void styleSelectorsAreInPlace_data();
+    void styleSelectorsAreInPlace();
 };
 
 void TestPtzPanel::initTestCase()
@@ -543,6 +545,28 @@ void TestPtzPanel::compactLayoutUsesComboBoxes()
     panel.cruiseStartButton()->click();
     panel.cruiseStopButton()->click();
     QCOMPARE(requests(cruise), (QList<Request>{{0, 0}, {1, 0}}));
+}
+
+void TestPtzPanel::styleSelectorsAreInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::newRow("small buttons") << "toolbutton" << 12;
+    QTest::newRow("speed") << "ptzhorizontalSlider" << 1;
+    QTest::newRow("pages") << "ptzstackedWidget" << 1;
+    QTest::newRow("presets") << "presettable" << 1;
+    QTest::newRow("auto scan") << "left_middle_middle" << 1;
+    QTest::newRow("iris caption") << "right_bottom_middle" << 1;
+    QTest::newRow("renamed add") << "m_pBtnAdd" << 0;
+    QTest::newRow("renamed cruise stop") << "m_pattern_stop" << 0;
+}
+
+void TestPtzPanel::styleSelectorsAreInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    Widget_MainView_PTZ panel;
+    QCOMPARE(panel.findChildren<QWidget *>(name).size(), count);
 }
 
 QTEST_MAIN(TestPtzPanel)
