@@ -1,11 +1,37 @@
 #include "liveviewpages.h"
 
+#include "previewvideo.h"
 #include "widget_mainview.h"
 #include "zkliveviewhooks.h"
 
+#include "device/alarmui/zkalarmpopuphost.h"
 #include "mainwindow/mainwindow_featurepages.h"
 
+#include <QVBoxLayout>
+
 namespace {
+
+// The live picture of an alarm pop-up. It plays outside every grid, so it never registers as
+// the pane of its channel, and it ends its stream before it goes.
+class AlarmLivePreview : public QWidget
+{
+public:
+    explicit AlarmLivePreview(ZKGroupChannel *channel)
+    {
+        setObjectName(QStringLiteral("alarmPopupPicture"));
+        setFixedSize(ZKAlarmPopupWindowHost::kContentWidth, ZKAlarmPopupWindowHost::kContentHeight);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_video = new PreviewVideo(nullptr, this);
+        layout->addWidget(m_video);
+        m_video->bindChannel(channel);
+        m_video->startPreview();
+    }
+    ~AlarmLivePreview() override { m_video->stopPreview(); }
+
+private:
+    PreviewVideo *m_video = nullptr;
+};
 
 Widget_MainView *liveOf(QWidget *page)
 {
@@ -50,4 +76,8 @@ void registerLiveViewPages()
             live->openAllGroups();
     };
     FeaturePages::registerKind(page);
+
+    ZKAlarmPopupWindowHost::setContentFactory([](ZKGroupChannel *channel) -> QWidget * {
+        return channel ? new AlarmLivePreview(channel) : nullptr;
+    });
 }

@@ -2,11 +2,14 @@
 
 #include "liveforcedpassword.h"
 #include "mainview_actions.h"
+#include "mainviewtree.h"
 #include "previewregistry.h"
 #include "previewvideo.h"
 #include "previewvideoframe.h"
+#include "screenswitchctrlmenu.h"
 #include "widget_mainview_date.h"
 #include "widget_mainview_layoutmenu.h"
+#include "widget_mainview_ptz.h"
 #include "zkvideoscreen.h"
 #include "zkvideoscreenlayout.h"
 
@@ -96,16 +99,14 @@ qint64 numberOf(const QVariant &value)
     const qint64 n = value.toLongLong(&ok);
     if (ok)
         return n;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString() == QLatin1String("true") ? 1 : 0;
     return value.toBool() ? 1 : 0;
 }
 
 bool truthOf(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        return text == QLatin1String("true") || numberOf(value) != 0;
-    }
-    return value.toBool();
+    return numberOf(value) != 0;
 }
 
 } // namespace
@@ -118,6 +119,7 @@ Widget_MainView::Widget_MainView(QWidget *owner)
     , m_owner(owner)
 {
     m_layoutMenu = new Widget_MainView_LayoutMenu(nullptr);
+    m_switchMenu = new ScreenSwitchCtrlMenu(nullptr);
     buildForm();
 
     m_remainLabel->setStyleSheet(kTealText);
@@ -149,6 +151,11 @@ Widget_MainView::Widget_MainView(QWidget *owner)
 Widget_MainView::~Widget_MainView()
 {
     livePages().removeAll(this);
+    // The grid stops its panes as it goes; their news must not reach a page half torn down.
+    disconnect(m_videoScreen, nullptr, this, nullptr);
+    disconnect(m_tree, nullptr, this, nullptr);
+    delete m_videoScreen;
+    m_videoScreen = nullptr;
     delete m_layoutMenu;
     delete m_switchMenu;
 }
@@ -178,7 +185,7 @@ void Widget_MainView::buildForm()
     treeColumn->setObjectName(QStringLiteral("verticalLayout_2"));
     treeColumn->setSpacing(0);
 
-    m_tree = new QTreeView(this);
+    m_tree = new MainViewTree(this);
     m_tree->setObjectName(QStringLiteral("m_pGroupTree"));
     m_tree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_tree->setFixedWidth(kTreeWidth);
@@ -203,6 +210,10 @@ void Widget_MainView::buildForm()
     if (ZKGroupsModel *model = groupsModel())
         m_tree->setModel(model);
     treeColumn->addWidget(m_tree);
+    m_ptz = new Widget_MainView_PTZ(this);
+    m_ptz->setObjectName(QStringLiteral("m_pPtz"));
+    m_ptz->setFixedWidth(kTreeWidth);
+    treeColumn->addWidget(m_ptz);
     horizontal->addLayout(treeColumn);
 
     m_btnShow = new QPushButton(this);
@@ -294,6 +305,9 @@ void Widget_MainView::connectPieces()
             &Widget_MainView::switchScreenLayout);
     connect(m_tree, &QTreeView::clicked, this, &Widget_MainView::syncCurrentVideo);
     connect(m_tree, &QTreeView::doubleClicked, this, &Widget_MainView::doTreeItemDoubleClicked);
+    connectTreeActions();
+    connect(m_switchMenu, &ScreenSwitchCtrlMenu::autoSwitchScreenRequest, m_videoScreen, &ZKVideoScreen::nextScreenPage);
+    connect(m_switchMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, m_remainLabel, &QLabel::setText);
     connect(m_videoScreen, &ZKVideoScreen::syncGroupTreeRequest, this, &Widget_MainView::doSyncCurrentTreeIndex);
     connect(m_videoScreen, &ZKVideoScreen::curVideoStatusChanged, this, &Widget_MainView::doCurVideoStatusChanged);
     connect(m_btnVolume, &QToolButton::clicked, this, &Widget_MainView::doSoundButtonClicked);
@@ -315,6 +329,45 @@ void Widget_MainView::connectPieces()
     connect(m_actions, &MainViewActions::soundButtonResetRequest, this, &Widget_MainView::resetSoundButton);
 }
 
+void Widget_MainView::connectTreeActions()
+{
+    const auto on = [this](QAction *action, void (Widget_MainView::*slot)()) {
+        if (action)
+            connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+    };
+    const auto onChecked = [this](QAction *action, void (Widget_MainView::*slot)(bool)) {
+        if (action)
+            connect(action, &QAction::triggered, this, slot);
+    };
+    // Group menu.
+    on(m_tree->action(MainViewTree::kMainStreamAll), &Widget_MainView::mainStreamAll);
+    on(m_tree->action(MainViewTree::kSubStreamAll), &Widget_MainView::subStreamAll);
+    on(m_tree->action(MainViewTree::kSetDevTimeAll), &Widget_MainView::setDevTimeAll);
+    // Device menu.
+    on(m_tree->deviceAction(MainViewTree::kOpenAllChannels), &Widget_MainView::openAllChannel);
+    on(m_tree->deviceAction(MainViewTree::kCloseAllChannels), &Widget_MainView::closeAllChannel);
+    on(m_tree->deviceAction(MainViewTree::kMainStreamAll), &Widget_MainView::mainStreamAll1);
+    on(m_tree->deviceAction(MainViewTree::kSubStreamAll), &Widget_MainView::subStreamAll1);
+    on(m_tree->deviceAction(MainViewTree::kMobileStreamAll), &Widget_MainView::mobileStreamAll1);
+    on(m_tree->deviceAction(MainViewTree::kRemoteConfig), &Widget_MainView::remoteConfig);
+    onChecked(m_tree->deviceAction(MainViewTree::kDualTalk), &Widget_MainView::devDualTalk);
+    onChecked(m_tree->deviceAction(MainViewTree::kSubscribeAlarm), &Widget_MainView::subscribeAlarm);
+    // Channel menu, and the talk action that sits in no menu.
+    on(m_tree->action(MainViewTree::kMainStream), &Widget_MainView::mainStream);
+    on(m_tree->action(MainViewTree::kSubStream), &Widget_MainView::subStream);
+    on(m_tree->action(MainViewTree::kMobileStream), &Widget_MainView::mobileStream);
+    on(m_tree->action(MainViewTree::kTwowayAudio), &Widget_MainView::twowayAudio);
+
+    MainViewTree::LiveFacts facts;
+    facts.isDeviceShown = [](const ZKGroupDevice *groupDevice) {
+        for (ZKGroupChannel *channel : groupDevice->channels())
+            if (getPreviewVideoByChannel(channel))
+                return true;
+        return false;
+    };
+    m_tree->setLiveFacts(facts);
+}
+
 void Widget_MainView::applyEdition()
 {
     if (!brand()) {
@@ -332,8 +385,7 @@ void Widget_MainView::applyEdition()
     else
         m_btnOriginal->hide();
     if (!brand()) {
-        if (m_ptz)
-            m_ptz->hide();
+        m_ptz->hide();
         m_btnVideoMode->hide();
     } else {
         setIcon(m_btnStopAll, QStringLiteral("mainview-play"));
@@ -541,6 +593,7 @@ void Widget_MainView::getViewStatus(MainViewStatus &status) const
 {
     status.screenIndex = m_layoutIndex;
     m_videoScreen->fillViewStatus(status);
+    m_switchMenu->switchState(status);
 }
 
 void Widget_MainView::setViewStatus(const MainViewStatus &status)
@@ -552,6 +605,7 @@ void Widget_MainView::setViewStatus(const MainViewStatus &status)
         m_videoScreen->controlBars()->hideControlBar();
     m_videoScreen->setLayout(layoutAt(m_layoutIndex));
     m_pendingStatus = status;
+    m_switchMenu->restoreSwitchState(status.autoSwitchInterval, status.autoSwitchIndependent, status.autoSwitchIsOn);
     const AppConfig *config = AppConfig::instance();
     if (config && config->liveViewStatus.value())
         m_restoreTimer->start();
@@ -593,19 +647,18 @@ void Widget_MainView::reopenSavedPanes()
             continue;
         }
         // The device is still logging in: the pane opens once it is up, if still empty then.
-        auto *connection = new QMetaObject::Connection;
-        *connection = connect(channel, &ZKGroupChannel::LoginSuccess, this,
-                              [this, channel, connection, open, index = saved.videoIndex](QList<ZKGroupChannel *>, int, int) {
-                                  disconnect(*connection);
-                                  delete connection;
-                                  if (channel->liveState() != ZKGroupChannel::StateOnline
-                                      || getPreviewVideoByChannel(channel))
-                                      return;
-                                  PreviewVideoFrame *pane = m_videoScreen->paneAt(index);
-                                  if (pane && !pane->channel())
-                                      open();
-                                  m_videoScreen->updatePageInfo();
-                              });
+        connect(
+            channel, &ZKGroupChannel::LoginSuccess, this,
+            [this, channel, open, index = saved.videoIndex, select = saved.isCurSelected](QList<ZKGroupChannel *>, int, int) {
+                if (channel->liveState() != ZKGroupChannel::StateOnline || getPreviewVideoByChannel(channel))
+                    return;
+                PreviewVideoFrame *pane = m_videoScreen->paneAt(index);
+                PreviewVideoFrame *cell = pane && !pane->channel() ? open() : nullptr;
+                if (cell && select)
+                    m_videoScreen->setSelectedVideo(cell);
+                m_videoScreen->updatePageInfo();
+            },
+            Qt::SingleShotConnection);
     }
     if (selected)
         m_videoScreen->setSelectedVideo(selected);
@@ -642,8 +695,6 @@ void Widget_MainView::ChangeScreenLayout(int chCount)
 
 void Widget_MainView::showScreenAutoSwitchMenu()
 {
-    if (!m_switchMenu)
-        return;
     const QPoint at = m_controlBar->mapToGlobal(m_btnAutoSwitch->pos());
     m_switchMenu->setGeometry(at.x(), at.y() - kSwitchMenuHeight, kSwitchMenuWidth, kSwitchMenuHeight);
     m_switchMenu->show();
@@ -655,7 +706,7 @@ void Widget_MainView::showGroupList()
     m_tree->setVisible(show);
     m_btnShow->setIcon(QIcon(Model_ServiceLocator::iconPath(show ? QStringLiteral("hide") : QStringLiteral("show"))));
     m_btnShow->setProperty(kIconProperty, show ? QStringLiteral("hide") : QStringLiteral("show"));
-    if (brand() && m_ptz)
+    if (brand())
         m_ptz->setVisible(show);
 }
 
@@ -805,6 +856,7 @@ void Widget_MainView::doStopAllClicked()
 {
     if (!brand()) {
         m_videoScreen->stopAllPreview();
+        m_switchMenu->stopAll();
     } else if (m_liveAllOn) {
         m_videoScreen->stopAllPreview();
         setIcon(m_btnStopAll, QStringLiteral("mainview-play"));
@@ -813,6 +865,7 @@ void Widget_MainView::doStopAllClicked()
         openAllGroups();
         setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
         m_liveAllOn = true;
+        m_switchMenu->stopAll();
     }
     if (brand()) {
         setIcon(m_btnRecording, QStringLiteral("playback-record"));
@@ -909,12 +962,11 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         m_btnVolume->setEnabled(true);
         setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
         m_liveAllOn = true;
-        if (m_ptz) {
-            bool ptz = right && right->canPTZControl(channel);
-            if (ZKGroupDevice *groupDevice = channel->groupDevice())
-                ptz = ptz && groupDevice->deviceChannelRight(ZKGroupDevice::PtzRight, channel);
-            m_ptz->setEnabled(ptz);
-        }
+        bool ptz = right && right->canPTZControl(channel);
+        if (ZKGroupDevice *groupDevice = channel->groupDevice())
+            ptz = ptz && groupDevice->deviceChannelRight(ZKGroupDevice::PtzRight, channel);
+        m_ptz->setPtzEnabled(ptz);
+        m_ptz->setEnabled(ptz);
         return;
     }
     if (!channel) {

@@ -18,9 +18,11 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QTreeView;
 class Widget_MainView_Date;
 class MainViewActions;
+class MainViewTree;
+class ScreenSwitchCtrlMenu;
+class Widget_MainView_PTZ;
 class Widget_MainView_LayoutMenu;
 class ZKDevice;
 class ZKGroupChannel;
@@ -54,7 +56,7 @@ public:
 
     Q_INVOKABLE QWidget *ownerWindow() const { return m_owner; }
     ZKVideoScreen *videoScreen() const { return m_videoScreen; }
-    QTreeView *groupTree() const { return m_tree; }
+    MainViewTree *groupTree() const { return m_tree; }
     int layoutIndex() const { return m_layoutIndex; }
     bool soundOn() const { return m_soundOn; }
     bool recordAllOn() const { return m_recordAllOn; }
@@ -67,7 +69,8 @@ public:
     QLabel *infoLabel() const { return m_infoLabel; }
     QLabel *remainTicksLabel() const { return m_remainLabel; }
     Widget_MainView_LayoutMenu *layoutMenu() const { return m_layoutMenu; }
-    QWidget *ptzPanel() const { return m_ptz; }
+    Widget_MainView_PTZ *ptzPanel() const { return m_ptz; }
+    ScreenSwitchCtrlMenu *switchMenu() const { return m_switchMenu; }
     // The delay before a restored page reopens its panes (tests drive it by hand).
     QTimer *restoreTimer() const { return m_restoreTimer; }
 
@@ -138,6 +141,7 @@ private slots:
 private:
     void buildForm();
     void connectPieces();
+    void connectTreeActions();
     void applyEdition();
     void setIcon(QToolButton *button, const QString &name);
     QToolButton *addBarButton(const char *objectName, const QString &icon, int tipId);
@@ -161,8 +165,8 @@ private:
     bool m_liveAllOn = false;
 
     ZKVideoScreen *m_videoScreen = nullptr;
-    QTreeView *m_tree = nullptr;
-    QWidget *m_ptz = nullptr;
+    MainViewTree *m_tree = nullptr;
+    Widget_MainView_PTZ *m_ptz = nullptr;
     QPushButton *m_btnShow = nullptr;
     QStackedWidget *m_stack = nullptr;
     QFrame *m_controlBar = nullptr;
@@ -182,7 +186,7 @@ private:
     QLabel *m_remainLabel = nullptr;
     QLabel *m_infoLabel = nullptr;
     Widget_MainView_LayoutMenu *m_layoutMenu = nullptr;
-    QWidget *m_switchMenu = nullptr;
+    ScreenSwitchCtrlMenu *m_switchMenu = nullptr;
     QTimer *m_restoreTimer = nullptr;
     MainViewActions *m_actions = nullptr;
     MainViewStatus m_pendingStatus;
