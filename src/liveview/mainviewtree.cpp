@@ -1,4 +1,5 @@
 #include "mainviewtree.h"
+#include "zkvideoscreen.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -14,8 +15,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
-#include <QDataStream>
 #include <QDrag>
 #include <QHeaderView>
 #include <QMenu>
@@ -24,8 +23,6 @@
 #include <QPixmap>
 
 #include <memory>
-
-const char *const MainViewTree::kDragFormat = "grouptree-drag";
 
 namespace {
 constexpr int kMainType = 0;
@@ -302,36 +299,6 @@ void MainViewTree::prepareChannelMenu(const ZKGroupChannel *channel)
 // ---------------------------------------------------------------------------------------------
 // Dragging
 
-QMimeData *MainViewTree::makeDragData(const QModelIndex &index)
-{
-    const auto *groups = qobject_cast<const ZKGroupsModel *>(index.model());
-    if (!groups || groups->itemType(index) == ZKGroupsModel::NoItem)
-        return nullptr;
-    QMimeData *mime = groups->mimeData({index});
-    if (!mime)
-        return nullptr;
-    mime->setData(QString::fromLatin1(kDragFormat), mime->data(QString::fromLatin1(ZKGroupsModel::kItemMimeType)));
-    return mime;
-}
-
-bool MainViewTree::readDragData(const QMimeData *data, int &kind, qint64 &id)
-{
-    if (!data || !data->hasFormat(QString::fromLatin1(kDragFormat)))
-        return false;
-    const QByteArray bytes = data->data(QString::fromLatin1(kDragFormat));
-    QDataStream in(bytes);
-    qint64 pid = 0;
-    qint32 k = 0;
-    qint64 i = -1;
-    in >> pid >> k >> i;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || pid != QCoreApplication::applicationPid()
-        || k < ZKGroupsModel::GroupItem || k > ZKGroupsModel::ChannelItem)
-        return false;
-    kind = k;
-    id = i;
-    return true;
-}
-
 void MainViewTree::mousePressEvent(QMouseEvent *event)
 {
     QTreeView::mousePressEvent(event);
@@ -350,7 +317,8 @@ void MainViewTree::mouseMoveEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(m_pressPoint);
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
         return;
-    QMimeData *mime = makeDragData(index);
+    // The grid reads this data back: one encoding for both ends.
+    QMimeData *mime = ZKVideoScreen::makeTreeDragData(index);
     if (!mime)
         return;
     auto *drag = new QDrag(this);

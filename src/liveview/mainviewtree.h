@@ -11,7 +11,6 @@ class QAction;
 class QActionGroup;
 class QDrag;
 class QMenu;
-class QMimeData;
 class ZKDevice;
 class ZKGroup;
 class ZKGroupChannel;
@@ -40,6 +39,9 @@ class ZKGroupDevice;
 //
 // 285 and 286 exist twice (group and device menu): action(id) gives the group menu's,
 // deviceAction(id) the device menu's. Checkable actions send their state with triggered(bool).
+//
+// A dragged row carries the grid's "grouptree-drag" data (ZKVideoScreen::makeTreeDragData: item
+// kind and ID with this process's mark, never a pointer), which only this process reads back.
 class MainViewTree : public QTreeView
 {
     Q_OBJECT
@@ -63,7 +65,6 @@ public:
     static constexpr int kNoStreamChoiceFlag = 18;
 
     static constexpr int kDragIconWidth = 30;
-    static const char *const kDragFormat; // "grouptree-drag"
 
     // What the live page knows and the tree asks before a menu opens. Unset answers fall back to
     // the tree records themselves (a channel previews in live state 2 or 3; no pane is known to
@@ -95,12 +96,6 @@ public:
     void prepareGroupMenu(const ZKGroup *group);
     void prepareDeviceMenu(const ZKGroupDevice *groupDevice);
     void prepareChannelMenu(const ZKGroupChannel *channel);
-
-    // The drag data of a group, device or channel row of the groups model: the model's own item
-    // data (process and item kind and ID, never a pointer), offered under kDragFormat as well.
-    static QMimeData *makeDragData(const QModelIndex &index);
-    // Reads kDragFormat data made by this very process; false for anything else.
-    static bool readDragData(const QMimeData *data, int &kind, qint64 &id);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -15,6 +15,7 @@
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
 #include "liveview/mainviewtree.h"
+#include "liveview/zkvideoscreen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,9 +62,9 @@ protected:
     {
         Drag d;
         d.formats = drag->mimeData()->formats();
-        d.payload = drag->mimeData()->data(QString::fromLatin1(kDragFormat));
+        d.payload = drag->mimeData()->data(QStringLiteral("grouptree-drag"));
         d.pixmapWidth = drag->pixmap().isNull() ? 0 : drag->pixmap().width();
-        d.readable = readDragData(drag->mimeData(), d.kind, d.id);
+        d.readable = ZKVideoScreen::readTreeDragData(drag->mimeData(), d.kind, d.id);
         drags << d;
         drag->deleteLater();
     }
@@ -778,14 +779,14 @@ void TestMainViewTree::dragDataFromElsewhereIsRefused()
     data.setData(format, bytes);
     int kind = -7;
     qint64 id = -7;
-    QCOMPARE(MainViewTree::readDragData(&data, kind, id), accepted);
+    QCOMPARE(ZKVideoScreen::readTreeDragData(&data, kind, id), accepted);
     if (accepted) {
         QCOMPARE(kind, 3);
         QCOMPARE(id, qint64(42));
     } else {
         QCOMPARE(kind, -7);
     }
-    QVERIFY(!MainViewTree::readDragData(nullptr, kind, id));
+    QVERIFY(!ZKVideoScreen::readTreeDragData(nullptr, kind, id));
 }
 
 // ---------------------------------------------------------------------------------------------
