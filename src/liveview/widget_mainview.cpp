@@ -92,6 +92,20 @@ PreviewVideoFrame *cellOf(PreviewVideo *video)
     return video ? qobject_cast<PreviewVideoFrame *>(video->ownerFrame()) : nullptr;
 }
 
+// The device's own permission of a kind on the channel. A device that reports no such
+// permissions restricts nothing; one that reports them is followed.
+bool deviceAllows(ZKGroupChannel *channel, int kind)
+{
+    ZKGroupDevice *groupDevice = channel ? channel->groupDevice() : nullptr;
+    if (!groupDevice)
+        return true;
+    const ZKDevice *device = groupDevice->isVirtual ? channel->device() : groupDevice->device();
+    if (!device || kind < 0 || kind >= int(device->channelPermissions.size())
+        || !device->channelPermissions[size_t(kind)].reported)
+        return true;
+    return groupDevice->deviceChannelRight(kind, channel);
+}
+
 // A value of the saved map as a number; text that is no number reads as 0.
 qint64 numberOf(const QVariant &value)
 {
@@ -628,11 +642,8 @@ void Widget_MainView::reopenSavedPanes()
             continue;
         const auto open = [this, channel, index = saved.videoIndex, sound = saved.isSoundOn]() -> PreviewVideoFrame * {
             const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-            ZKGroupDevice *groupDevice = channel->groupDevice();
             // The rights are those of whoever is logged in now, not of who saved the page.
-            if (!right || !right->canLiveView(channel))
-                return nullptr;
-            if (groupDevice && !groupDevice->deviceChannelRight(ZKGroupDevice::LiveRight, channel))
+            if (!right || !right->canLiveView(channel) || !deviceAllows(channel, ZKGroupDevice::LiveRight))
                 return nullptr;
             PreviewVideoFrame *cell = m_videoScreen->showChannelInPane(index, channel);
             if (cell && sound)
@@ -804,10 +815,7 @@ bool Widget_MainView::openChannelInGrid(ZKGroupChannel *channel)
     if (!channel || channel->liveState() != ZKGroupChannel::StateOnline)
         return false;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canLiveView(channel))
-        return false;
-    ZKGroupDevice *groupDevice = channel->groupDevice();
-    if (groupDevice && !groupDevice->deviceChannelRight(ZKGroupDevice::LiveRight, channel))
+    if (!right || !right->canLiveView(channel) || !deviceAllows(channel, ZKGroupDevice::LiveRight))
         return false;
     const QVector<PreviewVideoFrame *> &panes = m_videoScreen->panes();
     QVector<bool> occupied;
@@ -962,9 +970,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         m_btnVolume->setEnabled(true);
         setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
         m_liveAllOn = true;
-        bool ptz = right && right->canPTZControl(channel);
-        if (ZKGroupDevice *groupDevice = channel->groupDevice())
-            ptz = ptz && groupDevice->deviceChannelRight(ZKGroupDevice::PtzRight, channel);
+        const bool ptz = right && right->canPTZControl(channel) && deviceAllows(channel, ZKGroupDevice::PtzRight);
         m_ptz->setPtzEnabled(ptz);
         m_ptz->setEnabled(ptz);
         return;
@@ -985,9 +991,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
     m_btnVolume->setEnabled(true);
     setIcon(m_btnVolume, video->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
     setIcon(m_btnRecording, video->isRecording() ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"));
-    bool ptz = right && right->canPTZControl(channel);
-    if (ZKGroupDevice *groupDevice = channel->groupDevice())
-        ptz = ptz && groupDevice->deviceChannelRight(ZKGroupDevice::PtzRight, channel);
+    const bool ptz = right && right->canPTZControl(channel) && deviceAllows(channel, ZKGroupDevice::PtzRight);
     if (!ptz && m_videoScreen->controlBars())
         m_videoScreen->controlBars()->hidePtzDialog();
 }

@@ -146,6 +146,8 @@ private slots:
     void brandStopAllTogglesPlayAll();
     void openingAllChannelsOfADeviceChoosesTheLayout();
     void doubleClickOpensOnceThenEnlarges();
+    void deviceOwnPermissionDecidesWhenReported_data();
+    void deviceOwnPermissionDecidesWhenReported();
     void viewStateSurvivesTheLayoutFileAndReopensLater();
     void viewStateStaysClosedWithoutTheSetting();
     void badSavedValuesAreSkipped();
@@ -375,6 +377,30 @@ void TestMainView::doubleClickOpensOnceThenEnlarges()
     QVERIFY(!page.videoScreen()->selectedVideo());
     page.syncCurrentVideo(index);
     QCOMPARE(page.videoScreen()->selectedVideo()->channel(), channel);
+}
+
+void TestMainView::deviceOwnPermissionDecidesWhenReported_data()
+{
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("reported and granted") << true << quint32(0x2) << true;
+    QTest::newRow("reported and refused") << true << quint32(0xD) << false;
+    QTest::newRow("not reported") << false << quint32(0) << true;
+}
+
+void TestMainView::deviceOwnPermissionDecidesWhenReported()
+{
+    QFETCH(bool, reported);
+    QFETCH(quint32, mask);
+    QFETCH(bool, opens);
+    ZKGroupDevice *gd = m_f->groupDevice(0);
+    ZKChannelPermission &live = gd->device()->channelPermissions[ZKGroupDevice::LiveRight];
+    live.reported = reported;
+    live.mask = mask;
+    Widget_MainView page(nullptr);
+    page.doTreeItemDoubleClicked(Model_ServiceLocator::groupsModel()->indexOfChannel(gd->channels().at(1)));
+    QCOMPARE(page.videoScreen()->getOpenedVideoCount(), opens ? 1 : 0);
 }
 
 void TestMainView::viewStateSurvivesTheLayoutFileAndReopensLater()

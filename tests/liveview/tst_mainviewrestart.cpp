@@ -1,0 +1,240 @@
+// The live page across a restart, end to end against the device emulator: a main window whose
+// live page plays four channels is closed (which writes the window layout), a new main window
+// is built from that layout, and the same four channels play again in the same panes.
+#include "livetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "liveview/liveviewpages.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/widget_mainview.h"
+#include "liveview/zkvideoscreen.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/window_main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+constexpr int kDevices = 2;
+constexpr int kChannels = 4;
+
+QString galleryFolder()
+{
+    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
+}
+
+bool hasPicture(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+int panesWithPicture(ZKVideoScreen *grid)
+{
+    int n = 0;
+    for (PreviewVideoFrame *pane : grid->panes())
+        n += pane->channel() && hasPicture(pane->previewVideo()->videoScreen()->picture()) ? 1 : 0;
+    return n;
+}
+
+Widget_MainView *livePageOf(Window_Main &window)
+{
+    QList<QWidget *> pages;
+    window.tabWidget()->pages(pages);
+    for (QWidget *page : pages)
+        if (auto *live = qobject_cast<Widget_MainView *>(page))
+            return live;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainViewRestart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fourPlayingChannelsComeBackAfterARestart();
+
+private:
+    bool allOnline() const;
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+};
+
+void TestMainViewRestart::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadLiveTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    orvadex::emu::Options options;
+    options.devices = kDevices;
+    m_emu = std::make_unique<Emulator>(options);
+    for (int d = 0; d < kDevices; ++d) {
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "restart-" + QByteArray::number(d);
+        spec.channels = spec.analogChannels = kChannels;
+        spec.zeroChannel = false;
+        m_emu->setSpec(d, spec);
+    }
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+    m_db = std::make_unique<TestDatabase>();
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createBaseModels();
+    auto *user = new ZKUser;
+    user->ID = 1;
+    user->Name = QStringLiteral("admin");
+    user->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(user);
+    m_locator->createModels();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+    for (int d = 0; d < kDevices; ++d) {
+        auto *device = new ZKDevice;
+        device->Name = QStringLiteral("Camera %1").arg(d + 1);
+        device->Address = QStringLiteral("127.0.0.1");
+        device->Port = m_emu->port(d);
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("admin123");
+        device->ChannelNum = kChannels;
+        device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
+        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
+        groups->addDeviceToGroup(device, groups->indexOfGroup(group));
+    }
+    QCOMPARE(group->devices().size(), kDevices);
+    QCOMPARE(group->devices().at(1)->channels().size(), kChannels);
+    std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
+    layout->clear();
+    layout->sync();
+    AppConfig::instance()->liveViewStatus.setValue(true);
+    AppConfig::instance()->autoLive.setValue(false);
+    registerLiveViewPages();
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+}
+
+void TestMainViewRestart::cleanupTestCase()
+{
+    Window_Main::setExitQuestionHandler({});
+    FeaturePages::clear();
+    m_locator.reset();
+    m_db.reset();
+    m_emu.reset();
+    QZKAdapterRelease();
+}
+
+bool TestMainViewRestart::allOnline() const
+{
+    for (ZKGroup *g : Model_ServiceLocator::groupsModel()->groups())
+        for (ZKGroupDevice *gd : g->devices())
+            for (ZKGroupChannel *c : gd->channels())
+                if (c->liveState() != ZKGroupChannel::StateOnline)
+                    return false;
+    return true;
+}
+
+void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
+{
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    ZKGroupDevice *second = Model_ServiceLocator::groupsModel()->groups().at(0)->devices().at(1);
+    QList<qint64> shownIds;
+
+    {
+        Window_Main window;
+        devices->loginAll();
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, 30000), "the devices did not come online");
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+        Widget_MainView *page = livePageOf(window);
+        QVERIFY(page);
+        // Every channel of the second device, from its row in the tree.
+        page->groupTree()->setCurrentIndex(Model_ServiceLocator::groupsModel()->indexOfGroupDevice(second));
+        page->openAllChannel();
+        ZKVideoScreen *grid = page->videoScreen();
+        QCOMPARE(page->layoutIndex(), 1);
+        QCOMPARE(grid->getOpenedVideoCount(), 4);
+        QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, 30000),
+                 qPrintable(QString::number(panesWithPicture(grid))));
+        grid->setSelectedVideo(grid->panes().at(2));
+        for (PreviewVideoFrame *pane : grid->panes())
+            shownIds << (pane->channel() ? pane->channel()->ID : 0);
+        QVERIFY(window.close()); // saves the layout, stops the panes and logs the devices out
+    }
+    {
+        std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
+        const QList<WindowStatus> saved = SavedWindows::restoreWindowStatus(*layout);
+        QCOMPARE(saved.size(), 1);
+        QVariantMap live;
+        for (const ViewStatus &view : saved.at(0).views)
+            if (view.viewType == FeaturePages::MainView && !view.mainViewStates.isEmpty())
+                live = view.mainViewStates.at(0);
+        const MainViewStatus status = Widget_MainView::statusFromMap(live);
+        QCOMPARE(status.screenIndex, 1);
+        QCOMPARE(status.videos.size(), 4);
+        QVERIFY(status.videos.at(2).isCurSelected);
+    }
+
+    // The next start: the window is built from the layout, then the devices log in.
+    Window_Main window;
+    devices->loginAll();
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.liveViewRestored());
+    Widget_MainView *page = livePageOf(window);
+    QVERIFY(page);
+    ZKVideoScreen *grid = page->videoScreen();
+    QCOMPARE(page->layoutIndex(), 1);
+    QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, 30000),
+             qPrintable(QString::number(panesWithPicture(grid))));
+    QList<qint64> restoredIds;
+    for (PreviewVideoFrame *pane : grid->panes())
+        restoredIds << (pane->channel() ? pane->channel()->ID : 0);
+    QCOMPARE(restoredIds, shownIds);
+    QCOMPARE(grid->selectedVideo(), grid->panes().at(2));
+    for (PreviewVideoFrame *pane : grid->panes())
+        QCOMPARE(pane->channel()->liveState(), int(ZKGroupChannel::StateStreaming));
+
+    window.tabWidget()->pageStack()->setCurrentWidget(page);
+    QTest::qWait(400);
+    const QImage shot = window.grab().toImage();
+    QDir().mkpath(galleryFolder());
+    QVERIFY(shot.save(galleryFolder() + QStringLiteral("/liveview-page.png")));
+    QVERIFY(window.close());
+}
+
+QTEST_MAIN(TestMainViewRestart)
+#include "tst_mainviewrestart.moc"
