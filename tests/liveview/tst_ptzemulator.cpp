@@ -8,19 +8,27 @@
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
 #include "jsondevice.h"
+#include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview_ptz.h"
+#include "liveview/widget_video_controlbar.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "widgets/dialog_base.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+
+#include <cstring>
 
 using orvadex::emu::Emulator;
 using orvadex::emu::JsonDevices;
@@ -131,6 +139,7 @@ private slots:
     void cleanupTestCase();
     void firstFamilyDeviceGetsPressReleasePresetAndCruise();
     void secondFamilyDeviceGetsPressAndRelease();
+    void zoomClickWithoutDragShowsTheWholePicture();
 };
 
 void TestPtzEmulator::initTestCase()
@@ -219,6 +228,63 @@ void TestPtzEmulator::secondFamilyDeviceGetsPressAndRelease()
         QCOMPARE(p.value(QStringLiteral("PTZCMD")).toInt(), 4); // right
     }
     QVERIFY(notices.notices.isEmpty());
+}
+
+// In zoom mode a drag picks the area to show; a click without a drag goes back to the whole
+// picture (zoom off and on again), and zoom mode stays.
+void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    NoticeCatcher notices;
+    EmuDevice d(emu.port(0), 0);
+    QVERIFY(d.login());
+    PtzGrid g(d.channels[0]);
+    PreviewVideoFrame *pane = g.grid.panes()[0];
+    PreviewVideo *video = pane->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return video->playInstance() != 0; }, 15000));
+    QCursor::setPos(g.grid.mapToGlobal(pane->geometry().center()));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(pane, &enter);
+    QCOMPARE(g.bars->hoveredPane(), pane);
+    QVERIFY(g.bars->controlBar()->isVisible());
+    g.bars->button(VideoControlBarManager::Magnifier)->click();
+    QVERIFY(video->isZooming());
+
+    QWidget *surface = video->videoScreen();
+    const int whole[4] = {0, 0, -1, -1};
+    int area[4];
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(surface, QPoint(60, 50));
+    QTest::mouseMove(surface, QPoint(120, 100));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(120, 100));
+    video->zoomArea(area);
+    QVERIFY(std::memcmp(area, whole, sizeof area) != 0);
+    QVERIFY(video->isZooming());
+
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(70, 70));
+    video->zoomArea(area);
+    QCOMPARE(std::memcmp(area, whole, sizeof area), 0);
+    QVERIFY(video->isZooming());
+
+    // The pane with its bar in the console's skin, for the gallery.
+    QFile skin(QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    QApplication::sendEvent(pane, &enter);
+    QTest::qWait(300);
+    const QString gallery = QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
+    QDir().mkpath(gallery);
+    const bool saved = g.grid.grab().save(gallery + QStringLiteral("/liveview-controlbar.png"));
+    qApp->setStyleSheet(QString());
+    QVERIFY(saved);
 }
 
 QTEST_MAIN(TestPtzEmulator)
