@@ -22,8 +22,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include <memory>
-
 namespace {
 constexpr int kMainType = 0;
 constexpr int kSubType = 1;
@@ -68,7 +66,7 @@ MainViewTree::MainViewTree(QWidget *parent)
 
     // Group menu.
     for (int id : {kMainStreamAll, kSubStreamAll, kSetDevTimeAll}) {
-        QAction *a = addAction(nullptr, id, m_groupStreams);
+        QAction *a = makeAction(nullptr, id, m_groupStreams);
         m_actions.insert(id, a);
     }
     place(m_groupMenu, m_actions.value(kMainStreamAll), streams);
@@ -77,18 +75,18 @@ MainViewTree::MainViewTree(QWidget *parent)
 
     // Device menu.
     for (int id : {kOpenAllChannels, kCloseAllChannels})
-        m_deviceActions.insert(id, addAction(m_deviceMenu, id, m_deviceOpenClose));
+        m_deviceActions.insert(id, makeAction(m_deviceMenu, id, m_deviceOpenClose));
     if (streams) {
         m_deviceMenu->addSeparator();
         for (int id : {kMainStreamAll, kSubStreamAll, kMobileStreamAll})
-            m_deviceActions.insert(id, addAction(m_deviceMenu, id, m_deviceStreams));
+            m_deviceActions.insert(id, makeAction(m_deviceMenu, id, m_deviceStreams));
     } else {
         for (int id : {kMainStreamAll, kSubStreamAll, kMobileStreamAll})
-            m_deviceActions.insert(id, addAction(nullptr, id, m_deviceStreams));
+            m_deviceActions.insert(id, makeAction(nullptr, id, m_deviceStreams));
     }
     m_deviceMenu->addSeparator();
     for (int id : {kSubscribeAlarm, kRemoteConfig, kDualTalk})
-        m_deviceActions.insert(id, addAction(m_deviceMenu, id));
+        m_deviceActions.insert(id, makeAction(m_deviceMenu, id));
     for (int id : {kSubscribeAlarm, kDualTalk}) {
         m_deviceActions.value(id)->setCheckable(true);
         m_deviceActions.value(id)->setChecked(true);
@@ -97,16 +95,16 @@ MainViewTree::MainViewTree(QWidget *parent)
 
     // Channel menu.
     for (int id : {kMainStream, kSubStream, kMobileStream})
-        m_actions.insert(id, addAction(streams ? m_channelMenu : nullptr, id, m_channelStreams));
+        m_actions.insert(id, makeAction(streams ? m_channelMenu : nullptr, id, m_channelStreams));
 
     // Connected by the page but offered by no menu.
-    QAction *audio = addAction(nullptr, kTwowayAudio);
+    QAction *audio = makeAction(nullptr, kTwowayAudio);
     audio->setCheckable(true);
     audio->setVisible(false);
     m_actions.insert(kTwowayAudio, audio);
 }
 
-QAction *MainViewTree::addAction(QMenu *menu, int textId, QActionGroup *group)
+QAction *MainViewTree::makeAction(QMenu *menu, int textId, QActionGroup *group)
 {
     // Parented to the tree, so an action outside any menu lives as long as the tree.
     auto *action = new QAction(uiText(textId), this);

@@ -107,7 +107,7 @@ protected:
     virtual void popupMenu(QMenu *menu, const QPoint &globalPos);
 
 private:
-    QAction *addAction(QMenu *menu, int textId, QActionGroup *group = nullptr);
+    QAction *makeAction(QMenu *menu, int textId, QActionGroup *group = nullptr);
     bool isPreviewing(const ZKGroupChannel *channel) const;
     bool mayConfigure(const ZKGroupDevice *groupDevice) const;
 
