@@ -58,7 +58,8 @@ public:
     static QRect leaveRect(const QRect &pane) { return pane.adjusted(1, 0, -2, -1); }
     // The device of a channel (its own, else its group device's).
     static ZKDevice *deviceOfChannel(const ZKGroupChannel *channel);
-    // The user's PTZ right and the device's own PTZ permission on the channel.
+    // The user's PTZ right and, once the device has reported it, the device's own PTZ
+    // permission on the channel.
     static bool mayControlPtz(ZKGroupChannel *channel);
     // PTZ command records, every word the command does not use zero: a movement {channel,
     // stop, speed}, a preset {channel, index + 1}, the cruise {channel, stop, 1}.

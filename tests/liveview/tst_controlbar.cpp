@@ -136,6 +136,7 @@ private slots:
     void ptzDialogPosition_data();
     void ptzDialogPosition();
     void ptzRightsAreAskedAtEveryCommand();
+    void devicePermissionCountsOnceReported();
     void ptzCommandsWithoutRightsSendNothing();
     void ptzRecords();
 };
@@ -582,6 +583,18 @@ void TestControlBar::ptzRightsAreAskedAtEveryCommand()
     loginAs(ZKUser::Operator);
     f.bars->ptzNormalCtrl(1, 0, 50);
     QCOMPARE(notices.texts(), QStringList{uiText(762)});
+}
+
+void TestControlBar::devicePermissionCountsOnceReported()
+{
+    TestDevice d(34, 4);
+    QVERIFY(VideoControlBarManager::mayControlPtz(d.channels[1])); // nothing reported
+    grantPtz(*d.device, 0x1);
+    QVERIFY(VideoControlBarManager::mayControlPtz(d.channels[0]));
+    QVERIFY(!VideoControlBarManager::mayControlPtz(d.channels[1]));
+    QVERIFY(!VideoControlBarManager::mayControlPtz(nullptr));
+    loginAs(ZKUser::Operator);
+    QVERIFY(!VideoControlBarManager::mayControlPtz(d.channels[0]));
 }
 
 void TestControlBar::ptzCommandsWithoutRightsSendNothing()
