@@ -21,8 +21,10 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "widgets/dialog_base.h"
 #include "widgets/widget_dialogbase.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QMimeData>
@@ -176,6 +178,8 @@ private slots:
     void droppedChannelOfDeviceNeedingNewPasswordOpensNothing();
     void groupOpeningChangesPasswordsAndReportsOfflineDevices();
     void forcedPasswordChangeNeedsTheStoredDevice();
+    void forcedPasswordDialogIsModalAndCancels();
+    void groupOpeningFollowsTheIpChannelStates();
     void swapExchangesPanesAndTreeRows();
     void swapOntoEmptyPaneMovesTheTreeRow();
     void swapBetweenTwoGrids();
@@ -689,6 +693,62 @@ void TestOpenChannels::forcedPasswordChangeNeedsTheStoredDevice()
     QCOMPARE(notices.texts(), QStringList{uiText(575)});
     QVERIFY(!runForcedPasswordChange(nullptr, 573, 574, 575));
     QVERIFY(deviceMustChangePassword(nullptr) == false);
+}
+
+void TestOpenChannels::forcedPasswordDialogIsModalAndCancels()
+{
+    NoticeCatcher notices;
+    int openDialogs = 0;
+    bool changeForm = false;
+    bool modal = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<Dialog_Base *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            openDialogs = g_dialogCount;
+            modal = dialog->isModal();
+            changeForm = dialog->contentWidget() && dialog->contentWidget()->inherits("Widget_ChangePwd");
+            dialog->reject();
+            poll.stop();
+        }
+    });
+    poll.start();
+    QVERIFY(!runForcedPasswordChange(m_dev->device.get(), 573, 574, 575));
+    QCOMPARE(openDialogs, 1);
+    QVERIFY(modal);
+    QVERIFY(changeForm);
+    QCOMPARE(g_dialogCount, 0);
+    QCOMPARE(notices.texts(), QStringList{uiText(575)});
+}
+
+// A recorder with IP channels opens only the channels its status table shows connected.
+void TestOpenChannels::groupOpeningFollowsTheIpChannelStates()
+{
+    NoticeCatcher notices;
+    TreeFixture tree;
+    ZKGroupDevice *gd = tree.addDevice(QStringLiteral("Recorder"), 5);
+    ZKDevice *nvr = gd->device();
+    nvr->devInfo.setTypeWord(quint64(3) << 40);
+    nvr->devInfo.setByte(ZKDevInfoRecord::kTotalChannels, 4);
+    nvr->kind = 3;
+    nvr->ChannelNum = 4; // channel 4 lies outside the table: neither opened nor reported
+    QByteArray status(4 * 64, '\0');
+    const int states[] = {2, 0, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        status[i * 64] = char(64);
+        status[i * 64 + 8 + 28] = char(states[i]);
+    }
+    nvr->handleDeviceMessage(611, status);
+    QCOMPARE(nvr->channelStatusState(2), 2);
+    ZKVideoScreen grid;
+    grid.setLayout(layoutAt(1));
+    grid.openGroupRequest(tree.model->groups().first(), QModelIndex());
+    QCOMPARE(shown(grid), (QList<ZKGroupChannel *>{gd->channels()[0], gd->channels()[2], nullptr, nullptr}));
+    QCOMPARE(notices.texts(), QStringList{uiText(577) + QStringLiteral("Channel offline!")});
+    grid.stopAllPreview();
 }
 
 // --- swapping --------------------------------------------------------------------------------
