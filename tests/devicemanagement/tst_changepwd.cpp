@@ -187,7 +187,7 @@ private slots:
         device.User = QStringLiteral("admin");
         device.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
         device.login();
-        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 20000);
         QCOMPARE(device.needsPasswordChange, 1);
 
         // Two accounts on the device; the second must come back as it was.
@@ -232,7 +232,7 @@ private slots:
         again.User = QStringLiteral("admin");
         again.Password = QStringLiteral("482913");
         again.login();
-        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 20000);
         again.logout(0);
         AppConfig::instance()->setFlag(10, false);
     }

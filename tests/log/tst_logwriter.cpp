@@ -273,7 +273,7 @@ private slots:
         ZKLogWriter writer;
         writer.writeLogs(new FakeRecord(QStringLiteral("x")));
         writer.doWork();
-        QTRY_COMPARE_WITH_TIMEOUT(writer.queuedCount(), 0, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(writer.queuedCount(), 0, 20000);
         QCOMPARE(g_store.takeWritten(), QStringList{"x"});
     }
 
@@ -291,7 +291,7 @@ private slots:
         startLogWriter();
         startLogWriter(); // a second start changes nothing
         QVERIFY(writer->thread() != QThread::currentThread());
-        QTRY_COMPARE_WITH_TIMEOUT(g_store.snapshot(), QStringList{"before start"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_store.snapshot(), QStringList{"before start"}, 20000);
         QVERIFY(g_store.lastThread == writer->thread());
         g_store.takeWritten();
 

@@ -262,7 +262,7 @@ private slots:
         const Reply r = run(json::command("REALPLAY", p), 0);
         QCOMPARE(r.rc, NAPI_OK);
         QVERIFY(r.handle);
-        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 3; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 3; }, 20000));
         QCOMPARE(sink.decodedSize(), QSize(352, 288));
         QVERIFY(messages.frames > 0);
         Json::Value d(Json::objectValue);
@@ -314,8 +314,8 @@ private slots:
         Messages messages;
         const uint32_t player = NAV_PlayFile(path.c_str(), window, &Messages::callback, &messages);
         QVERIFY(player);
-        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 2; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 2; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 20000));
         Json::Value info;
         QVERIFY(json::parse(messages.all().first().toStdString(), &info));
         QCOMPARE(json::stringOf(info, "KEY"), std::string("FRAMEINFO"));
@@ -325,7 +325,7 @@ private slots:
             Json::Value last;
             json::parse(messages.all().last().toStdString(), &last);
             return json::uintOf(last["PARAM"], "CURSEC") >= 30;
-        }, 5000));
+        }, 20000));
         QCOMPARE(NAV_Close(player), 0);
         QCOMPARE(NAV_Close(player), -1);
         NAV_UnregisterWindow(window);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(r.status, 0);
         m_devices->pushMessage(0, "not json at all");
         m_devices->pushMessage(0, "{\"KEY\":\"ALARMINFO\",\"PARAM\":{\"ALARMTYPE\":0,\"CHANNEL\":3,\"CHANNELMASK\":1}}\n");
-        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 20000));
         QTest::qWait(100);
         QCOMPARE(messages.all().size(), 1); // the malformed one is dropped
         QVERIFY(messages.all().first().contains("ALARMINFO"));

@@ -407,10 +407,14 @@ private slots:
         QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_FAST_2 + 1, 0), 0); // four times
         QCOMPARE(ZKPlayGetPlayMode(pb), ZKPLAY_MODE_FAST_2 + 1);
         QElapsedTimer t;
-        ZKPlayStartPlay(pb);
         t.start();
+        ZKPlayStartPlay(pb);
         QVERIFY(waitFor([&] { return sink.count() >= 26; }));
-        QVERIFY2(t.elapsed() < 700, qPrintable(QString::number(t.elapsed())));
+        // 25 intervals of 40 ms take 1000 ms at normal speed and 250 ms at four times. Pictures
+        // are never shown early, so less than 1000 ms can only be the faster pace, and at least
+        // 250 ms shows they are still paced; a busy machine only adds time.
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(elapsed >= 250 && elapsed < 1000, qPrintable(QString::number(elapsed)));
         ZKPlayDestroyPlayInstance(pb);
     }
 

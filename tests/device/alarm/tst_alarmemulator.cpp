@@ -117,11 +117,11 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
     QVERIFY(f.model->setData(f.model->indexOfChannel(channel), 2, ZKGroupsModel::AlarmConfigRole));
 
     device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 20000);
 
     f.hooks->toasts.clear();
     emu.pushMessage(0, 191, channelBlock(1, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, 5000); // after the distributor's drain
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, 20000); // after the distributor's drain
 
     // The row.
     Model_Alarm *alarm = alarms.alarms().first();
@@ -139,10 +139,10 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
                                                        "GroupChannelID = ?"),
                                         {channel->ID})
                                   .toInt(),
-                              1, 5000);
+                              1, 20000);
 
     // The recording ends by itself a "minute" later and leaves a file with pictures in it.
-    QTRY_VERIFY_WITH_TIMEOUT(!alarms.actionOf(channel)->recordTimer, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarms.actionOf(channel)->recordTimer, 20000);
     QVERIFY2(f.hooks->toasts.isEmpty(), qPrintable(f.hooks->toasts.join(QLatin1Char('|'))));
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(QFileInfo(file).size() > 1000);

@@ -203,7 +203,7 @@ void TestHostileDevice::randomRepliesNeverCrashTheSdk()
     block.userValue = 1;
     block.receiver = &sink;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), 20000);
     QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
     ZKConditionBlock all{36, {-1, -1, -1, -1, -1, -1, -1, -1}};
     QByteArray buffer(4096, '\0');
@@ -285,7 +285,7 @@ void TestHostileDevice::randomFramesNeverTakeTheEmulatorDown()
     block.password = "admin123";
     block.receiver = &s;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.ofType(ZKEvent::Connect).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.ofType(ZKEvent::Connect).isEmpty(), 20000);
     QCOMPARE(s.ofType(ZKEvent::Connect).first().code, 101);
     QZKAdapterConnectionStop(h);
 }

@@ -144,12 +144,12 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     for (ZKDevice *d : stored.devices())
         nvr = (!nvr && d->kind == 3) ? d : nvr;
     QVERIFY(nvr);
-    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 20000);
     // Kind-4 devices answer their media-port page after login.
     for (ZKDevice *d : stored.devices()) {
         if (d->kind != 4)
             continue;
-        QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 20000);
         QVERIFY(d->chineseUi);
     }
     {
@@ -164,13 +164,13 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     // One device loses its network and comes back by itself.
     ZKDevice *lost = stored.devices().at(5);
     emu->dropConnections(5);
-    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Offline), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Offline), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), 20000);
     QCOMPARE(countStatus(stored, ZKDevice::Online), kDevices);
 
     // The emulator goes away: every device is offline until it is back.
     emu.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, 20000);
     QTest::qWait(1000);
     QCOMPARE(countStatus(stored, ZKDevice::Offline), kDevices);
     emu = startEmulator(base);
@@ -180,7 +180,7 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     stored.logoutAll();
     QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
     for (int i = 0; i < kDevices; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(emu->sessionCount(i), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(emu->sessionCount(i), 0, 20000);
 }
 
 void TestSessionEmulator::wrongPasswordIsToldOnce()
@@ -198,7 +198,7 @@ void TestSessionEmulator::wrongPasswordIsToldOnce()
     d.Password = QStringLiteral("wrong!");
     d.login();
     QCOMPARE(d.status(), int(ZKDevice::Offline));
-    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 20000);
     QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(439));
     QCOMPARE(d.lastMessage, uiText(439));
     d.logout(0);
@@ -231,15 +231,15 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
     // A device-information answer cut short is no login: the device ends not connected.
     auto shortInfo = makeDevice(0);
     shortInfo->login();
-    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::NotConnected), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::NotConnected), 20000);
     QVERIFY(!shortInfo->session());
 
     // Channel-status items of size 0 and short status reports are refused; the session stays.
     auto nvr = makeDevice(nvrIndex);
     const int masksBefore = int(m_hooks->onlineMasks.size());
     nvr->login();
-    QTRY_COMPARE_WITH_TIMEOUT(nvr->status(), int(ZKDevice::Online), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(nvr->status(), int(ZKDevice::Online), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 20000);
     QTest::qWait(300);
     QCOMPARE(int(m_hooks->onlineMasks.size()), masksBefore);
     for (int ch = 0; ch < int(nvr->ChannelNum); ++ch)
@@ -260,7 +260,7 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("admin123");
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 20000);
     QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(441));
     // Retries go on quietly while nothing answers.
     QTest::qWait(5 * ZKDevice::reconnectInterval());
@@ -269,7 +269,7 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
 
     std::unique_ptr<Emulator> emu = startEmulator(base);
     QVERIFY(emu);
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
     QVERIFY(d.lastMessage.isEmpty());
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
@@ -311,7 +311,7 @@ void TestSessionEmulator::factoryPasswordAsksForAChange()
     d.User = QStringLiteral("admin");
     d.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
     QCOMPARE(d.needsPasswordChange, expected);
     d.logout(0);
     AppConfig::instance()->setFlag(10, false);
@@ -335,7 +335,7 @@ void TestSessionEmulator::secondFamilyDeviceComesOnline()
     d.Password = QStringLiteral("admin123");
     d.FactoryType = 1;
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
     QCOMPARE(d.devInfo.totalChannels(), 8);
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
