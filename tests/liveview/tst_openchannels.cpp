@@ -7,6 +7,7 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
 #include "db/zkdevicetable.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupsmodel.h"
@@ -179,6 +180,7 @@ private slots:
     void groupOpeningChangesPasswordsAndReportsOfflineDevices();
     void forcedPasswordChangeNeedsTheStoredDevice();
     void forcedPasswordDialogIsModalAndCancels();
+    void changedPasswordIsStored();
     void groupOpeningFollowsTheIpChannelStates();
     void swapExchangesPanesAndTreeRows();
     void swapOntoEmptyPaneMovesTheTreeRow();
@@ -722,6 +724,31 @@ void TestOpenChannels::forcedPasswordDialogIsModalAndCancels()
     QVERIFY(changeForm);
     QCOMPARE(g_dialogCount, 0);
     QCOMPARE(notices.texts(), QStringList{uiText(575)});
+}
+
+void TestOpenChannels::changedPasswordIsStored()
+{
+    NoticeCatcher notices;
+    TreeFixture tree;
+    tree.addDevice(QStringLiteral("Gate"), 2);
+    ZKDevicesModel devices;
+    QCOMPARE(devices.devices().size(), 1);
+    ZKDevice *stored = devices.devices().first();
+    stored->needsPasswordChange = 1;
+    QVERIFY(deviceMustChangePassword(stored));
+    setForcedPasswordRunner([](ZKDevice *device, int title, ZKDevice **copy) {
+        if (title != 573)
+            return int(ResultCancel);
+        *copy = new ZKDevice(*device);
+        (*copy)->Password = QStringLiteral("n3wPwd");
+        (*copy)->needsPasswordChange = 3;
+        return int(ResultAccept);
+    });
+    QVERIFY(runForcedPasswordChange(stored, 573, 574, 575));
+    QCOMPARE(notices.texts(), QStringList{uiText(574)});
+    QCOMPARE(devices.devices().first()->Password, QStringLiteral("n3wPwd"));
+    QVERIFY(!deviceMustChangePassword(devices.devices().first()));
+    devices.logoutAll();
 }
 
 // A recorder with IP channels opens only the channels its status table shows connected.
