@@ -8,6 +8,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
 #include "jsondevice.h"
+#include "liveview/previewrgbpanel.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
@@ -24,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -140,6 +142,7 @@ private slots:
     void firstFamilyDeviceGetsPressReleasePresetAndCruise();
     void secondFamilyDeviceGetsPressAndRelease();
     void zoomClickWithoutDragShowsTheWholePicture();
+    void colourPanelReadsAndWritesTheDevice();
 };
 
 void TestPtzEmulator::initTestCase()
@@ -285,6 +288,56 @@ void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
     const bool saved = g.grid.grab().save(gallery + QStringLiteral("/liveview-controlbar.png"));
     qApp->setStyleSheet(QString());
     QVERIFY(saved);
+}
+
+// The colour button opens the panel with the colours the device reports for the channel; a moved
+// slider goes to the device at once, and the default button restores the device's own colours.
+void TestPtzEmulator::colourPanelReadsAndWritesTheDevice()
+{
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = kChannels;
+    JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    NoticeCatcher notices;
+    EmuDevice d(devices.port(0), 1);
+    QVERIFY(d.login());
+    PtzGrid g(d.channels[kChannel]);
+    g.bars->hidePtzDialog();
+    PreviewVideoFrame *pane = g.grid.panes()[1];
+    g.grid.showChannelInPane(1, d.channels[0]);
+    QCursor::setPos(g.grid.mapToGlobal(pane->geometry().center()));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(pane, &enter);
+    QCOMPARE(g.bars->hoveredPane(), pane);
+
+    g.bars->button(VideoControlBarManager::Colour)->click();
+    PreviewRgbPanel *panel = g.bars->rgbPanel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->objectName(), QStringLiteral("rgbPanel"));
+    QCOMPARE(panel->size(), QSize(VideoControlBarManager::kRgbPanelWidth, VideoControlBarManager::kRgbPanelHeight));
+    QCOMPARE(panel->targetPane(), pane);
+    QCOMPARE(panel->infoText(), uiText(759));
+    QCOMPARE(g.grid.selectedVideo(), pane);
+    auto values = [&] {
+        uint8_t c = 0, b = 0, ct = 0, s = 0, sh = 0;
+        panel->getValues(&c, &b, &ct, &s, &sh);
+        return QList<int>{c, b, ct, s};
+    };
+    QCOMPARE(values(), (QList<int>{30, 33, 30, 29})); // the device's present colours
+
+    panel->slider(PreviewRgbPanel::Brightness)->setValue(40);
+    QCOMPARE(panel->infoText(), uiText(755));
+    uint8_t c = 0, b = 0, ct = 0, s = 0, sh = 0, range = 0;
+    pane->previewVideo()->getVideoColor(&c, &b, &ct, &s, &sh, &range);
+    QCOMPARE(QList<int>({c, b, ct, s}), (QList<int>{30, 40, 30, 29}));
+
+    panel->slider(PreviewRgbPanel::Colour)->setValue(12);
+    panel->defaultButton()->click();
+    QCOMPARE(panel->infoText(), uiText(757));
+    QCOMPARE(values(), (QList<int>{30, 33, 30, 29}));
+    QVERIFY2(notices.notices.isEmpty(), qPrintable(notices.texts().join(QLatin1Char('|'))));
+    panel->hide();
 }
 
 QTEST_MAIN(TestPtzEmulator)
