@@ -208,6 +208,17 @@ QPoint VideoControlBarManager::ptzDialogPosition(const QRect &window, QSize dial
     return p;
 }
 
+QPoint VideoControlBarManager::rgbPanelPosition(QPoint bar, QSize barSize, QSize panel, int desktopWidth)
+{
+    int x = bar.x() + barSize.width();
+    if (x + panel.width() > desktopWidth) {
+        x = bar.x() - panel.width();
+        if (x < 0)
+            x = bar.x();
+    }
+    return {x, bar.y() + barSize.height() - panel.height()};
+}
+
 QPoint VideoControlBarManager::cursorInGrid() const
 {
     return m_grid ? m_grid->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
@@ -493,19 +504,11 @@ void VideoControlBarManager::showRgbPanel()
     PreviewVideoFrame *pane = m_hovered;
     if (!pane || !pane->channel())
         return;
-    const QPoint g = m_bar->mapToGlobal(QPoint(0, 0));
     int desktopWidth = 0;
     if (QScreen *primary = QGuiApplication::primaryScreen())
         desktopWidth = primary->virtualGeometry().right() + 1;
-    int x = g.x() + m_bar->width();
-    if (x + m_rgbPanel->width() > desktopWidth) {
-        x = g.x() - m_rgbPanel->width();
-        if (x < 0)
-            x = g.x();
-    }
-    const int y = g.y() + m_bar->height() - m_rgbPanel->height();
     m_rgbPanel->setTargetPane(pane);
-    m_rgbPanel->move(x, y);
+    m_rgbPanel->move(rgbPanelPosition(m_bar->mapToGlobal(QPoint(0, 0)), m_bar->size(), m_rgbPanel->size(), desktopWidth));
     m_rgbPanel->show();
     m_rgbPanel->setInfoText(uiText(kTextColourReading));
     uint8_t colour = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, range = 0;

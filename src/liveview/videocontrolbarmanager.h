@@ -54,6 +54,9 @@ public:
     // Where the PTZ dialog goes: along the bottom of the window, its top-left corner kept
     // inside the available area (already shrunk by the screen margin).
     static QPoint ptzDialogPosition(const QRect &window, QSize dialog, const QRect &available);
+    // Where the colour panel goes: right of the bar, else left of it, its bottom level with
+    // the bar's bottom (the bar's top-left corner in global coordinates).
+    static QPoint rgbPanelPosition(QPoint bar, QSize barSize, QSize panel, int desktopWidth);
     // The rectangle in which the cursor still counts as on the pane (the bar sits inside it).
     static QRect leaveRect(const QRect &pane) { return pane.adjusted(1, 0, -2, -1); }
     // The device of a channel (its own, else its group device's).

@@ -132,6 +132,8 @@ private slots:
     void brandEditionBarHasNoPtzButton();
     void deviceWithoutColourButtonHidesIt();
 
+    void colourPanelPosition_data();
+    void colourPanelPosition();
     void ptzDialogRefusals();
     void ptzDialogPosition_data();
     void ptzDialogPosition();
@@ -502,6 +504,26 @@ void TestControlBar::deviceWithoutColourButtonHidesIt()
 }
 
 // --- PTZ -------------------------------------------------------------------------------------
+
+void TestControlBar::colourPanelPosition_data()
+{
+    QTest::addColumn<QPoint>("bar");
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<QPoint>("expected");
+    // Bar 30 high, panel 230 x 170, desktop 1920 wide: the panel's bottom is the bar's bottom.
+    QTest::newRow("room on the right") << QPoint(100, 500) << 300 << QPoint(400, 360);
+    QTest::newRow("exactly fits on the right") << QPoint(1390, 500) << 300 << QPoint(1690, 360);
+    QTest::newRow("no room on the right: left of the bar") << QPoint(1391, 500) << 300 << QPoint(1161, 360);
+    QTest::newRow("no room either side: over the bar") << QPoint(100, 500) << 1700 << QPoint(100, 360);
+}
+
+void TestControlBar::colourPanelPosition()
+{
+    QFETCH(QPoint, bar);
+    QFETCH(int, barWidth);
+    QFETCH(QPoint, expected);
+    QCOMPARE(VideoControlBarManager::rgbPanelPosition(bar, QSize(barWidth, 30), QSize(230, 170), 1920), expected);
+}
 
 void TestControlBar::ptzDialogRefusals()
 {
