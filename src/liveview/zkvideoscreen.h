@@ -105,8 +105,8 @@ public:
     // Opening channels. The stream a channel opens with: mobile (2) for devices of kinds 3 and
     // 4, else sub (1).
     static int liveStreamCode(const ZKDevice *device);
-    // The current user's live-view right and the device's own live permission for the channel,
-    // asked at the moment of the action.
+    // The current user's live-view right and, once the device has reported it, the device's own
+    // live permission for the channel, asked at the moment of the action.
     static bool mayViewLive(ZKGroupChannel *channel);
     // The one toast of a device or group opening with failed channels.
     static QString openFailureText(int failedCount, const QString &channelName, bool someOffline,

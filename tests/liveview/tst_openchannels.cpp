@@ -160,6 +160,7 @@ private slots:
     void openingAShownChannelMovesIt();
     void oneChannelIsCheckedFirst_data();
     void oneChannelIsCheckedFirst();
+    void deviceReportingNoPermissionsRestrictsNothing();
     void streamCodeIsWrittenBeforeOpening_data();
     void streamCodeIsWrittenBeforeOpening();
     void manyChannelsStopAtThePaneLimit_data();
@@ -277,6 +278,19 @@ void TestOpenChannels::oneChannelIsCheckedFirst_data()
     QTest::newRow("offline while previewing") << int(ZKGroupChannel::StateOfflineStreaming) << true << true << 578;
     QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 1482;
     QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 1482;
+}
+
+void TestOpenChannels::deviceReportingNoPermissionsRestrictsNothing()
+{
+    TestDevice plain(8, 2);
+    QVERIFY(ZKVideoScreen::mayViewLive(plain.channels[1]));
+    allowLive(plain.device.get());
+    denyLive(plain.device.get(), 1);
+    QVERIFY(ZKVideoScreen::mayViewLive(plain.channels[0]));
+    QVERIFY(!ZKVideoScreen::mayViewLive(plain.channels[1]));
+    QVERIFY(!ZKVideoScreen::mayViewLive(nullptr));
+    loginAs(ZKUser::Operator);
+    QVERIFY(!ZKVideoScreen::mayViewLive(plain.channels[0]));
 }
 
 void TestOpenChannels::oneChannelIsCheckedFirst()
@@ -964,7 +978,6 @@ void TestOpenChannels::deviceChannelsOpenAgainstTheEmulator()
     device->Password = QStringLiteral("admin123");
     device->login();
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
-    allowLive(device);
     for (ZKGroupChannel *c : live.channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
 
