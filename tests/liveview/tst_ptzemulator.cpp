@@ -207,6 +207,23 @@ void TestPtzEmulator::firstFamilyDeviceGetsPressReleasePresetAndCruise()
         QTableWidgetItem *name = g.panel()->presetTable()->item(0, 1);
         QVERIFY(name && !name->text().isEmpty());
     }
+
+    // The live page's own panel sends through the same receiver; the mark goes to it alone.
+    Widget_MainView_PTZ page;
+    connect(&page, &Widget_MainView_PTZ::ptzPresetCtrlReq, g.bars, &VideoControlBarManager::ptzPresetCtrl);
+    if (!page.compactLayout()) {
+        page.presetTable()->setCurrentCell(4, 0);
+        g.panel()->presetTable()->setCurrentCell(4, 0);
+        page.presetSetButton()->click();
+        calls = emu.ptzCalls(0);
+        QCOMPARE(calls.size(), 5);
+        QCOMPARE(calls[4].command, 91);
+        QCOMPARE(calls[4].values.value(0), 5);
+        QTableWidgetItem *pageName = page.presetTable()->item(4, 1);
+        QVERIFY(pageName && !pageName->text().isEmpty());
+        QTableWidgetItem *dialogName = g.panel()->presetTable()->item(4, 1);
+        QVERIFY(!dialogName || dialogName->text().isEmpty());
+    }
     QVERIFY(notices.notices.isEmpty());
 }
 
