@@ -7,6 +7,7 @@
 #include "previewvideo.h"
 #include "previewvideoframe.h"
 #include "screenswitchctrlmenu.h"
+#include "videocontrolbarmanager.h"
 #include "widget_mainview_date.h"
 #include "widget_mainview_layoutmenu.h"
 #include "widget_mainview_ptz.h"
@@ -28,6 +29,8 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -145,6 +148,8 @@ Widget_MainView::Widget_MainView(QWidget *owner)
     m_videoScreen = new ZKVideoScreen(nullptr);
     m_stack->addWidget(m_videoScreen);
     m_videoScreen->setLayout(layoutAt(m_layoutIndex));
+    m_controlBars = new VideoControlBarManager(m_videoScreen);
+    m_videoScreen->setControlBars(m_controlBars);
 
     m_restoreTimer = new QTimer(this);
     m_restoreTimer->setSingleShot(true);
@@ -168,7 +173,8 @@ Widget_MainView::~Widget_MainView()
     // The grid stops its panes as it goes; their news must not reach a page half torn down.
     disconnect(m_videoScreen, nullptr, this, nullptr);
     disconnect(m_tree, nullptr, this, nullptr);
-    delete m_videoScreen;
+    disconnect(m_ptz, nullptr, m_controlBars, nullptr);
+    delete m_videoScreen; // with its control bars
     m_videoScreen = nullptr;
     delete m_layoutMenu;
     delete m_switchMenu;
@@ -322,6 +328,9 @@ void Widget_MainView::connectPieces()
     connectTreeActions();
     connect(m_switchMenu, &ScreenSwitchCtrlMenu::autoSwitchScreenRequest, m_videoScreen, &ZKVideoScreen::nextScreenPage);
     connect(m_switchMenu, &ScreenSwitchCtrlMenu::updateRemainTicksRequest, m_remainLabel, &QLabel::setText);
+    connect(m_ptz, &Widget_MainView_PTZ::ptzNormalCtrlReq, m_controlBars, &VideoControlBarManager::ptzNormalCtrl);
+    connect(m_ptz, &Widget_MainView_PTZ::ptzPresetCtrlReq, m_controlBars, &VideoControlBarManager::ptzPresetCtrl);
+    connect(m_ptz, &Widget_MainView_PTZ::ptzCruiseCtrlReq, m_controlBars, &VideoControlBarManager::ptzCruiseCtrl);
     connect(m_videoScreen, &ZKVideoScreen::syncGroupTreeRequest, this, &Widget_MainView::doSyncCurrentTreeIndex);
     connect(m_videoScreen, &ZKVideoScreen::curVideoStatusChanged, this, &Widget_MainView::doCurVideoStatusChanged);
     connect(m_btnVolume, &QToolButton::clicked, this, &Widget_MainView::doSoundButtonClicked);
@@ -422,7 +431,20 @@ bool Widget_MainView::brand() const
 
 void Widget_MainView::setIcon(QToolButton *button, const QString &name)
 {
-    button->setIcon(QIcon(Model_ServiceLocator::iconPath(name)));
+    // A disabled button shows its picture faded: the skin's light icons on the dark bar look
+    // alike otherwise.
+    const QPixmap picture(Model_ServiceLocator::iconPath(name));
+    QIcon icon(picture);
+    if (!picture.isNull()) {
+        QPixmap faded(picture.size());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(0.35);
+        painter.drawPixmap(0, 0, picture);
+        painter.end();
+        icon.addPixmap(faded, QIcon::Disabled);
+    }
+    button->setIcon(icon);
     button->setProperty(kIconProperty, name);
 }
 
@@ -823,6 +845,10 @@ bool Widget_MainView::openChannelInGrid(ZKGroupChannel *channel)
         occupied.append(pane->channel() != nullptr);
     const int selected = int(panes.indexOf(m_videoScreen->selectedVideo()));
     const int index = paneForNewChannel(occupied, selected);
+    // Every opening asks for the device's light stream; the operator's choice comes later.
+    ZKGroupDevice *groupDevice = channel->groupDevice();
+    ZKDevice *device = groupDevice && !groupDevice->isVirtual ? groupDevice->device() : channel->device();
+    channel->StreamType = ushort(ZKVideoScreen::liveStreamCode(device));
     PreviewVideoFrame *cell = m_videoScreen->showChannelInPane(index, channel);
     if (!cell)
         return false;

@@ -20,6 +20,7 @@ class QTimer;
 class QToolButton;
 class Widget_MainView_Date;
 class MainViewActions;
+class VideoControlBarManager;
 class MainViewTree;
 class ScreenSwitchCtrlMenu;
 class Widget_MainView_PTZ;
@@ -63,6 +64,7 @@ public:
     bool liveAllOn() const { return m_liveAllOn; }
     int shownStreamCode() const;
     MainViewActions *actions() const { return m_actions; }
+    VideoControlBarManager *controlBarManager() const { return m_controlBars; }
     // The icon name a bottom button shows now (tests read the page's state through it).
     QString iconNameOf(const QToolButton *button) const;
     QToolButton *button(const char *objectName) const;
@@ -189,5 +191,6 @@ private:
     ScreenSwitchCtrlMenu *m_switchMenu = nullptr;
     QTimer *m_restoreTimer = nullptr;
     MainViewActions *m_actions = nullptr;
+    VideoControlBarManager *m_controlBars = nullptr;
     MainViewStatus m_pendingStatus;
 };

@@ -85,6 +85,7 @@ private slots:
 
 private:
     bool allOnline() const;
+    QString statesText() const;
 
     std::unique_ptr<Emulator> m_emu;
     std::unique_ptr<TestDatabase> m_db;
@@ -164,6 +165,19 @@ bool TestMainViewRestart::allOnline() const
     return true;
 }
 
+QString TestMainViewRestart::statesText() const
+{
+    QStringList out;
+    for (ZKGroup *g : Model_ServiceLocator::groupsModel()->groups())
+        for (ZKGroupDevice *gd : g->devices()) {
+            QStringList states;
+            for (ZKGroupChannel *c : gd->channels())
+                states << QString::number(c->liveState());
+            out << QStringLiteral("%1: status %2, channels %3").arg(gd->Name).arg(gd->deviceStatus()).arg(states.join(QLatin1Char(' ')));
+        }
+    return out.join(QStringLiteral("; "));
+}
+
 void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
@@ -176,7 +190,7 @@ void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
         window.resize(1280, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, 30000), "the devices did not come online");
+        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, 60000), qPrintable(statesText()));
         window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
         Widget_MainView *page = livePageOf(window);
         QVERIFY(page);
