@@ -38,11 +38,29 @@ Widget_MainView *liveOf(QWidget *page)
     return qobject_cast<Widget_MainView *>(page);
 }
 
+// What device sessions ask of the live pages themselves (the panes answer in ZKLiveViewHooks).
+class LivePageHooks : public ZKChainedHooks
+{
+public:
+    // After the distributor closed the other sounds, each page's volume button shows what its
+    // selected pane now does.
+    void refreshLiveSoundButtons() override
+    {
+        for (Widget_MainView *page : Widget_MainView::allPages())
+            page->refreshSoundButton();
+        next()->refreshLiveSoundButtons();
+    }
+};
+
 } // namespace
 
 void registerLiveViewPages()
 {
     ZKLiveViewHooks::ensureInstalled();
+    // Lives for the process, like the panes' hooks.
+    static auto *pageHooks = new LivePageHooks;
+    if (!pageHooks->isInstalled())
+        pageHooks->install();
 
     FeaturePageKind page;
     page.objectName = FeaturePages::objectNameOf(FeaturePages::MainView);

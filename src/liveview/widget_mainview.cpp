@@ -496,6 +496,15 @@ ZKGroupChannel *Widget_MainView::channelById(qint64 id) const
     return nullptr;
 }
 
+QList<Widget_MainView *> Widget_MainView::allPages()
+{
+    QList<Widget_MainView *> pages;
+    for (const QPointer<Widget_MainView> &page : std::as_const(livePages()))
+        if (page)
+            pages.append(page.data());
+    return pages;
+}
+
 int Widget_MainView::layoutIndexForChannels(int channelCount)
 {
     for (int i = 0; i < kPaneCounts.size(); ++i)

@@ -52,6 +52,8 @@ public:
     // missing values read as empty ones.
     static QVariantMap statusToMap(const MainViewStatus &status);
     static MainViewStatus statusFromMap(const QVariantMap &map);
+    // Every live page alive, in creation order.
+    static QList<Widget_MainView *> allPages();
     // The layout for n channels: the first of layouts 0 to 16 with at least n panes, else 17.
     static int layoutIndexForChannels(int channelCount);
 

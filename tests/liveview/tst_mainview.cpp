@@ -21,6 +21,8 @@
 #include "liveview/widget_mainview.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "liveview/screenswitchctrlmenu.h"
+#include "liveview/widget_mainview_layoutmenu.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/mainwindow_savedwindows.h"
@@ -155,6 +157,8 @@ private slots:
     void forcedPasswordChangeComesBeforeOpening_data();
     void forcedPasswordChangeComesBeforeOpening();
     void mainWindowOpensTheRegisteredPage();
+    void popupsOpenRightAboveTheirButtons();
+    void closedSoundsRefreshTheVolumeButton();
 
 private:
     std::unique_ptr<PageFixture> m_f;
@@ -587,6 +591,46 @@ void TestMainView::mainWindowOpensTheRegisteredPage()
         page->mutexStopAllPreview();
     }
     Window_Main::setExitQuestionHandler({});
+}
+
+void TestMainView::popupsOpenRightAboveTheirButtons()
+{
+    Widget_MainView page(nullptr);
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QToolButton *layoutButton = page.button("m_pBtnLayout");
+    const QPoint layoutAt = layoutButton->parentWidget()->mapToGlobal(layoutButton->pos());
+    page.showLayoutMenu();
+    QCOMPARE(page.layoutMenu()->geometry(), QRect(layoutAt.x(), layoutAt.y() - 140, 255, 140));
+    // Choosing a layout keeps the popup open and applies the layout.
+    page.layoutMenu()->button(10)->click();
+    QCOMPARE(page.layoutIndex(), 10);
+    QVERIFY(page.layoutMenu()->isVisible());
+    page.layoutMenu()->hide();
+
+    QToolButton *sequenceButton = page.button("m_pBtnAutoSwitchScreen");
+    const QPoint sequenceAt = sequenceButton->parentWidget()->mapToGlobal(sequenceButton->pos());
+    page.showScreenAutoSwitchMenu();
+    // The popup keeps its own form's minimum width; its place and height are the page's.
+    QCOMPARE(page.switchMenu()->geometry().topLeft(), QPoint(sequenceAt.x(), sequenceAt.y() - 250));
+    QCOMPARE(page.switchMenu()->height(), 250);
+    QVERIFY(page.switchMenu()->width() >= 325);
+    page.switchMenu()->hide();
+}
+
+void TestMainView::closedSoundsRefreshTheVolumeButton()
+{
+    registerLiveViewPages();
+    Widget_MainView page(nullptr);
+    ZKVideoScreen *grid = page.videoScreen();
+    grid->showChannelInPane(0, m_f->channels().at(0));
+    grid->setSelectedVideo(grid->panes().at(0));
+    page.updateSoundBtnStatus(true);
+    QCOMPARE(page.iconNameOf(page.button("m_pBtnVolume")), QStringLiteral("playback-sound_on"));
+    // The distributor closed every other sound: the button shows the selected pane's sound again.
+    subsystemHooks()->refreshLiveSoundButtons();
+    QCOMPARE(page.iconNameOf(page.button("m_pBtnVolume")), QStringLiteral("playback-sound_off"));
 }
 
 QTEST_MAIN(TestMainView)
