@@ -159,6 +159,7 @@ private slots:
     void mainWindowOpensTheRegisteredPage();
     void popupsOpenRightAboveTheirButtons();
     void closedSoundsRefreshTheVolumeButton();
+    void volumeButtonPerSoundSetting();
 
 private:
     std::unique_ptr<PageFixture> m_f;
@@ -631,6 +632,34 @@ void TestMainView::closedSoundsRefreshTheVolumeButton()
     // The distributor closed every other sound: the button shows the selected pane's sound again.
     subsystemHooks()->refreshLiveSoundButtons();
     QCOMPARE(page.iconNameOf(page.button("m_pBtnVolume")), QStringLiteral("playback-sound_off"));
+}
+
+void TestMainView::volumeButtonPerSoundSetting()
+{
+    const bool multi = AppConfig::instance()->enableMultiSound.value();
+    Widget_MainView page(nullptr);
+    ZKVideoScreen *grid = page.videoScreen();
+    grid->showChannelInPane(0, m_f->channels().at(0));
+    grid->paneAt(1);
+    QToolButton *volume = page.button("m_pBtnVolume");
+
+    // One sound at a time: an empty selected pane leaves the button as it is.
+    AppConfig::instance()->enableMultiSound.setValue(false);
+    grid->setSelectedVideo(grid->panes().at(1));
+    page.doSoundButtonClicked();
+    QVERIFY(!page.soundOn());
+    QCOMPARE(page.iconNameOf(volume), QStringLiteral("playback-sound_off"));
+
+    // Several sounds: the button switches every pane's sound and shows it.
+    AppConfig::instance()->enableMultiSound.setValue(true);
+    grid->setSelectedVideo(grid->panes().at(0));
+    page.doSoundButtonClicked();
+    QVERIFY(page.soundOn());
+    QCOMPARE(page.iconNameOf(volume), QStringLiteral("playback-sound_on"));
+    page.doSoundButtonClicked();
+    QVERIFY(!page.soundOn());
+    QCOMPARE(page.iconNameOf(volume), QStringLiteral("playback-sound_off"));
+    AppConfig::instance()->enableMultiSound.setValue(multi);
 }
 
 QTEST_MAIN(TestMainView)
