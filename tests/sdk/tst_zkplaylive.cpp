@@ -144,9 +144,12 @@ private slots:
         QTest::addColumn<int>("cushionMs");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        // Upper bounds leave room for a slow machine; "off" stays below the default 500 ms.
-        QTest::newRow("off: at once") << 0 << 0 << 450;
-        QTest::newRow("500 ms") << 500 << 490 << 3000;
+        QTest::addColumn<int>("aheadMs");
+        // Off, a picture 2.5 s ahead in the stream is shown as soon as it arrives: both come
+        // long before the 3 s a cushion of the default 500 ms and pacing would take, with room
+        // to spare for a slow machine. With a cushion the first picture waits for it.
+        QTest::newRow("off: at once") << 0 << 0 << 2500 << 2500;
+        QTest::newRow("500 ms") << 500 << 490 << 3000 << 0;
     }
 
     void cushionDelaysTheFirstPicture()
@@ -154,7 +157,9 @@ private slots:
         QFETCH(int, cushionMs);
         QFETCH(int, minMs);
         QFETCH(int, maxMs);
+        QFETCH(int, aheadMs);
         const auto frames = makeStream(352, 288, 3, kBaseUs);
+        const auto ahead = makeStream(352, 288, 1, kBaseUs + int64_t(aheadMs) * 1000);
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
         InstanceGuard liveGuard(live);
@@ -164,8 +169,10 @@ private slots:
         ZKPlayStartPlay(live);
         QElapsedTimer t;
         t.start();
-        feed(live, frames[0]);
-        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        QCOMPARE(feed(live, frames[0]), 0);
+        if (aheadMs)
+            QCOMPARE(feed(live, ahead[0]), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= (aheadMs ? 2u : 1u); }));
         const qint64 elapsed = t.elapsed();
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
         ZKPlayDestroyPlayInstance(live);

@@ -332,7 +332,9 @@ void TestMediaRecord::playbackRepositionsAndPauses()
     const QDateTime target = kDayTen.addSecs(10 * 60 + 30);
     p.context->clearOnReposition = 1;
     QZKAdapterReposRecordData(p.handle, p.context, usOf(target));
-    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 10000),
+    // Stream data the device sent before the reposition is still played first; on a busy
+    // machine the player may have asked ahead for several batches of it.
+    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 30000),
              qPrintable(QString::number((p.played() - usOf(target)) / 1000)));
     QVERIFY(p.played() < usOf(target.addSecs(5)));
 

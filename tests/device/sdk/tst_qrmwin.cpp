@@ -559,7 +559,7 @@ private slots:
                 if (p.code == 290)
                     return true;
             return false;
-        }, 30000));
+        }, 90000)); // fifty seconds of recording; slow on a busy machine with sanitizers
         for (const auto &p : sink.progress) {
             QVERIFY(p.code == 295 || p.code == 290);
             if (p.code == 295) {
