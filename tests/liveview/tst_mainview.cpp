@@ -138,6 +138,8 @@ private slots:
     void init();
     void cleanup();
 
+    void paneForANewChannel_data();
+    void paneForANewChannel();
     void layoutForChannelCount_data();
     void layoutForChannelCount();
     void editionsBuildTheirOwnBar_data();
@@ -184,6 +186,25 @@ void TestMainView::cleanup()
     setForcedPasswordRunner({});
     FeaturePages::clear();
     m_f.reset();
+}
+
+void TestMainView::paneForANewChannel_data()
+{
+    QTest::addColumn<QVector<bool>>("occupied");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("pane");
+    QTest::newRow("the selected pane") << QVector<bool>{true, false, false} << 0 << 0;
+    QTest::newRow("first empty pane") << QVector<bool>{true, true, false, false} << -1 << 2;
+    QTest::newRow("all taken: the last") << QVector<bool>{true, true, true} << -1 << 2;
+    QTest::newRow("no panes yet") << QVector<bool>{} << -1 << 0;
+}
+
+void TestMainView::paneForANewChannel()
+{
+    QFETCH(QVector<bool>, occupied);
+    QFETCH(int, selected);
+    QFETCH(int, pane);
+    QCOMPARE(Widget_MainView::paneForNewChannel(occupied, selected), pane);
 }
 
 void TestMainView::layoutForChannelCount_data()
