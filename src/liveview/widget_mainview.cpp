@@ -151,10 +151,6 @@ Widget_MainView::Widget_MainView(QWidget *owner)
     m_controlBars = new VideoControlBarManager(m_videoScreen);
     m_videoScreen->setControlBars(m_controlBars);
 
-    m_restoreTimer = new QTimer(this);
-    m_restoreTimer->setSingleShot(true);
-    m_restoreTimer->setInterval(kRestoreDelayMs);
-    connect(m_restoreTimer, &QTimer::timeout, this, &Widget_MainView::reopenSavedPanes);
 
     m_actions = new MainViewActions(this, m_videoScreen, this);
     m_actions->setCurrentIndexSource([tree = m_tree] { return tree->currentIndex(); });
@@ -483,19 +479,6 @@ ZKGroupDevice *Widget_MainView::groupDeviceOfIndex(const QModelIndex &index) con
     return static_cast<ZKGroupDevice *>(index.internalPointer());
 }
 
-ZKGroupChannel *Widget_MainView::channelById(qint64 id) const
-{
-    ZKGroupsModel *model = groupsModel();
-    if (!model || id == 0)
-        return nullptr;
-    for (ZKGroup *group : model->groups())
-        for (ZKGroupDevice *device : group->devices())
-            for (ZKGroupChannel *channel : device->channels())
-                if (channel->ID == id)
-                    return channel;
-    return nullptr;
-}
-
 QList<Widget_MainView *> Widget_MainView::allPages()
 {
     QList<Widget_MainView *> pages;
@@ -511,16 +494,6 @@ int Widget_MainView::layoutIndexForChannels(int channelCount)
         if (kPaneCounts.at(i) >= channelCount)
             return i;
     return kLargestLayoutIndex;
-}
-
-int Widget_MainView::paneForNewChannel(const QVector<bool> &occupied, int selected)
-{
-    if (selected >= 0 && selected < occupied.size())
-        return selected;
-    const int empty = int(occupied.indexOf(false));
-    if (empty >= 0)
-        return empty;
-    return occupied.isEmpty() ? 0 : int(occupied.size()) - 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -544,11 +517,7 @@ void Widget_MainView::mutexStopAllPreview()
 void Widget_MainView::restoreOpenChannels()
 {
     // Reopens what mutexStopAllPreview remembered, in the current layout.
-    QList<ZKGroupChannel *> remembered = m_videoScreen->rememberedChannels();
-    m_videoScreen->rememberedChannels().clear();
-    for (ZKGroupChannel *channel : std::as_const(remembered))
-        if (!getPreviewVideoByChannel(channel))
-            openChannelInGrid(channel);
+    m_videoScreen->restoreOpenChannels(-1);
 }
 
 void Widget_MainView::refreshSoundButton()
@@ -566,9 +535,7 @@ void Widget_MainView::openAllGroups()
     if (!model)
         return;
     m_videoScreen->setOpenMode(ZKVideoScreen::OpenAll);
-    for (ZKGroup *group : model->groups())
-        for (ZKGroupDevice *device : group->devices())
-            openDeviceInGrid(device);
+    m_videoScreen->openAllGroups();
 }
 
 QVariantMap Widget_MainView::saveState() const
@@ -649,64 +616,18 @@ void Widget_MainView::setViewStatus(const MainViewStatus &status)
     if (m_videoScreen->controlBars())
         m_videoScreen->controlBars()->hideControlBar();
     m_videoScreen->setLayout(layoutAt(m_layoutIndex));
-    m_pendingStatus = status;
     m_switchMenu->restoreSwitchState(status.autoSwitchInterval, status.autoSwitchIndependent, status.autoSwitchIsOn);
-    const AppConfig *config = AppConfig::instance();
-    if (config && config->liveViewStatus.value())
-        m_restoreTimer->start();
+    m_videoScreen->setPendingRestore(status);
+}
+
+QTimer *Widget_MainView::restoreTimer() const
+{
+    return m_videoScreen->restoreTimer();
 }
 
 void Widget_MainView::reopenSavedPanes()
 {
-    const MainViewStatus status = m_pendingStatus;
-    m_pendingStatus = MainViewStatus();
-    const int paneLimit = ZKVideoScreenLayoutManager::instance()->layout(kLargestLayoutIndex)->videoCount();
-    PreviewVideoFrame *selected = nullptr;
-    for (const VideoStatus &saved : status.videos) {
-        if (saved.videoIndex < 0 || saved.videoIndex >= paneLimit)
-            continue;
-        ZKGroupChannel *channel = channelById(saved.groupChannelID);
-        if (!channel || getPreviewVideoByChannel(channel))
-            continue;
-        PreviewVideoFrame *pane = m_videoScreen->paneAt(saved.videoIndex);
-        if (!pane || pane->channel())
-            continue;
-        const auto open = [this, channel, index = saved.videoIndex, sound = saved.isSoundOn]() -> PreviewVideoFrame * {
-            const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-            // The rights are those of whoever is logged in now, not of who saved the page.
-            if (!right || !right->canLiveView(channel) || !deviceAllows(channel, ZKGroupDevice::LiveRight))
-                return nullptr;
-            PreviewVideoFrame *cell = m_videoScreen->showChannelInPane(index, channel);
-            if (cell && sound)
-                cell->setSound(true);
-            return cell;
-        };
-        const bool online = channel->liveState() == ZKGroupChannel::StateOnline;
-        if (online) {
-            PreviewVideoFrame *cell = open();
-            if (cell && saved.isCurSelected)
-                selected = cell;
-            continue;
-        }
-        // The device is still logging in: the pane opens once it is up, if still empty then.
-        connect(
-            channel, &ZKGroupChannel::LoginSuccess, this,
-            [this, channel, open, index = saved.videoIndex, select = saved.isCurSelected](QList<ZKGroupChannel *>, int, int) {
-                if (channel->liveState() != ZKGroupChannel::StateOnline || getPreviewVideoByChannel(channel))
-                    return;
-                PreviewVideoFrame *pane = m_videoScreen->paneAt(index);
-                PreviewVideoFrame *cell = pane && !pane->channel() ? open() : nullptr;
-                if (cell && select)
-                    m_videoScreen->setSelectedVideo(cell);
-                m_videoScreen->updatePageInfo();
-            },
-            Qt::SingleShotConnection);
-    }
-    if (selected)
-        m_videoScreen->setSelectedVideo(selected);
-    m_videoScreen->restoreLayout(qMax(0, status.screenBeginIndex));
-    if (status.isScreenEnlarge && selected && !m_videoScreen->isEnlarged())
-        m_videoScreen->maxmizeOrRestoreVideo(false);
+    m_videoScreen->doRestorePreview();
     m_videoScreen->updatePageInfo();
 }
 
@@ -795,7 +716,8 @@ void Widget_MainView::doTreeItemDoubleClicked(const QModelIndex &index)
         }
         return;
     }
-    if (openChannelInGrid(channel) && getPreviewVideoByChannel(channel))
+    m_videoScreen->openChannel(channel);
+    if (getPreviewVideoByChannel(channel))
         doCurVideoStatusChanged(m_videoScreen->selectedVideo());
 }
 
@@ -820,7 +742,7 @@ void Widget_MainView::openAllChannel(ZKGroupDevice *groupDevice, const QModelInd
     switchScreenLayout(layoutIndexForChannels(int(groupDevice->channels().size())));
     m_videoScreen->setOpenMode(ZKVideoScreen::OpenDevice);
     m_videoScreen->setLastDroppedObject(groupDevice);
-    openDeviceInGrid(groupDevice);
+    m_videoScreen->openDeviceRequest(groupDevice, QModelIndex());
 }
 
 void Widget_MainView::openAllChannel(ZKGroupDevice *groupDevice)
@@ -839,50 +761,6 @@ bool Widget_MainView::passwordAccepted(ZKDevice *device)
         return true;
     runForcedPasswordChange(device, kPasswordTitle, kPasswordChanged, kPasswordNotChanged);
     return false;
-}
-
-bool Widget_MainView::openChannelInGrid(ZKGroupChannel *channel)
-{
-    if (!channel || channel->liveState() != ZKGroupChannel::StateOnline)
-        return false;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canLiveView(channel) || !deviceAllows(channel, ZKGroupDevice::LiveRight))
-        return false;
-    const QVector<PreviewVideoFrame *> &panes = m_videoScreen->panes();
-    QVector<bool> occupied;
-    for (PreviewVideoFrame *pane : panes)
-        occupied.append(pane->channel() != nullptr);
-    const int selected = int(panes.indexOf(m_videoScreen->selectedVideo()));
-    const int index = paneForNewChannel(occupied, selected);
-    // Every opening asks for the device's light stream; the operator's choice comes later.
-    ZKGroupDevice *groupDevice = channel->groupDevice();
-    ZKDevice *device = groupDevice && !groupDevice->isVirtual ? groupDevice->device() : channel->device();
-    channel->StreamType = ushort(ZKVideoScreen::liveStreamCode(device));
-    PreviewVideoFrame *cell = m_videoScreen->showChannelInPane(index, channel);
-    if (!cell)
-        return false;
-    m_videoScreen->setSelectedVideo(cell);
-    m_videoScreen->updatePageInfo();
-    return true;
-}
-
-void Widget_MainView::openDeviceInGrid(ZKGroupDevice *groupDevice)
-{
-    if (!groupDevice)
-        return;
-    m_videoScreen->setSelectedVideo(nullptr);
-    for (ZKGroupChannel *channel : groupDevice->channels()) {
-        if (getPreviewVideoByChannel(channel))
-            continue;
-        QVector<bool> occupied;
-        for (PreviewVideoFrame *pane : m_videoScreen->panes())
-            occupied.append(pane->channel() != nullptr);
-        if (!occupied.contains(false) && occupied.size() >= m_videoScreen->panesPerPage())
-            break;
-        openChannelInGrid(channel);
-        m_videoScreen->setSelectedVideo(nullptr);
-    }
-    m_videoScreen->updatePageInfo();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -41,7 +41,6 @@ class Widget_MainView : public QFrame
 public:
     static constexpr int kDefaultLayoutIndex = 1;
     static constexpr int kLargestLayoutIndex = 17;
-    static constexpr int kRestoreDelayMs = 600;
     static constexpr int kTreeWidth = 200;
     static constexpr int kControlBarHeight = 60;
 
@@ -76,14 +75,13 @@ public:
     Widget_MainView_PTZ *ptzPanel() const { return m_ptz; }
     ScreenSwitchCtrlMenu *switchMenu() const { return m_switchMenu; }
     // The delay before a restored page reopens its panes (tests drive it by hand).
-    QTimer *restoreTimer() const { return m_restoreTimer; }
+    QTimer *restoreTimer() const;
 
     void getViewStatus(MainViewStatus &status) const;
     void setViewStatus(const MainViewStatus &status);
 
     // Where a channel opens when the grid's own opening is not at hand: the selected pane, else
     // the first empty pane, else the last one.
-    static int paneForNewChannel(const QVector<bool> &occupied, int selected);
 
 public slots:
     // Found by name by the main window and its tabs.
@@ -152,11 +150,8 @@ private:
     ZKGroupsModel *groupsModel() const;
     ZKGroupChannel *channelOfIndex(const QModelIndex &index) const;
     ZKGroupDevice *groupDeviceOfIndex(const QModelIndex &index) const;
-    ZKGroupChannel *channelById(qint64 id) const;
     // True when the device may be used now; otherwise runs the forced password change.
     bool passwordAccepted(ZKDevice *device);
-    bool openChannelInGrid(ZKGroupChannel *channel);
-    void openDeviceInGrid(ZKGroupDevice *groupDevice);
     void resetSoundButton();
     bool brand() const;
     bool flag(int n) const;
@@ -191,8 +186,6 @@ private:
     QLabel *m_infoLabel = nullptr;
     Widget_MainView_LayoutMenu *m_layoutMenu = nullptr;
     ScreenSwitchCtrlMenu *m_switchMenu = nullptr;
-    QTimer *m_restoreTimer = nullptr;
     MainViewActions *m_actions = nullptr;
     VideoControlBarManager *m_controlBars = nullptr;
-    MainViewStatus m_pendingStatus;
 };

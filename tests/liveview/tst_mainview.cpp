@@ -66,6 +66,8 @@ public:
             device->User = QStringLiteral("admin");
             device->Password = QStringLiteral("admin");
             device->ChannelNum = 4;
+            // An all-analogue recorder: its channels need no per-channel status table.
+            device->devInfo.setByte(ZKDevInfoRecord::kTotalChannels, 4);
             device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 4);
             // As the device reports at login: every channel may be watched and steered.
             for (ZKChannelPermission &permission : device->channelPermissions) {
@@ -79,6 +81,10 @@ public:
     }
     void markOnline()
     {
+        for (ZKGroup *g : Model_ServiceLocator::groupsModel()->groups())
+            for (ZKGroupDevice *gd : g->devices())
+                if (ZKDevice *device = gd->device())
+                    device->setStatus(ZKDevice::Online);
         for (ZKGroupChannel *c : channels())
             c->setLiveState(ZKGroupChannel::StateOnline, false);
     }
@@ -138,8 +144,6 @@ private slots:
     void init();
     void cleanup();
 
-    void paneForANewChannel_data();
-    void paneForANewChannel();
     void layoutForChannelCount_data();
     void layoutForChannelCount();
     void editionsBuildTheirOwnBar_data();
@@ -186,25 +190,6 @@ void TestMainView::cleanup()
     setForcedPasswordRunner({});
     FeaturePages::clear();
     m_f.reset();
-}
-
-void TestMainView::paneForANewChannel_data()
-{
-    QTest::addColumn<QVector<bool>>("occupied");
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<int>("pane");
-    QTest::newRow("the selected pane") << QVector<bool>{true, false, false} << 0 << 0;
-    QTest::newRow("first empty pane") << QVector<bool>{true, true, false, false} << -1 << 2;
-    QTest::newRow("all taken: the last") << QVector<bool>{true, true, true} << -1 << 2;
-    QTest::newRow("no panes yet") << QVector<bool>{} << -1 << 0;
-}
-
-void TestMainView::paneForANewChannel()
-{
-    QFETCH(QVector<bool>, occupied);
-    QFETCH(int, selected);
-    QFETCH(int, pane);
-    QCOMPARE(Widget_MainView::paneForNewChannel(occupied, selected), pane);
 }
 
 void TestMainView::layoutForChannelCount_data()
