@@ -42,6 +42,9 @@ namespace {
 
 constexpr int kStatusReportSize = 896;
 constexpr int kChannelStatusSize = 56;
+constexpr int kChannelItemHeader = 8;
+// Sub stream, mobile stream, colour adjustment and PTZ.
+constexpr uint32_t kChannelAbilities = 0x2 | 0x4 | 0x10 | 0x400;
 constexpr int kRecordReportSize = 32;
 constexpr int kHddBlockSize = 44;
 constexpr int kAlarmMaskSize = 104;
@@ -826,12 +829,15 @@ bool Connection::answerSimpleCmd(int command, int code)
     case 611:
     case 614: {
         QByteArray items;
+        // Each item: its size, a reserved word, then the channel's 56-byte status record
+        // (connection state at 28, stream and control abilities at 44).
         for (int i = 0; i < channels; ++i) {
-            QByteArray item(kChannelStatusSize, '\0');
+            QByteArray item(kChannelItemHeader + kChannelStatusSize, '\0');
             auto *b = reinterpret_cast<uint8_t *>(item.data());
-            putU32(b, f == Fault::BadMessages ? 0u : uint32_t(kChannelStatusSize));
-            b[28] = i < m_dev->spec.analogChannels ? 0 : 2;
-            b[44] = 0x3;
+            putU32(b, f == Fault::BadMessages ? 0u : uint32_t(item.size()));
+            uint8_t *record = b + kChannelItemHeader;
+            record[28] = i < m_dev->spec.analogChannels ? 0 : 2;
+            putU32(record + 44, kChannelAbilities);
             items += item;
         }
         return message(code, items);
