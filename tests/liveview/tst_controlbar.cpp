@@ -87,7 +87,8 @@ struct GridFixture
         grid.setControlBars(bars);
         grid.setLayout(layoutAt(1));
         grid.show();
-        QTest::qWaitForWindowExposed(&grid);
+        if (!QTest::qWaitForWindowExposed(&grid))
+            qWarning("the grid was not shown");
     }
     ~GridFixture() { grid.stopAllPreview(); }
 

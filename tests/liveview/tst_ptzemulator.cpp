@@ -100,7 +100,8 @@ struct PtzGrid
         grid.setControlBars(bars);
         grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1));
         grid.show();
-        QTest::qWaitForWindowExposed(&grid);
+        if (!QTest::qWaitForWindowExposed(&grid))
+            qWarning("the grid was not shown");
         grid.showChannelInPane(0, channel);
         grid.setSelectedVideo(grid.panes()[0]);
         bars->openPtzPanel();
