@@ -143,6 +143,7 @@ private slots:
     void firstFamilyDeviceGetsPressReleasePresetAndCruise();
     void secondFamilyDeviceGetsPressAndRelease();
     void zoomClickWithoutDragShowsTheWholePicture();
+    void colourPanelReadsAndWritesTheDevice_data();
     void colourPanelReadsAndWritesTheDevice();
 };
 
@@ -310,15 +311,35 @@ void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
 
 // The colour button opens the panel with the colours the device reports for the channel; a moved
 // slider goes to the device at once, and the default button restores the device's own colours.
+void TestPtzEmulator::colourPanelReadsAndWritesTheDevice_data()
+{
+    QTest::addColumn<int>("factoryType");
+    QTest::addColumn<QList<int>>("deviceColours");
+    QTest::newRow("first family") << 0 << QList<int>{32, 32, 32, 32};
+    QTest::newRow("second family") << 1 << QList<int>{30, 33, 30, 29};
+}
+
 void TestPtzEmulator::colourPanelReadsAndWritesTheDevice()
 {
-    orvadex::emu::JsonDeviceOptions options;
-    options.channels = kChannels;
-    JsonDevices devices(options);
+    QFETCH(int, factoryType);
+    QFETCH(QList<int>, deviceColours);
+    orvadex::emu::JsonDeviceOptions jsonOptions;
+    jsonOptions.channels = kChannels;
+    JsonDevices devices(jsonOptions);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(devices.start(&error), qPrintable(error));
+    if (factoryType == 0)
+        QVERIFY2(emu.start(&error), qPrintable(error));
+    else
+        QVERIFY2(devices.start(&error), qPrintable(error));
     NoticeCatcher notices;
-    EmuDevice d(devices.port(0), 1);
+    EmuDevice d(factoryType == 0 ? emu.port(0) : devices.port(0), factoryType);
     QVERIFY(d.login());
     PtzGrid g(d.channels[kChannel]);
     g.bars->hidePtzDialog();
@@ -342,18 +363,24 @@ void TestPtzEmulator::colourPanelReadsAndWritesTheDevice()
         panel->getValues(&c, &b, &ct, &s, &sh);
         return QList<int>{c, b, ct, s};
     };
-    QCOMPARE(values(), (QList<int>{30, 33, 30, 29})); // the device's present colours
+    QCOMPARE(values(), deviceColours); // the device's present colours
 
     panel->slider(PreviewRgbPanel::Brightness)->setValue(40);
     QCOMPARE(panel->infoText(), uiText(755));
     uint8_t c = 0, b = 0, ct = 0, s = 0, sh = 0, range = 0;
     pane->previewVideo()->getVideoColor(&c, &b, &ct, &s, &sh, &range);
-    QCOMPARE(QList<int>({c, b, ct, s}), (QList<int>{30, 40, 30, 29}));
+    QList<int> moved = deviceColours;
+    moved[1] = 40;
+    QCOMPARE(QList<int>({c, b, ct, s}), moved);
+    // Only the pane's own channel changed on the device.
+    PreviewVideoFrame *other = g.grid.panes()[0];
+    other->previewVideo()->getVideoColor(&c, &b, &ct, &s, &sh, &range);
+    QCOMPARE(QList<int>({c, b, ct, s}), deviceColours);
 
     panel->slider(PreviewRgbPanel::Colour)->setValue(12);
     panel->defaultButton()->click();
     QCOMPARE(panel->infoText(), uiText(757));
-    QCOMPARE(values(), (QList<int>{30, 33, 30, 29}));
+    QCOMPARE(values(), deviceColours);
     QVERIFY2(notices.notices.isEmpty(), qPrintable(notices.texts().join(QLatin1Char('|'))));
     panel->hide();
 }

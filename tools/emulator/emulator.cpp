@@ -52,6 +52,7 @@ constexpr int kLogEntrySize = 128;
 constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
+constexpr int kParamColour = 508, kParamColourSize = 16;
 constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
 constexpr int kMaxStoredRecord = 1024 * 1024;
 constexpr int kRebootCommand = 303;
@@ -62,10 +63,25 @@ struct ParamValue
     QList<QByteArray> items;
 };
 
+uint32_t colourSelector(int channel)
+{
+    return channel < 32 ? 1u << channel : uint32_t(channel) - 0x10000u;
+}
+
 QByteArray sizedRecord(int size)
 {
     QByteArray r(size, '\0');
     putU32(reinterpret_cast<uint8_t *>(r.data()), uint32_t(size));
+    return r;
+}
+
+// A channel's own picture settings, which the default flag of a written record restores.
+QByteArray defaultColour(uint32_t selector)
+{
+    QByteArray r = sizedRecord(16);
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    putU32(b + 4, selector);
+    b[8] = b[9] = b[10] = b[11] = 32;
     return r;
 }
 
@@ -455,6 +471,12 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
     case kParamMotion:
         for (int i = 0; i < dev.spec.channels; ++i)
             v.items << sizedRecord(kParamMotionSize);
+        break;
+    case kParamColour:
+        // One record per channel, picked by its selector: mid-range picture settings.
+        for (int i = 0; i < dev.spec.channels; ++i) {
+            v.items << defaultColour(colourSelector(i));
+        }
         break;
     case kParamTime:
         v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
@@ -893,8 +915,7 @@ bool Connection::handle(Frame &f)
         const int type = rd.i32();
         const uint32_t kind = rd.u32();
         const bool hasCond = rd.u8() != 0;
-        if (hasCond)
-            rd.skip(36);
+        const QByteArray condition = hasCond ? rd.bytes(36) : QByteArray();
         rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
@@ -905,6 +926,18 @@ bool Connection::handle(Frame &f)
                 v = m_dev->params.value(type);
             else
                 v = m_emu->defaultParam(*m_dev, type);
+        }
+        if (type == kParamColour && hasCond) {
+            // Only the channels the condition names: bit n of word n / 32 after its size.
+            const auto *c = reinterpret_cast<const uint8_t *>(condition.constData());
+            QList<QByteArray> chosen;
+            for (int i = 0; i < m_dev->spec.channels && i < 256; ++i)
+                if (getU32(c + 4 + 4 * (i / 32)) & (1u << (i % 32)))
+                    for (const auto &item : std::as_const(v.items))
+                        if (item.size() >= kParamColourSize
+                            && getU32(reinterpret_cast<const uint8_t *>(item.constData()) + 4) == colourSelector(i))
+                            chosen << item;
+            v.items = chosen;
         }
         if (type == kParamUsers) {
             // Device passwords are never read back.
@@ -945,6 +978,20 @@ bool Connection::handle(Frame &f)
         if (!m_dev->params.contains(type))
             m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
         ParamValue &v = m_dev->params[type];
+        if (type == kParamColour) {
+            // Each record replaces the stored one of the channel its selector names.
+            for (const auto &r : std::as_const(records)) {
+                if (r.size() < kParamColourSize)
+                    return reply(f, StatusBadRequest);
+                const uint32_t selector = getU32(reinterpret_cast<const uint8_t *>(r.constData()) + 4);
+                for (auto &item : v.items)
+                    if (item.size() >= kParamColourSize
+                        && getU32(reinterpret_cast<const uint8_t *>(item.constData()) + 4) == selector)
+                        item = r.at(12) ? defaultColour(selector) : r.left(kParamColourSize);
+            }
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
+        }
         // With a condition the records are the item list; without, the first is the header
         // and any further ones are the items.
         if (hasCond) {

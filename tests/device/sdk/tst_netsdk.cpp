@@ -427,8 +427,8 @@ void TestNetSdk::simpleCommandsProduceDeviceMessages_data()
     QTest::addColumn<int>("message");
     QTest::addColumn<int>("length");
     QTest::newRow("status report") << 890 << 610 << 610 << 896;
-    QTest::newRow("remote channel status") << 890 << 611 << 611 << 56 * 16;
-    QTest::newRow("remote channel status, other form") << 890 << 614 << 614 << 56 * 16;
+    QTest::newRow("remote channel status") << 890 << 611 << 611 << (8 + 56) * 16;
+    QTest::newRow("remote channel status, other form") << 890 << 614 << 614 << (8 + 56) * 16;
     QTest::newRow("record reports") << 890 << 616 << 616 << 32 * 16;
     QTest::newRow("FTP upgrade start") << 320 << 0 << 203 << 4;
 }
