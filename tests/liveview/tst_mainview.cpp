@@ -158,6 +158,7 @@ private slots:
     void deviceOwnPermissionDecidesWhenReported();
     void viewStateSurvivesTheLayoutFileAndReopensLater();
     void viewStateStaysClosedWithoutTheSetting();
+    void emptyPageKeepsItsEntry();
     void badSavedValuesAreSkipped();
     void reopenChecksTheRightsOfTheUserNow();
     void forcedPasswordChangeComesBeforeOpening_data();
@@ -469,6 +470,38 @@ void TestMainView::viewStateSurvivesTheLayoutFileAndReopensLater()
     QCOMPARE(page.videoScreen()->panes().at(5)->channel(), channels.at(7));
     QCOMPARE(page.videoScreen()->selectedVideo(), page.videoScreen()->panes().at(2));
     QCOMPARE(page.saveState(), saved);
+}
+
+// A page without open panes still has its entry in the layout file, with its layout.
+void TestMainView::emptyPageKeepsItsEntry()
+{
+    QVariantMap saved;
+    {
+        Widget_MainView page(nullptr);
+        page.switchScreenLayout(3);
+        saved = page.saveState();
+    }
+    QTemporaryDir dir;
+    QSettings file(dir.filePath(QStringLiteral("status.ini")), QSettings::IniFormat);
+    WindowStatus window;
+    window.isMainWindow = true;
+    ViewStatus view;
+    view.viewType = FeaturePages::MainView;
+    view.mainViewStates.append(saved);
+    window.views.append(view);
+    SavedWindows::saveWindowStatus(file, {window});
+    QCOMPARE(file.value(QStringLiteral("window_status/1/view_status/1/mainview_status/size")).toInt(), 1);
+    const QList<WindowStatus> read = SavedWindows::restoreWindowStatus(file);
+    QCOMPARE(read.at(0).views.at(0).mainViewStates.size(), 1);
+    const MainViewStatus status = Widget_MainView::statusFromMap(read.at(0).views.at(0).mainViewStates.at(0));
+    QCOMPARE(status.screenIndex, 3);
+    QVERIFY(status.videos.isEmpty());
+    Widget_MainView page(nullptr);
+    page.setViewStatus(status);
+    QCOMPARE(page.layoutIndex(), 3);
+    page.restoreTimer()->stop();
+    QMetaObject::invokeMethod(&page, "reopenSavedPanes", Qt::DirectConnection);
+    QCOMPARE(page.videoScreen()->getOpenedVideoCount(), 0);
 }
 
 void TestMainView::viewStateStaysClosedWithoutTheSetting()
