@@ -458,9 +458,17 @@ void ZKDevice::handleConnectionCode(int code)
 {
     switch (code) {
     case kLoggedIn: {
-        if (queryDeviceInfo(m_session, devInfo) != 0
-            || (edition(44) && devInfo.byte(ZKDevInfoRecord::kLoginAccepted) == 0)) {
+        if (queryDeviceInfo(m_session, devInfo) != 0) {
+            // A slow or broken answer is no login, but no reason to give the device up: the
+            // session tries again as after a lost connection.
             qWarning() << "device" << Name << "logged in but its information could not be read";
+            logout(0);
+            setOffline();
+            scheduleReconnect();
+            return;
+        }
+        if (edition(44) && devInfo.byte(ZKDevInfoRecord::kLoginAccepted) == 0) {
+            qWarning() << "device" << Name << "did not accept the login";
             logout(0);
             return;
         }

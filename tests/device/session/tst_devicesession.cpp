@@ -7,7 +7,10 @@
 #include "device/session/zkdevice.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -182,15 +185,22 @@ void TestDeviceSession::connectFailureToastsEveryTime()
     ZKDevice::setReconnectInterval(ZKDevice::kDefaultReconnectMs);
 }
 
+// Without its information the login is dropped, and the session tries again later.
 void TestDeviceSession::loggedInWithoutDeviceInformationLogsOut()
 {
+    ZKDevice::setReconnectInterval(60000);
     ZKDevice d;
     d.setStatus(ZKDevice::Offline);
     QSignalSpy logins(&d, &ZKDevice::loginSuccessful);
     d.handleConnectionCode(101);
-    QCOMPARE(d.status(), int(ZKDevice::NotConnected));
-    QCOMPARE(logins.count(), 0);
+    QCOMPARE(d.status(), int(ZKDevice::Offline));
+    QVERIFY(!d.session());
+    QVERIFY(!logins.contains(QVariantList{true}));
     QCOMPARE(m_hooks->count(QStringLiteral("closeDeviceChannels")), 1);
+    const QList<QTimer *> timers = d.findChildren<QTimer *>();
+    QVERIFY(std::any_of(timers.cbegin(), timers.cend(),
+                        [](const QTimer *t) { return t->isActive() && t->interval() == 60000; }));
+    ZKDevice::setReconnectInterval(ZKDevice::kDefaultReconnectMs);
 }
 
 void TestDeviceSession::channelCountIsCorrected_data()

@@ -228,10 +228,18 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
         d->ChannelNum = unsigned(emu->spec(index).channels);
         return std::unique_ptr<ZKDevice>(d);
     };
-    // A device-information answer cut short is no login: the device ends not connected.
+    // A device-information answer cut short is no login; the session keeps trying, and the
+    // device comes online once its answer is whole.
     auto shortInfo = makeDevice(0);
+    const int reconnectMs = ZKDevice::reconnectInterval();
+    ZKDevice::setReconnectInterval(100);
     shortInfo->login();
-    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::NotConnected), 20000);
+    QTest::qWait(1500);
+    QCOMPARE(shortInfo->status(), int(ZKDevice::Offline));
+    emu->setFault(0, orvadex::emu::Fault::None);
+    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::Online), 20000);
+    ZKDevice::setReconnectInterval(reconnectMs);
+    shortInfo->logout(0);
     QVERIFY(!shortInfo->session());
 
     // Channel-status items of size 0 and short status reports are refused; the session stays.
