@@ -414,13 +414,8 @@ void MainViewActions::allChannelsToLowStream()
         for (ZKGroupDevice *groupDevice : devices) {
             const QList<ZKGroupChannel *> channels = groupDevice->channels();
             for (ZKGroupChannel *channel : channels) {
-                bool ipChannel = false;
-                if (const ZKDevice *device = channel->device()) {
-                    ZKDeviceInfo info;
-                    static_assert(sizeof info.bytes == ZKDevInfoRecord::kSize);
-                    std::memcpy(info.bytes, device->devInfo.data(), sizeof info.bytes);
-                    ipChannel = QZKAdapterIsIpChannel(&info, channel->NO) != 0;
-                }
+                const ZKDevice *device = channel->device();
+                const bool ipChannel = device && device->isIpChannel(channel->NO);
                 if (ipChannel && channel->liveState() == ZKGroupChannel::StateStreaming)
                     mobileStreamOne(channel);
                 else

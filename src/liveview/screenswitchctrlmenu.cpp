@@ -57,24 +57,6 @@ GlobalSwitch &global()
     return state;
 }
 
-class TimerTicker : public ZKTicker
-{
-public:
-    TimerTicker()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (timeout)
-                timeout();
-        });
-    }
-    void start(int milliseconds) override { m_timer.start(milliseconds); }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-};
-
 QSlider *intervalSlider(QWidget *parent)
 {
     auto *s = new QSlider(Qt::Horizontal, parent);
@@ -110,7 +92,7 @@ ScreenSwitchCtrlMenu::ScreenSwitchCtrlMenu(QWidget *parent, DevMsgDistributor *d
     : QFrame(parent), m_distributor(distributor ? distributor : DevMsgDistributor::instance())
 {
     if (!tickers)
-        tickers = [](QObject *) { return std::make_unique<TimerTicker>(); };
+        tickers = makeTimerTicker;
     m_timer = tickers(this);
     m_timer->timeout = [this] { processSoleScreenSwitch(); };
 

@@ -392,9 +392,9 @@ void VideoControlBarManager::updateButtonStatus()
     if (!getPreviewVideoByChannel(channel))
         return;
     followRecordState();
-    ZKDevInfoRecord info;
-    const bool read = device && device->session() && device->queryDeviceInfo(device->session(), info) == 0;
-    m_bar->setWidgetHidden(m_buttons[Sound], !read || (info.word(kSoundInfoOffset) & kSoundInfoBit) == 0);
+    // The record read at login: asking the device again would block every hover on the network.
+    const bool known = device && device->session();
+    m_bar->setWidgetHidden(m_buttons[Sound], !known || (device->devInfo.word(kSoundInfoOffset) & kSoundInfoBit) == 0);
     followSoundState();
 }
 

@@ -36,23 +36,6 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
-QString galleryFolder()
-{
-    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
-}
-
-// True when the picture is not one flat colour (a test pattern, not an empty surface).
-bool hasPicture(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
 
 } // namespace
 

@@ -117,6 +117,18 @@ public:
     std::unique_ptr<Model_ServiceLocator> locator;
 };
 
+// A main window holding one live page with that saved state.
+WindowStatus mainWindowWithLivePage(const QVariantMap &state)
+{
+    WindowStatus window;
+    window.isMainWindow = true;
+    ViewStatus view;
+    view.viewType = FeaturePages::MainView;
+    view.mainViewStates.append(state);
+    window.views.append(view);
+    return window;
+}
+
 QStringList shownChannelNames(ZKVideoScreen *grid)
 {
     QStringList names;
@@ -435,13 +447,7 @@ void TestMainView::viewStateSurvivesTheLayoutFileAndReopensLater()
     // Through the window-layout file, as the main window writes and reads it.
     QTemporaryDir dir;
     QSettings file(dir.filePath(QStringLiteral("status.ini")), QSettings::IniFormat);
-    WindowStatus window;
-    window.isMainWindow = true;
-    ViewStatus view;
-    view.viewType = FeaturePages::MainView;
-    view.mainViewStates.append(saved);
-    window.views.append(view);
-    SavedWindows::saveWindowStatus(file, {window});
+    SavedWindows::saveWindowStatus(file, {mainWindowWithLivePage(saved)});
     QCOMPARE(file.value(QStringLiteral("window_status/1/view_status/1/mainview_status/1/stream_status/2/videoIndex")).toInt(), 2);
     const QList<WindowStatus> read = SavedWindows::restoreWindowStatus(file);
     QCOMPARE(read.size(), 1);
@@ -483,13 +489,7 @@ void TestMainView::emptyPageKeepsItsEntry()
     }
     QTemporaryDir dir;
     QSettings file(dir.filePath(QStringLiteral("status.ini")), QSettings::IniFormat);
-    WindowStatus window;
-    window.isMainWindow = true;
-    ViewStatus view;
-    view.viewType = FeaturePages::MainView;
-    view.mainViewStates.append(saved);
-    window.views.append(view);
-    SavedWindows::saveWindowStatus(file, {window});
+    SavedWindows::saveWindowStatus(file, {mainWindowWithLivePage(saved)});
     QCOMPARE(file.value(QStringLiteral("window_status/1/view_status/1/mainview_status/size")).toInt(), 1);
     const QList<WindowStatus> read = SavedWindows::restoreWindowStatus(file);
     QCOMPARE(read.at(0).views.at(0).mainViewStates.size(), 1);

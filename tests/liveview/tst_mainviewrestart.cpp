@@ -38,22 +38,6 @@ namespace {
 constexpr int kDevices = 2;
 constexpr int kChannels = 4;
 
-QString galleryFolder()
-{
-    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
-}
-
-bool hasPicture(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
 
 int panesWithPicture(ZKVideoScreen *grid)
 {

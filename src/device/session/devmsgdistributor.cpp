@@ -32,23 +32,6 @@ constexpr int kVideoLossNoticeMs = 10000;
 constexpr int kLiveStoppedText = 1766;
 constexpr int kPlaybackStoppedText = 1767;
 
-class QtTicker : public ZKTicker
-{
-public:
-    QtTicker()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (timeout)
-                timeout();
-        });
-    }
-    void start(int milliseconds) override { m_timer.start(milliseconds); }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-};
 
 bool edition(int flag)
 {
@@ -117,11 +100,38 @@ private:
     DevMsgDistributor *m_d;
 };
 
+namespace {
+
+class QtTicker : public ZKTicker
+{
+public:
+    QtTicker()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (timeout)
+                timeout();
+        });
+    }
+    void start(int milliseconds) override { m_timer.start(milliseconds); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+std::unique_ptr<ZKTicker> makeTimerTicker(QObject *)
+{
+    return std::make_unique<QtTicker>();
+}
+
 DevMsgDistributor::DevMsgDistributor(QObject *parent, ZKTickerFactory tickers)
     : QObject(parent), m_hooks(std::make_unique<DistributorHooks>(this))
 {
     if (!tickers)
-        tickers = [](QObject *) { return std::make_unique<QtTicker>(); };
+        tickers = makeTimerTicker;
     m_alarmCacheTimer = tickers(this);
     m_screenSwitchTimer = tickers(this);
     m_alarmCacheTimer->timeout = [this] { processAlarmCache(); };

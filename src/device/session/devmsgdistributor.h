@@ -37,6 +37,8 @@ public:
     std::function<void()> timeout;
 };
 using ZKTickerFactory = std::function<std::unique_ptr<ZKTicker>(QObject *owner)>;
+// Ticks from a QTimer: what the running console uses.
+std::unique_ptr<ZKTicker> makeTimerTicker(QObject *owner = nullptr);
 
 // One cached alarm: its type and the block handed on to the alarm list.
 struct ZKAlarmCacheEntry

@@ -275,6 +275,11 @@ bool ZKDevice::hasIpChannels() const
     return QZKAdapterHasIpChannels(reinterpret_cast<const ZKDeviceInfo *>(devInfo.data())) != 0;
 }
 
+bool ZKDevice::isIpChannel(int channel) const
+{
+    return QZKAdapterIsIpChannel(reinterpret_cast<const ZKDeviceInfo *>(devInfo.data()), channel) != 0;
+}
+
 void ZKDevice::requestStatusReport()
 {
     QZKAdapterSimpleCmd(m_session, kStatusReport, kStatusCommand, 0, 0);

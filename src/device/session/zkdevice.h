@@ -84,6 +84,7 @@ public:
 
     // Per-channel state.
     bool hasIpChannels() const;
+    bool isIpChannel(int channel) const;
     bool hasChannelStatus() const { return !m_channelStatus.isEmpty(); }
     bool hasPerChannelStatus() const { return hasIpChannels() && hasChannelStatus(); }
     // The state byte of the channel's status record, or -1 when there is none.
