@@ -373,6 +373,18 @@ void Emulator::dropConnections(int device)
     d->devices.at(size_t(device))->dropGeneration++;
 }
 
+void Emulator::setAway(int device, bool away)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    {
+        std::lock_guard lock(dev.mutex);
+        dev.rebootUntil = away ? std::chrono::steady_clock::now() + std::chrono::hours(24)
+                               : std::chrono::steady_clock::time_point{};
+    }
+    if (away)
+        dev.dropGeneration++;
+}
+
 void Emulator::pushMessage(int device, int code, const QByteArray &data)
 {
     auto &dev = *d->devices.at(size_t(device));

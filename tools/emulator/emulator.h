@@ -103,6 +103,9 @@ public:
 
     void setFault(int device, Fault fault);
     void dropConnections(int device);             // the network goes away under the sessions
+    // Switched off: sessions drop and new connections close at once until it is back. The
+    // ports stay bound, so nothing else can take them meanwhile.
+    void setAway(int device, bool away);
     void pushMessage(int device, int code, const QByteArray &data); // to every logged-in session
     QList<PtzCall> ptzCalls(int device) const;
     int sessionCount(int device) const;

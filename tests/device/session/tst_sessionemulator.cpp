@@ -168,13 +168,14 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), 20000);
     QCOMPARE(countStatus(stored, ZKDevice::Online), kDevices);
 
-    // The emulator goes away: every device is offline until it is back.
-    emu.reset();
+    // Every device is switched off: all are offline until they are back.
+    for (int i = 0; i < kDevices; ++i)
+        emu->setAway(i, true);
     QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, 20000);
     QTest::qWait(1000);
     QCOMPARE(countStatus(stored, ZKDevice::Offline), kDevices);
-    emu = startEmulator(base);
-    QVERIFY(emu);
+    for (int i = 0; i < kDevices; ++i)
+        emu->setAway(i, false);
     QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, 20000);
 
     stored.logoutAll();
