@@ -34,6 +34,11 @@ namespace {
 constexpr int kDefaultCushionMs = 500;
 constexpr auto kIdleWait = milliseconds(100);
 constexpr int64_t kJumpUs = 3000000; // a time step this large is a reposition, not a stall
+// A device answers "more" with about a second of pictures. One request is out at a time, so
+// that after a reposition at most one answer of the old position is still on its way; it is
+// asked again when the answer stays short or is lost.
+constexpr int64_t kAnswerUs = 900000;
+constexpr auto kReaskAfter = milliseconds(1000);
 
 std::string lowerSuffix(const std::string &path)
 {
@@ -351,7 +356,7 @@ int PlayInstance::inputNetFrame(const void *data, int length)
                 m_queue.push_back(std::move(frame));
                 m_endReported = false;
             }
-            m_needDataReported = false;
+            dataArrived();
             queued = m_queue.size();
         }
     }
@@ -442,6 +447,8 @@ int PlayInstance::setPlayMode(int mode, int value)
             m_resync = true;
             m_endOfStream = false;
             m_endReported = false;
+            m_needDataReported = false;
+            m_newestInputUs = 0;
         } else {
             m_mode = mode;
             // A speed the device applies itself (value 1000 or 2000) arrives at normal pace.
@@ -474,6 +481,8 @@ int PlayInstance::clearFrameBuffer()
         m_resync = true;
         m_endOfStream = false;
         m_endReported = false;
+        m_needDataReported = false;
+        m_newestInputUs = 0;
     }
     clock().reset();
     m_wake.notify_all();
@@ -487,6 +496,30 @@ int PlayInstance::repaint()
 }
 
 // --- the worker -----------------------------------------------------------------------------
+
+bool PlayInstance::askForData()
+{
+    const auto now = SteadyClock::now();
+    if (m_needDataReported && now - m_needDataAt < kReaskAfter)
+        return false;
+    m_needDataReported = true;
+    m_needDataAt = now;
+    m_needDataFromUs = m_newestInputUs;
+    return true;
+}
+
+void PlayInstance::dataArrived()
+{
+    if (m_queue.empty())
+        return;
+    const int64_t newest = m_queue.back().header.timestampUs;
+    if (m_newestInputUs == 0)
+        m_needDataFromUs = m_queue.front().header.timestampUs; // the answer's first pictures
+    // A step back in time is a new position: whatever was asked is answered.
+    if ((m_newestInputUs != 0 && newest < m_newestInputUs) || newest >= m_needDataFromUs + kAnswerUs)
+        m_needDataReported = false;
+    m_newestInputUs = newest;
+}
 
 bool PlayInstance::takeWork(Frame &frame, bool &fromQueue)
 {
@@ -523,8 +556,7 @@ void PlayInstance::run()
                 if (m_endOfStream && !m_endReported) {
                     m_endReported = true;
                     message = ZKPLAY_MSG_END;
-                } else if (!m_endOfStream && !m_needDataReported) {
-                    m_needDataReported = true;
+                } else if (!m_endOfStream && askForData()) {
                     message = ZKPLAY_MSG_NEED_DATA;
                 }
             }
@@ -538,13 +570,12 @@ void PlayInstance::run()
             continue;
         }
         const bool moreQueued = !m_queue.empty();
-        if (m_kind == ZKPLAY_KIND_PLAYBACK && !m_endOfStream && !m_needDataReported) {
+        if (m_kind == ZKPLAY_KIND_PLAYBACK && !m_endOfStream) {
             // Ask for more before the buffer runs dry.
             const int cushion = m_cushionMs < 0 ? 1000 : std::max(m_cushionMs, 200);
             const int64_t buffered = m_queue.empty() ? 0
                                      : m_queue.back().header.timestampUs - m_queue.front().header.timestampUs;
-            if (buffered < int64_t(cushion) * 1000) {
-                m_needDataReported = true;
+            if (buffered < int64_t(cushion) * 1000 && askForData()) {
                 lock.unlock();
                 postMessage(ZKPLAY_MSG_NEED_DATA);
                 lock.lock();

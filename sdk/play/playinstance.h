@@ -138,6 +138,8 @@ private:
     void deliverPicture();
     void postMessage(int code);
     void notifyMembers();
+    bool askForData(); // m_mutex held
+    void dataArrived(); // m_mutex held
     bool waitUntil(SteadyClock::time_point when);
     void talkLoop();
     void convertLoop(std::string source, std::string target, void *user, ZKPlayConvertCallback cb);
@@ -153,7 +155,10 @@ private:
     bool m_frameInHand = false;              // taken from the queue, not yet played
     bool m_endOfStream = false;
     bool m_endReported = false;
-    bool m_needDataReported = false;
+    bool m_needDataReported = false;         // a request for more is out
+    SteadyClock::time_point m_needDataAt{};  // when it went out
+    int64_t m_needDataFromUs = 0;            // the newest picture time when it went out
+    int64_t m_newestInputUs = 0;             // 0: nothing taken since the last clear
     bool m_stopping = false;
     bool m_playing = false;
     bool m_streamFailed = false;

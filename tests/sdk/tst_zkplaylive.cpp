@@ -382,6 +382,40 @@ private slots:
         ZKPlayDestroyPlayInstance(pb);
     }
 
+    // One request for more is out at a time: pieces of an answer ask for nothing, a whole
+    // answer lets the next request go, and a lost one is asked again about once a second.
+    void playbackKeepsOneRequestOut()
+    {
+        const auto frames = makeStream(176, 144, 50, kBaseUs);
+        Messages messages;
+        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard pbGuard(pb);
+        ZKPlaySetCallbackMessageEx(pb, &Messages::callback, &messages);
+        ZKPlayStartPlay(pb);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= 1; }));
+        QElapsedTimer sinceAsk;
+        sinceAsk.start();
+        const auto reasksAllowed = [&] { return 1 + int(sinceAsk.elapsed() / 1000); };
+        // The first pictures of the answer, one piece at a time.
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(feed(pb, frames[size_t(i)]), 0);
+            QThread::msleep(20);
+        }
+        QThread::msleep(100);
+        QVERIFY2(messages.count(ZKPLAY_MSG_NEED_DATA) <= reasksAllowed(),
+                 qPrintable(QString::number(messages.count(ZKPLAY_MSG_NEED_DATA))));
+        // The rest of a second's answer: the buffer runs low again and the next request goes.
+        const int before = messages.count(ZKPLAY_MSG_NEED_DATA);
+        for (int i = 5; i < 25; ++i)
+            QCOMPARE(feed(pb, frames[size_t(i)]), 0);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) > before; }));
+        // Nothing comes: asked again, but not for every picture played.
+        sinceAsk.restart();
+        const int afterAnswer = messages.count(ZKPLAY_MSG_NEED_DATA);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= afterAnswer + 2; }, 5000));
+        QVERIFY(messages.count(ZKPLAY_MSG_NEED_DATA) - afterAnswer <= reasksAllowed() + 1);
+    }
+
     void playbackPacesPicturesByTheirTimes()
     {
         const auto frames = makeStream(176, 144, 26, kBaseUs);

@@ -332,9 +332,9 @@ void TestMediaRecord::playbackRepositionsAndPauses()
     const QDateTime target = kDayTen.addSecs(10 * 60 + 30);
     p.context->clearOnReposition = 1;
     QZKAdapterReposRecordData(p.handle, p.context, usOf(target));
-    // Stream data the device sent before the reposition is still played first; on a busy
-    // machine the player may have asked ahead for several batches of it.
-    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 30000),
+    // Stream data the device sent before the reposition is still played first: at most the
+    // one answer that was on its way.
+    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 15000),
              qPrintable(QString::number((p.played() - usOf(target)) / 1000)));
     QVERIFY(p.played() < usOf(target.addSecs(5)));
 
