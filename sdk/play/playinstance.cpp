@@ -449,6 +449,7 @@ int PlayInstance::setPlayMode(int mode, int value)
             m_endReported = false;
             m_needDataReported = false;
             m_newestInputUs = 0;
+            ++m_seekCount;
         } else {
             m_mode = mode;
             // A speed the device applies itself (value 1000 or 2000) arrives at normal pace.
@@ -483,6 +484,7 @@ int PlayInstance::clearFrameBuffer()
         m_endReported = false;
         m_needDataReported = false;
         m_newestInputUs = 0;
+        ++m_seekCount;
     }
     clock().reset();
     m_wake.notify_all();
@@ -642,8 +644,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     bool playing, flush, live = m_kind == ZKPLAY_KIND_LIVE;
     int cushion;
     int64_t skipUntil;
+    uint64_t seekAtStart;
     {
         std::lock_guard lock(m_mutex);
+        seekAtStart = m_seekCount;
         playing = effectivePlaying();
         flush = m_flushDecoder;
         m_flushDecoder = false;
@@ -694,7 +698,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         return; // decoded only to reach the position asked for
     if (skipUntil) {
         std::lock_guard lock(m_mutex);
-        m_skipUntilUs = 0;
+        if (m_seekCount == seekAtStart)
+            m_skipUntilUs = 0;
     }
 
     PlayClock *clockOfGroup;
@@ -707,8 +712,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return;
+            if (m_stopping || m_seekCount != seekAtStart)
+                return; // repositioned while this picture waited: it is from before
             if (m_resync) {
                 m_resync = false;
                 if (!m_master)
@@ -748,12 +753,17 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
                 return;
         }
     }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_seekCount != seekAtStart)
+            return;
+        m_curTimeUs = ts;
+    }
     present(ts);
 }
 
 void PlayInstance::present(int64_t ts)
 {
-    m_curTimeUs = ts;
     const int64_t day = localDay(ts);
     bool crossed = false;
     {
@@ -1169,10 +1179,11 @@ int PlayInstance::setFilePosition(uint64_t position, bool fromStart)
     m_flushDecoder = true;
     m_resync = true;
     m_endReported = false;
+    ++m_seekCount;
+    m_curTimeUs = t;
     if (clock().paused())
         ++m_stepPending;
     lock.unlock();
-    m_curTimeUs = t;
     clock().reset();
     m_wake.notify_all();
     return ZKPLAY_OK;

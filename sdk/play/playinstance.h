@@ -168,6 +168,7 @@ private:
     bool m_deviceSpeed = false;
     bool m_resync = true;
     int64_t m_skipUntilUs = 0;
+    uint64_t m_seekCount = 0;                // repositions so far: a picture from before one is stale
     bool m_flushDecoder = false;             // a seek: old references are useless
     ZKPlayWindow m_window = 0;
     ViewArea m_view;

@@ -206,6 +206,29 @@ private slots:
         QCOMPARE(player.sink.latest().image.size(), QSize(352, 288));
     }
 
+    // A picture decoded before a seek and still waiting for its turn is dropped, so the
+    // played time never falls back to where the file was before.
+    void seeksWhilePlayingNeverShowTheOldPosition()
+    {
+        QVERIFY(recordStream(m_stream, path("seek.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        FilePlayer player;
+        QCOMPARE(player.open(path("seek.rf")), 0);
+        QCOMPARE(ZKPlayStartPlay(player.instance), 0);
+        QVERIFY(waitFor([&] { return player.sink.count() >= 2; }));
+        for (int i = 0; i < 12; ++i) {
+            const uint64_t target = kBaseUs + (i % 2 ? 400000 : 2000000);
+            QCOMPARE(ZKPlaySetCurPlayedTime(player.instance, target), 0);
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 120) {
+                const uint64_t now = ZKPlayGetCurPlayedTime(player.instance);
+                QVERIFY2(now >= target && now < target + 600000,
+                         qPrintable(QStringLiteral("seek %1: %2").arg(i).arg(int64_t(now - target))));
+                QThread::msleep(2);
+            }
+        }
+    }
+
     void seekFromTheStartCountsFromTheFirstFrame()
     {
         QVERIFY(recordStream(m_stream, path("ex.rf"), ZKPLAY_RECORD_OWN).result == 0);
