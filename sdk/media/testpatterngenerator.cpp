@@ -117,7 +117,8 @@ struct TestPatternGenerator::Private
             std::memset(frame->data[0] + y * frame->linesize[0] + bx, 235, size_t(std::min(side, w - bx)));
         const int scale = std::max(1, h / 144);
         drawText(frame, 8, 8, scale, options.label);
-        drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
+        if (options.burnClock)
+            drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
     }
 };
 

@@ -22,6 +22,7 @@ struct GeneratorOptions
     int64_t startTimeUs = 0;     // 0: the current time
     int keyFrameInterval = 0;    // frames between key frames; 0: two seconds
     int bitRate = 0;             // bits per second; 0: chosen by picture size
+    bool burnClock = true;       // the pictures' time under the label; off for looped pictures
 };
 
 class TestPatternGenerator

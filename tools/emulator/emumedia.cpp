@@ -64,6 +64,7 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     o.label = (streamCode == StreamZero ? deviceName + " ZERO" : deviceName + " CH" + QByteArray::number(channel + 1)).toStdString();
     o.keyFrameInterval = kLoopFps; // the loop starts over at a key frame
     o.startTimeUs = 1;
+    o.burnClock = false; // a loop's pictures are sent again with other times
     std::string why;
     auto gen = media::TestPatternGenerator::create(o, &why);
     if (!gen) {
