@@ -14,7 +14,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -289,16 +291,36 @@ void Login::readLoop(proto::FrameReader &rd)
         if (!loggedOut && callback)
             callback(NAPI_CB_CONNECTED, context, nullptr, 0, 0);
     }
+    // A device that stops answering on an open connection is found by probing it after a quiet
+    // spell; no answer within the request timeout is a lost connection.
+    using Clock = std::chrono::steady_clock;
+    const auto quiet = std::chrono::milliseconds(std::clamp(2 * g_timeoutMs.load(), 1000, 30000));
+    auto lastHeard = Clock::now();
+    auto probeSent = lastHeard;
+    bool probing = false;
     while (!stopping) {
         proto::Frame f;
         const auto rc = rd.read(fd, 250, &f);
-        if (rc == proto::FrameReader::Result::Timeout)
+        if (rc == proto::FrameReader::Result::Timeout) {
+            const auto now = Clock::now();
+            if (!probing && now - lastHeard >= quiet) {
+                probing = true;
+                probeSent = now;
+                if (!send(Msg::Keepalive, 0, {}))
+                    break;
+            } else if (probing && now - probeSent >= std::chrono::milliseconds(g_timeoutMs.load())) {
+                qWarning("NAPI: device %u stopped answering", handle);
+                break;
+            }
             continue;
+        }
         if (rc != proto::FrameReader::Result::Frame)
             break;
         // After login everything is sealed; anything else ends the connection.
         if (!(f.header.flags & proto::FlagSealed) || !recvCipher.open(f))
             break;
+        lastHeard = Clock::now();
+        probing = false;
         switch (f.type()) {
         case Msg::JsonCommand:
             if (f.header.flags & proto::FlagReply) {

@@ -85,8 +85,6 @@ struct Messages
     }
 };
 
-QByteArray uniqueTime(int64_t t) { return QByteArray::fromStdString(json::timeText(t)); }
-
 } // namespace
 
 class TestJsonCommand : public QObject
@@ -361,6 +359,27 @@ private slots:
         QCOMPARE(int(messages.connected), 1);
         logout(r.handle);
         QCOMPARE(int(messages.disconnected), 0);
+    }
+
+    // A device that stops answering on an open connection is lost after a probe goes
+    // unanswered; one that answers its probes stays connected through quiet spells.
+    void aSilentDeviceIsLostOnItsOpenConnection()
+    {
+        NAPI_SetTimeout(300);
+        Messages messages;
+        Json::Value p = loginParam(m_devices->port(0), "admin123");
+        p["CALLBACK"] = Json::UInt64(uintptr_t(&Messages::callback));
+        p["USERDATA"] = Json::UInt64(uintptr_t(&messages));
+        const Reply r = run(json::command("LOGIN", p), 0);
+        QCOMPARE(r.status, 0);
+        QTest::qWait(2500); // longer than the quiet spell that starts a probe
+        QCOMPARE(int(messages.disconnected), 0);
+        m_devices->setSilent(0, true);
+        QVERIFY(QTest::qWaitFor([&] { return messages.disconnected == 1; }, 10000));
+        m_devices->setSilent(0, false);
+        NAPI_SetTimeout(5000);
+        logout(r.handle);
+        QCOMPARE(int(messages.disconnected), 1);
     }
 
 private:

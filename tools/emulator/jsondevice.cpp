@@ -57,6 +57,7 @@ struct JsonDevice
     std::vector<std::string> pushed;
     int sessions = 0;
     bool malformed = false;
+    bool silent = false;
 };
 
 struct JsonDevices::Private
@@ -384,6 +385,8 @@ Json::Value Session::commandAnswer(const std::string &key, const Json::Value &p,
 
 bool Session::handle(const Frame &f)
 {
+    if (f.type() == Msg::Keepalive)
+        return send(Msg::Keepalive, FlagReply, f.header.requestId, 0, {});
     if (f.type() != Msg::JsonCommand)
         return true; // nothing else is spoken by this family
     {
@@ -457,6 +460,11 @@ void Session::run(const std::atomic<bool> &stopping)
         std::lock_guard lock(m_dev->mutex);
         m_pushedSeen = m_dev->pushed.size();
     }
+    {
+        std::lock_guard lock(m_dev->mutex);
+        if (m_dev->silent)
+            return; // answers nobody, not even a login
+    }
     FrameReader reader;
     if (!login(reader))
         return;
@@ -474,11 +482,20 @@ void Session::run(const std::atomic<bool> &stopping)
         const auto rc = reader.read(m_fd, wait, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
+        bool silent;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            silent = m_dev->silent;
+        }
         if (rc == FrameReader::Result::Frame) {
             if (!(f.header.flags & FlagSealed) || !m_recv.open(f))
                 break;
-            if (!handle(f))
+            if (!silent && !handle(f))
                 break;
+        }
+        if (silent) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
         if (!pump())
             break;
@@ -649,6 +666,13 @@ void JsonDevices::setMalformedReplies(int device, bool on)
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     dev.malformed = on;
+}
+
+void JsonDevices::setSilent(int device, bool on)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.silent = on;
 }
 
 int JsonDevices::sessionCount(int device) const

@@ -47,6 +47,8 @@ public:
     int sessionCount(int device) const;
     // The device answers every command with cut-off JSON text (a broken peer).
     void setMalformedReplies(int device, bool on);
+    // The device stops answering and sending but keeps its connections open.
+    void setSilent(int device, bool on);
 
     // The recording schedule every channel follows: in every hour a normal recording from
     // hh:00:00 to hh:01:00 (type 0) and an alarm recording from hh:01:00 to hh:02:00 (type 1).

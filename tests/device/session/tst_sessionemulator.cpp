@@ -9,6 +9,7 @@
 #include "db/zkdevicesmodel.h"
 #include "emulator.h"
 #include "jsondevice.h"
+#include "json/napi.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -343,9 +344,16 @@ void TestSessionEmulator::secondFamilyDeviceComesOnline()
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("admin123");
     d.FactoryType = 1;
+    NAPI_SetTimeout(300); // short probes, so that a silent device is noticed quickly
     d.login();
     QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
     QCOMPARE(d.devInfo.totalChannels(), 8);
+    // It stops answering on its open connection: offline, and back once it answers again.
+    devices.setSilent(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Offline), 20000);
+    devices.setSilent(0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    NAPI_SetTimeout(5000);
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
 }
