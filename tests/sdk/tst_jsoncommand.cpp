@@ -345,10 +345,7 @@ private slots:
     void deviceMessagesReachTheLoginCallback()
     {
         Messages messages;
-        Json::Value p = loginParam(m_devices->port(0), "admin123");
-        p["CALLBACK"] = Json::UInt64(uintptr_t(&Messages::callback));
-        p["USERDATA"] = Json::UInt64(uintptr_t(&messages));
-        const Reply r = run(json::command("LOGIN", p), 0);
+        const Reply r = loginWithCallback(&messages);
         QCOMPARE(r.status, 0);
         m_devices->pushMessage(0, "not json at all");
         m_devices->pushMessage(0, "{\"KEY\":\"ALARMINFO\",\"PARAM\":{\"ALARMTYPE\":0,\"CHANNEL\":3,\"CHANNELMASK\":1}}\n");
@@ -367,10 +364,7 @@ private slots:
     {
         NAPI_SetTimeout(300);
         Messages messages;
-        Json::Value p = loginParam(m_devices->port(0), "admin123");
-        p["CALLBACK"] = Json::UInt64(uintptr_t(&Messages::callback));
-        p["USERDATA"] = Json::UInt64(uintptr_t(&messages));
-        const Reply r = run(json::command("LOGIN", p), 0);
+        const Reply r = loginWithCallback(&messages);
         QCOMPARE(r.status, 0);
         QTest::qWait(2500); // longer than the quiet spell that starts a probe
         QCOMPARE(int(messages.disconnected), 0);
@@ -397,6 +391,13 @@ private:
         return r.handle;
     }
     void logout(uint32_t login) { run(json::command("LOGOUT", hdev(login)), 0); }
+    Reply loginWithCallback(Messages *messages)
+    {
+        Json::Value p = loginParam(m_devices->port(0), "admin123");
+        p["CALLBACK"] = Json::UInt64(uintptr_t(&Messages::callback));
+        p["USERDATA"] = Json::UInt64(uintptr_t(messages));
+        return run(json::command("LOGIN", p), 0);
+    }
 
     std::unique_ptr<emu::JsonDevices> m_devices;
 };
