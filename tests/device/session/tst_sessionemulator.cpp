@@ -12,6 +12,7 @@
 #include "json/napi.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using orvadex::emu::Emulator;
@@ -262,6 +263,10 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
 {
     const uint16_t base = freePortRange();
     QVERIFY(base != 0);
+    // Bound but not listening: connections are refused, and no other process takes the port
+    // before the emulator does.
+    QTcpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, base));
     m_hooks->toasts.clear();
     ZKDevice d;
     d.Name = QStringLiteral("Late");
@@ -277,6 +282,7 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
     QCOMPARE(m_hooks->toasts.size(), 1);
     QCOMPARE(d.status(), int(ZKDevice::Offline));
 
+    holder.close();
     std::unique_ptr<Emulator> emu = startEmulator(base);
     QVERIFY(emu);
     QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
