@@ -156,6 +156,11 @@ void MainViewActions::setRemoteConfigRunner(RemoteConfigRunner runner)
     remoteConfigRunner() = std::move(runner);
 }
 
+bool MainViewActions::hasRemoteConfigRunner()
+{
+    return bool(remoteConfigRunner());
+}
+
 bool MainViewActions::isTalking(qint64 groupDeviceId) const
 {
     const auto it = m_talks.constFind(groupDeviceId);

@@ -73,9 +73,10 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setPaneSwitch(PaneSwitch paneSwitch) { m_paneSwitch = std::move(paneSwitch); }
     void setPasswordChange(PasswordChange change) { m_passwordChange = std::move(change); }
-    // Process-wide: installed by remote configuration when it exists; without it the action
-    // shows nothing.
+    // Process-wide: installed by remote configuration when it exists; without it the tree
+    // offers no remote configuration.
     static void setRemoteConfigRunner(RemoteConfigRunner runner);
+    static bool hasRemoteConfigRunner();
 
     // Writes the date and time into the date-time block of a device time record (year - 2000
     // at bytes 8-9 little-endian, month, day, hour, minute, second at bytes 10 to 14); every

@@ -1,4 +1,5 @@
 #include "mainviewtree.h"
+#include "mainview_actions.h"
 #include "zkvideoscreen.h"
 
 #include "common/appconfig.h"
@@ -198,6 +199,7 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
     alarm->setChecked(groupDevice->active);
     audio->setEnabled(online);
     config->setEnabled(online && mayConfigure(groupDevice));
+    config->setVisible(MainViewActions::hasRemoteConfigRunner());
     talk->setVisible(talkFlag);
     if (online && talkFlag) {
         talk->setEnabled(true);

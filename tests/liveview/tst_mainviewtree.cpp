@@ -14,6 +14,7 @@
 #include "db/zkuser.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
+#include "liveview/mainview_actions.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/zkvideoscreen.h"
 
@@ -192,6 +193,8 @@ void TestMainViewTree::initTestCase()
 {
     loadLiveTexts();
     QVERIFY(AppConfig::instance());
+    // The menu rules are those of a console that has remote configuration.
+    MainViewActions::setRemoteConfigRunner([](ZKDevice *, QWidget *) {});
 }
 
 void TestMainViewTree::init()
@@ -540,11 +543,20 @@ void TestMainViewTree::remoteConfigFollowsTheUsersRights()
     ZKDevice *device = m_modelDevices.first();
     device->setStatus(ZKDevice::Online);
     MainViewTree tree;
-    tree.prepareDeviceMenu(static_cast<ZKGroupDevice *>(at({0, 0}).internalPointer()));
+    auto *groupDevice = static_cast<ZKGroupDevice *>(at({0, 0}).internalPointer());
+    tree.prepareDeviceMenu(groupDevice);
     QVERIFY(tree.action(289)->isEnabled());
     Model_ServiceLocator::setCurUser(nullptr);
-    tree.prepareDeviceMenu(static_cast<ZKGroupDevice *>(at({0, 0}).internalPointer()));
+    tree.prepareDeviceMenu(groupDevice);
     QVERIFY(!tree.action(289)->isEnabled());
+
+    // Offered only once remote configuration is there to run.
+    MainViewActions::setRemoteConfigRunner({});
+    tree.prepareDeviceMenu(groupDevice);
+    QVERIFY(!tree.action(289)->isVisible());
+    MainViewActions::setRemoteConfigRunner([](ZKDevice *, QWidget *) {});
+    tree.prepareDeviceMenu(groupDevice);
+    QVERIFY(tree.action(289)->isVisible());
 }
 
 void TestMainViewTree::deviceStreamChoice_data()
