@@ -1,7 +1,8 @@
 // Start-up benchmark: the time from starting the console to its main window shown, measured
 // over the real program (offscreen) with a first-run super user created without a dialog.
 // Once with an empty device table and once with 256 stored devices that log in against the
-// emulator while the window comes up. Prints every run and the median.
+// emulator while the window comes up, first as a new installation that stores every device's
+// channel count and then started again. Prints every run and the medians.
 //   bench_startup [runs] [program]
 #include "common/appconfig.h"
 #include "common/appidentity.h"
@@ -77,7 +78,7 @@ bool prepareHome(const QString &templateHome, const QString &home, const QList<q
     const QString folder = home + kFolder;
     QDir().mkpath(folder);
     const QString db = folder + QStringLiteral("/orvadex.db");
-    for (const QString name : {QStringLiteral("/orvadex.ini"), QStringLiteral("/orvadex.db")}) {
+    for (const QString &name : {QStringLiteral("/orvadex.ini"), QStringLiteral("/orvadex.db")}) {
         if (!QFile::copy(templateHome + kFolder + name, folder + name)) {
             *error = QStringLiteral("cannot copy the template");
             return false;
@@ -192,7 +193,7 @@ int main(int argc, char **argv)
     }
     int failures = 0;
     for (const int deviceCount : {0, 256}) {
-        QList<qint64> times;
+        QList<qint64> times, again;
         for (int run = 0; run < runs; ++run) {
             const QString home = tmp.filePath(QStringLiteral("home-%1-%2").arg(deviceCount).arg(run));
             if (!prepareHome(templateHome, home, ports.mid(0, deviceCount), &error)) {
@@ -206,9 +207,22 @@ int main(int argc, char **argv)
                 ++failures;
             else
                 times.append(ms);
+            if (deviceCount == 0)
+                continue;
+            // The usual start: the devices' channel counts are stored by now.
+            const qint64 next = startOnce(program, home);
+            std::printf("%3d devices, run %d again: %6lld ms\n", deviceCount, run + 1, static_cast<long long>(next));
+            std::fflush(stdout);
+            if (next < 0)
+                ++failures;
+            else
+                again.append(next);
         }
         std::printf("%3d devices: median %lld ms to the main window shown (%d runs)\n", deviceCount,
                     static_cast<long long>(median(times)), int(times.size()));
+        if (!again.isEmpty())
+            std::printf("%3d devices, started again: median %lld ms (%d runs)\n", deviceCount,
+                        static_cast<long long>(median(again)), int(again.size()));
     }
     return failures == 0 ? 0 : 1;
 }
