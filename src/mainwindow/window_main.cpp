@@ -124,15 +124,6 @@ bool isPartnerFamilyCompany(const QString &companyName)
     return false;
 }
 
-bool callBoolByName(QWidget *page, const char *method)
-{
-    if (!page || page->metaObject()->indexOfMethod(QByteArray(method) + "()") < 0)
-        return false;
-    bool result = false;
-    QMetaObject::invokeMethod(page, method, Qt::DirectConnection, Q_RETURN_ARG(bool, result));
-    return result;
-}
-
 void callByName(QWidget *page, const char *method)
 {
     if (page && page->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)

@@ -129,17 +129,6 @@ WindowStatus mainWindowWithLivePage(const QVariantMap &state)
     return window;
 }
 
-QStringList shownChannelNames(ZKVideoScreen *grid)
-{
-    QStringList names;
-    for (PreviewVideoFrame *pane : grid->panes())
-        names << (pane->channel() ? pane->channel()->Name + QLatin1Char('/') + pane->channel()->groupDevice()->Name
-                                  : QString());
-    while (!names.isEmpty() && names.last().isEmpty())
-        names.removeLast();
-    return names;
-}
-
 struct EditionScope
 {
     explicit EditionScope(bool brand) { AppConfig::instance()->setFlag(kBrand, brand); }

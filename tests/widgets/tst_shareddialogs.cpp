@@ -34,13 +34,6 @@ int runContent(QWidget *content, const Gesture &gesture, QObject **result = null
     return r;
 }
 
-QPushButton *button(QWidget *content, const QString &text)
-{
-    for (QPushButton *b : content->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 } // namespace
 
 class TestSharedDialogs : public QObject

@@ -343,7 +343,7 @@ void QRMWin::ReposRecordData(PlayContext *record, qint64 time)
         stream = uint32_t(m_syncMaster->stream);
     }
     RecordTime t;
-    std::memcpy(&t, &time, sizeof t);
+    std::memcpy(static_cast<void *>(&t), &time, sizeof t);
     Json::Value p(Json::objectValue);
     p["HPLAY"] = stream;
     p["STARTTIME"] = text(t);
