@@ -262,7 +262,7 @@ Json::Value Session::commandAnswer(const std::string &key, const Json::Value &p,
             if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
                 n = 29;
             for (int d = 1; d <= n; ++d) {
-                char buf[16];
+                char buf[32];
                 std::snprintf(buf, sizeof buf, "%04u%02u%02d", year, month, d);
                 r["CALENDER"].append(buf);
             }
