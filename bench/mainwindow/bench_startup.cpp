@@ -200,23 +200,19 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "prepare: %s\n", qPrintable(error));
                 return 1;
             }
-            const qint64 ms = startOnce(program, home);
-            std::printf("%3d devices, run %d: %6lld ms\n", deviceCount, run + 1, static_cast<long long>(ms));
-            std::fflush(stdout);
-            if (ms < 0)
-                ++failures;
-            else
-                times.append(ms);
-            if (deviceCount == 0)
-                continue;
+            const auto timeStart = [&](const char *label, QList<qint64> *into) {
+                const qint64 ms = startOnce(program, home);
+                std::printf("%3d devices, run %d%s: %6lld ms\n", deviceCount, run + 1, label, static_cast<long long>(ms));
+                std::fflush(stdout);
+                if (ms < 0)
+                    ++failures;
+                else
+                    into->append(ms);
+            };
+            timeStart("", &times);
             // The usual start: the devices' channel counts are stored by now.
-            const qint64 next = startOnce(program, home);
-            std::printf("%3d devices, run %d again: %6lld ms\n", deviceCount, run + 1, static_cast<long long>(next));
-            std::fflush(stdout);
-            if (next < 0)
-                ++failures;
-            else
-                again.append(next);
+            if (deviceCount > 0)
+                timeStart(" again", &again);
         }
         std::printf("%3d devices: median %lld ms to the main window shown (%d runs)\n", deviceCount,
                     static_cast<long long>(median(times)), int(times.size()));
