@@ -469,8 +469,12 @@ void MainViewActions::closeAllChannel()
     const QList<ZKGroupChannel *> channels = groupDevice->channels();
     for (ZKGroupChannel *channel : channels) {
         PreviewVideo *pane = getPreviewVideoByChannel(channel);
-        if (auto *cell = pane ? qobject_cast<PreviewVideoFrame *>(pane->ownerFrame()) : nullptr)
-            cell->stop();
+        auto *cell = pane ? qobject_cast<PreviewVideoFrame *>(pane->ownerFrame()) : nullptr;
+        if (!cell)
+            continue;
+        if (ZKVideoScreen *grid = pane->grid())
+            grid->forgetOperatorStopped(channel);
+        cell->stop();
     }
     if (!m_grid)
         return;

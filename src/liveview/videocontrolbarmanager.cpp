@@ -416,6 +416,8 @@ void VideoControlBarManager::doStopPreview()
 {
     if (!m_hovered)
         return;
+    if (m_grid)
+        m_grid->forgetOperatorStopped(m_hovered->channel());
     m_hovered->stop();
     hideControlBar();
     emit setVideoSelRequest(m_hovered);

@@ -117,7 +117,9 @@ public:
     static bool readTreeDragData(const QMimeData *data, int &kind, qint64 &id);
     int paneLimit() const;
     void openAllGroups();
-    void removeRememberedChannel(ZKGroupChannel *channel);
+    // A channel the operator stopped stays closed: it is neither remembered for reopening nor
+    // reopened when its device logs in again.
+    void forgetOperatorStopped(ZKGroupChannel *channel);
     // Replays a saved page 600 ms later (when "gen/liveviewstatus" is on).
     void setPendingRestore(const MainViewStatus &status);
     bool hasPendingRestore() const { return m_pendingStatus != nullptr; }
@@ -197,7 +199,6 @@ private:
     PreviewVideoFrame *visiblePaneAt(const QPoint &position) const;
     void startRelayLimit();
     qint64 relayNow() const;
-    void forgetOperatorStopped(ZKGroupChannel *channel);
     void reorderTreeAfterSwap(int target, ZKGroupChannel *a, ZKGroupChannel *b, ZKGroupDevice *d);
     PreviewVideoFrame *createPane();
     void sendVisibleChannels(int start, int end);

@@ -669,18 +669,11 @@ void ZKVideoScreen::restoreOpenChannels(int num)
     openChannels(channels, num, true);
 }
 
-void ZKVideoScreen::removeRememberedChannel(ZKGroupChannel *channel)
-{
-    if (channel)
-        m_remembered.removeAll(channel);
-}
-
 void ZKVideoScreen::forgetOperatorStopped(ZKGroupChannel *channel)
 {
     if (!channel)
         return;
     m_remembered.removeAll(channel);
-    // A restored channel no longer reopens when its device logs in again.
     disconnect(channel, &ZKGroupChannel::LoginSuccess, this, nullptr);
 }
 

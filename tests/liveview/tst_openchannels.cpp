@@ -16,10 +16,12 @@
 #include "device/session/sessiontestsupport.h"
 #include "emulator.h"
 #include "liveview/liveforcedpassword.h"
+#include "liveview/mainview_actions.h"
 #include "liveview/mainviewstatus.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
+#include "liveview/videocontrolbarmanager.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "widgets/dialog_base.h"
@@ -27,9 +29,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDataStream>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -187,6 +191,7 @@ private slots:
     void swapOntoEmptyPaneMovesTheTreeRow();
     void swapBetweenTwoGrids();
     void savedPageIsReplayed();
+    void restoredChannelOpensWhenItsDeviceLogsIn_data();
     void restoredChannelOpensWhenItsDeviceLogsIn();
     void brandEditionStopsRemotePlaybackFirst();
     void deviceChannelsOpenAgainstTheEmulator();
@@ -546,8 +551,8 @@ void TestOpenChannels::rememberedChannelsAreReopenedOnce()
     }
     grid.MutexStopAllPreview();
     QCOMPARE(grid.rememberedChannels().size(), 2);
-    grid.removeRememberedChannel(ch[0]);
-    grid.removeRememberedChannel(nullptr);
+    grid.forgetOperatorStopped(ch[0]);
+    grid.forgetOperatorStopped(nullptr);
     QCOMPARE(grid.rememberedChannels(), QList<ZKGroupChannel *>{ch[2]});
 }
 
@@ -895,13 +900,23 @@ void TestOpenChannels::savedPageIsReplayed()
     grid.stopAllPreview();
 }
 
+void TestOpenChannels::restoredChannelOpensWhenItsDeviceLogsIn_data()
+{
+    QTest::addColumn<QString>("stop");
+    for (const char *way : {"stop all", "stop the selected pane", "pane bar", "tree: close the device"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
 void TestOpenChannels::restoredChannelOpensWhenItsDeviceLogsIn()
 {
+    QFETCH(QString, stop);
     TreeFixture tree;
     ZKGroupDevice *gd = tree.addDevice(QStringLiteral("Gate"), 2);
     ZKGroupChannel *channel = gd->channels()[1];
     channel->setLiveState(ZKGroupChannel::StateOffline, false);
     ZKVideoScreen grid;
+    auto *bars = new VideoControlBarManager(&grid);
+    grid.setControlBars(bars);
     grid.setLayout(layoutAt(1));
     grid.openChannelInVideo(VideoStatus{channel->ID, 2, false, false});
     grid.openChannelInVideo(VideoStatus{channel->ID, 2, false, false});
@@ -911,9 +926,29 @@ void TestOpenChannels::restoredChannelOpensWhenItsDeviceLogsIn()
     channel->emitLoginSuccess();
     QCOMPARE(grid.getOpenedVideoCount(), 1);
     QCOMPARE(layoutRequest.size(), 0);
-    // Closed by the operator: a later login does not bring it back.
-    grid.setSelectedVideo(grid.panes()[0]);
-    grid.stopAllPreview();
+
+    // Closed by the operator, whichever way: a later login does not bring it back.
+    PreviewVideoFrame *pane = grid.panes()[0];
+    grid.setSelectedVideo(pane);
+    if (stop == QLatin1String("stop all")) {
+        grid.stopAllPreview();
+    } else if (stop == QLatin1String("stop the selected pane")) {
+        grid.stopCurPreview();
+    } else if (stop == QLatin1String("pane bar")) {
+        grid.resize(640, 480);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCursor::setPos(grid.mapToGlobal(pane->geometry().center()));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(pane, &enter);
+        QCOMPARE(bars->hoveredPane(), pane);
+        bars->button(VideoControlBarManager::Stop)->click();
+    } else {
+        MainViewActions actions(nullptr, &grid);
+        actions.setTreeItemSource([gd] { return static_cast<QObject *>(gd); });
+        actions.closeAllChannel();
+    }
+    QCOMPARE(grid.getOpenedVideoCount(), 0);
     channel->emitLoginSuccess();
     QCOMPARE(grid.getOpenedVideoCount(), 0);
 }
