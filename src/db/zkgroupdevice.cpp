@@ -363,6 +363,14 @@ bool ZKGroupDevice::deviceChannelRight(int kind, ZKGroupChannel *channel) const
     return d->channelPermission(kind, channel->NO);
 }
 
+bool ZKGroupDevice::deviceAllows(int kind, ZKGroupChannel *channel) const
+{
+    const ZKDevice *d = !channel ? nullptr : isVirtual ? channel->device() : m_device;
+    if (!d || kind < 0 || kind >= int(d->channelPermissions.size()) || !d->channelPermissions[size_t(kind)].reported)
+        return true;
+    return deviceChannelRight(kind, channel);
+}
+
 void ZKGroupDevice::forwardAlarm(const QByteArray &block, int type)
 {
     if (active)

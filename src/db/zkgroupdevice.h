@@ -63,6 +63,9 @@ public:
     bool hasChannelOfDevice(ZKDevice *device) const;
     int indexOfVirtualChannel(qint64 virtualChId) const;
     bool deviceChannelRight(int kind, ZKGroupChannel *channel) const;
+    // The device's own permission as actions apply it: once the device has reported that kind,
+    // its bit for the channel; a device that reports none restricts nothing.
+    bool deviceAllows(int kind, ZKGroupChannel *channel) const;
     void forwardAlarm(const QByteArray &block, int type);
     void markAnalyticsData(int message);
     void markAnalyticsDataOfDevice(ZKDevice *device, int message);

@@ -187,15 +187,8 @@ bool VideoControlBarManager::mayControlPtz(ZKGroupChannel *channel)
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!right || !right->canPTZControl(channel))
         return false;
-    // The device's own permission counts once the device has reported it (as on the live page,
-    // whose PTZ panel sends through here too); a device that reports none restricts nothing.
-    ZKGroupDevice *gd = channel->groupDevice();
-    if (!gd)
-        return true;
-    const ZKDevice *device = gd->isVirtual ? channel->device() : gd->device();
-    if (!device || !device->channelPermissions[ZKGroupDevice::PtzRight].reported)
-        return true;
-    return gd->deviceChannelRight(ZKGroupDevice::PtzRight, channel);
+    const ZKGroupDevice *gd = channel->groupDevice();
+    return !gd || gd->deviceAllows(ZKGroupDevice::PtzRight, channel);
 }
 
 QPoint VideoControlBarManager::ptzDialogPosition(const QRect &window, QSize dialog, const QRect &available)

@@ -95,20 +95,6 @@ PreviewVideoFrame *cellOf(PreviewVideo *video)
     return video ? qobject_cast<PreviewVideoFrame *>(video->ownerFrame()) : nullptr;
 }
 
-// The device's own permission of a kind on the channel. A device that reports no such
-// permissions restricts nothing; one that reports them is followed.
-bool deviceAllows(ZKGroupChannel *channel, int kind)
-{
-    ZKGroupDevice *groupDevice = channel ? channel->groupDevice() : nullptr;
-    if (!groupDevice)
-        return true;
-    const ZKDevice *device = groupDevice->isVirtual ? channel->device() : groupDevice->device();
-    if (!device || kind < 0 || kind >= int(device->channelPermissions.size())
-        || !device->channelPermissions[size_t(kind)].reported)
-        return true;
-    return groupDevice->deviceChannelRight(kind, channel);
-}
-
 // A value of the saved map as a number; text that is no number reads as 0.
 qint64 numberOf(const QVariant &value)
 {
@@ -150,7 +136,6 @@ Widget_MainView::Widget_MainView(QWidget *owner)
     m_videoScreen->setLayout(layoutAt(m_layoutIndex));
     m_controlBars = new VideoControlBarManager(m_videoScreen);
     m_videoScreen->setControlBars(m_controlBars);
-
 
     m_actions = new MainViewActions(this, m_videoScreen, this);
     m_actions->setCurrentIndexSource([tree = m_tree] { return tree->currentIndex(); });
@@ -864,7 +849,6 @@ void Widget_MainView::updateSoundBtnStatus(bool bopen)
 void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
 {
     ZKGroupChannel *channel = pane ? pane->channel() : nullptr;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (brand()) {
         if (!pane) {
             m_btnRecording->setEnabled(false);
@@ -883,7 +867,7 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         m_btnVolume->setEnabled(true);
         setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
         m_liveAllOn = true;
-        const bool ptz = right && right->canPTZControl(channel) && deviceAllows(channel, ZKGroupDevice::PtzRight);
+        const bool ptz = VideoControlBarManager::mayControlPtz(channel);
         m_ptz->setPtzEnabled(ptz);
         m_ptz->setEnabled(ptz);
         return;
@@ -899,12 +883,13 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         return;
     }
     PreviewVideo *video = pane->previewVideo();
+    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     m_btnCapture->setEnabled(right && right->canCapture(channel));
     m_btnRecording->setEnabled(right && right->canRecord(channel));
     m_btnVolume->setEnabled(true);
     setIcon(m_btnVolume, video->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
     setIcon(m_btnRecording, video->isRecording() ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"));
-    const bool ptz = right && right->canPTZControl(channel) && deviceAllows(channel, ZKGroupDevice::PtzRight);
+    const bool ptz = VideoControlBarManager::mayControlPtz(channel);
     if (!ptz && m_videoScreen->controlBars())
         m_videoScreen->controlBars()->hidePtzDialog();
 }

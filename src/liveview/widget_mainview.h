@@ -80,9 +80,6 @@ public:
     void getViewStatus(MainViewStatus &status) const;
     void setViewStatus(const MainViewStatus &status);
 
-    // Where a channel opens when the grid's own opening is not at hand: the selected pane, else
-    // the first empty pane, else the last one.
-
 public slots:
     // Found by name by the main window and its tabs.
     void setOwnerWindow(QWidget *owner);

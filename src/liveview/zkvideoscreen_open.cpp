@@ -131,15 +131,8 @@ bool ZKVideoScreen::mayViewLive(ZKGroupChannel *channel)
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!right || !right->canLiveView(channel))
         return false;
-    // The device's own permission counts once the device has reported it, as everywhere in
-    // live view: a device that reports none restricts nothing.
     const ZKGroupDevice *gd = channel->groupDevice();
-    if (!gd)
-        return true;
-    const ZKDevice *device = gd->isVirtual ? channel->device() : gd->device();
-    if (!device || !device->channelPermissions[ZKGroupDevice::LiveRight].reported)
-        return true;
-    return gd->deviceChannelRight(ZKGroupDevice::LiveRight, channel);
+    return !gd || gd->deviceAllows(ZKGroupDevice::LiveRight, channel);
 }
 
 QString ZKVideoScreen::openFailureText(int failedCount, const QString &channelName, bool someOffline,

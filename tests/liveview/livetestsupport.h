@@ -1,14 +1,13 @@
 #pragma once
 // Shared pieces of the live-view tests: devices with group devices and channels that need no
 // database, the English texts, and the notices the panes show.
+#include "gallerypictures.h"
 #include "common/uitexttable.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 
-#include <QDir>
-#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -20,24 +19,8 @@ inline void loadLiveTexts()
     loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
 }
 
-// Where tests leave pictures for a person to look at.
-inline QString galleryFolder()
-{
-    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
-}
-
-// True when the picture is not one flat colour (a test pattern, not an empty surface).
-inline bool hasPicture(const QImage &image)
-{
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
-}
+// A test pattern, not an empty surface.
+inline bool hasPicture(const QImage &image) { return pictureHasContent(image, 7); }
 
 // Notices shown while it lives: (text, kind).
 struct NoticeCatcher

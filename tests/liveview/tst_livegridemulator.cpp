@@ -36,7 +36,6 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
-
 } // namespace
 
 class TestLiveGridEmulator : public QObject

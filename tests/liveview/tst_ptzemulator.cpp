@@ -132,6 +132,24 @@ QList<QJsonObject> ptzCommands(const JsonDevices &devices)
     return out;
 }
 
+// One emulated first-family recorder with kChannels analog channels and no zero channel.
+struct Recorder : Emulator
+{
+    static orvadex::emu::Options oneDevice()
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        return options;
+    }
+    Recorder() : Emulator(oneDevice())
+    {
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.channels = spec.analogChannels = kChannels;
+        spec.zeroChannel = false;
+        setSpec(0, spec);
+    }
+};
+
 } // namespace
 
 class TestPtzEmulator : public QObject
@@ -167,13 +185,7 @@ void TestPtzEmulator::cleanupTestCase()
 
 void TestPtzEmulator::firstFamilyDeviceGetsPressReleasePresetAndCruise()
 {
-    orvadex::emu::Options options;
-    options.devices = 1;
-    Emulator emu(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    emu.setSpec(0, spec);
+    Recorder emu;
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
     NoticeCatcher notices;
@@ -256,13 +268,7 @@ void TestPtzEmulator::secondFamilyDeviceGetsPressAndRelease()
 // picture (zoom off and on again), and zoom mode stays.
 void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
 {
-    orvadex::emu::Options options;
-    options.devices = 1;
-    Emulator emu(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    emu.setSpec(0, spec);
+    Recorder emu;
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
     NoticeCatcher notices;
@@ -326,13 +332,7 @@ void TestPtzEmulator::colourPanelReadsAndWritesTheDevice()
     orvadex::emu::JsonDeviceOptions jsonOptions;
     jsonOptions.channels = kChannels;
     JsonDevices devices(jsonOptions);
-    orvadex::emu::Options options;
-    options.devices = 1;
-    Emulator emu(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    emu.setSpec(0, spec);
+    Recorder emu;
     QString error;
     if (factoryType == 0)
         QVERIFY2(emu.start(&error), qPrintable(error));

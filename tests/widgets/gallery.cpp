@@ -6,11 +6,6 @@
 #include <QImage>
 #include <QTest>
 
-QString galleryFolder()
-{
-    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
-}
-
 void prepareGallery()
 {
     initWidgetTestEnvironment(true);
@@ -40,12 +35,5 @@ QImage renderGalleryEntry(const GalleryEntry &entry)
 
 bool galleryPictureHasContent(const QImage &image)
 {
-    if (image.isNull())
-        return false;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
+    return pictureHasContent(image, 2);
 }

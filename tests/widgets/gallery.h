@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gallerypictures.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -16,8 +18,6 @@ struct GalleryEntry {
     std::function<void(QWidget *)> afterShow = {};
 };
 
-// The folder the pictures go to: "gallery" in the build folder.
-QString galleryFolder();
 // Applies the style sheet and the English texts once.
 void prepareGallery();
 // Shows, grabs and saves one entry; returns the picture (null when the widget could not be made).

@@ -78,7 +78,7 @@ QByteArray sizedRecord(int size)
 // A channel's own picture settings, which the default flag of a written record restores.
 QByteArray defaultColour(uint32_t selector)
 {
-    QByteArray r = sizedRecord(16);
+    QByteArray r = sizedRecord(kParamColourSize);
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     putU32(b + 4, selector);
     b[8] = b[9] = b[10] = b[11] = 32;
@@ -486,9 +486,8 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         break;
     case kParamColour:
         // One record per channel, picked by its selector: mid-range picture settings.
-        for (int i = 0; i < dev.spec.channels; ++i) {
+        for (int i = 0; i < dev.spec.channels; ++i)
             v.items << defaultColour(colourSelector(i));
-        }
         break;
     case kParamTime:
         v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
