@@ -1,4 +1,5 @@
 #include "model_servicelocator.h"
+#include "iconrequests.h"
 
 #include "appconfig.h"
 #include "model_msghelper.h"
@@ -141,8 +142,17 @@ void Model_ServiceLocator::setCurUser(ZKUser *user)
     }
 }
 
+static void (*g_iconRequestObserver)(const QString &) = nullptr;
+
+void setIconRequestObserver(void (*observer)(const QString &name))
+{
+    g_iconRequestObserver = observer;
+}
+
 QString Model_ServiceLocator::iconPath(const QString &name)
 {
+    if (g_iconRequestObserver)
+        g_iconRequestObserver(name);
     return QStringLiteral(":/icons/res/gray1/") + name + QStringLiteral(".png");
 }
 

@@ -2,12 +2,15 @@
 
 #include "widgettestsupport.h"
 
+#include "common/zkproxystyle.h"
+
 #include <QDir>
 #include <QImage>
 #include <QTest>
 
 void prepareGallery()
 {
+    QApplication::setStyle(new ZkProxyStyle); // the console's own style, as main() sets it
     initWidgetTestEnvironment(true);
     QDir().mkpath(galleryFolder());
 }

@@ -1,9 +1,11 @@
 #include "gallery.h"
+#include "galleryaudit.h"
 
 #include "account/widget_account_addsupper.h"
 #include "account/widget_account_lock.h"
 #include "account/widget_account_login.h"
 #include "common/appconfig.h"
+#include "common/iconrequests.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkgroupsmodel.h"
@@ -31,9 +33,22 @@
 #include "widgets/zktablemodel.h"
 #include "widgets/zktableview.h"
 
+#include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview_layoutmenu.h"
+#include "liveview/zkvideoscreen.h"
+#include "localMultiPlayback/widget_menu_openvideo.h"
+#include "mainwindow/about.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/widget_titlebar.h"
+
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QListWidget>
 #include <QTimeEdit>
 #include <memory>
@@ -269,6 +284,79 @@ QWidget *foundDeviceForm()
     return inFrame(new widget_device_modify(nullptr, &record), uiText(937));
 }
 
+// Menus shown opened side by side, as the operator sees them one at a time.
+QWidget *openedMenus(QWidget *holder, const QList<QMenu *> &menus, QWidget *above = nullptr)
+{
+    auto *column = new QVBoxLayout(holder);
+    if (above)
+        column->addWidget(above);
+    auto *row = new QHBoxLayout;
+    for (QMenu *menu : menus) {
+        menu->setWindowFlags(Qt::Widget);
+        menu->setFixedSize(menu->sizeHint());
+        row->addWidget(menu, 0, Qt::AlignTop);
+        menu->show();
+    }
+    row->addStretch();
+    column->addLayout(row);
+    return holder;
+}
+
+QWidget *mainWindowMenus()
+{
+    auto *holder = new QWidget;
+    auto *menu = new MainWindowMenu(holder, AppConfig::instance(), [](MainWindowMenu::Action) { return true; }, {});
+    QList<QMenu *> menus;
+    for (int m = 0; m < MainWindowMenu::MenuCount; ++m)
+        menus.append(menu->menu(MainWindowMenu::Menu(m)));
+    return openedMenus(holder, menus, menu->menuBar());
+}
+
+// The pane menu of the live grid and the group, device and channel menus of its tree, with
+// nothing selected: the items that need a pane or a channel are disabled.
+QWidget *liveMenus()
+{
+    auto *holder = new QWidget;
+    auto *grid = new ZKVideoScreen(holder);
+    grid->hide();
+    // A right click on the grid with no pane selected sets the items as the operator sees them.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(grid, &click);
+    grid->contextMenu()->hide();
+    auto *tree = new MainViewTree(holder);
+    tree->hide();
+    return openedMenus(holder, {grid->contextMenu(), tree->groupMenu(), tree->deviceMenu(), tree->channelMenu()});
+}
+
+// Controls of each kind disabled, as the skins draw them: a push button, an icon-only and a
+// text-under-icon tool button, and a menu with one item disabled.
+QWidget *disabledControls()
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout;
+    auto *push = new QPushButton(QStringLiteral("Open All Channels"), holder);
+    auto *iconOnly = new QToolButton(holder);
+    iconOnly->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("mainview-stop"))));
+    iconOnly->setIconSize(QSize(32, 28));
+    iconOnly->setObjectName(QStringLiteral("controlbutton"));
+    auto *underIcon = new QToolButton(holder);
+    underIcon->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("mainview-layout9"))));
+    underIcon->setIconSize(QSize(24, 24));
+    underIcon->setText(QStringLiteral("9"));
+    underIcon->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    underIcon->setObjectName(QStringLiteral("toolbutton"));
+    for (QWidget *w : {static_cast<QWidget *>(push), static_cast<QWidget *>(iconOnly), static_cast<QWidget *>(underIcon)}) {
+        w->setEnabled(false);
+        row->addWidget(w);
+    }
+    auto *menu = new QMenu(holder);
+    menu->addAction(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("openvideo"))), QStringLiteral("Open video"));
+    menu->addAction(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("playback-capture"))), QStringLiteral("Snapshot"))->setEnabled(false);
+    openedMenus(holder, {menu});
+    static_cast<QVBoxLayout *>(holder->layout())->insertLayout(0, row);
+    return holder;
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -292,6 +380,13 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("playback_tree"), playbackTree},
         {QStringLiteral("found_device_form"), foundDeviceForm},
         {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
+        {QStringLiteral("layout_chooser"), [] { return new Widget_MainView_LayoutMenu; }},
+        {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},
+        {QStringLiteral("mainwindow_menus"), mainWindowMenus},
+        {QStringLiteral("live_menus"), liveMenus},
+        {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},
+        {QStringLiteral("about"), [] { return inFrame(new About, uiText(1340)); }},
+        {QStringLiteral("disabled_controls"), disabledControls},
     };
     return list;
 }
@@ -305,6 +400,9 @@ private slots:
     void initTestCase() { prepareGallery(); }
     void rendersEveryEntry_data();
     void rendersEveryEntry();
+    // Every control shows what it is, in both skins.
+    void everyControlShowsWhatItIs_data();
+    void everyControlShowsWhatItIs();
 };
 
 void TestGallery::rendersEveryEntry_data()
@@ -321,6 +419,46 @@ void TestGallery::rendersEveryEntry()
     const QImage image = renderGalleryEntry(e);
     QVERIFY(galleryPictureHasContent(image));
     QVERIFY(QFileInfo::exists(galleryFolder() + QLatin1Char('/') + e.name + QStringLiteral(".png")));
+}
+
+void TestGallery::everyControlShowsWhatItIs_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("skin");
+    int skins = 0;
+    const GallerySkin *skin = gallerySkins(&skins);
+    for (int s = 0; s < skins; ++s)
+        for (int i = 0; i < entries().size(); ++i)
+            QTest::addRow("%s %s", qPrintable(entries().at(i).name), skin[s].name) << i << s;
+}
+
+void TestGallery::everyControlShowsWhatItIs()
+{
+    QFETCH(int, entry);
+    QFETCH(int, skin);
+    int skins = 0;
+    applyGallerySkin(gallerySkins(&skins)[skin]);
+    const GalleryEntry &e = entries().at(entry);
+    startIconRequestLog();
+    std::unique_ptr<QWidget> widget(e.make());
+    QVERIFY(widget);
+    if (!widget->isWindow())
+        widget->setWindowFlags(Qt::Window);
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    if (e.afterShow)
+        e.afterShow(widget.get());
+    QTest::qWait(20);
+    const QStringList blank = blankButtons(widget.get());
+    const QStringList alike = disabledLikeEnabled(widget.get());
+    const QStringList missing = missingSkinIcons();
+    setIconRequestObserver(nullptr);
+    widget.reset();
+    applyGallerySkin(gallerySkins(&skins)[0]);
+    QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("buttons showing nothing: ") + blank.join(QStringLiteral(", "))));
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("icons the skin lacks: ") + missing.join(QStringLiteral(", "))));
+    QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("disabled drawn like enabled: ") + alike.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestGallery)

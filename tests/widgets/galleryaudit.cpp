@@ -1,0 +1,217 @@
+#include "galleryaudit.h"
+
+#include "common/iconrequests.h"
+#include "common/model_servicelocator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
+
+#include <cstdlib>
+
+namespace {
+
+QSet<QString> g_requested;
+
+void noteIconRequest(const QString &name)
+{
+    g_requested.insert(name);
+}
+
+QString describe(const QWidget *w)
+{
+    QString d = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        d += QLatin1Char('#') + w->objectName();
+    if (const QWidget *p = w->parentWidget())
+        d += QStringLiteral(" in ") + QString::fromLatin1(p->metaObject()->className());
+    return d;
+}
+
+bool iconShows(const QIcon &icon, const QSize &size)
+{
+    return !icon.isNull() && !icon.pixmap(size.isValid() && !size.isEmpty() ? size : QSize(16, 16)).isNull();
+}
+
+bool showsSomething(const QAbstractButton *b)
+{
+    const bool hasText = !b->text().trimmed().isEmpty();
+    const bool hasIcon = iconShows(b->icon(), b->iconSize());
+    if (const auto *tool = qobject_cast<const QToolButton *>(b)) {
+        if (tool->arrowType() != Qt::NoArrow)
+            return true;
+        switch (tool->toolButtonStyle()) {
+        case Qt::ToolButtonTextOnly:
+            return hasText;
+        case Qt::ToolButtonTextBesideIcon:
+        case Qt::ToolButtonTextUnderIcon:
+            return hasText || hasIcon;
+        default:
+            // Icon only: the text is drawn only when there is no icon at all.
+            return hasIcon || (b->icon().isNull() && hasText);
+        }
+    }
+    return hasText || hasIcon;
+}
+
+QList<QAbstractButton *> buttonsOf(QWidget *root)
+{
+    QList<QAbstractButton *> all;
+    if (auto *b = qobject_cast<QAbstractButton *>(root))
+        all.append(b);
+    all += root->findChildren<QAbstractButton *>();
+    QList<QAbstractButton *> shown;
+    for (QAbstractButton *b : all) {
+        if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b))
+            continue;
+        if ((b != root && !b->isVisibleTo(root)) || b->width() <= 0 || b->height() <= 0)
+            continue;
+        shown.append(b);
+    }
+    return shown;
+}
+
+// Sets the widget's own enabled state and grabs it; the own state is put back.
+QImage grabIn(QWidget *w, bool enabled)
+{
+    const bool ownDisabled = w->testAttribute(Qt::WA_ForceDisabled);
+    w->setEnabled(enabled);
+    const QImage picture = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    w->setEnabled(!ownDisabled);
+    return picture;
+}
+
+bool differs(QRgb p, QRgb q)
+{
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))
+        + std::abs(qAlpha(p) - qAlpha(q)) > 48;
+}
+
+// A disabled control must change most of what it shows: at least half of the pixels of its
+// text and icon, those where its picture differs from `bare` (the same control without them).
+bool looksDisabled(const QImage &enabled, const QImage &disabled, const QImage &bare)
+{
+    if (enabled.size() != disabled.size() || enabled.size() != bare.size())
+        return true;
+    int content = 0, changed = 0;
+    for (int y = 0; y < enabled.height(); ++y)
+        for (int x = 0; x < enabled.width(); ++x) {
+            if (!differs(enabled.pixel(x, y), bare.pixel(x, y)))
+                continue;
+            ++content;
+            if (differs(enabled.pixel(x, y), disabled.pixel(x, y)))
+                ++changed;
+        }
+    return content == 0 || (changed >= 4 && changed * 2 >= content);
+}
+
+bool buttonLooksDisabled(QAbstractButton *b)
+{
+    const QImage enabled = grabIn(b, true);
+    const QImage disabled = grabIn(b, false);
+    const QString text = b->text();
+    const QIcon icon = b->icon();
+    b->setText(QString());
+    b->setIcon(QIcon());
+    const QImage bare = grabIn(b, true);
+    b->setText(text);
+    b->setIcon(icon);
+    return looksDisabled(enabled, disabled, bare);
+}
+
+} // namespace
+
+const GallerySkin *gallerySkins(int *count)
+{
+    static const GallerySkin skins[] = {
+        {"gray1", ":/qss/res/gray1/Quillmar_gray1.qss"},
+        {"gray", ":/qss/res/gray/Quillmar_gray.qss"},
+    };
+    *count = int(std::size(skins));
+    return skins;
+}
+
+void applyGallerySkin(const GallerySkin &skin)
+{
+    QFile sheet(QString::fromLatin1(skin.styleSheet));
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void startIconRequestLog()
+{
+    g_requested.clear();
+    setIconRequestObserver(noteIconRequest);
+}
+
+QStringList missingSkinIcons()
+{
+    setIconRequestObserver(nullptr);
+    QStringList missing;
+    for (const QString &name : std::as_const(g_requested))
+        if (!QFile::exists(Model_ServiceLocator::iconPath(name)))
+            missing.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    setIconRequestObserver(noteIconRequest);
+    missing.sort();
+    return missing;
+}
+
+QStringList blankButtons(QWidget *root)
+{
+    QStringList blank;
+    for (QAbstractButton *b : buttonsOf(root))
+        if (!showsSomething(b))
+            blank.append(describe(b));
+    return blank;
+}
+
+QStringList disabledLikeEnabled(QWidget *root)
+{
+    QStringList alike;
+    for (QAbstractButton *b : buttonsOf(root)) {
+        // The buttons the widget itself disabled, drawn again enabled for the comparison.
+        if (!b->testAttribute(Qt::WA_ForceDisabled) || !b->parentWidget() || !b->parentWidget()->isEnabled()
+            || !showsSomething(b))
+            continue;
+        if (!buttonLooksDisabled(b))
+            alike.append(describe(b));
+    }
+    QList<QMenu *> menus = root->findChildren<QMenu *>();
+    if (auto *m = qobject_cast<QMenu *>(root))
+        menus.prepend(m);
+    for (QMenu *menu : menus) {
+        QAction *item = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->isVisible() && !a->isEnabled() && !a->isSeparator() && !a->text().isEmpty()) {
+                item = a;
+                break;
+            }
+        if (!item)
+            continue;
+        menu->ensurePolished();
+        menu->adjustSize();
+        // The item's text must tell: its icon fades through the style whatever the skin says.
+        const QIcon icon = item->icon();
+        const QString text = item->text();
+        item->setIcon(QIcon());
+        item->setEnabled(true);
+        const QRect box = menu->actionGeometry(item);
+        auto grabItem = [&] { return menu->grab(box).toImage().convertToFormat(QImage::Format_ARGB32); };
+        const QImage on = grabItem();
+        item->setEnabled(false);
+        const QImage off = grabItem();
+        item->setEnabled(true);
+        item->setText(QString(text.size(), QLatin1Char(' ')));
+        const QImage bare = grabItem();
+        item->setText(text);
+        item->setEnabled(false);
+        item->setIcon(icon);
+        if (!looksDisabled(on, off, bare))
+            alike.append(QStringLiteral("menu item \"%1\" of %2").arg(item->text(), describe(menu)));
+    }
+    return alike;
+}
