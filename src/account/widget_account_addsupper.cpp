@@ -115,7 +115,7 @@ void Widget_Account_AddSupper::registerResponse()
     const QString name = m_fixedName.isEmpty() ? m_pEdtUserName->text() : m_fixedName;
     const QString password = m_pEdtPassword->text();
     if (name.isEmpty()) {
-        refuse(m_pEdtUserName, 805);
+        refuse(m_pEdtUserName, 2971); // 805 is the form's heading, not a reason
         return;
     }
     if (password.isEmpty()) {
@@ -152,7 +152,12 @@ void Widget_Account_AddSupper::cancelResponse()
 
 void Widget_Account_AddSupper::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // Enter is answered here only: passed on, the dialog's default button would run the check
+    // a second time on the fields this one has just cleared.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         registerResponse();
+        event->accept();
+        return;
+    }
     event->ignore();
 }

@@ -92,8 +92,13 @@ void Widget_Account_Lock::login()
 
 void Widget_Account_Lock::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    // Enter is answered here only: passed on, the dialog's default button would run the check
+    // a second time on the fields this one has just cleared.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         login();
+        event->accept();
+        return;
+    }
     event->ignore();
 }
 

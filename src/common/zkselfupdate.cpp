@@ -1,4 +1,5 @@
 #include "zkselfupdate.h"
+#include "zklogcategories.h"
 
 #include "appconfig.h"
 #include "model_msghelper.h"
@@ -402,7 +403,7 @@ void CAppUpdate::pollTransfer()
         m_transfer->active = false;
         m_poll->stop();
         if (code != CURLE_OK)
-            qDebug() << "update: transfer ended:" << curl_easy_strerror(code);
+            qCDebug(lcUpdate) << "update: transfer ended:" << curl_easy_strerror(code);
         ftpCommandFinished(m_transfer->id, code != CURLE_OK || m_transfer->overLimit);
         break;
     }

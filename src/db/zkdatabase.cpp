@@ -1,4 +1,5 @@
 #include "zkdatabase.h"
+#include "common/zklogcategories.h"
 
 #include "common/appconfig.h"
 
@@ -72,7 +73,7 @@ QSqlDatabase openThreadConnection(const QString &path)
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ZKDatabase::kBusyTimeoutMs));
     if (db.open()) {
-        qDebug("open data suc: %s", qPrintable(path));
+        qCDebug(lcDatabase, "open data suc: %s", qPrintable(path));
         QSqlQuery pragma(db);
         if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
             qWarning("ZKDatabase: foreign keys cannot be enforced: %s", qPrintable(pragma.lastError().text()));

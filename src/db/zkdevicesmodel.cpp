@@ -1,4 +1,5 @@
 #include "zkdevicesmodel.h"
+#include "common/zklogcategories.h"
 
 #include "zkcuruserright.h"
 #include "zkdeviceright.h"
@@ -167,7 +168,7 @@ void ZKDevicesModel::reload()
         d->loadVirtualChannels();
     for (ZKDevice *d : std::as_const(m_devices))
         watchChannelCount(d);
-    qDebug() << "devices loaded:" << m_devices.size();
+    qCDebug(lcDatabase) << "devices loaded:" << m_devices.size();
     m_headers.clear();
     for (int id : kColumnTexts)
         m_headers << uiText(id);
@@ -276,7 +277,7 @@ int ZKDevicesModel::insertDevice(ZKDevice *device)
                                ? isNameOrDeviceIdTaken(device->ID, device->DeviceID, false)
                                : isDuplicate(device, device->IsVirtualDevice);
     if (duplicate) {
-        qDebug() << "device is exist!";
+        qCDebug(lcDatabase) << "device is exist!";
         delete device;
         return -1;
     }

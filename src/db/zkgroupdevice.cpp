@@ -1,4 +1,5 @@
 #include "zkgroupdevice.h"
+#include "common/zklogcategories.h"
 
 #include "zkgroup.h"
 #include "zkgroupchannel.h"
@@ -32,7 +33,7 @@ ZKGroupDevice::ZKGroupDevice(ZKDevice *device, ushort orderNum, ZKGroup *parent)
     }
     if (parent)
         GroupID = parent->ID;
-    qDebug() << "addGroupDevice" << Name;
+    qCDebug(lcDatabase) << "addGroupDevice" << Name;
 }
 
 ZKGroupDevice::ZKGroupDevice(QString name, int id, ZKGroup *parent)
@@ -89,7 +90,7 @@ void ZKGroupDevice::channelcheckStateChangeresponse()
 
 void ZKGroupDevice::destoryResponse()
 {
-    qDebug() << "destoryResponse()";
+    qCDebug(lcDatabase) << "destoryResponse()";
     emit destroyedRequest(this);
 }
 
@@ -257,7 +258,7 @@ void ZKGroupDevice::applyChannelOnlineMask(const uint32_t *words, int wordCount)
         const int word = channel->NO / 32;
         const bool online = words && word < wordCount && ((words[word] >> (channel->NO % 32)) & 1);
         channel->applyDeviceState(online ? 0 : 2);
-        qDebug() << "updateDevStatus ch:" << i << (online ? "online" : "offline");
+        qCDebug(lcDatabase) << "updateDevStatus ch:" << i << (online ? "online" : "offline");
     }
     repaintAll();
 }

@@ -1,5 +1,6 @@
 // Drag-and-drop moves inside the device tree.
 #include "zkgroupsmodel.h"
+#include "common/zklogcategories.h"
 
 #include "zkgroup.h"
 #include "zkgroupchannel.h"
@@ -84,7 +85,7 @@ int ZKGroupsModel::moveGroup(ZKGroup *group, const QModelIndex &destination, boo
         return -1;
     }
     if (!moveRow({}, r, {}, position)) {
-        qDebug() << "beginMoveRows fail";
+        qCDebug(lcDatabase) << "beginMoveRows fail";
         return -1;
     }
     moveInList(m_groups, r, m_groups, position, true);
@@ -146,7 +147,7 @@ int ZKGroupsModel::moveGroupDevice(ZKGroupDevice *groupDevice, const QModelIndex
         return -1;
     }
     if (!moveRow(indexOfGroup(source), r, indexOfGroup(target), position)) {
-        qDebug() << trace;
+        qCDebug(lcDatabase) << trace;
         return -1;
     }
     moveInList(source->devices(), r, target->devices(), position, source == target);
@@ -220,7 +221,7 @@ int ZKGroupsModel::moveChannel(ZKGroupChannel *channel, const QModelIndex &desti
     const QModelIndex parentIndex = indexOfGroupDevice(p);
     if (!moveRow(parentIndex, r, parentIndex, position)) {
         if (*trace)
-            qDebug() << trace;
+            qCDebug(lcDatabase) << trace;
         return -1;
     }
     moveInList(p->channels(), r, p->channels(), position, true);

@@ -1,5 +1,6 @@
 // Renaming and removing groups, group devices and channels.
 #include "zkgroupsmodel.h"
+#include "common/zklogcategories.h"
 
 #include "zkcuruserright.h"
 #include "zkgroup.h"
@@ -277,15 +278,15 @@ void ZKGroupsModel::removeDevice(ZKDevice *device)
 
 void ZKGroupsModel::destroyDevResponse(ZKGroupDevice *groupDevice)
 {
-    qDebug() << "ZKGroupsModel::destroyDevResponse";
+    qCDebug(lcDatabase) << "ZKGroupsModel::destroyDevResponse";
     ZKGroup *group = groupOf(groupDevice);
     if (!group || !m_groups.contains(group)) {
-        qDebug() << "invalid group" << " ZKGroupsModel::destroyDevResponse";
+        qCDebug(lcDatabase) << "invalid group" << " ZKGroupsModel::destroyDevResponse";
         return;
     }
     const int row = int(group->devices().indexOf(groupDevice));
     if (row < 0) {
-        qDebug() << "invalid device" << " ZKGroupsModel::destroyDevResponse";
+        qCDebug(lcDatabase) << "invalid device" << " ZKGroupsModel::destroyDevResponse";
         return;
     }
     beginRemoveRows(indexOfGroup(group), row, row);

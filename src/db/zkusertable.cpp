@@ -1,4 +1,5 @@
 #include "zkusertable.h"
+#include "common/zklogcategories.h"
 
 #include "zkuser.h"
 
@@ -66,7 +67,7 @@ bool ZKUserTable::upgradeVersionColumn()
             return false;
         }
         const bool updated = q.exec(QStringLiteral("UPDATE TUser SET version = 0"));
-        qDebug("ZKUserTable::upgradeVersionColumn: %d", updated);
+        qCDebug(lcDatabase, "ZKUserTable::upgradeVersionColumn: %d", updated);
         if (!updated)
             return false;
     }

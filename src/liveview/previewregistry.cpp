@@ -1,4 +1,5 @@
 #include "previewregistry.h"
+#include "common/zklogcategories.h"
 
 #include "db/zkgroupchannel.h"
 #include "device/session/zkdevice.h"
@@ -47,7 +48,7 @@ void unregisterPreviewVideo(ZKGroupChannel *channel)
     const PreviewVideoKey key{device ? device->ID : 0, channel->NO};
     if (r.byKey.value(key) == video)
         r.byKey.remove(key);
-    qDebug() << "delete id:" << key.deviceId << "ch:" << key.channel << "size:" << r.byKey.size();
+    qCDebug(lcLiveView) << "delete id:" << key.deviceId << "ch:" << key.channel << "size:" << r.byKey.size();
 }
 
 PreviewVideo *getPreviewVideoByChannel(ZKGroupChannel *channel)
@@ -58,7 +59,7 @@ PreviewVideo *getPreviewVideoByChannel(ZKGroupChannel *channel)
 PreviewVideo *getPreviewVideo(const PreviewVideoKey &key)
 {
     PreviewVideo *video = registry().byKey.value(key, nullptr);
-    qDebug() << "getPreviewVideo:" << key.deviceId << "ch:" << key.channel << "pvideo:" << static_cast<void *>(video);
+    qCDebug(lcLiveView) << "getPreviewVideo:" << key.deviceId << "ch:" << key.channel << "pvideo:" << static_cast<void *>(video);
     return video;
 }
 

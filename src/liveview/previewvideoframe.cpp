@@ -30,7 +30,8 @@
 
 namespace {
 
-constexpr int kTextNoRight = 1482;
+constexpr int kTextNoCaptureRight = 2973;
+constexpr int kTextNoRecordRight = 2974;
 constexpr int kLetterBottomGap = 29;
 
 // Cells by serial number, and the process's own drag nonce: a payload from another program
@@ -141,7 +142,7 @@ void PreviewVideoFrame::capture()
     if (right && right->canCapture(m_pane->channel()))
         m_pane->capture();
     else
-        LiveNotice::text(uiText(kTextNoRight));
+        LiveNotice::text(uiText(kTextNoCaptureRight));
 }
 
 void PreviewVideoFrame::record()
@@ -153,7 +154,7 @@ void PreviewVideoFrame::record()
     if (m_pane->isRecording() || (right && right->canRecord(m_pane->channel())))
         m_pane->record();
     else
-        LiveNotice::text(uiText(kTextNoRight));
+        LiveNotice::text(uiText(kTextNoRecordRight));
 }
 
 void PreviewVideoFrame::switchRecord()

@@ -1,4 +1,5 @@
 #include "videocontrolbarmanager.h"
+#include "common/zklogcategories.h"
 
 #include "livesupport.h"
 #include "previewregistry.h"
@@ -508,7 +509,7 @@ void VideoControlBarManager::showRgbPanel()
     m_rgbPanel->setInfoText(uiText(kTextColourReading));
     uint8_t colour = 0, brightness = 0, contrast = 0, saturation = 0, sharpness = 0, range = 0;
     pane->previewVideo()->getVideoColor(&colour, &brightness, &contrast, &saturation, &sharpness, &range);
-    qDebug() << "vColor" << colour << "vBrigthtness" << brightness << "vContrast" << contrast << "vSaturation"
+    qCDebug(lcLiveView) << "vColor" << colour << "vBrigthtness" << brightness << "vContrast" << contrast << "vSaturation"
              << saturation << "vSharpness" << sharpness;
     m_rgbPanel->setValues(colour, brightness, contrast, saturation, sharpness, range);
     m_rgbPanel->setInfoText(uiText(kTextColourRead));

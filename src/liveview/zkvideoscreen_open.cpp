@@ -2,6 +2,7 @@
 // by replaying a saved page; pane swaps with the channel tree's order; remembered channels; the
 // relay time limit.
 #include "zkvideoscreen.h"
+#include "common/zklogcategories.h"
 
 #include "liveforcedpassword.h"
 #include "livesupport.h"
@@ -37,7 +38,8 @@ constexpr int kTextOneChannelFailed = 576;
 constexpr int kTextChannelsFailed = 577;
 constexpr int kTextChannelOffline = 578;
 constexpr int kTextDeviceOffline = 579;
-constexpr int kTextNoRight = 1482;
+constexpr int kTextNoRight = 2972;
+constexpr int kTextNoRightReason = 2975; // follows the failed-channel text
 const char kChannelOfflineText[] = "Channel offline!";
 const char kOrChannelOfflineText[] = " or Channel offline!";
 const char kRelayTimeUpText[] = "Connection time's up.Please reconnect.";
@@ -141,11 +143,11 @@ QString ZKVideoScreen::openFailureText(int failedCount, const QString &channelNa
     QString text = failedCount == 1 ? uiText(kTextOneChannelFailed) + channelName + QLatin1Char(' ')
                                     : uiText(kTextChannelsFailed);
     if (someWithoutRight && !someOffline)
-        text += uiText(kTextNoRight);
+        text += uiText(kTextNoRightReason);
     else if (someOffline && !someWithoutRight)
         text += QLatin1String(kChannelOfflineText);
     else if (someOffline && someWithoutRight)
-        text += uiText(kTextNoRight) + QLatin1String(kOrChannelOfflineText);
+        text += uiText(kTextNoRightReason) + QLatin1String(kOrChannelOfflineText);
     if (devicesOffline)
         text += uiText(kTextChannelOffline);
     return text;
@@ -686,7 +688,7 @@ void ZKVideoScreen::openChannelInVideo(const VideoStatus &status)
 {
     ZKGroupChannel *channel = channelById(status.groupChannelID);
     if (!channel) {
-        qDebug() << "ZKVideoScreen:openChannelInVideo: ch == NULL";
+        qCDebug(lcLiveView) << "ZKVideoScreen:openChannelInVideo: ch == NULL";
         return;
     }
     ZKGroupDevice *gd = channel->groupDevice();

@@ -23,11 +23,12 @@ bool isListOfMaps(const QVariant &value)
     return true;
 }
 
-// A page's state map: plain values as keys, lists of maps as nested arrays.
+// A page's state map: plain values as keys, lists of maps as nested arrays; an empty list is
+// an array of size 0, as every other array of the file.
 void writeMap(QSettings &settings, const QVariantMap &map)
 {
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (isListOfMaps(it.value()) && !it.value().toList().isEmpty()) {
+        if (isListOfMaps(it.value())) {
             const QVariantList list = it.value().toList();
             settings.beginWriteArray(it.key(), int(list.size()));
             for (int i = 0; i < list.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "window_main.h"
+#include "common/zklogcategories.h"
 
 #include "mainwindow_closing.h"
 #include "mainwindow_featurepages.h"
@@ -152,7 +153,7 @@ Window_Main::Window_Main(QWidget *parent)
 
 Window_Main::~Window_Main()
 {
-    qDebug("~Window_Main");
+    qCDebug(lcMainWindow, "~Window_Main");
     if (!m_bClosed && m_workers) {
         // Destroyed without a close: the workers still stop and their threads end.
         emit quitSig();

@@ -1,4 +1,5 @@
 #include "groupview.h"
+#include "common/zklogcategories.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -356,7 +357,7 @@ QModelIndex GroupView::referenceRow(const QModelIndex &source, const QModelIndex
         if (targetKind == M::ChannelItem) {
             const QModelIndex device = target.parent();
             if (!device.isValid())
-                qDebug() << "drawLineIndex is valid for dev drag dev";
+                qCDebug(lcWidgets) << "drawLineIndex is valid for dev drag dev";
             return device;
         }
         const Half half = halfOf(visualRect(target), y);

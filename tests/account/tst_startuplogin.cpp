@@ -196,7 +196,7 @@ void TestStartupLogin::registrationRefusals_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<int>("refusal");
-    QTest::newRow("empty name") << "" << "secret1" << "secret1" << 805;
+    QTest::newRow("empty name") << "" << "secret1" << "secret1" << 2971;
     QTest::newRow("empty password") << "boss" << "" << "" << 811;
     QTest::newRow("short password") << "boss" << "abc12" << "abc12" << 809;
     QTest::newRow("confirmation differs by one") << "boss" << "secret1" << "secret2" << 810;

@@ -246,7 +246,7 @@ void TestGridCell::missingRightsAreRefused()
     cell.setChannel(d.channels[0]);
     cell.capture();
     cell.record();
-    QCOMPARE(notices.texts(), (QStringList{uiText(1482), uiText(1482)}));
+    QCOMPARE(notices.texts(), (QStringList{uiText(2973), uiText(2974)}));
     cell.stop();
 }
 

@@ -281,8 +281,8 @@ void TestOpenChannels::oneChannelIsCheckedFirst_data()
     QTest::addColumn<int>("text");
     QTest::newRow("offline") << int(ZKGroupChannel::StateOffline) << true << true << 578;
     QTest::newRow("offline while previewing") << int(ZKGroupChannel::StateOfflineStreaming) << true << true << 578;
-    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 1482;
-    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 1482;
+    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 2972;
+    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 2972;
 }
 
 void TestOpenChannels::deviceReportingNoPermissionsRestrictsNothing()
@@ -407,7 +407,7 @@ void TestOpenChannels::failureToastTable_data()
     QTest::addColumn<QString>("expected");
     const QString one = uiText(576) + QStringLiteral("Gate ");
     const QString many = uiText(577);
-    const QString right = uiText(1482);
+    const QString right = uiText(2975);
     const QString off = QStringLiteral("Channel offline!");
     const QString both = right + QStringLiteral(" or Channel offline!");
     QTest::newRow("one, no right") << 1 << false << true << false << one + right;
@@ -440,7 +440,7 @@ void TestOpenChannels::deviceOpeningReportsFailedChannels()
     grid.setLayout(layoutAt(1));
     QSignalSpy layoutRequest(&grid, &ZKVideoScreen::ChangeScreenLayoutRequest);
     grid.openDeviceRequest(dev.groupDevice.get(), QModelIndex());
-    QCOMPARE(notices.texts(), QStringList{uiText(577) + uiText(1482) + QStringLiteral(" or Channel offline!")});
+    QCOMPARE(notices.texts(), QStringList{uiText(577) + uiText(2975) + QStringLiteral(" or Channel offline!")});
     // The openable channels open all the same.
     QCOMPARE(shown(grid), (QList<ZKGroupChannel *>{dev.channels[0], dev.channels[3], nullptr, nullptr}));
     QCOMPARE(layoutRequest.size(), 1);
@@ -510,7 +510,7 @@ void TestOpenChannels::rightsAreCheckedWhenChannelsReopen()
     ch[2]->setLiveState(ZKGroupChannel::StateOffline, false);
     grid.restoreOpenChannels(-1);
     QCOMPARE(shown(grid), (QList<ZKGroupChannel *>{ch[0], nullptr, nullptr, nullptr}));
-    QCOMPARE(notices.texts(), QStringList{uiText(1482)});
+    QCOMPARE(notices.texts(), QStringList{uiText(2972)});
     grid.MutexStopAllPreview();
     // Another user logs in meanwhile: the first user's channels stay closed.
     loginAs(ZKUser::Operator);
@@ -697,7 +697,7 @@ void TestOpenChannels::groupOpeningChangesPasswordsAndReportsOfflineDevices()
     QCOMPARE(grid.getOpenedVideoCount(), 1);
     QCOMPARE(grid.panes()[0]->channel(), a->channels()[0]);
     QCOMPARE(notices.texts(), (QStringList{uiText(575), uiText(576) + a->channels()[1]->Name + QLatin1Char(' ')
-                                                               + uiText(1482) + uiText(578)}));
+                                                               + uiText(2975) + uiText(578)}));
     grid.stopAllPreview();
 }
 
@@ -887,7 +887,6 @@ void TestOpenChannels::savedPageIsReplayed()
     grid.setPendingRestore(status);
     QVERIFY(grid.restoreTimer()->isActive());
     QCOMPARE(grid.restoreTimer()->interval(), ZKVideoScreen::kRestoreDelayMs);
-    QTest::ignoreMessage(QtDebugMsg, "ZKVideoScreen:openChannelInVideo: ch == NULL");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saved pane index"));
     QTRY_VERIFY(!grid.hasPendingRestore());
     QCOMPARE(grid.panes()[5]->channel(), gd->channels()[0]);

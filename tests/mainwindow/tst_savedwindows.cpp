@@ -10,6 +10,7 @@ class TestSavedWindows : public QObject
 private slots:
     void twoWindowsWithTabsOrdersAndCurrentTabsComeBack();
     void liveStateAndMapIdsComeBack();
+    void emptyPaneListIsAnArrayOfSizeZero();
     void nothingSavedGivesNoRecords();
     void savingAgainReplacesTheLayout();
     void missingValuesReadAsEmptyValues();
@@ -104,6 +105,31 @@ void TestSavedWindows::liveStateAndMapIdsComeBack()
     QCOMPARE(panes.at(0).toMap().value(QStringLiteral("groupChannelID")).toLongLong(), qint64(1) << 40);
     QCOMPARE(panes.at(1).toMap().value(QStringLiteral("videoIndex")).toInt(), 5);
     QCOMPARE(back.first().views.at(1).emapIds, QList<int>{12});
+}
+
+// A live page whose cells were all empty, in a window without other pages.
+void TestSavedWindows::emptyPaneListIsAnArrayOfSizeZero()
+{
+    ViewStatus live = view(1, 0, true);
+    live.mainViewStates = {QVariantMap{{QStringLiteral("screenIndex"), 1}, {QStringLiteral("stream_status"), QVariantList()}}};
+    WindowStatus window;
+    window.views = {live};
+    WindowStatus bare;
+    {
+        QSettings settings(file(QStringLiteral("e.ini")), QSettings::IniFormat);
+        SavedWindows::saveWindowStatus(settings, {window, bare});
+    }
+    QSettings settings(file(QStringLiteral("e.ini")), QSettings::IniFormat);
+    const QString live1 = QStringLiteral("window_status/1/view_status/1/mainview_status/1/");
+    QCOMPARE(settings.value(live1 + QStringLiteral("stream_status/size")).toString(), QStringLiteral("0"));
+    QVERIFY(!settings.contains(live1 + QStringLiteral("stream_status")));
+    QCOMPARE(settings.value(QStringLiteral("window_status/2/view_status/size")).toString(), QStringLiteral("0"));
+    const QList<WindowStatus> back = SavedWindows::restoreWindowStatus(settings);
+    QCOMPARE(back.size(), 2);
+    const QVariantMap got = back.first().views.first().mainViewStates.first();
+    QCOMPARE(got.value(QStringLiteral("stream_status")).typeId(), int(QMetaType::QVariantList));
+    QVERIFY(got.value(QStringLiteral("stream_status")).toList().isEmpty());
+    QVERIFY(back.at(1).views.isEmpty());
 }
 
 void TestSavedWindows::nothingSavedGivesNoRecords()

@@ -1,6 +1,7 @@
 // Live preview of the network adapter: a play instance of the play SDK fed by the device's
 // stream, with its frame, status and message callbacks turned into events.
 #include "qzkwin.h"
+#include "common/zklogcategories.h"
 
 #include "zkevents.h"
 
@@ -163,7 +164,7 @@ void QZKWin::frameDoneCallback(void *token, unsigned int flags, int, void *userV
     QImage &image = event->pixels();
     if (image.width() > kFieldMinWidth && image.height() < kFieldMaxHeight) {
         image = image.scaled(image.width(), kFieldShownHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        qDebug("w=%u h=%u \n", unsigned(image.width()), unsigned(kFieldShownHeight));
+        qCDebug(lcDevice, "w=%u h=%u \n", unsigned(image.width()), unsigned(kFieldShownHeight));
     }
     if (!event->receiver() || !QCoreApplication::instance()) {
         delete event;
@@ -646,7 +647,7 @@ int QZKWin::Capture(int login, const CaptureRequest *request)
     std::memcpy(&copy, request, sizeof copy);
     copy.path[sizeof copy.path - 1] = '\0';
     const int result = ZKNetCapture(login, &copy);
-    qDebug() << "NetCapture :" << result << "channel:" << copy.channel << "path:" << copy.path;
+    qCDebug(lcDevice) << "NetCapture :" << result << "channel:" << copy.channel << "path:" << copy.path;
     return result;
 }
 

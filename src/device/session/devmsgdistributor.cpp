@@ -1,4 +1,5 @@
 #include "devmsgdistributor.h"
+#include "common/zklogcategories.h"
 
 #include "zkdevice.h"
 #include "zkdevicemessages.h"
@@ -179,7 +180,7 @@ void DevMsgDistributor::handleChannelAlarm(ZKDevice *device, int code, const QBy
     const int count = qMin(channelCountOf(device), int(ZKDevice::kMaxChannels));
 
     auto deliver = [&](int channel, int state, QByteArray block) {
-        qDebug() << "alarm type:" << type << "channel:" << channel << "status:" << state;
+        qCDebug(lcDevice) << "alarm type:" << type << "channel:" << channel << "status:" << state;
         cacheAlarm(device, block, channel, type);
         if (type == VideoLossAlarmType)
             videoLossChanged(device, channel, state);
@@ -288,7 +289,7 @@ void DevMsgDistributor::removeAlarmCache(ZKDevice *device)
     m_reportDevices.removeOne(device);
     if (!m_alarmDevices.contains(device))
         return;
-    qDebug() << "mAlarmCache.remove(realDev);";
+    qCDebug(lcDevice) << "mAlarmCache.remove(realDev);";
     m_alarmCache.remove(device);
     m_alarmDevices.removeOne(device);
 }
@@ -336,12 +337,12 @@ void DevMsgDistributor::playAlarmSound(int type)
     }
     auto *sound = new SoundOutput(this);
     if (!sound->play(file)) {
-        qDebug() << "alarm sound" << type << "not played:" << file;
+        qCDebug(lcDevice) << "alarm sound" << type << "not played:" << file;
         delete sound;
         return;
     }
     m_alarmSounds[type] = sound;
-    qDebug() << "alarm sound" << type << file;
+    qCDebug(lcDevice) << "alarm sound" << type << file;
 }
 
 void DevMsgDistributor::setAlarmSoundEnabled(bool on)

@@ -1,5 +1,6 @@
 // Device status reports: the letter markers of live cells and the dated report file.
 #include "devmsgdistributor.h"
+#include "common/zklogcategories.h"
 
 #include "zkdevice.h"
 
@@ -124,13 +125,13 @@ QList<ZKCellMarker> DevMsgDistributor::cellMarkers(const QByteArray &report, int
             set(194, 4, 1, true);
         if (bitAt(report, kSMask + 4 * (n / 32), n))
             set(194, 4, 0, true);
-        qDebug() << "----------";
+        qCDebug(lcDevice) << "----------";
         if (n == 0) {
             int disk = byteAt(report, kDiskStates);
             // A short answer carries no disk states.
             if (disk == 0 && length < kStatusReportSize)
                 disk = 1;
-            qDebug() << "disk state:" << disk;
+            qCDebug(lcDevice) << "disk state:" << disk;
             if (disk != 1)
                 set(213, 0, 1, true);
         }

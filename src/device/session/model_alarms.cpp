@@ -1,4 +1,5 @@
 #include "model_alarms.h"
+#include "common/zklogcategories.h"
 
 #include "zkalarmrecord.h"
 #include "zkalarmstrategy.h"
@@ -403,7 +404,7 @@ void Model_Alarms::stopAlarmRecordFile(ZKGroupChannel *channel, PlayContext *con
 QString Model_Alarms::alarmCapturePath(ZKGroupChannel *channel)
 {
     const QString path = FileSearch::makeCaptureFileName(channel, kCaptureFileKind);
-    qDebug().noquote() << "alarmCapturePath =" << path;
+    qCDebug(lcDevice).noquote() << "alarmCapturePath =" << path;
     if (path.isEmpty())
         return path;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -440,7 +441,7 @@ bool Model_Alarms::captureAlarmPicture(ZKGroupChannel *channel, const QString &p
 bool Model_Alarms::hasOpenDialog() const
 {
     const int count = m_popupHost ? m_popupHost->openDialogCount() : 0;
-    qDebug() << "dailog count:" << count;
+    qCDebug(lcDevice) << "dailog count:" << count;
     return count > 0;
 }
 

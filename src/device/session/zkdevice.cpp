@@ -1,4 +1,5 @@
 #include "zkdevice.h"
+#include "common/zklogcategories.h"
 
 #include "zkrecordview.h"
 #include "zksubsystemhooks.h"
@@ -621,8 +622,8 @@ void ZKDevice::handleChannelState(const QByteArray &data)
     record.setWord(ZKChannelStatus::kWord40Offset, m.word40);
     record.setWord(ZKChannelStatus::kAbilityOffset, m.word44);
     record.bytes[ZKChannelStatus::kByte38Offset] = m.byte38;
-    qDebug() << "MsgDevStatReport: " << m.channel << "ab:" << m.word44;
-    qDebug() << "ch:" << m.channel << " state:" << m.state;
+    qCDebug(lcDevice) << "MsgDevStatReport: " << m.channel << "ab:" << m.word44;
+    qCDebug(lcDevice) << "ch:" << m.channel << " state:" << m.state;
     hooks()->updateChannelState(this, int(m.channel), m.state);
     hooks()->updateDeviceViews(this, false);
 }
@@ -690,7 +691,7 @@ void ZKDevice::handleRemoteChannelStatus(const QByteArray &data)
     ensureChannelStatus();
     if (hasIpChannels())
         emit loginSuccessful(true);
-    qDebug() << "device name:" << Name << "chnum:" << ChannelNum;
+    qCDebug(lcDevice) << "device name:" << Name << "chnum:" << ChannelNum;
 
     const ZKRemoteStatusResult result = applyRemoteChannelStatus(data, kind, m_channelStatus);
     if (!result.accepted || result.kind4Shortcut)

@@ -1,4 +1,5 @@
 #include "zkdevicemessages.h"
+#include "common/zklogcategories.h"
 
 #include "zkrecordview.h"
 
@@ -59,7 +60,7 @@ ZKRemoteStatusResult applyRemoteChannelStatus(const QByteArray &data, int kind,
         uint8_t fresh[sizeof record.bytes];
         const size_t n = view.copyTo(fresh, base + kItemHeader, copyWidth);
         std::memcpy(record.bytes, fresh, n);
-        qDebug() << "ZKDevice::customEvent" << 885 << "MsgRemoteCHStatusReq: " << i << "ab:"
+        qCDebug(lcDevice) << "ZKDevice::customEvent" << 885 << "MsgRemoteCHStatusReq: " << i << "ab:"
                  << record.word(ZKChannelStatus::kAbilityOffset) << "online:" << record.state();
     }
     result.items = count;
