@@ -13,6 +13,12 @@ if(ORVADEX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing builds (clang, -DORVADEX_FUZZ=ON): every library is instrumented for coverage, so that
+# libFuzzer is guided through the parsers inside them and not only through the target's own file.
+if(ORVADEX_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Two precompiled-header holders: every subsystem library and test reuses one of them, so the
 # Qt headers are parsed twice per build instead of once per target.
 add_library(orvadex_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)

@@ -10,6 +10,7 @@
 #include "common/zkproxystyle.h"
 #include "common/zksplashscreen.h"
 #include "db/zkdevicesmodel.h"
+#include "db/zkstartupcheck.h"
 #include "db/zkuser.h"
 #include "device/alarmui/alarmpages.h"
 #include "device/alarmui/zkalarmpopuphost.h"
@@ -27,6 +28,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
@@ -48,6 +50,15 @@ int startupFailure(const QString &message)
     return Startup::kCopyFailedExitCode;
 }
 
+// A problem the console starts with: told on standard error and, on a screen, in a warning box.
+void startupWarning(const QString &message)
+{
+    qWarning("orvadex: %s", qPrintable(message));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::warning(nullptr, QStringLiteral("Orvadex"), message);
+}
+
 void applySkin(QApplication &app)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -58,19 +69,15 @@ void applySkin(QApplication &app)
         app.setFont(QFont(QStringLiteral("Arial"), 10));
 }
 
-bool loadTexts(const AppConfig &config, QTranslator &translator)
+bool loadTexts(const AppConfig &config, QTranslator &translator, QString *warning)
 {
     const QString folder = programFolder();
     const LanguageFiles files = languageFiles(config.languageCurrent.value(), &config);
-    if (!files.qtTranslation.isEmpty())
+    if (!Startup::loadLanguageTexts(folder, files.textFile, warning))
+        return false;
+    if (!files.qtTranslation.isEmpty() && warning->isEmpty())
         (void)translator.load(folder + files.qtTranslation);
-    loadUiTextTable(folder + files.textFile);
-    const QString english = QString::fromLatin1(kEnglishTextFile);
-    if (uiTextTable()->count() == 0 && files.textFile != english) {
-        qWarning("orvadex: language file %s is missing or empty; using English", qPrintable(files.textFile));
-        loadUiTextTable(folder + english);
-    }
-    return uiTextTable()->count() > 0;
+    return true;
 }
 
 // Everything between the application object and the event loop's end. The locals go in reverse
@@ -87,6 +94,14 @@ int run(CSingleApp &app)
     QSettings defaults(programFolder() + QStringLiteral("/default.ini"), QSettings::IniFormat);
     appOrganizationName() = defaults.value(QStringLiteral("function-customize/company_name"),
                                            QStringLiteral("quillmar")).toString();
+    // A damaged per-user settings file is set aside before any settings object reads it.
+    QString settingsWarning;
+    if (!Startup::setAsideDamagedSettings(&settingsWarning, &error))
+        return startupFailure(error);
+    // An existing database is checked whole, read-only, before anything writes to either file.
+    const QString existingDatabase = QString(Startup::userSettingsFileName()).replace(QStringLiteral(".ini"), QStringLiteral(".db"));
+    if (QFileInfo::exists(existingDatabase) && !ZKStartupCheck::checkSchema(existingDatabase, &error))
+        return startupFailure(error);
     AppConfig *config = AppConfig::instance();
     const QString version = defaults.value(QStringLiteral("function-customize/version"),
                                            QStringLiteral("1.0.0")).toString();
@@ -95,16 +110,25 @@ int run(CSingleApp &app)
 
     if (!Startup::preparePerUserFiles(programFolder(), *config, &error))
         return startupFailure(error);
+    if (!ZKStartupCheck::checkSchema(AppConfig::databaseFileName(), &error))
+        return startupFailure(error);
+    if (const QString keyProblem = ZKStartupCheck::checkDeviceSecrets(AppConfig::databaseFileName());
+        !keyProblem.isEmpty())
+        startupWarning(keyProblem);
     if (config->flag(13))
         maxPlaybackChannels() = 16;
 
     QTranslator translator;
-    if (!loadTexts(*config, translator)) {
+    QString languageWarning;
+    if (!loadTexts(*config, translator, &languageWarning)) {
         freeUiTextTable();
         return startupFailure(QStringLiteral("The language file \"%1%2\" cannot be read.")
                                   .arg(programFolder(), QString::fromLatin1(kEnglishTextFile)));
     }
     QCoreApplication::installTranslator(&translator);
+    for (const QString &warning : {settingsWarning, languageWarning})
+        if (!warning.isEmpty())
+            startupWarning(warning);
 
     QZKAdapterPreInit();
     QZKAdapterInit(0, 1);
@@ -165,14 +189,6 @@ int run(CSingleApp &app)
         if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
             devices->loginAll();
         window.show();
-        if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
-            // The start-up benchmark: tell when the window is up, then end normally.
-            QTimer::singleShot(0, &window, [] {
-                std::fputs("orvadex: main window shown\n", stdout);
-                std::fflush(stdout);
-                QApplication::exit(0);
-            });
-        }
         if (const ZKUser *user = Model_ServiceLocator::curUser();
             user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)
             window.startWizard();
@@ -181,6 +197,16 @@ int run(CSingleApp &app)
         window.enableUpgradePrompt();
         if (config->flag(10) || config->flag(11))
             window.startAutoUpdate();
+        if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
+            // The start-up benchmark: tell when the window is up, then end normally. Posted
+            // right before the loop starts: an exit() asked for from the event processing of
+            // the start-up steps (splash, prompts) would be forgotten when exec() begins.
+            QTimer::singleShot(0, &window, [] {
+                std::fputs("orvadex: main window shown\n", stdout);
+                std::fflush(stdout);
+                QApplication::exit(0);
+            });
+        }
         result = QApplication::exec();
         app.mainWindow = nullptr;
     }

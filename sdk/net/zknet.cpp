@@ -3,6 +3,7 @@
 
 #include "netsession.h"
 #include "protocol/bytes.h"
+#include "protocol/mediareplies.h"
 #include "protocol/replies.h"
 #include "protocol/socketio.h"
 
@@ -258,23 +259,12 @@ void runSearch(ZKNetSearchRecord rec, SearchTarget target)
         // A hit is exactly one header, the echoed nonce and one record; anything else is dropped.
         if (n != kHeaderSize + kNonceSize + qsizetype(sizeof(DevSearchRecord)))
             continue;
-        const QByteArray dgram(buf, qsizetype(n));
-        const auto hdr = decodeHeader(dgram.left(kHeaderSize));
-        if (!hdr || hdr->type != uint16_t(Msg::SearchHit) || hdr->length != uint32_t(n - kHeaderSize))
-            continue;
-        if (dgram.mid(kHeaderSize, kNonceSize) != nonce)
-            continue;
-        DevSearchRecord record;
-        std::memcpy(record.bytes, buf + kHeaderSize + kNonceSize, sizeof record.bytes);
-        namespace s = orvadex::rec::search;
-        const std::string address = orvadex::rec::textAt(record.bytes, s::Address, s::AddressWidth);
         char sender[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-        if (address != sender)
-            continue; // a host may only announce itself
-        const uint32_t channels = orvadex::rec::u32At(record.bytes, s::ChannelCount);
-        if (channels == 0 || channels > 256)
+        DevSearchRecord record;
+        if (!parseSearchHit(QByteArray(buf, qsizetype(n)), nonce, sender, &record))
             continue;
+        namespace s = orvadex::rec::search;
         const std::string key = orvadex::rec::textAt(record.bytes, s::Mac, s::MacWidth) + "/" + std::to_string(orvadex::rec::u32At(record.bytes, s::MediaPort));
         if (!seen.insert(key).second)
             continue;

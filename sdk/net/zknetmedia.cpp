@@ -4,6 +4,7 @@
 
 #include "netsession.h"
 #include "protocol/bytes.h"
+#include "protocol/mediareplies.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -118,20 +119,10 @@ ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record
     const auto reply = ns->request(Msg::QueryRecord, w.data());
     if (!reply.ok || reply.status != StatusOk)
         return 0;
-    ByteReader rd(reply.payload);
-    const uint32_t entries = rd.u32();
-    if (!rd.ok() || entries > kMaxRecordResults)
-        return 0;
     std::vector<QByteArray> entryList;
-    for (uint32_t i = 0; i < entries; ++i)
-        entryList.push_back(rd.bytes(ZKNET_RECORD_ENTRY_SIZE));
-    const uint32_t summaries = rd.u32();
-    if (!rd.ok() || summaries > kMaxRecordResults)
-        return 0;
     std::vector<QByteArray> summaryList;
-    for (uint32_t i = 0; i < summaries; ++i)
-        summaryList.push_back(rd.bytes(ZKNET_RECORD_SUMMARY_SIZE));
-    if (!rd.ok())
+    if (!orvadex::proto::parseRecordQueryAnswer(reply.payload, ZKNET_RECORD_ENTRY_SIZE, ZKNET_RECORD_SUMMARY_SIZE,
+                                                kMaxRecordResults, &entryList, &summaryList))
         return 0; // a cut answer hands out nothing
     for (const auto &e : entryList)
         if (record->entryCallback)
@@ -409,10 +400,9 @@ ZKNET_API int ZKNetCapture(int login, const ZKNetCaptureRecord *record)
     const auto reply = ns->request(Msg::Capture, w.data());
     if (!reply.ok || reply.status != StatusOk)
         return 0;
-    ByteReader rd(reply.payload);
-    const QByteArray picture = rd.blob(ZKNET_MAX_CAPTURE_BYTES);
+    QByteArray picture;
     // Only a JPEG is saved: whatever else a device sends is not written as a picture.
-    if (!rd.ok() || picture.size() < 4 || !picture.startsWith("\xFF\xD8\xFF"))
+    if (!orvadex::proto::parseCaptureAnswer(reply.payload, ZKNET_MAX_CAPTURE_BYTES, &picture))
         return 0;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit())

@@ -183,8 +183,9 @@ bool PlayInstance::shutdown()
 {
     bool joinedAll = true;
     {
-        std::lock_guard cb(m_callbackMutex);
+        std::unique_lock cb(m_callbackMutex);
         m_callbacksEnabled = false;
+        waitCallbacksIdle(cb);
     }
     m_talkRunning = false;
     m_convertCancel = true;
@@ -264,8 +265,9 @@ int PlayInstance::stopPlay()
     }
     // Wait for a callback in progress, and let none start after this returns.
     {
-        std::lock_guard cb(m_callbackMutex);
+        std::unique_lock cb(m_callbackMutex);
         m_callbacksEnabled = false;
+        waitCallbacksIdle(cb);
     }
     m_wake.notify_all();
     notifyMembers();
@@ -383,17 +385,19 @@ int PlayInstance::setCushionRange(int enabled, int milliseconds)
 
 int PlayInstance::setMessageCallback(ZKPlayMessageCallback cb, void *ctx)
 {
-    std::lock_guard lock(m_callbackMutex);
+    std::unique_lock lock(m_callbackMutex);
     m_messageCb = cb;
     m_messageCtx = ctx;
+    waitCallbacksIdle(lock);
     return ZKPLAY_OK;
 }
 
 int PlayInstance::setCrossDayCallback(ZKPlayMessageCallback cb, void *ctx)
 {
-    std::lock_guard lock(m_callbackMutex);
+    std::unique_lock lock(m_callbackMutex);
     m_crossDayCb = cb;
     m_crossDayCtx = ctx;
+    waitCallbacksIdle(lock);
     return ZKPLAY_OK;
 }
 
@@ -402,9 +406,10 @@ int PlayInstance::setImageCallback(const ZKPlayFrameCallbacks *cbs, ZKPlayWindow
     if (cbs && (!cbs->alloc || !cbs->done))
         return fail(ZKPLAY_E_INVALIDARG, "frame callbacks need both functions");
     {
-        std::lock_guard lock(m_callbackMutex);
+        std::unique_lock lock(m_callbackMutex);
         m_hasFrameCbs = cbs != nullptr;
         m_frameCbs = cbs ? *cbs : ZKPlayFrameCallbacks{};
+        waitCallbacksIdle(lock);
     }
     std::lock_guard lock(m_mutex);
     if (window)
@@ -772,9 +777,19 @@ void PlayInstance::present(int64_t ts)
         m_lastDay = day;
     }
     if (crossed) {
-        std::lock_guard cb(m_callbackMutex);
-        if (m_callbacksEnabled && m_crossDayCb)
-            m_crossDayCb(1, m_crossDayCtx);
+        ZKPlayMessageCallback fn = nullptr;
+        void *ctx = nullptr;
+        {
+            std::lock_guard cb(m_callbackMutex);
+            if (m_crossDayCb && enterCallback()) {
+                fn = m_crossDayCb;
+                ctx = m_crossDayCtx;
+            }
+        }
+        if (fn) {
+            fn(1, ctx);
+            leaveCallback();
+        }
     }
     deliverPicture();
 }
@@ -789,9 +804,22 @@ void PlayInstance::deliverPicture()
         view = m_view;
         osd = m_osd;
     }
-    std::lock_guard cb(m_callbackMutex);
-    if (!m_callbacksEnabled || !m_hasFrameCbs)
-        return;
+    ZKPlayFrameCallbacks frameCbs{};
+    ZKPlayDrawCallback drawCb = nullptr;
+    void *drawUser = nullptr;
+    {
+        std::lock_guard cb(m_callbackMutex);
+        if (!m_hasFrameCbs || !enterCallback())
+            return;
+        frameCbs = m_frameCbs;
+        drawCb = m_drawCb;
+        drawUser = m_drawUser;
+    }
+    // The user's functions run with no lock of this instance held.
+    struct Leave {
+        PlayInstance *self;
+        ~Leave() { self->leaveCallback(); }
+    } leave{this};
     int w = 0, h = 0;
     {
         std::lock_guard pic(m_pictureMutex);
@@ -802,34 +830,78 @@ void PlayInstance::deliverPicture()
         h = m_picHeight;
     }
     ZKPlayFrameBuffer buffer{};
-    if (m_frameCbs.alloc(w, h, m_frameCbs.frameReceiver, &buffer) != 0 || !buffer.pixels) {
+    if (frameCbs.alloc(w, h, frameCbs.frameReceiver, &buffer) != 0 || !buffer.pixels) {
         ++m_dropped;
         av_frame_free(&picture);
         return;
     }
     // Convert the picture held: a repaint runs on the caller's thread while the worker's
     // decoder may have moved on.
-    const bool ok = frameToRgb32(picture, buffer.pixels, w * 4, view, &m_sws);
+    bool ok = false;
+    {
+        std::lock_guard sws(m_swsMutex);
+        ok = frameToRgb32(picture, buffer.pixels, w * 4, view, &m_sws);
+    }
     av_frame_free(&picture);
     if (!ok)
         std::memset(buffer.pixels, 0, size_t(w) * size_t(h) * 4);
     drawOsd(buffer.pixels, w, h, osd);
-    if (m_drawCb) {
+    if (drawCb) {
         QImage image(buffer.pixels, w, h, w * 4, QImage::Format_RGB32);
         {
             QPainter painter(&image);
-            m_drawCb(&painter, w, h, m_drawUser, view.left, view.top);
+            drawCb(&painter, w, h, drawUser, view.left, view.top);
         }
     }
-    m_frameCbs.done(buffer.token, m_frameCbs.playFlags, 0, m_frameCbs.statusReceiver);
+    frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);
     ++m_shown;
+}
+
+namespace {
+// The instances whose callbacks this thread is inside (a callback may stop its own instance).
+thread_local std::vector<const PlayInstance *> t_callingOut;
+} // namespace
+
+bool PlayInstance::enterCallback()
+{
+    if (!m_callbacksEnabled)
+        return false;
+    ++m_callbacksRunning;
+    t_callingOut.push_back(this);
+    return true;
+}
+
+void PlayInstance::leaveCallback()
+{
+    const auto mine = std::find(t_callingOut.rbegin(), t_callingOut.rend(), this);
+    if (mine != t_callingOut.rend())
+        t_callingOut.erase(std::next(mine).base());
+    {
+        std::lock_guard cb(m_callbackMutex);
+        --m_callbacksRunning;
+    }
+    m_callbacksIdle.notify_all();
+}
+
+void PlayInstance::waitCallbacksIdle(std::unique_lock<std::recursive_mutex> &lock)
+{
+    const auto own = std::count(t_callingOut.begin(), t_callingOut.end(), this);
+    m_callbacksIdle.wait(lock, [&] { return m_callbacksRunning <= own; });
 }
 
 void PlayInstance::postMessage(int code)
 {
-    std::lock_guard cb(m_callbackMutex);
-    if (m_callbacksEnabled && m_messageCb)
-        m_messageCb(code, m_messageCtx);
+    ZKPlayMessageCallback fn = nullptr;
+    void *ctx = nullptr;
+    {
+        std::lock_guard cb(m_callbackMutex);
+        if (!m_messageCb || !enterCallback())
+            return;
+        fn = m_messageCb;
+        ctx = m_messageCtx;
+    }
+    fn(code, ctx);
+    leaveCallback();
 }
 
 void PlayInstance::handleAudio(const Frame &frame)
@@ -1069,9 +1141,10 @@ int PlayInstance::startDualTalk(const ZKPlayAudioFormat *format)
 
 int PlayInstance::setDualCallback(ZKPlayDualCallback cb, void *ctx)
 {
-    std::lock_guard lock(m_callbackMutex);
+    std::unique_lock lock(m_callbackMutex);
     m_dualCb = cb;
     m_dualCtx = ctx;
+    waitCallbacksIdle(lock);
     return ZKPLAY_OK;
 }
 
@@ -1119,9 +1192,17 @@ void PlayInstance::talkLoop()
         h.timestampUs = ts;
         h.sequence = sequence++;
         const std::vector<uint8_t> wire = media::encodeFrame(h, payload.data(), payload.size());
-        std::lock_guard cb(m_callbackMutex);
-        if (m_talkRunning && m_callbacksEnabled && m_dualCb)
-            m_dualCb(int(wire.size()), reinterpret_cast<const char *>(wire.data()), m_dualCtx);
+        ZKPlayDualCallback fn = nullptr;
+        void *ctx = nullptr;
+        {
+            std::lock_guard cb(m_callbackMutex);
+            if (!m_talkRunning || !m_dualCb || !enterCallback())
+                return;
+            fn = m_dualCb;
+            ctx = m_dualCtx;
+        }
+        fn(int(wire.size()), reinterpret_cast<const char *>(wire.data()), ctx);
+        leaveCallback();
     };
 
     // The microphone when there is one; otherwise silence at the talk's own pace, so the device
@@ -1265,9 +1346,10 @@ int PlayInstance::posImage(int x, int y, ZKPlayPosImage *pos)
 
 int PlayInstance::setDrawCallback(ZKPlayDrawCallback cb, void *user, ZKPlayWindow window)
 {
-    std::lock_guard lock(m_callbackMutex);
+    std::unique_lock lock(m_callbackMutex);
     m_drawCb = cb;
     m_drawUser = user;
+    waitCallbacksIdle(lock);
     Q_UNUSED(window);
     return ZKPLAY_OK;
 }
@@ -1330,9 +1412,13 @@ void PlayInstance::convertLoop(std::string sourcePath, std::string targetPath, v
                                ZKPlayConvertCallback cb)
 {
     auto report = [&](int percent) {
-        std::lock_guard lock(m_callbackMutex);
-        if (cb && m_callbacksEnabled)
-            cb(percent, user);
+        {
+            std::lock_guard lock(m_callbackMutex);
+            if (!cb || !enterCallback())
+                return;
+        }
+        cb(percent, user);
+        leaveCallback();
     };
     std::string error;
     auto source = openMediaSource(sourcePath, &error);

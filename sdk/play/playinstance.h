@@ -137,6 +137,12 @@ private:
     void present(int64_t timestampUs);
     void deliverPicture();
     void postMessage(int code);
+    // With m_callbackMutex held: counts one call out (false when callbacks are off). The call
+    // itself is made after the lock is let go and ends with leaveCallback().
+    bool enterCallback();
+    void leaveCallback();
+    // With m_callbackMutex held in lock: waits until no callback runs on another thread.
+    void waitCallbacksIdle(std::unique_lock<std::recursive_mutex> &lock);
     void notifyMembers();
     bool askForData(); // m_mutex held
     void dataArrived(); // m_mutex held
@@ -183,7 +189,11 @@ private:
     std::mutex m_inputMutex;                 // the parser of InputNetFrame
     media::FrameReader m_reader;
 
-    std::recursive_mutex m_callbackMutex;    // held while any callback runs
+    // Guards the callback pointers; never held while a callback runs, so a callback may wait on
+    // a thread that feeds this instance. Stopping waits for the calls in progress instead.
+    std::recursive_mutex m_callbackMutex;
+    std::condition_variable_any m_callbacksIdle;
+    int m_callbacksRunning = 0;
     bool m_callbacksEnabled = true;
     ZKPlayMessageCallback m_messageCb = nullptr;
     void *m_messageCtx = nullptr;
@@ -191,7 +201,8 @@ private:
     void *m_crossDayCtx = nullptr;
     ZKPlayFrameCallbacks m_frameCbs{};
     bool m_hasFrameCbs = false;
-    SwsContext *m_sws = nullptr;             // picture conversion, under m_callbackMutex
+    std::mutex m_swsMutex;
+    SwsContext *m_sws = nullptr;             // picture conversion, under m_swsMutex
     ZKPlayDrawCallback m_drawCb = nullptr;
     void *m_drawUser = nullptr;
     ZKPlayDualCallback m_dualCb = nullptr;

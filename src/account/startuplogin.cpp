@@ -7,6 +7,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
+#include "db/zkstartupcheck.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "db/zkusertable.h"
@@ -58,9 +59,7 @@ StartupLoginPath chooseStartupLogin(bool superUserExists, bool superUserHasPassw
 bool prepareUserDatabase(QString *error)
 {
     const QString path = ZKDatabase::databaseFileName();
-    if (!ZKDatabase::checkDatabaseFile(path, {QStringLiteral("TUser"), QStringLiteral("TDeviceRight"),
-                                              QStringLiteral("TChannelRight")},
-                                       error))
+    if (!ZKStartupCheck::checkSchema(path, error))
         return false;
     ZKUserTable table;
     if (!table.isConnected() || !table.upgradeVersionColumn() || !table.reencodePasswords()) {

@@ -1,5 +1,6 @@
 #include "appconfig.h"
 #include "appidentity.h"
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,7 +66,8 @@ QSettings *appSettings()
 AppConfig::AppConfig()
 {
     const QString base = ::dataFolder();
-    QDir().mkpath(base);
+    // Pictures, videos and logs of the cameras are the operator's alone.
+    Startup::makePrivateFolder(base);
     dataFolder = base;
     const QDir data(base);
     const QString picture = data.absoluteFilePath(QStringLiteral("picture"));
@@ -75,7 +77,7 @@ AppConfig::AppConfig()
     const QString log = data.absoluteFilePath(QStringLiteral("log"));
     alarmConfigFolder = data.absoluteFilePath(QStringLiteral("alarmConfig"));
     for (const QString &f : {picture, video, configFolder, log, alarmConfigFolder})
-        QDir().mkpath(f);
+        Startup::makePrivateFolder(f);
 
     QString program = QCoreApplication::applicationFilePath();
     program = program.left(program.lastIndexOf(QLatin1Char('/')) + 1);

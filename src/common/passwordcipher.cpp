@@ -30,6 +30,7 @@ const QByteArray kSealPrefix("v2:");
 QMutex g_keyMutex;
 QString g_keyFile;
 QByteArray g_secretKey;
+bool g_sealingHeld = false;
 int g_iterations = PasswordCipher::kDefaultIterations;
 
 QByteArray legacyKey()
@@ -72,14 +73,31 @@ bool isBase64Char(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
+// A key file is 64 hexadecimal digits and perhaps a line end; anything else is damage.
+bool parseKey(const QByteArray &contents, QByteArray *key)
+{
+    const QByteArray text = contents.trimmed();
+    const QByteArray bytes = QByteArray::fromHex(text);
+    if (text.size() != 2 * kKeyBytes || bytes.size() != kKeyBytes || bytes.toHex() != text.toLower())
+        return false;
+    *key = bytes;
+    return true;
+}
+
+// Called with g_keyMutex held.
+QString keyFilePath()
+{
+    return g_keyFile.isEmpty() && AppConfig::instance()
+               ? QDir(AppConfig::instance()->dataFolder).filePath(QStringLiteral("secret.key"))
+               : g_keyFile;
+}
+
 QByteArray secretKey()
 {
     QMutexLocker lock(&g_keyMutex);
     if (!g_secretKey.isEmpty())
         return g_secretKey;
-    const QString path = g_keyFile.isEmpty() && AppConfig::instance()
-                             ? QDir(AppConfig::instance()->dataFolder).filePath(QStringLiteral("secret.key"))
-                             : g_keyFile;
+    const QString path = keyFilePath();
     if (path.isEmpty())
         return {};
     QFile file(path);
@@ -88,14 +106,16 @@ QByteArray secretKey()
             qWarning("passwordcipher: the key file %s cannot be read", qPrintable(path));
             return {};
         }
-        const QByteArray key = QByteArray::fromHex(file.readAll().trimmed());
-        if (key.size() != kKeyBytes) {
+        QByteArray key;
+        if (!parseKey(file.read(4 * kKeyBytes), &key)) {
             qWarning("passwordcipher: the key file %s is damaged", qPrintable(path));
             return {};
         }
         g_secretKey = key;
         return g_secretKey;
     }
+    if (g_sealingHeld)
+        return {};
     QByteArray key(kKeyBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -279,6 +299,8 @@ int hashIterations()
 
 QString sealSecret(const QString &plain)
 {
+    if (sealingHeld())
+        return {};
     const QByteArray key = secretKey();
     if (key.isEmpty())
         return {};
@@ -349,6 +371,36 @@ QString secretKeyFile()
 {
     QMutexLocker lock(&g_keyMutex);
     return g_keyFile;
+}
+
+QString effectiveSecretKeyFile()
+{
+    QMutexLocker lock(&g_keyMutex);
+    return keyFilePath();
+}
+
+KeyState secretKeyState()
+{
+    const QString path = effectiveSecretKeyFile();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return KeyState::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return KeyState::Unreadable;
+    QByteArray key;
+    return parseKey(file.read(4 * kKeyBytes), &key) ? KeyState::Ready : KeyState::Damaged;
+}
+
+void holdSealing(bool held)
+{
+    QMutexLocker lock(&g_keyMutex);
+    g_sealingHeld = held;
+}
+
+bool sealingHeld()
+{
+    QMutexLocker lock(&g_keyMutex);
+    return g_sealingHeld;
 }
 
 QString randomToken()

@@ -64,6 +64,16 @@ bool isSealed(const QString &stored);
 // The key file; default "<data folder>/secret.key". Created on first use with mode 0600.
 void setSecretKeyFile(const QString &path);
 QString secretKeyFile();
+// The key file's path as it will be used (the default when none was set).
+QString effectiveSecretKeyFile();
+
+// The key file as it stands, read without creating or changing it.
+enum class KeyState { Ready, Missing, Unreadable, Damaged };
+KeyState secretKeyState();
+// While held, sealing fails and no key file is created: stored secrets that the key on disk
+// cannot open are never replaced by ones sealed under another key.
+void holdSealing(bool held);
+bool sealingHeld();
 
 // "Remember me": a random 256-bit token (hex) and the hash that is stored in its place.
 QString randomToken();

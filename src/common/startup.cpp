@@ -48,7 +48,13 @@ bool checkDefaultSettings(const QString &programFolder, QString *error)
         *error = QStringLiteral("The default settings file \"%1\" is missing or unreadable.").arg(path);
         return false;
     }
+    // QSettings takes almost any bytes for INI text; junk would be copied as the user's settings.
+    const bool sound = f.size() <= kMaxSettingsBytes && isSoundSettingsText(f.read(kMaxSettingsBytes + 1));
     f.close();
+    if (!sound) {
+        *error = QStringLiteral("The default settings file \"%1\" is damaged.").arg(path);
+        return false;
+    }
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError) {
         *error = QStringLiteral("The default settings file \"%1\" is malformed.").arg(path);

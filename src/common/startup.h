@@ -30,4 +30,26 @@ bool backupPerUserFiles();
 // Checks that "default.ini" exists and parses; false with a message otherwise.
 bool checkDefaultSettings(const QString &programFolder, QString *error);
 
+// ---- damaged files at start (startupfiles.cpp) ----
+
+// Settings files are small UTF-8 INI text: sections, "key=value" lines, comments.
+inline constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+bool isSoundSettingsText(const QByteArray &bytes);
+
+// The per-user settings file as QSettings would name it; reads no settings object of the process.
+QString userSettingsFileName();
+
+// A per-user settings file that is not sound INI text is renamed aside whole (".damaged"), so
+// that the start makes a fresh one from the defaults instead of rewriting the garbage. True
+// with *warning set when a file was set aside; false with *error when it could not be.
+bool setAsideDamagedSettings(QString *warning, QString *error);
+
+// Loads the UI texts of the chosen language file. A missing, cut or otherwise damaged file is
+// replaced by English with *warning set; false when English itself cannot be read whole.
+bool loadLanguageTexts(const QString &programFolder, const QString &textFile, QString *warning);
+
+// Creates a folder readable by its owner only (missing parents as usual); an existing folder
+// of the console's own is narrowed to its owner as well.
+bool makePrivateFolder(const QString &path);
+
 } // namespace Startup

@@ -33,8 +33,6 @@ constexpr qint64 kMaxSignatureSize = 16 * 1024;
 // "The update could not be downloaded or verified; nothing was installed."
 constexpr int kTextInstallerRejected = 2960;
 
-const QString kDefaultUser = QStringLiteral("lumtevik");
-const QString kDefaultPassword = QStringLiteral("TolVENKA58#4");
 
 CAppUpdate *g_instance = nullptr;
 
@@ -145,8 +143,9 @@ void CAppUpdate::applySettings()
     QSettings *s = AppConfig::settings();
     const QString server = s ? s->value(QLatin1String(kServerKey)).toString() : QString();
     const int port = s ? s->value(QLatin1String(kPortKey), kDefaultPort).toInt() : kDefaultPort;
-    const QString user = s ? s->value(QLatin1String(kUserKey), kDefaultUser).toString() : kDefaultUser;
-    QString password = kDefaultPassword;
+    // No account is built in: without one in the settings nothing is fetched.
+    const QString user = s ? s->value(QLatin1String(kUserKey)).toString() : QString();
+    QString password;
     if (s && s->contains(QLatin1String(kPasswordKey))) {
         const QString stored = s->value(QLatin1String(kPasswordKey)).toString();
         if (PasswordCipher::isSealed(stored)) {
@@ -177,6 +176,14 @@ void CAppUpdate::applySettings()
                       + QLatin1String(kConfigFileName),
                   port);
     setPublicKey(key);
+    setTransportSecurity(s && s->value(QLatin1String(kAllowPlainKey), false).toBool(),
+                         s ? s->value(QLatin1String(kCaFileKey)).toString() : QString());
+}
+
+void CAppUpdate::setTransportSecurity(bool allowPlain, const QString &caFile)
+{
+    m_allowPlain = allowPlain;
+    m_caFile = caFile;
 }
 
 void CAppUpdate::setPublicKey(const QByteArray &pem)
@@ -297,6 +304,10 @@ void CAppUpdate::StartUpdate()
     closeSession(true);
     if (m_serverAddress.isEmpty() || !isPlainFileName(m_iniFileName))
         return;
+    if (m_userName.isEmpty() || m_password.isEmpty()) {
+        qWarning("update: no update account is set (%s, %s); nothing is fetched", kUserKey, kPasswordKey);
+        return;
+    }
     // A private folder (mode 0700) with an unpredictable name holds every download.
     m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvadex-update-XXXXXX"));
     if (!m_folder->isValid()) {
@@ -359,8 +370,14 @@ bool CAppUpdate::startDownload(const QString &remoteName, const QString &localPa
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
     curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(e, CURLOPT_PASSWORD, password.constData());
-    // Encrypted when the server offers it; the installer's signature protects it either way.
-    curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // The account must not cross the network in the clear: TLS with the server's certificate
+    // checked, unless the settings explicitly allow plain FTP.
+    curl_easy_setopt(e, CURLOPT_USE_SSL, long(m_allowPlain ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, QFile::encodeName(m_caFile).constData());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);

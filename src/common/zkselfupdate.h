@@ -24,6 +24,11 @@ public:
     static constexpr char kUserKey[] = "update/user";
     static constexpr char kPasswordKey[] = "update/password";
     static constexpr char kPublicKeyKey[] = "update/publicKey"; // PEM text or the path of a PEM file
+    // Transfers are FTP over TLS with the server's certificate checked; plain FTP only when
+    // this setting is true. "update/caFile" names extra trusted certificates (PEM) for a
+    // server whose certificate the system does not know.
+    static constexpr char kAllowPlainKey[] = "update/allowPlainFtp";
+    static constexpr char kCaFileKey[] = "update/caFile";
     static constexpr int kDefaultPort = 21;
     static constexpr char kConfigFileName[] = "DUZUpdateCfg.ini";
     static constexpr char kSignatureSuffix[] = ".sig";
@@ -41,6 +46,8 @@ public:
     void applySettings();
     // PEM public key (RSA, EC or Ed25519) that installers must be signed with.
     void setPublicKey(const QByteArray &pem);
+    // TLS is required unless allowPlain; caFile adds trusted certificates (empty: the system's).
+    void setTransportSecurity(bool allowPlain, const QString &caFile);
 
     // True when server is a higher version than current, compared part by part as numbers;
     // missing parts count as 0, a part that is not a number means "not newer".
@@ -99,6 +106,8 @@ private:
     int m_lastPercent = 0;
     qint64 m_totalSize = -1;
     QByteArray m_publicKey;
+    bool m_allowPlain = false;
+    QString m_caFile;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<Transfer> m_transfer;
     QTimer *m_poll = nullptr;

@@ -75,21 +75,29 @@ QString ZKDeviceTable::storedPassword(const QString &plain)
 
 QString ZKDeviceTable::readPassword(const QString &stored, int encode)
 {
-    if (stored.isEmpty())
-        return {};
     QString plain;
+    return openPassword(stored, encode, &plain) ? plain : QString();
+}
+
+bool ZKDeviceTable::openPassword(const QString &stored, int encode, QString *plain)
+{
+    plain->clear();
+    if (stored.isEmpty())
+        return true;
     if (PasswordCipher::isSealed(stored)) {
-        if (PasswordCipher::openSecret(stored, &plain))
-            return plain;
+        if (PasswordCipher::openSecret(stored, plain))
+            return true;
         qWarning() << "a stored device password cannot be opened with this installation's key";
-        return {};
+        return false;
     }
-    if (encode == 0)
-        return stored;
-    if (PasswordCipher::decodeLegacy(stored, &plain))
-        return plain;
+    if (encode == 0) {
+        *plain = stored;
+        return true;
+    }
+    if (PasswordCipher::decodeLegacy(stored, plain))
+        return true;
     qWarning() << "a stored device password is not in a known form";
-    return {};
+    return false;
 }
 
 int ZKDeviceTable::addDevice(ZKDevice *d)
@@ -118,9 +126,14 @@ int ZKDeviceTable::addDevice(ZKDevice *d)
     }
     if (test.next())
         return Duplicate;
+    const QString sealed = storedPassword(d->Password);
+    if (sealed.isNull() && !d->Password.isEmpty()) {
+        qWarning() << "addDevice: the password cannot be sealed; nothing stored";
+        return Failed;
+    }
     if (!exec(QStringLiteral("INSERT INTO TDevice(Name, Address, DeviceID, IDType, Port, User, Password, ChannelNum, "
                              "IsVirtualDevice, FactoryType, encode) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, storedPassword(d->Password),
+              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, sealed,
                d->ChannelNum, d->IsVirtualDevice ? 1 : 0, d->FactoryType, 1},
               "addDevice"))
         return Failed;
@@ -175,14 +188,39 @@ int ZKDeviceTable::updateDevice(ZKDevice *d)
         if (other.next())
             return Duplicate;
     }
+    // A stored password this installation cannot open stays as it is when no new one was
+    // given; a new one that cannot be sealed fails the write.
+    QString password;
+    int encode = 1;
+    if (!d->Password.isEmpty()) {
+        password = storedPassword(d->Password);
+        if (password.isNull()) {
+            qWarning() << "updateDevice: the password of device" << d->ID << "cannot be sealed; the row is kept";
+            return Failed;
+        }
+    } else {
+        QSqlQuery current = freshQuery();
+        current.prepare(QStringLiteral("SELECT Password, encode FROM TDevice WHERE ID = ?"));
+        current.addBindValue(d->ID);
+        if (!current.exec() || !current.next()) {
+            qWarning() << "updateDevice:" << current.lastError().text();
+            return Failed;
+        }
+        QString opened;
+        const QString kept = current.value(0).toString();
+        if (!openPassword(kept, current.value(1).toInt(), &opened)) {
+            password = kept;
+            encode = current.value(1).toInt();
+        }
+    }
     if (!exec(QStringLiteral("UPDATE TDevice SET Name = ?,Address = ?,DeviceID = ?, IDType = ?, Port = ?, User = ?, "
                              "Password = ? , ChannelNum = ?, IsVirtualDevice = ?, FactoryType=? , encode = ? "
                              "WHERE ID = ?"),
-              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, storedPassword(d->Password),
-               d->ChannelNum, d->IsVirtualDevice ? 1 : 0, d->FactoryType, 1, d->ID},
+              {d->Name, d->Address, d->DeviceID, d->IDType, uint(d->Port), d->User, password,
+               d->ChannelNum, d->IsVirtualDevice ? 1 : 0, d->FactoryType, encode, d->ID},
               "updateDevice"))
         return Failed;
-    d->encode = 1;
+    d->encode = encode;
     return Done;
 }
 
@@ -263,9 +301,12 @@ void ZKDeviceTable::reencodePasswords()
         QString password;
         if (stored.isEmpty() || PasswordCipher::isSealed(stored) || !PasswordCipher::decodeLegacy(stored, &password))
             continue;
+        const QString sealed = storedPassword(password);
+        if (sealed.isNull() && !password.isEmpty())
+            continue; // kept in the old form until it can be sealed
         QSqlQuery update = freshQuery();
         update.prepare(QStringLiteral("UPDATE TDevice SET Password = ?, encode = 1 WHERE ID = ?"));
-        update.addBindValue(storedPassword(password));
+        update.addBindValue(sealed);
         update.addBindValue(old.value(0).toLongLong());
         if (!update.exec())
             qWarning() << "reencodePasswords:" << update.lastError().text();

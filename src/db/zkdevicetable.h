@@ -28,9 +28,12 @@ public:
     QList<ZKDevice *> loadUnencodedDevices();
     void reencodePasswords();
 
-    // The stored form of a device password and back (empty stays empty).
+    // The stored form of a device password and back (empty stays empty). A null result of
+    // storedPassword for a password that is not empty means sealing failed.
     static QString storedPassword(const QString &plain);
     static QString readPassword(const QString &stored, int encode);
+    // False when the stored form cannot be opened (a damaged or another installation's key).
+    static bool openPassword(const QString &stored, int encode, QString *plain);
 
     // Forgets that the migrations ran (a test switching database files).
     static void resetMigrations();

@@ -6,6 +6,14 @@
 
 namespace {
 
+// The sizes the layout file may claim. A window per screen and some dragged-out ones; a tab per
+// page kind and the extra live pages; one live or map entry per page; a cell per grid pane.
+constexpr int kMaxWindows = 16;
+constexpr int kMaxViews = 64;
+constexpr int kMaxPageEntries = 16;
+constexpr int kMaxNestedEntries = 256;
+constexpr int kMaxNestingDepth = 4;
+
 const QString kWindowArray = QStringLiteral("window_status");
 const QString kViewArray = QStringLiteral("view_status");
 const QString kMainViewArray = QStringLiteral("mainview_status");
@@ -42,19 +50,36 @@ void writeMap(QSettings &settings, const QVariantMap &map)
     }
 }
 
-QVariantMap readMap(QSettings &settings)
+// An array's size from the file, or 0 with *ok cleared when it is out of range.
+int readArraySize(QSettings &settings, const QString &name, int max, bool *ok)
+{
+    const int size = settings.beginReadArray(name);
+    if (size < 0 || size > max) {
+        qWarning("saved windows: array %s claims %d entries (at most %d)", qPrintable(settings.group()), size, max);
+        *ok = false;
+        return 0;
+    }
+    return *ok ? size : 0;
+}
+
+QVariantMap readMap(QSettings &settings, bool *ok, int depth = 0)
 {
     QVariantMap map;
     const QStringList keys = settings.childKeys();
     for (const QString &key : keys)
         map.insert(key, settings.value(key));
     const QStringList groups = settings.childGroups();
+    if (!groups.isEmpty() && depth >= kMaxNestingDepth) {
+        qWarning("saved windows: arrays nested too deep under %s", qPrintable(settings.group()));
+        *ok = false;
+        return map;
+    }
     for (const QString &group : groups) {
-        const int size = settings.beginReadArray(group);
+        const int size = readArraySize(settings, group, kMaxNestedEntries, ok);
         QVariantList list;
         for (int i = 0; i < size; ++i) {
             settings.setArrayIndex(i);
-            list.append(readMap(settings));
+            list.append(readMap(settings, ok, depth + 1));
         }
         settings.endArray();
         map.insert(group, list);
@@ -113,7 +138,8 @@ void saveWindowStatus(QSettings &settings, const QList<WindowStatus> &windows)
 QList<WindowStatus> restoreWindowStatus(QSettings &settings)
 {
     QList<WindowStatus> windows;
-    const int windowCount = settings.beginReadArray(kWindowArray);
+    bool ok = true;
+    const int windowCount = readArraySize(settings, kWindowArray, kMaxWindows, &ok);
     for (int w = 0; w < windowCount; ++w) {
         settings.setArrayIndex(w);
         WindowStatus window;
@@ -122,20 +148,20 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings)
         window.isCurWindow = settings.value(QStringLiteral("isCurWindow")).toBool();
         window.isMainWindow = settings.value(QStringLiteral("isMainWindow")).toBool();
         window.maxTabIndex = settings.value(QStringLiteral("maxTabIndex")).toInt();
-        const int viewCount = settings.beginReadArray(kViewArray);
+        const int viewCount = readArraySize(settings, kViewArray, kMaxViews, &ok);
         for (int v = 0; v < viewCount; ++v) {
             settings.setArrayIndex(v);
             ViewStatus view;
             view.viewType = settings.value(QStringLiteral("viewType")).toInt();
             view.isCurView = settings.value(QStringLiteral("isCurView")).toBool();
             view.order = settings.value(QStringLiteral("order")).toInt();
-            const int liveCount = settings.beginReadArray(kMainViewArray);
+            const int liveCount = readArraySize(settings, kMainViewArray, kMaxPageEntries, &ok);
             for (int m = 0; m < liveCount; ++m) {
                 settings.setArrayIndex(m);
-                view.mainViewStates.append(readMap(settings));
+                view.mainViewStates.append(readMap(settings, &ok));
             }
             settings.endArray();
-            const int emapCount = settings.beginReadArray(kEmapArray);
+            const int emapCount = readArraySize(settings, kEmapArray, kMaxPageEntries, &ok);
             for (int e = 0; e < emapCount; ++e) {
                 settings.setArrayIndex(e);
                 view.emapIds.append(settings.value(kEmapId).toInt());
@@ -147,6 +173,11 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings)
         windows.append(window);
     }
     settings.endArray();
+    if (!ok) {
+        qWarning("saved windows: the layout file %s is out of range; the saved layout is dropped",
+                 qPrintable(settings.fileName()));
+        return {};
+    }
     return windows;
 }
 

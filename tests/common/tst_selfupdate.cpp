@@ -38,6 +38,93 @@ print(server.address[1], flush=True)
 server.serve_forever()
 )";
 
+// A small FTP-over-TLS server (TLS required on both channels) with a certificate of its own
+// for 127.0.0.1, written beside the given path; enough for the update client's commands.
+const char kTlsServerScript[] = R"(
+import socket, ssl, sys, os, threading, subprocess
+root, user, password, cert = sys.argv[1:5]
+key = cert + '.key'
+subprocess.run(['openssl', 'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert,
+                '-days', '1', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'],
+               check=True, capture_output=True)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(cert, key)
+def session(conn):
+    f = conn.makefile('rwb', buffering=0)
+    def send(line):
+        f.write((line + '\r\n').encode())
+    send('220 ready')
+    cwd, logged, secure, passive = '/', False, False, None
+    while True:
+        line = f.readline()
+        if not line:
+            return
+        cmd, _, arg = line.decode(errors='replace').strip().partition(' ')
+        cmd = cmd.upper()
+        if cmd in ('AUTH',):
+            send('234 go')
+            conn = ctx.wrap_socket(conn, server_side=True)
+            f = conn.makefile('rwb', buffering=0)
+            secure = True
+        elif not secure:
+            send('530 TLS first')
+        elif cmd == 'USER':
+            send('331 password')
+        elif cmd == 'PASS':
+            logged = arg == password
+            send('230 in' if logged else '530 no')
+        elif not logged:
+            send('530 log in')
+        elif cmd in ('PBSZ', 'PROT', 'TYPE'):
+            send('200 ok')
+        elif cmd == 'PWD':
+            send('257 "%s"' % cwd)
+        elif cmd == 'CWD':
+            cwd = os.path.normpath(os.path.join(cwd, arg))
+            send('250 ok')
+        elif cmd == 'EPSV':
+            passive = socket.socket()
+            passive.bind(('127.0.0.1', 0))
+            passive.listen(1)
+            send('229 go (|||%d|)' % passive.getsockname()[1])
+        elif cmd == 'SIZE':
+            p = os.path.join(root, cwd.lstrip('/'), arg)
+            send('213 %d' % os.path.getsize(p) if os.path.isfile(p) else '550 no')
+        elif cmd == 'RETR':
+            p = os.path.join(root, cwd.lstrip('/'), arg)
+            if not os.path.isfile(p) or passive is None:
+                send('550 no')
+                continue
+            send('150 sending')
+            data, _ = passive.accept()
+            data = ctx.wrap_socket(data, server_side=True)
+            with open(p, 'rb') as src:
+                data.sendall(src.read())
+            data.close()
+            passive.close()
+            passive = None
+            send('226 done')
+        elif cmd == 'QUIT':
+            send('221 bye')
+            return
+        else:
+            send('502 no')
+def guarded(conn):
+    try:
+        session(conn)
+    except (OSError, ssl.SSLError):
+        pass  # a client that refused the certificate
+    conn.close()
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(('127.0.0.1', 0))
+server.listen(8)
+print(server.getsockname()[1], flush=True)
+while True:
+    c, _ = server.accept()
+    threading.Thread(target=guarded, args=(c,), daemon=True).start()
+)";
+
 const QString kUser = QStringLiteral("updater");
 const QString kPassword = QStringLiteral("s3cret-pass");
 
@@ -103,6 +190,8 @@ class tst_SelfUpdate : public QObject
     QTemporaryDir m_local;  // the client's side
     QProcess m_server;
     int m_port = 0;
+    QProcess m_tlsServer; // FTP over TLS only
+    int m_tlsPort = 0;
     Key m_key;
     Key m_otherKey;
     QByteArray m_installer;
@@ -129,11 +218,15 @@ class tst_SelfUpdate : public QObject
         QThread thread;
         QPointer<CAppUpdate> update;
         Client(tst_SelfUpdate *t, const QString &password, const QString &version = QStringLiteral("1.0.9"),
-               const QByteArray &key = QByteArray())
+               const QByteArray &key = QByteArray(), int port = 0, bool allowPlain = true,
+               const QString &caFile = QString())
         {
             update = new CAppUpdate;
-            update->setServerInfo(QStringLiteral("127.0.0.1"), kUser, password, version, t->localConfig(), t->m_port);
+            update->setServerInfo(QStringLiteral("127.0.0.1"), kUser, password, version, t->localConfig(),
+                                  port ? port : t->m_port);
             update->setPublicKey(key.isNull() ? t->m_key.publicPem() : key);
+            // The plain test server is allowed explicitly; the TLS tests say what they allow.
+            update->setTransportSecurity(allowPlain, caFile);
             QObject::connect(&thread, &QThread::started, update.data(), &CAppUpdate::StartUpdate);
             QObject::connect(&thread, &QThread::finished, update.data(), &QObject::deleteLater);
             update->moveToThread(&thread);
@@ -181,10 +274,23 @@ private slots:
         QVERIFY(m_server.waitForReadyRead(10000));
         m_port = m_server.readLine().trimmed().toInt();
         QVERIFY(m_port > 0);
+
+        m_tlsServer.setProcessChannelMode(QProcess::SeparateChannels);
+        m_tlsServer.start(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QString::fromLatin1(kTlsServerScript), m_root.path(), kUser, kPassword,
+                           m_local.filePath(QStringLiteral("server-cert.pem"))});
+        QVERIFY(m_tlsServer.waitForStarted(10000));
+        QVERIFY(m_tlsServer.waitForReadyRead(30000));
+        m_tlsPort = m_tlsServer.readLine().trimmed().toInt();
+        QVERIFY2(m_tlsPort > 0, m_tlsServer.readAllStandardError().constData());
     }
 
     void cleanupTestCase()
     {
+        if (m_tlsServer.state() != QProcess::NotRunning) {
+            m_tlsServer.kill();
+            m_tlsServer.waitForFinished(5000);
+        }
         if (m_server.state() != QProcess::NotRunning) {
             m_server.kill();
             m_server.waitForFinished(5000);
@@ -409,6 +515,7 @@ private slots:
         s->setValue(QLatin1String(CAppUpdate::kUserKey), kUser);
         s->setValue(QLatin1String(CAppUpdate::kPasswordKey), kPassword);
         s->setValue(QLatin1String(CAppUpdate::kPublicKeyKey), keyFile);
+        s->setValue(QLatin1String(CAppUpdate::kAllowPlainKey), true); // the test server has no TLS
         writeFile(QFileInfo(AppConfig::settingsFileName()).absolutePath() + QStringLiteral("/DUZUpdateCfg.ini"),
                   "[Version_Info]\nversion=1.0.9\napp_file_name=Setup.bin\n");
         publish(QStringLiteral("1.0.10"));
@@ -460,6 +567,71 @@ private slots:
         update.StartUpdate();
         QVERIFY(!update.isRunning());
         QCOMPARE(command.size(), 0);
+    }
+
+    // TLS is required unless plain FTP is allowed explicitly, and the server's certificate is
+    // checked: an unknown one is refused like a server without TLS.
+    void transferNeedsTlsWithACheckedCertificate_data()
+    {
+        QTest::addColumn<bool>("tlsServer");
+        QTest::addColumn<bool>("allowPlain");
+        QTest::addColumn<bool>("trustCertificate");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("TLS server, its certificate trusted") << true << false << true << true;
+        QTest::newRow("TLS server, unknown certificate") << true << false << false << false;
+        QTest::newRow("TLS server, unknown certificate, plain allowed") << true << true << false << false;
+        QTest::newRow("plain server, TLS required") << false << false << true << false;
+        QTest::newRow("plain server, plain allowed") << false << true << false << true;
+    }
+
+    void transferNeedsTlsWithACheckedCertificate()
+    {
+        QFETCH(bool, tlsServer);
+        QFETCH(bool, allowPlain);
+        QFETCH(bool, trustCertificate);
+        QFETCH(bool, offered);
+        publish(QStringLiteral("1.0.10"));
+        Client c(this, kPassword, QStringLiteral("1.0.9"), QByteArray(), tlsServer ? m_tlsPort : m_port, allowPlain,
+                 trustCertificate ? m_local.filePath(QStringLiteral("server-cert.pem")) : QString());
+        QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
+        QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
+        c.start();
+        if (offered) {
+            QVERIFY(command.wait(20000));
+            QCOMPARE(command.first().first().toInt(), -1);
+            c.answer(true);
+            QVERIFY(finished.wait(30000));
+            QCOMPARE(readFile(finished.first().first().toString()), m_installer);
+            QDir(QFileInfo(finished.first().first().toString()).absolutePath()).removeRecursively();
+        } else {
+            QTest::qWait(300);
+            QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 30000));
+            QCOMPARE(command.size() + finished.size(), 0);
+            QCOMPARE(updateFolders(), QStringList());
+        }
+    }
+
+    // No account is built in: without one in the settings nothing is fetched.
+    void noAccountInTheSettingsFetchesNothing()
+    {
+        initAppIdentity(QCoreApplication::applicationFilePath());
+        appOrganizationName() = QStringLiteral("quillmar");
+        QSettings *s = AppConfig::settings();
+        QVERIFY(s);
+        s->setValue(QLatin1String(CAppUpdate::kServerKey), QStringLiteral("127.0.0.1"));
+        s->setValue(QLatin1String(CAppUpdate::kPortKey), m_port);
+        s->remove(QLatin1String(CAppUpdate::kUserKey));
+        s->remove(QLatin1String(CAppUpdate::kPasswordKey));
+        s->setValue(QLatin1String(CAppUpdate::kAllowPlainKey), true);
+        writeFile(QFileInfo(AppConfig::settingsFileName()).absolutePath() + QStringLiteral("/DUZUpdateCfg.ini"),
+                  "[Version_Info]\nversion=1.0.9\napp_file_name=Setup.bin\n");
+        publish(QStringLiteral("1.0.10"));
+        CAppUpdate update;
+        update.applySettings();
+        QSignalSpy command(&update, &CAppUpdate::updateCommandRequest);
+        update.StartUpdate();
+        QVERIFY(!update.isRunning());
+        QVERIFY(!command.wait(1000));
     }
 };
 

@@ -1,5 +1,8 @@
 #include "mainwindow/mainwindow_savedwindows.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,8 @@ private slots:
     void restoredSizeRules_data();
     void restoredSizeRules();
     void windowOnARemovedScreenIsBroughtBack();
+    void outOfRangeSizesDropTheLayout_data();
+    void outOfRangeSizesDropTheLayout();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +249,57 @@ void TestSavedWindows::windowOnARemovedScreenIsBroughtBack()
     const QRect back = SavedWindows::keepOnScreens(QRect(2500, 200, 1024, 768), screens);
     QVERIFY(screens.first().contains(back));
     QCOMPARE(back.size(), QSize(1024, 768));
+}
+
+void TestSavedWindows::outOfRangeSizesDropTheLayout_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<int>("windows");
+    const QByteArray window = "1\\windowGeometry=@Rect(10 10 1024 768)\n1\\isMainWindow=true\n";
+    QTest::newRow("two windows read back") << QByteArray("[window_status]\n" + window
+                                                          + "2\\isMainWindow=false\nsize=2\n") << 2;
+    QTest::newRow("two billion windows") << QByteArray("[window_status]\n" + window + "size=2000000000\n") << 0;
+    QTest::newRow("two hundred windows") << QByteArray("[window_status]\n" + window + "size=200\n") << 0;
+    QTest::newRow("negative window count") << QByteArray("[window_status]\n" + window + "size=-3\n") << 0;
+    QTest::newRow("two billion pages") << QByteArray("[window_status]\n" + window
+                                                     + "1\\view_status\\size=2000000000\nsize=1\n") << 0;
+    QTest::newRow("two billion live entries")
+        << QByteArray("[window_status]\n" + window
+                      + "1\\view_status\\1\\mainview_status\\size=2000000000\n1\\view_status\\size=1\nsize=1\n")
+        << 0;
+    QTest::newRow("two billion cells")
+        << QByteArray("[window_status]\n" + window
+                      + "1\\view_status\\1\\mainview_status\\1\\stream_status\\size=2000000000\n"
+                        "1\\view_status\\1\\mainview_status\\size=1\n1\\view_status\\size=1\nsize=1\n")
+        << 0;
+    QTest::newRow("two billion maps")
+        << QByteArray("[window_status]\n" + window
+                      + "1\\view_status\\1\\Emap_status\\size=2000000000\n1\\view_status\\size=1\nsize=1\n")
+        << 0;
+}
+
+void TestSavedWindows::outOfRangeSizesDropTheLayout()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(int, windows);
+    const QString path = file(QStringLiteral("%1.ini").arg(QString::fromLatin1(QTest::currentDataTag())));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(layout);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        if (windows == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("layout file .* dropped")));
+        QCOMPARE(SavedWindows::restoreWindowStatus(settings).size(), windows);
+    }
+    QVERIFY2(clock.elapsed() < 10000, "the sizes are checked before anything is read");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), layout);
 }
 
 QTEST_GUILESS_MAIN(TestSavedWindows)

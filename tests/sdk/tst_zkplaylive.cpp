@@ -615,21 +615,36 @@ private slots:
         // A live instance whose pictures are never taken out keeps up; a flood against the
         // buffer bound is what a too slow machine looks like. Fill a live buffer faster than it
         // drains by holding the worker in a callback.
+        // The callback waits on this thread, which feeds the frames and is told of the shortage:
+        // the instance must not hold a lock of its own while the callback runs. The wait is
+        // bounded so that a regression fails instead of hanging.
         const auto frames = makeStream(176, 144, 5, kBaseUs);
         Messages messages;
         std::atomic<bool> hold{true};
-        struct Blocker { std::atomic<bool> *hold; } blocker{&hold};
+        std::atomic<bool> heldTooLong{false};
+        struct Blocker { std::atomic<bool> *hold; std::atomic<bool> *heldTooLong; } blocker{&hold, &heldTooLong};
         ZKPlayFrameCallbacks cbs{};
         cbs.alloc = [](int, int, void *r, ZKPlayFrameBuffer *) {
             auto *b = static_cast<Blocker *>(r);
-            while (*b->hold)
+            QElapsedTimer waited;
+            waited.start();
+            while (*b->hold) {
+                if (waited.elapsed() > 60000) {
+                    *b->heldTooLong = true;
+                    break;
+                }
                 QThread::msleep(5);
+            }
             return -1;
         };
         cbs.done = [](void *, unsigned, int, void *) {};
         cbs.frameReceiver = &blocker;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
         InstanceGuard liveGuard(live);
+        struct Release {
+            std::atomic<bool> *hold;
+            ~Release() { *hold = false; } // also when a check below fails
+        } release{&hold};
         ZKPlaySetCushionRange(live, 0, 0);
         ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
         ZKPlayImageCallback(live, &cbs, 1);
@@ -643,6 +658,7 @@ private slots:
         QCOMPARE(ZKPlayClearFlag(1), 0);
         feed(live, frames[0]);
         QCOMPARE(messages.count(ZKPLAY_MSG_RESOURCE_SHORTAGE), 2);
+        QVERIFY2(!heldTooLong, "the feeding thread was held up by the callback it waits on");
         hold = false;
         ZKPlayStopPlay(live);
         ZKPlayDestroyPlayInstance(live);

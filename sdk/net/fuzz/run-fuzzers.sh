@@ -1,18 +1,34 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs each for a while (default 60 s), starting from
-# the committed corpus. Usage: sdk/net/fuzz/run-fuzzers.sh [seconds] [build folder]
+# Builds the fuzz targets with clang (every library instrumented) and runs each for a while
+# (default 60 s), starting from its committed corpus; prints each target's final coverage.
+# Usage: sdk/net/fuzz/run-fuzzers.sh [seconds] [build folder] [target ...]
 set -eu
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${2:-$root/build-fuzz}
+[ $# -ge 2 ] && shift 2 || shift $#
+# target:corpus folder
+all="replies:tests/device/sdk/corpus/replies
+requests:tests/device/sdk/corpus/requests
+jsonreplies:tests/device/sdk/corpus/jsonreplies
+mediaframes:tests/tools/corpus/mediaframes
+recordfile:tests/tools/corpus/recordfile
+mediareplies:tests/tools/corpus/mediareplies
+layoutfile:tests/tools/corpus/layoutfile
+languagefile:tests/tools/corpus/languagefile"
+wanted=${*:-$(echo "$all" | cut -d: -f1)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVADEX_FUZZ=ON -DORVADEX_SANITIZE=ON -DORVADEX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" fuzz_replies fuzz_requests
-corpus=$root/tests/device/sdk/corpus
-for target in replies requests; do
+targets=""
+for t in $wanted; do targets="$targets fuzz_$t"; done
+ninja -C "$build" -j "${ORVADEX_FUZZ_JOBS:-3}" $targets
+for t in $wanted; do
+    corpus=$root/$(echo "$all" | grep "^$t:" | cut -d: -f2)
     work=$(mktemp -d)
-    cp "$corpus/$target"/* "$work"/
-    echo "fuzzing $target for $seconds s"
-    "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work"
-    rm -rf "$work"
+    cp "$corpus"/* "$work"/
+    echo "fuzzing $t for $seconds s"
+    "$build/bin/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work" 2>"$work.log" || {
+        tail -n 40 "$work.log"; rm -rf "$work" "$work.log"; exit 1; }
+    echo "$t: $(grep -E '^#[0-9]+' "$work.log" | tail -n 1)"
+    rm -rf "$work" "$work.log"
 done

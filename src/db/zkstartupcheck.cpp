@@ -1,0 +1,189 @@
+#include "zkstartupcheck.h"
+
+#include "common/passwordcipher.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_serial{0};
+
+struct RequiredTable {
+    const char *name;
+    const char *columns;
+};
+
+// Columns added by start-up upgrades of older files (TUser.version, TUser.RememberToken,
+// TDevice.FactoryType, TDevice.encode) are not listed.
+constexpr RequiredTable kRequired[] = {
+    {"TDevice", "ID Address Port User Password ChannelNum Name DeviceID IDType IsVirtualDevice"},
+    {"TGroup", "ID Name OrderNum"},
+    {"TGroupDevice", "ID Name DeviceID GroupID OrderNum"},
+    {"TGroupChannel", "ID Name GroupDeviceID NO StreamType StreamContent StreamProtocol OrderNum VirtualChID"},
+    {"TUser", "ID Name Password Type ParentUserID LoginTimes LastLoginTime DeviceOP GroupOP LogOP EmapOP "
+              "LocalRecordSchuOP AlarmConfig GetReportOP"},
+    {"TDeviceRight", "UserID DeviceID DeviceConfig Dualtalk"},
+    {"TChannelRight", "UserID GroupChannelID LiveView PTZControl Capture Record Playback DownloadRecord "
+                      "RemoteRecord LocalPlayBack"},
+    {"TSystemLog", "ID UserID HappenTime LogType Content Comment"},
+    {"TOperationLog", "ID UserID GroupID GroupDeviceID GroupChannelID HappenTime LogType Content Comment"},
+    {"TAlarmLog", "ID UserID GroupID GroupDeviceID GroupChannelID HappenTime LogType Content Comment"},
+};
+
+// A read-only connection of its own, removed when the object goes.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_name(QStringLiteral("orvadex-startcheck-%1").arg(++g_serial))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        m_open = db.open();
+        if (!m_open)
+            m_error = db.lastError().text();
+    }
+    ~ReadOnlyFile()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+    QSqlQuery query() const { return QSqlQuery(QSqlDatabase::database(m_name, false)); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_error;
+};
+
+// A file cut short still shows its catalogue on the first page; the header's page count tells.
+bool cutShort(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray h = file.read(100);
+    if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false; // SQLite itself refuses what is not a database
+    const auto u16 = [&h](int at) { return (quint32(quint8(h[at])) << 8) | quint8(h[at + 1]); };
+    const auto u32 = [&h, &u16](int at) { return (u16(at) << 16) | u16(at + 2); };
+    const qint64 pageSize = u16(16) == 1 ? 65536 : u16(16);
+    const qint64 pages = u32(28);
+    // The count is valid only when written by the same change as the header's counter.
+    if (pages == 0 || u32(24) != u32(92))
+        return false;
+    return pages * pageSize > file.size();
+}
+
+} // namespace
+
+bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("The database \"%1\" does not exist.").arg(path));
+    if (cutShort(path))
+        return fail(QStringLiteral("The database \"%1\" is cut short (damaged). It was left as it is; restore it "
+                                   "from a backup or move it away to start with an empty one.").arg(path));
+    ReadOnlyFile file(path);
+    if (!file.isOpen())
+        return fail(QStringLiteral("The database \"%1\" cannot be opened: %2").arg(path, file.error()));
+    QSqlQuery q = file.query();
+    // The whole header and catalogue are read here: a file that is not SQLite fails now.
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return fail(QStringLiteral("The file \"%1\" is not a usable database: %2").arg(path, q.lastError().text()));
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString();
+    if (q.lastError().isValid())
+        return fail(QStringLiteral("The file \"%1\" is not a usable database: %2").arg(path, q.lastError().text()));
+
+    QStringList problems;
+    for (const RequiredTable &t : kRequired) {
+        const QString table = QLatin1String(t.name);
+        if (!present.contains(table)) {
+            problems << QStringLiteral("table %1 is missing").arg(table);
+            continue;
+        }
+        QSqlQuery info = file.query();
+        if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+            problems << QStringLiteral("table %1 cannot be read").arg(table);
+            continue;
+        }
+        QStringList columns;
+        while (info.next())
+            columns << info.value(1).toString();
+        QStringList missing;
+        for (const QString &c : QString::fromLatin1(t.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (!columns.contains(c, Qt::CaseInsensitive))
+                missing << c;
+        if (!missing.isEmpty())
+            problems << QStringLiteral("table %1 lacks the columns %2").arg(table, missing.join(QStringLiteral(", ")));
+    }
+    if (!problems.isEmpty())
+        return fail(QStringLiteral("The database \"%1\" is damaged (%2). It was left as it is; restore it from a "
+                                   "backup or move it away to start with an empty one.")
+                        .arg(path, problems.join(QStringLiteral("; "))));
+    return true;
+}
+
+QString ZKStartupCheck::checkDeviceSecrets(const QString &path)
+{
+    const QString keyFile = PasswordCipher::effectiveSecretKeyFile();
+    int sealed = 0;
+    int unopened = 0;
+    const PasswordCipher::KeyState state = PasswordCipher::secretKeyState();
+    {
+        ReadOnlyFile file(path);
+        QSqlQuery q = file.query();
+        if (file.isOpen() && q.exec(QStringLiteral("SELECT Password FROM TDevice WHERE Password LIKE 'v2:%'"))) {
+            while (q.next()) {
+                ++sealed;
+                // The key file is read only when it is sound; a missing one is not created here.
+                if (state == PasswordCipher::KeyState::Ready && !PasswordCipher::openSecret(q.value(0).toString(), nullptr))
+                    ++unopened;
+            }
+        }
+    }
+    QString problem;
+    switch (state) {
+    case PasswordCipher::KeyState::Ready:
+        if (unopened > 0)
+            problem = QStringLiteral("The key file \"%1\" does not open %2 of the %3 stored device passwords: it was "
+                                     "replaced.").arg(keyFile).arg(unopened).arg(sealed);
+        break;
+    case PasswordCipher::KeyState::Missing:
+        if (sealed > 0)
+            problem = QStringLiteral("The key file \"%1\" that opens the %2 stored device passwords is missing.")
+                          .arg(keyFile).arg(sealed);
+        break;
+    case PasswordCipher::KeyState::Unreadable:
+        problem = QStringLiteral("The key file \"%1\" that opens the stored device passwords cannot be read.").arg(keyFile);
+        break;
+    case PasswordCipher::KeyState::Damaged:
+        problem = QStringLiteral("The key file \"%1\" that opens the stored device passwords is damaged.").arg(keyFile);
+        break;
+    }
+    PasswordCipher::holdSealing(!problem.isEmpty());
+    if (problem.isEmpty())
+        return {};
+    return problem + QStringLiteral(" Restore it from a backup and start again; until then the stored passwords are "
+                                    "kept as they are and no device password is saved.");
+}

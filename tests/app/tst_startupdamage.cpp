@@ -1,0 +1,339 @@
+// The real executable started over damaged per-user files: a refused start changes none of the
+// user's files, a damaged settings file is set aside whole, a damaged or replaced key file is
+// reported and no stored device password is rewritten, and the start-up probe ends the process.
+#include "common/appconfig.h"
+#include "common/appidentity.h"
+#include "common/passwordcipher.h"
+#include "db/zkdatabase.h"
+#include "db/zkdevicetable.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
+#include "device/session/zkdevice.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kConfig = QStringLiteral("/.config/quillmar/orvadex");
+const QString kData = QStringLiteral("/orvadex");
+constexpr int kRefused = 255; // main returns -1
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(rng.bounded(256));
+    return bytes;
+}
+
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path.mid(root.size()), readFile(path));
+    }
+    return files;
+}
+
+bool runSql(const QString &db, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        c.setDatabaseName(db);
+        ok = c.open();
+        QSqlQuery q(c);
+        for (const QString &s : statements)
+            ok = ok && q.exec(s);
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    return ok;
+}
+
+QString passwordColumn(const QString &db)
+{
+    QString value;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        c.setDatabaseName(db);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            if (q.exec(QStringLiteral("SELECT Password FROM TDevice WHERE Name = 'Gate'")) && q.next())
+                value = q.value(0).toString();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return value;
+}
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(path, target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+struct Run {
+    int exitCode = -999;
+    QByteArray out;
+    QByteArray err;
+};
+
+} // namespace
+
+class TestStartupDamage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_template;
+    QString m_program;
+
+    // A fresh home from the template: a super user who logs in by "remember me" and a device
+    // "Gate" whose password is sealed under the key file of the data folder.
+    QString newHome(const QString &name)
+    {
+        const QString home = m_tmp.filePath(name);
+        copyTree(m_template, home);
+        return home;
+    }
+
+    Run start(const QString &home, bool probe, int timeoutMs = 60000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        if (probe)
+            env.insert(QStringLiteral("ORVADEX_STARTUP_PROBE"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, {});
+        Run r;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = p.readAllStandardError();
+            return r;
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1000;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        // A program folder of its own, so default.ini can be spoiled without touching the build.
+        const QString program = m_tmp.filePath(QStringLiteral("program"));
+        QDir().mkpath(program + QStringLiteral("/Language"));
+        for (const QString &f : {QStringLiteral("default.ini"), QStringLiteral("default.db"),
+                                 QStringLiteral("Language/ENU.xml"), QStringLiteral("window.png")})
+            QVERIFY(QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/") + f, program + QLatin1Char('/') + f));
+        m_program = program + QStringLiteral("/orvadex");
+        QVERIFY(QFile::copy(QStringLiteral(ORVADEX_EXECUTABLE), m_program));
+        QFile::setPermissions(m_program, QFile::permissions(QStringLiteral(ORVADEX_EXECUTABLE)));
+
+        m_template = m_tmp.filePath(QStringLiteral("template"));
+        qputenv("HOME", m_template.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_template + QStringLiteral("/.config")).toLocal8Bit());
+        QDir().mkpath(m_template + kConfig);
+        QVERIFY(QFile::copy(program + QStringLiteral("/default.ini"), m_template + kConfig + QStringLiteral("/orvadex.ini")));
+        QVERIFY(QFile::copy(program + QStringLiteral("/default.db"), m_template + kConfig + QStringLiteral("/orvadex.db")));
+        QFile::setPermissions(m_template + kConfig + QStringLiteral("/orvadex.ini"), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(m_template + kConfig + QStringLiteral("/orvadex.db"), QFile::ReadOwner | QFile::WriteOwner);
+        appOrganizationName() = QStringLiteral("quillmar");
+        initAppIdentity(m_program);
+        PasswordCipher::setHashIterations(1000);
+        AppConfig *config = AppConfig::instance();
+        QVERIFY(config);
+        {
+            ZKUsersModel users;
+            auto *admin = new ZKUser;
+            admin->Name = QStringLiteral("admin");
+            admin->Password = QStringLiteral("Damage-2024x");
+            admin->Type = ZKUser::SuperUser;
+            admin->ParentUserID = -1;
+            users.addUser(admin);
+            QVERIFY(users.login(QStringLiteral("admin"), QStringLiteral("Damage-2024x")));
+            const QString token = users.issueRememberToken();
+            QVERIFY(!token.isEmpty());
+            config->autoLoginUserName.setValue(token);
+        }
+        {
+            ZKDevice gate;
+            gate.Name = QStringLiteral("Gate");
+            gate.Address = QStringLiteral("127.0.0.1");
+            gate.Port = 9; // nothing answers
+            gate.User = QStringLiteral("admin");
+            gate.Password = QStringLiteral("gate-pass-1");
+            gate.ChannelNum = 4;
+            ZKDeviceTable table;
+            QCOMPARE(table.addDevice(&gate), int(ZKDeviceTable::Done));
+        }
+        AppConfig::sync();
+        ZKDatabase::setDatabaseFileName(QStringLiteral(":memory:")); // let the template file go
+        QVERIFY(PasswordCipher::isSealed(passwordColumn(m_template + kConfig + QStringLiteral("/orvadex.db"))));
+        QVERIFY(QFile::exists(m_template + kData + QStringLiteral("/secret.key")));
+    }
+
+    void refusedStartLeavesTheUsersFilesAsTheyWere_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<int>("bytes"); // > 0: random bytes; < 0: cut to half
+        QTest::addColumn<bool>("junkDefaults");
+        QTest::addColumn<QByteArray>("mentions");
+        QTest::newRow("database without TDevice") << QStringList{"DROP TABLE TDevice"} << 0 << false << QByteArray("TDevice");
+        QTest::newRow("database without TGroup") << QStringList{"DROP TABLE TGroup"} << 0 << false << QByteArray("TGroup");
+        QTest::newRow("TUser lacking columns")
+            << QStringList{"ALTER TABLE TUser DROP COLUMN LoginTimes", "ALTER TABLE TUser DROP COLUMN LastLoginTime"}
+            << 0 << false << QByteArray("TUser");
+        QTest::newRow("database of random bytes") << QStringList{} << 64 * 1024 << false << QByteArray("orvadex.db");
+        QTest::newRow("database cut in half") << QStringList{} << -1 << false << QByteArray("orvadex.db");
+        QTest::newRow("default.ini of random bytes") << QStringList{} << 0 << true << QByteArray("default.ini");
+    }
+
+    void refusedStartLeavesTheUsersFilesAsTheyWere()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(int, bytes);
+        QFETCH(bool, junkDefaults);
+        QFETCH(QByteArray, mentions);
+        const QString home = newHome(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
+        const QString db = home + kConfig + QStringLiteral("/orvadex.db");
+        if (!statements.isEmpty())
+            QVERIFY(runSql(db, statements));
+        if (bytes > 0)
+            QVERIFY(writeFile(db, randomBytes(bytes, 27)));
+        if (bytes < 0) {
+            const QByteArray whole = readFile(db);
+            QVERIFY(writeFile(db, whole.left(whole.size() / 2)));
+        }
+        const QString defaults = QFileInfo(m_program).absolutePath() + QStringLiteral("/default.ini");
+        const QByteArray shippedDefaults = readFile(defaults);
+        if (junkDefaults)
+            QVERIFY(writeFile(defaults, randomBytes(4096, 8)));
+        const auto before = snapshot(home);
+
+        const Run r = start(home, true);
+        if (junkDefaults)
+            QVERIFY(writeFile(defaults, shippedDefaults));
+        QCOMPARE(r.exitCode, kRefused);
+        QVERIFY2(r.err.contains(mentions), r.err.constData());
+        const auto after = snapshot(home);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" was changed")));
+    }
+
+    void damagedSettingsFileIsSetAsideWhole()
+    {
+        const QString home = newHome(QStringLiteral("settings"));
+        const QString ini = home + kConfig + QStringLiteral("/orvadex.ini");
+        const QByteArray garbage = randomBytes(8192, 6);
+        QVERIFY(writeFile(ini, garbage));
+        // Without its remember-me token the console waits at the login dialog; it is ended then.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("TMPDIR"), m_tmp.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ini + QStringLiteral(".damaged")) && QFile::exists(ini), 30000);
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("was damaged") || p.state() != QProcess::Running,
+                                 30000);
+        QVERIFY2(err.contains(".damaged"), err.constData());
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(readFile(ini + QStringLiteral(".damaged")), garbage);
+        const QByteArray fresh = readFile(ini);
+        QVERIFY(!fresh.contains(garbage.left(64)));
+    }
+
+    // The console starts (the passwords stay stored, the operator is told), the probe line ends
+    // it, and neither the key file nor the stored password changed.
+    void damagedKeyIsReportedAndNoPasswordIsRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("key"); // empty: removed
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("sound key") << QByteArray("keep") << false;
+        QTest::newRow("key of random bytes") << randomBytes(64, 3) << true;
+        QTest::newRow("key cut short") << QByteArray("0123456789abcdef0123") << true;
+        QTest::newRow("another installation's key") << QByteArray(64, 'a') << true;
+        QTest::newRow("key file removed") << QByteArray() << true;
+    }
+
+    void damagedKeyIsReportedAndNoPasswordIsRewritten()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(bool, reported);
+        const QString home = newHome(QStringLiteral("key-%1").arg(QTest::currentDataTag()));
+        const QString keyFile = home + kData + QStringLiteral("/secret.key");
+        const QString db = home + kConfig + QStringLiteral("/orvadex.db");
+        if (key.isEmpty())
+            QVERIFY(QFile::remove(keyFile));
+        else if (key != "keep")
+            QVERIFY(writeFile(keyFile, key));
+        const QByteArray keyBefore = readFile(keyFile);
+        const QString passwordBefore = passwordColumn(db);
+
+        const Run r = start(home, true);
+        QVERIFY2(r.exitCode == 0, r.err.right(3000).constData());
+        QVERIFY2(r.out.contains("main window shown"), r.err.right(3000).constData());
+        QCOMPARE(r.err.contains("key file"), reported);
+        QCOMPARE(QFile::exists(keyFile), !key.isEmpty());
+        QCOMPARE(readFile(keyFile), keyBefore);
+        QCOMPARE(passwordColumn(db), passwordBefore);
+        // The data folder and its picture, video and log folders are the operator's alone.
+        for (const QString &folder : {QString(), QStringLiteral("/picture"), QStringLiteral("/video"), QStringLiteral("/log")}) {
+            const QFileDevice::Permissions p = QFile::permissions(home + kData + folder);
+            QVERIFY2(!(p & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther | QFileDevice::ExeOther)),
+                     qPrintable(folder));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupDamage)
+#include "tst_startupdamage.moc"
