@@ -17,7 +17,9 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
+#include "devicemanagement/widget_devicemanagement.h"
 #include "liveview/liveviewpages.h"
+#include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -178,6 +180,7 @@ int run(CSingleApp &app)
     registerLocalViewers();
     registerAlarmPages();
     registerLiveViewPages();
+    registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     int result = 0;
     {
         Window_Main window;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -231,6 +232,9 @@ void runSearch(ZKNetSearchRecord rec, SearchTarget target)
     to.sin_family = AF_INET;
     to.sin_port = htons(uint16_t(target.port));
     resolveIpv4(QByteArray::fromStdString(target.address), &to.sin_addr.s_addr);
+    const bool probeLoopback = to.sin_addr.s_addr == htonl(INADDR_BROADCAST);
+    sockaddr_in loopback = to;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const QByteArray nonce = randomBytes(kNonceSize);
     FrameHeader h;
     h.type = uint16_t(Msg::SearchProbe);
@@ -247,6 +251,10 @@ void runSearch(ZKNetSearchRecord rec, SearchTarget target)
     while (!sdk().stopping && Clock::now() < end) {
         if (Clock::now() >= nextProbe) {
             ::sendto(fd, probeFrame.constData(), size_t(probeFrame.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            // A broadcast never reaches devices on this machine's loopback (nor leaves a machine
+            // whose only interface is loopback), so they are asked directly as well.
+            if (probeLoopback)
+                ::sendto(fd, probeFrame.constData(), size_t(probeFrame.size()), 0, reinterpret_cast<sockaddr *>(&loopback), sizeof loopback);
             nextProbe += resendEvery;
         }
         pollfd p{fd, POLLIN, 0};
@@ -651,9 +659,43 @@ ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record)
     return 1;
 }
 
-ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record)
+namespace {
+
+// Sends one frame and waits for the answer of the given type that echoes the nonce; its body
+// after the nonce, or nothing.
+std::optional<QByteArray> udpExchange(int fd, const sockaddr_in &to, Msg type, Msg answer, const QByteArray &body,
+                                      int answerSize, int timeoutMs)
 {
-    if (!record)
+    const QByteArray nonce = randomBytes(kNonceSize);
+    FrameHeader h;
+    h.type = uint16_t(type);
+    const QByteArray frame = encodeFrame(h, nonce + body);
+    if (::sendto(fd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0)
+        return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n != kHeaderSize + kNonceSize + answerSize)
+            continue;
+        const QByteArray dgram(buf, qsizetype(n));
+        const auto hdr = decodeHeader(dgram.left(kHeaderSize));
+        if (!hdr || hdr->type != uint16_t(answer) || dgram.mid(kHeaderSize, kNonceSize) != nonce)
+            continue;
+        return dgram.mid(kHeaderSize + kNonceSize);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ZKNET_API int ZKNetSetNewDevInfo(const DevNetModifyRequest *request)
+{
+    namespace nm = orvadex::rec::netmodify;
+    if (!request)
         return 0;
     SearchTarget target;
     int timeoutMs;
@@ -663,35 +705,31 @@ ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record)
         target = s.search;
         timeoutMs = std::min(s.timeoutMs, 3000);
     }
+    DevNetModifyRequest sent = *request;
+    const QByteArray password = QByteArray::fromStdString(orvadex::rec::textAt(sent.bytes, nm::Password, nm::PasswordWidth));
+    std::memset(sent.bytes + nm::Password, 0, nm::PasswordWidth);
+    const QByteArray mac(reinterpret_cast<const char *>(sent.bytes + nm::Mac), nm::MacWidth);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(target.port));
+    // The device answers at the address it has now; only without one is the search target used.
+    std::memcpy(&to.sin_addr.s_addr, sent.bytes + nm::PreviousAddress, 4);
+    if (to.sin_addr.s_addr == 0)
+        resolveIpv4(QByteArray::fromStdString(target.address), &to.sin_addr.s_addr);
     QString error;
     int fd = bindUdp("0.0.0.0", 0, nullptr, true, &error);
     if (fd < 0)
         return 0;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(target.port));
-    resolveIpv4(QByteArray::fromStdString(target.address), &to.sin_addr.s_addr);
-    const QByteArray nonce = randomBytes(kNonceSize);
-    FrameHeader h;
-    h.type = uint16_t(Msg::SetNetwork);
-    const QByteArray frame = encodeFrame(h, nonce + QByteArray(reinterpret_cast<const char *>(record->bytes), sizeof record->bytes));
-    ::sendto(fd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     int result = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        char buf[256];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n != kHeaderSize + kNonceSize + 4)
-            continue;
-        const QByteArray dgram(buf, qsizetype(n));
-        const auto hdr = decodeHeader(dgram.left(kHeaderSize));
-        if (!hdr || hdr->type != uint16_t(Msg::SetNetworkResult) || dgram.mid(kHeaderSize, kNonceSize) != nonce)
-            continue;
-        result = getU32(reinterpret_cast<const uint8_t *>(buf + kHeaderSize + kNonceSize)) == StatusOk ? 1 : 0;
-        break;
+    const auto challenge = udpExchange(fd, to, Msg::SetNetworkChallenge, Msg::SetNetworkChallengeReply, mac,
+                                       nm::kChallengeSize, timeoutMs);
+    if (challenge) {
+        const QByteArray body(reinterpret_cast<const char *>(sent.bytes), sizeof sent.bytes);
+        const QByteArray proof = orvadex::proto::netSettingsProof(password, *challenge, body);
+        const auto status = udpExchange(fd, to, Msg::SetNetwork, Msg::SetNetworkResult, body + proof, 4, timeoutMs);
+        if (status)
+            result = getU32(reinterpret_cast<const uint8_t *>(status->constData())) == StatusOk ? 1 : 0;
     }
     ::close(fd);
     return result;

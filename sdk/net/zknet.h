@@ -3,6 +3,7 @@
 // protocol. Records that only live in the process and carry pointers keep the field order of
 // their documented layouts with native pointer widths; records that travel to a device keep
 // their exact sizes (protocol/records.h). Callbacks run on the SDK's own threads.
+#include "protocol/netsettings.h"
 #include "protocol/records.h"
 
 #include <cstdint>
@@ -351,7 +352,11 @@ ZKNET_API int ZKNetStartDualtalk(int login, const ZKNetTalkRecord *record);
 ZKNET_API int ZKNetSendDualtalkData(int talk, const char *data, int length);
 ZKNET_API void ZKNetStopDualtalk(void *context);
 ZKNET_API int ZKNetSearchDev(const ZKNetSearchRecord *record);
-ZKNET_API int ZKNetSetNewDevInfo(const DevSearchRecord *record);
+// Asks the device with the request's MAC, at its previous address, to take new network
+// settings. The change is authorised by the user name and password in the request: the device
+// sends a one-time challenge and the SDK answers with an HMAC keyed with the password, which
+// itself never leaves the machine. 1 when the device took the settings.
+ZKNET_API int ZKNetSetNewDevInfo(const DevNetModifyRequest *request);
 
 // Where LAN search sends its probe (default 255.255.255.255, port ZKNET_SEARCH_PORT) and how
 // long it listens for answers. Tests point it at a loopback emulator.

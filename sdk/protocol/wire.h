@@ -61,6 +61,8 @@ enum class Msg : uint16_t {
     SearchHit = 0x0401,
     SetNetwork = 0x0402,
     SetNetworkResult = 0x0403,
+    SetNetworkChallenge = 0x0404,
+    SetNetworkChallengeReply = 0x0405,
 };
 
 // Result words carried in replies.

@@ -161,6 +161,11 @@ bool MainViewActions::hasRemoteConfigRunner()
     return bool(remoteConfigRunner());
 }
 
+MainViewActions::RemoteConfigRunner MainViewActions::currentRemoteConfigRunner()
+{
+    return remoteConfigRunner();
+}
+
 bool MainViewActions::isTalking(qint64 groupDeviceId) const
 {
     const auto it = m_talks.constFind(groupDeviceId);

@@ -77,6 +77,8 @@ public:
     // offers no remote configuration.
     static void setRemoteConfigRunner(RemoteConfigRunner runner);
     static bool hasRemoteConfigRunner();
+    // The runner installed now (empty when none); other pages run remote configuration through it.
+    static RemoteConfigRunner currentRemoteConfigRunner();
 
     // Writes the date and time into the date-time block of a device time record (year - 2000
     // at bytes 8-9 little-endian, month, day, hour, minute, second at bytes 10 to 14); every

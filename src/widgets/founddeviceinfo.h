@@ -22,4 +22,5 @@ struct FoundDeviceInfo
     qint32 mode = 0; // 2: the address may be changed
     qint32 valueA = 0; // sent back unchanged
     qint32 valueB = 0; // sent back unchanged
+    QString p2pId;
 };

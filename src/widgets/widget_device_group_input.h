@@ -2,27 +2,41 @@
 
 #include "widget_dialogbase.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the name of a group, device or channel. OK ends the frame with ResultAccept and a
-// ZkTextResult holding the text (the caller takes it over); Cancel with ResultCancel.
+// Asks for one name (a group, a virtual device). Yes, Enter and Return end the frame with
+// ResultAccept and a ZkTextResult holding the text exactly as typed (the caller takes it over
+// and decides what a valid name is); Cancel with ResultCancel and no result.
 class Widget_Device_Group_Input : public Widget_DialogBase
 {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 315;
+    static constexpr int kHeight = 125;
+
     explicit Widget_Device_Group_Input(const QString &name, QWidget *parent = nullptr);
 
     void setInputFocus();
     QLineEdit *lineEdit() const { return m_edit; }
-    QPushButton *okButton() const { return m_ok; }
+    QLabel *label() const { return m_label; }
+    QPushButton *yesButton() const { return m_yes; }
+    QPushButton *okButton() const { return m_yes; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-private slots:
-    void okRequest();
+public slots:
+    void CreateConnection();
+    void yes();
+    void cancel();
+    void textEditedResponse(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *m_label;
     QLineEdit *m_edit;
-    QPushButton *m_ok;
+    QPushButton *m_yes;
     QPushButton *m_cancel;
 };

@@ -13,6 +13,13 @@
 #include "device/session/sessiontestsupport.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
+#include "devicemanagement/widget_device_add.h"
+#include "devicemanagement/widget_device_online.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "net/zknet.h"
+#include "protocol/records.h"
 
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
@@ -357,6 +364,41 @@ QWidget *disabledControls()
     return holder;
 }
 
+// The LAN search dialog after two answers and the end of the search, the first row chosen.
+void showFoundDevices(QWidget *widget)
+{
+    auto *dialog = static_cast<Dialog_Base *>(widget);
+    auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget());
+    namespace sr = orvadex::rec::search;
+    const struct { const char *address; int port; const char *type; const char *mac; } rows[] = {
+        {"192.168.1.64", 6000, "NVR", "02:4F:56:44:00:01"}, {"192.168.1.65", 6000, "IPC", "02:4F:56:44:00:02"}};
+    for (const auto &row : rows) {
+        DevSearchRecord r{};
+        orvadex::rec::setTextAt(r.bytes, sr::Address, sr::AddressWidth, row.address);
+        orvadex::rec::setTextAt(r.bytes, sr::Netmask, sr::NetmaskWidth, "255.255.255.0");
+        orvadex::rec::setTextAt(r.bytes, sr::Gateway, sr::GatewayWidth, "192.168.1.1");
+        orvadex::rec::setU32At(r.bytes, sr::MediaPort, uint32_t(row.port));
+        orvadex::rec::setU32At(r.bytes, sr::WebPort, 80);
+        orvadex::rec::setTextAt(r.bytes, sr::Version, sr::VersionWidth, "V1.0.0 build 20260101");
+        orvadex::rec::setTextAt(r.bytes, sr::DeviceType, sr::DeviceTypeWidth, row.type);
+        orvadex::rec::setTextAt(r.bytes, sr::Mac, sr::MacWidth, row.mac);
+        orvadex::rec::setU32At(r.bytes, sr::ChannelCount, 8);
+        QDevDataEvent hit(ZKEvent::SearchHit, r.bytes, int(sizeof r.bytes), 0);
+        QCoreApplication::sendEvent(search, &hit);
+    }
+    QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+    QCoreApplication::sendEvent(search, &end);
+    search->table()->selectRow(0);
+    search->selectionChangedResponse(search->table()->model()->index(0, 0));
+}
+
+QWidget *deviceManagementPage()
+{
+    auto *page = new Widget_DeviceManagement;
+    page->resize(760, 360);
+    return page;
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -387,6 +429,11 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},
         {QStringLiteral("about"), [] { return inFrame(new About, uiText(1340)); }},
         {QStringLiteral("disabled_controls"), disabledControls},
+        {QStringLiteral("device_add"), [] { return inFrame(new Widget_Device_Add(nullptr), uiText(957)); }},
+        {QStringLiteral("device_lan_search"), [] {
+             ZKNetSetSearchTarget("127.0.0.1", 9, 300); // the search it starts stays on loopback
+             return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
+        {QStringLiteral("device_management"), deviceManagementPage},
     };
     return list;
 }
@@ -398,6 +445,8 @@ class TestGallery : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { prepareGallery(); }
+    // The LAN search page starts a search; its thread ends with the SDK.
+    void cleanupTestCase() { QZKAdapterRelease(); }
     void rendersEveryEntry_data();
     void rendersEveryEntry();
     // Every control shows what it is, in both skins.

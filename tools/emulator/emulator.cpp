@@ -4,6 +4,7 @@
 #include "jsondevice.h"
 
 #include "protocol/bytes.h"
+#include "protocol/netsettings.h"
 #include "protocol/socketio.h"
 #include "protocol/wire.h"
 
@@ -29,6 +30,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +39,7 @@ namespace orvadex::emu {
 using namespace orvadex::proto;
 namespace di = orvadex::rec::devinfo;
 namespace sr = orvadex::rec::search;
+namespace nm = orvadex::rec::netmodify;
 
 namespace {
 
@@ -127,6 +130,9 @@ struct Device
     std::vector<QByteArray> pushed; // messages waiting for every session
     int pushedBase = 0;
     std::chrono::steady_clock::time_point rebootUntil{};
+    // The one open challenge of a network-settings change and until when it may be answered.
+    QByteArray netChallenge;
+    std::chrono::steady_clock::time_point netChallengeUntil{};
 };
 
 struct Emulator::Private
@@ -1496,28 +1502,61 @@ void Emulator::Private::searchLoop()
                 const QByteArray frame = encodeFrame(out, nonce + QByteArray(reinterpret_cast<const char *>(rec.bytes), sizeof rec.bytes));
                 ::sendto(udpFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
             }
-        } else if (h->type == uint16_t(Msg::SetNetwork) && n == kHeaderSize + kNonceSize + qsizetype(sizeof(DevSearchRecord))) {
-            DevSearchRecord rec;
+        } else if (h->type == uint16_t(Msg::SetNetworkChallenge) && n == kHeaderSize + kNonceSize + nm::MacWidth) {
+            const std::string mac = orvadex::rec::textAt(reinterpret_cast<const uint8_t *>(buf + kHeaderSize + kNonceSize), 0, nm::MacWidth);
+            for (auto &dev : devices) {
+                std::lock_guard lock(dev->mutex);
+                if (orvadex::rec::textAt(dev->search.bytes, sr::Mac, sr::MacWidth) != mac)
+                    continue;
+                dev->netChallenge = randomBytes(nm::kChallengeSize);
+                dev->netChallengeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                FrameHeader out;
+                out.type = uint16_t(Msg::SetNetworkChallengeReply);
+                const QByteArray frame = encodeFrame(out, nonce + dev->netChallenge);
+                ::sendto(udpFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
+                break;
+            }
+        } else if (h->type == uint16_t(Msg::SetNetwork)
+                   && n == kHeaderSize + kNonceSize + qsizetype(sizeof(DevNetModifyRequest)) + nm::kProofSize) {
+            DevNetModifyRequest rec;
             std::memcpy(rec.bytes, buf + kHeaderSize + kNonceSize, sizeof rec.bytes);
-            const std::string mac = orvadex::rec::textAt(rec.bytes, sr::Mac, sr::MacWidth);
+            const QByteArray body(reinterpret_cast<const char *>(rec.bytes), sizeof rec.bytes);
+            const QByteArray proof(buf + kHeaderSize + kNonceSize + sizeof rec.bytes, nm::kProofSize);
+            const std::string mac = orvadex::rec::textAt(rec.bytes, nm::Mac, nm::MacWidth);
             uint32_t status = StatusFailed;
             for (auto &dev : devices) {
                 std::lock_guard lock(dev->mutex);
                 if (orvadex::rec::textAt(dev->search.bytes, sr::Mac, sr::MacWidth) != mac)
                     continue;
-                in_addr probe{};
-                const std::string ip = orvadex::rec::textAt(rec.bytes, sr::Address, sr::AddressWidth);
-                const std::string mask = orvadex::rec::textAt(rec.bytes, sr::Netmask, sr::NetmaskWidth);
-                if (inet_pton(AF_INET, ip.c_str(), &probe) != 1 || inet_pton(AF_INET, mask.c_str(), &probe) != 1) {
+                // One answer per challenge, in time, from someone who knows the account.
+                const QByteArray challenge = dev->netChallenge;
+                const bool fresh = !challenge.isEmpty() && std::chrono::steady_clock::now() < dev->netChallengeUntil;
+                dev->netChallenge.clear();
+                const QByteArray user = QByteArray::fromStdString(orvadex::rec::textAt(rec.bytes, nm::User, nm::UserWidth));
+                const bool passwordOnWire = orvadex::rec::textAt(rec.bytes, nm::Password, nm::PasswordWidth).size() > 0;
+                if (!fresh || passwordOnWire || user != dev->user
+                    || !orvadex::proto::sameBytes(proof, orvadex::proto::netSettingsProof(dev->password, challenge, body)))
+                    break;
+                auto address = [&](int off) {
+                    char text[INET_ADDRSTRLEN] = {};
+                    inet_ntop(AF_INET, rec.bytes + off, text, sizeof text);
+                    return std::string(text);
+                };
+                if (orvadex::rec::u32At(rec.bytes, nm::Address) == 0 || orvadex::rec::u32At(rec.bytes, nm::Netmask) == 0) {
                     status = StatusBadRequest;
                     break;
                 }
-                for (auto [off, width] : {std::pair{sr::Address, sr::AddressWidth}, {sr::Netmask, sr::NetmaskWidth},
-                                          {sr::Gateway, sr::GatewayWidth}, {sr::Address84, sr::Address84Width},
-                                          {sr::Address100, sr::Address100Width}})
-                    orvadex::rec::setTextAt(dev->search.bytes, off, width, orvadex::rec::textAt(rec.bytes, off, width));
-                orvadex::rec::setU32At(dev->search.bytes, sr::Word156, orvadex::rec::u32At(rec.bytes, sr::Word156));
-                orvadex::rec::setU32At(dev->search.bytes, sr::Word160, orvadex::rec::u32At(rec.bytes, sr::Word160));
+                for (auto [off, width, field] : {std::tuple{sr::Address, sr::AddressWidth, nm::Address},
+                                                {sr::Netmask, sr::NetmaskWidth, nm::Netmask},
+                                                {sr::Gateway, sr::GatewayWidth, nm::Gateway},
+                                                {sr::Address84, sr::Address84Width, nm::Address1},
+                                                {sr::Address100, sr::Address100Width, nm::Address2}})
+                    orvadex::rec::setTextAt(dev->search.bytes, off, width, address(field));
+                // The media port stays: the emulated device keeps listening where it listens.
+                const uint16_t webPort = uint16_t(rec.bytes[nm::WebPort] | (rec.bytes[nm::WebPort + 1] << 8));
+                orvadex::rec::setU32At(dev->search.bytes, sr::WebPort, webPort);
+                orvadex::rec::setU32At(dev->search.bytes, sr::Word156, orvadex::rec::u32At(rec.bytes, nm::ValueA));
+                orvadex::rec::setU32At(dev->search.bytes, sr::Word160, orvadex::rec::u32At(rec.bytes, nm::ValueB));
                 status = StatusOk;
                 break;
             }

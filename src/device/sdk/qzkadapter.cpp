@@ -160,11 +160,11 @@ int QZKAdapterStopSearchDev(int t)
     return 0;
 }
 
-int QZKAdapterSetNewDevInfo(const DevSearchRecord *record)
+int QZKAdapterSetNewDevInfo(const DevNetModifyRequest *request)
 {
-    if (!record)
+    if (!request)
         return 0;
-    return ZKNetSetNewDevInfo(record) != 0 ? 1 : 0;
+    return ZKNetSetNewDevInfo(request) != 0 ? 1 : 0;
 }
 
 int QZKAdapterGetChannelCount(const ZKDeviceInfo *info, int *total, int *analog)

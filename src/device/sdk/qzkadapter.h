@@ -19,7 +19,7 @@ void QZKAdapterRelease();
 QZKFactory *QZKAdapterCreate(int sdkType);
 int QZKAdapterSearchDev(int sdkType, const SearchRequest *request);
 int QZKAdapterStopSearchDev(int sdkType);
-int QZKAdapterSetNewDevInfo(const DevSearchRecord *record);
+int QZKAdapterSetNewDevInfo(const DevNetModifyRequest *request);
 
 // LAN discovery of the JSON-command family plugs in here (null: the family's own UDP discovery);
 // with empty hooks a search of that family cannot run. start returns false when the discovery

@@ -8,6 +8,9 @@
 #include "protocol/bytes.h"
 #include "protocol/records.h"
 
+#include <arpa/inet.h>
+#include <cstring>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -105,6 +108,7 @@ private slots:
     void upgradeReportsProgressToTheEnd();
     void upgradeOfABadFileReportsTheFileError();
     void lanSearchFindsTheEmulatedDevices();
+    void newNetworkSettingsAreApplied_data();
     void newNetworkSettingsAreApplied();
     void stalledReplyFailsWithinTheTimeout();
     void badDeviceInformationRepliesFail_data();
@@ -619,19 +623,65 @@ void TestNetSdk::lanSearchFindsTheEmulatedDevices()
     QCOMPARE(QZKAdapterStopSearchDev(0), 0);
 }
 
+namespace {
+
+// A settings change for emulated device 2 (now at 127.0.0.1) to a new address and mask.
+DevNetModifyRequest netChange(const DevSearchRecord &found, const char *user, const char *password, const char *newAddress)
+{
+    namespace nm = orvadex::rec::netmodify;
+    DevNetModifyRequest r{};
+    orvadex::rec::setTextAt(r.bytes, nm::Tag, nm::TagWidth, nm::kTag);
+    std::memcpy(r.bytes + nm::User, user, std::min<size_t>(std::strlen(user), nm::UserWidth));
+    std::memcpy(r.bytes + nm::Password, password, std::min<size_t>(std::strlen(password), nm::PasswordWidth));
+    const uint8_t previous[4] = {127, 0, 0, 1};
+    std::memcpy(r.bytes + nm::PreviousAddress, previous, 4);
+    inet_pton(AF_INET, newAddress, r.bytes + nm::Address);
+    inet_pton(AF_INET, "255.255.0.0", r.bytes + nm::Netmask);
+    inet_pton(AF_INET, "127.0.0.254", r.bytes + nm::Gateway);
+    r.bytes[nm::WebPort] = 0x90; // 8080
+    r.bytes[nm::WebPort + 1] = 0x1F;
+    orvadex::rec::setTextAt(r.bytes, nm::Mac, nm::MacWidth, orvadex::rec::textAt(found.bytes, 240, 36));
+    return r;
+}
+
+} // namespace
+
+void TestNetSdk::newNetworkSettingsAreApplied_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("result");
+    QTest::newRow("the device's own account") << QByteArray("admin") << QByteArray("admin123") << QByteArray("127.0.0.9") << 1;
+    QTest::newRow("wrong password") << QByteArray("admin") << QByteArray("admin124") << QByteArray("127.0.0.9") << 0;
+    QTest::newRow("empty password") << QByteArray("admin") << QByteArray("") << QByteArray("127.0.0.9") << 0;
+    QTest::newRow("another user") << QByteArray("guest") << QByteArray("admin123") << QByteArray("127.0.0.9") << 0;
+    QTest::newRow("no address") << QByteArray("admin") << QByteArray("admin123") << QByteArray("0.0.0.0") << 0;
+}
+
 void TestNetSdk::newNetworkSettingsAreApplied()
 {
-    DevSearchRecord rec = m_emu->searchRecord(2);
-    orvadex::rec::setTextAt(rec.bytes, 0, 16, "127.0.0.9");
-    orvadex::rec::setTextAt(rec.bytes, 52, 16, "255.255.0.0");
-    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 1);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, address);
+    QFETCH(int, result);
+    const DevSearchRecord before = m_emu->searchRecord(2);
+    const DevNetModifyRequest request = netChange(before, user.constData(), password.constData(), address.constData());
+    QCOMPARE(QZKAdapterSetNewDevInfo(&request), result);
     const DevSearchRecord now = m_emu->searchRecord(2);
-    QCOMPARE(orvadex::rec::textAt(now.bytes, 0, 16), std::string("127.0.0.9"));
-    QCOMPARE(orvadex::rec::textAt(now.bytes, 52, 16), std::string("255.255.0.0"));
-    orvadex::rec::setTextAt(rec.bytes, 0, 16, "999.1.1.1");
-    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 0);
-    orvadex::rec::setTextAt(rec.bytes, 0, 16, "127.0.0.1");
-    QCOMPARE(QZKAdapterSetNewDevInfo(&rec), 1);
+    if (result) {
+        QCOMPARE(orvadex::rec::textAt(now.bytes, 0, 16), std::string("127.0.0.9"));
+        QCOMPARE(orvadex::rec::textAt(now.bytes, 52, 16), std::string("255.255.0.0"));
+        QCOMPARE(orvadex::rec::u32At(now.bytes, 120), 8080u);
+        // Back to where the other tests find it.
+        DevNetModifyRequest back = netChange(before, "admin", "admin123", "127.0.0.1");
+        inet_pton(AF_INET, "255.255.255.0", back.bytes + orvadex::rec::netmodify::Netmask);
+        QCOMPARE(QZKAdapterSetNewDevInfo(&back), 1);
+        QCOMPARE(orvadex::rec::textAt(m_emu->searchRecord(2).bytes, 0, 16), std::string("127.0.0.1"));
+    } else {
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(now.bytes), 448),
+                 QByteArray(reinterpret_cast<const char *>(before.bytes), 448));
+    }
     QCOMPARE(QZKAdapterSetNewDevInfo(nullptr), 0);
 }
 

@@ -1,0 +1,352 @@
+// The device management page: its buttons follow the selection, the user's rights and the
+// login of a device just added; add, modify and delete go through the devices model; a LAN
+// batch becomes devices named "address:port" with duplicates left out.
+#include "device/session/sessiontestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkonlinedevicesmodel.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/rmsearch.h"
+#include "device/sdk/zkevents.h"
+#include "device/session/zkdevice.h"
+#include "devicemanagement/widget_device_add.h"
+#include "devicemanagement/widget_device_online.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "net/zknet.h"
+#include "protocol/records.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+#include "widgets/zktableview.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace sr = orvadex::rec::search;
+
+namespace {
+
+ZKDevice *storedDevice(const QString &name, const QString &address, int port)
+{
+    auto *d = new ZKDevice;
+    d->Name = name;
+    d->Address = address;
+    d->Port = quint16(port);
+    d->User = QStringLiteral("admin");
+    d->ChannelNum = 4;
+    return d;
+}
+
+QByteArray searchRecord(const char *address, int port)
+{
+    DevSearchRecord r{};
+    orvadex::rec::setTextAt(r.bytes, sr::Address, sr::AddressWidth, address);
+    orvadex::rec::setTextAt(r.bytes, sr::Netmask, sr::NetmaskWidth, "255.255.255.0");
+    orvadex::rec::setU32At(r.bytes, sr::MediaPort, uint32_t(port));
+    orvadex::rec::setU32At(r.bytes, sr::WebPort, 80);
+    orvadex::rec::setTextAt(r.bytes, sr::DeviceType, sr::DeviceTypeWidth, "NVR");
+    orvadex::rec::setU32At(r.bytes, sr::ChannelCount, 8);
+    return QByteArray(reinterpret_cast<const char *>(r.bytes), sizeof r.bytes);
+}
+
+} // namespace
+
+class TestDeviceManagementPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void pageKindIsRegistered();
+    void buttonsFollowTheSelection();
+    void remoteConfigurationShownOnlyWithARunner();
+    void addWaitsForTheFirstLogin();
+    void modifyAppliesTheEditedCopy();
+    void deleteAsksFirst();
+    void lanBatchNamesDevicesByAddress();
+    void anotherUserClearsTheSelection();
+
+private:
+    void select(Widget_DeviceManagement &page, const QList<int> &rows);
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevicesModel *m_devices = nullptr;
+};
+
+void TestDeviceManagementPage::initTestCase()
+{
+    loadEnglishTexts();
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetSearchTarget("127.0.0.1", 9, 300);
+    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
+    m_db = std::make_unique<TestDatabase>();
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createBaseModels();
+    auto *user = new ZKUser;
+    user->ID = 1;
+    user->Name = QStringLiteral("admin");
+    user->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(user);
+    m_locator->createModels();
+    m_devices = Model_ServiceLocator::devicesModel();
+}
+
+void TestDeviceManagementPage::cleanupTestCase()
+{
+    Widget_DeviceManagement::setDialogRunner({});
+    Widget_DeviceManagement::setRemoteConfigSource({});
+    FeaturePages::clear();
+    m_locator.reset();
+    m_db.reset();
+    QZKAdapterRelease();
+}
+
+void TestDeviceManagementPage::init()
+{
+    // Devices on loopback ports where nothing listens: they stay offline.
+    m_devices->addDevice(storedDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), 9));
+    m_devices->addDevice(storedDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), 9));
+}
+
+void TestDeviceManagementPage::cleanup()
+{
+    Widget_DeviceManagement::setDialogRunner({});
+    m_devices->deleteDevices(m_devices->devices(), true);
+}
+
+void TestDeviceManagementPage::select(Widget_DeviceManagement &page, const QList<int> &rows)
+{
+    page.table()->clearSelection();
+    for (int r : rows)
+        page.table()->selectionModel()->select(m_devices->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.isEmpty())
+        page.table()->selectionModel()->setCurrentIndex(m_devices->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+}
+
+void TestDeviceManagementPage::pageKindIsRegistered()
+{
+    registerDeviceManagementPages({});
+    const FeaturePageKind *kind = FeaturePages::kind(QStringLiteral("device"));
+    QVERIFY(kind);
+    QWidget host;
+    std::unique_ptr<QWidget> page(kind->create(&host));
+    QVERIFY(qobject_cast<Widget_DeviceManagement *>(page.get()));
+    QCOMPARE(page->objectName(), QStringLiteral("device"));
+    QCOMPARE(FeaturePages::hostWindow(page.get()), &host);
+    QWidget other;
+    FeaturePages::setHostWindow(page.get(), &other);
+    QCOMPARE(FeaturePages::hostWindow(page.get()), &other);
+}
+
+void TestDeviceManagementPage::buttonsFollowTheSelection()
+{
+    Widget_DeviceManagement page;
+    QVERIFY(page.addButton()->isEnabled());
+    QVERIFY(page.searchButton()->isEnabled());
+    QVERIFY(!page.modifyButton()->isEnabled());
+    QVERIFY(!page.deleteButton()->isEnabled());
+    select(page, {0});
+    QVERIFY(page.modifyButton()->isEnabled());
+    QVERIFY(page.deleteButton()->isEnabled());
+    QVERIFY(!page.remoteConfigButton()->isEnabled()); // offline
+    select(page, {0, 1});
+    QVERIFY(!page.modifyButton()->isEnabled());
+    QVERIFY(page.deleteButton()->isEnabled());
+    select(page, {});
+    QVERIFY(!page.modifyButton()->isEnabled());
+    QVERIFY(!page.deleteButton()->isEnabled());
+}
+
+void TestDeviceManagementPage::remoteConfigurationShownOnlyWithARunner()
+{
+    QList<ZKDevice *> configured;
+    {
+        Widget_DeviceManagement::setRemoteConfigSource({});
+        Widget_DeviceManagement page;
+        QVERIFY(page.remoteConfigButton()->isHidden());
+    }
+    Widget_DeviceManagement::setRemoteConfigSource([&configured] {
+        return Widget_DeviceManagement::RemoteConfigRunner([&configured](ZKDevice *d, QWidget *) { configured << d; });
+    });
+    Widget_DeviceManagement page;
+    QVERIFY(!page.remoteConfigButton()->isHidden());
+    select(page, {0});
+    ZKDevice *device = m_devices->deviceAt(0);
+    device->setStatus(ZKDevice::Online);
+    select(page, {0});
+    QVERIFY(page.remoteConfigButton()->isEnabled());
+    page.remoteConfigButton()->click();
+    QCOMPARE(configured, QList<ZKDevice *>{device});
+    device->setStatus(ZKDevice::Offline);
+    page.remoteConfigButton()->click();
+    QCOMPARE(page.lastNotice(), uiText(945));
+    QCOMPARE(configured.size(), 1);
+    Widget_DeviceManagement::setRemoteConfigSource({});
+}
+
+void TestDeviceManagementPage::addWaitsForTheFirstLogin()
+{
+    Widget_DeviceManagement::setRemoteConfigSource([] { return Widget_DeviceManagement::RemoteConfigRunner([](ZKDevice *, QWidget *) {}); });
+    Widget_DeviceManagement page;
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        if (!form)
+            return int(ResultCancel);
+        form->nameEdit()->setText(QStringLiteral("C"));
+        form->addressEdit()->setText(QStringLiteral("127.0.0.7"));
+        form->portEdit()->setText(QStringLiteral("9"));
+        form->userEdit()->setText(QStringLiteral("admin"));
+        form->addButton()->click();
+        return dialog->result();
+    });
+    page.addButton()->click();
+    QCOMPARE(m_devices->rowCount(), 3);
+    ZKDevice *added = m_devices->deviceAt(2);
+    QCOMPARE(added->Name, QStringLiteral("C"));
+    QVERIFY(!page.remoteConfigButton()->isEnabled());
+    emit added->loginSuccessful(true);
+    QVERIFY(page.remoteConfigButton()->isEnabled());
+    emit added->loginSuccessful(false);
+    QVERIFY(!page.remoteConfigButton()->isEnabled());
+    // A second device with the same name is refused by the form: nothing is added.
+    page.addButton()->click();
+    QCOMPARE(m_devices->rowCount(), 3);
+    Widget_DeviceManagement::setRemoteConfigSource({});
+}
+
+void TestDeviceManagementPage::modifyAppliesTheEditedCopy()
+{
+    Widget_DeviceManagement page;
+    select(page, {1});
+    ZKDevice *b = m_devices->deviceAt(1);
+    QString title;
+    Widget_DeviceManagement::setDialogRunner([&title](Dialog_Base *dialog) {
+        title = dialog->windowTitle();
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        form->nameEdit()->setText(QStringLiteral("B renamed"));
+        form->addButton()->click();
+        return dialog->result();
+    });
+    page.modifyButton()->click();
+    QCOMPARE(title, uiText(942));
+    QCOMPARE(b->Name, QStringLiteral("B renamed"));
+    QCOMPARE(m_devices->rowCount(), 2);
+}
+
+void TestDeviceManagementPage::deleteAsksFirst()
+{
+    Widget_DeviceManagement page;
+    select(page, {0, 1});
+    bool asked = false;
+    Widget_DeviceManagement::setDialogRunner([&asked](Dialog_Base *dialog) {
+        auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget());
+        asked = box != nullptr;
+        box->cancelButton()->click();
+        return dialog->result();
+    });
+    page.deleteButton()->click();
+    QVERIFY(asked);
+    QCOMPARE(m_devices->rowCount(), 2);
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *dialog) {
+        qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())->yesButton()->click();
+        return dialog->result();
+    });
+    page.deleteButton()->click();
+    QCOMPARE(m_devices->rowCount(), 0);
+    QVERIFY(!page.deleteButton()->isEnabled());
+}
+
+void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
+{
+    Widget_DeviceManagement page;
+    int searches = 0;
+    Widget_DeviceManagement::setDialogRunner([&searches](Dialog_Base *dialog) {
+        if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
+            ++searches;
+            // Three answers, one of them a device already stored (A at 127.0.0.5:9).
+            for (const QByteArray &r : {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9), searchRecord("127.0.0.9", 9)}) {
+                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
+                QCoreApplication::sendEvent(search, &hit);
+            }
+            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+            QCoreApplication::sendEvent(search, &end);
+            search->table()->selectAll();
+            search->addButton()->click();
+            return dialog->result();
+        }
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        if (!form)
+            return int(ResultCancel);
+        if (form->nameEdit()->isEnabled() || form->addressEdit()->isEnabled() || form->portEdit()->isEnabled())
+            return int(ResultCancel); // a batch shows only user and password
+        form->userEdit()->setText(QStringLiteral("operator"));
+        form->passwordEdit()->setText(QStringLiteral("pw"));
+        form->addButton()->click();
+        return dialog->result();
+    });
+    page.searchButton()->click();
+    QCOMPARE(searches, 1);
+    QStringList names;
+    for (ZKDevice *d : m_devices->devices())
+        names << d->Name;
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("127.0.0.8:9"), QStringLiteral("127.0.0.9:9")}));
+    ZKDevice *added = m_devices->deviceAt(3);
+    QCOMPARE(added->User, QStringLiteral("operator"));
+    QCOMPARE(added->Password, QStringLiteral("pw"));
+    QCOMPARE(added->IDType, 0);
+    QCOMPARE(int(added->ChannelNum), 8);
+
+    // Cancelling the second step adds nothing.
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *dialog) {
+        if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
+            const QByteArray r = searchRecord("127.0.0.10", 9);
+            QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
+            QCoreApplication::sendEvent(search, &hit);
+            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+            QCoreApplication::sendEvent(search, &end);
+            search->table()->selectAll();
+            search->addButton()->click();
+            return dialog->result();
+        }
+        return int(ResultCancel);
+    });
+    page.searchButton()->click();
+    QCOMPARE(m_devices->rowCount(), 4);
+}
+
+void TestDeviceManagementPage::anotherUserClearsTheSelection()
+{
+    Widget_DeviceManagement page;
+    select(page, {0});
+    QVERIFY(page.deleteButton()->isEnabled());
+    auto *user = new ZKUser;
+    user->ID = 77; // no stored rights: no device right
+    user->Name = QStringLiteral("guest");
+    user->Type = qint8(ZKUser::Operator);
+    Model_ServiceLocator::setCurUser(user);
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+    QVERIFY(page.table()->selectionModel()->selectedRows().isEmpty());
+    for (QPushButton *b : {page.addButton(), page.searchButton(), page.modifyButton(), page.deleteButton()})
+        QVERIFY(!b->isEnabled());
+    select(page, {0});
+    QVERIFY(!page.modifyButton()->isEnabled());
+    QVERIFY(!page.deleteButton()->isEnabled());
+    emit page.table()->doubleClicked(m_devices->index(0, 1));
+    QCOMPARE(page.lastNotice(), uiText(941));
+    auto *admin = new ZKUser;
+    admin->ID = 1;
+    admin->Name = QStringLiteral("admin");
+    admin->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(admin);
+}
+
+QTEST_MAIN(TestDeviceManagementPage)
+#include "tst_devicemanagementpage.moc"
