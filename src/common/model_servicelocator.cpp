@@ -15,6 +15,7 @@
 #include "db/zkusersmodel.h"
 #include "emap/zkemapsmodel.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zktreemodel.h"
 #include "log/zklogtimer.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@ Model_MsgHelper *g_msgHelper = nullptr;
 ZKLogTimer *g_logTimer = nullptr;
 ZKEMapsModel *g_emapsModel = nullptr;
 ZKLocalRecordFileInfosMng *g_fileInfos = nullptr;
+ZKTreeModel *g_treeModel = nullptr;
 ZKGroupsModel *g_groupsModel = nullptr;
 Model_Alarms *g_alarmsModel = nullptr;
 Model_Events *g_eventsModel = nullptr;
@@ -66,6 +68,7 @@ Model_ServiceLocator::~Model_ServiceLocator()
     g_logTimer = nullptr;
     g_emapsModel = nullptr;
     g_fileInfos = nullptr;
+    g_treeModel = nullptr;
     g_groupsModel = nullptr;
     g_alarmsModel = nullptr;
     g_eventsModel = nullptr;
@@ -95,6 +98,11 @@ void Model_ServiceLocator::createModels()
     createOnce(g_eventsModel, this);
     createOnce(g_emapsModel, this);
     createOnce(g_fileInfos, this);
+    // After the index: the tree lists the indexed files. Reached as ZKTreeModel::getInstance().
+    if (!g_treeModel) {
+        g_treeModel = ZKTreeModel::getInstance();
+        g_treeModel->setParent(this);
+    }
 }
 
 void Model_ServiceLocator::setMainWindow(QWidget *window)

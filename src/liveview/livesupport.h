@@ -1,14 +1,12 @@
 #pragma once
-// Small services of the live panes: notices, the sound holder, picture and record file names.
+// Small services of the live panes: notices and the sound holder.
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QDateTime;
 class QZKFactory;
 struct PlayContext;
-class ZKGroupChannel;
 
 namespace LiveNotice {
 // Through the message helper (kind 0 plain text, 1 picture file, 2 video file).
@@ -33,14 +31,3 @@ public:
 signals:
     void closeSoundRequest();
 };
-
-// Names of live pictures (kind 2) and live recordings (kind 5) in per-date folders "yyyyMMdd"
-// under the configured picture and video folders; empty when the folder cannot be made.
-namespace LiveMediaFiles {
-QString captureFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
-QString captureFileName(const ZKGroupChannel *channel, int kind, bool jpeg);
-QString recordFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
-QString recordFileName(const ZKGroupChannel *channel, int kind);
-// Microseconds since 1970 to a UTC time, rounded to the nearest second (half rounds up).
-QDateTime microsecondsToDateTime(qint64 microseconds);
-} // namespace LiveMediaFiles

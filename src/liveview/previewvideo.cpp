@@ -543,7 +543,7 @@ void PreviewVideo::capture()
     const qint64 time = QZKAdapterGetCurPlayedTime(m_handle, m_record->instance, 0, 0);
     if (time == 0)
         return;
-    const QString path = LiveMediaFiles::captureFileNameAt(LiveMediaFiles::microsecondsToDateTime(time), m_channel, 2);
+    const QString path = FileSearch::makeCaptureFileNameAt(FileSearch::microsecondsToDateTime(quint64(time)), m_channel, FileSearch::KindLiveCapture);
     CaptureRequest request;
     // A path the request cannot hold whole is refused rather than cut.
     if (path.isEmpty() || path.toUtf8().size() >= int(sizeof request.path)) {
@@ -582,7 +582,7 @@ void PreviewVideo::record()
         LiveNotice::text(uiText(kTextNoFrameTime));
         return;
     }
-    const QString path = LiveMediaFiles::recordFileNameAt(LiveMediaFiles::microsecondsToDateTime(time), m_channel, 5);
+    const QString path = FileSearch::makeRecordFileNameAt(FileSearch::microsecondsToDateTime(quint64(time)), m_channel, FileSearch::KindLiveRecord);
     LocalRecordRequest request;
     if (path.isEmpty() || path.toUtf8().size() >= int(sizeof request.path)) {
         LiveNotice::message(uiText(kTextRecordStartFailed), 0, 3000);
@@ -607,7 +607,7 @@ void PreviewVideo::switchRecord()
 {
     if (!m_recording || !m_record)
         return;
-    const QString path = LiveMediaFiles::recordFileName(m_channel, 5);
+    const QString path = FileSearch::makeRecordFileName(m_channel, FileSearch::KindLiveRecord);
     struct RecordSwitchRequest
     {
         int32_t kind = 0;
@@ -963,8 +963,7 @@ void PreviewVideo::stopForResourceShortage()
 void PreviewVideo::handleFrame(QRGBImageEvent *event)
 {
     if (event->flags() & kSnapshotFlag) {
-        const AppConfig *c = AppConfig::instance();
-        const QString path = LiveMediaFiles::captureFileName(m_channel, 2, c && c->flag(39));
+        const QString path = FileSearch::makeCaptureFileName(m_channel, FileSearch::KindLiveCapture);
         if (path.isEmpty())
             return;
         // Saved in the format its suffix names.

@@ -534,25 +534,11 @@ void Widget_Menu_OpenVideo::sound()
         openSound();
 }
 
-QString Widget_Menu_OpenVideo::captureNameFromVideo(const QString &videoPath)
-{
-    const AppConfig *config = AppConfig::instance();
-    const QString root = config ? config->picturePath.value() : QString();
-    if (root.isEmpty())
-        return {};
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString day = QDir(root).filePath(now.toString(QStringLiteral("yyyyMMdd")));
-    if (!QDir().mkpath(day))
-        return {};
-    return QDir(day).filePath(QFileInfo(videoPath).completeBaseName() + QLatin1Char('_')
-                              + now.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QStringLiteral(".png"));
-}
-
 void Widget_Menu_OpenVideo::capture()
 {
     if (!m_fileHandle)
         return;
-    const QString target = captureNameFromVideo(m_currentPath);
+    const QString target = FileSearch::makeCaptureNameFromVideo(m_currentPath);
     CaptureRequest request;
     // The record carries at most 259 bytes of path; a longer one would name another file.
     if (target.isEmpty() || target.toUtf8().size() >= int(sizeof request.path)) {
@@ -645,7 +631,7 @@ void Widget_Menu_OpenVideo::customEvent(QEvent *event)
                 m_surface->showPicture(frame->image());
             return;
         }
-        const QString target = captureNameFromVideo(m_currentPath);
+        const QString target = FileSearch::makeCaptureNameFromVideo(m_currentPath);
         if (target.isEmpty())
             return;
         if (QPixmap::fromImage(frame->image()).save(target, "PNG", 100))

@@ -41,8 +41,6 @@ public:
     QSlider *videoSlider() const { return m_videoSlider; }
     LocalVideoSurface *renderSurface() const { return m_surface; }
     QToolButton *button(const QString &objectName) const;
-    // The path a capture of the playing file is saved to.
-    static QString captureNameFromVideo(const QString &videoPath);
 
 public slots:
     void closeRsp();

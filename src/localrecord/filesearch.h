@@ -5,28 +5,115 @@
 #include <QStringList>
 
 class ZKGroupChannel;
+class ZKGroupDevice;
 
-// Naming helpers for saved pictures and recordings.
+// The one place that names and places every picture and recording the console writes, reads
+// such names back, and converts device times. Names are
+//   {device}_CH{NO+1}_{kind}_{groupDeviceId}_{channelId}_{stamp}   pictures and view recordings
+//   CH{NO+1}-{kind}_{groupDeviceId}_{channelId}_{stamp}            scheduled recordings
+// in a folder per day ("yyyyMMdd"); {stamp} is "yyyyMMddhhmmss", with "_001".."_999" for further
+// names of the same second. Bit 0 of the kind says recording (set) or picture (clear).
 namespace FileSearch {
 
+// Kinds written by the console.
+enum MediaKind {
+    KindLiveCapture = 2,
+    KindLiveRecord = 5,
+    KindPlaybackCapture = 8,
+    KindPlaybackClip = 17,
+    KindAlarmRecord = 129,
+    KindDownload = 257,
+    KindPlayedFileCapture = 512,
+    KindScheduleSwitched = 1025,
+    KindLocalPlaybackCapture = 8192,
+    KindLocalPlaybackClip = 16385,
+    KindScheduledRecord = 131073,
+    KindAlarmCapture = 262144,
+};
+
+// Longest path, in bytes with its NUL, that the device-access records carry.
+constexpr int kPathBufferSize = 260;
+
+// The {stamp} of a new name at that time; advances the process-wide sequence. Safe from any
+// thread: no two calls in one process return the same stamp for the same second.
+QString timeStamp(const QDateTime &time);
+// Forgets the sequence (tests).
+void resetTimeStamps();
+
+// Day folder below "file/picture" (selector 0) or "file/video" (1), made when missing; null when
+// the setting is empty (the operator is told) or the folder cannot be made.
+QString mediaDayFolder(const QDateTime &time, int selector);
+// Day folder below the current save path of scheduled recording; null when there is none.
+QString localRecordDayFolder(const QDateTime &time);
+
+// Paths without extension.
+QString mediaBaseNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+QString mediaBaseName(const ZKGroupChannel *channel, int kind);
+QString localRecordBaseName(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+
+// Picture paths: ".png", or for now ".jpg" in the JPEG editions (flag 39).
+QString makeCaptureFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+QString makeCaptureFileName(const ZKGroupChannel *channel, int kind);
+// Recording paths: ".rm" for first-family devices, then the "file/RecordType" suffix
+// (0 ".rf", 1 ".avi", 2 ".mp4", other values none).
+QString makeRecordFileNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+QString makeRecordFileName(const ZKGroupChannel *channel, int kind);
+QString makeLocalRecordFileName(const QDateTime &time, const ZKGroupChannel *channel, int kind);
+// Picture (kind 512) of a file shown in the stand-alone player, named after the played file.
+QString makeCaptureNameFromVideo(const QString &videoPath);
+
 QStringList pictureSuffixes();
-// "avi" first in the editions that record AVI, otherwise "rf".
+// "avi" first in the editions that record AVI (flag 39), otherwise "rf".
 QStringList videoSuffixes();
 QStringList textSuffixes();
 
-// The record file's path with its suffix replaced by the first picture suffix.
+// The record file's path with its suffix replaced by "png".
 QString snapshotNameOfVideo(const QString &recordFilePath);
+// A picture beside the video (first existing of the picture suffixes), or one made now when
+// create is set; null when none.
+QString thumbnailOfVideo(const QString &videoPath, bool create);
+QString createSnapshotOfVideo(const QString &videoPath);
 
-// Zero-fills size bytes and copies at most size - 1 bytes of the text's UTF-8 form.
-void copyToBuffer(char *buffer, const QString &text, int size);
+// Parts of a name read back from the right; false when the name does not follow the grammar.
+struct NameParts {
+    QString prefix;    // device name, "CH{n}-{kind}" for scheduled names, or the played file's prefix
+    qint64 kind = 0;
+    qint64 groupDeviceId = 0;
+    qint64 channelId = 0;
+    QDateTime stamp;   // local time of the stamp
+    int sequence = 0;  // 0 without a "_nnn" suffix
+};
+bool parseName(const QString &fileNameOrPath, NameParts *parts);
 
-// Record file of the channel at that time in the per-date folder ("yyyyMMdd") of the video
-// folder (the picture folder for even kinds), made when missing; the suffix follows
-// "file/RecordType" (0 rf, 1 avi, 2 mp4). Empty when the folder cannot be made.
-QString makeRecordFileNameAt(const QDateTime &time, ZKGroupChannel *channel, int kind);
-QString makeRecordFileName(ZKGroupChannel *channel, int kind);
-// Picture file of the channel now, in the per-date folder of the picture folder: ".jpg" with
-// edition flag 39, else ".png". Empty when the folder cannot be made.
-QString makeCaptureFileName(ZKGroupChannel *channel, int kind);
+bool isVideoFileName(const QString &fileNameOrPath);
+// Four lines for a thumbnail's tool tip: kind, time, folder, file name.
+QString describePicture(const QString &filePath);
+
+// Searches of the per-day folders below the roots; absolute paths are appended to result.
+// A null device or channel matches every one; kindMask 0 matches every kind, otherwise a name
+// matches when (kind & ~1 & kindMask) != 0. A null `to` means now.
+void searchChannelFiles(QStringList &result, const ZKGroupDevice *device, const ZKGroupChannel *channel,
+                        int kindMask, const QStringList &roots, const QDateTime &from, const QDateTime &to,
+                        const QStringList &nameFilters);
+void searchChannelFilesInFolder(QStringList &result, const ZKGroupDevice *device, const ZKGroupChannel *channel,
+                                int kindMask, const QString &dayFolder, const QTime &windowStart,
+                                const QTime &windowEnd, const QStringList &nameFilters);
+// Files of group devices or channels the groups model no longer has.
+void searchOrphanFiles(QStringList &result, const QStringList &roots, const QDateTime &from, const QDateTime &to,
+                       const QStringList &nameFilters);
+void searchOrphanFilesInFolder(QStringList &result, const QString &dayFolder, const QList<qint64> &groupDeviceIds,
+                               const QList<qint64> &channelIds, const QDateTime &from, const QDateTime &to,
+                               const QStringList &nameFilters);
+
+// Device times: microseconds since 1970 taken as UTC wall-clock time, rounded to the second.
+QDateTime microsecondsToDateTime(quint64 microseconds);
+// The first microsecond that rounds to the given second (fields read as UTC).
+qint64 dateTimeToMicroseconds(const QDateTime &time);
+
+// Zero-fills size bytes and copies the text's UTF-8 form, at most size - 1 bytes and never half
+// a character. Nothing happens for a null buffer or an empty text. True when all of it fit.
+bool copyToBuffer(char *buffer, const QString &text, int size);
+// True when the text's UTF-8 form fits a buffer of that size with its NUL.
+bool fitsBuffer(const QString &text, int size);
 
 } // namespace FileSearch

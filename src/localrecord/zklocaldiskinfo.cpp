@@ -1,9 +1,29 @@
 #include "zklocaldiskinfo.h"
 
 #include "common/appconfig.h"
-#include "platform/diskvolumes.h"
 
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTimerEvent>
+
+namespace {
+QMutex g_measurementMutex;
+ZKLocalDiskInfo::Measurement g_measurement;
+
+std::optional<Platform::DiskSpace> measure(const QString &path)
+{
+    ZKLocalDiskInfo::Measurement m;
+    {
+        QMutexLocker lock(&g_measurementMutex);
+        m = g_measurement;
+    }
+    std::optional<Platform::DiskSpace> space = m ? m(path) : Platform::diskSpace(path);
+    if (!space)
+        qDebug() << "disk space cannot be measured for" << path;
+    return space;
+}
+} // namespace
 
 ZKLocalDiskInfo::ZKLocalDiskInfo(QObject *parent)
     : QObject(parent)
@@ -16,18 +36,39 @@ ZKLocalDiskInfo *ZKLocalDiskInfo::getInstance()
     return instance;
 }
 
-quint64 ZKLocalDiskInfo::freeSpaceMB(const QString &path)
+std::optional<quint64> ZKLocalDiskInfo::freeSpaceMB(const QString &path)
 {
-    return Platform::diskFreeBytes(path) >> 20;
+    const std::optional<Platform::DiskSpace> space = measure(path);
+    if (!space)
+        return std::nullopt;
+    return space->freeBytes >> 20;
+}
+
+bool ZKLocalDiskInfo::getDiskSpace(const QString &path, quint64 *totalMB, quint64 *freeMB)
+{
+    const std::optional<Platform::DiskSpace> space = measure(path);
+    if (!space)
+        return false;
+    if (totalMB)
+        *totalMB = space->totalBytes >> 20;
+    if (freeMB)
+        *freeMB = space->freeBytes >> 20;
+    return true;
+}
+
+void ZKLocalDiskInfo::setMeasurement(Measurement measurement)
+{
+    QMutexLocker lock(&g_measurementMutex);
+    g_measurement = std::move(measurement);
 }
 
 bool ZKLocalDiskInfo::checkDiskSpace(const QString &path, quint64 thresholdMB)
 {
-    const quint64 free = measureFreeMB(path);
-    if (free == 0 || free >= thresholdMB)
+    const std::optional<quint64> free = measureFreeMB(path);
+    if (!free || *free >= thresholdMB)
         return false; // a volume that cannot be measured never warns
     emit showMessageRequest(path);
-    if (free < kStopRecordMB)
+    if (*free < kStopRecordMB)
         emit stopRecordRequest(path);
     return true;
 }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "platform/diskvolumes.h"
+
 #include <QObject>
 
-// The disk-space guard: every 20 s, on a thread of its own, compares the free space of the
-// drive of the view-recording folder with "file/DiskFree" (MB).
+#include <functional>
+#include <optional>
+
+// Room on the volumes that hold recordings, and the disk-space guard: every 20 s, on a thread of
+// its own, it compares the free space of the volume of the view-recording folder with
+// "file/DiskFree" (MB). A volume that cannot be measured is reported as such, never as empty, so a
+// failed measurement neither warns nor makes anyone delete recordings.
 class ZKLocalDiskInfo : public QObject
 {
     Q_OBJECT
@@ -16,8 +23,17 @@ public:
     // The watching instance, created on first use.
     static ZKLocalDiskInfo *getInstance();
 
-    // Free MB of the volume holding path; 0 when it cannot be measured.
-    static quint64 freeSpaceMB(const QString &path);
+    // Free MB (bytes >> 20) of the volume holding path; no value when it cannot be measured.
+    static std::optional<quint64> freeSpaceMB(const QString &path);
+    // Total and free MB of the volume holding path; false (outputs untouched) when it cannot be
+    // measured.
+    static bool getDiskSpace(const QString &path, quint64 *totalMB, quint64 *freeMB);
+
+    // Where every measurement of this class comes from: the platform's volumes, or in tests
+    // scripted figures. An empty function goes back to the platform.
+    using Measurement = std::function<std::optional<Platform::DiskSpace>(const QString &path)>;
+    static void setMeasurement(Measurement measurement);
+
     // True (and the signals sent) when the path's volume is below the threshold.
     bool checkDiskSpace(const QString &path, quint64 thresholdMB);
     bool checkDiskSpace(const QString &path);
@@ -37,6 +53,6 @@ protected:
 
 private:
     // Measures free MB; replaceable in tests.
-    virtual quint64 measureFreeMB(const QString &path) const { return freeSpaceMB(path); }
+    virtual std::optional<quint64> measureFreeMB(const QString &path) const { return freeSpaceMB(path); }
     int m_timerId = 0;
 };

@@ -1,6 +1,152 @@
 #include "zklocalrecordfileinfosmng.h"
 
+#include "filesearch.h"
+#include "zklocalrecordfileinfo.h"
+
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+// Files lie in <save path>/<yyyyMMdd>/. A save path that is missing or empty is a volume that is
+// not mounted now, not a sign that its recordings were deleted.
+bool savePathPresent(const QString &filePath)
+{
+    const QFileInfo file(QDir::fromNativeSeparators(filePath));
+    const QDir savePath(QFileInfo(file.absolutePath()).absolutePath());
+    return savePath.exists() && !savePath.isEmpty();
+}
+} // namespace
+
 ZKLocalRecordFileInfosMng::ZKLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
 {
+    load();
+}
+
+ZKLocalRecordFileInfosMng::~ZKLocalRecordFileInfosMng()
+{
+    qDeleteAll(m_infos);
+    qDeleteAll(m_unindexed);
+}
+
+void ZKLocalRecordFileInfosMng::load()
+{
+    QList<ZKLocalRecordFileInfo *> loaded = ZKLocalRecordFileInfoTable().selectAll();
+    QList<ZKLocalRecordFileInfo *> kept;
+    for (ZKLocalRecordFileInfo *info : std::as_const(loaded)) {
+        if (QFileInfo(QDir::fromNativeSeparators(info->filePath)).isFile() || !savePathPresent(info->filePath)) {
+            kept.append(info);
+            continue;
+        }
+        ZKLocalRecordFileInfoTable().deleteById(info->ID);
+        delete info;
+    }
+    QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_infos);
+    m_infos = kept;
+}
+
+ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::createFileInfo(const ZKGroupChannel *channel, const QString &filePath)
+{
+    if (!channel)
+        return nullptr;
+    auto *info = new ZKLocalRecordFileInfo;
+    info->ChannelId = channel->ID;
+    const ZKGroupDevice *gd = channel->groupDevice();
+    info->GroupDevId = gd ? gd->ID : channel->GroupDeviceID;
+    info->filePath = filePath;
+    info->SaveTime = QDateTime::currentDateTime();
+    info->recording = true;
+    QMutexLocker lock(&m_mutex);
+    if (ZKLocalRecordFileInfoTable().insert(info))
+        m_infos.append(info);
+    else
+        m_unindexed.append(info);
+    return info;
+}
+
+void ZKLocalRecordFileInfosMng::finishFileInfo(const ZKGroupChannel *channel, quint64 startMicroseconds,
+                                               quint64 endMicroseconds)
+{
+    if (!channel)
+        return;
+    const QDateTime start = FileSearch::microsecondsToDateTime(startMicroseconds);
+    const QDateTime end = FileSearch::microsecondsToDateTime(endMicroseconds);
+    qDebug() << "start time or end time " << startMicroseconds << endMicroseconds;
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = m_infos.size() - 1; i >= 0; --i) {
+        ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (info->ChannelId != channel->ID || info->closed)
+            continue;
+        info->StartTime = start;
+        info->EndTime = end;
+        info->closed = true;
+        info->recording = false;
+        ZKLocalRecordFileInfoTable().updateTimes(info);
+        return;
+    }
+}
+
+ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
+{
+    QMutexLocker lock(&m_mutex);
+    ZKLocalRecordFileInfo *oldest = nullptr;
+    for (ZKLocalRecordFileInfo *info : m_infos)
+        if (!oldest || info->SaveTime < oldest->SaveTime)
+            oldest = info;
+    return oldest;
+}
+
+bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)
+{
+    QMutexLocker lock(&m_mutex);
+    const qsizetype index = m_infos.indexOf(info);
+    if (index < 0)
+        return false;
+    if (!ZKLocalRecordFileInfoTable().deleteById(info->ID))
+        return false;
+    qDebug() << "index" << index << info->filePath;
+    m_infos.removeAt(index);
+    delete info;
+    return true;
+}
+
+void ZKLocalRecordFileInfosMng::saveFileInfos()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_infos.isEmpty())
+        return;
+    ZKDbTransaction transaction;
+    if (!transaction.begun() || !ZKLocalRecordFileInfoTable().deleteAll())
+        return; // the transaction's end rolls back
+    for (ZKLocalRecordFileInfo *info : std::as_const(m_infos)) {
+        if (!QFileInfo(QDir::fromNativeSeparators(info->filePath)).isFile())
+            continue;
+        if (!ZKLocalRecordFileInfoTable().insert(info))
+            qDebug() << "save local record file failure!" << info->filePath;
+    }
+    transaction.commit();
+}
+
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfosMng::fileInfos() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_infos;
+}
+
+int ZKLocalRecordFileInfosMng::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_infos.size());
+}
+
+bool ZKLocalRecordFileInfosMng::contains(const ZKLocalRecordFileInfo *info) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_infos.contains(info);
 }

@@ -1,11 +1,48 @@
 #pragma once
 
+#include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QString>
 
-// The list of local record files, loaded from its table.
+class ZKGroupChannel;
+class ZKLocalRecordFileInfo;
+
+// The index of scheduled record files: the rows of TLocalRecordFileInfo and one entry per row,
+// in ascending SaveTime. Used from the recording thread (enter, close, delete) and the GUI thread
+// (stops, the local playback tree), so every operation holds the index's lock.
 class ZKLocalRecordFileInfosMng : public QObject
 {
     Q_OBJECT
 public:
+    // Loads the index.
     explicit ZKLocalRecordFileInfosMng(QObject *parent = nullptr);
+    ~ZKLocalRecordFileInfosMng() override;
+
+    // Reads the table again. Rows whose file is gone are dropped, unless the save path that held
+    // them is missing or empty (an unmounted volume): those recordings come back with the volume.
+    void load();
+
+    // A new entry for a file just started; null for a null channel. When the row cannot be
+    // written the entry is still returned (and kept alive by the index) but is not indexed.
+    ZKLocalRecordFileInfo *createFileInfo(const ZKGroupChannel *channel, const QString &filePath);
+    // Closes the newest open entry of the channel with the stream times (device microseconds).
+    void finishFileInfo(const ZKGroupChannel *channel, quint64 startMicroseconds, quint64 endMicroseconds);
+    // The entry with the smallest SaveTime, or null.
+    ZKLocalRecordFileInfo *oldestFileInfo() const;
+    // Deletes the row, then the entry; false (nothing changed) when the row cannot be deleted.
+    bool removeFileInfo(ZKLocalRecordFileInfo *info);
+    // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
+    void saveFileInfos();
+
+    // The entries now; valid until the next removal.
+    QList<ZKLocalRecordFileInfo *> fileInfos() const;
+    int count() const;
+    bool contains(const ZKLocalRecordFileInfo *info) const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<ZKLocalRecordFileInfo *> m_infos;
+    // Entries whose row could not be written: not indexed, but the caller may still point at them.
+    QList<ZKLocalRecordFileInfo *> m_unindexed;
 };

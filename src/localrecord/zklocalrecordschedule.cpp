@@ -1,5 +1,7 @@
 #include "zklocalrecordschedule.h"
 
+#include "zklocalrecordfilemng.h"
+
 #include "db/zkgroupchannel.h"
 #include "device/session/zksubsystemhooks.h"
 
@@ -92,6 +94,12 @@ void ZKLocalRecordOperator::stopAllRecords()
 
 void ZKLocalRecordOperator::doWork()
 {
+    if (!m_diskRuleConnected) {
+        m_diskRuleConnected = true;
+        ZKLocalRecordFileMng *rule = ZKLocalRecordFileMng::getInstance();
+        connect(rule, &ZKLocalRecordFileMng::DirFullSignal, this, [this](bool ok) { m_dirFull = !ok; });
+        connect(rule, &ZKLocalRecordFileMng::doWorkReq, this, [this] { m_dirFull = false; });
+    }
     if (m_timerId == 0)
         m_timerId = startTimer(kSchedulingIntervalMs);
 }
@@ -111,6 +119,8 @@ void ZKLocalRecordOperator::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
+    // The disk rule keeps a usable save path before the pass, outside the registry's mutex.
+    ZKLocalRecordFileMng::getInstance()->checkDisk(m_dirFull);
     // The scheduling pass belongs to the recording engine; until it is built the pass only
     // takes the registry's mutex as the engine will.
     QMutexLocker lock(ZKRecordScheModelManager::getInstance()->mutex());

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class QMutex;
 class ZKDevice;
 class ZKGroupChannel;
@@ -85,6 +87,8 @@ public:
 
     static constexpr int kSchedulingIntervalMs = 400;
     int timerId() const { return m_timerId; }
+    // Set by the disk rule when no save path has room and none can be made.
+    bool dirFull() const { return m_dirFull; }
 
 signals:
     void channelRecordStopped(ZKGroupChannel *channel);
@@ -103,4 +107,6 @@ protected:
 private:
     ZKLocalRecordOperator() = default;
     int m_timerId = 0;
+    std::atomic<bool> m_dirFull{false};
+    bool m_diskRuleConnected = false;
 };

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace Platform {
 
 // A mounted real volume; each stands for a drive of the original platform.
@@ -18,8 +20,17 @@ struct DiskVolume {
 // Mounted, ready, writable-or-not real volumes (no pseudo, virtual or network file systems).
 QList<DiskVolume> diskVolumes();
 
-// Free bytes available to this user on the volume holding path; 0 when unknown.
-quint64 diskFreeBytes(const QString &path);
+// Size and room of the volume holding a path (the nearest existing folder when the path does not
+// exist yet). A volume that cannot be measured gives no value, never a size of 0.
+struct DiskSpace {
+    QString rootPath;      // mount point of the volume
+    quint64 totalBytes = 0;
+    quint64 freeBytes = 0; // available to this user
+};
+std::optional<DiskSpace> diskSpace(const QString &path);
+
+// Free bytes available to this user on the volume holding path; no value when unknown.
+std::optional<quint64> diskFreeBytes(const QString &path);
 
 // True for file systems that are in-memory or kernel views rather than disks.
 bool isPseudoFileSystem(const QByteArray &fileSystem);

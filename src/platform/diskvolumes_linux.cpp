@@ -38,20 +38,34 @@ QList<DiskVolume> diskVolumes()
     return out;
 }
 
-quint64 diskFreeBytes(const QString &path)
+std::optional<DiskSpace> diskSpace(const QString &path)
 {
+    if (path.isEmpty())
+        return std::nullopt;
     QString p = QFileInfo(path).absoluteFilePath();
     // The path may not exist yet (a folder still to be created): ask its nearest existing parent.
     while (!QFileInfo::exists(p)) {
         const QString parent = QFileInfo(p).absolutePath();
         if (parent == p)
-            return 0;
+            return std::nullopt;
         p = parent;
     }
     struct statvfs st{};
-    if (::statvfs(QFile::encodeName(p).constData(), &st) != 0)
-        return 0;
-    return quint64(st.f_bavail) * quint64(st.f_frsize);
+    if (::statvfs(QFile::encodeName(p).constData(), &st) != 0 || st.f_frsize == 0)
+        return std::nullopt;
+    DiskSpace space;
+    space.rootPath = QStorageInfo(p).rootPath();
+    space.totalBytes = quint64(st.f_blocks) * quint64(st.f_frsize);
+    space.freeBytes = quint64(st.f_bavail) * quint64(st.f_frsize);
+    return space;
+}
+
+std::optional<quint64> diskFreeBytes(const QString &path)
+{
+    const std::optional<DiskSpace> space = diskSpace(path);
+    if (!space)
+        return std::nullopt;
+    return space->freeBytes;
 }
 
 } // namespace Platform

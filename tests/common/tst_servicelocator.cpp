@@ -1,6 +1,7 @@
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "emap/zkemapsmodel.h"
+#include "localrecord/zktreemodel.h"
 
 #include <QTest>
 
@@ -37,6 +38,9 @@ private slots:
             QCOMPARE(Model_ServiceLocator::localRecordFileInfosMng(), files);
             QCOMPARE(Model_ServiceLocator::msgHelper(), helper);
             QCOMPARE(maps->parent(), &locator);
+            // The local playback model with the save paths is the process-wide one.
+            QVERIFY(ZKTreeModel::instance());
+            QCOMPARE(ZKTreeModel::instance()->QObject::parent(), &locator);
 
             QWidget window;
             locator.setMainWindow(&window);
@@ -44,6 +48,7 @@ private slots:
         }
         QVERIFY(!Model_ServiceLocator::msgHelper());
         QVERIFY(!Model_ServiceLocator::emapsModel());
+        QVERIFY(!ZKTreeModel::instance());
     }
 };
 

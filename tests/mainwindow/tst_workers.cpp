@@ -39,7 +39,11 @@ public:
     quint64 freeMB = 0;
 
 private:
-    quint64 measureFreeMB(const QString &) const override { return freeMB; }
+    // 0 stands for a volume that cannot be measured.
+    std::optional<quint64> measureFreeMB(const QString &) const override
+    {
+        return freeMB == 0 ? std::nullopt : std::optional<quint64>(freeMB);
+    }
 };
 
 } // namespace

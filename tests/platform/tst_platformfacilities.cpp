@@ -81,6 +81,11 @@ private slots:
         }
         QTemporaryDir dir;
         QVERIFY(diskFreeBytes(dir.filePath(QStringLiteral("not/yet/created"))) > 0);
+        // A measurement that cannot be made has no value rather than a size of 0.
+        QVERIFY(!diskSpace(QString()));
+        const std::optional<DiskSpace> space = diskSpace(dir.path());
+        QVERIFY(space && !space->rootPath.isEmpty());
+        QVERIFY(space->totalBytes >= space->freeBytes);
     }
 
     void silentSoundKeepsState()

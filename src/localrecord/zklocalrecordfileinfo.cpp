@@ -1,0 +1,73 @@
+#include "zklocalrecordfileinfo.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+const QString ZKLocalRecordFileInfo::kTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
+
+QString ZKLocalRecordFileInfoTable::timeText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(ZKLocalRecordFileInfo::kTimeFormat) : QString();
+}
+
+bool ZKLocalRecordFileInfoTable::insert(ZKLocalRecordFileInfo *info)
+{
+    if (!info)
+        return false;
+    if (!exec(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, "
+                             "StartTime, EndTime) VALUES (?, ?, ?, ?, ?, ?)"),
+              {info->GroupDevId, info->ChannelId, info->filePath, timeText(info->SaveTime),
+               timeText(info->StartTime), timeText(info->EndTime)},
+              "ZKLocalRecordFileInfoTable::insert"))
+        return false;
+    info->ID = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool ZKLocalRecordFileInfoTable::updateTimes(const ZKLocalRecordFileInfo *info)
+{
+    return info
+        && exec(QStringLiteral("UPDATE TLocalRecordFileInfo SET StartTime = ?, EndTime = ? WHERE ID = ?"),
+                {timeText(info->StartTime), timeText(info->EndTime), info->ID}, "ZKLocalRecordFileInfoTable::updateTimes");
+}
+
+bool ZKLocalRecordFileInfoTable::deleteById(qint64 id)
+{
+    if (exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"), {id}, "ZKLocalRecordFileInfoTable::deleteById"))
+        return true;
+    qDebug() << " delete record file failure! " << query.lastError().text();
+    return false;
+}
+
+bool ZKLocalRecordFileInfoTable::deleteAll()
+{
+    if (exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"), {}, "ZKLocalRecordFileInfoTable::deleteAll"))
+        return true;
+    qDebug() << " delete record file failure! " << query.lastError().text();
+    return false;
+}
+
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectAll()
+{
+    QList<ZKLocalRecordFileInfo *> out;
+    if (!exec(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime "
+                             "FROM TLocalRecordFileInfo ORDER BY SaveTime ASC, ID ASC"),
+              {}, "ZKLocalRecordFileInfoTable::selectAll"))
+        return out;
+    const auto timeOf = [](const QVariant &v) {
+        return QDateTime::fromString(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);
+    };
+    while (query.next()) {
+        auto *info = new ZKLocalRecordFileInfo;
+        info->ID = query.value(0).toLongLong();
+        info->GroupDevId = query.value(1).toLongLong();
+        info->ChannelId = query.value(2).toLongLong();
+        info->filePath = query.value(3).toString();
+        info->SaveTime = timeOf(query.value(4));
+        info->StartTime = timeOf(query.value(5));
+        info->EndTime = timeOf(query.value(6));
+        info->closed = info->StartTime.isValid() && info->EndTime.isValid();
+        out.append(info);
+    }
+    return out;
+}

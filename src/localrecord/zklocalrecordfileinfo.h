@@ -1,0 +1,48 @@
+#pragma once
+
+#include "db/zkdatabase.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// One file of scheduled local recording: which channel wrote it, where it lies, when it was
+// entered (PC clock) and, once closed, the stream times it covers.
+class ZKLocalRecordFileInfo : public QObject
+{
+    Q_OBJECT
+public:
+    // Stored form of the three times; fixed width, so ordering by it is chronological.
+    static const QString kTimeFormat;
+
+    explicit ZKLocalRecordFileInfo(QObject *parent = nullptr) : QObject(parent) {}
+
+    qint64 ID = 0;
+    qint64 GroupDevId = 0;
+    qint64 ChannelId = 0;
+    QString filePath;
+    QDateTime SaveTime;
+    QDateTime StartTime; // null until the file is closed
+    QDateTime EndTime;
+    bool closed = false;
+    // Entered in this run and not closed yet: its file is being written. Not stored; an entry
+    // left open by an earlier run is not being written by anyone.
+    bool recording = false;
+};
+
+// TLocalRecordFileInfo on the calling thread's shared connection; values are bound.
+class ZKLocalRecordFileInfoTable : public ZKDatabase
+{
+public:
+    ZKLocalRecordFileInfoTable() : ZKDatabase(false) {}
+    // Sets the entry's ID on success.
+    bool insert(ZKLocalRecordFileInfo *info);
+    bool updateTimes(const ZKLocalRecordFileInfo *info);
+    bool deleteById(qint64 id);
+    bool deleteAll();
+    // New entries (owned by the caller) in ascending SaveTime; empty on failure.
+    QList<ZKLocalRecordFileInfo *> selectAll();
+
+    static QString timeText(const QDateTime &time);
+};

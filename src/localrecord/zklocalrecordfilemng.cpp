@@ -1,0 +1,199 @@
+#include "zklocalrecordfilemng.h"
+
+#include "zklocaldiskinfo.h"
+#include "zklocalrecordfileinfo.h"
+#include "zklocalrecordfileinfosmng.h"
+#include "zktreemodel.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+ZKLocalRecordFileMng *ZKLocalRecordFileMng::getInstance()
+{
+    static ZKLocalRecordFileMng *instance = new ZKLocalRecordFileMng;
+    return instance;
+}
+
+ZKLocalRecordFileMng::ZKLocalRecordFileMng(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ZKLocalRecordFileMng::setSources(ZKLocalRecordFileInfosMng *index, ZKTreeModel *model)
+{
+    m_index = index;
+    m_model = model;
+    m_sourcesSet = index || model;
+}
+
+ZKLocalRecordFileInfosMng *ZKLocalRecordFileMng::index() const
+{
+    return m_sourcesSet ? m_index : Model_ServiceLocator::localRecordFileInfosMng();
+}
+
+ZKTreeModel *ZKLocalRecordFileMng::model() const
+{
+    return m_sourcesSet ? m_model : ZKTreeModel::instance();
+}
+
+bool ZKLocalRecordFileMng::noUsablePath() const
+{
+    const ZKTreeModel *m = model();
+    return !m || m->noUsableSavePath();
+}
+
+bool ZKLocalRecordFileMng::isDeletionAllowed() const
+{
+    const AppConfig *config = AppConfig::instance();
+    if (!config || !config->localRecordSaveIsCover.value())
+        return false;
+    if (config->localRecordAutoCover.value())
+        return true;
+    const ZKLocalRecordFileInfosMng *files = index();
+    const ZKLocalRecordFileInfo *oldest = files ? files->oldestFileInfo() : nullptr;
+    if (!oldest)
+        return false;
+    const int days = config->localRecordDurationDays.value();
+    return QDate::currentDate() >= oldest->SaveTime.date().addDays(days);
+}
+
+std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) const
+{
+    return ZKLocalDiskInfo::freeSpaceMB(path);
+}
+
+void ZKLocalRecordFileMng::checkDisk(bool dirFull)
+{
+    if (!model())
+        return;
+    if (!dirFull) {
+        checkCurrentPath();
+        return;
+    }
+    if (noUsablePath() && isDeletionAllowed()) {
+        checkCurrentPath();
+        emit DirFullSignal(true);
+    }
+}
+
+void ZKLocalRecordFileMng::checkCurrentPath()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    const int i = m->currentSavePathIndex();
+    if (i < 0) {
+        if (noUsablePath() && isDeletionAllowed())
+            nextUsableSavePath();
+        return;
+    }
+    const QList<SavePathInfo> paths = m->savePaths();
+    if (i >= paths.size() || paths.at(i).flag == ZKTreeModel::SavePathUnchecked)
+        return;
+    const std::optional<quint64> free = driveFreeMB(paths.at(i).path);
+    if (!free)
+        return; // nothing is decided on a failed measurement
+    if (*free >= kUsableMB) {
+        m->setSavePathFlag(i, ZKTreeModel::SavePathUsable);
+        return;
+    }
+    m->setSavePathFlag(i, ZKTreeModel::SavePathFull);
+    if (noUsablePath() && !isDeletionAllowed()) {
+        emit DirFullSignal(false);
+        return;
+    }
+    nextUsableSavePath();
+}
+
+void ZKLocalRecordFileMng::deleteOldestDay()
+{
+    ZKLocalRecordFileInfosMng *files = index();
+    ZKTreeModel *m = model();
+    if (!files)
+        return;
+    // The oldest day that has something to delete: files being written are left alone.
+    const QList<ZKLocalRecordFileInfo *> entries = files->fileInfos();
+    QDateTime oldest;
+    for (const ZKLocalRecordFileInfo *info : entries)
+        if (!info->recording && (!oldest.isValid() || info->SaveTime < oldest))
+            oldest = info->SaveTime;
+    if (!oldest.isValid())
+        return;
+    const QDate day = oldest.date();
+    for (ZKLocalRecordFileInfo *info : entries) {
+        if (info->SaveTime.date() != day)
+            continue;
+        // A file still being written would be lost with its recording.
+        if (info->recording)
+            continue;
+        const QString path = QDir::fromNativeSeparators(info->filePath);
+        if (QFileInfo::exists(path)) {
+            if (!QFile::remove(path)) {
+                qDebug() << "delete file failure" << path;
+                continue;
+            }
+            if (m) {
+                m->releaseSavePathAfterDelete(path);
+                m->delRecordFile(info);
+            }
+        } else {
+            qDebug() << "record file already gone" << info->ChannelId << path;
+            if (m)
+                m->delRecordFile(info);
+        }
+        files->removeFileInfo(info);
+    }
+}
+
+void ZKLocalRecordFileMng::nextUsableSavePath()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    if (noUsablePath()) {
+        deleteOldestDay();
+        m->removeEmptyDayFolders();
+    }
+    int next = -1;
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (paths.at(i).flag == ZKTreeModel::SavePathUsable) {
+            next = int(i);
+            break;
+        }
+    if (next < 0)
+        qDebug() << "nextIndex is not valid" << next;
+    if (next != m->currentSavePathIndexValue()) {
+        qDebug() << "nextIndex" << next;
+        m->setCurrentSavePathIndex(next);
+        emit switchLocalRecordFilepath();
+    }
+}
+
+void ZKLocalRecordFileMng::resumeCheck()
+{
+    if (noUsablePath()) {
+        if (!isDeletionAllowed())
+            return;
+        checkCurrentPath();
+    }
+    emit DirFullSignal(true);
+}
+
+void ZKLocalRecordFileMng::dirFullNoRecordChanege(bool start)
+{
+    if (start && isDeletionAllowed())
+        emit doWorkReq();
+}
+
+void ZKLocalRecordFileMng::saveFileInfs()
+{
+    if (ZKLocalRecordFileInfosMng *files = index())
+        files->saveFileInfos();
+}

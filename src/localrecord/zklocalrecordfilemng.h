@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+class ZKLocalRecordFileInfo;
+class ZKLocalRecordFileInfosMng;
+class ZKTreeModel;
+
+// The disk rule of scheduled recording. Before each scheduling pass it measures the volume of the
+// current save path; a path short of room is marked full and recording moves to the first usable
+// path; when none is usable and the settings allow it, the oldest recorded day is deleted to
+// make room; when no room can be made recording stops (directory full). A volume that cannot be
+// measured changes nothing, and a file still being recorded is never deleted.
+class ZKLocalRecordFileMng : public QObject
+{
+    Q_OBJECT
+public:
+    // A save path is usable for recording with at least this many MB free.
+    static constexpr quint64 kUsableMB = 3000;
+
+    static ZKLocalRecordFileMng *getInstance();
+    explicit ZKLocalRecordFileMng(QObject *parent = nullptr);
+
+    // The index and the save-path list it works on; by default the service locator's index and
+    // the existing tree model (nothing happens without them).
+    void setSources(ZKLocalRecordFileInfosMng *index, ZKTreeModel *model);
+
+    bool noUsablePath() const;
+    // "localRecord/saveIsCover", then "autoCover", then the oldest file's age against
+    // "localRecord/durationDays".
+    bool isDeletionAllowed() const;
+    // Free MB of the volume holding path; no value when it cannot be measured.
+    std::optional<quint64> driveFreeMB(const QString &path) const;
+
+    // On the recording thread before each pass, with the engine's directory-full flag.
+    void checkDisk(bool dirFull);
+    // After the running-information rows were rebuilt.
+    void resumeCheck();
+    void checkCurrentPath();
+    // Deletes the indexed files of the oldest recorded day (not those being recorded).
+    void deleteOldestDay();
+    // Makes the first usable path current (after deleting the oldest day when none is usable).
+    void nextUsableSavePath();
+
+signals:
+    void switchLocalRecordFilepath();
+    // false: no room, stop recording; true: recording may go on.
+    void DirFullSignal(bool ok);
+    void doWorkReq();
+
+public slots:
+    void dirFullNoRecordChanege(bool start);
+    void saveFileInfs();
+
+private:
+    ZKLocalRecordFileInfosMng *index() const;
+    ZKTreeModel *model() const;
+
+    ZKLocalRecordFileInfosMng *m_index = nullptr;
+    ZKTreeModel *m_model = nullptr;
+    bool m_sourcesSet = false;
+};

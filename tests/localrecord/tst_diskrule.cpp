@@ -1,0 +1,478 @@
+#include "localrecordtestsupport.h"
+
+#include "localrecord/filesearch.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/zktreemodel.h"
+
+#include <QDir>
+#include <QMap>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<quint64>)
+
+// Save paths, the disk rule and the guard on scripted figures: each folder's volume answers the
+// free MB the test sets (no value: the volume cannot be measured).
+class tst_DiskRule : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    AppConfig *m_config = nullptr;
+    std::unique_ptr<RecordTestDatabase> m_db;
+    QMap<QString, std::optional<quint64>> m_free; // folder -> free MB
+    QList<Platform::DiskVolume> m_volumes;
+
+    QString folder(const QString &name) const { return m_dir.filePath(name); }
+
+    std::optional<Platform::DiskSpace> measure(const QString &path) const
+    {
+        const QString p = QDir::cleanPath(path);
+        for (auto it = m_free.begin(); it != m_free.end(); ++it)
+            if (p == it.key() || p.startsWith(it.key() + QLatin1Char('/'))) {
+                if (!it.value())
+                    return std::nullopt;
+                return Platform::DiskSpace{it.key(), quint64(10000) << 20, *it.value() << 20};
+            }
+        return Platform::DiskSpace{QStringLiteral("/"), quint64(10000) << 20, quint64(9000) << 20};
+    }
+
+    static QSettings *settings() { return AppConfig::settings(); }
+
+    void storeSavePaths(const QList<QPair<QString, int>> &paths, int current)
+    {
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(paths.size()));
+        for (int i = 0; i < paths.size(); ++i) {
+            settings()->setArrayIndex(i);
+            settings()->setValue(QStringLiteral("Filepath"), paths.at(i).first);
+            settings()->setValue(QStringLiteral("flag"), paths.at(i).second);
+        }
+        settings()->endArray();
+        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), current);
+    }
+
+    // A fresh model over volumes a, b (and c) with the stored list.
+    ZKTreeModel *model(int volumes = 2)
+    {
+        delete ZKTreeModel::instance();
+        m_volumes.clear();
+        for (int i = 0; i < volumes; ++i) {
+            Platform::DiskVolume v;
+            v.rootPath = folder(QString(QLatin1Char('a' + i)));
+            QDir().mkpath(v.rootPath);
+            m_volumes.append(v);
+        }
+        return ZKTreeModel::getInstance();
+    }
+
+    QString savePath(char volume) const { return folder(QString(QLatin1Char(volume))) + QStringLiteral("/localRecordFile/"); }
+
+    // An indexed, closed record file saved `daysAgo` days ago below the save path.
+    ZKLocalRecordFileInfo *recorded(ZKLocalRecordFileInfosMng &index, const TestChannel &ch, char volume, int daysAgo,
+                                   const QString &name, bool closed = true)
+    {
+        const QDateTime saved = QDateTime::currentDateTime().addDays(-daysAgo);
+        const QString path = savePath(volume) + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
+        info->SaveTime = saved;
+        if (closed)
+            index.finishFileInfo(ch.channel, 0, 0);
+        ZKTreeModel::getInstance()->addRecordFile(info);
+        return info;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_config = initTestConfig();
+        QVERIFY(m_config);
+        ZKLocalDiskInfo::setMeasurement([this](const QString &path) { return measure(path); });
+        ZKTreeModel::setVolumeSource([this] { return m_volumes; });
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<RecordTestDatabase>();
+        QVERIFY(m_db->create());
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        m_free.clear();
+        m_config->localRecordSaveIsCover.setValue(true);
+        m_config->localRecordAutoCover.setValue(true);
+        m_config->localRecordDurationDays.setValue(30);
+    }
+
+    void cleanup()
+    {
+        delete ZKTreeModel::instance();
+        m_db.reset();
+    }
+
+    // --- the save-path list ------------------------------------------------------------------
+
+    void firstStartOffersEveryVolumeButTheSystemOne()
+    {
+        m_free[folder("a")] = 100; // even a short volume is offered usable until measured again
+        Platform::DiskVolume system;
+        system.rootPath = QDir::rootPath();
+        Platform::DiskVolume readOnly;
+        readOnly.rootPath = folder("ro");
+        readOnly.readOnly = true;
+        Platform::DiskVolume a;
+        a.rootPath = folder("a");
+        QDir().mkpath(a.rootPath);
+        delete ZKTreeModel::instance();
+        m_volumes = {system, a, readOnly};
+        ZKTreeModel *m = ZKTreeModel::getInstance();
+        const QList<SavePathInfo> paths = m->savePaths();
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.first().path, savePath('a'));
+        QCOMPARE(paths.first().flag, int(ZKTreeModel::SavePathUsable));
+        QVERIFY(QFileInfo(savePath('a')).isDir());
+        QCOMPARE(m->currentSavePathIndex(), 0);
+        QCOMPARE(m->currentSavePath(), savePath('a'));
+    }
+
+    void aSingleVolumePcRecordsIntoTheDataFolder()
+    {
+        delete ZKTreeModel::instance();
+        m_volumes.clear();
+        ZKTreeModel *m = ZKTreeModel::getInstance();
+        QCOMPARE(m->savePaths().size(), 1);
+        QCOMPARE(QDir::cleanPath(m->savePaths().first().path), QDir::cleanPath(m_config->dataFolder + QStringLiteral("/localRecordFile")));
+        QVERIFY(!m->noUsableSavePath());
+    }
+
+    void theReserveIsMoreThan3000MB_data()
+    {
+        QTest::addColumn<quint64>("freeMB");
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<quint64>("usableMB");
+        QTest::newRow("3000") << quint64(3000) << 0 << quint64(0);
+        QTest::newRow("3001") << quint64(3001) << 1 << quint64(1);
+    }
+
+    void theReserveIsMoreThan3000MB()
+    {
+        QFETCH(quint64, freeMB);
+        QFETCH(int, flag);
+        QFETCH(quint64, usableMB);
+        m_free[folder("a")] = freeMB;
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 1}}, 0);
+        ZKTreeModel *m = model();
+        m->refreshSavePaths();
+        QCOMPARE(m->savePaths().at(0).flag, flag);
+        QCOMPARE(m->savePaths().at(0).usableMB, usableMB);
+        QCOMPARE(m->savePaths().at(0).totalMB, quint64(10000));
+        quint64 total = 0, free = 0;
+        QCOMPARE(m->changeSavePath(1, folder("a"), &total, &free, false), flag == 1);
+        QCOMPARE(free, freeMB);
+    }
+
+    void storedListsAreMatchedByPosition()
+    {
+        storeSavePaths({{savePath('a'), 2}, {savePath('b'), 0}, {folder("gone/"), 1}}, 5);
+        ZKTreeModel *m = model();
+        const QList<SavePathInfo> paths = m->savePaths();
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.at(0).flag, 2);
+        QCOMPARE(paths.at(1).flag, 0);
+        QCOMPARE(m->currentSavePathIndexValue(), -1);
+        QCOMPARE(m->currentSavePathIndex(), -1);
+        QVERIFY(m->noUsableSavePath());
+        QVERIFY(m->currentSavePath().isEmpty());
+    }
+
+    void theFirstUsableEntryBecomesCurrent()
+    {
+        storeSavePaths({{savePath('a'), 0}, {savePath('b'), 1}, {savePath('c'), 1}}, -1);
+        ZKTreeModel *m = model(3);
+        QCOMPARE(m->currentSavePathIndex(), 1);
+        QCOMPARE(m->currentSavePath(), savePath('b'));
+    }
+
+    void editingTheCurrentEntryAsksForANewOne()
+    {
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 1}}, 0);
+        ZKTreeModel *m = model();
+        QSignalSpy changed(m, &ZKTreeModel::curSavePathChangeReq);
+        m->setSavePathChecked(0, Qt::Unchecked);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m->savePaths().at(0).flag, 2);
+        QCOMPARE(m->currentSavePathIndex(), 1);
+        changed.clear();
+        m_free[folder("b")] = 2000;
+        m->setSavePathChecked(1, Qt::Checked); // full and current: dropped, and none is left
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(m->savePaths().at(1).flag, 0);
+        changed.clear();
+        m_free[folder("a")] = 5000;
+        m->setSavePathChecked(0, Qt::Checked);
+        QCOMPARE(m->savePaths().at(0).flag, 1);
+        QCOMPARE(changed.count(), 1); // still no current entry
+        QCOMPARE(m->currentSavePathIndex(), 0);
+        changed.clear();
+        // Moving the current entry elsewhere drops it; a short volume is refused.
+        QVERIFY(!m->changeSavePath(0, folder("b/other"), nullptr, nullptr, true));
+        QVERIFY(m->changeSavePath(0, folder("a/other"), nullptr, nullptr, true));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m->savePaths().at(0).path, folder("a/other"));
+        m->saveSavePaths();
+        QCOMPARE(settings()->value(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex")).toInt(), -1);
+        QCOMPARE(settings()->value(QStringLiteral("LocalRecordSaveMng/2/flag")).toInt(), 0);
+    }
+
+    void emptyDayFoldersGoAndNothingElse()
+    {
+        storeSavePaths({{folder("missing/"), 1}, {savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model();
+        const QString a = savePath('a');
+        for (const char *d : {"20240105", "notadate", "20240106"})
+            QDir().mkpath(a + QLatin1String(d));
+        QFile f(a + QStringLiteral("20240106/kept.rf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QString cwd = QDir::currentPath();
+        m->removeEmptyDayFolders();
+        QVERIFY(!QFileInfo::exists(a + QStringLiteral("20240105")));
+        QVERIFY(QFileInfo::exists(a + QStringLiteral("notadate")));
+        QVERIFY(QFileInfo::exists(a + QStringLiteral("20240106/kept.rf")));
+        QCOMPARE(QDir::currentPath(), cwd); // the process's folder is not touched
+        // After a deletion only the emptied day folder goes, never the save path.
+        QVERIFY(f.remove());
+        m->setSavePathFlag(1, 0);
+        m->releaseSavePathAfterDelete(f.fileName());
+        QVERIFY(!QFileInfo::exists(a + QStringLiteral("20240106")));
+        QVERIFY(QFileInfo(a).isDir());
+        QCOMPARE(m->savePaths().at(1).flag, 1);
+    }
+
+    // --- the disk rule -----------------------------------------------------------------------
+
+    void aShortCurrentPathSwitchesToTheFirstUsable_data()
+    {
+        QTest::addColumn<quint64>("freeMB");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("2999") << quint64(2999) << true;
+        QTest::newRow("3000") << quint64(3000) << false;
+    }
+
+    void aShortCurrentPathSwitchesToTheFirstUsable()
+    {
+        QFETCH(quint64, freeMB);
+        QFETCH(bool, switches);
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 1}, {savePath('c'), 1}}, 1);
+        ZKTreeModel *m = model(3);
+        m_free[folder("b")] = freeMB;
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.checkDisk(false);
+        QCOMPARE(switched.count(), switches ? 1 : 0);
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(m->savePaths().at(1).flag, switches ? 0 : 1);
+        // The next path is the first usable one, not the one after the current.
+        QCOMPARE(m->currentSavePathIndex(), switches ? 0 : 1);
+    }
+
+    void anUncheckedCurrentPathIsLeftAlone()
+    {
+        storeSavePaths({{savePath('a'), 2}, {savePath('b'), 1}}, 0);
+        ZKTreeModel *m = model();
+        m_free[folder("a")] = 10;
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
+        rule.checkDisk(false);
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(m->savePaths().at(0).flag, 2);
+    }
+
+    void aFailedMeasurementDecidesNothing()
+    {
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 0}}, 0);
+        ZKTreeModel *m = model();
+        m_free[folder("a")] = std::nullopt;
+        ZKLocalRecordFileInfosMng index;
+        TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfo *old = recorded(index, ch, 'a', 40, QStringLiteral("old.rf"));
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.checkDisk(false);
+        QCOMPARE(m->savePaths().at(0).flag, 1);
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(full.count(), 0);
+        QVERIFY(index.contains(old));
+        QVERIFY(QFileInfo::exists(old->filePath));
+        QCOMPARE(ZKLocalDiskInfo::freeSpaceMB(savePath('a')), std::nullopt);
+    }
+
+    void withoutCoveringAFullDiskStopsRecording()
+    {
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 0}}, 0);
+        ZKTreeModel *m = model();
+        m_free[folder("a")] = 100;
+        m_free[folder("b")] = 100;
+        m_config->localRecordSaveIsCover.setValue(false);
+        ZKLocalRecordFileInfosMng index;
+        TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfo *old = recorded(index, ch, 'a', 40, QStringLiteral("old.rf"));
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.checkDisk(false);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.first().first().toBool(), false);
+        QVERIFY(index.contains(old));
+        QVERIFY(QFileInfo::exists(old->filePath));
+        // While full, nothing happens until deleting is allowed again.
+        full.clear();
+        rule.checkDisk(true);
+        QCOMPARE(full.count(), 0);
+        QSignalSpy resume(&rule, &ZKLocalRecordFileMng::doWorkReq);
+        rule.dirFullNoRecordChanege(true);
+        QCOMPARE(resume.count(), 0);
+        m_config->localRecordSaveIsCover.setValue(true);
+        rule.dirFullNoRecordChanege(true);
+        QCOMPARE(resume.count(), 1);
+    }
+
+    void theOldestDayIsReusedOnceOldEnough_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("10 days") << 10 << false;
+        QTest::newRow("30 days") << 30 << true;
+    }
+
+    void theOldestDayIsReusedOnceOldEnough()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(bool, deleted);
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 0}}, 0);
+        ZKTreeModel *m = model();
+        m_free[folder("a")] = 2500;
+        m_free[folder("b")] = 2500;
+        m_config->localRecordAutoCover.setValue(false);
+        ZKLocalRecordFileInfosMng index;
+        TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel other(QStringLiteral("Yard"), 13, 346, 1);
+        ZKLocalRecordFileInfo *a = recorded(index, ch, 'a', daysAgo, QStringLiteral("a.rf"));
+        ZKLocalRecordFileInfo *b = recorded(index, other, 'b', daysAgo, QStringLiteral("b.rf"));
+        ZKLocalRecordFileInfo *newer = recorded(index, ch, 'a', daysAgo - 1, QStringLiteral("newer.rf"));
+        const QString aPath = a->filePath;
+        const QString bPath = b->filePath;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.checkDisk(false);
+        QCOMPARE(QFileInfo::exists(aPath), !deleted);
+        QCOMPARE(QFileInfo::exists(bPath), !deleted);
+        QVERIFY(QFileInfo::exists(newer->filePath));
+        QCOMPARE(index.count(), deleted ? 1 : 3);
+        QCOMPARE(m->countRecordFiles({aPath, bPath, newer->filePath}), deleted ? 1 : 3);
+        if (deleted) {
+            // Every path that lost files may be used again; the first becomes current.
+            QCOMPARE(full.count(), 0);
+            QCOMPARE(m->savePaths().at(0).flag, 1);
+            QCOMPARE(m->savePaths().at(1).flag, 1);
+            QCOMPARE(m->currentSavePathIndex(), 0);
+            QVERIFY(!QFileInfo::exists(QFileInfo(bPath).absolutePath())); // its emptied day folder
+            QCOMPARE(m_db->rows(), 1);
+        } else {
+            QCOMPARE(full.count(), 1);
+            QCOMPARE(full.first().first().toBool(), false);
+            QCOMPARE(switched.count(), 0);
+        }
+    }
+
+    void aFileBeingRecordedIsNeverDeleted()
+    {
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        m_free[folder("a")] = 100;
+        ZKLocalRecordFileInfosMng index;
+        TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel other(QStringLiteral("Yard"), 13, 346, 1);
+        ZKLocalRecordFileInfo *closed = recorded(index, ch, 'a', 3, QStringLiteral("closed.rf"));
+        ZKLocalRecordFileInfo *open = recorded(index, other, 'a', 3, QStringLiteral("open.rf"), false);
+        const QString closedPath = closed->filePath;
+        QVERIFY(open->recording);
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(closedPath));
+        QVERIFY(QFileInfo::exists(open->filePath));
+        QVERIFY(index.contains(open));
+        QCOMPARE(index.count(), 1);
+        // Once closed it is an ordinary old file.
+        index.finishFileInfo(other.channel, 0, 0);
+        m->setSavePathFlag(0, 0);
+        rule.checkDisk(false);
+        QCOMPARE(index.count(), 0);
+    }
+
+    void resumingNeedsRoomOrLeaveToDelete()
+    {
+        storeSavePaths({{savePath('a'), 0}}, -1);
+        ZKTreeModel *m = model(1);
+        m_free[folder("a")] = 100;
+        m_config->localRecordSaveIsCover.setValue(false);
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.resumeCheck();
+        QCOMPARE(full.count(), 0);
+        m->setSavePathFlag(0, 1);
+        rule.resumeCheck();
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.first().first().toBool(), true);
+    }
+
+    // --- the guard ---------------------------------------------------------------------------
+
+    void theGuardWarnsAndStopsOnScriptedFigures_data()
+    {
+        QTest::addColumn<std::optional<quint64>>("freeMB");
+        QTest::addColumn<bool>("warns");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("600") << std::optional<quint64>(600) << false << false;
+        QTest::newRow("599") << std::optional<quint64>(599) << true << false;
+        QTest::newRow("300") << std::optional<quint64>(300) << true << false;
+        QTest::newRow("299") << std::optional<quint64>(299) << true << true;
+        QTest::newRow("a full volume") << std::optional<quint64>(0) << true << true;
+        QTest::newRow("not measurable") << std::optional<quint64>() << false << false;
+    }
+
+    void theGuardWarnsAndStopsOnScriptedFigures()
+    {
+        QFETCH(std::optional<quint64>, freeMB);
+        QFETCH(bool, warns);
+        QFETCH(bool, stops);
+        m_free[folder("video")] = freeMB;
+        m_config->diskFree.setValue(600);
+        ZKLocalDiskInfo guard;
+        QSignalSpy warned(&guard, &ZKLocalDiskInfo::showMessageRequest);
+        QSignalSpy stopped(&guard, &ZKLocalDiskInfo::stopRecordRequest);
+        QCOMPARE(guard.checkDiskSpace(folder("video/sub")), warns);
+        QCOMPARE(warned.count(), warns ? 1 : 0);
+        QCOMPARE(stopped.count(), stops ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(tst_DiskRule)
+#include "tst_diskrule.moc"

@@ -1,0 +1,183 @@
+#include "localrecordtestsupport.h"
+
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+
+#include <QDir>
+#include <QTest>
+
+class tst_LocalRecordFileInfos : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<RecordTestDatabase> m_db;
+
+    // A recorded file below <save path>/<day>/.
+    QString file(const QString &savePath, const QString &name, bool create = true)
+    {
+        const QString path = m_dir.filePath(savePath + QStringLiteral("/20240305/") + name);
+        if (create) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(initTestConfig()); }
+
+    void init()
+    {
+        m_db = std::make_unique<RecordTestDatabase>();
+        QVERIFY(m_db->create());
+    }
+
+    void cleanup() { m_db.reset(); }
+
+    void enteredFilesAreStoredAndLoadedInSaveOrder()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfosMng index;
+        QCOMPARE(index.count(), 0);
+        QVERIFY(!index.oldestFileInfo());
+        ZKLocalRecordFileInfo *first = index.createFileInfo(a.channel, file("save", "a.rf"));
+        QVERIFY(first);
+        QVERIFY(first->ID > 0);
+        QCOMPARE(first->ChannelId, qint64(345));
+        QCOMPARE(first->GroupDevId, qint64(12));
+        QVERIFY(!first->closed);
+        ZKLocalRecordFileInfo *second = index.createFileInfo(a.channel, file("save", "b.rf"));
+        QCOMPARE(index.oldestFileInfo(), first);
+        QVERIFY(!index.createFileInfo(nullptr, file("save", "c.rf")));
+        QCOMPARE(m_db->rows(), 2);
+        QCOMPARE(m_db->value(QStringLiteral("SaveTime"), first->ID).toString(),
+                 first->SaveTime.toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+        QCOMPARE(m_db->value(QStringLiteral("StartTime"), first->ID).toString(), QString());
+
+        ZKLocalRecordFileInfosMng reloaded;
+        const QList<ZKLocalRecordFileInfo *> infos = reloaded.fileInfos();
+        QCOMPARE(infos.size(), 2);
+        QCOMPARE(infos.at(0)->filePath, first->filePath);
+        QCOMPARE(infos.at(1)->ID, second->ID);
+        QVERIFY(!infos.at(0)->closed);
+    }
+
+    void closingFillsTheNewestOpenEntryOfTheChannel()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel b(QStringLiteral("Yard"), 13, 346, 0);
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileInfo *a1 = index.createFileInfo(a.channel, file("save", "a1.rf"));
+        ZKLocalRecordFileInfo *a2 = index.createFileInfo(a.channel, file("save", "a2.rf"));
+        ZKLocalRecordFileInfo *b1 = index.createFileInfo(b.channel, file("save", "b1.rf"));
+        // 2024-03-05 14:07:09 and :10 UTC, as the device reports them.
+        index.finishFileInfo(a.channel, quint64(1709647629) * 1000000, quint64(1709647630) * 1000000 + 499999);
+        QVERIFY(a2->closed);
+        QVERIFY(!a1->closed);
+        QVERIFY(!b1->closed);
+        QCOMPARE(a2->EndTime.time(), QTime(14, 7, 10));
+        QCOMPARE(m_db->value(QStringLiteral("StartTime"), a2->ID).toString(), QStringLiteral("20240305 14:07:09"));
+        QCOMPARE(m_db->value(QStringLiteral("EndTime"), a2->ID).toString(), QStringLiteral("20240305 14:07:10"));
+        // The next close of the channel takes the older open entry; 0 stands for 1970.
+        index.finishFileInfo(a.channel, 0, 0);
+        QVERIFY(a1->closed);
+        QCOMPARE(m_db->value(QStringLiteral("StartTime"), a1->ID).toString(), QStringLiteral("19700101 00:00:00"));
+        QCOMPARE(m_db->value(QStringLiteral("EndTime"), a1->ID).toString(), QStringLiteral("19700101 00:00:00"));
+        // Nothing open is left: nothing changes.
+        index.finishFileInfo(a.channel, 5000000, 6000000);
+        QCOMPARE(m_db->value(QStringLiteral("EndTime"), a2->ID).toString(), QStringLiteral("20240305 14:07:10"));
+
+        ZKLocalRecordFileInfosMng reloaded;
+        QCOMPARE(reloaded.fileInfos().size(), 3);
+        QVERIFY(reloaded.fileInfos().at(1)->closed);
+        QVERIFY(!reloaded.fileInfos().at(2)->closed);
+    }
+
+    void pathsWithQuotesAreIndexed()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        const QString path = file("o'brien's disk", "x'; DROP TABLE TLocalRecordFileInfo; --.rf");
+        {
+            ZKLocalRecordFileInfosMng index;
+            ZKLocalRecordFileInfo *info = index.createFileInfo(a.channel, path);
+            QVERIFY(index.contains(info));
+            QCOMPARE(m_db->value(QStringLiteral("filePath"), info->ID).toString(), path);
+        }
+        ZKLocalRecordFileInfosMng reloaded;
+        QCOMPARE(reloaded.count(), 1);
+        QCOMPARE(reloaded.fileInfos().first()->filePath, path);
+    }
+
+    void filesGoneFromAMountedSavePathLeaveTheIndexAtStart()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        const QString kept = file("mounted", "kept.rf");
+        const QString deleted = file("mounted", "deleted.rf");
+        // A volume that is not mounted now: its save path folder is missing or an empty mount point.
+        const QString unmounted = file("unmounted/localRecordFile", "away.rf", false);
+        QDir().mkpath(m_dir.filePath(QStringLiteral("emptymount")));
+        const QString emptyMount = m_dir.filePath(QStringLiteral("emptymount/20240305/away.rf"));
+        {
+            ZKLocalRecordFileInfosMng index;
+            for (const QString &p : {kept, deleted, unmounted, emptyMount})
+                QVERIFY(index.contains(index.createFileInfo(a.channel, p)));
+        }
+        QVERIFY(QFile::remove(deleted));
+        ZKLocalRecordFileInfosMng reloaded;
+        QStringList paths;
+        for (const ZKLocalRecordFileInfo *info : reloaded.fileInfos())
+            paths.append(info->filePath);
+        QCOMPARE(paths, QStringList({kept, unmounted, emptyMount}));
+        QCOMPARE(m_db->rows(), 3);
+    }
+
+    void removingDeletesTheRow()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileInfo *one = index.createFileInfo(a.channel, file("save", "one.rf"));
+        ZKLocalRecordFileInfo *two = index.createFileInfo(a.channel, file("save", "two.rf"));
+        const qint64 twoId = two->ID;
+        QVERIFY(index.removeFileInfo(one));
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(m_db->rows(), 1);
+        QVERIFY(m_db->value(QStringLiteral("ID"), twoId).isValid());
+        ZKLocalRecordFileInfo stranger;
+        QVERIFY(!index.removeFileInfo(&stranger));
+    }
+
+    void rewritingKeepsOnlyFilesOnDisk()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfosMng index;
+        index.createFileInfo(a.channel, file("save", "here.rf"));
+        const QString gone = file("save", "gone.rf");
+        index.createFileInfo(a.channel, gone);
+        index.finishFileInfo(a.channel, 0, 0);
+        QVERIFY(QFile::remove(gone));
+        index.saveFileInfos();
+        QCOMPARE(m_db->rows(), 1);
+        QCOMPARE(m_db->rows(QStringLiteral("WHERE filePath LIKE '%here.rf'")), 1);
+        QCOMPARE(index.count(), 2); // the list keeps both
+    }
+
+    void aFailedInsertLeavesTheEntryOutOfTheIndex()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfosMng index;
+        {
+            ZKDatabase db(false);
+            QVERIFY(db.exec(QStringLiteral("DROP TABLE TLocalRecordFileInfo"), {}, "test"));
+        }
+        ZKLocalRecordFileInfo *info = index.createFileInfo(a.channel, file("save", "lost.rf"));
+        QVERIFY(info);
+        QCOMPARE(info->filePath, file("save", "lost.rf", false));
+        QVERIFY(!index.contains(info));
+        QCOMPARE(index.count(), 0);
+    }
+};
+
+QTEST_MAIN(tst_LocalRecordFileInfos)
+#include "tst_localrecordfileinfos.moc"
