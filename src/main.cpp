@@ -1,3 +1,4 @@
+#include "account/accountpages.h"
 #include "account/startuplogin.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
@@ -153,6 +154,7 @@ int run(CSingleApp &app)
 
     registerLocalViewers();
     registerAlarmPages();
+    registerAccountPages();
     registerLiveViewPages();
     int result = 0;
     {
