@@ -1,3 +1,4 @@
+#include "account/accountpages.h"
 #include "account/startuplogin.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
@@ -179,6 +180,7 @@ int run(CSingleApp &app)
 
     registerLocalViewers();
     registerAlarmPages();
+    registerAccountPages();
     registerLiveViewPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     int result = 0;

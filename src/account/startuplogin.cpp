@@ -75,13 +75,13 @@ void installSwitchUserConfirmation()
     ZKUsersModel *users = Model_ServiceLocator::usersModel();
     if (!users)
         return;
-    ZKUsersModel::SwitchHooks hooks;
+    // The views that open channels install their own questions; only the confirmation is ours.
+    ZKUsersModel::SwitchHooks hooks = users->switchHooks();
     hooks.confirmClose = [] {
         Dialog_Base dialog(new Widget_ConfirmBox(uiText(543)), uiText(1630), nullptr, true);
         dialog.activateWindow();
         return dialog.exec() == ResultDone;
     };
-    // The open channels come from the device sessions; until they exist nothing is open.
     users->setSwitchHooks(hooks);
 }
 

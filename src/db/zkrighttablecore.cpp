@@ -1,5 +1,6 @@
 #include "zkrighttablecore.h"
 
+#include <QHash>
 #include <QSqlError>
 
 namespace {
@@ -44,6 +45,27 @@ QVariantList asInts(const QList<bool> &rights)
 
 namespace ZKRightTableCore {
 
+bool parentBound(ZKDatabase &db, qint64 userId, ParentBound *bound)
+{
+    *bound = {};
+    QSqlQuery q = db.freshQuery();
+    if (!db.isConnected() || !run(q, QStringLiteral("SELECT Type, ParentUserID FROM TUser WHERE ID = ?"), {userId}, "TUser"))
+        return false;
+    if (!q.next()) {
+        qWarning("rights: no user with ID %lld", userId);
+        return false;
+    }
+    if (q.value(0).toInt() == 0 || q.value(1).isNull())
+        return true;
+    const qint64 parent = q.value(1).toLongLong();
+    if (!run(q, QStringLiteral("SELECT Type FROM TUser WHERE ID = ?"), {parent}, "TUser"))
+        return false;
+    // A creator that no longer exists grants nothing.
+    bound->limited = !q.next() || q.value(0).toInt() != 0;
+    bound->parentId = parent;
+    return true;
+}
+
 QList<ZKRightRow> load(ZKDatabase &db, const ZKRightTableSpec &spec, qint64 userId, bool *ok)
 {
     QList<ZKRightRow> rows;
@@ -72,9 +94,25 @@ bool update(ZKDatabase &db, const ZKRightTableSpec &spec, qint64 userId, const Q
     const QString table = QLatin1String(spec.table);
     const QString object = QLatin1String(spec.objectColumn);
     const QString updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE UserID = ? AND %3 = ?").arg(table, assignments(spec), object);
-    for (const ZKRightRow &entry : entries) {
+    ParentBound bound;
+    if (!parentBound(db, userId, &bound))
+        return false;
+    QHash<qint64, QList<bool>> parentRows;
+    if (bound.limited) {
+        bool loaded = false;
+        for (const ZKRightRow &row : load(db, spec, bound.parentId, &loaded))
+            parentRows.insert(row.objectId, row.rights);
+        if (!loaded)
+            return false;
+    }
+    for (ZKRightRow entry : entries) {
         if (entry.rights.size() != spec.rightColumns.size())
             return false;
+        if (bound.limited) {
+            const QList<bool> allowed = parentRows.value(entry.objectId, QList<bool>(spec.rightColumns.size(), false));
+            for (int i = 0; i < entry.rights.size(); ++i)
+                entry.rights[i] = entry.rights[i] && allowed.value(i);
+        }
         QSqlQuery q = db.freshQuery();
         // A failed existence check stops the save: counting it as "missing" would add a second row.
         if (!run(q, QStringLiteral("SELECT 1 FROM %1 WHERE UserID = ? AND %2 = ?").arg(table, object),

@@ -1,5 +1,6 @@
 #include "zkuserbaseright.h"
 
+#include "zkrighttablecore.h"
 #include "zkuser.h"
 
 #include <QSqlError>
@@ -107,7 +108,19 @@ bool ZKUserBaseRightTable::updateBaseRight(const ZKUser *user, const ZKUserBaseR
 {
     if (!user || !rights)
         return false;
-    const QList<bool> mine = values(*rights);
+    QList<bool> mine = values(*rights);
+    ZKRightTableCore::ParentBound creator;
+    if (!ZKRightTableCore::parentBound(*this, user->ID, &creator))
+        return false;
+    if (creator.limited) {
+        // Nothing beyond what the creator holds; a creator without a row holds nothing.
+        if (!exec(QStringLiteral("SELECT %1 FROM TUser WHERE ID = ?").arg(selectList()), {creator.parentId},
+                  "ZKUserBaseRightTable::updateBaseRight"))
+            return false;
+        const bool found = query.next();
+        for (int i = 0; i < mine.size(); ++i)
+            mine[i] = mine[i] && found && query.value(i).toInt() != 0;
+    }
     QVariantList bound;
     for (bool b : mine)
         bound << int(b);

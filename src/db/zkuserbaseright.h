@@ -36,8 +36,9 @@ public:
     // The user's module rights (all true for the super user), or null when there is no row or
     // the statement failed (*ok tells which).
     ZKUserBaseRight *getBaseRight(const ZKUser *user, bool *ok = nullptr);
-    // Writes the rights and restricts each user created directly by this one to rights its
-    // creator still has; never grants. No transaction of its own.
+    // Writes the rights, bounded by the creator's (unless the creator is the super user), and
+    // restricts each user created directly by this one to rights it still has; never grants.
+    // No transaction of its own.
     bool updateBaseRight(const ZKUser *user, const ZKUserBaseRight *rights);
     // updateBaseRight in one transaction: everything changes or nothing does.
     bool saveBaseRight(const ZKUser *user, const ZKUserBaseRight *rights);

@@ -1,6 +1,9 @@
 #include "zkusersmodel.h"
 
+#include "zkchannelright.h"
+#include "zkdeviceright.h"
 #include "zkuser.h"
+#include "zkuserbaseright.h"
 #include "zkusertable.h"
 
 #include "common/model_servicelocator.h"
@@ -12,7 +15,23 @@
 
 namespace {
 constexpr int kHeaderTexts[] = {544, 545, 546};
+
+bool storeRights(const ZKUser *user, const ZKUsersModel::UserRights &rights)
+{
+    if (rights.base) {
+        ZKUserBaseRightTable table;
+        if (!table.updateBaseRight(user, rights.base))
+            return false;
+    }
+    {
+        ZKChannelRightTable table;
+        if (!table.updateChannelRights(user, rights.channels))
+            return false;
+    }
+    ZKDeviceRightTable table;
+    return table.updateDeviceRights(user, rights.devices);
 }
+} // namespace
 
 ZKUsersModel::ZKUsersModel(QObject *parent)
     : ZkTableModel(parent)
@@ -101,14 +120,21 @@ void ZKUsersModel::reload()
     endResetModel();
 }
 
-int ZKUsersModel::addUser(ZKUser *user)
+int ZKUsersModel::addUser(ZKUser *user, const UserRights *rights)
 {
     if (!user)
         return -2;
-    int result;
+    int result = ZKUserTable::Failed;
     {
-        ZKUserTable table;
-        result = table.addUser(user);
+        ZKDbTransaction transaction;
+        if (transaction.begun()) {
+            {
+                ZKUserTable table;
+                result = table.addUser(user);
+            }
+            if (result == ZKUserTable::Added && ((rights && !storeRights(user, *rights)) || !transaction.commit()))
+                result = ZKUserTable::Failed;
+        }
     }
     if (result != ZKUserTable::Added) {
         user->setParent(nullptr);
@@ -124,7 +150,7 @@ int ZKUsersModel::addUser(ZKUser *user)
     return 0;
 }
 
-int ZKUsersModel::modifyUser(ZKUser *user)
+int ZKUsersModel::modifyUser(ZKUser *user, const UserRights *rights)
 {
     if (!user)
         return -1;
@@ -139,10 +165,16 @@ int ZKUsersModel::modifyUser(ZKUser *user)
     ZKUser *listed = m_users.at(row);
     const ZKUser before(*listed);
     listed->copyFrom(*user);
-    bool written;
+    bool written = false;
     {
-        ZKUserTable table;
-        written = table.updateUser(listed);
+        ZKDbTransaction transaction;
+        if (transaction.begun()) {
+            {
+                ZKUserTable table;
+                written = table.updateUser(listed);
+            }
+            written = written && (!rights || storeRights(listed, *rights)) && transaction.commit();
+        }
     }
     if (!written) {
         listed->copyFrom(before);

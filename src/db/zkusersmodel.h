@@ -7,7 +7,10 @@
 
 #include <functional>
 
+class ZKChannelRight;
+class ZKDeviceRight;
 class ZKUser;
+class ZKUserBaseRight;
 
 // The table of the client's users: the logged-in user, then every user below it (depth first),
 // then users added since. It adds, modifies and deletes users and performs the login.
@@ -23,6 +26,14 @@ public:
         std::function<void()> closeOpenChannels;
     };
 
+    // Rights stored together with a user's row. Each is bounded by the rights of the user's
+    // creator and restricts the users it created directly (see the rights tables).
+    struct UserRights {
+        const ZKUserBaseRight *base = nullptr;
+        QList<ZKChannelRight *> channels;
+        QList<ZKDeviceRight *> devices;
+    };
+
     explicit ZKUsersModel(QObject *parent = nullptr);
     ~ZKUsersModel() override;
 
@@ -34,9 +45,11 @@ public:
 
     void reload();
     // 0 added; -2 refused (name exists, unusable password, or a failed write): the user is deleted.
-    int addUser(ZKUser *user);
+    // With rights, the row and the rights are written in one transaction: all or nothing.
+    int addUser(ZKUser *user, const UserRights *rights = nullptr);
     // 0 done; -1 no listed user has the ID; -2 the write failed (the listed user is unchanged).
-    int modifyUser(ZKUser *user);
+    // With rights, as addUser: the row and the rights change together or not at all.
+    int modifyUser(ZKUser *user, const UserRights *rights = nullptr);
     // 0, -1 (a user is not listed) or -2 (a delete failed); everyone below goes as well.
     int deleteUsers(QList<ZKUser *> users);
     void collectDescendants(QList<ZKUser *> &list, qint64 id) const;
@@ -54,6 +67,7 @@ public:
     static void forgetRememberToken(qint64 userId);
 
     void setSwitchHooks(const SwitchHooks &hooks) { m_hooks = hooks; }
+    const SwitchHooks &switchHooks() const { return m_hooks; }
     // Empties the rows; the service locator calls it before it replaces the current user.
     void forgetRows();
 

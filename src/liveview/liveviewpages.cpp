@@ -3,7 +3,10 @@
 #include "previewvideo.h"
 #include "widget_mainview.h"
 #include "zkliveviewhooks.h"
+#include "zkvideoscreen.h"
 
+#include "common/model_servicelocator.h"
+#include "db/zkusersmodel.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "mainwindow/mainwindow_featurepages.h"
 
@@ -52,10 +55,42 @@ public:
     }
 };
 
+// A switch of user must not hand the previous user's live panes to the next one: the users
+// model asks whether any live page shows a channel and closes them all once the switch is sure.
+void installSwitchUserHooks()
+{
+    ZKUsersModel *users = Model_ServiceLocator::usersModel();
+    if (!users)
+        return;
+    // Once per users model: registering the pages again must not chain the hooks twice.
+    static const char kInstalled[] = "liveSwitchHooks";
+    if (users->property(kInstalled).toBool())
+        return;
+    users->setProperty(kInstalled, true);
+    ZKUsersModel::SwitchHooks hooks = users->switchHooks();
+    const auto previousOpen = hooks.hasOpenChannels;
+    const auto previousClose = hooks.closeOpenChannels;
+    hooks.hasOpenChannels = [previousOpen] {
+        for (Widget_MainView *page : Widget_MainView::allPages())
+            if (page->hasOpenedVideo())
+                return true;
+        return previousOpen && previousOpen();
+    };
+    hooks.closeOpenChannels = [previousClose] {
+        // A full stop: nothing is remembered to reopen for the next user.
+        for (Widget_MainView *page : Widget_MainView::allPages())
+            page->videoScreen()->stopAllPreview();
+        if (previousClose)
+            previousClose();
+    };
+    users->setSwitchHooks(hooks);
+}
+
 } // namespace
 
 void registerLiveViewPages()
 {
+    installSwitchUserHooks();
     ZKLiveViewHooks::ensureInstalled();
     // Lives for the process, like the panes' hooks.
     static auto *pageHooks = new LivePageHooks;

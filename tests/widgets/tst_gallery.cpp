@@ -1,15 +1,23 @@
 #include "gallery.h"
 #include "galleryaudit.h"
 
+#include "account/widget_account_add.h"
 #include "account/widget_account_addsupper.h"
 #include "account/widget_account_lock.h"
 #include "account/widget_account_login.h"
+#include "account/widget_accountmanagement.h"
+#include "account/zkrightlistwidget.h"
 #include "common/appconfig.h"
 #include "common/iconrequests.h"
+#include "common/passwordcipher.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkdatabase.h"
 #include "db/zkuser.h"
+#include "db/zkusersmodel.h"
+#include "db/zkusertable.h"
+#include "playback/widget_playback_grouptree.h"
 #include "device/session/sessiontestsupport.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
@@ -58,6 +66,7 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QTimeEdit>
+#include <QTreeWidgetItem>
 #include <memory>
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -279,6 +288,127 @@ QWidget *playbackTree()
     return view;
 }
 
+// Users in the sample database below its super user, and the service locator's models over it
+// (kept for the whole gallery run).
+void sampleAccounts()
+{
+    static Model_ServiceLocator *locator = nullptr;
+    if (locator)
+        return;
+    delete sampleGroups(nullptr);
+    PasswordCipher::setHashIterations(1000);
+    const struct { const char *name; int type; int parentRow; } rows[] = {
+        {"admin", 0, -1}, {"front-desk", 1, 0}, {"night-shift", 2, 1}, {"patrol", 2, 1}};
+    QList<qint64> ids;
+    for (const auto &r : rows) {
+        ZKUser user;
+        user.Name = QString::fromLatin1(r.name);
+        user.Type = qint8(r.type);
+        user.ParentUserID = r.parentRow < 0 ? -1 : ids.at(r.parentRow);
+        user.Password = QStringLiteral("secret1");
+        ZKUserTable table;
+        table.addUser(&user);
+        ids << user.ID;
+    }
+    // front-desk may do everything but PTZ on every third channel and group editing; the
+    // night shift sees the first channel of each device live.
+    ZKDatabase db;
+    db.exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID, LiveView, PTZControl, Capture, Record, "
+                           "Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+                           "SELECT ?, ID, 1, NO <> 2, 1, 1, 1, 1, 1, 1 FROM TGroupChannel"), {ids[1]}, "gallery");
+    db.exec(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID, LiveView, PTZControl, Capture, Record, "
+                           "Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+                           "SELECT ?, ID, NO = 0, NO = 0, 0, 0, 1, 0, 0, 1 FROM TGroupChannel"), {ids[2]}, "gallery");
+    db.exec(QStringLiteral("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) SELECT ?, ID, 1, 0 FROM TDevice"),
+            {ids[1]}, "gallery");
+    db.exec(QStringLiteral("UPDATE TUser SET DeviceOP = 1, LogOP = 1, EmapOP = 1, LocalRecordSchuOP = 1, AlarmConfig = 1 "
+                           "WHERE ID = ?"), {ids[1]}, "gallery");
+    db.exec(QStringLiteral("UPDATE TUser SET LogOP = 1 WHERE ID = ?"), {ids[2]}, "gallery");
+    locator = new Model_ServiceLocator; // lives as long as the pictures need it
+    locator->createBaseModels();
+    ZKUserTable table;
+    Model_ServiceLocator::setCurUser(table.getUserById(ids.first()));
+    Model_ServiceLocator::usersModel()->reload();
+    locator->createModels();
+}
+
+QWidget *accountPage()
+{
+    sampleAccounts();
+    auto *page = new Widget_AccountManagement;
+    page->resize(520, 260);
+    return page;
+}
+
+void selectThirdUser(QWidget *widget)
+{
+    auto *page = static_cast<Widget_AccountManagement *>(widget);
+    page->table()->selectRow(2);
+}
+
+// The operator "night-shift" opened by the super user, on the PTZ row with one channel taken.
+QWidget *userEditor()
+{
+    sampleAccounts();
+    ZKUser *user = Model_ServiceLocator::usersModel()->users().value(2);
+    auto *editor = new Widget_Account_Add(user);
+    editor->privilegeList()->setCurrentRow(1);
+    auto *frame = inFrame(editor, uiText(766));
+    return frame;
+}
+
+// The operator is given PTZ on the second channel of the first device.
+void uncheckOneChannel(QWidget *widget)
+{
+    auto *editor = widget->findChild<Widget_Account_Add *>();
+    QTreeWidgetItem *device = editor->groupTree()->topLevelItem(0)->child(0);
+    device->child(1)->setCheckState(0, Qt::Checked);
+}
+
+QWidget *newUserEditor()
+{
+    sampleAccounts();
+    auto *editor = new Widget_Account_Add(nullptr);
+    editor->privilegeList()->setCurrentRow(8);
+    return inFrame(editor, uiText(770));
+}
+
+// The check-box tree alone: a device with a disabled channel, a fully granted one; the states
+// are set after building, as a user would, so that they propagate.
+QWidget *rightsTree()
+{
+    auto *tree = new Widget_Playback_GroupTree;
+    const Qt::ItemFlags on = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    QList<QTreeWidgetItem *> toCheck;
+    {
+        const QSignalBlocker quiet(tree);
+        auto *group = new QTreeWidgetItem(tree, {QStringLiteral("Lobby")});
+        group->setFlags(on);
+        group->setCheckState(0, Qt::Unchecked);
+        const struct { const char *name; QList<int> channels; } devices[] = {{"Front door NVR", {2, 0, -1}}, {"Reception", {2, 2}}};
+        for (const auto &d : devices) {
+            auto *device = new QTreeWidgetItem(group, {QString::fromLatin1(d.name)});
+            device->setFlags(on);
+            device->setCheckState(0, Qt::Unchecked);
+            for (int i = 0; i < d.channels.size(); ++i) {
+                auto *channel = new QTreeWidgetItem(device, {QStringLiteral("Channel %1").arg(i + 1)});
+                channel->setFlags(d.channels[i] < 0 ? Qt::ItemIsSelectable | Qt::ItemIsUserCheckable : on);
+                if (d.channels[i] < 0)
+                    channel->setForeground(0, QColor(0x80, 0x80, 0x80));
+                channel->setCheckState(0, Qt::Unchecked);
+                if (d.channels[i] == 2)
+                    toCheck << channel;
+            }
+        }
+    }
+    for (QTreeWidgetItem *channel : toCheck)
+        channel->setCheckState(0, Qt::Checked);
+    tree->setItemDelegate(new ZkCheckedItemDelegate(tree));
+    tree->expandAll();
+    tree->resize(260, 200);
+    return tree;
+}
+
 QWidget *foundDeviceForm()
 {
     static FoundDeviceInfo record;
@@ -421,6 +551,10 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("grouptree_dropline"), groupTree, showDropLine},
         {QStringLiteral("playback_tree"), playbackTree},
         {QStringLiteral("found_device_form"), foundDeviceForm},
+        {QStringLiteral("account_page"), accountPage, selectThirdUser},
+        {QStringLiteral("account_user_editor"), userEditor, uncheckOneChannel},
+        {QStringLiteral("account_user_editor_add"), newUserEditor},
+        {QStringLiteral("rights_tree"), rightsTree},
         {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
         {QStringLiteral("layout_chooser"), [] { return new Widget_MainView_LayoutMenu; }},
         {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},

@@ -1,0 +1,21 @@
+#include "accountpages.h"
+
+#include "widget_accountmanagement.h"
+
+#include "mainwindow/mainwindow_featurepages.h"
+
+void registerAccountPages()
+{
+    FeaturePageKind page;
+    page.objectName = FeaturePages::objectNameOf(FeaturePages::Account);
+    page.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_AccountManagement(mainWindow); };
+    page.hostWindow = [](QWidget *p) -> QWidget * {
+        auto *account = qobject_cast<Widget_AccountManagement *>(p);
+        return account ? account->baseWindow() : nullptr;
+    };
+    page.setHostWindow = [](QWidget *p, QWidget *window) {
+        if (auto *account = qobject_cast<Widget_AccountManagement *>(p))
+            account->setBaseWindow(window);
+    };
+    FeaturePages::registerKind(page);
+}
