@@ -18,6 +18,7 @@
 #include "device/session/zksubsystemhooks.h"
 #include "liveview/liveviewpages.h"
 #include "localMultiPlayback/localviewers.h"
+#include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
@@ -153,6 +154,7 @@ int run(CSingleApp &app)
 
     registerLocalViewers();
     registerAlarmPages();
+    registerLogPages();
     registerLiveViewPages();
     int result = 0;
     {

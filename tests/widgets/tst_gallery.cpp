@@ -11,6 +11,9 @@
 #include "device/session/sessiontestsupport.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
+#include "log/ui/widget_log.h"
+#include "log/zklogbackup.h"
+#include "log/zklogstruct.h"
 
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
@@ -39,6 +42,7 @@
 #include <memory>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -269,6 +273,33 @@ QWidget *foundDeviceForm()
     return inFrame(new widget_device_modify(nullptr, &record), uiText(937));
 }
 
+// The log page over the sample groups, showing a device's log of 40 entries.
+QWidget *logPage()
+{
+    ZKGroupsModel *groups = sampleGroups(nullptr);
+    auto *page = new Widget_Log;
+    groups->setParent(page);
+    page->groupTree()->setModel(groups);
+    page->groupTree()->expandAll();
+    QList<ZKLogStruct *> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto *r = new ZKLogStruct;
+        r->GroupDeviceName = QStringLiteral("Front door NVR");
+        r->GroupChannelName = i % 3 == 2 ? QStringLiteral("Channel%1").arg(i % 4 + 1) : QString();
+        r->Type = uiText(1840 + i % 3);
+        r->HappenTime = QStringLiteral("2026-03-14 09:%1:00").arg(i, 2, 10, QLatin1Char('0'));
+        r->Content = uiText(2008 + i % 20);
+        rows << r;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("device-log.xml"));
+    writeLogBackup(path, QList<const ZKLogStruct *>(rows.begin(), rows.end()));
+    qDeleteAll(rows);
+    page->importFrom(path);
+    page->resize(1100, 640);
+    return page;
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -292,6 +323,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("playback_tree"), playbackTree},
         {QStringLiteral("found_device_form"), foundDeviceForm},
         {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
+        {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
     };
     return list;
 }

@@ -16,3 +16,10 @@ for target in replies requests; do
     "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work"
     rm -rf "$work"
 done
+# The device-log reply parser of the log page keeps its corpus with the log tests.
+ninja -C "$build" fuzz_devicelogreply
+work=$(mktemp -d)
+cp "$root/tests/log/corpus/devicelogreply"/* "$work"/
+echo "fuzzing devicelogreply for $seconds s"
+"$build/bin/fuzz_devicelogreply" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work"
+rm -rf "$work"
