@@ -22,6 +22,7 @@
 #include "liveview/liveviewpages.h"
 #include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
+#include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
@@ -181,6 +182,7 @@ int run(CSingleApp &app)
     registerLocalViewers();
     registerAlarmPages();
     registerAccountPages();
+    registerLogPages();
     registerLiveViewPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     int result = 0;

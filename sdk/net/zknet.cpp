@@ -523,13 +523,14 @@ ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record)
     return ns->requestAsync(Msg::QueryLog, query, [cb, receiver](const Reply &r) {
         if (!cb)
             return;
+        // A refused query or an unreadable answer is told apart from an empty log.
         if (!r.ok || r.status != StatusOk) {
-            cb(nullptr, 0, receiver);
+            cb(nullptr, -1, receiver);
             return;
         }
         QByteArray data;
         if (!parseLogAnswer(r.payload, &data))
-            cb(nullptr, 0, receiver);
+            cb(nullptr, -1, receiver);
         else
             cb(data.isEmpty() ? nullptr : data.constData(), int(data.size()), receiver);
     }) ? 1 : 0;

@@ -317,6 +317,8 @@ ZKNET_API int ZKNetSetParamEx(int login, const ZKNetParamRequestEx *request);
 // replies come through the record's callback.
 ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record);
 ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record);
+// The answer comes once through the callback: the log bytes (null and 0 for an empty log), or
+// null and -1 when the device refused the query or its answer could not be read.
 ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record);
 ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *record);
 ZKNET_API void ZKNetStopRemoteUpgrade(int handle);

@@ -28,6 +28,9 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "net/zknet.h"
 #include "protocol/records.h"
+#include "log/ui/widget_log.h"
+#include "log/zklogbackup.h"
+#include "log/zklogstruct.h"
 
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
@@ -70,6 +73,7 @@
 #include <memory>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -529,6 +533,33 @@ QWidget *deviceManagementPage()
     return page;
 }
 
+// The log page over the sample groups, showing a device's log of 40 entries.
+QWidget *logPage()
+{
+    ZKGroupsModel *groups = sampleGroups(nullptr);
+    auto *page = new Widget_Log;
+    groups->setParent(page);
+    page->groupTree()->setModel(groups);
+    page->groupTree()->expandAll();
+    QList<ZKLogStruct *> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto *r = new ZKLogStruct;
+        r->GroupDeviceName = QStringLiteral("Front door NVR");
+        r->GroupChannelName = i % 3 == 2 ? QStringLiteral("Channel%1").arg(i % 4 + 1) : QString();
+        r->Type = uiText(1840 + i % 3);
+        r->HappenTime = QStringLiteral("2026-03-14 09:%1:00").arg(i, 2, 10, QLatin1Char('0'));
+        r->Content = uiText(2008 + i % 20);
+        rows << r;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("device-log.xml"));
+    writeLogBackup(path, QList<const ZKLogStruct *>(rows.begin(), rows.end()));
+    qDeleteAll(rows);
+    page->importFrom(path);
+    page->resize(1100, 640);
+    return page;
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -568,6 +599,7 @@ const QList<GalleryEntry> &entries()
              ZKNetSetSearchTarget("127.0.0.1", 9, 300); // the search it starts stays on loopback
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
         {QStringLiteral("device_management"), deviceManagementPage},
+        {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
     };
     return list;
 }

@@ -465,6 +465,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::Flag185] = 1;
     b[di::PasswordChange] = dev.spec.factoryPassword ? 1 : 0;
     b[di::LoginAccepted] = 1;
+    b[di::LogQuerySupported] = 1;
     b[di::VisibleChannels] = 1;
     r::setU32At(b, di::Word416, 1u << 11);
     return info;
@@ -1112,12 +1113,24 @@ bool Connection::handle(Frame &f)
             b[12] = uint8_t(i * 3);
             if (type == 1 || type == 2)
                 putU32(b + (type == 1 ? 28 : 16), uint32_t(i % std::max(1, m_dev->spec.channels)));
-            std::memcpy(b + (type == 2 ? 20 : 16), "admin", 5);
+            // Operation entries carry their user's text at 21, after the channel word.
+            std::memcpy(b + (type == 2 ? 21 : 16), "admin", 5);
             entries += e;
             ++count;
         }
+        const Fault logFault = fault();
+        if (logFault == Fault::LogOversized) {
+            // Entries enough to pass 1 MiB, all inside the asked range.
+            const QByteArray first = entries.left(kLogEntrySize);
+            while (entries.size() <= 1024 * 1024) {
+                entries += first;
+                ++count;
+            }
+        }
+        if (logFault == Fault::LogLate)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLateLogAnswerMs));
         ByteWriter log;
-        log.i32(count).u32(kLogEntrySize).bytes(entries);
+        log.i32(logFault == Fault::LogCutShort ? count + 1 : count).u32(kLogEntrySize).bytes(entries);
         ByteWriter w;
         w.blob(log.data());
         return reply(f, StatusOk, w.data());

@@ -22,7 +22,12 @@ enum class Fault {
     BadMessages,      // status messages with impossible item sizes and short payloads
     Silent,           // the device stops answering but keeps its connections open
     CorruptStream,    // live streams turn to damaged media frames after their first second
+    LogCutShort,      // the log answer's header counts more entries than it carries
+    LogOversized,     // the log answer is larger than an event may carry (over 1 MiB)
+    LogLate,          // the log answer comes kLateLogAnswerMs after the query
 };
+
+constexpr int kLateLogAnswerMs = 1500;
 
 // One alarm of a device's alarm round: a channel alarm (189, 191, 192) on or off, or an HDD
 // state (213, with the state in place of "on").

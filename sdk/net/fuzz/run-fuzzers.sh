@@ -32,3 +32,10 @@ for t in $wanted; do
     echo "$t: $(grep -E '^#[0-9]+' "$work.log" | tail -n 1)"
     rm -rf "$work" "$work.log"
 done
+# The device-log reply parser of the log page keeps its corpus with the log tests.
+ninja -C "$build" fuzz_devicelogreply
+work=$(mktemp -d)
+cp "$root/tests/log/corpus/devicelogreply"/* "$work"/
+echo "fuzzing devicelogreply for $seconds s"
+"$build/bin/fuzz_devicelogreply" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work"
+rm -rf "$work"

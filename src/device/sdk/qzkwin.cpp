@@ -269,7 +269,7 @@ void QZKWin::logQueryCallback(const char *data, int length, void *context)
     auto answer = std::make_shared<QQueryLogEvent>(nullptr, data, length);
     QMetaObject::invokeMethod(app, [owned, answer] {
         if (QObject *receiver = owned->receiver.data()) {
-            QQueryLogEvent delivered(receiver, answer->payload().constData(), answer->length());
+            QQueryLogEvent delivered(receiver, answer->payload(), answer->status());
             QCoreApplication::sendEvent(receiver, &delivered);
         }
     }, Qt::QueuedConnection);

@@ -76,8 +76,17 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
 QQueryLogEvent::QQueryLogEvent(QObject *receiver, const char *data, int length)
     : QEvent(QEvent::Type(ZKEvent::QueryLog)), m_receiver(nullptr)
 {
-    if (data && length > 0 && length < ZKEvent::kMaxMessagePayload) {
+    if (length < 0)
+        m_status = Status::Failed;
+    else if (length >= ZKEvent::kMaxMessagePayload)
+        m_status = Status::TooLarge;
+    else if (data && length > 0) {
         m_receiver = receiver;
         m_payload = QByteArray(data, length);
     }
+}
+
+QQueryLogEvent::QQueryLogEvent(QObject *receiver, const QByteArray &payload, Status status)
+    : QEvent(QEvent::Type(ZKEvent::QueryLog)), m_receiver(receiver), m_payload(payload), m_status(status)
+{
 }

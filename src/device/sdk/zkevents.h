@@ -157,14 +157,21 @@ private:
 class QQueryLogEvent : public QEvent
 {
 public:
+    // Failed: the device refused the query or its answer was unreadable (a negative length).
+    // TooLarge: the answer was too long for an event and arrives without its bytes.
+    enum class Status { Ok, Failed, TooLarge };
+
     QQueryLogEvent(QObject *receiver, const char *data, int length);
+    QQueryLogEvent(QObject *receiver, const QByteArray &payload, Status status);
     QObject *receiver() const { return m_receiver; }
     const QByteArray &payload() const { return m_payload; }
     int length() const { return int(m_payload.size()); }
+    Status status() const { return m_status; }
 
 private:
     QObject *m_receiver;
     QByteArray m_payload;
+    Status m_status = Status::Ok;
 };
 
 class QRMDrawRectEvent : public QEvent
