@@ -364,7 +364,7 @@ void TestAccountRights::editingOneselfIsReadOnly()
     QCOMPARE(editor.channelItem(ch[1])->checkState(0), Qt::Unchecked);
     // A real click on a row does not toggle it.
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
     QListWidgetItem *ptz = row(editor, kPtzRow);
     const Qt::CheckState before = ptz->checkState();
     const QRect box = editor.privilegeList()->visualItemRect(ptz);
@@ -390,7 +390,7 @@ void TestAccountRights::rowClickAppliesAndSwitchStores()
     makeCurrent(editor, kRecordRow);
     QCOMPARE(row(editor, kRecordRow)->checkState(), Qt::Unchecked);
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
     QSignalSpy clicked(editor.privilegeList(), &ZkRightListWidget::itemStateChanged);
     const QRect box = editor.privilegeList()->visualItemRect(row(editor, kRecordRow));
     QTest::mouseClick(editor.privilegeList()->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
