@@ -61,7 +61,6 @@ constexpr int IpNibble = 244;
 constexpr int AnalogChannels = 245;
 constexpr int AlarmForm = 247;    // bit 1 zero channel, bit 2 mask-form alarms
 constexpr int LoginAccepted = 285;
-constexpr int LogQuerySupported = 286;
 constexpr int Word416 = 416;
 } // namespace devinfo
 

@@ -8,27 +8,40 @@
 
 namespace {
 
-// Names repeat on nearly every row: each one is looked up once per search.
+// Names and texts repeat on nearly every row: each one is looked up once per search.
 class NameCache
 {
 public:
     explicit NameCache(const LogNameLookup &lookup) : m_lookup(lookup) {}
 
-    QString name(const QString &table, qint64 id)
+    QString name(int table, qint64 id)
     {
         if (id <= 0 || !m_lookup)
             return QString();
-        const QString key = table + QLatin1Char(':') + QString::number(id);
-        auto it = m_names.constFind(key);
-        if (it == m_names.constEnd())
-            it = m_names.insert(key, m_lookup(table, id));
+        QHash<qint64, QString> &names = m_names[table];
+        auto it = names.constFind(id);
+        if (it == names.constEnd())
+            it = names.insert(id, m_lookup(QString::fromLatin1(kTables[table]), id));
         return *it;
     }
 
+    static constexpr const char *kTables[] = {"TUser", "TGroup", "TGroupDevice", "TGroupChannel"};
+
 private:
     const LogNameLookup &m_lookup;
-    QHash<QString, QString> m_names;
+    QHash<qint64, QString> m_names[4];
 };
+enum { UserNames = 0, GroupNames = 1, GroupDeviceNames = 2, ChannelNames = 3 };
+
+template <typename Text>
+const QString &cachedText(QHash<quint64, QString> &cache, quint32 type, quint32 content, Text text)
+{
+    const quint64 key = (quint64(type) << 32) | content;
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, text());
+    return *it;
+}
 
 qint64 idAt(const QSqlQuery &query, int column)
 {
@@ -57,9 +70,9 @@ void readObjects(Record *record, const QSqlQuery &query, NameCache &names)
     record->groupId = idAt(query, 2);
     record->groupDeviceId = idAt(query, 3);
     record->groupChannelId = idAt(query, 4);
-    record->GroupName = names.name(QStringLiteral("TGroup"), record->groupId);
-    record->GroupDeviceName = names.name(QStringLiteral("TGroupDevice"), record->groupDeviceId);
-    record->GroupChannelName = names.name(QStringLiteral("TGroupChannel"), record->groupChannelId);
+    record->GroupName = names.name(GroupNames, record->groupId);
+    record->GroupDeviceName = names.name(GroupDeviceNames, record->groupDeviceId);
+    record->GroupChannelName = names.name(ChannelNames, record->groupChannelId);
 }
 
 } // namespace
@@ -67,11 +80,13 @@ void readObjects(Record *record, const QSqlQuery &query, NameCache &names)
 QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogNameLookup &lookup)
 {
     NameCache names(lookup);
+    QHash<quint64, QString> contents;
+    QHash<quint64, QString> types;
     QList<ZKLogStruct *> records;
     const int timeColumn = table == LogTable::System ? 2 : 5;
     while (query.next()) {
         const qint64 userId = idAt(query, 1);
-        const QString userName = names.name(QStringLiteral("TUser"), userId);
+        const QString userName = names.name(UserNames, userId);
         const QString happenTime = query.value(timeColumn).toString();
         const quint32 type = codeAt(query, timeColumn + 1);
         const quint32 content = codeAt(query, timeColumn + 2);
@@ -85,8 +100,8 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
             record->userId = userId;
             record->logType = narrowType(type);
             record->contentCode = content;
-            record->Content = prefix + LogTexts::systemTypeName(type);
-            record->Type = LogTexts::systemTypeText(type);
+            record->Content = prefix + cachedText(contents, type, 0, [&] { return LogTexts::systemTypeName(type); });
+            record->Type = cachedText(types, type, 0, [&] { return LogTexts::systemTypeText(type); });
             entry = record;
             break;
         }
@@ -96,8 +111,9 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
             readObjects(record, query, names);
             record->logType = narrowType(type);
             record->contentCode = content;
-            record->Content = prefix + LogTexts::operationContentText(type, content);
-            record->Type = LogTexts::operationTypeText(type);
+            record->Content = prefix + cachedText(contents, type, content,
+                                                  [&] { return LogTexts::operationContentText(type, content); });
+            record->Type = cachedText(types, type, 0, [&] { return LogTexts::operationTypeText(type); });
             entry = record;
             break;
         }
@@ -107,8 +123,8 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
             readObjects(record, query, names);
             record->logType = narrowType(type);
             record->contentCode = content;
-            record->Content = LogTexts::alarmContentText(type);
-            record->Type = LogTexts::alarmTypeText(type);
+            record->Content = cachedText(contents, type, 0, [&] { return LogTexts::alarmContentText(type); });
+            record->Type = cachedText(types, type, 0, [&] { return LogTexts::alarmTypeText(type); });
             entry = record;
             break;
         }

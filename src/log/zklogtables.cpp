@@ -70,6 +70,8 @@ QList<ZKLogStruct *> ZKLogTableBase::select(const LogSelect &select)
     const LogSql sql = logSelectSql(m_table, select);
     if (!sql.isValid())
         return {};
+    // Read once from first to last: no copy of the rows read so far is kept.
+    ZKDatabase::query.setForwardOnly(true);
     if (!exec(sql.text, sql.values, "log search"))
         return {};
     return readLogRows(m_table, ZKDatabase::query,

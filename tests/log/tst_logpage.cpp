@@ -346,7 +346,7 @@ void TestLogPage::deviceLogNeedsAnOnlineDeviceThatKeepsALog()
     QFETCH(bool, keepsLog);
     QFETCH(QString, message);
     m_device->setStatus(status);
-    m_device->devInfo.setByte(ZKDevInfoRecord::kLogQuerySupported, keepsLog ? 1 : 0);
+    m_device->devInfo.setByte(Widget_Log::kLogQuerySupportedByte, keepsLog ? 1 : 0);
     Widget_Log page;
     page.importFrom(backupOfRows(m_files.path(), 3));
     const QModelIndex group = m_groups->index(0, 0);
@@ -379,7 +379,7 @@ void TestLogPage::deviceLogSubTypeChoosesTheMainType()
     QFETCH(QByteArray, mainType);
     // An online device without a connection: the query is formed, but cannot be sent.
     m_device->setStatus(ZKDevice::Online);
-    m_device->devInfo.setByte(ZKDevInfoRecord::kLogQuerySupported, 1);
+    m_device->devInfo.setByte(Widget_Log::kLogQuerySupportedByte, 1);
     Widget_Log page;
     page.doTreeItemClicked(m_groups->index(0, 0, m_groups->index(0, 0)));
     page.kindBox()->setCurrentIndex(DeviceLogKind);

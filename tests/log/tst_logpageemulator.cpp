@@ -96,7 +96,7 @@ void TestLogPageEmulator::initTestCase()
     }
     for (const auto &device : m_devices) {
         QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
-        QCOMPARE(device->devInfo.byte(ZKDevInfoRecord::kLogQuerySupported), uint8_t(1));
+        QCOMPARE(device->devInfo.byte(Widget_Log::kLogQuerySupportedByte), uint8_t(1));
     }
 }
 

@@ -52,6 +52,8 @@ constexpr int kRecordReportSize = 32;
 constexpr int kHddBlockSize = 44;
 constexpr int kAlarmMaskSize = 104;
 constexpr int kLogEntrySize = 128;
+// Byte of the device information that says the device answers log queries.
+constexpr int kLogQuerySupportedByte = 286;
 constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
@@ -465,7 +467,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::Flag185] = 1;
     b[di::PasswordChange] = dev.spec.factoryPassword ? 1 : 0;
     b[di::LoginAccepted] = 1;
-    b[di::LogQuerySupported] = 1;
+    b[kLogQuerySupportedByte] = 1;
     b[di::VisibleChannels] = 1;
     r::setU32At(b, di::Word416, 1u << 11);
     return info;

@@ -30,7 +30,6 @@ public:
     static constexpr int kAnalogChannels = 245;
     static constexpr int kChannelFlags247 = 247;
     static constexpr int kLoginAccepted = 285;
-    static constexpr int kLogQuerySupported = 286;
     static constexpr int kFeatureWord416 = 416;
 
     ZKDevInfoRecord() { m_bytes.fill(0); }

@@ -570,7 +570,7 @@ void Widget_Log::searchDeviceLog()
         toast(QStringLiteral("The device is offline!"));
         return;
     }
-    if (device->devInfo.byte(ZKDevInfoRecord::kLogQuerySupported) == 0) {
+    if (device->devInfo.byte(kLogQuerySupportedByte) == 0) {
         toast(QStringLiteral("This Device not support to query the remote log!"));
         return;
     }

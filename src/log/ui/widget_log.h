@@ -29,6 +29,8 @@ class Widget_Log : public QFrame
     Q_OBJECT
 public:
     static constexpr int kRowsPerPage = 30;
+    // The byte of the device-information record that is not 0 when the device keeps a log.
+    static constexpr int kLogQuerySupportedByte = 286;
 
     explicit Widget_Log(QWidget *parent = nullptr);
     ~Widget_Log() override;

@@ -1,6 +1,5 @@
 #include "zkremotelog.h"
 
-#include "common/uitexttable.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
@@ -8,12 +7,13 @@
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 #include "log/zkdevicelogreply.h"
+#include "widgets/waitingdialog.h"
 
 #include <QEvent>
 #include <QMutexLocker>
 #include <QtDebug>
 
-#include "widgets/waitingdialog.h"
+#include <cstring>
 
 // The receiver of one device's answer to one query. The SDK hands the answer only to a
 // receiver that still exists, so answers of a replaced query find nobody.
@@ -121,35 +121,28 @@ std::optional<ZKRemoteLog::Reply> ZKRemoteLog::replyFor(ZKGroupDevice *device) c
 
 void ZKRemoteLog::search_start()
 {
-    struct Ask {
-        ZKGroupDevice *device;
-        ZKRemoteLogTicket *ticket;
-    };
-    QList<Ask> asks;
-    LogQueryCondition condition{};
     {
+        // Held while asking: a new or given-up query on the GUI thread replaces the receivers
+        // only once none of them is being handed to the SDK.
         QMutexLocker lock(&m_mutex);
-        for (const auto &ticket : m_tickets)
-            asks.append({ticket->device(), ticket.get()});
+        LogQueryCondition condition{};
         std::memcpy(condition.bytes, m_condition.constData(), sizeof condition.bytes);
-    }
-    for (const Ask &ask : asks) {
-        ZKDevice *device = ask.device->device();
-        const bool online = device && device->status() == ZKDevice::Online;
-        int result = 0;
-        if (online) {
-            LogQueryRequest request;
-            request.query = &condition;
-            request.receiver = ask.ticket;
-            result = QZKAdapterQueryLog(device->session(), &request);
-            qDebug("device log query sent: %d", result);
-        }
-        if (result != 1) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_pending.removeAll(ask.device);
+        for (const auto &ticket : m_tickets) {
+            ZKGroupDevice *groupDevice = ticket->device();
+            ZKDevice *device = groupDevice->device();
+            const bool online = device && device->status() == ZKDevice::Online;
+            int result = 0;
+            if (online) {
+                LogQueryRequest request;
+                request.query = &condition;
+                request.receiver = ticket.get();
+                result = QZKAdapterQueryLog(device->session(), &request);
+                qDebug("device log query sent: %d", result);
             }
-            emit queryNotSent(ask.device, !online);
+            if (result != 1) {
+                m_pending.removeAll(groupDevice);
+                emit queryNotSent(groupDevice, !online);
+            }
         }
     }
     emit search_stop();
