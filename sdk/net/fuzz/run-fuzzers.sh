@@ -7,9 +7,9 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${2:-$root/build-fuzz}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVADEX_FUZZ=ON -DORVADEX_SANITIZE=ON -DORVADEX_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" fuzz_replies fuzz_requests
+ninja -C "$build" fuzz_replies fuzz_requests fuzz_handshake
 corpus=$root/tests/device/sdk/corpus
-for target in replies requests; do
+for target in replies requests handshake; do
     work=$(mktemp -d)
     cp "$corpus/$target"/* "$work"/
     echo "fuzzing $target for $seconds s"
