@@ -459,8 +459,11 @@ int doLogin(const Call &c)
         login->shutdown();
         return code;
     };
+    // The session opening (TLS handshake, key derivation on both sides) gets at least 5 s, also
+    // when the request timeout is set short for quick probes.
+    const int openingMs = std::max(g_timeoutMs.load(), 5000);
     login->link = proto::TlsLink::client(fd, &error);
-    if (!login->link || !login->link->handshake(g_timeoutMs, &error)) {
+    if (!login->link || !login->link->handshake(openingMs, &error)) {
         qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
         return fail(NAPI_E_CONNECT);
     }
@@ -479,7 +482,7 @@ int doLogin(const Call &c)
     proto::Hello hello;
     hello.user = user;
     proto::FrameReader rd;
-    const proto::LoginOutcome outcome = proto::clientLogin(*login->link, rd, hello, password, g_timeoutMs, &error);
+    const proto::LoginOutcome outcome = proto::clientLogin(*login->link, rd, hello, password, openingMs, &error);
     password.fill(0);
     switch (outcome) {
     case proto::LoginOutcome::Ok:
