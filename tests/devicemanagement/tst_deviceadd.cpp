@@ -1,6 +1,7 @@
 // The add and modify device form: the order of its checks and their texts, the address kind and
 // port rules, batch mode, modify mode, and Enter acting as Add.
 #include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -52,15 +53,7 @@ void TestDeviceAdd::initTestCase()
 {
     loadEnglishTexts();
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    m_db = std::make_unique<TestDatabase>();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    m_locator->createModels();
+    startConsoleAsSuperUser(m_db, m_locator);
     m_stored = new ZKDevice;
     m_stored->Name = QStringLiteral("Gate");
     m_stored->Address = QStringLiteral("127.0.0.5");

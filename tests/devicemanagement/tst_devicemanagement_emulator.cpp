@@ -2,6 +2,7 @@
 // on a unicast loopback target, the operator adds it with a name and the device's account, it logs in and plays in a
 // live pane, and deleting it from the page stops its pane and its alarm actions and logs it out.
 #include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -84,15 +85,7 @@ void TestDeviceManagementEmulator::initTestCase()
     ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 1500);
     QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
 
-    m_db = std::make_unique<TestDatabase>();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    m_locator->createModels();
+    startConsoleAsSuperUser(m_db, m_locator);
     Model_ServiceLocator::groupsModel()->addGroup(QStringLiteral("Lobby"));
 }
 

@@ -2,6 +2,7 @@
 // login of a device just added; add, modify and delete go through the devices model; a LAN
 // batch becomes devices named "address:port" with duplicates left out.
 #include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -87,15 +88,7 @@ void TestDeviceManagementPage::initTestCase()
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     ZKNetSetSearchTarget("127.0.0.1", 9, 300);
     QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
-    m_db = std::make_unique<TestDatabase>();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    m_locator->createModels();
+    startConsoleAsSuperUser(m_db, m_locator);
     m_devices = Model_ServiceLocator::devicesModel();
 }
 

@@ -2,6 +2,7 @@
 // the search ends, what the operator's choice hands over, the network-settings request, and a
 // settings change against the emulator that a wrong password cannot make.
 #include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -117,15 +118,7 @@ void TestDeviceOnline::initTestCase()
 {
     loadEnglishTexts();
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    m_db = std::make_unique<TestDatabase>();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    m_locator->createModels();
+    startConsoleAsSuperUser(m_db, m_locator);
     auto *stored = new ZKDevice;
     stored->Name = QStringLiteral("Stored");
     stored->Address = QStringLiteral("127.0.0.5");
