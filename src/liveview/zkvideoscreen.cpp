@@ -450,8 +450,10 @@ bool ZKVideoScreen::eventFilter(QObject *watched, QEvent *event)
 {
     auto *pane = qobject_cast<PreviewVideoFrame *>(watched);
     if (pane && pane->parent() == this) {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_restoreSelection = nullptr;
             setSelectedVideo(pane);
+        }
         else if (event->type() == QEvent::MouseButtonDblClick)
             maxmizeOrRestoreVideo(false);
     }

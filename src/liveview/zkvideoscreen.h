@@ -233,6 +233,9 @@ private:
     QTimer m_restoreTimer;
     QTimer m_relayTimer;
     MainViewStatus *m_pendingStatus = nullptr;
+    // The saved selected channel whose device had not logged in when the layout came back: it is
+    // selected when its login opens it, unless the operator picked a pane first.
+    QPointer<ZKGroupChannel> m_restoreSelection;
     Clock m_relayClock;
     QElapsedTimer m_relayElapsed;
     qint64 m_lastRelayOpen = 0;

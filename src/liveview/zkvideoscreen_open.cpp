@@ -256,6 +256,16 @@ void ZKVideoScreen::openChannels(QList<ZKGroupChannel *> channels, int num, int 
         ++j;
     }
     updatePageInfo();
+    if (m_restoreSelection && list.contains(m_restoreSelection.data())) {
+        ZKGroupChannel *channel = m_restoreSelection.data();
+        m_restoreSelection = nullptr;
+        for (PreviewVideoFrame *pane : std::as_const(m_panes)) {
+            if (pane->channel() == channel) {
+                setSelectedVideo(pane);
+                break;
+            }
+        }
+    }
     int count = getOpenedVideoCount();
     ZKVideoScreenLayoutManager *layouts = ZKVideoScreenLayoutManager::instance();
     if (num >= 0 && num < layouts->layoutCount())
@@ -703,8 +713,11 @@ void ZKVideoScreen::openChannelInVideo(const VideoStatus &status)
     PreviewVideoFrame *pane = paneAt(status.videoIndex);
     connect(channel, &ZKGroupChannel::LoginSuccess, this,
             qOverload<QList<ZKGroupChannel *>, int, int>(&ZKVideoScreen::openChannels), Qt::UniqueConnection);
-    if (channel->liveState() == ZKGroupChannel::StateOffline || !mayViewLive(channel))
+    if (channel->liveState() == ZKGroupChannel::StateOffline || !mayViewLive(channel)) {
+        if (status.isCurSelected)
+            m_restoreSelection = channel;
         return;
+    }
     pane->setChannel(channel);
     if (status.isSoundOn)
         pane->setSound(true);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -346,14 +347,19 @@ void TestVideoScreen::layoutSwitchWith64OpenPanes()
         grid.showChannelInPane(i, many.channels[i]);
     QCOMPARE(grid.getOpenedVideoCount(), 64);
     const int order[] = {10, 16, 14, 17, 1, 16, 4, 15, 16};
+    // CPU time of this (the GUI) thread: what the switch costs, whatever else the machine runs.
+    const auto threadMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    };
     qint64 longest = 0;
     for (int index : order) {
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = threadMs();
         grid.setLayout(layoutAt(index));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         grid.repaint();
-        longest = std::max(longest, t.elapsed());
+        longest = std::max(longest, threadMs() - start);
         QTest::qWait(20);
     }
     qInfo("layout switch with 64 open panes: longest %lld ms", static_cast<long long>(longest));
