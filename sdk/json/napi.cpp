@@ -1,6 +1,6 @@
 // The JSON-command SDK: command messages from the console are checked, partly answered here
 // (handles, decoders, progress, local recording) and partly forwarded to the device over the
-// project's device protocol (login by challenge and response, every frame sealed).
+// project's device protocol (TLS 1.3, pinned device certificate, login by challenge and response).
 #include "napi.h"
 
 #include "jsonwire.h"
@@ -8,7 +8,9 @@
 #include "media/recordfile.h"
 #include "nav/nav.h"
 #include "protocol/bytes.h"
+#include "protocol/login.h"
 #include "protocol/socketio.h"
+#include "protocol/tlslink.h"
 #include "protocol/wire.h"
 
 #include <QtCore/QByteArray>
@@ -75,10 +77,9 @@ struct Login : std::enable_shared_from_this<Login>
 {
     uint32_t handle = 0;
     int fd = -1;
+    std::unique_ptr<proto::TlsLink> link;
     std::thread reader;
     std::mutex writeMutex;
-    proto::SessionCipher sendCipher;
-    proto::SessionCipher recvCipher;
     std::atomic<bool> stopping{false};
 
     std::mutex mutex;
@@ -100,10 +101,9 @@ struct Login : std::enable_shared_from_this<Login>
         h.type = uint16_t(type);
         h.requestId = requestId;
         std::lock_guard lock(writeMutex);
-        if (fd < 0)
+        if (fd < 0 || !link)
             return false;
-        const QByteArray bytes = sendCipher.valid() ? sendCipher.seal(h, payload) : proto::encodeFrame(h, payload);
-        return proto::sendAll(fd, bytes, g_timeoutMs);
+        return link->send(proto::encodeFrame(h, payload), g_timeoutMs);
     }
 
     // Sends a device command and waits for its answer: NAPI_OK with the answer's RESPONSE, or
@@ -300,7 +300,7 @@ void Login::readLoop(proto::FrameReader &rd)
     bool probing = false;
     while (!stopping) {
         proto::Frame f;
-        const auto rc = rd.read(fd, 250, &f);
+        const auto rc = rd.read(*link, 250, &f);
         if (rc == proto::FrameReader::Result::Timeout) {
             const auto now = Clock::now();
             if (!probing && now - lastHeard >= quiet) {
@@ -315,9 +315,6 @@ void Login::readLoop(proto::FrameReader &rd)
             continue;
         }
         if (rc != proto::FrameReader::Result::Frame)
-            break;
-        // After login everything is sealed; anything else ends the connection.
-        if (!(f.header.flags & proto::FlagSealed) || !recvCipher.open(f))
             break;
         lastHeard = Clock::now();
         probing = false;
@@ -421,7 +418,7 @@ std::shared_ptr<Stream> streamOf(const Json::Value &param, const char *member)
 Json::Value deviceParam(const Json::Value &param)
 {
     static const char *const local[] = {"HDEV", "HPLAY", "HCOM", "CALLBACK", "USERDATA", "HWND", "PASSWORD",
-                                        "SAVEFILENAME", "FILENAME"};
+                                        "SAVEFILENAME", "FILENAME", "FINGERPRINT"};
     Json::Value out(Json::objectValue);
     if (!param.isObject())
         return out;
@@ -445,7 +442,8 @@ int doLogin(const Call &c)
     const std::string host = json::stringOf(c.param, "DEVIP");
     const uint32_t port = json::uintOf(c.param, "DEVPORT");
     const QByteArray user = QByteArray::fromStdString(json::stringOf(c.param, "USERNAME"));
-    QByteArray key = proto::passwordKey(QByteArray::fromStdString(json::stringOf(c.param, "PASSWORD")));
+    QByteArray password = QByteArray::fromStdString(json::stringOf(c.param, "PASSWORD"));
+    const QByteArray pinned = QByteArray::fromStdString(json::stringOf(c.param, "FINGERPRINT")).trimmed().toLower();
     if (host.empty() || port == 0 || port > 65535 || user.size() > proto::kMaxUserName)
         return NAPI_E_COMMAND;
     QString error;
@@ -457,45 +455,52 @@ int doLogin(const Call &c)
     login->callback = pointerOf<std::remove_pointer_t<NAPI_Callback>>(c.param, "CALLBACK");
     login->context = pointerOf<void>(c.param, "USERDATA");
     auto fail = [&](int code) {
-        key.fill(0);
+        password.fill(0);
         login->shutdown();
         return code;
     };
-    const QByteArray clientNonce = proto::randomBytes(proto::kNonceSize);
-    proto::ByteWriter hello;
-    hello.u8(1).u8(0).u16(0).bytes(clientNonce).str(user).i32(0).str({});
-    if (!login->send(Msg::Hello, 0, hello.data()))
+    // The session opening (TLS handshake, key derivation on both sides) gets at least 5 s, also
+    // when the request timeout is set short for quick probes.
+    const int openingMs = std::max(g_timeoutMs.load(), 5000);
+    login->link = proto::TlsLink::client(fd, &error);
+    if (!login->link || !login->link->handshake(openingMs, &error)) {
+        qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
         return fail(NAPI_E_CONNECT);
+    }
+    // The certificate the device showed; with one pinned, another gets no login proof.
+    const QByteArray seen = login->link->peerFingerprint();
+    Json::Value response(Json::objectValue);
+    response["FINGERPRINT"] = seen.toStdString();
+    if (!pinned.isEmpty() && pinned != seen.toLower()) {
+        qWarning("NAPI: %s:%u shows another certificate (%s) than the pinned one (%s); login refused", host.c_str(), port,
+                 seen.constData(), pinned.constData());
+        if (c.statusOut)
+            *c.statusOut = 5;
+        const int rc = putResponse(c, response);
+        return fail(rc);
+    }
+    proto::Hello hello;
+    hello.user = user;
     proto::FrameReader rd;
-    proto::Frame f;
-    if (rd.read(fd, g_timeoutMs, &f) != proto::FrameReader::Result::Frame || f.type() != Msg::Challenge)
+    const proto::LoginOutcome outcome = proto::clientLogin(*login->link, rd, hello, password, openingMs, &error);
+    password.fill(0);
+    switch (outcome) {
+    case proto::LoginOutcome::Ok:
+        break;
+    case proto::LoginOutcome::NoConnection:
+        qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
         return fail(NAPI_E_CONNECT);
-    proto::ByteReader cr(f.payload);
-    const QByteArray serverNonce = cr.bytes(proto::kNonceSize);
-    if (!cr.ok() || !login->send(Msg::Proof, 0, proto::clientProof(key, clientNonce, serverNonce, user)))
-        return fail(NAPI_E_CONNECT);
-    if (rd.read(fd, g_timeoutMs, &f) != proto::FrameReader::Result::Frame || f.type() != Msg::LoginResult)
-        return fail(NAPI_E_CONNECT);
-    proto::ByteReader lr(f.payload);
-    const uint32_t outcome = lr.u32();
-    if (!lr.ok())
-        return fail(NAPI_E_CONNECT);
-    if (outcome != proto::LoginOk) {
+    default:
         if (c.statusOut)
-            *c.statusOut = int(std::min<uint32_t>(outcome, 4));
-        return fail(NAPI_OK);
+            *c.statusOut = outcome == proto::LoginOutcome::WrongPassword ? 1
+                : outcome == proto::LoginOutcome::NoSuchUser             ? 2
+                : outcome == proto::LoginOutcome::TooManyUsers           ? 3
+                                                                         : 4;
+        return fail(putResponse(c, response));
     }
-    // A peer that answers "ok" without knowing the password is no device of ours.
-    const QByteArray theirs = lr.bytes(proto::kProofSize);
-    if (!lr.ok() || !proto::constantTimeEqual(theirs, proto::deviceProof(key, clientNonce, serverNonce, user))) {
-        if (c.statusOut)
-            *c.statusOut = 4;
-        return fail(NAPI_OK);
-    }
-    const QByteArray secret = proto::sessionSecret(key, clientNonce, serverNonce);
-    key.fill(0);
-    login->sendCipher = proto::SessionCipher(secret, true);
-    login->recvCipher = proto::SessionCipher(secret, true);
+    const int rc = putResponse(c, response);
+    if (rc != NAPI_OK)
+        return fail(rc);
     {
         Sdk &s = sdk();
         std::lock_guard lock(s.mutex);

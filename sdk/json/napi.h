@@ -14,7 +14,9 @@
  *   into the SDK. After the stop command of a stream (or LOGOUT) returns, no callback of that
  *   stream (or login) runs any more.
  * - LOGIN returns 0 once the device has answered; statusOut then holds the device's verdict:
- *   0 logged in, 1 wrong password, 2 no such user, 3 too many sessions, 4 refused.
+ *   0 logged in, 1 wrong password, 2 no such user, 3 too many sessions, 4 refused, 5 the
+ *   device's certificate is not the one pinned in "FINGERPRINT" (no login was tried). The reply
+ *   (when a buffer is given) is {"RESPONSE":{"FINGERPRINT"}}: the certificate the device showed.
  */
 
 #include <stdint.h>

@@ -1,5 +1,6 @@
 #include "netsession.h"
 
+#include "protocol/login.h"
 #include "protocol/replies.h"
 #include "protocol/socketio.h"
 
@@ -64,7 +65,7 @@ void NetSession::reportStatus(int code)
 
 bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QByteArray &payload, uint32_t stream)
 {
-    if (payload.size() > qsizetype(kMaxPayload) - kTagSize)
+    if (payload.size() > qsizetype(kMaxPayload))
         return false;
     FrameHeader h;
     h.type = uint16_t(type);
@@ -72,12 +73,15 @@ bool NetSession::sendFrame(Msg type, uint8_t flags, uint32_t requestId, const QB
     h.requestId = requestId;
     h.stream = stream;
     std::lock_guard lock(m_writeMutex);
-    if (m_fd < 0)
+    if (!m_link)
         return false;
-    const QByteArray bytes = (m_sendCipher.valid() && mustSeal(type, m_params.encryptionMode))
-        ? m_sendCipher.seal(h, payload)
-        : encodeFrame(h, payload);
-    return sendAll(m_fd, bytes, m_params.timeoutMs);
+    return m_link->send(encodeFrame(h, payload), m_params.timeoutMs);
+}
+
+QByteArray NetSession::peerFingerprint() const
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    return m_peerFingerprint;
 }
 
 void NetSession::run()
@@ -94,6 +98,35 @@ void NetSession::run()
         reportStatus(ZKNET_CONNECT_FAILED);
         return;
     }
+    auto link = TlsLink::client(fd, &error);
+    if (!link || !link->handshake(m_params.timeoutMs, &error)) {
+        qWarning("ZKNet: %s:%u: %s", m_params.host.constData(), m_params.port, qPrintable(error));
+        m_params.password.fill(0);
+        reportStatus(ZKNET_CONNECT_FAILED);
+        std::lock_guard lock(m_writeMutex);
+        closeSocket(m_fd);
+        return;
+    }
+    const QByteArray seen = link->peerFingerprint();
+    {
+        std::lock_guard lock(m_fingerprintMutex);
+        m_peerFingerprint = seen;
+    }
+    // A device that shows another certificate than the pinned one gets no login proof: it may
+    // be a stranger in the middle. The operator has to confirm the new certificate first.
+    if (!m_params.pinnedFingerprint.isEmpty() && m_params.pinnedFingerprint.toLower() != seen.toLower()) {
+        qWarning("ZKNet: %s:%u shows another certificate (%s) than the pinned one (%s); login refused",
+                 m_params.host.constData(), m_params.port, seen.constData(), m_params.pinnedFingerprint.constData());
+        m_params.password.fill(0);
+        reportStatus(ZKNET_CERTIFICATE_CHANGED);
+        std::lock_guard lock(m_writeMutex);
+        closeSocket(m_fd);
+        return;
+    }
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_link = std::move(link);
+    }
     FrameReader reader;
     if (login(reader)) {
         m_loggedIn = true;
@@ -105,75 +138,43 @@ void NetSession::run()
         reportStatus(ZKNET_CONNECTION_LOST);
     }
     std::lock_guard lock(m_writeMutex);
+    m_link.reset();
     closeSocket(m_fd);
 }
 
 bool NetSession::login(FrameReader &reader)
 {
-    const QByteArray clientNonce = randomBytes(kNonceSize);
-    ByteWriter hello;
-    hello.u8(m_params.encryptionMode).u8(m_params.loginMode).u16(0).bytes(clientNonce)
-        .str(m_params.user.left(kMaxUserName)).i32(m_params.idType).str(m_params.serverName.left(kMaxServerName));
-    if (!sendFrame(Msg::Hello, 0, 0, hello.data())) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    Frame f;
-    if (reader.read(m_fd, m_params.timeoutMs, &f) != FrameReader::Result::Frame || f.type() != Msg::Challenge) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    ByteReader cr(f.payload);
-    const QByteArray serverNonce = cr.bytes(kNonceSize);
-    if (!cr.ok()) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    const QByteArray proof = clientProof(m_params.passwordKey, clientNonce, serverNonce, m_params.user);
-    if (!sendFrame(Msg::Proof, 0, 0, proof)) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    if (reader.read(m_fd, m_params.timeoutMs, &f) != FrameReader::Result::Frame || f.type() != Msg::LoginResult) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    ByteReader lr(f.payload);
-    const uint32_t status = lr.u32();
-    if (!lr.ok()) {
-        reportStatus(ZKNET_CONNECT_FAILED);
-        return false;
-    }
-    switch (status) {
-    case LoginOk:
-        break;
-    case LoginWrongPassword:
+    Hello hello;
+    hello.encryptionMode = m_params.encryptionMode;
+    hello.loginMode = m_params.loginMode;
+    hello.user = m_params.user;
+    hello.idType = m_params.idType;
+    hello.serverName = m_params.serverName;
+    QString error;
+    const LoginOutcome outcome = clientLogin(*m_link, reader, hello, m_params.password, m_params.timeoutMs, &error);
+    m_params.password.fill(0);
+    switch (outcome) {
+    case LoginOutcome::Ok:
+        return true;
+    case LoginOutcome::WrongPassword:
         reportStatus(ZKNET_WRONG_PASSWORD);
         return false;
-    case LoginNoSuchUser:
+    case LoginOutcome::NoSuchUser:
         reportStatus(ZKNET_NO_SUCH_USER);
         return false;
-    case LoginTooManyUsers:
+    case LoginOutcome::TooManyUsers:
         reportStatus(ZKNET_TOO_MANY_USERS);
         return false;
-    default:
+    case LoginOutcome::Refused:
+        qWarning("ZKNet: %s:%u: login refused: %s", m_params.host.constData(), m_params.port, qPrintable(error));
         reportStatus(ZKNET_LOGIN_REFUSED);
         return false;
+    case LoginOutcome::NoConnection:
+        break;
     }
-    // The device proves that it knows the password too; a stranger answering "ok" is refused.
-    const QByteArray theirs = lr.bytes(kProofSize);
-    if (!lr.ok() || !constantTimeEqual(theirs, deviceProof(m_params.passwordKey, clientNonce, serverNonce, m_params.user))) {
-        reportStatus(ZKNET_LOGIN_REFUSED);
-        return false;
-    }
-    const QByteArray secret = sessionSecret(m_params.passwordKey, clientNonce, serverNonce);
-    {
-        std::lock_guard lock(m_writeMutex);
-        m_sendCipher = SessionCipher(secret, true);
-    }
-    m_recvCipher = SessionCipher(secret, true);
-    m_params.passwordKey.fill(0);
-    return true;
+    qWarning("ZKNet: %s:%u: %s", m_params.host.constData(), m_params.port, qPrintable(error));
+    reportStatus(ZKNET_CONNECT_FAILED);
+    return false;
 }
 
 void NetSession::readLoop(FrameReader &reader)
@@ -188,7 +189,7 @@ void NetSession::readLoop(FrameReader &reader)
     bool probing = false;
     while (!m_stopping) {
         Frame f;
-        const auto rc = reader.read(m_fd, 250, &f);
+        const auto rc = reader.read(*m_link, 250, &f);
         if (rc == FrameReader::Result::Timeout) {
             const auto now = Clock::now();
             if (!probing && now - lastHeard >= quiet) {
@@ -209,15 +210,6 @@ void NetSession::readLoop(FrameReader &reader)
         }
         lastHeard = Clock::now();
         probing = false;
-        if (f.header.flags & FlagSealed) {
-            if (!m_recvCipher.open(f)) {
-                qWarning("ZKNet: frame failed its integrity check; dropping the connection");
-                return;
-            }
-        } else if (mustSeal(f.type(), m_params.encryptionMode)) {
-            qWarning("ZKNet: unsealed frame of type %u refused", unsigned(f.header.type));
-            return;
-        }
         dispatch(f);
     }
 }

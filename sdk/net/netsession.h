@@ -1,8 +1,10 @@
 #pragma once
-// One logged-in device connection of the network SDK: a thread of its own connects, logs in by
-// challenge and response, then reads frames, answers waiting requests and hands unsolicited
-// device messages to the callbacks.
+// One logged-in device connection of the network SDK: a thread of its own connects, runs the
+// TLS handshake, checks the device's certificate against its pin, logs in by challenge and
+// response, then reads frames, answers waiting requests and hands unsolicited device messages
+// to the callbacks.
 #include "protocol/socketio.h"
+#include "protocol/tlslink.h"
 #include "protocol/wire.h"
 #include "zknet.h"
 
@@ -32,7 +34,8 @@ struct SessionParams
     QByteArray host;
     uint16_t port = 0;
     QByteArray user;
-    QByteArray passwordKey; // never the password itself
+    QByteArray password;            // wiped once the login is over
+    QByteArray pinnedFingerprint;   // empty: no certificate pinned yet
     void *context = nullptr;
     ZKNetMessageCallback messageCallback = nullptr;
     ZKNetStatusCallback statusCallback = nullptr;
@@ -55,6 +58,8 @@ public:
     void stop();
     bool loggedIn() const { return m_loggedIn.load(); }
     int timeoutMs() const { return m_params.timeoutMs; }
+    // The fingerprint of the certificate the device showed (empty before the handshake).
+    QByteArray peerFingerprint() const;
 
     // Sends a request and waits for its reply; the reply's first word is its status.
     Reply request(proto::Msg type, const QByteArray &payload, int timeoutMs = -1);
@@ -110,12 +115,13 @@ private:
 
     SessionParams m_params;
     int m_fd = -1;
+    std::unique_ptr<proto::TlsLink> m_link; // set and cleared by the session thread under m_writeMutex
+    mutable std::mutex m_fingerprintMutex;
+    QByteArray m_peerFingerprint;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_loggedIn{false};
     std::mutex m_writeMutex;
-    proto::SessionCipher m_sendCipher;
-    proto::SessionCipher m_recvCipher;
     std::mutex m_mutex;
     std::condition_variable m_cond;
     uint32_t m_nextRequest = 1;

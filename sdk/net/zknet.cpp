@@ -11,6 +11,7 @@
 #include <QtCore/QFileInfo>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <optional>
@@ -82,7 +83,8 @@ std::shared_ptr<NetSession> session(int login)
     return it->second;
 }
 
-int startConnection(const ZKNetConnectRecord &rec, int32_t idType, const char *serverName, uint8_t loginMode)
+int startConnection(const ZKNetConnectRecord &rec, int32_t idType, const char *serverName, uint8_t loginMode,
+                    const char *pinnedFingerprint = nullptr)
 {
     auto &s = sdk();
     if (!rec.address || !rec.user || !rec.password || rec.port <= 0 || rec.port > 65535) {
@@ -93,7 +95,8 @@ int startConnection(const ZKNetConnectRecord &rec, int32_t idType, const char *s
     p.host = QByteArray(rec.address);
     p.port = uint16_t(rec.port);
     p.user = QByteArray(rec.user);
-    p.passwordKey = passwordKey(QByteArray(rec.password));
+    p.password = QByteArray(rec.password);
+    p.pinnedFingerprint = pinnedFingerprint ? QByteArray(pinnedFingerprint).trimmed() : QByteArray();
     p.context = rec.context;
     p.messageCallback = rec.messageCallback;
     p.statusCallback = rec.statusCallback;
@@ -342,6 +345,26 @@ ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record)
 ZKNET_API int ZKNetConnectionStartEx(ZKNetConnectRecordEx *record)
 {
     return record ? startConnection(record->basic, record->idType, record->serverName, record->loginMode) : 0;
+}
+
+ZKNET_API int ZKNetConnectionStartPinned(ZKNetConnectRecordEx *record, const char *fingerprint)
+{
+    return record ? startConnection(record->basic, record->idType, record->serverName, record->loginMode, fingerprint) : 0;
+}
+
+ZKNET_API int ZKNetGetPeerCertificate(int login, char *buffer, int size)
+{
+    auto ns = session(login);
+    if (!ns || !buffer || size <= 0)
+        return 0;
+    const QByteArray fp = ns->peerFingerprint();
+    if (fp.isEmpty() || fp.size() >= size) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, fp.constData(), size_t(fp.size()));
+    buffer[fp.size()] = '\0';
+    return int(fp.size());
 }
 
 ZKNET_API void ZKNetConnectionStop(int *login)

@@ -270,6 +270,7 @@ enum ZKNetConnectionCode {
     ZKNET_CONNECT_FAILED = 106,
     ZKNET_TOO_MANY_USERS = 109,
     ZKNET_NO_SUCH_USER = 110,
+    ZKNET_CERTIFICATE_CHANGED = 111, // the device's certificate is not the pinned one: no login tried
 };
 
 // Status codes of media streams.
@@ -303,6 +304,13 @@ ZKNET_API void ZKNetRelease();
 ZKNET_API void ZKNetSetEncription(unsigned char mode);
 ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record);
 ZKNET_API int ZKNetConnectionStartEx(ZKNetConnectRecordEx *record);
+// As ZKNetConnectionStartEx, with the fingerprint of the device certificate pinned for this
+// device (as ZKNetGetPeerCertificate gives it; null or empty: none pinned yet). A device that
+// shows another certificate gets no login proof and the status ZKNET_CERTIFICATE_CHANGED.
+ZKNET_API int ZKNetConnectionStartPinned(ZKNetConnectRecordEx *record, const char *fingerprint);
+// The fingerprint ("SHA256:" and 64 hex digits) of the certificate the device showed on this
+// login's connection, once the TLS handshake is over: its length, or 0 when not known yet.
+ZKNET_API int ZKNetGetPeerCertificate(int login, char *buffer, int size);
 ZKNET_API void ZKNetConnectionStop(int *login);
 ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size);
 ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request);

@@ -1,5 +1,7 @@
 #include "socketio.h"
 
+#include "tlslink.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -165,7 +167,7 @@ void shutdownSocket(int fd)
         ::shutdown(fd, SHUT_RDWR);
 }
 
-FrameReader::Result FrameReader::read(int fd, int timeoutMs, Frame *out)
+FrameReader::Result FrameReader::read(TlsLink &link, int timeoutMs, Frame *out)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -175,25 +177,17 @@ FrameReader::Result FrameReader::read(int fd, int timeoutMs, Frame *out)
         }
         if (m_decoder.failed())
             return Result::Malformed;
-        pollfd p{fd, POLLIN, 0};
-        const int rc = ::poll(&p, 1, msLeft(deadline));
-        if (rc == 0)
+        QByteArray bytes;
+        switch (link.read(msLeft(deadline), &bytes)) {
+        case TlsLink::Result::Data:
+            m_decoder.feed(bytes);
+            break;
+        case TlsLink::Result::Timeout:
             return Result::Timeout;
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
+        case TlsLink::Result::Closed:
+        case TlsLink::Result::Failed:
             return Result::Closed;
         }
-        char buf[65536];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0)
-            return Result::Closed;
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return Result::Closed;
-        }
-        m_decoder.feed(QByteArray(buf, qsizetype(n)));
     }
 }
 

@@ -19,14 +19,17 @@ bool sendAll(int fd, const QByteArray &bytes, int timeoutMs);
 void closeSocket(int &fd);
 void shutdownSocket(int fd);
 
-// Reads frames from one connected socket.
+class TlsLink;
+
+// Reads frames from one TLS connection.
 class FrameReader
 {
 public:
     enum class Result { Frame, Timeout, Closed, Malformed };
     explicit FrameReader(uint32_t maxPayload = kMaxPayload) : m_decoder(maxPayload) {}
-    // Waits at most timeoutMs for one whole frame.
-    Result read(int fd, int timeoutMs, Frame *out);
+    // Waits at most timeoutMs for one whole frame. A connection whose TLS records fail their
+    // checks counts as closed.
+    Result read(TlsLink &link, int timeoutMs, Frame *out);
 
 private:
     FrameDecoder m_decoder;

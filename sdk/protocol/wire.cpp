@@ -4,6 +4,8 @@
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
 
+#include <openssl/evp.h>
+
 namespace orvadex::proto {
 
 QByteArray encodeHeader(const FrameHeader &h)
@@ -64,24 +66,26 @@ static QByteArray hmac(const QByteArray &key, const QByteArray &msg)
     return QMessageAuthenticationCode::hash(msg, key, QCryptographicHash::Sha256);
 }
 
-QByteArray passwordKey(const QByteArray &password)
+QByteArray passwordVerifier(const QByteArray &password, const QByteArray &salt, uint32_t iterations)
 {
-    return QCryptographicHash::hash("orvadex-password:" + password, QCryptographicHash::Sha256);
+    QByteArray out(kProofSize, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), int(iterations), EVP_sha256(), kProofSize,
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return {};
+    return out;
 }
 
-QByteArray clientProof(const QByteArray &pwKey, const QByteArray &cn, const QByteArray &sn, const QByteArray &user)
+QByteArray clientProof(const QByteArray &verifier, const QByteArray &exporter, const QByteArray &cn, const QByteArray &sn,
+                       const QByteArray &user)
 {
-    return hmac(pwKey, "orvadex-login" + cn + sn + user);
+    return hmac(verifier, "orvadex-login" + exporter + cn + sn + user);
 }
 
-QByteArray deviceProof(const QByteArray &pwKey, const QByteArray &cn, const QByteArray &sn, const QByteArray &user)
+QByteArray deviceProof(const QByteArray &verifier, const QByteArray &exporter, const QByteArray &cn, const QByteArray &sn,
+                       const QByteArray &user)
 {
-    return hmac(pwKey, "orvadex-device" + sn + cn + user);
-}
-
-QByteArray sessionSecret(const QByteArray &pwKey, const QByteArray &cn, const QByteArray &sn)
-{
-    return hmac(pwKey, "orvadex-session" + cn + sn);
+    return hmac(verifier, "orvadex-device" + exporter + sn + cn + user);
 }
 
 bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
@@ -92,94 +96,6 @@ bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
-}
-
-bool mustSeal(Msg type, uint8_t encryptionMode)
-{
-    switch (type) {
-    case Msg::Hello:
-    case Msg::Challenge:
-    case Msg::Proof:
-    case Msg::LoginResult:
-    case Msg::SearchProbe:
-    case Msg::SearchHit:
-    case Msg::SetNetwork:
-    case Msg::SetNetworkResult:
-        return false;
-    case Msg::QueryParam:
-    case Msg::SetParam:
-        return true;
-    default:
-        return encryptionMode == 1;
-    }
-}
-
-SessionCipher::SessionCipher(const QByteArray &secret, bool clientToDevice)
-{
-    const QByteArray c2d = hmac(secret, "enc-c2d"), d2c = hmac(secret, "enc-d2c");
-    const QByteArray mc2d = hmac(secret, "mac-c2d"), md2c = hmac(secret, "mac-d2c");
-    m_encKey = clientToDevice ? c2d : d2c;
-    m_macKey = clientToDevice ? mc2d : md2c;
-    m_peerEncKey = clientToDevice ? d2c : c2d;
-    m_peerMacKey = clientToDevice ? md2c : mc2d;
-}
-
-static QByteArray streamBlocks(const QByteArray &key, uint32_t seq, int length)
-{
-    QByteArray out;
-    out.reserve(length + 32);
-    for (uint32_t block = 0; out.size() < length; ++block) {
-        ByteWriter w;
-        w.u32(seq).u32(block);
-        out.append(hmac(key, w.data()));
-    }
-    out.truncate(length);
-    return out;
-}
-
-static QByteArray macOver(const QByteArray &key, const FrameHeader &h, const QByteArray &cipher)
-{
-    FrameHeader copy = h;
-    copy.length = uint32_t(cipher.size() + kTagSize);
-    return hmac(key, encodeHeader(copy) + cipher).left(kTagSize);
-}
-
-QByteArray SessionCipher::tag(const FrameHeader &h, const QByteArray &cipher) const
-{
-    return macOver(m_macKey, h, cipher);
-}
-
-QByteArray SessionCipher::seal(FrameHeader h, const QByteArray &payload)
-{
-    h.seq = nextSeq();
-    h.flags |= FlagSealed;
-    QByteArray cipher = payload;
-    const QByteArray ks = streamBlocks(m_encKey, h.seq, int(payload.size()));
-    for (qsizetype i = 0; i < cipher.size(); ++i)
-        cipher[i] = char(cipher[i] ^ ks[i]);
-    const QByteArray t = tag(h, cipher);
-    return encodeFrame(h, cipher + t);
-}
-
-bool SessionCipher::open(Frame &frame)
-{
-    if (!(frame.header.flags & FlagSealed) || frame.payload.size() < kTagSize)
-        return false;
-    if (frame.header.seq <= m_recvSeq)
-        return false;
-    const QByteArray cipher = frame.payload.left(frame.payload.size() - kTagSize);
-    const QByteArray got = frame.payload.right(kTagSize);
-    if (!constantTimeEqual(macOver(m_peerMacKey, frame.header, cipher), got))
-        return false;
-    const QByteArray ks = streamBlocks(m_peerEncKey, frame.header.seq, int(cipher.size()));
-    QByteArray plain = cipher;
-    for (qsizetype i = 0; i < plain.size(); ++i)
-        plain[i] = char(plain[i] ^ ks[i]);
-    m_recvSeq = frame.header.seq;
-    frame.payload = plain;
-    frame.header.flags &= uint8_t(~FlagSealed);
-    frame.header.length = uint32_t(plain.size());
-    return true;
 }
 
 } // namespace orvadex::proto

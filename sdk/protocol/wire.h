@@ -1,6 +1,6 @@
 #pragma once
-// Framing, message codes, login proofs and session sealing of the device protocol
-// (see PROTOCOL.md in this folder).
+// Framing, message codes and login proofs of the device protocol (see PROTOCOL.md in this
+// folder). The connection itself runs TLS 1.3 (tlslink.h).
 #include "bytes.h"
 
 #include <QtCore/QByteArray>
@@ -15,13 +15,18 @@ constexpr int kHeaderSize = 24;
 constexpr uint32_t kMaxPayload = 4u * 1024 * 1024;
 constexpr int kNonceSize = 16;
 constexpr int kProofSize = 32;
-constexpr int kTagSize = 16;
+constexpr int kSaltSize = 16;
+constexpr int kMaxSaltSize = 64;
+// Bounds of the PBKDF2 iteration count a device may state: a stranger cannot make a login
+// burn seconds of CPU, nor offer a key that is cheap to guess.
+constexpr uint32_t kMinKdfIterations = 10000;
+constexpr uint32_t kMaxKdfIterations = 2000000;
+constexpr uint32_t kDefaultKdfIterations = 100000;
 constexpr int kMaxUserName = 64;
 constexpr int kMaxServerName = 255;
 
 enum FrameFlag : uint8_t {
-    FlagSealed = 0x01, // payload is ciphertext followed by a 16-byte tag
-    FlagReply = 0x02,  // answer to the request with the same request id
+    FlagReply = 0x02, // answer to the request with the same request id
 };
 
 enum class Msg : uint16_t {
@@ -93,7 +98,7 @@ struct FrameHeader
     uint16_t type = 0;
     uint32_t requestId = 0;
     uint32_t stream = 0; // 0 = control; media streams use their own ids
-    uint32_t seq = 0;
+    uint32_t seq = 0; // unused, 0
     uint32_t length = 0;
 };
 
@@ -125,38 +130,15 @@ private:
     bool m_failed = false;
 };
 
-// Login: keyed hashes over both nonces, so the password never crosses the wire.
+// Login inside TLS: keyed hashes over both nonces and the session's exporter value, so the
+// password never crosses the wire and a proof is worth nothing on another connection.
 QByteArray randomBytes(int n);
-QByteArray passwordKey(const QByteArray &password);
-QByteArray clientProof(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce, const QByteArray &user);
-QByteArray deviceProof(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce, const QByteArray &user);
-QByteArray sessionSecret(const QByteArray &pwKey, const QByteArray &clientNonce, const QByteArray &serverNonce);
+// PBKDF2-HMAC-SHA256 of the password: the verifier a device keeps instead of the password.
+QByteArray passwordVerifier(const QByteArray &password, const QByteArray &salt, uint32_t iterations);
+QByteArray clientProof(const QByteArray &verifier, const QByteArray &exporter, const QByteArray &clientNonce,
+                       const QByteArray &serverNonce, const QByteArray &user);
+QByteArray deviceProof(const QByteArray &verifier, const QByteArray &exporter, const QByteArray &clientNonce,
+                       const QByteArray &serverNonce, const QByteArray &user);
 bool constantTimeEqual(const QByteArray &a, const QByteArray &b);
-
-// Which frames travel sealed: with encryption mode 1 every frame after login, else only those
-// that can carry passwords (parameter records).
-bool mustSeal(Msg type, uint8_t encryptionMode);
-
-// Seals and opens frames of one direction of a session. Sequence numbers only grow, so a
-// keystream block is never used twice and replayed or reordered frames are refused.
-class SessionCipher
-{
-public:
-    SessionCipher() = default;
-    SessionCipher(const QByteArray &secret, bool clientToDevice);
-    bool valid() const { return !m_encKey.isEmpty(); }
-    // Fills header.seq, header.flags and header.length; returns the whole frame.
-    QByteArray seal(FrameHeader h, const QByteArray &payload);
-    uint32_t nextSeq() { return ++m_sendSeq; }
-    // Opens a sealed frame in place; false on a bad tag or an old sequence number.
-    bool open(Frame &frame);
-
-private:
-    QByteArray tag(const FrameHeader &h, const QByteArray &cipher) const;
-    QByteArray m_encKey, m_macKey;         // for what this side sends
-    QByteArray m_peerEncKey, m_peerMacKey; // for what the peer sends
-    uint32_t m_sendSeq = 0;
-    uint32_t m_recvSeq = 0;
-};
 
 } // namespace orvadex::proto

@@ -132,6 +132,10 @@ QVariant ZKDevicesModel::data(const QModelIndex &index, int role) const
         default: return {};
         }
     }
+    if (role == Qt::ToolTipRole) {
+        const QString certificate = d->certificateText();
+        return certificate.isEmpty() ? d->Name : d->Name + QLatin1Char('\n') + certificate;
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -365,6 +369,28 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
     const QString oldName = stored->Name;
 
     if (sameConnection(stored, edited)) {
+        if (!stored->pendingCertificate.isEmpty()) {
+            // Saving a device refused for a changed certificate is the operator's confirmation.
+            if (stored->Name != edited->Name) {
+                stored->Name = edited->Name;
+                if (ZKDeviceTable().updateDevice(stored) != 0) {
+                    stored->Name = oldName;
+                    qWarning() << "device" << oldName << "could not be renamed";
+                    return WriteFailed;
+                }
+            }
+            if (!stored->confirmCertificate())
+                return WriteFailed;
+            logDeviceChanged();
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            if (stored->status() == ZKDevice::NotConnected || stored->status() == ZKDevice::Offline)
+                stored->login();
+            emit refresh({stored}, Changed);
+            if (stored->Name != oldName)
+                if (ZKGroupsModel *groups = ZKGroupsModel::instance())
+                    groups->renameDeviceChannels(stored->ID, stored->Name);
+            return Modified;
+        }
         if (stored->Name == edited->Name)
             return Unchanged;
         stored->Name = edited->Name;
@@ -388,12 +414,17 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
         hooks->stopDeviceAlarmActions(stored);
         hooks->stopSessionRecords(stored);
         const ZKDevice previous(*stored);
+        // The pin belongs to the stored device, whatever the edited copy carries.
+        const QString pinnedCertificate = stored->certificate;
+        const QString pendingCertificate = stored->pendingCertificate;
         {
             QMutexLocker registryLock(ZKRecordScheModelManager::getInstance()->mutex());
             stored->logout(0);
             edited->setStatus(ZKDevice::NotConnected);
         }
         *stored = *edited;
+        stored->certificate = pinnedCertificate;
+        stored->pendingCertificate.clear();
         stored->needsPasswordChange = edited->needsPasswordChange;
         stored->resetSession();
         bool written = false;
@@ -410,6 +441,11 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
             qWarning() << "device" << oldName << "could not be changed";
             return WriteFailed;
+        }
+        if (!pendingCertificate.isEmpty()) {
+            // Saving the device again is the operator's confirmation of its new certificate.
+            stored->pendingCertificate = pendingCertificate;
+            stored->confirmCertificate();
         }
         logDeviceChanged();
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -4,6 +4,7 @@
 #include "device/session/zkdevice.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
 #include <QVariant>
 
@@ -12,6 +13,7 @@
 namespace {
 std::atomic<bool> g_factoryTypeReady{false};
 std::atomic<bool> g_encodeReady{false};
+std::atomic<bool> g_certificatesReady{false};
 
 enum KeyKind { ByName, ByDeviceId, ByAddress };
 
@@ -30,12 +32,15 @@ ZKDeviceTable::ZKDeviceTable()
         g_factoryTypeReady = upgradeFactoryTypeColumn();
     if (!g_encodeReady)
         g_encodeReady = upgradeEncodeColumn();
+    if (!g_certificatesReady)
+        g_certificatesReady = upgradeCertificateTable();
 }
 
 void ZKDeviceTable::resetMigrations()
 {
     g_factoryTypeReady = false;
     g_encodeReady = false;
+    g_certificatesReady = false;
 }
 
 namespace {
@@ -269,9 +274,51 @@ QList<ZKDevice *> ZKDeviceTable::readDevices(bool unencoded)
     return list;
 }
 
+bool ZKDeviceTable::upgradeCertificateTable()
+{
+    QSqlQuery create = freshQuery();
+    if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS TDeviceCertificate (DeviceID INTEGER NOT NULL PRIMARY KEY "
+                                    "REFERENCES TDevice(ID) ON DELETE CASCADE, Fingerprint TEXT NOT NULL)"))) {
+        qWarning() << "TDeviceCertificate not created:" << create.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString ZKDeviceTable::pinnedCertificate(qint64 deviceId)
+{
+    QSqlQuery q = freshQuery();
+    q.prepare(QStringLiteral("SELECT Fingerprint FROM TDeviceCertificate WHERE DeviceID = ?"));
+    q.addBindValue(deviceId);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+bool ZKDeviceTable::pinCertificate(qint64 deviceId, const QString &fingerprint)
+{
+    if (fingerprint.isEmpty())
+        return false;
+    QSqlQuery q = freshQuery();
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO TDeviceCertificate (DeviceID, Fingerprint) VALUES (?, ?)"));
+    q.addBindValue(deviceId);
+    q.addBindValue(fingerprint);
+    if (!q.exec()) {
+        qWarning() << "device certificate not stored:" << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 QList<ZKDevice *> ZKDeviceTable::loadDevices()
 {
-    return readDevices(false);
+    QList<ZKDevice *> devices = readDevices(false);
+    QHash<qint64, QString> pins;
+    QSqlQuery q = freshQuery();
+    if (q.exec(QStringLiteral("SELECT DeviceID, Fingerprint FROM TDeviceCertificate")))
+        while (q.next())
+            pins.insert(q.value(0).toLongLong(), q.value(1).toString());
+    for (ZKDevice *d : std::as_const(devices))
+        d->certificate = pins.value(d->ID);
+    return devices;
 }
 
 QList<ZKDevice *> ZKDeviceTable::loadUnencodedDevices()

@@ -19,6 +19,7 @@ public:
 
     bool upgradeFactoryTypeColumn();
     bool upgradeEncodeColumn();
+    bool upgradeCertificateTable();
 
     int addDevice(ZKDevice *device);
     int updateDevice(ZKDevice *device);
@@ -27,6 +28,11 @@ public:
     QList<ZKDevice *> loadDevices();
     QList<ZKDevice *> loadUnencodedDevices();
     void reencodePasswords();
+
+    // The device certificate pinned at a device's first login (empty: none yet), and storing
+    // one (the first, or a changed one the operator confirmed).
+    QString pinnedCertificate(qint64 deviceId);
+    bool pinCertificate(qint64 deviceId, const QString &fingerprint);
 
     // The stored form of a device password and back (empty stays empty). A null result of
     // storedPassword for a password that is not empty means sealing failed.

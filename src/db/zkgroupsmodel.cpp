@@ -350,7 +350,10 @@ QVariant ZKGroupsModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole: return gd->Name;
         case Qt::DecorationRole:
         case LiveIconRole: return deviceIcon(gd->deviceStatus());
-        case Qt::ToolTipRole: return QStringLiteral("%1").arg(gd->Name);
+        case Qt::ToolTipRole: {
+            const QString certificate = gd->device() ? gd->device()->certificateText() : QString();
+            return certificate.isEmpty() ? gd->Name : gd->Name + QLatin1Char('\n') + certificate;
+        }
         case PlaybackCheckRole:
         case LocalPlaybackRole: return noCheckBox;
         case RecordScheduleRole: return gd->recordCheckState;

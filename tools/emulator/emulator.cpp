@@ -4,8 +4,10 @@
 #include "jsondevice.h"
 
 #include "protocol/bytes.h"
+#include "protocol/login.h"
 #include "protocol/netsettings.h"
 #include "protocol/socketio.h"
+#include "protocol/tlslink.h"
 #include "protocol/wire.h"
 
 #include <QtCore/QDataStream>
@@ -21,6 +23,7 @@
 #include <QtCore/QSaveFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <optional>
 #include <set>
 #include <deque>
 #include <chrono>
@@ -43,6 +46,8 @@ namespace nm = orvadex::rec::netmodify;
 
 namespace {
 
+constexpr quint32 kStateMagic = 0x4F564432;    // verifier and parameter records
+constexpr quint32 kOldStateMagic = 0x4F564431; // password and parameter records
 constexpr int kStatusReportSize = 896;
 constexpr int kChannelStatusSize = 56;
 constexpr int kChannelItemHeader = 8;
@@ -120,7 +125,9 @@ struct Device
     int listenFd = -1;
     mutable std::mutex mutex;
     QByteArray user;
-    QByteArray password;
+    QByteArray password; // as configured, until the verifier is made from it
+    Verifier verifier;   // what the device keeps of its password
+    DeviceIdentity identity;
     QMap<int, ParamValue> params;
     Fault fault = Fault::None;
     QList<PtzCall> ptz;
@@ -156,6 +163,9 @@ struct Emulator::Private
     ParamValue defaultParam(const Device &dev, int type) const;
     void load(Device &dev);
     void save(const Device &dev);
+    bool loadIdentity(Device &dev, QString *error);
+    // The account's verifier, made from the configured password at the first login.
+    std::optional<Verifier> verifierOf(Device &dev, const QByteArray &user);
     QString statePath(const Device &dev) const
     {
         return QDir(options.stateDir).filePath(QStringLiteral("device-%1.state").arg(dev.index));
@@ -219,6 +229,7 @@ void Emulator::setSpec(int device, const DeviceSpec &spec)
     dev.spec.analogChannels = std::clamp(spec.analogChannels, 0, dev.spec.channels);
     dev.user = spec.user.isEmpty() ? d->options.user : spec.user;
     dev.password = spec.password.isEmpty() ? d->options.password : spec.password;
+    dev.verifier = {};
 }
 
 bool Emulator::rebooting(int device) const
@@ -296,6 +307,10 @@ bool Emulator::start(QString *error)
             return false;
         }
         d->load(*dev);
+        if (!d->loadIdentity(*dev, error)) {
+            stop();
+            return false;
+        }
         namespace r = orvadex::rec;
         auto &b = dev->search.bytes;
         const QByteArray host = d->options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : d->options.host;
@@ -328,6 +343,8 @@ bool Emulator::start(QString *error)
         jo.discoveryPort = d->options.jsonDiscoveryPort;
         jo.user = d->options.user;
         jo.password = d->options.password;
+        jo.stateDir = d->options.stateDir;
+        jo.kdfIterations = d->options.kdfIterations;
         d->json = std::make_unique<JsonDevices>(jo);
         if (!d->json->start(error)) {
             stop();
@@ -408,6 +425,33 @@ QByteArray Emulator::paramRecord(int device, int type) const
     std::lock_guard lock(dev.mutex);
     const ParamValue v = dev.params.contains(type) ? dev.params.value(type) : d->defaultParam(dev, type);
     return v.header.isEmpty() && !v.items.isEmpty() ? v.items.first() : v.header;
+}
+
+QByteArray Emulator::certificateFingerprint(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return proto::certificateFingerprint(dev.identity.certificatePem);
+}
+
+void Emulator::replaceCertificate(int device)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    DeviceIdentity id;
+    const QByteArray name = dev.spec.name.isEmpty() ? QByteArray("orvadex device") : dev.spec.name;
+    if (d->options.stateDir.isEmpty()) {
+        id = makeDeviceIdentity(name);
+    } else {
+        const QDir dir(d->options.stateDir);
+        const QString cert = dir.filePath(QStringLiteral("device-%1.crt").arg(dev.index));
+        const QString key = dir.filePath(QStringLiteral("device-%1.key").arg(dev.index));
+        QFile::remove(cert);
+        QFile::remove(key);
+        id = loadOrMakeDeviceIdentity(cert, key, name, nullptr);
+    }
+    std::lock_guard lock(dev.mutex);
+    if (!id.isNull())
+        dev.identity = id;
 }
 
 QList<PtzCall> Emulator::ptzCalls(int device) const
@@ -517,14 +561,27 @@ void Emulator::Private::load(Device &dev)
     QDataStream in(&f);
     quint32 magic = 0;
     QByteArray password;
+    Verifier verifier;
     QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
-    in >> magic >> password >> stored;
-    if (in.status() != QDataStream::Ok || magic != 0x4F564431) {
+    in >> magic;
+    if (magic == kStateMagic)
+        in >> verifier.salt >> verifier.iterations >> verifier.key >> stored;
+    else if (magic == kOldStateMagic) // a password in the clear: turned into a verifier when next saved
+        in >> password >> stored;
+    if (in.status() != QDataStream::Ok || (magic != kStateMagic && magic != kOldStateMagic)
+        || (magic == kStateMagic && !verifier.key.isEmpty()
+            && (verifier.key.size() != kProofSize || verifier.salt.size() < 8 || verifier.salt.size() > kMaxSaltSize
+                || verifier.iterations < kMinKdfIterations || verifier.iterations > kMaxKdfIterations))) {
         qWarning("emulator: state file %s is damaged; starting from defaults", qPrintable(f.fileName()));
         return;
     }
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         dev.password = password;
+        dev.verifier = {};
+    } else if (!verifier.key.isEmpty()) {
+        dev.password.clear();
+        dev.verifier = verifier;
+    }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
 }
@@ -541,9 +598,36 @@ void Emulator::Private::save(const Device &dev)
     QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
     for (auto it = dev.params.cbegin(); it != dev.params.cend(); ++it)
         stored[it.key()] = {it.value().header, it.value().items};
-    out << quint32(0x4F564431) << dev.password << stored;
+    Verifier v = dev.verifier;
+    if (v.key.isEmpty() && !dev.password.isEmpty())
+        v = makeVerifier(dev.password, options.kdfIterations);
+    out << kStateMagic << v.salt << v.iterations << v.key << stored;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.commit();
+}
+
+bool Emulator::Private::loadIdentity(Device &dev, QString *error)
+{
+    if (!dev.identity.isNull())
+        return true;
+    const QByteArray name = dev.spec.name.isEmpty() ? QByteArray("orvadex device") : dev.spec.name;
+    dev.identity = emulatorIdentity(options.stateDir, QStringLiteral("device-%1").arg(dev.index), name, error);
+    if (dev.identity.isNull() && error && error->isEmpty())
+        *error = QStringLiteral("cannot make the key of device %1").arg(dev.index);
+    return !dev.identity.isNull();
+}
+
+std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteArray &user)
+{
+    std::lock_guard lock(dev.mutex);
+    if (user != dev.user)
+        return std::nullopt;
+    if (dev.verifier.key.isEmpty()) {
+        dev.verifier = makeVerifier(dev.password, options.kdfIterations);
+        dev.password.fill(0);
+        dev.password.clear();
+    }
+    return dev.verifier;
 }
 
 void Emulator::Private::acceptLoop(Device *dev)
@@ -578,6 +662,18 @@ class Connection
 {
 public:
     Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu) {}
+    // The TLS handshake with the device's own certificate.
+    bool accept(int timeoutMs)
+    {
+        DeviceIdentity id;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            id = m_dev->identity;
+        }
+        QString error;
+        m_link = TlsLink::server(m_fd, id, &error);
+        return m_link && m_link->handshake(timeoutMs, &error);
+    }
     void run(const std::atomic<bool> &stopping, const Options &options);
     bool handle(Frame &f);
     int m_rebootMs = 1500;
@@ -589,16 +685,14 @@ private:
         h.type = uint16_t(type);
         h.flags = flags;
         h.requestId = requestId;
-        const QByteArray bytes = (m_cipher.valid() && mustSeal(type, m_mode)) ? m_cipher.seal(h, payload) : encodeFrame(h, payload);
-        return sendAll(m_fd, bytes, 5000);
+        return m_link->send(encodeFrame(h, payload), 5000);
     }
     bool sendStream(Msg type, uint32_t stream, const QByteArray &payload)
     {
         FrameHeader h;
         h.type = uint16_t(type);
         h.stream = stream;
-        const QByteArray bytes = (m_cipher.valid() && mustSeal(type, m_mode)) ? m_cipher.seal(h, payload) : encodeFrame(h, payload);
-        return sendAll(m_fd, bytes, 5000);
+        return m_link->send(encodeFrame(h, payload), 5000);
     }
     bool streamStatus(uint32_t stream, int code)
     {
@@ -631,11 +725,9 @@ private:
     }
 
     int m_fd;
+    std::unique_ptr<TlsLink> m_link;
     Device *m_dev;
     Emulator::Private *m_emu;
-    uint8_t m_mode = 1;
-    SessionCipher m_cipher;
-    SessionCipher m_recv;
     bool m_subscribed = false;
     bool m_alarmOn = true;
     std::chrono::steady_clock::time_point m_nextAlarm;
@@ -691,50 +783,15 @@ private:
 
 bool Connection::login(FrameReader &reader, const Options &options)
 {
-    Frame f;
-    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Hello)
-        return false;
-    ByteReader hr(f.payload);
-    m_mode = hr.u8();
-    hr.u8();
-    hr.u16();
-    const QByteArray clientNonce = hr.bytes(kNonceSize);
-    const QByteArray user = hr.str(kMaxUserName);
-    if (!hr.ok()) {
-        ByteWriter w;
-        w.u32(LoginBadRequest);
-        send(Msg::LoginResult, 0, 0, w.data());
-        return false;
-    }
-    const QByteArray serverNonce = randomBytes(kNonceSize);
-    send(Msg::Challenge, 0, 0, serverNonce);
-    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Proof)
-        return false;
-    QByteArray expectedUser, pwKey;
-    int sessions;
-    {
-        std::lock_guard lock(m_dev->mutex);
-        expectedUser = m_dev->user;
-        pwKey = passwordKey(m_dev->password);
-        sessions = m_dev->sessions;
-    }
-    ByteWriter res;
-    if (user != expectedUser) {
-        res.u32(LoginNoSuchUser);
-    } else if (!constantTimeEqual(f.payload, clientProof(pwKey, clientNonce, serverNonce, user))) {
-        res.u32(LoginWrongPassword);
-    } else if (sessions >= options.maxSessions) {
-        res.u32(LoginTooManyUsers);
-    } else {
-        res.u32(LoginOk).bytes(deviceProof(pwKey, clientNonce, serverNonce, user));
-        send(Msg::LoginResult, 0, 0, res.data());
-        const QByteArray secret = sessionSecret(pwKey, clientNonce, serverNonce);
-        m_cipher = SessionCipher(secret, false);
-        m_recv = SessionCipher(secret, false);
-        return true;
-    }
-    send(Msg::LoginResult, 0, 0, res.data());
-    return false;
+    Hello hello;
+    const int outcome = deviceLogin(
+        *m_link, reader, 5000, [this](const QByteArray &user) { return m_emu->verifierOf(*m_dev, user); },
+        [this, &options] {
+            std::lock_guard lock(m_dev->mutex);
+            return m_dev->sessions < options.maxSessions;
+        },
+        &hello);
+    return outcome == LoginOk;
 }
 
 void Connection::run(const std::atomic<bool> &stopping, const Options &options)
@@ -756,16 +813,10 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
             continue;
         }
         Frame f;
-        const auto rc = reader.read(m_fd, m_downloads.empty() ? m_live.msUntilDue(50) : 0, &f);
+        const auto rc = reader.read(*m_link, m_downloads.empty() ? m_live.msUntilDue(50) : 0, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
         if (rc == FrameReader::Result::Frame) {
-            if (f.header.flags & FlagSealed) {
-                if (!m_recv.open(f))
-                    break;
-            } else if (mustSeal(f.type(), m_mode)) {
-                break;
-            }
             if (!handle(f))
                 break;
         }
@@ -904,12 +955,12 @@ bool Connection::handle(Frame &f)
         else if (fl == Fault::OversizedDevInfo)
             body.append(QByteArray(68, '\x55'));
         if (fl == Fault::MalformedFrame)
-            return sendAll(m_fd, QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") + QByteArray(64, 'x'), 1000);
+            return m_link->send(QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") + QByteArray(64, 'x'), 1000);
         if (fl == Fault::StallMidReply) {
             ByteWriter w;
             w.u32(StatusOk).blob(body);
             const QByteArray frame = encodeFrame(FrameHeader{kMagic, kVersion, FlagReply, f.header.type, f.header.requestId, 0, 0, 0}, w.data());
-            sendAll(m_fd, frame.left(frame.size() / 2), 1000);
+            m_link->send(frame.left(frame.size() / 2), 1000);
             std::this_thread::sleep_for(std::chrono::seconds(3));
             return false;
         }
@@ -1029,7 +1080,7 @@ bool Connection::handle(Frame &f)
                     const QByteArray confirm = QByteArray(item.constData() + 16, 7);
                     const QByteArray text = QByteArray(pw.constData(), qsizetype(strnlen(pw.constData(), 7)));
                     if (!text.isEmpty() && pw == confirm)
-                        m_dev->password = text;
+                        m_dev->verifier = makeVerifier(text, m_emu->options.kdfIterations);
                     break;
                 }
             }
@@ -1443,7 +1494,8 @@ void Emulator::Private::serve(Device *dev, int fd)
     }
     Connection c(fd, dev, this);
     c.m_rebootMs = options.rebootMs;
-    c.run(stopping, options);
+    if (c.accept(5000))
+        c.run(stopping, options);
     int copy = fd;
     closeSocket(copy);
 }
@@ -1453,33 +1505,43 @@ void Emulator::serveBytes(const QByteArray &input)
     Options o;
     o.devices = 2;
     o.alarmIntervalMs = 100;
+    o.kdfIterations = kMinKdfIterations;
     Emulator emu(o);
+    static const DeviceIdentity identity = makeDeviceIdentity("fuzz device");
+    emu.d->devices[0]->identity = identity;
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         return;
     const bool loginPath = input.isEmpty() || uint8_t(input[0]) < 128;
     const QByteArray rest = input.mid(1);
-    // The client side: sends the bytes (login path only), then reads and drops every answer.
+    // The client side: the TLS handshake, then the bytes (login path only) inside TLS; then it
+    // reads and drops every answer.
     std::thread client([fd = sv[1], rest, loginPath] {
+        QString error;
+        auto link = TlsLink::client(fd, &error);
+        if (!link || !link->handshake(5000, &error))
+            return;
         if (loginPath) {
-            sendAll(fd, rest, 2000);
-            ::shutdown(fd, SHUT_WR);
+            link->send(rest, 2000);
+            ::shutdown(fd, SHUT_WR); // nothing more than the bytes: the session ends there
         }
-        char buf[65536];
-        while (::recv(fd, buf, sizeof buf, 0) > 0) {
-        }
+        QByteArray sink;
+        while (link->read(5000, &sink) == TlsLink::Result::Data)
+            sink.clear();
     });
     {
         Connection c(sv[0], emu.d->devices[0].get(), emu.d.get());
-        if (loginPath) {
-            std::atomic<bool> stopping{false};
-            c.run(stopping, o);
-        } else {
-            FrameDecoder decoder(kMaxPayload);
-            decoder.feed(rest);
-            while (auto f = decoder.next())
-                if (!c.handle(*f))
-                    break;
+        if (c.accept(5000)) {
+            if (loginPath) {
+                std::atomic<bool> stopping{false};
+                c.run(stopping, o);
+            } else {
+                FrameDecoder decoder(kMaxPayload);
+                decoder.feed(rest);
+                while (auto f = decoder.next())
+                    if (!c.handle(*f))
+                        break;
+            }
         }
     }
     ::shutdown(sv[0], SHUT_RDWR);

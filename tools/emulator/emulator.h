@@ -69,12 +69,15 @@ struct Options
     int searchPort = -1;     // -1: no LAN search; 0: a free port
     QByteArray user = "admin";
     QByteArray password = "admin123";
-    QString stateDir;        // parameter records and passwords kept across restarts when set
+    QString stateDir;        // parameter records, password verifiers and device keys kept across restarts when set
     int alarmIntervalMs = 5000;
     int maxSessions = 16;
     int rebootMs = 1500;     // how long a rebooting device stays away
     int jsonDevices = 0;         // devices of the second (JSON-command) family, after the others
     int jsonDiscoveryPort = -1;  // -1: no discovery answers; 0: a free port; else that port (7971)
+    // PBKDF2 iterations of the password verifiers: the least count the SDK accepts, so that test
+    // runs under sanitizers stay quick (a real device states its own count).
+    uint32_t kdfIterations = 10000;
 };
 
 // Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
@@ -114,6 +117,10 @@ public:
     void pushMessage(int device, int code, const QByteArray &data); // to every logged-in session
     QList<PtzCall> ptzCalls(int device) const;
     int sessionCount(int device) const;
+    // The fingerprint of the device's TLS certificate; replaceCertificate gives the device a
+    // new key pair, as after a factory reset (kept in the state folder when there is one).
+    QByteArray certificateFingerprint(int device) const;
+    void replaceCertificate(int device);
     QList<int> simpleCommands(int device) const;  // message codes of the simple commands seen
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
@@ -122,9 +129,10 @@ public:
     // default.
     QByteArray paramRecord(int device, int type) const;
 
-    // Feeds raw client bytes to one emulated device and throws the answers away: with a first
-    // byte below 128 the bytes go through the login path of a fresh session, otherwise the
-    // rest is read as frames of a logged-in session. For robustness tests and fuzzing.
+    // Feeds raw client bytes to one emulated device, inside a TLS session, and throws the
+    // answers away: with a first byte below 128 the bytes go through the login path of a fresh
+    // session, otherwise the rest is read as frames of a logged-in session. For robustness
+    // tests and fuzzing.
     static void serveBytes(const QByteArray &input);
 
     // The devices of the second family (null when none were asked for).

@@ -1,11 +1,16 @@
 #include "jsondevice.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
 #include "emumedia.h"
 
 #include "json/jsonwire.h"
 #include "media/mediaframe.h"
 #include "protocol/bytes.h"
+#include "protocol/login.h"
 #include "protocol/socketio.h"
+#include "protocol/tlslink.h"
 #include "protocol/wire.h"
 
 #include <arpa/inet.h>
@@ -58,6 +63,8 @@ struct JsonDevice
     int sessions = 0;
     bool malformed = false;
     bool silent = false;
+    DeviceIdentity identity;
+    Verifier verifier; // made from the configured password at the first login
 };
 
 struct JsonDevices::Private
@@ -74,6 +81,22 @@ struct JsonDevices::Private
     void serve(JsonDevice *dev, int fd);
     void discoveryLoop();
 };
+
+DeviceIdentity emulatorIdentity(const QString &stateDir, const QString &stem, const QByteArray &name, QString *error)
+{
+    if (!stateDir.isEmpty()) {
+        const QDir dir(stateDir);
+        return loadOrMakeDeviceIdentity(dir.filePath(stem + QStringLiteral(".crt")), dir.filePath(stem + QStringLiteral(".key")),
+                                        name, error);
+    }
+    static std::mutex mutex;
+    static std::map<QString, DeviceIdentity> made;
+    std::lock_guard lock(mutex);
+    DeviceIdentity &id = made[stem];
+    if (id.isNull())
+        id = makeDeviceIdentity(name);
+    return id;
+}
 
 std::string jsonRecordingName(int channel, int64_t startUtc, int64_t endUtc)
 {
@@ -113,6 +136,17 @@ class Session
 {
 public:
     Session(int fd, JsonDevice *dev, const JsonDeviceOptions &options) : m_fd(fd), m_dev(dev), m_options(options) {}
+    bool accept(int timeoutMs)
+    {
+        DeviceIdentity id;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            id = m_dev->identity;
+        }
+        QString error;
+        m_link = TlsLink::server(m_fd, id, &error);
+        return m_link && m_link->handshake(timeoutMs, &error);
+    }
     void run(const std::atomic<bool> &stopping);
 
 private:
@@ -124,8 +158,7 @@ private:
         h.flags = flags;
         h.requestId = requestId;
         h.stream = stream;
-        const QByteArray bytes = m_send.valid() ? m_send.seal(h, payload) : encodeFrame(h, payload);
-        return sendAll(m_fd, bytes, 5000);
+        return m_link->send(encodeFrame(h, payload), 5000);
     }
     bool answer(uint32_t requestId, int result, const Json::Value &response = Json::Value(Json::objectValue))
     {
@@ -142,7 +175,7 @@ private:
     int m_fd;
     JsonDevice *m_dev;
     const JsonDeviceOptions &m_options;
-    SessionCipher m_send, m_recv;
+    std::unique_ptr<TlsLink> m_link;
     size_t m_pushedSeen = 0;
     LiveStreams m_live;
     struct Play
@@ -161,41 +194,16 @@ private:
 
 bool Session::login(FrameReader &reader)
 {
-    Frame f;
-    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Hello)
-        return false;
-    ByteReader hr(f.payload);
-    hr.u8();
-    hr.u8();
-    hr.u16();
-    const QByteArray clientNonce = hr.bytes(kNonceSize);
-    const QByteArray user = hr.str(kMaxUserName);
-    if (!hr.ok()) {
-        ByteWriter w;
-        w.u32(LoginBadRequest);
-        send(Msg::LoginResult, 0, 0, 0, w.data());
-        return false;
-    }
-    const QByteArray serverNonce = randomBytes(kNonceSize);
-    send(Msg::Challenge, 0, 0, 0, serverNonce);
-    if (reader.read(m_fd, 5000, &f) != FrameReader::Result::Frame || f.type() != Msg::Proof)
-        return false;
-    const QByteArray key = passwordKey(m_options.password);
-    ByteWriter res;
-    if (user != m_options.user) {
-        res.u32(LoginNoSuchUser);
-    } else if (!constantTimeEqual(f.payload, clientProof(key, clientNonce, serverNonce, user))) {
-        res.u32(LoginWrongPassword);
-    } else {
-        res.u32(LoginOk).bytes(deviceProof(key, clientNonce, serverNonce, user));
-        send(Msg::LoginResult, 0, 0, 0, res.data());
-        const QByteArray secret = sessionSecret(key, clientNonce, serverNonce);
-        m_send = SessionCipher(secret, false);
-        m_recv = SessionCipher(secret, false);
-        return true;
-    }
-    send(Msg::LoginResult, 0, 0, 0, res.data());
-    return false;
+    Hello hello;
+    auto lookup = [this](const QByteArray &user) -> std::optional<Verifier> {
+        if (user != m_options.user)
+            return std::nullopt;
+        std::lock_guard lock(m_dev->mutex);
+        if (m_dev->verifier.key.isEmpty())
+            m_dev->verifier = makeVerifier(m_options.password, m_options.kdfIterations);
+        return m_dev->verifier;
+    };
+    return deviceLogin(*m_link, reader, 5000, lookup, {}, &hello) == LoginOk;
 }
 
 void Session::stopStreams(uint32_t base)
@@ -465,6 +473,8 @@ void Session::run(const std::atomic<bool> &stopping)
         if (m_dev->silent)
             return; // answers nobody, not even a login
     }
+    if (!accept(5000))
+        return;
     FrameReader reader;
     if (!login(reader))
         return;
@@ -479,7 +489,7 @@ void Session::run(const std::atomic<bool> &stopping)
         if (!m_downloads.empty())
             wait = 0;
         Frame f;
-        const auto rc = reader.read(m_fd, wait, &f);
+        const auto rc = reader.read(*m_link, wait, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
         bool silent;
@@ -488,8 +498,6 @@ void Session::run(const std::atomic<bool> &stopping)
             silent = m_dev->silent;
         }
         if (rc == FrameReader::Result::Frame) {
-            if (!(f.header.flags & FlagSealed) || !m_recv.open(f))
-                break;
             if (!silent && !handle(f))
                 break;
         }
@@ -597,6 +605,13 @@ bool JsonDevices::start(QString *error)
             stop();
             return false;
         }
+        if (dev->identity.isNull()) {
+            dev->identity = emulatorIdentity(d->options.stateDir, QStringLiteral("json-device-%1").arg(dev->index), dev->name, error);
+            if (dev->identity.isNull()) {
+                stop();
+                return false;
+            }
+        }
         std::lock_guard lock(dev->mutex);
         if (dev->announced.isEmpty())
             dev->announced = host;
@@ -673,6 +688,32 @@ void JsonDevices::setSilent(int device, bool on)
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     dev.silent = on;
+}
+
+QByteArray JsonDevices::certificateFingerprint(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return proto::certificateFingerprint(dev.identity.certificatePem);
+}
+
+void JsonDevices::replaceCertificate(int device)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    DeviceIdentity id;
+    if (d->options.stateDir.isEmpty()) {
+        id = makeDeviceIdentity(dev.name);
+    } else {
+        const QDir dir(d->options.stateDir);
+        const QString cert = dir.filePath(QStringLiteral("json-device-%1.crt").arg(dev.index));
+        const QString key = dir.filePath(QStringLiteral("json-device-%1.key").arg(dev.index));
+        QFile::remove(cert);
+        QFile::remove(key);
+        id = loadOrMakeDeviceIdentity(cert, key, dev.name, nullptr);
+    }
+    std::lock_guard lock(dev.mutex);
+    if (!id.isNull())
+        dev.identity = id;
 }
 
 int JsonDevices::sessionCount(int device) const

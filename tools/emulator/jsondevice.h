@@ -1,7 +1,9 @@
 #pragma once
 // Devices of the second family in the emulator: they speak JSON command messages over the
-// device protocol's framing (login by challenge and response, every frame sealed) and answer
+// device protocol's framing (TLS 1.3, login by challenge and response) and answer
 // the UDP discovery probe. See sdk/protocol/JSONPROTOCOL.md.
+#include "protocol/tlslink.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -20,6 +22,8 @@ struct JsonDeviceOptions
     QByteArray user = "admin";
     QByteArray password = "admin123";
     int channels = 4;
+    QString stateDir;               // device keys kept across restarts when set
+    uint32_t kdfIterations = 10000; // PBKDF2 iterations of the password verifier (the least the SDK accepts)
 };
 
 class JsonDevices
@@ -45,6 +49,10 @@ public:
     // The address the device names in its discovery answer (default: the listening host).
     void setAnnouncedAddress(int device, const QByteArray &address);
     int sessionCount(int device) const;
+    // The fingerprint of the device's TLS certificate; replaceCertificate gives the device a
+    // new key pair, as after a factory reset.
+    QByteArray certificateFingerprint(int device) const;
+    void replaceCertificate(int device);
     // The device answers every command with cut-off JSON text (a broken peer).
     void setMalformedReplies(int device, bool on);
     // The device stops answering and sending but keeps its connections open.
@@ -59,6 +67,12 @@ public:
 private:
     std::unique_ptr<Private> d;
 };
+
+// The key pair and certificate of an emulated device: in the state folder as <stem>.crt and
+// <stem>.key (made once), or without a state folder one per stem for the life of the process,
+// so that a device restarted in the same process keeps its certificate.
+proto::DeviceIdentity emulatorIdentity(const QString &stateDir, const QString &stem, const QByteArray &name,
+                                       QString *error);
 
 // Name of a recording on the device: "ch<cc>_<yyyyMMddHHmmss>_<yyyyMMddHHmmss>.rf".
 std::string jsonRecordingName(int channel, int64_t startUtc, int64_t endUtc);

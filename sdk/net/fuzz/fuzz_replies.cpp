@@ -1,5 +1,6 @@
-// Fuzz target: everything the SDK reads from a device, from frame headers to the records
-// inside replies and unsolicited messages.
+// Fuzz target: everything the SDK reads from a device inside the TLS session, from frame
+// headers and the login answers to the records inside replies and unsolicited messages.
+#include "protocol/login.h"
 #include "protocol/replies.h"
 #include "protocol/wire.h"
 
@@ -13,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     FrameDecoder decoder;
     decoder.feed(input);
-    static const QByteArray secret(32, '\x5A');
-    SessionCipher cipher(secret, true);
     while (auto f = decoder.next()) {
-        if (f->header.flags & FlagSealed)
-            cipher.open(*f);
+        Challenge challenge;
+        parseChallenge(f->payload, &challenge);
+        uint32_t outcome = 0;
+        QByteArray proof;
+        parseLoginResult(f->payload, &outcome, &proof);
         uint32_t status = 0;
         QByteArray body;
         if (parseReplyStatus(f->payload, &status, &body)) {

@@ -10,6 +10,7 @@ build=${2:-$root/build-fuzz}
 # target:corpus folder
 all="replies:tests/device/sdk/corpus/replies
 requests:tests/device/sdk/corpus/requests
+handshake:tests/device/sdk/corpus/handshake
 jsonreplies:tests/device/sdk/corpus/jsonreplies
 mediaframes:tests/tools/corpus/mediaframes
 recordfile:tests/tools/corpus/recordfile

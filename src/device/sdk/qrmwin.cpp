@@ -26,6 +26,10 @@ constexpr int kParamColour = 508;
 constexpr int kColourRecordSize = 16;
 constexpr int kInfoReplySize = 10240;
 constexpr int kParamReplySize = 102400;
+// LOGIN's verdict for a device whose certificate is not the pinned one, and the connection
+// code the network family reports for it.
+constexpr int kCertificateChangedStatus = 5;
+constexpr int kCertificateChangedCode = 111;
 
 // The device-access PTZ codes and the device's PTZCMD numbers.
 constexpr int kPtzTable[][2] = {{1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 22},  {6, 23},  {7, 24},
@@ -242,14 +246,20 @@ int QRMWin::ConnectionStartEx(const ZKLoginParam *block)
     p["PASSWORD"] = block->password ? block->password : "";
     p["BLOCK"] = 0;
     p["CLIENTID"] = 0;
+    if (block->certificate)
+        p["FINGERPRINT"] = block->certificate;
     uint32_t login = 0;
     int status = 0;
-    const int rc = command("LOGIN", p, &login, nullptr, 0, &status);
+    Json::Value reply;
+    const int rc = command("LOGIN", p, &login, &reply, kInfoReplySize, &status);
     p["PASSWORD"] = "";
+    m_peerCertificate = QByteArray::fromStdString(json::stringOf(reply["RESPONSE"], "FINGERPRINT"));
     if (rc == NAPI_OK && status == 0 && login != 0) {
         context->handle = login;
         return int(login);
     }
+    if (rc == NAPI_OK && status == kCertificateChangedStatus && block->receiver)
+        QCoreApplication::postEvent(block->receiver, new QConnectEvent(ZKEvent::Connect, kCertificateChangedCode, block->userValue));
     delete m_loginContext;
     m_loginContext = nullptr;
     return 0;

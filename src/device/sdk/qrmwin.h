@@ -72,6 +72,7 @@ public:
     int ConnectionStartEx(const ZKLoginParam *block) override;
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
+    QByteArray PeerCertificate(int) override { return m_peerCertificate; }
     PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) override;
     void StopPreview(int login, PlayContext *context) override;
     int PTZControl(int login, int command, void *request) override;
@@ -174,6 +175,7 @@ private:
     QMap<uint32_t, JsonStreamContext *> m_streams;
     mutable QMutex m_streamMutex;
     JsonStreamContext *m_loginContext = nullptr;
+    QByteArray m_peerCertificate;
     QThreadWorker *m_downloadPoller = nullptr;
     PlayContext *m_syncMaster = nullptr;
     SyncMemberSlot *m_syncSlots[17] = {};

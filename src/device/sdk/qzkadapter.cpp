@@ -286,6 +286,11 @@ void QZKAdapterConnectionStop(QZKFactory *h)
     delete h;
 }
 
+QByteArray QZKAdapterPeerCertificate(QZKFactory *h)
+{
+    return (h && h->adapter) ? h->adapter->PeerCertificate(h->login) : QByteArray();
+}
+
 int QZKAdapterGetDevInfo(QZKFactory *h, void *buffer, int size)
 {
     QZKosAdapter *a = loggedIn(h);

@@ -46,6 +46,9 @@ PlayContext *QZKAdapterCreatePlayInstance(int sdkType, QZKFactory **handle, cons
 // Per-handle functions.
 void QZKAdapterConnectionStop(QZKFactory *handle);
 int QZKAdapterGetDevInfo(QZKFactory *handle, void *buffer, int size);
+// The fingerprint ("SHA256:...") of the certificate the device showed at the handle's last login
+// attempt; empty when no TLS session was reached.
+QByteArray QZKAdapterPeerCertificate(QZKFactory *handle);
 PlayContext *QZKAdapterStartPreview(QZKFactory *handle, const PreviewRequest *request, const PlayWindow *window);
 void QZKAdapterStopPreview(QZKFactory *handle, PlayContext *context);
 int QZKAdapterPTZControl(QZKFactory *handle, int command, void *request);

@@ -4,6 +4,7 @@
 // gets its own implementation beside it.
 #include "zkrequests.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
 class QObject;
@@ -18,6 +19,8 @@ public:
     virtual int ConnectionStartEx(const ZKLoginParam *block) = 0;
     virtual void ConnectionStop(int *login) = 0;
     virtual int GetDevInfo(int login, void *buffer, int size) = 0;
+    // The fingerprint of the certificate the device showed at the last login attempt.
+    virtual QByteArray PeerCertificate(int /*login*/) { return {}; }
     virtual PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) = 0;
     virtual void StopPreview(int login, PlayContext *context) = 0;
     virtual int PTZControl(int login, int command, void *request) = 0;

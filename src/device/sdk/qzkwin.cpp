@@ -64,7 +64,13 @@ int QZKWin::ConnectionStartEx(const ZKLoginParam *block)
     rec.idType = block->idType;
     rec.serverName = block->serverName;
     rec.loginMode = block->loginMode; // the relay flag byte is not passed on
-    return ZKNetConnectionStartEx(&rec);
+    return ZKNetConnectionStartPinned(&rec, block->certificate);
+}
+
+QByteArray QZKWin::PeerCertificate(int login)
+{
+    char buffer[128] = {};
+    return ZKNetGetPeerCertificate(login, buffer, sizeof buffer) > 0 ? QByteArray(buffer) : QByteArray();
 }
 
 void QZKWin::ConnectionStop(int *login)

@@ -27,6 +27,7 @@ struct ZKLoginParam
     uint8_t relay = 0;
     uint8_t loginMode = 0;
     uint16_t reserved = 0;
+    const char *certificate = nullptr; // fingerprint of the pinned device certificate; null: none yet
 };
 
 struct PreviewRequest

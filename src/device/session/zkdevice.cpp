@@ -38,6 +38,7 @@ enum ConnectionCode {
     kNetworkMessage = 108,
     kLockedOut = 109,
     kNoSuchUser = 110,
+    kCertificateChanged = 111,
     kRelayLogin = 122,
 };
 
@@ -73,6 +74,9 @@ constexpr int kTextWrongUser = 440;
 constexpr int kTextKicked = 441;
 constexpr int kTextNetwork = 442;
 constexpr int kTextLockedOut = 443;
+constexpr int kTextCertificateChanged = 3870;
+constexpr int kTextCertificate = 3871;
+constexpr int kTextCertificatePending = 3872;
 
 constexpr int kConnectEventType = 1000;
 constexpr int kDeviceMessageEventType = 1006;
@@ -160,6 +164,8 @@ void ZKDevice::copyFrom(const ZKDevice &o)
     Port = o.Port;
     User = o.User;
     Password = o.Password;
+    certificate = o.certificate;
+    pendingCertificate = o.pendingCertificate;
     ChannelNum = o.ChannelNum;
     m_status = o.m_status;
     m_session = o.m_session;
@@ -242,6 +248,9 @@ QZKFactory *ZKDevice::loginParams(qintptr userValue, QObject *receiver)
         server = serverName.toLatin1();
         block.serverName = server.isEmpty() ? nullptr : server.constData();
     }
+    // The certificate pinned at the first login: a device showing another one gets no login.
+    const QByteArray pin = certificate.toLatin1();
+    block.certificate = pin.isEmpty() ? nullptr : pin.constData();
     block.relay = edition(44) ? 1 : 0;
     block.loginMode = edition(41) ? 3 : edition(44) ? 2 : edition(59) ? 4 : edition(66) ? 6 : 0;
     return QZKAdapterConnectionStartEx(FactoryType, &block);
@@ -332,6 +341,26 @@ void ZKDevice::initAfterLogin()
         QZKAdapterSimpleCmd(m_session, kStatusReport612, kStatusCommand, 0, 0);
         QZKAdapterSimpleCmd(m_session, kStatusReport613, kStatusCommand, 0, 0);
     }
+}
+
+bool ZKDevice::confirmCertificate()
+{
+    if (pendingCertificate.isEmpty())
+        return false;
+    if (ID >= 0 && !ZKDeviceTable().pinCertificate(ID, pendingCertificate))
+        return false;
+    certificate = pendingCertificate;
+    pendingCertificate.clear();
+    lastMessage.clear();
+    qInfo().noquote() << "device" << Name << "now trusted with certificate" << certificate;
+    return true;
+}
+
+QString ZKDevice::certificateText() const
+{
+    if (!pendingCertificate.isEmpty())
+        return uiText(kTextCertificatePending).arg(pendingCertificate);
+    return certificate.isEmpty() ? QString() : uiText(kTextCertificate).arg(certificate);
 }
 
 void ZKDevice::setOffline()
@@ -483,6 +512,16 @@ void ZKDevice::handleConnectionCode(int code)
                 config->setFlag(68, true);
             hooks()->updatePlaybackStreamTypeControls();
         }
+        if (certificate.isEmpty()) {
+            // First login since the device was added (or added before pinning existed).
+            const QString seen = QString::fromLatin1(QZKAdapterPeerCertificate(m_session));
+            if (!seen.isEmpty()) {
+                certificate = seen;
+                if (ID >= 0)
+                    ZKDeviceTable().pinCertificate(ID, seen);
+            }
+        }
+        pendingCertificate.clear();
         m_reconnectTimer->stop();
         m_retrying = false;
         setStatus(Online);
@@ -549,6 +588,16 @@ void ZKDevice::handleConnectionCode(int code)
     case kNoSuchUser:
         hooks()->toast(Name + QStringLiteral("User Does Not Exist!"));
         break;
+    case kCertificateChanged: {
+        // No retries: the same certificate would be refused again until the operator decides.
+        const QString seen = QString::fromLatin1(QZKAdapterPeerCertificate(m_session));
+        pendingCertificate = seen;
+        qWarning().noquote() << "device" << Name << "at" << Address << "shows certificate" << seen
+                             << "instead of the pinned" << certificate << "- login refused until the device is confirmed";
+        connectionLost(kTextCertificateChanged, false);
+        m_reconnectTimer->stop();
+        break;
+    }
     case kRelayLogin:
         relayMode = 1;
         hooks()->toast(QStringLiteral("P2P Relay Model Login Success !"));

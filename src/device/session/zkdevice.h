@@ -57,6 +57,12 @@ public:
     // Session.
     void login();
     void logout(int refreshHint);
+    // Trusts the certificate the device showed when it was refused for a changed one (the
+    // operator confirmed the device) and stores it as the device's pin; the caller logs in.
+    bool confirmCertificate();
+    // The device's certificate state for its tool tip: the pinned fingerprint, or the changed one
+    // waiting for the operator.
+    QString certificateText() const;
     QZKFactory *loginParams(qintptr userValue, QObject *receiver);
     int status() const { return m_status; }
     void setStatus(int status);
@@ -152,6 +158,8 @@ public:
     int maxVirtualChannels = kMaxVirtualChannels;
     int ftpUpgradeState = -1;
     QString pendingName;
+    QString certificate;        // fingerprint pinned at the first login ("SHA256:..."), empty: none yet
+    QString pendingCertificate; // a changed certificate the device showed, until the operator confirms it
     std::array<ZKChannelPermission, 4> channelPermissions;
 
 signals:

@@ -6,6 +6,8 @@
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
 #include "protocol/bytes.h"
+#include "protocol/login.h"
+#include "protocol/tlslink.h"
 #include "protocol/socketio.h"
 #include "protocol/wire.h"
 
@@ -120,42 +122,31 @@ private:
     }
     void serve(int fd, QRandomGenerator &rng)
     {
+        // A proper TLS session and login; the hostility starts after it.
+        static const DeviceIdentity identity = makeDeviceIdentity("hostile device");
+        static const Verifier verifier = makeVerifier(kPassword, kMinKdfIterations);
+        QString error;
+        auto link = TlsLink::server(fd, identity, &error);
+        if (!link || !link->handshake(3000, &error))
+            return;
         FrameReader reader;
         Frame f;
-        if (reader.read(fd, 3000, &f) != FrameReader::Result::Frame)
+        Hello hello;
+        if (deviceLogin(*link, reader, 3000, [](const QByteArray &) { return std::optional<Verifier>(verifier); }, {}, &hello)
+            != LoginOk)
             return;
-        ByteReader hello(f.payload);
-        const uint8_t mode = hello.u8();
-        hello.u8();
-        hello.u16();
-        const QByteArray cn = hello.bytes(kNonceSize);
-        const QByteArray user = hello.str(kMaxUserName);
-        const QByteArray sn = randomBytes(kNonceSize);
-        FrameHeader h;
-        h.type = uint16_t(Msg::Challenge);
-        sendAll(fd, encodeFrame(h, sn), 1000);
-        if (reader.read(fd, 3000, &f) != FrameReader::Result::Frame)
-            return;
-        const QByteArray key = passwordKey(kPassword);
-        ByteWriter res;
-        res.u32(LoginOk).bytes(deviceProof(key, cn, sn, user));
-        h.type = uint16_t(Msg::LoginResult);
-        sendAll(fd, encodeFrame(h, res.data()), 1000);
-        SessionCipher send(sessionSecret(key, cn, sn), false), recv(sessionSecret(key, cn, sn), false);
         auto push = [&](Msg type, uint8_t flags, uint32_t id, const QByteArray &payload) {
             FrameHeader out;
             out.type = uint16_t(type);
             out.flags = flags;
             out.requestId = id;
-            return sendAll(fd, mustSeal(type, mode) ? send.seal(out, payload) : encodeFrame(out, payload), 1000);
+            return link->send(encodeFrame(out, payload), 1000);
         };
         while (!m_stop) {
-            const auto rc = reader.read(fd, 20, &f);
+            const auto rc = reader.read(*link, 20, &f);
             if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
                 return;
             if (rc == FrameReader::Result::Frame) {
-                if ((f.header.flags & FlagSealed) && !recv.open(f))
-                    return;
                 const QByteArray answer = rng.bounded(2) ? shapedPayload(f.type(), rng) : randomPayload(rng);
                 if (f.header.requestId && !push(f.type(), FlagReply, f.header.requestId, answer))
                     return;

@@ -1,5 +1,6 @@
-// The device protocol's bounded reader, framing and session sealing.
+// The device protocol's bounded reader, framing, password verifier and login proofs.
 #include "protocol/bytes.h"
+#include "protocol/login.h"
 #include "protocol/wire.h"
 
 #include <QtTest/QtTest>
@@ -17,10 +18,10 @@ private slots:
     void decoderWaitsForWholeFrames();
     void decoderRefusesForeignAndOversizedHeaders_data();
     void decoderRefusesForeignAndOversizedHeaders();
-    void sealedFramesRoundTrip();
-    void tamperedOrReplayedFramesAreRefused();
-    void proofsDependOnPasswordAndNonces();
-    void passwordRecordsAreAlwaysSealed();
+    void verifierIsPbkdf2HmacSha256();
+    void proofsDependOnPasswordSaltNoncesAndSession();
+    void challengeBoundsAreChecked_data();
+    void challengeBoundsAreChecked();
 };
 
 void TestProtocol::readerNeverReadsPastTheEnd_data()
@@ -106,70 +107,66 @@ void TestProtocol::decoderRefusesForeignAndOversizedHeaders()
     QVERIFY(d.failed());
 }
 
-void TestProtocol::sealedFramesRoundTrip()
+void TestProtocol::verifierIsPbkdf2HmacSha256()
 {
-    const QByteArray secret(32, '\x11');
-    SessionCipher client(secret, true), device(secret, false);
-    FrameHeader h;
-    h.type = uint16_t(Msg::SetParam);
-    const QByteArray payload("password-bearing record");
-    const QByteArray wire = client.seal(h, payload);
-    QVERIFY(!wire.contains("password"));
-    FrameDecoder d;
-    d.feed(wire);
-    auto f = d.next();
-    QVERIFY(f);
-    QVERIFY(device.open(*f));
-    QCOMPARE(f->payload, payload);
-    // The other direction uses other keys.
-    const QByteArray back = device.seal(h, payload);
-    FrameDecoder d2;
-    d2.feed(back);
-    auto g = d2.next();
-    QVERIFY(g);
-    SessionCipher wrongSide(secret, false);
-    Frame copy = *g;
-    QVERIFY(!wrongSide.open(copy));
-    QVERIFY(client.open(*g));
+    // RFC 7914, section 11: PBKDF2-HMAC-SHA256 of "passwd" with salt "salt", one iteration.
+    QCOMPARE(passwordVerifier("passwd", "salt", 1).toHex(),
+             QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"));
+    const Verifier a = makeVerifier("admin123", kMinKdfIterations), b = makeVerifier("admin123", kMinKdfIterations);
+    QCOMPARE(a.salt.size(), kSaltSize);
+    QVERIFY(a.salt != b.salt); // a salt of its own per device
+    QVERIFY(a.key != b.key);
+    QCOMPARE(passwordVerifier("admin123", a.salt, a.iterations), a.key);
+    QVERIFY(passwordVerifier("admin123", a.salt, a.iterations + 1) != a.key);
 }
 
-void TestProtocol::tamperedOrReplayedFramesAreRefused()
+void TestProtocol::proofsDependOnPasswordSaltNoncesAndSession()
 {
-    const QByteArray secret(32, '\x22');
-    SessionCipher client(secret, true), device(secret, false);
-    FrameHeader h;
-    h.type = uint16_t(Msg::QueryParam);
-    QByteArray wire = client.seal(h, QByteArray(40, 'r'));
-    FrameDecoder d;
-    d.feed(wire);
-    Frame f = *d.next();
-    Frame tampered = f;
-    tampered.payload[3] = char(tampered.payload[3] ^ 1);
-    QVERIFY(!device.open(tampered));
-    Frame good = f;
-    QVERIFY(device.open(good));
-    Frame replay = f;
-    QVERIFY(!device.open(replay));
-}
-
-void TestProtocol::proofsDependOnPasswordAndNonces()
-{
-    const QByteArray cn(16, 'c'), sn(16, 's');
-    const QByteArray right = clientProof(passwordKey("admin123"), cn, sn, "admin");
+    const QByteArray cn(16, 'c'), sn(16, 's'), salt(16, 'a'), session(32, 'e');
+    const QByteArray key = passwordVerifier("admin123", salt, kMinKdfIterations);
+    const QByteArray right = clientProof(key, session, cn, sn, "admin");
     QCOMPARE(right.size(), kProofSize);
-    QVERIFY(right != clientProof(passwordKey("admin124"), cn, sn, "admin"));
-    QVERIFY(right != clientProof(passwordKey("admin123"), cn, QByteArray(16, 't'), "admin"));
-    QVERIFY(right != deviceProof(passwordKey("admin123"), cn, sn, "admin"));
-    QVERIFY(constantTimeEqual(right, clientProof(passwordKey("admin123"), cn, sn, "admin")));
+    QVERIFY(right != clientProof(passwordVerifier("admin124", salt, kMinKdfIterations), session, cn, sn, "admin"));
+    QVERIFY(right != clientProof(passwordVerifier("admin123", QByteArray(16, 'b'), kMinKdfIterations), session, cn, sn, "admin"));
+    QVERIFY(right != clientProof(key, session, cn, QByteArray(16, 't'), "admin"));
+    QVERIFY(right != clientProof(key, QByteArray(32, 'f'), cn, sn, "admin")); // another TLS session
+    QVERIFY(right != deviceProof(key, session, cn, sn, "admin"));
+    QVERIFY(constantTimeEqual(right, clientProof(key, session, cn, sn, "admin")));
 }
 
-void TestProtocol::passwordRecordsAreAlwaysSealed()
+void TestProtocol::challengeBoundsAreChecked_data()
 {
-    QVERIFY(mustSeal(Msg::SetParam, 0));
-    QVERIFY(mustSeal(Msg::QueryParam, 0));
-    QVERIFY(!mustSeal(Msg::GetDevInfo, 0));
-    QVERIFY(mustSeal(Msg::GetDevInfo, 1));
-    QVERIFY(!mustSeal(Msg::Hello, 1));
+    QTest::addColumn<uint32_t>("iterations");
+    QTest::addColumn<int>("saltSize");
+    QTest::addColumn<int>("trailing");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("usual") << kDefaultKdfIterations << kSaltSize << 0 << true;
+    QTest::newRow("fewest iterations") << kMinKdfIterations << 8 << 0 << true;
+    QTest::newRow("most iterations") << kMaxKdfIterations << kMaxSaltSize << 0 << true;
+    QTest::newRow("too few iterations") << kMinKdfIterations - 1 << kSaltSize << 0 << false;
+    QTest::newRow("too many iterations") << kMaxKdfIterations + 1 << kSaltSize << 0 << false;
+    QTest::newRow("zero iterations") << 0u << kSaltSize << 0 << false;
+    QTest::newRow("salt too short") << kDefaultKdfIterations << 7 << 0 << false;
+    QTest::newRow("salt too long") << kDefaultKdfIterations << kMaxSaltSize + 1 << 0 << false;
+    QTest::newRow("trailing bytes") << kDefaultKdfIterations << kSaltSize << 3 << false;
+}
+
+void TestProtocol::challengeBoundsAreChecked()
+{
+    QFETCH(uint32_t, iterations);
+    QFETCH(int, saltSize);
+    QFETCH(int, trailing);
+    QFETCH(bool, ok);
+    ByteWriter w;
+    w.bytes(QByteArray(kNonceSize, 'n')).u32(iterations).blob(QByteArray(saltSize, 's')).bytes(QByteArray(trailing, 'x'));
+    Challenge c;
+    QCOMPARE(parseChallenge(w.data(), &c), ok);
+    if (ok) {
+        QCOMPARE(c.iterations, iterations);
+        QCOMPARE(c.salt.size(), saltSize);
+    }
+    Challenge cut;
+    QVERIFY(!parseChallenge(w.data().left(kNonceSize + 2), &cut));
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -69,6 +69,8 @@ private slots:
     void factoryPasswordAsksForAChange_data();
     void factoryPasswordAsksForAChange();
     void secondFamilyDeviceComesOnline();
+    void changedCertificateIsRefusedUntilConfirmed_data();
+    void changedCertificateIsRefusedUntilConfirmed();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -362,6 +364,125 @@ void TestSessionEmulator::secondFamilyDeviceComesOnline()
     NAPI_SetTimeout(5000);
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
+}
+
+// The console pins a device's certificate at its first login (also a device stored before pins
+// existed) and keeps it with the device; another certificate is refused with a clear message and
+// no retries until the operator saves the device again in its modify dialog.
+void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::newRow("network family") << 0;
+    QTest::newRow("JSON family") << 1;
+}
+
+void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
+{
+    QFETCH(int, family);
+    // One device of either family behind the same few calls.
+    std::unique_ptr<Emulator> emu;
+    std::unique_ptr<orvadex::emu::JsonDevices> json;
+    quint16 port = 0;
+    if (family == 0) {
+        const uint16_t base = freePortRange();
+        QVERIFY(base != 0);
+        emu = startEmulator(base);
+        QVERIFY(emu);
+        port = quint16(base + 5);
+    } else {
+        orvadex::emu::JsonDeviceOptions options;
+        options.channels = 4;
+        options.stateDir = m_state.path();
+        json = std::make_unique<orvadex::emu::JsonDevices>(options);
+        QString error;
+        QVERIFY2(json->start(&error), qPrintable(error));
+        QCOMPARE(QZKAdapterInit(1, 1), 0);
+        port = json->port(0);
+    }
+    const auto fingerprint = [&] {
+        return QString::fromLatin1(emu ? emu->certificateFingerprint(5) : json->certificateFingerprint(0));
+    };
+    const auto sessions = [&] { return emu ? emu->sessionCount(5) : json->sessionCount(0); };
+
+    ZKDevice added;
+    added.Name = QStringLiteral("Pinned %1").arg(family);
+    added.Address = QStringLiteral("127.0.0.1");
+    added.Port = port;
+    added.User = QStringLiteral("admin");
+    added.Password = QStringLiteral("admin123");
+    added.ChannelNum = 4;
+    added.FactoryType = family;
+    QCOMPARE(ZKDeviceTable().addDevice(&added), 0);
+    ZKDevicesModel stored;
+    ZKDevice *d = stored.deviceById(added.ID);
+    QVERIFY(d);
+    QVERIFY(d->certificate.isEmpty()); // never logged in: nothing pinned yet
+    const QModelIndex row = stored.index(int(stored.devices().indexOf(d)), 1);
+
+    // The first login pins the certificate, in the device and with the stored device.
+    d->login();
+    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+    const QString first = fingerprint();
+    QVERIFY(first.startsWith(QLatin1String("SHA256:")));
+    QCOMPARE(d->certificate, first);
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(d->ID), first);
+    QVERIFY(stored.data(row, Qt::ToolTipRole).toString().contains(first));
+    d->logout(0);
+    {
+        ZKDevicesModel reloaded;
+        QCOMPARE(reloaded.deviceById(added.ID)->certificate, first);
+    }
+
+    // Another key on the device: refused with a clear message, no retries, nothing re-pinned.
+    emu ? emu->replaceCertificate(5) : json->replaceCertificate(0);
+    const QString renewed = fingerprint();
+    QVERIFY(renewed != first);
+    m_hooks->toasts.clear();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shows certificate.*%1.*instead of the pinned.*%2")
+                                                              .arg(renewed.mid(7, 16), first.mid(7, 16))));
+    d->login();
+    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, 30000);
+    QCOMPARE(d->lastMessage, uiText(3870));
+    QCOMPARE(m_hooks->toasts, QStringList{d->Name + uiText(3870)});
+    QTest::qWait(1500); // several reconnect intervals
+    QVERIFY(d->status() != ZKDevice::Online);
+    QCOMPARE(m_hooks->toasts.size(), 1);
+    QCOMPARE(sessions(), 0);
+    QCOMPARE(d->certificate, first);
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(d->ID), first);
+    QVERIFY(stored.data(row, Qt::ToolTipRole).toString().contains(renewed));
+    // Logging in again is refused the same way: only the operator can trust the new key.
+    d->pendingCertificate.clear();
+    d->login();
+    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, 30000);
+    QVERIFY(d->status() != ZKDevice::Online);
+
+    // The operator saves the device unchanged in its modify dialog: the new certificate is pinned
+    // and the device logs in.
+    ZKDevice edited;
+    edited = *d;
+    QCOMPARE(stored.modifyDevice(&edited), int(ZKDevicesModel::Modified));
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(d->ID), renewed);
+    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+    QCOMPARE(d->certificate, renewed);
+    QVERIFY(d->pendingCertificate.isEmpty());
+    QVERIFY(d->lastMessage.isEmpty());
+    QVERIFY(stored.data(row, Qt::ToolTipRole).toString().contains(renewed));
+    d->logout(0);
+
+    // A device whose pin went missing (stored before pins existed) is pinned at its next login.
+    QVERIFY(ZKDeviceTable().exec(QStringLiteral("DELETE FROM TDeviceCertificate WHERE DeviceID = ?"), {d->ID}, "test"));
+    {
+        ZKDevicesModel reloaded;
+        ZKDevice *old = reloaded.deviceById(added.ID);
+        QVERIFY(old->certificate.isEmpty());
+        old->login();
+        QTRY_COMPARE_WITH_TIMEOUT(old->status(), int(ZKDevice::Online), 30000);
+        QCOMPARE(ZKDeviceTable().pinnedCertificate(old->ID), renewed);
+        old->logout(0);
+    }
+    QVERIFY(ZKDeviceTable().deleteDevice(d));
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(added.ID), QString());
 }
 
 QTEST_MAIN(TestSessionEmulator)
