@@ -1,6 +1,6 @@
 #include "widget_menu_openvideo.h"
 
-#include "localvideosurface.h"
+#include "playback/widget_video.h"
 
 #include "common/appconfig.h"
 #include "common/model_msghelper.h"
@@ -162,7 +162,7 @@ void Widget_Menu_OpenVideo::buildForm()
     auto *top = new QHBoxLayout;
     top->setObjectName(QStringLiteral("horizontalLayout_4"));
     top->setSpacing(0);
-    m_surface = new LocalVideoSurface(this);
+    m_surface = new Widget_Video(this);
     m_surface->setObjectName(QStringLiteral("widget"));
     m_surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_surface->setMinimumSize(704, 470);
@@ -348,6 +348,7 @@ void Widget_Menu_OpenVideo::play(quint64 position)
     }
     m_fileHandle = handle;
     m_playInstance = request.instance;
+    m_surface->bind(m_fileHandle, m_playInstance);
     if (position != 0)
         QZKAdapterSetCurPlayedTime(m_fileHandle, m_playInstance, int(uint32_t(position)), int(uint32_t(position >> 32)));
     m_playState = Normal;

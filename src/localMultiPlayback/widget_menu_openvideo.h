@@ -5,7 +5,7 @@
 
 #include <QPoint>
 
-class LocalVideoSurface;
+class Widget_Video;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -39,7 +39,7 @@ public:
     QString timeLabelText() const;
     QListWidget *listWidget() const { return m_listWidget; }
     QSlider *videoSlider() const { return m_videoSlider; }
-    LocalVideoSurface *renderSurface() const { return m_surface; }
+    Widget_Video *renderSurface() const { return m_surface; }
     QToolButton *button(const QString &objectName) const;
 
 public slots:
@@ -100,7 +100,7 @@ private:
     QPoint m_currentPoint;
     bool m_moved = false;
 
-    LocalVideoSurface *m_surface = nullptr;
+    Widget_Video *m_surface = nullptr;
     QListWidget *m_listWidget = nullptr;
     QFrame *m_buttonPanel = nullptr;
     QSlider *m_videoSlider = nullptr;

@@ -4,7 +4,7 @@
 #include "device/sdk/zkevents.h"
 #include "device/session/devmsgdistributor.h"
 #include "localMultiPlayback/localfileplayback.h"
-#include "localMultiPlayback/localvideosurface.h"
+#include "playback/widget_video.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
 #include "media/recordfile.h"
 #include "media/testpatterngenerator.h"

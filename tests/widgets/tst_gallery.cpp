@@ -18,6 +18,8 @@
 #include "db/zkusersmodel.h"
 #include "db/zkusertable.h"
 #include "playback/widget_playback_grouptree.h"
+#include "playback/widget_playback_timectrl.h"
+#include "playback/widget_playback_video.h"
 #include "device/session/sessiontestsupport.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
@@ -59,7 +61,10 @@
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/widget_titlebar.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -560,6 +565,50 @@ QWidget *logPage()
     return page;
 }
 
+// A playback cell over its day ruler: the cell's bar narrow enough to fold tools into its menu,
+// the ruler with an alarm among plain recordings and the cell's pointer.
+QWidget *playbackCellAndRuler()
+{
+    auto *page = new QWidget;
+    page->resize(760, 440);
+    auto *ruler = new Widget_Playback_TimeCtrl(page, 4);
+    ruler->setWindowCount(4);
+    ruler->setGeometry(0, 306, 760, ruler->height());
+    static Widget_Playback_Video *current = nullptr;
+    current = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        auto *cell = new Widget_Playback_Video(page, &current, ruler);
+        cell->setCellIndex(i);
+        cell->setTitleText(uiText(1096) + QStringLiteral("0%1").arg(i + 1));
+        cell->setGeometry(i == 0 ? 0 : 470, 0, i == 0 ? 460 : 290, 300);
+        cell->setHasRecords(true);
+    }
+    const QDate day(2026, 3, 14);
+    for (int h = 0; h < 24; h += 2) {
+        RecordSegment s;
+        s.entry.start = QDateTime(day, QTime(h, 0), Qt::UTC);
+        s.entry.end = QDateTime(day, QTime(h + 1, 20), Qt::UTC);
+        s.entry.recordType = h == 8 ? 2 : 1;
+        s.colour = h == 8 ? 0xffff0000 : 0xff10aa10;
+        ruler->addRecord(0, s);
+        if (h % 4 == 0)
+            ruler->addRecord(1, s);
+    }
+    ruler->setPlaying(0, true, false);
+    ruler->setPlayTime(0, 9, 30, 0, false);
+    return page;
+}
+
+void showPlaybackBars(QWidget *page)
+{
+    for (auto *cell : page->findChildren<Widget_Playback_Video *>()) {
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), cell->mapToGlobal(QPointF(10, 10)));
+        QApplication::sendEvent(cell, &enter);
+    }
+    if (auto *first = page->findChildren<Widget_Playback_Video *>().value(0))
+        first->setSelected(true);
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -589,6 +638,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
         {QStringLiteral("layout_chooser"), [] { return new Widget_MainView_LayoutMenu; }},
         {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},
+        {QStringLiteral("playback_cell_ruler"), playbackCellAndRuler, showPlaybackBars},
         {QStringLiteral("mainwindow_menus"), mainWindowMenus},
         {QStringLiteral("live_menus"), liveMenus},
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},

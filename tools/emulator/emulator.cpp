@@ -59,6 +59,7 @@ constexpr int kAlarmMaskSize = 104;
 constexpr int kLogEntrySize = 128;
 // Byte of the device information that says the device answers log queries.
 constexpr int kLogQuerySupportedByte = 286;
+constexpr int kSpeedControlByte = 282;
 constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
@@ -132,6 +133,7 @@ struct Device
     Fault fault = Fault::None;
     QList<PtzCall> ptz;
     QList<int> simpleCmds;
+    QList<int> playControls;
     DevSearchRecord search{};
     QByteArray firmware;
     int sessions = 0;
@@ -475,6 +477,13 @@ QList<int> Emulator::simpleCommands(int device) const
     return dev.simpleCmds;
 }
 
+QList<int> Emulator::playControls(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.playControls;
+}
+
 DevSearchRecord Emulator::searchRecord(int device) const
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -513,6 +522,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::LoginAccepted] = 1;
     b[kLogQuerySupportedByte] = 1;
     b[di::VisibleChannels] = 1;
+    b[kSpeedControlByte] = uint8_t(dev.spec.speedControl);
     r::setU32At(b, di::Word416, 1u << 11);
     return info;
 }
@@ -702,6 +712,7 @@ private:
     }
     bool startStream(const Frame &f);
     bool startPlayback(const Frame &f, uint32_t id, int channel);
+    void notePlayControl(int level);
     bool reply(const Frame &req, uint32_t status, const QByteArray &body = {})
     {
         ByteWriter w;
@@ -1333,6 +1344,9 @@ bool Connection::handle(Frame &f)
         case 3:
             m_playback.replay(id);
             return sendBatch(id, PlaybackStreams::kFirstBatch);
+        case 4:
+            notePlayControl(int(value));
+            return true; // the player keeps its own pace; the device only notes the level
         default:
             return true; // speed and pause are the player's; the device keeps sending on request
         }
@@ -1345,6 +1359,12 @@ bool Connection::handle(Frame &f)
 }
 
 } // namespace
+
+void Connection::notePlayControl(int level)
+{
+    std::lock_guard lock(m_dev->mutex);
+    m_dev->playControls << level;
+}
 
 // Remote playback: after the common part, the start and end time records and a flag byte.
 // The recording plays the channel's sub stream over the asked range.

@@ -49,6 +49,7 @@ struct DeviceSpec
     bool zeroChannel = false;
     bool factoryPassword = false; // the device asks for a password change (byte 173)
     bool oldTimeRecord = false;   // the device time (parameter 524) in the older 72-byte form
+    int speedControl = 0;         // playback speed control (byte 282): 0 none, 1 one level, 2 levels 1 to 4
     QByteArray user;              // empty: the emulator's user
     QByteArray password;          // empty: the emulator's password
     QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
@@ -122,6 +123,7 @@ public:
     QByteArray certificateFingerprint(int device) const;
     void replaceCertificate(int device);
     QList<int> simpleCommands(int device) const;  // message codes of the simple commands seen
+    QList<int> playControls(int device) const;    // speed-control levels asked of playback streams
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;

@@ -1,0 +1,457 @@
+// A playback cell against the device emulator: a searched day fills the cell's row of the time
+// line, a click on the ruler plays the day from there, and the cell pauses, runs faster with the
+// device's speed control, zooms, captures and records; the played time follows the ruler, the
+// picture opens as an image and the recording opens in the local player and in libavformat with
+// the duration that was played. Stopping while recording, zoomed and with sound on ends all three
+// first.
+#include "common/appconfig.h"
+#include "common/appidentity.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
+#include "device/session/zkdevice.h"
+#include "emulator.h"
+#include "liveview/livesupport.h"
+#include "localMultiPlayback/widget_menu_openvideo.h"
+#include "net/zknet.h"
+#include "playback/recordsegment.h"
+#include "playback/widget_playback_timectrl.h"
+#include "playback/widget_playback_video.h"
+#include "playback/widget_video.h"
+#include "protocol/bytes.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+const QDate kDay(2026, 3, 14);
+constexpr int kChannels = 4;
+
+struct Notices
+{
+    QList<QPair<QString, int>> list;
+    Notices()
+    {
+        LiveNotice::setSink([this](const QString &t, int k) { list.append({t, k}); });
+    }
+    ~Notices() { LiveNotice::setSink(nullptr); }
+    QString lastOfKind(int kind) const
+    {
+        for (auto it = list.crbegin(); it != list.crend(); ++it)
+            if (it->second == kind)
+                return it->first;
+        return {};
+    }
+};
+
+// Collects the entries of a day search, which arrive before the search call returns.
+class SearchSink : public QObject
+{
+public:
+    QList<RecordFileEntry> entries;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) != ZKEvent::RecordEntry)
+            return;
+        RecordFileEntry e;
+        if (RecordFileEntry::fromBytes(static_cast<QDevDataEvent *>(event)->payload(), &e))
+            entries << e;
+    }
+};
+
+void putTime(uint8_t *p, const QDateTime &t)
+{
+    p[0] = uint8_t(t.date().year() & 0xFF);
+    p[1] = uint8_t(t.date().year() >> 8);
+    p[2] = uint8_t(t.date().month());
+    p[3] = uint8_t(t.date().day());
+    p[4] = uint8_t(t.time().hour());
+    p[5] = uint8_t(t.time().minute());
+    p[6] = uint8_t(t.time().second());
+}
+
+// Duration in microseconds as libavformat reads the file, or -1.
+qint64 avDuration(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
+        return -1;
+    qint64 d = -1;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
+        d = ctx->duration;
+    avformat_close_input(&ctx);
+    return d;
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestPlaybackCellEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void dayPlaysFromAClickedTime();
+    void pausesAndRunsFasterWithTheDevice();
+    void zoomFollowsTheDraggedRectangle();
+    void captureOpensAsAnImage();
+    void recordingOpensWithThePlayedDuration();
+    void stopEndsRecordingZoomAndSoundFirst();
+    void endOfTheDayStopsTheCell();
+
+private:
+    void startAt(const QTime &time);
+    qint64 playedUs() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<ZKDevice> m_device;
+    std::unique_ptr<ZKGroupDevice> m_groupDevice;
+    QList<ZKGroupChannel *> m_channels;
+    std::unique_ptr<QWidget> m_page;
+    Widget_Playback_TimeCtrl *m_ruler = nullptr;
+    Widget_Playback_Video *m_cell = nullptr;
+    Widget_Playback_Video *m_current = nullptr;
+};
+
+void TestPlaybackCellEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    initAppIdentity(QCoreApplication::applicationFilePath());
+    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    AppConfig *config = AppConfig::instance();
+    QVERIFY(config);
+    config->picturePath.setValue(m_dir.filePath(QStringLiteral("pictures")));
+    config->videoPath.setValue(m_dir.filePath(QStringLiteral("videos")));
+    config->recordType.setValue(2); // MP4, which libavformat reads back
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetTimeout(10000); // a loaded machine with sanitizers answers slowly
+
+    orvadex::emu::Options options;
+    options.devices = 1;
+    m_emu = std::make_unique<Emulator>(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.name = "playback";
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    spec.speedControl = 2;
+    m_emu->setSpec(0, spec);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+    m_device = std::make_unique<ZKDevice>();
+    m_device->ID = 900;
+    m_device->Name = QStringLiteral("Playback");
+    m_device->Address = QStringLiteral("127.0.0.1");
+    m_device->Port = m_emu->port(0);
+    m_device->User = QStringLiteral("admin");
+    m_device->Password = QStringLiteral("admin123");
+    m_device->ChannelNum = kChannels;
+    m_groupDevice = std::make_unique<ZKGroupDevice>(m_device.get(), 0, nullptr);
+    m_groupDevice->ID = 9000;
+    for (int c = 0; c < kChannels; ++c) {
+        auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), m_groupDevice->ID, ushort(c),
+                                      m_groupDevice.get());
+        ch->ID = m_groupDevice->ID + c + 1;
+        ch->setDevice(m_device.get());
+        m_groupDevice->channels().append(ch);
+        m_channels << ch;
+    }
+    m_device->login();
+    QVERIFY(QTest::qWaitFor([&] { return m_device->status() == ZKDevice::Online; }, 30000));
+    auto *user = new ZKUser;
+    user->ID = 1;
+    user->Type = ZKUser::SuperUser;
+    Model_ServiceLocator::setCurUser(user);
+}
+
+void TestPlaybackCellEmulator::cleanupTestCase()
+{
+    Model_ServiceLocator::setCurUser(nullptr);
+    m_device->logout(0);
+    m_groupDevice.reset();
+    m_device.reset();
+    m_emu->stop();
+    QZKAdapterRelease();
+}
+
+void TestPlaybackCellEmulator::init()
+{
+    m_page = std::make_unique<QWidget>();
+    m_page->resize(1000, 460);
+    m_ruler = new Widget_Playback_TimeCtrl(m_page.get(), 4);
+    m_ruler->setWindowCount(4);
+    m_ruler->setGeometry(0, 320, 1000, m_ruler->height());
+    m_current = nullptr;
+    m_cell = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
+    m_cell->setGeometry(0, 0, 400, 300);
+    m_cell->setCellIndex(1);
+    m_cell->setChannel(m_channels[2]);
+    m_cell->setSearchDate(kDay);
+    m_page->show();
+
+    // The day search of the cell's channel fills its row.
+    SearchSink sink;
+    RecordQueryRequest q;
+    q.word0 = 101;
+    orvadex::proto::putU32(q.query, 2);
+    putTime(q.query + 4, QDateTime(kDay, QTime(0, 0), Qt::UTC));
+    putTime(q.query + 12, QDateTime(kDay, QTime(23, 59, 59), Qt::UTC));
+    orvadex::proto::putU32(q.query + 20, uint32_t(-1));
+    q.userValue = 1;
+    q.receiver = &sink;
+    QCOMPARE(QZKAdapterQueryRecordEx(m_device->session(), &q, 0), 0);
+    QCOMPARE(sink.entries.size(), 24);
+    for (const RecordFileEntry &e : sink.entries) {
+        RecordSegment s;
+        s.colour = e.recordType == 4 ? 0xffff0000 : 0xff10aa10;
+        s.entry = e;
+        m_ruler->addRecord(1, s);
+    }
+    m_cell->setHasRecords(true);
+    // The page's seek: a stopped cell starts, then moves to the chosen time.
+    connect(m_ruler, &Widget_Playback_TimeCtrl::SendChangePos, m_cell, [this](QTime t, int row) {
+        if (row != m_cell->cellIndex())
+            return;
+        if (m_cell->playMode() == Widget_Playback_Video::QPLAY_MODE_STOP)
+            m_cell->play();
+        m_cell->ChangePlayTime(t.hour(), t.minute(), t.second());
+    });
+}
+
+void TestPlaybackCellEmulator::cleanup()
+{
+    if (m_cell && m_cell->playRecord())
+        m_cell->stop();
+    m_page.reset();
+    m_cell = nullptr;
+    m_ruler = nullptr;
+}
+
+qint64 TestPlaybackCellEmulator::playedUs() const
+{
+    return m_cell->playRecord() ? QZKAdapterGetCurPlayedTime(m_device->session(), m_cell->playRecord()->instance, 0, 0) : 0;
+}
+
+// Clicks the cell's row of the ruler at the time and waits until the picture plays from there.
+void TestPlaybackCellEmulator::startAt(const QTime &time)
+{
+    const int x = 80 + m_ruler->xOfSeconds(time.msecsSinceStartOfDay() / 1000);
+    const QTime clicked = m_ruler->timeAt(x);
+    QVERIFY(qAbs(clicked.secsTo(time)) < 120);
+    const QPoint at(x, 30 + 25 * 1 + 12);
+    sendMouse(m_ruler, QEvent::MouseButtonPress, at);
+    sendMouse(m_ruler, QEvent::MouseButtonRelease, at);
+    QVERIFY(m_cell->playRecord());
+    QCOMPARE(m_cell->playMode(), int(Widget_Playback_Video::QPLAY_MODE_NORMAL));
+    const qint64 from = QDateTime(kDay, clicked, Qt::UTC).toMSecsSinceEpoch() * 1000;
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from - 2000000 && m_cell->videoSurface()->hasPicture(); }, 30000));
+}
+
+void TestPlaybackCellEmulator::dayPlaysFromAClickedTime()
+{
+    startAt(QTime(10, 5));
+    QVERIFY(m_cell->videoSurface()->isPlaying());
+    QCOMPARE(m_channels[2]->playbackState(), int(ZKGroupChannel::StateStreaming));
+    QVERIFY(m_ruler->isPlaying(1));
+    // The title clock moves the cell's pointer on the ruler with the played time.
+    QVERIFY(QTest::qWaitFor([&] {
+        const QTime t = m_ruler->playTime(1);
+        return t.isValid() && t >= QTime(10, 4, 55) && t < QTime(10, 20);
+    }, 15000));
+    QVERIFY(m_cell->clockText().startsWith(QStringLiteral("2026-03-14 10:")));
+    const QTime first = m_ruler->playTime(1);
+    QVERIFY(QTest::qWaitFor([&] { return m_ruler->playTime(1) > first; }, 15000));
+    m_cell->stop();
+    QCOMPARE(m_cell->playMode(), 2);
+    QVERIFY(!m_ruler->isPlaying(1));
+    QCOMPARE(m_cell->clockText(), QStringLiteral("0000-00-00 00:00:00"));
+    QVERIFY(!m_cell->videoSurface()->isPlaying());
+    QCOMPARE(m_channels[2]->playbackState(), int(ZKGroupChannel::StateOnline));
+}
+
+void TestPlaybackCellEmulator::pausesAndRunsFasterWithTheDevice()
+{
+    startAt(QTime(11, 2));
+    QCOMPARE(m_cell->speedCtrlKind(), 2);
+    m_cell->button(QStringLiteral("pause"))->click();
+    QCOMPARE(m_cell->playMode(), 3);
+    QVERIFY(m_cell->button(QStringLiteral("play"))->isEnabled());
+    QVERIFY(!m_cell->button(QStringLiteral("pause"))->isEnabled());
+    // Paused, the played time stands still (a picture on its way may still land).
+    QTest::qWait(800);
+    const qint64 held = playedUs();
+    QTest::qWait(1500);
+    QCOMPARE(playedUs(), held);
+
+    const int before = int(m_emu->playControls(0).size());
+    m_cell->fast();
+    QCOMPARE(m_cell->playMode(), 16);
+    QVERIFY(m_cell->devSpeedCtrl());
+    QCOMPARE(m_cell->speedLevel(), 1);
+    m_cell->fast();
+    QCOMPARE(m_cell->playMode(), 17);
+    QCOMPARE(m_cell->speedLevel(), 2);
+    m_cell->slow();
+    QCOMPARE(m_cell->playMode(), 16);
+    m_cell->slow();
+    QCOMPARE(m_cell->playMode(), 1);
+    QVERIFY(!m_cell->devSpeedCtrl());
+    QCOMPARE(m_cell->speedLevel(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_emu->playControls(0).size() >= before + 4; }, 10000));
+    QCOMPARE(m_emu->playControls(0).mid(before), (QList<int>{1, 2, 1, 0}));
+    // Slow speeds are the player's own: the device hears nothing.
+    m_cell->slow();
+    QCOMPARE(m_cell->playMode(), 4);
+    QTest::qWait(300);
+    QCOMPARE(m_emu->playControls(0).size(), before + 4);
+    // Play resumes normal speed; the picture goes on from where it was.
+    m_cell->play();
+    QCOMPARE(m_cell->playMode(), 1);
+    const qint64 resumed = playedUs();
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() > resumed; }, 15000));
+    QVERIFY(playedUs() < QDateTime(kDay, QTime(11, 20), Qt::UTC).toMSecsSinceEpoch() * 1000);
+    m_cell->single();
+    QCOMPARE(m_cell->playMode(), 48);
+}
+
+void TestPlaybackCellEmulator::zoomFollowsTheDraggedRectangle()
+{
+    startAt(QTime(12, 3));
+    m_cell->zoom();
+    QVERIFY(m_cell->isZoom());
+    QWidget *surface = m_cell->videoSurface();
+    sendMouse(surface, QEvent::MouseButtonPress, {40, 30});
+    sendMouse(surface, QEvent::MouseMove, {42, 31}); // within 3 pixels: no selection yet
+    sendMouse(surface, QEvent::MouseMove, {240, 150});
+    sendMouse(surface, QEvent::MouseButtonRelease, {240, 150});
+    QCOMPARE(m_cell->viewRect(), QRect(QPoint(40, 30), QPoint(240, 150)));
+    // A second drag maps into the part shown now.
+    const QSize s = surface->size();
+    sendMouse(surface, QEvent::MouseButtonPress, {0, 0});
+    sendMouse(surface, QEvent::MouseMove, {s.width() / 2, s.height() / 2});
+    sendMouse(surface, QEvent::MouseButtonRelease, {s.width() / 2, s.height() / 2});
+    QCOMPARE(m_cell->viewRect().topLeft(), QPoint(40, 30));
+    QVERIFY(qAbs(m_cell->viewRect().width() - 100) <= 1);
+    // A plain click shows the whole picture again.
+    sendMouse(surface, QEvent::MouseButtonPress, {20, 20});
+    sendMouse(surface, QEvent::MouseButtonRelease, {20, 20});
+    QVERIFY(m_cell->viewRect().isNull());
+    m_cell->zoom();
+    QVERIFY(!m_cell->isZoom());
+}
+
+void TestPlaybackCellEmulator::captureOpensAsAnImage()
+{
+    Notices notices;
+    startAt(QTime(13, 10));
+    m_cell->capture();
+    const QString path = notices.lastOfKind(1);
+    QVERIFY2(!path.isEmpty(), "no picture notice");
+    QVERIFY(path.endsWith(QStringLiteral(".png")));
+    // Named after the played time, not the wall clock.
+    QVERIFY2(QFileInfo(path).fileName().contains(QStringLiteral("20260314")), qPrintable(path));
+    QImage picture(path);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), QSize(352, 288));
+}
+
+void TestPlaybackCellEmulator::recordingOpensWithThePlayedDuration()
+{
+    Notices notices;
+    startAt(QTime(14, 1));
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    const qint64 from = playedUs();
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 4000000; }, 30000));
+    m_cell->record();
+    const qint64 played = playedUs() - from;
+    QVERIFY(!m_cell->isRecording());
+    const QString path = notices.lastOfKind(2);
+    QCOMPARE(path, m_cell->recordFile());
+    QVERIFY(path.endsWith(QStringLiteral(".mp4")));
+    QVERIFY(QFileInfo(path).size() > 0);
+    const qint64 duration = avDuration(path);
+    QVERIFY2(duration > 0, qPrintable(path));
+    QVERIFY2(qAbs(duration - played) <= 1500000, qPrintable(QStringLiteral("%1 against %2").arg(duration).arg(played)));
+    m_cell->stop();
+
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    player.resize(866, 547);
+    player.show();
+    player.openFile(path, 0);
+    QVERIFY(player.isFileOpen());
+    QVERIFY(qAbs(qint64(player.duration()) - duration) <= 1000000);
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+    player.closeRsp();
+}
+
+void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
+{
+    Notices notices;
+    startAt(QTime(15, 4));
+    m_cell->record();
+    m_cell->zoom();
+    m_cell->sound();
+    QVERIFY(m_cell->isRecording() && m_cell->isZoom() && m_cell->isSoundOn() && m_cell->isSoundOwner());
+    QCOMPARE(m_cell->button(QStringLiteral("sound"))->icon().cacheKey() != 0, true);
+    const qint64 from = playedUs();
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, 30000));
+    QSignalSpy stopped(m_cell, &Widget_Playback_Video::playStatusChanged);
+    QSignalSpy sound(m_cell, &Widget_Playback_Video::soundStateChanged);
+    m_cell->stop();
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(stopped[0][0].toBool(), false);
+    QVERIFY(sound.size() >= 1);
+    QVERIFY(!m_cell->isRecording() && !m_cell->isZoom() && !m_cell->isSoundOn() && !m_cell->isSoundOwner());
+    // The recording was closed before the player went: a whole file with its notice.
+    const QString path = notices.lastOfKind(2);
+    QCOMPARE(path, m_cell->recordFile());
+    QVERIFY(avDuration(path) > 1000000);
+    QVERIFY(!m_cell->playRecord());
+}
+
+void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()
+{
+    QSignalSpy stopped(m_cell, &Widget_Playback_Video::playStatusChanged);
+    startAt(QTime(16, 1));
+    // The page's seek moves the cell to the day's last seconds; the end of the records stops it.
+    m_cell->ChangePlayTime(23, 59, 54);
+    QVERIFY(QTest::qWaitFor([&] { return m_cell->playMode() == 2; }, 30000));
+    QVERIFY(!m_cell->playRecord());
+    QCOMPARE(stopped.last()[0].toBool(), false);
+    QVERIFY(!m_ruler->isPlaying(1));
+}
+
+QTEST_MAIN(TestPlaybackCellEmulator)
+#include "tst_playbackcellemulator.moc"
