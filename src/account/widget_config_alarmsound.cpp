@@ -78,6 +78,7 @@ widget_config_alarmsound::widget_config_alarmsound(QWidget *parent)
         box->setNameFilter(uiText(kNameFilterText));
         button->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("config-horn"))));
         button->setIconSize(QSize(18, 18));
+        button->setFixedSize(30, 25);
     }
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(RowCount, 1);

@@ -116,11 +116,13 @@ Widget_Config_File::Widget_Config_File(QWidget *parent)
     unitLabel->setObjectName(QStringLiteral("label"));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 0);
+    // The labels' fixed width and the boxes' take nearly all of the page's 600 pixels.
+    column->setContentsMargins(12, 16, 8, 0);
     column->setSpacing(10);
     const auto row = [column](QWidget *label, QWidget *field) {
         auto *line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
         line->addWidget(label);
         line->addWidget(field);
         line->addStretch(1);
@@ -132,6 +134,7 @@ Widget_Config_File::Widget_Config_File(QWidget *parent)
                                            std::tuple{m_recordTypeRow, recordTypeLabel, static_cast<QWidget *>(m_recordTypeBox)}}) {
         auto *line = new QHBoxLayout(container);
         line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
         field->setParent(container);
         line->addWidget(label);
         line->addWidget(field);
