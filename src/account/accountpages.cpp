@@ -1,6 +1,7 @@
 #include "accountpages.h"
 
 #include "widget_accountmanagement.h"
+#include "widget_config.h"
 
 #include "mainwindow/mainwindow_featurepages.h"
 
@@ -18,4 +19,8 @@ void registerAccountPages()
             account->setBaseWindow(window);
     };
     FeaturePages::registerKind(page);
+
+    FeatureDialogs::Dialog settings;
+    settings.create = [] { return static_cast<Widget_DialogBase *>(new Widget_Config(nullptr)); };
+    FeatureDialogs::registerDialog(FeatureDialogs::Settings, settings);
 }

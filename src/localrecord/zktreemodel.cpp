@@ -406,6 +406,13 @@ void ZKTreeModel::delRecordFile(ZKLocalRecordFileInfo *info)
         m_channelFiles.erase(it);
 }
 
+void ZKTreeModel::recordVideoFilePathChange()
+{
+    beginResetModel();
+    loadRecordFiles();
+    endResetModel();
+}
+
 int ZKTreeModel::countRecordFiles(const QStringList &paths) const
 {
     QMutexLocker lock(&m_mutex);

@@ -95,6 +95,8 @@ public:
 public slots:
     void addRecordFile(ZKLocalRecordFileInfo *info);
     void delRecordFile(ZKLocalRecordFileInfo *info);
+    // The view-recording folder changed (settings saved): the channels' files are read again.
+    void recordVideoFilePathChange();
 
 signals:
     // The current save path was dropped; the recording engine chooses again.

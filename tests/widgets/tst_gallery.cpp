@@ -6,6 +6,7 @@
 #include "account/widget_account_lock.h"
 #include "account/widget_account_login.h"
 #include "account/widget_accountmanagement.h"
+#include "account/widget_config.h"
 #include "account/zkrightlistwidget.h"
 #include "common/appconfig.h"
 #include "common/iconrequests.h"
@@ -609,6 +610,11 @@ void showPlaybackBars(QWidget *page)
         first->setSelected(true);
 }
 
+void showSettingsPage(QWidget *frame, int page)
+{
+    frame->findChild<Widget_Config *>()->pageList()->setCurrentRow(page);
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -635,6 +641,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("account_user_editor"), userEditor, uncheckOneChannel},
         {QStringLiteral("account_user_editor_add"), newUserEditor},
         {QStringLiteral("rights_tree"), rightsTree},
+        {QStringLiteral("settings_general"), [] { return inFrame(new Widget_Config, uiText(1330)); }},
+        {QStringLiteral("settings_file"), [] { return inFrame(new Widget_Config, uiText(1330)); }, [](QWidget *w) { showSettingsPage(w, Widget_Config::FilePage); }},
+        {QStringLiteral("settings_alarmsound"), [] { return inFrame(new Widget_Config, uiText(1330)); }, [](QWidget *w) { showSettingsPage(w, Widget_Config::AlarmSoundPage); }},
         {QStringLiteral("group_name_input"), [] { return inFrame(new Widget_Device_Group_Input(QStringLiteral("Lobby")), uiText(159)); }},
         {QStringLiteral("layout_chooser"), [] { return new Widget_MainView_LayoutMenu; }},
         {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},
