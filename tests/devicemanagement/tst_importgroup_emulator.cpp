@@ -23,8 +23,10 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "emulator.h"
+#include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
 #include "net/zknet.h"
 #include "widgets/dialog_base.h"
 #include "widgets/groupview.h"
@@ -181,6 +183,7 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     // The live view of the first channel of each device.
     ZKVideoScreen grid;
     grid.resize(800, 600);
+    grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1)); // 2 x 2
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QList<ZKGroupChannel *> shown;
@@ -194,9 +197,14 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     for (ZKGroupChannel *channel : shown)
         QTRY_COMPARE_WITH_TIMEOUT(channel->liveState(), int(ZKGroupChannel::StateStreaming), 30000);
     QCOMPARE(grid.getOpenedVideoCount(), kDemoDevices);
-    QImage picture;
-    QTRY_VERIFY_WITH_TIMEOUT((picture = grid.grab().toImage(), pictureHasContent(picture, 4)), 20000);
-    QTest::qWait(1500); // a few frames more, so every pane shows its picture
+    auto withPicture = [&grid] {
+        int n = 0;
+        for (PreviewVideoFrame *p : grid.panes())
+            n += p->channel() && pictureHasContent(p->previewVideo()->videoScreen()->picture(), 7) ? 1 : 0;
+        return n;
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return withPicture() == kDemoDevices; }, 30000), qPrintable(QString::number(withPicture())));
+    QTest::qWait(300); // every pane draws its newest picture
     QVERIFY(grid.grab().toImage().save(galleryFolder() + QStringLiteral("/import_group_live.png")));
     grid.stopAllPreview();
 }
