@@ -16,9 +16,13 @@
 #include "device/alarmui/alarmpages.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "device/sdk/qzkadapter.h"
+#include "net/zknet.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
+#include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
+#include "liveview/liveforcedpassword.h"
 #include "liveview/liveviewpages.h"
 #include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
@@ -136,6 +140,13 @@ int run(CSingleApp &app)
 
     QZKAdapterPreInit();
     QZKAdapterInit(0, 1);
+    // Where the LAN search asks ("host:port"); ./run points it at the bundled emulator, which
+    // answers on loopback where a broadcast never arrives.
+    if (const QByteArray target = qgetenv("ORVADEX_SEARCH_TARGET"); !target.isEmpty()) {
+        const QList<QByteArray> parts = target.split(':');
+        if (parts.size() == 2)
+            ZKNetSetSearchTarget(parts.at(0).constData(), parts.at(1).toInt(), 0);
+    }
 
     Model_ServiceLocator locator;
     locator.createBaseModels();
@@ -185,6 +196,8 @@ int run(CSingleApp &app)
     registerLogPages();
     registerLiveViewPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
+    registerImportGroupPages();
+    Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {
         Window_Main window;

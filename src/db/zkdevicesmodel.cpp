@@ -1,4 +1,6 @@
 #include "zkdevicesmodel.h"
+
+#include <algorithm>
 #include "common/zklogcategories.h"
 
 #include "zkcuruserright.h"
@@ -152,6 +154,40 @@ QVariant ZKDevicesModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
         return m_headers.at(section);
     return {};
+}
+
+void ZKDevicesModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    auto key = [column](const ZKDevice *d) -> QVariant {
+        switch (column) {
+        case 0: return d->status();
+        case 1: return d->Name;
+        case 2: return d->Address;
+        case 3: return d->Port;
+        default: return d->ChannelNum;
+        }
+    };
+    auto less = [&key](const ZKDevice *a, const ZKDevice *b) {
+        return QVariant::compare(key(a), key(b)) == QPartialOrdering::Less;
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<const ZKDevice *> owners;
+    for (const QModelIndex &i : before)
+        owners << (i.row() < m_devices.size() ? m_devices.at(i.row()) : nullptr);
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(m_devices.begin(), m_devices.end(), less);
+    else
+        std::stable_sort(m_devices.begin(), m_devices.end(), [&less](const ZKDevice *a, const ZKDevice *b) { return less(b, a); });
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = owners.at(i) ? int(m_devices.indexOf(owners.at(i))) : -1;
+        after << (row < 0 ? QModelIndex() : index(row, before.at(i).column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Orders the devices by a column (status, name, address, port, channels), stably.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void reload();
     void loginAll();

@@ -1,5 +1,6 @@
 #include "widget_devicemanagement.h"
 
+#include "deviceaddresskind.h"
 #include "widget_device_add.h"
 #include "widget_device_online.h"
 
@@ -39,6 +40,8 @@ constexpr int kDeleteQuestion = 943;
 constexpr int kDeviceListTitle = 944;
 constexpr int kNotOnlineText = 945;
 constexpr int kSearchFamilies = -1;
+// A device ID shorter than this is not a full one: such a device is added by its address.
+constexpr int kMinDeviceIdLength = 10;
 
 std::function<Widget_DeviceManagement::RemoteConfigRunner()> &remoteConfigSource()
 {
@@ -91,6 +94,11 @@ void Widget_DeviceManagement::setDialogRunner(DialogRunner runner)
     dialogRunner() = std::move(runner);
 }
 
+Widget_DeviceManagement::RemoteConfigRunner Widget_DeviceManagement::remoteConfigRunner()
+{
+    return currentRunner();
+}
+
 int Widget_DeviceManagement::run(Dialog_Base *dialog)
 {
     dialog->activateWindow();
@@ -130,6 +138,8 @@ Widget_DeviceManagement::Widget_DeviceManagement(QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(false);
+    // No column sorts until the operator clicks a header: the devices keep their stored order.
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->verticalHeader()->hide();
@@ -305,20 +315,31 @@ void Widget_DeviceManagement::remoteConfiguration()
 
 void Widget_DeviceManagement::showOnlineDevice()
 {
+    addFoundDevices(this, kDeviceListTitle, kAddText);
+}
+
+void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, int addTitle)
+{
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
     if (!devices)
         return;
     auto *search = new Widget_Device_Online(kSearchFamilies);
-    Dialog_Base searchDialog(search, uiText(kDeviceListTitle), this);
+    Dialog_Base searchDialog(search, uiText(searchTitle), parent);
     const int found = run(&searchDialog);
     const QList<ZKDevice *> chosen = search->selectedDevices;
+    // Login type 0 logs in by the device ID the search reported, when it is a full one.
+    const bool byId = search->loginType == 0;
+    auto idOf = [byId](const ZKDevice *one) {
+        return byId && one->searchText.size() >= kMinDeviceIdLength ? one->searchText : QString();
+    };
     if (found == ResultAccept && !chosen.isEmpty()) {
         auto *form = new Widget_Device_Add(nullptr, nullptr, 1);
-        Dialog_Base addDialog(form, uiText(kAddText), this);
+        Dialog_Base addDialog(form, uiText(addTitle), parent);
         if (chosen.size() == 1) {
             ZKDevice *one = chosen.first();
             form->batchMode = 0;
-            form->setAddressText(one->Address);
+            const QString id = idOf(one);
+            form->setAddressText(id.isEmpty() ? one->Address : id);
             form->setPortValue(one->Port);
             form->setChannelCount(int(one->ChannelNum));
             form->setFactoryIndex(one->FactoryType, true);
@@ -335,26 +356,27 @@ void Widget_DeviceManagement::showOnlineDevice()
         // The device the form filled is not used: the found devices carry what the search saw.
         delete addDialog.resultObject();
         if (result == ResultAccept) {
-            if (chosen.size() == 1) {
-                ZKDevice *one = chosen.first();
-                one->Name = form->nameText();
+            QList<ZKDevice *> copies;
+            for (ZKDevice *one : chosen) {
                 one->User = form->userText();
                 one->Password = form->passwordText();
+                if (chosen.size() == 1)
+                    one->Name = form->nameText();
+                else
+                    one->Name += one->Address + QLatin1Char(':') + QString::number(one->Port);
                 auto *device = new ZKDevice;
                 *device = *one;
-                devices->addDevice(device, true);
-            } else {
-                QList<ZKDevice *> copies;
-                for (ZKDevice *one : chosen) {
-                    one->User = form->userText();
-                    one->Password = form->passwordText();
-                    one->Name += one->Address + QLatin1Char(':') + QString::number(one->Port);
-                    auto *device = new ZKDevice;
-                    *device = *one;
-                    copies.append(device);
+                const QString id = idOf(one);
+                if (!id.isEmpty()) {
+                    device->Address = id;
+                    device->IDType = deviceAddressKind(id);
                 }
-                devices->addDevices(copies);
+                copies.append(device);
             }
+            if (copies.size() == 1)
+                devices->addDevice(copies.first(), true);
+            else
+                devices->addDevices(copies);
         }
     }
     search->stopSearch();

@@ -32,6 +32,12 @@ public:
     // still counts. Without a runner the button stays hidden.
     static void setRemoteConfigSource(std::function<RemoteConfigRunner()> source);
     static void setDialogRunner(DialogRunner runner);
+    // Runs a dialog of the device pages through the installed runner (raised and activated).
+    static int runModal(Dialog_Base *dialog) { return run(dialog); }
+    // The remote configuration now installed, or none.
+    static RemoteConfigRunner remoteConfigRunner();
+    // LAN search, then the add dialog for the chosen devices, which the devices model stores.
+    static void addFoundDevices(QWidget *parent, int searchTitle, int addTitle);
 
     ZkTableView *table() const { return m_table; }
     QPushButton *addButton() const { return m_add; }

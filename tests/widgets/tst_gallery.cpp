@@ -28,7 +28,10 @@
 #include "device/sdk/zkevents.h"
 #include "devicemanagement/widget_device_add.h"
 #include "devicemanagement/widget_device_online.h"
+#include "devicemanagement/widget_device_item.h"
+#include "devicemanagement/widget_device_items.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
 #include "net/zknet.h"
 #include "protocol/records.h"
 #include "log/ui/widget_log.h"
@@ -539,6 +542,54 @@ QWidget *deviceManagementPage()
     return page;
 }
 
+// The device and group editor page over sample devices: the first one chosen and expanded, one
+// offline, one virtual device made of channels of the first two.
+QWidget *importGroupPage()
+{
+    auto *page = new Widget_Wizard_ImportGroup;
+    ZKGroupsModel *groups = sampleGroups(page);
+    page->groupView()->setModel(groups);
+    page->groupView()->expandAll();
+    auto device = [page](const char *name, const char *address, unsigned channels, int status) {
+        auto *d = new ZKDevice(page);
+        d->ID = 100 + qint64(page->deviceItems()->items().size());
+        d->Name = QString::fromLatin1(name);
+        d->Address = QString::fromLatin1(address);
+        d->Port = 6000;
+        d->ChannelNum = channels;
+        d->setStatus(status);
+        return d;
+    };
+    ZKDevice *nvr = device("Front door NVR", "10.0.0.11", 4, ZKDevice::Online);
+    page->deviceItems()->addItem(nvr);
+    ZKDevice *gate = device("Gate camera", "10.0.0.21", 1, ZKDevice::Offline);
+    page->deviceItems()->addItem(gate);
+    page->deviceItems()->addItem(device("Reception", "10.0.0.12", 2, ZKDevice::NotConnected));
+    auto *v = new ZKDevice(page);
+    v->ID = 200;
+    v->Name = QStringLiteral("Entrances");
+    v->IsVirtualDevice = true;
+    quint64 mask = 0;
+    v->addVirtualChannels(nvr, 0, mask);
+    v->addVirtualChannels(gate, 0, mask);
+    page->deviceItems()->addItem(v);
+    page->resize(1000, 560);
+    return page;
+}
+
+void chooseFirstDevice(QWidget *widget)
+{
+    auto *page = static_cast<Widget_Wizard_ImportGroup *>(widget);
+    Widget_Device_Item *first = page->deviceItems()->items().at(0);
+    first->titleBar()->selectOnly();
+    first->showDevice();
+    first->channelList()->item(1)->setSelected(true);
+    page->deviceItems()->items().at(3)->showDevice();
+    // The buttons of a hovered title bar.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(first->titleBar(), &enter);
+}
+
 // The log page over the sample groups, showing a device's log of 40 entries.
 QWidget *logPage()
 {
@@ -658,6 +709,7 @@ const QList<GalleryEntry> &entries()
              ZKNetSetSearchTarget("127.0.0.1", 9, 300); // the search it starts stays on loopback
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
         {QStringLiteral("device_management"), deviceManagementPage},
+        {QStringLiteral("import_group_page"), importGroupPage, chooseFirstDevice},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
     };
     return list;

@@ -1,0 +1,234 @@
+// The device-list file reader: what it takes from a file, and crafted files (oversized fields,
+// records of the wrong size, deep nesting, out-of-range numbers) refused whole.
+#include "device/session/sessiontestsupport.h"
+
+#include "common/passwordcipher.h"
+#include "devicemanagement/devicelistfile.h"
+
+#include <QtTest>
+
+using namespace DeviceListFile;
+
+namespace {
+
+QByteArray record(uint8_t count = 0, uint8_t check = 0)
+{
+    QByteArray info(kInfoRecordSize, '\0');
+    info[kChannelCountByte] = char(count);
+    info[kChannelCheckByte] = char(check);
+    return info;
+}
+
+QByteArray device(const QByteArray &attributes, const QByteArray &rsp = record().toBase64())
+{
+    return "<NO " + attributes + "><rsp>" + rsp + "</rsp></NO>";
+}
+
+QByteArray tree(const QByteArray &inner)
+{
+    return "<tree>" + inner + "</tree>";
+}
+
+} // namespace
+
+class TestDeviceListFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { loadEnglishTexts(); }
+    void readsDevicesVirtualDevicesAndGroups();
+    void passwordsFollowTheEncodeAttribute_data();
+    void passwordsFollowTheEncodeAttribute();
+    void craftedFilesAreRefusedWhole_data();
+    void craftedFilesAreRefusedWhole();
+    void aGroupEndsTheDevicePart();
+    void channelTextsSplitAtTheLastUnderscore_data();
+    void channelTextsSplitAtTheLastUnderscore();
+    void writtenChannelCountFillsAnUnsetRecord_data();
+    void writtenChannelCountFillsAnUnsetRecord();
+};
+
+void TestDeviceListFile::readsDevicesVirtualDevicesAndGroups()
+{
+    const QByteArray file = tree(
+        device(R"(DeviceName="Hall" IP="127.0.0.1" MediaPort="6000" UserName="admin" ChannelNum="4" Factory="1" Password="pw" encode="0")",
+               record(4, 4).toBase64())
+        + R"(<Virtual DeviceName="V" IP="" MediaPort="0" UserName="" Factory="0" Password="" encode="1">
+               <channel ID="7" RowNo="0" bRemove="0" VirtualDeviceID="9" RealDeviceID="1" ChannelNo="2">Hall_3</channel>
+               <channel>Lobby_Cam_1</channel></Virtual>)"
+        + R"(<Group Name="Entrance" ID="1" OrderNum="0"><NO DeviceName="Hall"/><Virtual DeviceName="V"><channel>Hall_3</channel></Virtual></Group>)");
+    Contents contents;
+    QCOMPARE(parse(file, &contents), Error::None);
+    QCOMPARE(contents.devices.size(), 2);
+    const DeviceEntry &hall = contents.devices.at(0);
+    QVERIFY(!hall.isVirtual);
+    QCOMPARE(hall.name, QStringLiteral("Hall"));
+    QCOMPARE(hall.address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(int(hall.port), 6000);
+    QCOMPARE(hall.password, QStringLiteral("pw"));
+    QCOMPARE(hall.factory, 1);
+    QCOMPARE(hall.channelNum, 4);
+    QCOMPARE(hall.info.size(), kInfoRecordSize);
+    const DeviceEntry &v = contents.devices.at(1);
+    QVERIFY(v.isVirtual);
+    QCOMPARE(v.channels, (QStringList{QStringLiteral("Hall_3"), QStringLiteral("Lobby_Cam_1")}));
+    QCOMPARE(contents.groups.size(), 1);
+    QCOMPARE(contents.groups.at(0).name, QStringLiteral("Entrance"));
+    QCOMPARE(contents.groups.at(0).members, (QStringList{QStringLiteral("Hall"), QStringLiteral("V")}));
+}
+
+void TestDeviceListFile::passwordsFollowTheEncodeAttribute_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("encode");
+    QTest::addColumn<QString>("expected");
+    const QByteArray coded = PasswordCipher::encodeLegacy(QStringLiteral("pässwort")).toLatin1();
+    QTest::newRow("encoded") << coded << QByteArray("1") << QStringLiteral("pässwort");
+    QTest::newRow("no encode: plain") << QByteArray("secret") << QByteArray() << QStringLiteral("secret");
+    QTest::newRow("encode 0: plain") << coded << QByteArray("0") << QString::fromLatin1(coded);
+    QTest::newRow("encode 1, not the stored form") << QByteArray("secret") << QByteArray("1") << QString();
+}
+
+void TestDeviceListFile::passwordsFollowTheEncodeAttribute()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, encode);
+    QFETCH(QString, expected);
+    QByteArray attributes = R"(DeviceName="A" IP="127.0.0.1" MediaPort="1" Password=")" + password + "\"";
+    if (!encode.isEmpty())
+        attributes += " encode=\"" + encode + "\"";
+    Contents contents;
+    QCOMPARE(parse(tree(device(attributes)), &contents), Error::None);
+    QCOMPARE(contents.devices.value(0).password, expected);
+}
+
+void TestDeviceListFile::craftedFilesAreRefusedWhole_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("error");
+    const QByteArray good = device(R"(DeviceName="A" IP="127.0.0.1" MediaPort="1")");
+    const QByteArray longName(kMaxTextLength + 1, 'x');
+    QTest::newRow("oversized name") << tree(good + device("DeviceName=\"" + longName + "\" IP=\"h\" MediaPort=\"2\""))
+                                    << int(Error::FieldTooLong);
+    QTest::newRow("oversized password")
+        << tree(good + device("DeviceName=\"B\" IP=\"h\" MediaPort=\"2\" Password=\"" + QByteArray(65, 'p') + "\""))
+        << int(Error::FieldTooLong);
+    QTest::newRow("record too short") << tree(good + device(R"(DeviceName="B" IP="h" MediaPort="2")",
+                                                            QByteArray(1000, 'A').toBase64()))
+                                      << int(Error::BadRecord);
+    QTest::newRow("record too long") << tree(good + device(R"(DeviceName="B" IP="h" MediaPort="2")",
+                                                           QByteArray(1536, 'A').toBase64()))
+                                     << int(Error::FieldTooLong);
+    QTest::newRow("record one byte short") << tree(device(R"(DeviceName="B" IP="h" MediaPort="2")",
+                                                          QByteArray(kInfoRecordSize - 1, 'A').toBase64()))
+                                           << int(Error::BadRecord);
+    QTest::newRow("record not Base64") << tree(device(R"(DeviceName="B" IP="h" MediaPort="2")", "@@@@"))
+                                       << int(Error::BadRecord);
+    QTest::newRow("port too big") << tree(device(R"(DeviceName="B" IP="h" MediaPort="70000")"))
+                                  << int(Error::BadPort);
+    QTest::newRow("port negative") << tree(device(R"(DeviceName="B" IP="h" MediaPort="-1")")) << int(Error::BadPort);
+    QTest::newRow("port not a number") << tree(device(R"(DeviceName="B" IP="h" MediaPort="80x")"))
+                                       << int(Error::BadNumber);
+    QByteArray deep = "<a>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>";
+    QTest::newRow("deep nesting") << tree(good + deep) << int(Error::TooDeep);
+    QTest::newRow("element inside rsp") << tree("<NO DeviceName=\"B\"><rsp><x/></rsp></NO>") << int(Error::TooDeep);
+    QTest::newRow("nesting in a group member")
+        << tree(good + "<Group Name=\"G\"><NO DeviceName=\"A\"><x><y/></x></NO></Group>") << int(Error::TooDeep);
+    QTest::newRow("oversized channel text")
+        << tree("<Virtual DeviceName=\"V\"><channel>" + longName + "</channel></Virtual>") << int(Error::FieldTooLong);
+    QTest::newRow("not closed") << QByteArray("<tree>") + good << int(Error::NotXml);
+    QTest::newRow("not XML") << QByteArray("\x01\x02 binary") << int(Error::NotXml);
+    QTest::newRow("too large") << QByteArray(kMaxFileSize + 1, ' ') << int(Error::TooLarge);
+}
+
+void TestDeviceListFile::craftedFilesAreRefusedWhole()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, error);
+    Contents contents;
+    QString detail;
+    QCOMPARE(int(parse(file, &contents, &detail)), error);
+    QVERIFY(contents.devices.isEmpty());
+    QVERIFY(contents.groups.isEmpty());
+    QVERIFY(!errorText(Error(error)).isEmpty());
+}
+
+void TestDeviceListFile::aGroupEndsTheDevicePart()
+{
+    const QByteArray file = tree(device(R"(DeviceName="A" IP="h" MediaPort="1")")
+                                 + "<Group Name=\"G\"><NO DeviceName=\"A\"/></Group>"
+                                 + device(R"(DeviceName="B" IP="h" MediaPort="2")") + "<Other/>");
+    Contents contents;
+    QCOMPARE(parse(file, &contents), Error::None);
+    QCOMPARE(contents.devices.size(), 1);
+    QCOMPARE(contents.devices.at(0).name, QStringLiteral("A"));
+    QCOMPARE(contents.groups.size(), 1);
+    QCOMPARE(contents.skipped, 2);
+}
+
+void TestDeviceListFile::channelTextsSplitAtTheLastUnderscore_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("Hall_3") << QStringLiteral("Hall_3") << true << QStringLiteral("Hall") << 3;
+    QTest::newRow("name with _") << QStringLiteral("Lobby_Cam_2") << true << QStringLiteral("Lobby_Cam") << 2;
+    QTest::newRow("renamed import") << QStringLiteral("Cam_1_4") << true << QStringLiteral("Cam_1") << 4;
+    QTest::newRow("channel 0") << QStringLiteral("Hall_0") << false << QString() << 0;
+    QTest::newRow("not a number") << QStringLiteral("Hall_x") << false << QString() << 0;
+    QTest::newRow("no _") << QStringLiteral("Hall") << false << QString() << 0;
+    QTest::newRow("negative") << QStringLiteral("Hall_-2") << false << QString() << 0;
+}
+
+void TestDeviceListFile::channelTextsSplitAtTheLastUnderscore()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(QString, device);
+    QFETCH(int, channel);
+    QString name;
+    int number = 0;
+    QCOMPARE(splitChannelText(text, &name, &number), ok);
+    if (ok) {
+        QCOMPARE(name, device);
+        QCOMPARE(number, channel);
+        QCOMPARE(channelText(name, number - 1), text);
+    }
+}
+
+void TestDeviceListFile::writtenChannelCountFillsAnUnsetRecord_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("check");
+    QTest::addColumn<QString>("channelNum");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("zero record, 16") << 0 << 0 << QStringLiteral("16") << 16;
+    QTest::newRow("unset 0xCD, 8") << 0xCD << 0xCD << QStringLiteral("8") << 8;
+    QTest::newRow("zero record, 0") << 0 << 0 << QStringLiteral("0") << 0;
+    QTest::newRow("zero record, 256") << 0 << 0 << QStringLiteral("256") << 0;
+    QTest::newRow("zero record, empty") << 0 << 0 << QString() << 0;
+    QTest::newRow("record has its count") << 4 << 4 << QStringLiteral("16") << 4;
+    QTest::newRow("bytes differ") << 0 << 1 << QStringLiteral("16") << 0;
+}
+
+void TestDeviceListFile::writtenChannelCountFillsAnUnsetRecord()
+{
+    QFETCH(int, count);
+    QFETCH(int, check);
+    QFETCH(QString, channelNum);
+    QFETCH(int, expected);
+    QByteArray attributes = R"(DeviceName="A" IP="h" MediaPort="1")";
+    if (!channelNum.isNull())
+        attributes += " ChannelNum=\"" + channelNum.toLatin1() + "\"";
+    Contents contents;
+    QCOMPARE(parse(tree(device(attributes, record(uint8_t(count), uint8_t(check)).toBase64())), &contents), Error::None);
+    DeviceEntry entry = contents.devices.value(0);
+    applyChannelNum(entry.info, entry);
+    QCOMPARE(int(uint8_t(entry.info.at(kChannelCountByte))), expected);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceListFile)
+#include "tst_devicelistfile.moc"

@@ -1,0 +1,690 @@
+// The device and group editor page and its device item list: channel rows, the selection rules
+// of plain and Ctrl clicks, moving chosen devices and channels into groups, deleting through an
+// item's own button with the cascade to virtual devices, sorting, and the device-list file read
+// back with its rename rules, or refused whole when crafted.
+#include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
+
+#include "common/model_servicelocator.h"
+#include "common/passwordcipher.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
+#include "db/zkvirtualchannel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/session/zkdevice.h"
+#include "devicemanagement/devicelistfile.h"
+#include "devicemanagement/widget_device_item.h"
+#include "devicemanagement/widget_device_items.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "net/zknet.h"
+#include "widgets/dialog_base.h"
+#include "widgets/groupview.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Devices on loopback ports where nothing listens: they stay offline.
+ZKDevice *offlineDevice(const QString &name, const QString &address, unsigned channels = 2)
+{
+    auto *d = new ZKDevice;
+    d->Name = name;
+    d->Address = address;
+    d->Port = 9;
+    d->User = QStringLiteral("admin");
+    d->ChannelNum = channels;
+    return d;
+}
+
+ZKDevice *virtualDevice(const QString &name, const QList<QPair<ZKDevice *, int>> &channels)
+{
+    auto *v = new ZKDevice;
+    v->Name = name;
+    v->IsVirtualDevice = true;
+    for (const auto &[real, no] : channels) {
+        quint64 mask = 0;
+        v->addVirtualChannels(real, no, mask);
+    }
+    return v;
+}
+
+QStringList names(const QList<ZKDevice *> &devices)
+{
+    QStringList list;
+    for (const ZKDevice *d : devices)
+        list << d->Name;
+    return list;
+}
+
+QStringList itemNames(Widget_Device_Items *items)
+{
+    QStringList list;
+    for (Widget_Device_Item *item : items->items())
+        list << item->device()->Name;
+    return list;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray noElement(const QString &name, const QString &address, int port, const QByteArray &extra = {})
+{
+    return QStringLiteral("<NO DeviceName=\"%1\" IP=\"%2\" MediaPort=\"%3\" UserName=\"admin\" ")
+               .arg(name, address)
+               .arg(port)
+               .toUtf8()
+        + extra + "/>";
+}
+
+} // namespace
+
+class TestImportGroupPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void pageKindIsRegistered();
+    void freshInstallationGetsADefaultGroup();
+    void itemRowsFollowTheDevice();
+    void clicksChooseDevicesAndChannels();
+    void importMovesChosenDevicesAndChannels();
+    void deleteThroughTheItemsOwnButton();
+    void deletingARealDeviceShrinksOrRemovesVirtualDevices();
+    void sortPutsUpperCaseFirstAndResetsTheChoice();
+    void sortOfTheDeviceTableFollowsTheHeader();
+    void exportWritesAnOwnerOnlyFileWithoutPasswordsUnlessAsked();
+    void importRenamesUntilTheNameIsFree_data();
+    void importRenamesUntilTheNameIsFree();
+    void importedVirtualDeviceBindsToTheImportedDevice();
+    void importingTheSameFileAgainAddsNothing();
+    void craftedFileChangesNothing_data();
+    void craftedFileChangesNothing();
+    void withoutRightsTheFileAndEditsAreUnavailable();
+    void factoryPasswordGoesThroughTheForcedChange();
+
+private:
+    void clickTitle(Widget_Device_Item *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void clickRow(Widget_Device_Item *item, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevicesModel *m_devices = nullptr;
+    ZKGroupsModel *m_groups = nullptr;
+    QTemporaryDir m_dir;
+    int m_confirmations = 0;
+};
+
+void TestImportGroupPage::initTestCase()
+{
+    loadEnglishTexts();
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetSearchTarget("127.0.0.1", 9, 300);
+    startConsoleAsSuperUser(m_db, m_locator);
+    m_devices = Model_ServiceLocator::devicesModel();
+    m_groups = Model_ServiceLocator::groupsModel();
+}
+
+void TestImportGroupPage::cleanupTestCase()
+{
+    Widget_DeviceManagement::setDialogRunner({});
+    Widget_Wizard_ImportGroup::setFileChooser({});
+    FeaturePages::clear();
+    m_locator.reset();
+    m_db.reset();
+    QZKAdapterRelease();
+}
+
+void TestImportGroupPage::init()
+{
+    m_confirmations = 0;
+    // Every question is answered yes.
+    Widget_DeviceManagement::setDialogRunner([this](Dialog_Base *dialog) {
+        if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
+            ++m_confirmations;
+            box->yesButton()->click();
+        }
+        return dialog->result();
+    });
+}
+
+void TestImportGroupPage::cleanup()
+{
+    Widget_DeviceManagement::setDialogRunner({});
+    Widget_Wizard_ImportGroup::setFileChooser({});
+    m_devices->deleteDevices(m_devices->devices(), true);
+    for (ZKGroup *g : m_groups->groups())
+        m_groups->deleteItem(m_groups->indexOfGroup(g));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestImportGroupPage::clickTitle(Widget_Device_Item *item, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(item->titleBar(), Qt::LeftButton, modifiers, QPoint(5, 5));
+}
+
+void TestImportGroupPage::clickRow(Widget_Device_Item *item, int row, Qt::KeyboardModifiers modifiers)
+{
+    QListWidget *list = item->channelList();
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+void TestImportGroupPage::pageKindIsRegistered()
+{
+    registerImportGroupPages();
+    const FeaturePageKind *kind = FeaturePages::kind(QStringLiteral("import"));
+    QVERIFY(kind);
+    QWidget *page = kind->create(nullptr);
+    QCOMPARE(page->objectName(), QStringLiteral("import"));
+    QVERIFY(qobject_cast<Widget_Wizard_ImportGroup *>(page));
+    delete page;
+}
+
+void TestImportGroupPage::freshInstallationGetsADefaultGroup()
+{
+    QVERIFY(m_groups->groups().isEmpty());
+    Widget_Wizard_ImportGroup page;
+    QCOMPARE(m_groups->groups().size(), 1);
+    QCOMPARE(m_groups->groups().at(0)->Name, uiText(1215));
+    Widget_Wizard_ImportGroup again;
+    QCOMPARE(m_groups->groups().size(), 1);
+}
+
+void TestImportGroupPage::itemRowsFollowTheDevice()
+{
+    ZKDevice *zero = offlineDevice(QStringLiteral("Zero"), QStringLiteral("127.0.0.5"), 9);
+    zero->hasZeroChannel = 1;
+    m_devices->addDevice(zero);
+    m_devices->addDevice(offlineDevice(QStringLiteral("Empty"), QStringLiteral("127.0.0.6"), 0));
+    ZKDevice *real = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.7"), 4);
+    m_devices->addDevice(real);
+    m_devices->addDevice(virtualDevice(QStringLiteral("V"), {{real, 2}, {real, 0}}));
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Items *items = page.deviceItems();
+    QCOMPARE(itemNames(items), (QStringList{"Zero", "Empty", "Hall", "V"}));
+
+    QListWidget *rows = items->items().at(0)->channelList();
+    QCOMPARE(rows->count(), 9);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(rows->item(i)->text(), uiText(1489) + QString::number(i + 1));
+    QCOMPARE(rows->item(8)->text(), uiText(1489) + QStringLiteral("0"));
+    QCOMPARE(rows->height(), 9 * 20);
+
+    Widget_Device_Item *empty = items->items().at(1);
+    QCOMPARE(empty->channelList()->count(), 0);
+    QCOMPARE(empty->titleBar()->nameLabel()->text(), QStringLiteral("Empty(0)"));
+
+    Widget_Device_Item *v = items->items().at(3);
+    QCOMPARE(v->channelList()->count(), 2);
+    QCOMPARE(v->channelList()->item(0)->text(), QStringLiteral("%1(Hall_3)").arg(uiText(1489)));
+    QCOMPARE(v->channelList()->item(1)->text(), QStringLiteral("%1(Hall_1)").arg(uiText(1489)));
+    // No channel connected: the state update marks the virtual device not connected.
+    v->device()->setStatus(ZKDevice::Online);
+    v->updateVirtualChannelStates(real);
+    QCOMPARE(v->device()->status(), int(ZKDevice::NotConnected));
+
+    // Expanding and collapsing change the height by the channel list's.
+    Widget_Device_Item *hall = items->items().at(2);
+    const int collapsed = hall->height();
+    hall->showDevice();
+    QVERIFY(hall->isExpanded());
+    QCOMPARE(hall->height(), collapsed + 4 * 20);
+    hall->showDevice();
+    QVERIFY(!hall->isExpanded());
+    QCOMPARE(hall->height(), collapsed);
+
+    // A new channel count rebuilds the rows.
+    real->ChannelNum = 6;
+    page.refresh({real}, 6);
+    QCOMPARE(hall->channelList()->count(), 6);
+    QCOMPARE(hall->titleBar()->nameLabel()->text(), QStringLiteral("Hall(6)"));
+}
+
+void TestImportGroupPage::clicksChooseDevicesAndChannels()
+{
+    for (const char *n : {"A", "B", "C"})
+        m_devices->addDevice(offlineDevice(QLatin1String(n), QStringLiteral("127.0.0.%1").arg(10 + n[0] - 'A'), 3));
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Widget_Device_Items *items = page.deviceItems();
+    items->showAllChannels();
+    Widget_Device_Item *a = items->items().at(0);
+    Widget_Device_Item *b = items->items().at(1);
+    Widget_Device_Item *c = items->items().at(2);
+    auto chosen = [&] {
+        QList<bool> list;
+        for (Widget_Device_Item *item : items->items())
+            list << item->m_bDevIsChecked;
+        return list;
+    };
+
+    clickTitle(a);
+    QCOMPARE(chosen(), (QList<bool>{true, false, false}));
+    QCOMPARE(items->currentItem(), a);
+    QVERIFY(a->titleBar()->isSelected());
+
+    clickTitle(b, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<bool>{true, true, false}));
+    QCOMPARE(items->currentItem(), b);
+
+    // Ctrl with Shift counts as a plain click; a right click does nothing.
+    clickTitle(c, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(chosen(), (QList<bool>{false, false, true}));
+    QVERIFY(!a->titleBar()->isSelected());
+    QTest::mouseClick(a->titleBar(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(chosen(), (QList<bool>{false, false, true}));
+
+    // A channel row with Ctrl alone keeps the earlier choice; its title is unselected.
+    clickRow(a, 1, Qt::ControlModifier);
+    QCOMPARE(chosen(), (QList<bool>{true, false, true}));
+    QCOMPARE(items->currentItem(), a);
+    QVERIFY(!c->titleBar()->isSelected());
+    QVERIFY(!a->titleBar()->isSelected());
+    clickRow(a, 2, Qt::ControlModifier);
+    QCOMPARE(a->channelList()->selectedItems().size(), 2);
+
+    // A plain row click of another item drops the current item's choice and rows.
+    clickRow(b, 0);
+    QCOMPARE(chosen(), (QList<bool>{false, true, true}));
+    QCOMPARE(a->channelList()->selectedItems().size(), 0);
+
+    // Selecting a group member's device is a plain title click on its item.
+    items->selectDevice(c->device());
+    QCOMPARE(chosen(), (QList<bool>{false, false, true}));
+
+    // Removing the current item leaves no current item.
+    items->removeItemById(c->device()->ID);
+    QCOMPARE(items->currentItem(), nullptr);
+}
+
+void TestImportGroupPage::importMovesChosenDevicesAndChannels()
+{
+    m_devices->addDevice(offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), 4));
+    m_devices->addDevice(offlineDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), 2));
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ZKGroup *group = m_groups->groups().value(0);
+    QVERIFY(group);
+    Widget_Device_Items *items = page.deviceItems();
+    Widget_Device_Item *a = items->items().at(0);
+    items->showAllChannels();
+    clickTitle(a);
+
+    // No group chosen: nothing moves.
+    page.groupView()->setCurrentIndex({});
+    page.button(QStringLiteral("m_pImportBtn"))->click();
+    QCOMPARE(page.lastNotice(), uiText(1210));
+    QVERIFY(group->devices().isEmpty());
+
+    // Two selected rows of a chosen device: just those two channels.
+    page.groupView()->setCurrentIndex(m_groups->indexOfGroup(group));
+    a->channelList()->item(1)->setSelected(true);
+    a->channelList()->item(3)->setSelected(true);
+    page.button(QStringLiteral("m_pImportBtn"))->click();
+    QCOMPARE(page.lastNotice(), uiText(1207));
+    QCOMPARE(group->devices().size(), 1);
+    QList<int> numbers;
+    for (const ZKGroupChannel *ch : group->devices().at(0)->channels())
+        numbers << ch->NO;
+    std::sort(numbers.begin(), numbers.end());
+    QCOMPARE(numbers, (QList<int>{1, 3}));
+
+    // Import all: every listed device, chosen or not.
+    m_groups->deleteItem(m_groups->indexOfGroupDevice(group->devices().at(0)));
+    page.groupView()->setCurrentIndex(m_groups->indexOfGroup(group));
+    page.button(QStringLiteral("m_pImporAllBtn"))->click();
+    QCOMPARE(page.lastNotice(), uiText(1211));
+    QCOMPARE(group->devices().size(), 2);
+    QCOMPARE(group->devices().at(1)->channels().size(), 2);
+
+    // A channel row as the target is refused.
+    page.groupView()->setCurrentIndex(m_groups->childIndex(m_groups->indexOfGroupDevice(group->devices().at(0)), 0));
+    page.button(QStringLiteral("m_pImporAllBtn"))->click();
+    QCOMPARE(page.lastNotice(), uiText(1210));
+}
+
+void TestImportGroupPage::deleteThroughTheItemsOwnButton()
+{
+    m_devices->addDevice(offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5")));
+    m_devices->addDevice(offlineDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6")));
+    Widget_Wizard_ImportGroup page;
+    page.show();
+    Widget_Device_Items *items = page.deviceItems();
+    Widget_Device_Item *a = items->items().at(0);
+    clickTitle(a);
+    QVERIFY(a->titleBar()->deleteButton()->isEnabled());
+    // The click runs inside the item; the item must outlive its own handler.
+    QTest::mouseClick(a->titleBar()->deleteButton(), Qt::LeftButton);
+    QCOMPARE(m_confirmations, 1);
+    QCOMPARE(names(m_devices->devices()), QStringList{QStringLiteral("B")});
+    QCOMPARE(itemNames(items), QStringList{QStringLiteral("B")});
+    QCOMPARE(items->currentItem(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Declined: nothing changes.
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *) { return int(ResultCancel); });
+    items->items().at(0)->titleBar()->deleteButton()->click();
+    QCOMPARE(m_devices->devices().size(), 1);
+    QCOMPARE(items->items().size(), 1);
+}
+
+void TestImportGroupPage::deletingARealDeviceShrinksOrRemovesVirtualDevices()
+{
+    ZKDevice *a = offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), 2);
+    ZKDevice *b = offlineDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), 2);
+    m_devices->addDevice(a);
+    m_devices->addDevice(b);
+    m_devices->addDevice(virtualDevice(QStringLiteral("OnlyA"), {{a, 0}, {a, 1}}));
+    m_devices->addDevice(virtualDevice(QStringLiteral("Mixed"), {{a, 0}, {b, 1}}));
+    Widget_Wizard_ImportGroup page;
+    page.show();
+    Widget_Device_Items *items = page.deviceItems();
+    QCOMPARE(itemNames(items), (QStringList{"A", "B", "OnlyA", "Mixed"}));
+    items->items().at(0)->titleBar()->deleteButton()->click();
+    QCOMPARE(m_confirmations, 1); // the virtual device goes without a question
+    QCOMPARE(names(m_devices->devices()), (QStringList{"B", "Mixed"}));
+    QCOMPARE(itemNames(items), (QStringList{"B", "Mixed"}));
+    ZKDevice *mixed = m_devices->devices().at(1);
+    QCOMPARE(int(mixed->ChannelNum), 1);
+    QCOMPARE(mixed->getVirtualChannels().at(0)->realDevice, b);
+    QCOMPARE(items->items().at(1)->channelList()->count(), 1);
+    QCOMPARE(items->items().at(1)->titleBar()->nameLabel()->text(), QStringLiteral("Mixed(1)"));
+
+    // Deleting a virtual device through its item asks (queued, after the click returns).
+    items->items().at(1)->titleBar()->deleteButton()->click();
+    QTRY_COMPARE(m_devices->devices().size(), 1);
+    QCOMPARE(m_confirmations, 2);
+    QCOMPARE(itemNames(items), QStringList{QStringLiteral("B")});
+}
+
+void TestImportGroupPage::sortPutsUpperCaseFirstAndResetsTheChoice()
+{
+    int n = 20;
+    for (const char *name : {"alpha", "Zeta", "beta", "Alpha"})
+        m_devices->addDevice(offlineDevice(QLatin1String(name), QStringLiteral("127.0.0.%1").arg(n++)));
+    m_devices->addDevice(virtualDevice(QStringLiteral("V"), {{m_devices->devices().at(0), 0}}));
+    Widget_Wizard_ImportGroup page;
+    page.show();
+    Widget_Device_Items *items = page.deviceItems();
+    clickTitle(items->items().at(0));
+    items->items().at(0)->showDevice();
+    page.button(QStringLiteral("m_pSort"))->click();
+    QCOMPARE(itemNames(items), (QStringList{"Alpha", "V", "Zeta", "alpha", "beta"}));
+    QCOMPARE(items->currentItem(), nullptr);
+    for (Widget_Device_Item *item : items->items()) {
+        QVERIFY(!item->m_bDevIsChecked);
+        QVERIFY(!item->isExpanded());
+    }
+    // A reorder deletes nothing, virtual devices included.
+    QCOMPARE(m_devices->devices().size(), 5);
+}
+
+void TestImportGroupPage::sortOfTheDeviceTableFollowsTheHeader()
+{
+    // The device management page's table: a header click sorts the devices model.
+    int n = 30;
+    for (const char *name : {"b", "C", "a"})
+        m_devices->addDevice(offlineDevice(QLatin1String(name), QStringLiteral("127.0.0.%1").arg(n++)));
+    m_devices->sort(1, Qt::AscendingOrder);
+    QCOMPARE(names(m_devices->devices()), (QStringList{"C", "a", "b"}));
+    m_devices->sort(1, Qt::DescendingOrder);
+    QCOMPARE(names(m_devices->devices()), (QStringList{"b", "a", "C"}));
+}
+
+void TestImportGroupPage::exportWritesAnOwnerOnlyFileWithoutPasswordsUnlessAsked()
+{
+    ZKDevice *hall = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.5"), 4);
+    hall->Password = QStringLiteral("geheim");
+    m_devices->addDevice(hall);
+    ZKDevice *longPw = offlineDevice(QStringLiteral("Long"), QStringLiteral("127.0.0.6"), 1);
+    longPw->Password = QString(40, QLatin1Char('p'));
+    m_devices->addDevice(longPw);
+    m_devices->addDevice(virtualDevice(QStringLiteral("V"), {{hall, 2}}));
+    Widget_Wizard_ImportGroup page;
+    m_groups->addDeviceToGroup(hall, m_groups->indexOfGroup(m_groups->groups().at(0)));
+    const QString path = m_dir.filePath(QStringLiteral("Device.xml"));
+    Widget_Wizard_ImportGroup::setFileChooser([&path](QWidget *, bool save, const QString &suggested) {
+        return save && suggested.endsWith(QLatin1String("/Device.xml")) ? path : QString();
+    });
+
+    // "Include passwords" declined.
+    int asked = 0;
+    Widget_DeviceManagement::setDialogRunner([&asked](Dialog_Base *dialog) {
+        if (qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget()))
+            ++asked;
+        return int(ResultCancel);
+    });
+    page.button(QStringLiteral("m_pExportDevice"))->click();
+    QCOMPARE(asked, 1);
+    QFile file(path);
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray plain = file.readAll();
+    file.close();
+    QVERIFY2(plain.trimmed().startsWith("<tree>"), plain.left(80).constData());
+    QVERIFY(plain.contains("Password=\"\""));
+    QVERIFY(!plain.contains(PasswordCipher::encodeLegacy(QStringLiteral("geheim")).toLatin1()));
+    QVERIFY(plain.contains(">Hall_3</channel>"));
+    const qsizetype rsp = plain.indexOf("<rsp>") + 5;
+    QCOMPARE(plain.indexOf("</rsp>", rsp) - rsp, qsizetype(DeviceListFile::kInfoTextLength));
+    QVERIFY(plain.contains("<Group Name=\"" + uiText(1215).toUtf8() + "\""));
+
+    // Included: the stored form of each password that fits; the long one is named in a notice.
+    init();
+    page.button(QStringLiteral("m_pExportDevice"))->click();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray withPasswords = file.readAll();
+    QVERIFY(withPasswords.contains(PasswordCipher::encodeLegacy(QStringLiteral("geheim")).toLatin1()));
+    QCOMPARE(page.lastNotice(), uiText(3730));
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // A file that cannot be written: a message, the old file stays.
+    Widget_Wizard_ImportGroup::setFileChooser([this](QWidget *, bool, const QString &) {
+        return m_dir.filePath(QStringLiteral("missing/folder/Device.xml"));
+    });
+    page.button(QStringLiteral("m_pExportDevice"))->click();
+    QCOMPARE(page.lastNotice(), uiText(3727));
+}
+
+void TestImportGroupPage::importRenamesUntilTheNameIsFree_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Cam, Cam_1") << QStringList{"Cam", "Cam_1"} << QStringLiteral("Cam_2");
+    QTest::newRow("Cam_1, Cam") << QStringList{"Cam_1", "Cam"} << QStringLiteral("Cam_2");
+    QTest::newRow("free") << QStringList{"Other"} << QStringLiteral("Cam");
+}
+
+void TestImportGroupPage::importRenamesUntilTheNameIsFree()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, stored);
+    int n = 0;
+    for (const QString &name : listed)
+        m_devices->addDevice(offlineDevice(name, QStringLiteral("127.0.0.%1").arg(40 + n++)));
+    Widget_Wizard_ImportGroup page;
+    const QString path = m_dir.filePath(QStringLiteral("rename.xml"));
+    writeFile(path, "<tree>" + noElement(QStringLiteral("Cam"), QStringLiteral("127.0.0.60"), 9) + "</tree>");
+    QVERIFY(page.importFrom(path));
+    QCOMPARE(m_devices->devices().size(), listed.size() + 1);
+    QCOMPARE(m_devices->devices().last()->Name, stored);
+    // No "rsp": the channel count waits for the first login.
+    QCOMPARE(int(m_devices->devices().last()->ChannelNum), 0);
+    QCOMPARE(itemNames(page.deviceItems()).last(), stored);
+}
+
+void TestImportGroupPage::importedVirtualDeviceBindsToTheImportedDevice()
+{
+    // A listed Cam at another address: the import's Cam becomes Cam_1, and the virtual device
+    // and the group member of the file follow it, not the listed Cam.
+    ZKDevice *listed = offlineDevice(QStringLiteral("Cam"), QStringLiteral("127.0.0.5"), 4);
+    m_devices->addDevice(listed);
+    Widget_Wizard_ImportGroup page;
+    QByteArray zero = QByteArray(DeviceListFile::kInfoRecordSize, '\0').toBase64();
+    const QByteArray file = "<tree><NO DeviceName=\"Cam\" IP=\"127.0.0.61\" MediaPort=\"9\" ChannelNum=\"16\"><rsp>" + zero
+        + "</rsp></NO>"
+          "<Virtual DeviceName=\"Cam\" IP=\"\" MediaPort=\"0\"><channel>Cam_2</channel><channel>Cam_0</channel>"
+          "<channel>Missing_1</channel></Virtual>"
+          "<Group Name=\"Imported\"><NO DeviceName=\"Cam\"/><NO DeviceName=\"Nobody\"/></Group></tree>";
+    const QString path = m_dir.filePath(QStringLiteral("virtual.xml"));
+    writeFile(path, file);
+    QVERIFY(page.importFrom(path));
+    // The virtual device takes the next free name of its own rule: Cam_0.
+    QCOMPARE(names(m_devices->devices()), (QStringList{"Cam", "Cam_1", "Cam_0"}));
+    ZKDevice *imported = m_devices->devices().at(1);
+    QCOMPARE(int(imported->ChannelNum), 16);
+    ZKDevice *v = m_devices->devices().at(2);
+    QVERIFY(v->IsVirtualDevice);
+    QCOMPARE(int(v->ChannelNum), 1);
+    QCOMPARE(v->getVirtualChannels().at(0)->realDevice, imported);
+    QCOMPARE(v->getVirtualChannels().at(0)->ChannelNo, 1);
+    ZKGroup *group = m_groups->groupByName(QStringLiteral("Imported"));
+    QVERIFY(group);
+    QCOMPARE(group->devices().size(), 1);
+    QCOMPARE(group->devices().at(0)->device(), imported);
+}
+
+void TestImportGroupPage::importingTheSameFileAgainAddsNothing()
+{
+    ZKDevice *hall = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.5"), 4);
+    m_devices->addDevice(hall);
+    m_devices->addDevice(virtualDevice(QStringLiteral("V"), {{hall, 0}, {hall, 3}}));
+    m_devices->addDevice(virtualDevice(QStringLiteral("W"), {{hall, 1}}));
+    Widget_Wizard_ImportGroup page;
+    const QString path = m_dir.filePath(QStringLiteral("same.xml"));
+    QVERIFY(page.exportTo(path, true));
+    QVERIFY(page.importFrom(path));
+    QCOMPARE(names(m_devices->devices()), (QStringList{"Hall", "V", "W"}));
+
+    // A virtual device of the file is kept although other virtual devices exist.
+    m_devices->deleteDevices({m_devices->devices().at(2)}, true);
+    QVERIFY(page.importFrom(path));
+    QCOMPARE(names(m_devices->devices()), (QStringList{"Hall", "V", "W"}));
+    QCOMPARE(m_devices->devices().at(2)->getVirtualChannels().at(0)->ChannelNo, 1);
+    QCOMPARE(itemNames(page.deviceItems()), (QStringList{"Hall", "V", "W"}));
+}
+
+void TestImportGroupPage::craftedFileChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray good = noElement(QStringLiteral("New"), QStringLiteral("127.0.0.70"), 9);
+    QTest::newRow("oversized field") << "<tree>" + good + noElement(QString(300, QLatin1Char('n')), QStringLiteral("h"), 1) + "</tree>";
+    QTest::newRow("wrong record size") << "<tree>" + good
+        + "<NO DeviceName=\"X\" IP=\"h\" MediaPort=\"1\"><rsp>" + QByteArray(2048, 'A').toBase64().left(1600) + "</rsp></NO>"
+        + "<Group Name=\"Crafted\"/></tree>";
+    QByteArray deep = "<tree>" + good + "<Group Name=\"Crafted\">";
+    for (int i = 0; i < 200; ++i)
+        deep += "<NO>";
+    QTest::newRow("deep nesting") << deep;
+    QTest::newRow("port out of range") << "<tree>" + good + noElement(QStringLiteral("P"), QStringLiteral("h"), 70000) + "</tree>";
+}
+
+void TestImportGroupPage::craftedFileChangesNothing()
+{
+    QFETCH(QByteArray, file);
+    m_devices->addDevice(offlineDevice(QStringLiteral("Kept"), QStringLiteral("127.0.0.5")));
+    Widget_Wizard_ImportGroup page;
+    const int groups = int(m_groups->groups().size());
+    const QString path = m_dir.filePath(QStringLiteral("crafted.xml"));
+    writeFile(path, file);
+    Widget_Wizard_ImportGroup::setFileChooser([&path](QWidget *, bool save, const QString &) {
+        return save ? QString() : path;
+    });
+    page.button(QStringLiteral("m_pImportDevice"))->click();
+    QVERIFY2(page.lastNotice().startsWith(uiText(3729).section(QLatin1Char('%'), 0, 0)), qPrintable(page.lastNotice()));
+    QCOMPARE(names(m_devices->devices()), QStringList{QStringLiteral("Kept")});
+    QCOMPARE(int(m_groups->groups().size()), groups);
+    QCOMPARE(itemNames(page.deviceItems()), QStringList{QStringLiteral("Kept")});
+}
+
+void TestImportGroupPage::withoutRightsTheFileAndEditsAreUnavailable()
+{
+    m_devices->addDevice(offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5")));
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *item = page.deviceItems()->items().at(0);
+    QVERIFY(page.button(QStringLiteral("m_pExportDevice"))->isEnabled());
+    QVERIFY(item->titleBar()->deleteButton()->isEnabled());
+    auto *user = new ZKUser;
+    user->ID = 77; // no stored rights: neither the device nor the group right
+    user->Name = QStringLiteral("guest");
+    user->Type = qint8(ZKUser::Operator);
+    Model_ServiceLocator::setCurUser(user);
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+    for (const char *name : {"m_pExportDevice", "m_pImportDevice", "Add_dev_Btn", "m_pShowOnlineDev",
+                             "m_pImportBtn", "m_pImporAllBtn", "AddGroup_Btn"})
+        QVERIFY2(!page.button(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(!item->titleBar()->deleteButton()->isEnabled());
+    QVERIFY(!item->titleBar()->modifyButton()->isEnabled());
+    // Reached anyway (a shortcut, a script): refused with a message, no file asked for.
+    bool asked = false;
+    Widget_Wizard_ImportGroup::setFileChooser([&asked](QWidget *, bool, const QString &) {
+        asked = true;
+        return QString();
+    });
+    page.exportDevice();
+    QCOMPARE(page.lastNotice(), uiText(3732));
+    page.importDevice();
+    QVERIFY(!asked);
+    item->deleteDevice();
+    QCOMPARE(m_devices->devices().size(), 1);
+    auto *admin = new ZKUser;
+    admin->ID = 1;
+    admin->Name = QStringLiteral("admin");
+    admin->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(admin);
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+    QVERIFY(page.button(QStringLiteral("m_pExportDevice"))->isEnabled());
+}
+
+void TestImportGroupPage::factoryPasswordGoesThroughTheForcedChange()
+{
+    ZKDevice *device = offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"));
+    m_devices->addDevice(device);
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *item = page.deviceItems()->items().at(0);
+    QList<ZKDevice *> changed;
+    Widget_Device_Item::setPasswordChange([&changed](ZKDevice *d) { changed << d; });
+    int configured = 0;
+    Widget_DeviceManagement::setRemoteConfigSource([&configured] {
+        return Widget_DeviceManagement::RemoteConfigRunner([&configured](ZKDevice *, QWidget *) { ++configured; });
+    });
+    item->deviceRemoteConfig(); // not online: nothing opens
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(configured, 0);
+    device->setStatus(ZKDevice::Online);
+    device->needsPasswordChange = 1;
+    item->deviceRemoteConfig();
+    QCOMPARE(changed, QList<ZKDevice *>{device});
+    QCOMPARE(configured, 0);
+    device->needsPasswordChange = 0;
+    item->deviceRemoteConfig();
+    QCOMPARE(configured, 1);
+    Widget_Device_Item::setPasswordChange({});
+    Widget_DeviceManagement::setRemoteConfigSource({});
+}
+
+QTEST_MAIN(TestImportGroupPage)
+#include "tst_importgrouppage.moc"
