@@ -126,6 +126,8 @@ private slots:
     void captureOpensAsAnImage();
     void recordingOpensWithThePlayedDuration();
     void stopEndsRecordingZoomAndSoundFirst();
+    void refusedRecordingStopIsReportedAndTheFileKept();
+    void recordingWithoutAFolderIsRefused();
     void endOfTheDayStopsTheCell();
 
 private:
@@ -439,6 +441,41 @@ void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
     QCOMPARE(path, m_cell->recordFile());
     QVERIFY(avDuration(path) > 1000000);
     QVERIFY(!m_cell->playRecord());
+}
+
+void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
+{
+    Notices notices;
+    startAt(QTime(17, 2));
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    const qint64 from = playedUs();
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, 30000));
+    // The player's recorder goes away behind the cell's back: the cell's stop is refused.
+    uint64_t a = 0, b = 0;
+    QCOMPARE(QZKAdapterStoplocalrecord(m_device->session(), m_cell->playRecord()->instance, &a, &b, 1, 0), 0);
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    QCOMPARE(notices.list.last().first, uiText(3151));
+    // Stopping the playback ends the recording for good and names the file that stays.
+    m_cell->stop();
+    QVERIFY(!m_cell->isRecording());
+    QCOMPARE(notices.lastOfKind(2), m_cell->recordFile());
+    QVERIFY(QFileInfo(m_cell->recordFile()).size() > 0);
+}
+
+void TestPlaybackCellEmulator::recordingWithoutAFolderIsRefused()
+{
+    Notices notices;
+    startAt(QTime(18, 2));
+    AppConfig *config = AppConfig::instance();
+    const QString videos = config->videoPath.value();
+    config->videoPath.setValue(QString());
+    m_cell->record();
+    config->videoPath.setValue(videos);
+    QVERIFY(!m_cell->isRecording());
+    QVERIFY(notices.list.size() >= 1);
+    QCOMPARE(notices.list.last().first, uiText(1173));
 }
 
 void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()
