@@ -127,6 +127,7 @@ private slots:
     void recordingOpensWithThePlayedDuration();
     void stopEndsRecordingZoomAndSoundFirst();
     void refusedRecordingStopIsReportedAndTheFileKept();
+    void soundFollowsTheSelectedCell();
     void recordingWithoutAFolderIsRefused();
     void endOfTheDayStopsTheCell();
 
@@ -462,6 +463,43 @@ void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
     QVERIFY(!m_cell->isRecording());
     QCOMPARE(notices.lastOfKind(2), m_cell->recordFile());
     QVERIFY(QFileInfo(m_cell->recordFile()).size() > 0);
+}
+
+void TestPlaybackCellEmulator::soundFollowsTheSelectedCell()
+{
+    AppConfig::instance()->enableMultiSound.setValue(false);
+    // A second cell of the grid plays another channel of the same day.
+    auto *other = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
+    other->setGeometry(420, 0, 400, 300);
+    other->setCellIndex(2);
+    other->setChannel(m_channels[3]);
+    other->setSearchDate(kDay);
+    for (const RecordSegment &s : m_ruler->segments(1))
+        m_ruler->addRecord(2, s);
+    other->setHasRecords(true);
+    other->play();
+    QVERIFY(other->playRecord());
+    startAt(QTime(19, 1));
+
+    m_cell->sound();
+    QCOMPARE(m_current, m_cell);
+    QVERIFY(m_cell->isSoundOn() && m_cell->isSoundOwner());
+    // Selecting the other cell takes the output away but keeps this cell's choice.
+    other->setSelected(true);
+    QVERIFY(m_cell->isSoundOn());
+    QVERIFY(!m_cell->isSoundOwner());
+    // The other cell opens its own sound: this one stays without the output.
+    other->sound();
+    QVERIFY(other->isSoundOwner());
+    QVERIFY(!m_cell->isSoundOwner());
+    // Back on this cell, it takes the output again and the other keeps its choice.
+    m_cell->setSelected(true);
+    QVERIFY(m_cell->isSoundOwner());
+    QVERIFY(other->isSoundOn() && !other->isSoundOwner());
+    other->stop();
+    QVERIFY(!other->isSoundOn());
+    m_cell->sound();
+    QVERIFY(!m_cell->isSoundOn() && !m_cell->isSoundOwner());
 }
 
 void TestPlaybackCellEmulator::recordingWithoutAFolderIsRefused()
