@@ -126,6 +126,9 @@ private slots:
     void captureOpensAsAnImage();
     void recordingOpensWithThePlayedDuration();
     void stopEndsRecordingZoomAndSoundFirst();
+    void refusedRecordingStopIsReportedAndTheFileKept();
+    void soundFollowsTheSelectedCell();
+    void recordingWithoutAFolderIsRefused();
     void endOfTheDayStopsTheCell();
 
 private:
@@ -439,6 +442,78 @@ void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
     QCOMPARE(path, m_cell->recordFile());
     QVERIFY(avDuration(path) > 1000000);
     QVERIFY(!m_cell->playRecord());
+}
+
+void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
+{
+    Notices notices;
+    startAt(QTime(17, 2));
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    const qint64 from = playedUs();
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, 30000));
+    // The player's recorder goes away behind the cell's back: the cell's stop is refused.
+    uint64_t a = 0, b = 0;
+    QCOMPARE(QZKAdapterStoplocalrecord(m_device->session(), m_cell->playRecord()->instance, &a, &b, 1, 0), 0);
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    QCOMPARE(notices.list.last().first, uiText(3151));
+    // Stopping the playback ends the recording for good and names the file that stays.
+    m_cell->stop();
+    QVERIFY(!m_cell->isRecording());
+    QCOMPARE(notices.lastOfKind(2), m_cell->recordFile());
+    QVERIFY(QFileInfo(m_cell->recordFile()).size() > 0);
+}
+
+void TestPlaybackCellEmulator::soundFollowsTheSelectedCell()
+{
+    AppConfig::instance()->enableMultiSound.setValue(false);
+    // A second cell of the grid plays another channel of the same day.
+    auto *other = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
+    other->setGeometry(420, 0, 400, 300);
+    other->setCellIndex(2);
+    other->setChannel(m_channels[3]);
+    other->setSearchDate(kDay);
+    for (const RecordSegment &s : m_ruler->segments(1))
+        m_ruler->addRecord(2, s);
+    other->setHasRecords(true);
+    other->play();
+    QVERIFY(other->playRecord());
+    startAt(QTime(19, 1));
+
+    m_cell->sound();
+    QCOMPARE(m_current, m_cell);
+    QVERIFY(m_cell->isSoundOn() && m_cell->isSoundOwner());
+    // Selecting the other cell takes the output away but keeps this cell's choice.
+    other->setSelected(true);
+    QVERIFY(m_cell->isSoundOn());
+    QVERIFY(!m_cell->isSoundOwner());
+    // The other cell opens its own sound: this one stays without the output.
+    other->sound();
+    QVERIFY(other->isSoundOwner());
+    QVERIFY(!m_cell->isSoundOwner());
+    // Back on this cell, it takes the output again and the other keeps its choice.
+    m_cell->setSelected(true);
+    QVERIFY(m_cell->isSoundOwner());
+    QVERIFY(other->isSoundOn() && !other->isSoundOwner());
+    other->stop();
+    QVERIFY(!other->isSoundOn());
+    m_cell->sound();
+    QVERIFY(!m_cell->isSoundOn() && !m_cell->isSoundOwner());
+}
+
+void TestPlaybackCellEmulator::recordingWithoutAFolderIsRefused()
+{
+    Notices notices;
+    startAt(QTime(18, 2));
+    AppConfig *config = AppConfig::instance();
+    const QString videos = config->videoPath.value();
+    config->videoPath.setValue(QString());
+    m_cell->record();
+    config->videoPath.setValue(videos);
+    QVERIFY(!m_cell->isRecording());
+    QVERIFY(notices.list.size() >= 1);
+    QCOMPARE(notices.list.last().first, uiText(1173));
 }
 
 void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()

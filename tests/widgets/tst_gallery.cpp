@@ -631,7 +631,7 @@ QWidget *playbackCellAndRuler()
     for (int i = 0; i < 2; ++i) {
         auto *cell = new Widget_Playback_Video(page, &current, ruler);
         cell->setCellIndex(i);
-        cell->setTitleText(uiText(1096) + QStringLiteral("0%1").arg(i + 1));
+        cell->setTitleText(QStringLiteral("%1 %2").arg(uiText(1096)).arg(i + 1, 2, 10, QLatin1Char('0')));
         cell->setGeometry(i == 0 ? 0 : 470, 0, i == 0 ? 460 : 290, 300);
         cell->setHasRecords(true);
     }
