@@ -13,6 +13,11 @@ if(ORVADEX_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(ORVADEX_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzzing builds (clang, -DORVADEX_FUZZ=ON): every library is instrumented for coverage, so that
 # libFuzzer is guided through the parsers inside them and not only through the target's own file.
 if(ORVADEX_FUZZ)

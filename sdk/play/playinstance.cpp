@@ -662,8 +662,9 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     if (flush)
         m_decoder.flush();
     if (!playing && !pictureWanted) {
-        // Nothing shown: only the time moves on (it names record files).
+        // Nothing shown and nothing decoded: only the time moves on (it names record files).
         m_curTimeUs = ts;
+        checkCrossDay(ts);
         return;
     }
     if (!m_decoder.decode(frame)) {
@@ -697,8 +698,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             av_frame_free(&copy);
         }
     }
-    if (!playing)
+    if (!playing) {
+        checkCrossDay(ts);
         return;
+    }
     if (skipUntil && ts < skipUntil)
         return; // decoded only to reach the position asked for
     if (skipUntil) {
@@ -769,6 +772,13 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
 
 void PlayInstance::present(int64_t ts)
 {
+    checkCrossDay(ts);
+    deliverPicture();
+}
+
+// Streams that are only recorded cross midnight too: their files are cut there.
+void PlayInstance::checkCrossDay(int64_t ts)
+{
     const int64_t day = localDay(ts);
     bool crossed = false;
     {
@@ -791,7 +801,6 @@ void PlayInstance::present(int64_t ts)
             leaveCallback();
         }
     }
-    deliverPicture();
 }
 
 void PlayInstance::deliverPicture()

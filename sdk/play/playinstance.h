@@ -134,6 +134,7 @@ private:
     PlayClock &clock();
     void handleVideo(media::Frame &frame, bool moreQueued);
     void handleAudio(const media::Frame &frame);
+    void checkCrossDay(int64_t ts);
     void present(int64_t timestampUs);
     void deliverPicture();
     void postMessage(int code);

@@ -36,7 +36,7 @@ public:
     }
     void cancelChannelRecord(ZKGroupChannel *c) override
     {
-        ZKLocalRecordOperator::getInstance()->cancelChannelRecord(c);
+        ZKLocalRecordOperator::cancelRecording(c);
         next()->cancelChannelRecord(c);
     }
     void removeFromRecordStrategy(ZKGroupChannel *c) override

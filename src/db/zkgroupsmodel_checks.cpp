@@ -9,30 +9,16 @@
 #include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "device/session/zkalarmstrategy.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocalrecordschedule.h"
 
+#include <QMutexLocker>
 #include <QSqlQuery>
 
 namespace {
 constexpr int kNoRightText = 1482;
-
-// TChannelAlarmStrategy: which alarm-linkage strategy each channel follows.
-class ChannelAlarmStrategyTable : public ZKDatabase
-{
-public:
-    bool deleteAll() { return exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy"), {}, "TChannelAlarmStrategy"); }
-    bool deleteChannel(qint64 channelId)
-    {
-        return exec(QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"), {channelId},
-                    "TChannelAlarmStrategy");
-    }
-    bool insert(qint64 channelId, qint64 strategyId)
-    {
-        return exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"),
-                    {channelId, strategyId}, "TChannelAlarmStrategy");
-    }
-};
 
 bool hasRight(bool (ZKCurUserRight::*check)() const)
 {
@@ -92,6 +78,9 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
             showText(uiText(kNoRightText));
             return false;
         }
+        // The recording engine walks the strategies' channel lists on its own thread.
+        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+        QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
         if (kind == GroupItem) {
             auto *group = static_cast<ZKGroup *>(index.internalPointer());
             group->recordCheckState = v;
@@ -218,22 +207,25 @@ void ZKGroupsModel::releaseRecordStrategy(ZKGroupChannel *channel)
 // Moves the channel onto the strategy; a running recording by another strategy stops first.
 void ZKGroupsModel::bindRecordStrategy(ZKGroupChannel *channel, ZKLocalRecordStrategy *strategy)
 {
-    ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+    ZKLocalRecordOperator *engine = ZKLocalRecordOperator::current();
     if (channel->recordStrategy) {
-        engine->stopChannelRecord(channel);
+        if (engine)
+            engine->stopChannelRecord(channel);
         releaseRecordStrategy(channel);
     }
-    engine->reportRecordStatus(channel, 2);
     channel->recordStrategy = strategy;
     if (strategy)
         strategy->appendChannel(channel);
+    // After the binding: the running information shows reports of bound channels only.
+    if (engine)
+        engine->reportRecordStatus(channel, 2);
 }
 
 void ZKGroupsModel::cancelRecordStrategy(ZKGroupChannel *channel)
 {
     if (!channel->recordStrategy)
         return;
-    ZKLocalRecordOperator::getInstance()->cancelChannelRecord(channel);
+    ZKLocalRecordOperator::cancelRecording(channel);
     releaseRecordStrategy(channel);
 }
 
@@ -254,38 +246,13 @@ void ZKGroupsModel::storeAssignments(const QList<ZKGroupChannel *> &channels)
     if (channels.isEmpty())
         return;
     ZKDbTransaction transaction;
-    // A whole group can hold thousands of channels: prepare each statement once.
-    QSqlQuery dropSchedule = transaction.freshQuery();
-    QSqlQuery dropAlarm = transaction.freshQuery();
-    QSqlQuery addSchedule = transaction.freshQuery();
-    QSqlQuery addAlarm = transaction.freshQuery();
-    bool ok = dropSchedule.prepare(QStringLiteral("DELETE FROM TLocalRecordSchedule WHERE ChannelID = ?"))
-           && dropAlarm.prepare(QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"))
-           && addSchedule.prepare(QStringLiteral("INSERT INTO TLocalRecordSchedule(ChannelID, StrategyID, IsChecked, IsStart) "
-                                                 "VALUES (?, ?, ?, ?)"))
-           && addAlarm.prepare(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES (?, ?)"));
-    for (const ZKGroupChannel *channel : channels) {
-        if (!ok)
-            break;
-        dropSchedule.bindValue(0, channel->ID);
-        dropAlarm.bindValue(0, channel->ID);
-        ok = dropSchedule.exec() && dropAlarm.exec();
-        if (ok && channel->recordStrategy) {
-            addSchedule.bindValue(0, channel->ID);
-            addSchedule.bindValue(1, channel->recordStrategy->ID);
-            addSchedule.bindValue(2, int(channel->scheduleChecked));
-            addSchedule.bindValue(3, int(channel->scheduleStarted));
-            ok = addSchedule.exec();
-        }
-        if (ok && channel->alarmStrategyID != -1) {
-            addAlarm.bindValue(0, channel->ID);
-            addAlarm.bindValue(1, channel->alarmStrategyID);
-            ok = addAlarm.exec();
-        }
-    }
-    if (ok)
-        transaction.commit();
-    else
+    QList<QPair<qint64, qint64>> alarms;
+    alarms.reserve(channels.size());
+    for (const ZKGroupChannel *channel : channels)
+        alarms.append({channel->ID, channel->alarmStrategyID});
+    const bool ok = ZKLocalRecordScheduleTable().replaceChannels(channels)
+                 && ZKChannelAlarmStrategyTable().replaceChannels(alarms) && transaction.commit();
+    if (!ok)
         qWarning("storing channel assignments failed; the former rows stay");
 }
 
@@ -455,7 +422,7 @@ bool ZKGroupsModel::saveRecordSchedules()
 bool ZKGroupsModel::saveChannelAlarmStrategies()
 {
     ZKDbTransaction transaction;
-    ChannelAlarmStrategyTable table;
+    ZKChannelAlarmStrategyTable table;
     bool ok = table.deleteAll();
     for (ZKGroup *group : std::as_const(m_groups))
         for (ZKGroupDevice *gd : std::as_const(group->devices()))
@@ -469,7 +436,7 @@ bool ZKGroupsModel::saveChannelAlarmStrategies()
 void ZKGroupsModel::saveChannelAssignments()
 {
     ZKLocalRecordScheduleTable schedules;
-    ChannelAlarmStrategyTable alarms;
+    ZKChannelAlarmStrategyTable alarms;
     schedules.deleteAll();
     alarms.deleteAll();
     for (ZKGroup *group : std::as_const(m_groups))

@@ -174,7 +174,7 @@ int ZKGroupsModel::renameDeviceInGroups(ZKDevice *device, const QString &newName
 void ZKGroupsModel::detachChannel(ZKGroupChannel *channel)
 {
     releaseRecordStrategy(channel);
-    ZKLocalRecordOperator::getInstance()->cancelChannelRecord(channel);
+    ZKLocalRecordOperator::cancelRecording(channel);
     if (ZKCurUserRight *rights = Model_ServiceLocator::curUserRight())
         rights->removeChannelRight(channel);
     subsystemHooks()->stopChannelAlarmActions(channel);
@@ -248,7 +248,7 @@ int ZKGroupsModel::deleteItem(const QModelIndex &index)
         ZKGroupDevice *gd = groupDeviceOf(channel);
         const int row = rowOfChannel(channel);
         {
-            QMutexLocker engineLock(ZKLocalRecordOperator::getInstance()->mutex());
+            QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
             beginRemoveRows(indexOfGroupDevice(gd), row, row);
             emit deleteItemForhotSpotDeleted({int(channel->ID)});
             detachChannel(channel);
@@ -266,7 +266,7 @@ void ZKGroupsModel::removeDevice(ZKDevice *device)
 {
     if (!device)
         return;
-    QMutexLocker registryLock(ZKRecordScheModelManager::getInstance()->mutex());
+    QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
     QList<ZKGroupDevice *> shown;
     for (ZKGroup *group : std::as_const(m_groups))
         for (ZKGroupDevice *gd : std::as_const(group->devices()))
@@ -310,8 +310,8 @@ void ZKGroupsModel::removeExcessChannels(ZKDevice *device)
     const int count = int(device->ChannelNum);
     ZKDbTransaction transaction;
     // The same clean-up as deleting a channel by hand, under both locks in their order.
-    QMutexLocker registryLock(ZKRecordScheModelManager::getInstance()->mutex());
-    QMutexLocker engineLock(ZKLocalRecordOperator::getInstance()->mutex());
+    QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+    QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
     for (ZKGroup *group : std::as_const(m_groups)) {
         for (ZKGroupDevice *gd : std::as_const(group->devices())) {
             if (!gd->device() || gd->device()->ID != device->ID)

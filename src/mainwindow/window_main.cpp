@@ -30,6 +30,7 @@
 #include "device/session/model_alarms.h"
 #include "device/session/zkdevice.h"
 #include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zklocalrecordschedule.h"
 #include "log/zklog.h"
 #include "log/zklogwriter.h"
@@ -225,6 +226,15 @@ void Window_Main::createDialogsAndWorkers()
 
     ZKLocalRecordOperator *recorder = ZKLocalRecordOperator::getInstance();
     connect(recorder, &ZKLocalRecordOperator::addLocalRecordSavepath, this, &Window_Main::addLocalRecordSavepathRes);
+    ZKLocalRecordRunningInfoModel *recordInfo = ZKLocalRecordRunningInfoModel::getInstance();
+    connect(recorder, &ZKLocalRecordOperator::localRecordStatusChanegeReq, recordInfo,
+            &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+    connect(recorder, &ZKLocalRecordOperator::removeChannelReq, recordInfo,
+            &ZKLocalRecordRunningInfoModel::removeChannel);
+    // A video notification opens its file in the local record-file player.
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        connect(helper, &Model_MsgHelper::openVideoFileRequest, this,
+                [](const QString &path) { Window_Main::openVideoFile(path); });
     m_workers->start(recorder, &ZKLocalRecordOperator::doWork, &ZKLocalRecordOperator::quitWork,
                      QStringLiteral("ZKLocalRecordOperator"));
 }

@@ -1,5 +1,7 @@
 #include "emumedia.h"
 
+#include <atomic>
+
 #include "media/mediaframe.h"
 #include "media/recordfile.h"
 #include "media/testpatterngenerator.h"
@@ -89,11 +91,25 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     return loop;
 }
 
+namespace {
+std::atomic<int64_t> g_streamClockOffsetUs{0};
+}
+
+void setStreamClockOffsetUs(int64_t offsetUs)
+{
+    g_streamClockOffsetUs = offsetUs;
+}
+
+int64_t streamClockOffsetUs()
+{
+    return g_streamClockOffsetUs;
+}
+
 void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
 {
     Live l;
     l.loop = std::move(loop);
-    l.timestampUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+    l.timestampUs = QDateTime::currentMSecsSinceEpoch() * 1000 + g_streamClockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
 }

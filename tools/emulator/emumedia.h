@@ -33,6 +33,11 @@ struct MediaLoop
     int height = 0;
 };
 
+// Offset of the streams' clock from the PC's, in microseconds, for streams started afterwards
+// (0: the PC's time). Lets a test put a stream a few seconds before midnight.
+void setStreamClockOffsetUs(int64_t offsetUs);
+int64_t streamClockOffsetUs();
+
 // The loop of a channel's stream, made on first use and shared by every session.
 std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error);
 

@@ -1,5 +1,6 @@
 #include "zkalarmstrategy.h"
 
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <atomic>
@@ -114,6 +115,26 @@ bool ZKChannelAlarmStrategyTable::insert(qint64 channelId, qint64 strategyId)
 {
     return exec(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES(?, ?)"),
                 {channelId, strategyId}, "insertChannelAlarmStrategy");
+}
+
+bool ZKChannelAlarmStrategyTable::replaceChannels(const QList<QPair<qint64, qint64>> &channels)
+{
+    QSqlQuery drop = freshQuery();
+    QSqlQuery add = freshQuery();
+    bool ok = drop.prepare(QStringLiteral("DELETE FROM TChannelAlarmStrategy WHERE ChannelID = ?"))
+           && add.prepare(QStringLiteral("INSERT INTO TChannelAlarmStrategy(ChannelID, StrategyID) VALUES (?, ?)"));
+    for (const auto &[channelId, strategyId] : channels) {
+        if (!ok)
+            break;
+        drop.bindValue(0, channelId);
+        ok = drop.exec();
+        if (ok && strategyId != -1) {
+            add.bindValue(0, channelId);
+            add.bindValue(1, strategyId);
+            ok = add.exec();
+        }
+    }
+    return ok;
 }
 
 ZKAlarmConfigTable::ZKAlarmConfigTable()

@@ -76,6 +76,9 @@ public:
     QList<ZKChannelAlarmStrategy *> selectAll();
     bool deleteAll();
     bool insert(qint64 channelId, qint64 strategyId);
+    // Rewrites the rows of these channels (ID, strategy ID or -1 for none) with one statement of
+    // each kind, inside the caller's transaction; false at the first failure.
+    bool replaceChannels(const QList<QPair<qint64, qint64>> &channels);
 };
 
 // TAlarmConfig. A reaction row is found for updates by (StrategyID, AlarmType).

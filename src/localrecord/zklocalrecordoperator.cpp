@@ -1,0 +1,721 @@
+#include "zklocalrecordoperator.h"
+
+#include "filesearch.h"
+#include "zklocalrecordfileinfosmng.h"
+#include "zklocalrecordfileinfo.h"
+#include "zklocalrecordfilemng.h"
+#include "zklocalrecordstrategy.h"
+#include "zkrecordschemodelmanager.h"
+#include "zktreemodel.h"
+
+#include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroupchannel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
+#include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMutexLocker>
+#include <QTimerEvent>
+
+// The engine's answers to the device records and the object model.
+class RecordEngineHooks : public ZKChainedHooks
+{
+public:
+    explicit RecordEngineHooks(ZKLocalRecordOperator *engine) : m_engine(engine) {}
+    QMutex *recordRegistryMutex() override { return m_engine->registry()->mutex(); }
+    QMutex *recordEngineMutex() override { return m_engine->mutex(); }
+    void stopDeviceRecords(ZKDevice *d) override
+    {
+        m_engine->stopDeviceRecords(d);
+        next()->stopDeviceRecords(d);
+    }
+    void stopVirtualChannelRecords(qint64 v) override
+    {
+        m_engine->stopVirtualChannelRecords(v);
+        next()->stopVirtualChannelRecords(v);
+    }
+    void stopSessionRecords(ZKDevice *d) override
+    {
+        m_engine->stopSessionRecords(d);
+        next()->stopSessionRecords(d);
+    }
+    void stopDeviceRecordsOffline(ZKDevice *d) override
+    {
+        m_engine->stopDeviceRecordsOffline(d);
+        next()->stopDeviceRecordsOffline(d);
+    }
+    void reportDeviceRecordsStopped(ZKDevice *d) override
+    {
+        m_engine->reportDeviceRecordsStopped(d);
+        next()->reportDeviceRecordsStopped(d);
+    }
+
+private:
+    ZKLocalRecordOperator *m_engine;
+};
+
+// --- device access through the device SDKs -------------------------------------------------------
+
+bool ZKRecordDeviceAccess::hasSession(ZKDevice *device)
+{
+    return device && device->session();
+}
+
+PlayContext *ZKRecordDeviceAccess::startPreview(ZKDevice *device, const PreviewRequest &request)
+{
+    const PlayWindow noWindow{}; // the stream is shown nowhere
+    return QZKAdapterStartPreview(device->session(), &request, &noWindow);
+}
+
+void ZKRecordDeviceAccess::stopPreview(ZKDevice *device, PlayContext *context)
+{
+    QZKAdapterStopPreview(device ? device->session() : nullptr, context);
+}
+
+qint64 ZKRecordDeviceAccess::playedTime(ZKDevice *device, PlayContext *context)
+{
+    return context ? QZKAdapterGetCurPlayedTime(device->session(), context->instance, 0, 0) : 0;
+}
+
+int ZKRecordDeviceAccess::startFile(ZKDevice *device, PlayContext *context, const LocalRecordRequest &request)
+{
+    return QZKAdapterStartlocalrecordFile(device->session(), context->instance, &request);
+}
+
+int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint64 *start, quint64 *end)
+{
+    return QZKAdapterStoplocalrecord(device ? device->session() : nullptr, context->instance, start, end, 0, 0);
+}
+
+// --- the engine ----------------------------------------------------------------------------------
+
+namespace {
+// The engine in charge: the console's, or one a test made.
+ZKLocalRecordOperator *g_current = nullptr;
+}
+
+ZKLocalRecordOperator *ZKLocalRecordOperator::current()
+{
+    return g_current;
+}
+
+void ZKLocalRecordOperator::cancelRecording(ZKGroupChannel *channel)
+{
+    if (ZKLocalRecordOperator *engine = current()) {
+        engine->cancelChannelRecord(channel);
+    } else if (channel) {
+        channel->scheduleStarted = false;
+        channel->scheduleChecked = false;
+    }
+}
+
+ZKLocalRecordOperator *ZKLocalRecordOperator::getInstance()
+{
+    if (g_current)
+        return g_current;
+    static ZKLocalRecordOperator *instance = [] {
+        ZKRecordScheModelManager *registry = ZKRecordScheModelManager::getInstance();
+        auto *engine = new ZKLocalRecordOperator(registry, nullptr, nullptr);
+        // The lock the device records take before the engine exists is the same one.
+        engine->m_channelMutex = ZKSubsystemHooks().recordEngineMutex();
+        return engine;
+    }();
+    return instance;
+}
+
+ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry, ZKRecordDeviceAccess *access,
+                                             ZKLocalRecordFileInfosMng *index, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_access(access)
+    , m_index(index)
+    , m_now([] { return QDateTime::currentDateTime(); })
+{
+    qRegisterMetaType<ZKGroupChannel *>("ZKGroupChannel*");
+    qRegisterMetaType<LocalRecordResults *>("LocalRecordResults*");
+    qRegisterMetaType<ZKLocalRecordFileInfo *>("ZKLocalRecordFileInfo*");
+    if (!m_access) {
+        m_ownAccess = std::make_unique<ZKRecordDeviceAccess>();
+        m_access = m_ownAccess.get();
+    }
+    // Every stored strategy is scheduled from the start, not only once its page was opened.
+    m_registry->load();
+    m_registry->setEngine(this);
+    m_lastDate = m_now();
+    installHooks();
+    m_previous = g_current;
+    g_current = this;
+}
+
+ZKLocalRecordOperator::~ZKLocalRecordOperator()
+{
+    {
+        QMutexLocker lock(m_registry->mutex());
+        stopEverything(false);
+    }
+    if (g_current == this)
+        g_current = m_previous;
+    if (m_registry)
+        m_registry->setEngine(nullptr);
+}
+
+void ZKLocalRecordOperator::installHooks()
+{
+    m_hooks = std::make_unique<RecordEngineHooks>(this);
+    m_hooks->install();
+}
+
+ZKLocalRecordFileInfosMng *ZKLocalRecordOperator::index() const
+{
+    return m_index ? m_index : Model_ServiceLocator::localRecordFileInfosMng();
+}
+
+bool ZKLocalRecordOperator::noUsableSavePath() const
+{
+    ZKTreeModel *model = ZKTreeModel::instance();
+    return !model || model->noUsableSavePath();
+}
+
+void ZKLocalRecordOperator::doWork()
+{
+    if (!m_connected) {
+        m_connected = true;
+        ZKLocalRecordFileMng *rule = ZKLocalRecordFileMng::getInstance();
+        connect(rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath, this,
+                &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
+        connect(rule, &ZKLocalRecordFileMng::DirFullSignal, this, &ZKLocalRecordOperator::DirFullShowMsg);
+        connect(rule, &ZKLocalRecordFileMng::doWorkReq, this, &ZKLocalRecordOperator::startWork);
+        if (ZKTreeModel *tree = ZKTreeModel::instance()) {
+            connect(tree, &ZKTreeModel::curSavePathChangeReq, this, &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
+            connect(this, &ZKLocalRecordOperator::addRecordFileReq, tree, &ZKTreeModel::addRecordFile);
+        }
+        if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
+            connect(devices, &ZKDevicesModel::modifyDev, this, &ZKLocalRecordOperator::StopRecordForMOdifyDev);
+    }
+    if (m_timerId == 0)
+        m_timerId = startTimer(kSchedulingIntervalMs);
+}
+
+void ZKLocalRecordOperator::quitWork()
+{
+    QMutexLocker lock(m_registry->mutex());
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+void ZKLocalRecordOperator::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    tick();
+}
+
+void ZKLocalRecordOperator::tick()
+{
+    // The disk rule keeps a usable save path before the pass, outside the schedule mutex.
+    ZKLocalRecordFileMng::getInstance()->checkDisk(m_dirFull);
+    if (m_dirFull)
+        return;
+    if (noUsableSavePath()) {
+        m_dirFull = true;
+        return;
+    }
+    recordOperMng();
+}
+
+void ZKLocalRecordOperator::recordOperMng()
+{
+    QMutexLocker lock(m_registry->mutex());
+    rebuildStrategyTimes();
+    runPass(m_now());
+}
+
+void ZKLocalRecordOperator::rebuildStrategyTimes()
+{
+    // Copies of the masks: an entry may be replaced on the GUI thread after the pass.
+    m_strategyTimes.clear();
+    for (ZKLocalRecordStrategy *s : m_registry->listedStrategies()) {
+        QList<DayMask> masks;
+        for (const ZKLocalRecordStrategyTime *t : m_registry->timesOfStrategy(s->ID))
+            masks.append({t->weekDay, t->NomalRecord});
+        m_strategyTimes.insert(s->ID, masks);
+    }
+}
+
+int ZKLocalRecordOperator::strategyScheduleState(const ZKLocalRecordStrategy *strategy, const QDateTime &now) const
+{
+    if (!strategy)
+        return -2;
+    const int day = now.date().dayOfWeek();
+    const int bit = ZKLocalRecordStrategyTime::halfHourBit(now.time());
+    for (const DayMask &m : m_strategyTimes.value(strategy->ID)) {
+        if (m.weekDay != ZKLocalRecordStrategyTime::kEveryDay && m.weekDay != day)
+            continue;
+        if (bit < m.normal.size() && m.normal.testBit(bit))
+            return 0;
+    }
+    return -1;
+}
+
+void ZKLocalRecordOperator::runPass(const QDateTime &now)
+{
+    for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies()) {
+        const int state = strategyScheduleState(strategy, now);
+        m_scheduleState = state;
+        QMutexLocker channels(m_channelMutex);
+        const QList<ZKGroupChannel *> list = strategy->channels();
+        for (ZKGroupChannel *channel : list) {
+            ZKDevice *device = channel->device();
+            if (device && (device->status() == ZKDevice::NotConnected || device->status() == ZKDevice::Offline))
+                continue;
+            if (state == 0 && channel->scheduleStarted) {
+                startChannelRecord(channel);
+            } else {
+                QMutexLocker s(&m_stateMutex);
+                stopRecordLocked(channel, false);
+            }
+            checkFileSwitch(channel, now);
+        }
+    }
+    if (isDateChanged(now)) {
+        // Every file begins anew in the new day's folder; the streams stay open.
+        QMutexLocker s(&m_stateMutex);
+        const QList<ZKGroupChannel *> recording = m_previews.keys();
+        for (ZKGroupChannel *channel : recording)
+            if (channel->device())
+                closeFileLocked(channel);
+    }
+}
+
+bool ZKLocalRecordOperator::isDateChanged(const QDateTime &now)
+{
+    if (m_lastDate.date() == now.date())
+        return false;
+    m_lastDate = now;
+    return true;
+}
+
+void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    QMutexLocker s(&m_stateMutex);
+    ZKDevice *device = channel->device();
+    const auto it = m_previews.constFind(channel);
+    if (it != m_previews.constEnd()) {
+        if (m_attempts.contains(channel))
+            return; // running, or waiting for the next cut
+        if (!device || device->status() != ZKDevice::Online || !m_access->hasSession(device))
+            return;
+        qDebug() << "startRecord:" << channel->Name;
+        startRecordFileLocked(channel);
+        return;
+    }
+    if (!device || device->status() != ZKDevice::Online)
+        return;
+    if (noUsableSavePath()) {
+        report(channel, StatusNoSavePath, m_scheduleState);
+        return;
+    }
+    if (!m_access->hasSession(device)) {
+        report(channel, StatusNoStream, m_scheduleState);
+        return;
+    }
+    PreviewRequest request;
+    request.channel = channel->NO;
+    request.stream = channel->recordStrategy ? uint8_t(channel->recordStrategy->LocalRecordStreamType & 0xff) : 0;
+    request.word8 = 0;
+    request.word12 = 1;
+    request.frameReceiver = this;
+    request.statusReceiver = this;
+    request.buffering = 3;
+    PlayContext *context = m_access->startPreview(device, request);
+    if (!context)
+        return;
+    m_previews.insert(channel, context);
+    if (m_access->playedTime(device, context) == 0) {
+        report(channel, StatusNoStream, m_scheduleState);
+        return;
+    }
+    startRecordFileLocked(channel);
+}
+
+void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
+{
+    PlayContext *context = m_previews.value(channel);
+    ZKDevice *device = channel->device();
+    if (!context || !device)
+        return;
+    const qint64 t = m_access->playedTime(device, context);
+    if (t == 0) {
+        report(channel, StatusNoStream, m_scheduleState);
+        return;
+    }
+    const QDateTime start = FileSearch::microsecondsToDateTime(quint64(t));
+    const QString path = FileSearch::makeLocalRecordFileName(start, channel, FileSearch::KindScheduledRecord);
+    if (path.isEmpty()) {
+        report(channel, StatusNoFile, m_scheduleState);
+        return;
+    }
+    const QString picture = FileSearch::snapshotNameOfVideo(path);
+    qDebug() << "mRecordFileName" << path;
+    const QString nativePath = QDir::toNativeSeparators(path);
+    LocalRecordRequest request;
+    FileSearch::copyToBuffer(request.path, nativePath, int(sizeof request.path));
+    FileSearch::copyToBuffer(request.secondPath, QDir::toNativeSeparators(picture), int(sizeof request.secondPath));
+    const int r = m_access->startFile(device, context, request);
+    if (r != 0) {
+        // Told, and tried again at the next pass rather than only after the next cut.
+        report(channel, StatusNoFile, m_scheduleState);
+        return;
+    }
+    report(channel, StatusRecording, m_scheduleState);
+    if (ZKLocalRecordFileInfosMng *files = index())
+        if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
+            emit addRecordFileReq(info);
+    m_attempts.insert(channel, r);
+}
+
+void ZKLocalRecordOperator::closeFileLocked(ZKGroupChannel *channel)
+{
+    PlayContext *context = m_previews.value(channel);
+    if (!context || !m_attempts.contains(channel))
+        return;
+    ZKDevice *device = channel->device();
+    quint64 start = 0;
+    quint64 end = 0;
+    m_access->stopFile(device, context, &start, &end);
+    if (ZKLocalRecordFileInfosMng *files = index())
+        files->finishFileInfo(channel, start, end);
+    m_attempts.remove(channel);
+}
+
+void ZKLocalRecordOperator::stopRecordLocked(ZKGroupChannel *channel, bool clearFlags)
+{
+    if (!channel)
+        return;
+    const auto it = m_previews.find(channel);
+    if (it == m_previews.end() || !it.value() || !channel->device())
+        return;
+    PlayContext *context = it.value();
+    ZKDevice *device = channel->device();
+    if (m_attempts.contains(channel)) {
+        quint64 start = 0;
+        quint64 end = 0;
+        m_access->stopFile(device, context, &start, &end);
+        if (ZKLocalRecordFileInfosMng *files = index())
+            files->finishFileInfo(channel, start, end);
+    }
+    m_access->stopPreview(device, context);
+    m_previews.erase(it);
+    m_attempts.remove(channel);
+    report(channel, StatusStopped, m_scheduleState);
+    if (clearFlags) {
+        channel->scheduleStarted = false;
+        channel->scheduleChecked = false;
+    }
+    qDebug() << "stopRecord:" << channel->Name;
+}
+
+void ZKLocalRecordOperator::checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now)
+{
+    if (!channel || !channel->recordStrategy)
+        return;
+    if (channel->recordFileStart.isNull()) {
+        channel->recordFileStart = now;
+        return;
+    }
+    QMutexLocker s(&m_stateMutex);
+    if (channel->recordFileStart.secsTo(now) >= qint64(channel->recordStrategy->SwitchFileTime) * 60
+        && m_previews.value(channel)) {
+        channel->recordFileStart = now;
+        if (channel->device())
+            closeFileLocked(channel);
+    }
+}
+
+void ZKLocalRecordOperator::customEvent(QEvent *event)
+{
+    if (int(event->type()) != kCrossDayEvent) {
+        QObject::customEvent(event);
+        return;
+    }
+    PlayContext *context = static_cast<QCrossDayEvent *>(event)->context();
+    QMutexLocker s(&m_stateMutex);
+    ZKGroupChannel *channel = nullptr;
+    for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it)
+        if (it.value() == context) {
+            channel = it.key();
+            break;
+        }
+    if (!channel)
+        return; // a stream already stopped
+    if (channel->device())
+        closeFileLocked(channel);
+    channel->recordFileStart = QDateTime();
+}
+
+void ZKLocalRecordOperator::stopChannelRecord(ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    {
+        QMutexLocker s(&m_stateMutex);
+        stopRecordLocked(channel, false);
+    }
+    emit channelRecordStopped(channel);
+}
+
+void ZKLocalRecordOperator::cancelChannelRecord(ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    {
+        QMutexLocker s(&m_stateMutex);
+        stopRecordLocked(channel, true);
+        channel->scheduleChecked = false;
+        channel->scheduleStarted = false;
+    }
+    emit removeChannelReq(channel);
+}
+
+void ZKLocalRecordOperator::stopStrategyChannels(ZKLocalRecordStrategy *strategy)
+{
+    if (!strategy)
+        return;
+    QMutexLocker s(&m_stateMutex);
+    for (ZKGroupChannel *channel : strategy->channels())
+        stopRecordLocked(channel, false);
+}
+
+void ZKLocalRecordOperator::changeStreamType(ZKLocalRecordStrategy *strategy, quint16 type)
+{
+    if (!strategy)
+        return;
+    stopStrategyChannels(strategy);
+    strategy->LocalRecordStreamType = type;
+}
+
+void ZKLocalRecordOperator::stopDeviceRecords(ZKDevice *device)
+{
+    if (!device)
+        return;
+    QList<ZKGroupChannel *> matched;
+    {
+        QMutexLocker s(&m_stateMutex);
+        for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it) {
+            ZKGroupChannel *channel = it.key();
+            const ZKDevice *owner = channel->isVirtual ? channel->virtualDevice() : channel->device();
+            if (owner == device || channel->device() == device)
+                matched.append(channel);
+        }
+        for (ZKGroupChannel *channel : std::as_const(matched)) {
+            PlayContext *context = m_previews.take(channel);
+            if (m_attempts.contains(channel)) {
+                quint64 start = 0;
+                quint64 end = 0;
+                m_access->stopFile(channel->device(), context, &start, &end);
+                if (ZKLocalRecordFileInfosMng *files = index())
+                    files->finishFileInfo(channel, start, end);
+            }
+            m_access->stopPreview(channel->device(), context);
+            m_attempts.remove(channel);
+            if (channel->recordStrategy)
+                channel->recordStrategy->removeChannel(channel);
+            channel->scheduleStarted = false;
+            channel->scheduleChecked = false;
+        }
+    }
+    for (ZKGroupChannel *channel : std::as_const(matched))
+        emit removeChannelReq(channel);
+}
+
+void ZKLocalRecordOperator::stopVirtualChannelRecords(qint64 virtualChannelId)
+{
+    if (virtualChannelId == -1)
+        return;
+    QList<ZKGroupChannel *> matched;
+    {
+        QMutexLocker s(&m_stateMutex);
+        for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it)
+            if (it.key()->isVirtual && it.key()->VirtualChID == virtualChannelId)
+                matched.append(it.key());
+        for (ZKGroupChannel *channel : std::as_const(matched)) {
+            PlayContext *context = m_previews.take(channel);
+            if (m_attempts.contains(channel)) {
+                quint64 start = 0;
+                quint64 end = 0;
+                m_access->stopFile(channel->device(), context, &start, &end);
+                if (ZKLocalRecordFileInfosMng *files = index())
+                    files->finishFileInfo(channel, start, end);
+            }
+            m_access->stopPreview(channel->device(), context);
+            m_attempts.remove(channel);
+            if (channel->recordStrategy)
+                channel->recordStrategy->removeChannel(channel);
+            channel->scheduleStarted = false;
+            channel->scheduleChecked = false;
+        }
+    }
+    for (ZKGroupChannel *channel : std::as_const(matched))
+        emit removeChannelReq(channel);
+}
+
+void ZKLocalRecordOperator::stopSessionRecords(ZKDevice *device)
+{
+    if (!device)
+        return;
+    QMutexLocker s(&m_stateMutex);
+    const QList<ZKGroupChannel *> channels = m_previews.keys();
+    for (ZKGroupChannel *channel : channels) {
+        if (channel->device() != device)
+            continue;
+        PlayContext *context = m_previews.take(channel);
+        if (m_attempts.contains(channel)) {
+            quint64 start = 0;
+            quint64 end = 0;
+            m_access->stopFile(device, context, &start, &end);
+            if (ZKLocalRecordFileInfosMng *files = index())
+                files->finishFileInfo(channel, start, end);
+        }
+        m_access->stopPreview(device, context);
+        m_attempts.remove(channel);
+    }
+}
+
+void ZKLocalRecordOperator::stopDeviceRecordsOffline(ZKDevice *device)
+{
+    if (!device)
+        return;
+    QMutexLocker s(&m_stateMutex);
+    for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies())
+        for (ZKGroupChannel *channel : strategy->channels())
+            if (channel->device() == device) {
+                stopRecordLocked(channel, false);
+                report(channel, StatusOffline, 0);
+            }
+}
+
+void ZKLocalRecordOperator::reportDeviceRecordsStopped(ZKDevice *device)
+{
+    if (!device)
+        return;
+    for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies())
+        for (ZKGroupChannel *channel : strategy->channels())
+            if (channel->device() == device)
+                report(channel, StatusStopped, 0);
+}
+
+void ZKLocalRecordOperator::reportRecordStatus(ZKGroupChannel *channel, int status)
+{
+    report(channel, status, m_scheduleState);
+}
+
+void ZKLocalRecordOperator::report(ZKGroupChannel *channel, int status, int scheduleState)
+{
+    emit localRecordStatusChanegeReq(channel, new LocalRecordResults{scheduleState, status});
+}
+
+void ZKLocalRecordOperator::stopEverything(bool reportFull)
+{
+    QMutexLocker s(&m_stateMutex);
+    for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it) {
+        ZKGroupChannel *channel = it.key();
+        if (m_attempts.contains(channel)) {
+            quint64 start = 0;
+            quint64 end = 0;
+            m_access->stopFile(channel->device(), it.value(), &start, &end);
+            if (ZKLocalRecordFileInfosMng *files = index())
+                files->finishFileInfo(channel, start, end);
+        }
+        m_access->stopPreview(channel->device(), it.value());
+        if (reportFull)
+            report(channel, StatusNoSavePath, -1);
+    }
+    m_previews.clear();
+    m_attempts.clear();
+}
+
+void ZKLocalRecordOperator::stopAllRecords()
+{
+    QMutexLocker lock(m_registry->mutex());
+    m_registry->saveTimes();
+    stopEverything(false);
+}
+
+void ZKLocalRecordOperator::switchLocalRecordFilepathRes()
+{
+    QMutexLocker lock(m_registry->mutex());
+    stopEverything(false);
+}
+
+void ZKLocalRecordOperator::changeVideoPathToStopAll()
+{
+    switchLocalRecordFilepathRes();
+}
+
+void ZKLocalRecordOperator::DirFullShowMsg(bool start)
+{
+    if (start) {
+        m_dirFull = false;
+        return;
+    }
+    {
+        QMutexLocker lock(m_registry->mutex());
+        stopEverything(true);
+    }
+    m_dirFull = true;
+}
+
+void ZKLocalRecordOperator::startWork()
+{
+    m_dirFull = false;
+}
+
+void ZKLocalRecordOperator::stopWork()
+{
+    m_dirFull = true;
+}
+
+void ZKLocalRecordOperator::scanDisk()
+{
+    ZKLocalRecordFileMng::getInstance()->checkDisk(m_dirFull);
+}
+
+void ZKLocalRecordOperator::StopRecordForMOdifyDev()
+{
+    // The device list stops a modified device's recordings through stopSessionRecords before it
+    // logs the device out; nothing is left to stop here.
+}
+
+bool ZKLocalRecordOperator::hasPreview(ZKGroupChannel *channel)
+{
+    QMutexLocker s(&m_stateMutex);
+    return m_previews.contains(channel);
+}
+
+bool ZKLocalRecordOperator::hasFileAttempt(ZKGroupChannel *channel)
+{
+    QMutexLocker s(&m_stateMutex);
+    return m_attempts.contains(channel);
+}
+
+int ZKLocalRecordOperator::previewCount()
+{
+    QMutexLocker s(&m_stateMutex);
+    return int(m_previews.size());
+}
+
+PlayContext *ZKLocalRecordOperator::previewContext(ZKGroupChannel *channel)
+{
+    QMutexLocker s(&m_stateMutex);
+    return m_previews.value(channel);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <QBitArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QMutex;
+class ZKDevice;
+class ZKGroupChannel;
+class ZKLocalRecordFileInfo;
+class ZKLocalRecordFileInfosMng;
+class ZKLocalRecordStrategy;
+class ZKRecordScheModelManager;
+struct LocalRecordRequest;
+struct PlayContext;
+struct PreviewRequest;
+
+// One status report of the engine for one channel; the receiver owns it.
+struct LocalRecordResults
+{
+    int scheduleState = -1; // 0 inside the schedule now, -1 outside, -2 no strategy
+    int status = 2;
+};
+
+// The device-access calls recording makes; the console's go to the device SDKs, tests put a
+// fake device behind them.
+class ZKRecordDeviceAccess
+{
+public:
+    virtual ~ZKRecordDeviceAccess() = default;
+    virtual bool hasSession(ZKDevice *device);
+    virtual PlayContext *startPreview(ZKDevice *device, const PreviewRequest &request);
+    virtual void stopPreview(ZKDevice *device, PlayContext *context);
+    // Microseconds of the stream's last frame; 0 before the first.
+    virtual qint64 playedTime(ZKDevice *device, PlayContext *context);
+    virtual int startFile(ZKDevice *device, PlayContext *context, const LocalRecordRequest &request);
+    // Fills the file's first and last stream time (0 when nothing was written).
+    virtual int stopFile(ZKDevice *device, PlayContext *context, quint64 *start, quint64 *end);
+};
+
+// The local recording engine. It lives on a worker thread of its own; every 400 ms it lets the
+// disk rule check the save path, then, holding the registry's schedule mutex, walks the listed
+// strategies: a channel inside its strategy's half-hour mask with IsStart set gets a stream
+// without a window and a record file on it; files are cut after the strategy's switch time, at
+// midnight and when the stream crosses midnight; a channel out of its schedule is stopped.
+// Stop operations run on the caller's thread. They take no schedule or channel mutex (callers
+// may hold them) but serialise with the pass through the engine's own state lock, the innermost
+// lock of all, under which no other of the three is ever taken.
+class ZKLocalRecordOperator : public QObject
+{
+    Q_OBJECT
+public:
+    enum Status {
+        StatusRecording = 0,
+        StatusStopped = 2,
+        StatusOffline = 3,
+        StatusNoStream = 4,
+        StatusNoSavePath = 5,
+        StatusNoFile = 6,
+    };
+    static constexpr int kSchedulingIntervalMs = 400;
+    static constexpr int kCrossDayEvent = 1012;
+
+    // The engine in charge, created on first use.
+    static ZKLocalRecordOperator *getInstance();
+    // The engine in charge, or null before any exists.
+    static ZKLocalRecordOperator *current();
+    // Cancels through the engine in charge; without one nothing records, so only the flags clear.
+    static void cancelRecording(ZKGroupChannel *channel);
+
+    // An engine of its own over a registry (tests and benchmarks); it installs its hooks.
+    ZKLocalRecordOperator(ZKRecordScheModelManager *registry, ZKRecordDeviceAccess *access,
+                          ZKLocalRecordFileInfosMng *index, QObject *parent = nullptr);
+    ~ZKLocalRecordOperator() override;
+
+    QMutex *mutex() { return m_channelMutex; }
+    ZKRecordScheModelManager *registry() const { return m_registry; }
+    // The wall clock the schedule is read from (tests simulate a week).
+    // The last date of the midnight cut starts from the new clock's now.
+    void setClock(std::function<QDateTime()> now)
+    {
+        m_now = std::move(now);
+        m_lastDate = m_now();
+    }
+
+    // --- the pass --------------------------------------------------------------------------
+    // One tick without the disk check: holding the schedule mutex, the pass over every strategy.
+    void recordOperMng();
+    // -2 no strategy, 0 the strategy's mask covers the half hour of `now`, -1 otherwise.
+    int strategyScheduleState(const ZKLocalRecordStrategy *strategy, const QDateTime &now) const;
+
+    // --- operations for the rest of the console (caller's thread) ------------------------------
+    void startChannelRecord(ZKGroupChannel *channel);
+    // Stops stream and file; the channel keeps its IsChecked and IsStart flags.
+    void stopChannelRecord(ZKGroupChannel *channel);
+    // Stops it, clears both flags and takes the channel's row out of the running information.
+    void cancelChannelRecord(ZKGroupChannel *channel);
+    void stopStrategyChannels(ZKLocalRecordStrategy *strategy);
+    void changeStreamType(ZKLocalRecordStrategy *strategy, quint16 type);
+    // A device or virtual channel going away: files closed, rows removed, channels unbound.
+    void stopDeviceRecords(ZKDevice *device);
+    void stopVirtualChannelRecords(qint64 virtualChannelId);
+    // The device's session ended: files and streams closed, bindings kept (recording resumes).
+    void stopSessionRecords(ZKDevice *device);
+    void stopDeviceRecordsOffline(ZKDevice *device);
+    void reportDeviceRecordsStopped(ZKDevice *device);
+    void reportRecordStatus(ZKGroupChannel *channel, int status);
+    // The main window's close: weekday entries written, every file closed.
+    void stopAllRecords();
+
+    bool dirFull() const { return m_dirFull; }
+    int timerId() const { return m_timerId; }
+    // For tests: whether the engine holds a stream or a running file for the channel.
+    bool hasPreview(ZKGroupChannel *channel);
+    bool hasFileAttempt(ZKGroupChannel *channel);
+    int previewCount();
+    PlayContext *previewContext(ZKGroupChannel *channel);
+
+signals:
+    void localRecordStatusChanegeReq(ZKGroupChannel *channel, LocalRecordResults *results);
+    void addLocalRecordSavepath();
+    void addRecordFileReq(ZKLocalRecordFileInfo *info);
+    // The channel's row leaves the running information.
+    void removeChannelReq(ZKGroupChannel *channel);
+    // A stop was asked for the channel (whether or not it was recording).
+    void channelRecordStopped(ZKGroupChannel *channel);
+
+public slots:
+    void doWork();
+    void quitWork();
+    void StopRecordForMOdifyDev();
+    void switchLocalRecordFilepathRes();
+    void changeVideoPathToStopAll();
+    void DirFullShowMsg(bool start);
+    void startWork();
+    void stopWork();
+    void scanDisk();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+private:
+    struct DayMask
+    {
+        int weekDay = 0;
+        QBitArray normal;
+    };
+    void tick();
+    void rebuildStrategyTimes();
+    void runPass(const QDateTime &now);
+    void stopRecordLocked(ZKGroupChannel *channel, bool clearFlags);
+    void startRecordFileLocked(ZKGroupChannel *channel);
+    void closeFileLocked(ZKGroupChannel *channel);
+    void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
+    bool isDateChanged(const QDateTime &now);
+    // Stops every stream; status 5 with state -1 when reportFull.
+    void stopEverything(bool reportFull);
+    void report(ZKGroupChannel *channel, int status, int scheduleState);
+    bool noUsableSavePath() const;
+    void installHooks();
+    ZKLocalRecordFileInfosMng *index() const;
+
+    ZKRecordScheModelManager *m_registry = nullptr;
+    ZKRecordDeviceAccess *m_access = nullptr;
+    ZKLocalRecordFileInfosMng *m_index = nullptr;
+    std::function<QDateTime()> m_now;
+    QMutex m_ownChannelMutex;
+    QMutex *m_channelMutex = &m_ownChannelMutex;
+    QMutex m_stateMutex;
+    QMap<ZKGroupChannel *, PlayContext *> m_previews;
+    QHash<ZKGroupChannel *, int> m_attempts;
+    QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
+    std::atomic<int> m_scheduleState{-1};
+    std::atomic<bool> m_dirFull{false};
+    QDateTime m_lastDate;
+    int m_timerId = 0;
+    bool m_connected = false;
+    ZKLocalRecordOperator *m_previous = nullptr;
+    std::unique_ptr<class RecordEngineHooks> m_hooks;
+    std::unique_ptr<ZKRecordDeviceAccess> m_ownAccess;
+};
+
+Q_DECLARE_METATYPE(LocalRecordResults *)

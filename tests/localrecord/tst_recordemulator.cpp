@@ -1,0 +1,235 @@
+// Scheduled recording end to end against the device emulator: two channels bound to a strategy
+// record through the console's engine on its own thread, across a midnight of the emulator's
+// stream clock, into MP4 files that the local file player and libavformat open with the
+// durations the index holds; the running information shows both channels recording.
+#include "recordenginetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "emumedia.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "play/zkplay.h"
+
+#include <QThread>
+#include <QtTest>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <ctime>
+
+using orvadex::emu::Emulator;
+
+namespace {
+constexpr int kChannels = 2;
+constexpr qint64 kDayUs = 86400LL * 1000000;
+// The streams start this long before midnight and record this long in all.
+constexpr int kBeforeMidnightS = 10;
+constexpr int kRecordS = 18;
+
+qint64 playerDurationUs(const QString &path)
+{
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    uint64_t start = 0, end = 0;
+    qint64 result = -1;
+    if (ZKPlayOpenPlayFile(instance, path.toUtf8().constData()) == ZKPLAY_OK
+        && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK)
+        result = qint64(end - start);
+    ZKPlayClosePlayFile(instance);
+    ZKPlayDestroyPlayInstance(instance);
+    return result;
+}
+
+qint64 libavDurationUs(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
+        return -1;
+    qint64 result = -1;
+    if (avformat_find_stream_info(format, nullptr) >= 0)
+        result = format->duration;
+    avformat_close_input(&format);
+    return result;
+}
+} // namespace
+
+class tst_RecordEmulator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSavePaths> m_paths;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevice *m_device = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        // Stream times are wall-clock times taken as UTC; the player finds midnight in local time.
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QVERIFY(initTestConfig());
+        loadEnglishTexts();
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        orvadex::emu::Options options;
+        options.devices = 1;
+        m_emu = std::make_unique<Emulator>(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = kChannels;
+        spec.zeroChannel = false;
+        m_emu->setSpec(0, spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+        m_db = std::make_unique<TestDatabase>();
+        m_paths = std::make_unique<TestSavePaths>();
+        delete ZKTreeModel::instance(); // the service locator makes the console's own
+        m_locator = std::make_unique<Model_ServiceLocator>();
+        m_locator->createBaseModels();
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Name = QStringLiteral("admin");
+        user->Type = qint8(ZKUser::SuperUser);
+        Model_ServiceLocator::setCurUser(user);
+        m_locator->createModels();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+        AppConfig::instance()->recordType.setValue(2); // MP4, which libavformat reads
+
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+        m_device = new ZKDevice;
+        m_device->Name = QStringLiteral("Recorder");
+        m_device->Address = QStringLiteral("127.0.0.1");
+        m_device->Port = m_emu->port(0);
+        m_device->User = QStringLiteral("admin");
+        m_device->Password = QStringLiteral("admin123");
+        m_device->ChannelNum = kChannels;
+        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
+        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
+        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+        QCOMPARE(group->devices().first()->channels().size(), kChannels);
+    }
+
+    void cleanupTestCase()
+    {
+        orvadex::emu::setStreamClockOffsetUs(0);
+        m_locator.reset();
+        m_paths.reset();
+        m_db.reset();
+        m_emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void twoChannelsRecordAcrossTheStreamsMidnight()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        const QList<ZKGroupChannel *> channels = groups->groups().first()->devices().first()->channels();
+
+        // The console's engine, its registry and the running information, wired as the main
+        // window wires them.
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        ZKRecordScheModelManager *registry = engine->registry();
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+
+        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Strategy0"));
+        QVERIFY(strategy);
+        auto *week = new ZKLocalRecordStrategyTime;
+        week->StrategyID = strategy->ID;
+        week->NomalRecord.fill(true);
+        QVERIFY(registry->addTime(week));
+        groups->setCurrentRecordStrategy(strategy);
+        for (ZKGroupChannel *c : channels)
+            QVERIFY(groups->setData(groups->indexOfChannel(c), 2, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(strategy->channels().size(), kChannels);
+        QTRY_COMPARE(info->rowCount(), kChannels);
+        for (int row = 0; row < kChannels; ++row)
+            QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
+        info->setHeaderCheckState(info->computeHeaderCheckState());
+        info->startCheckedChannels();
+
+        // Streams opened from now on run a few seconds before the next midnight.
+        const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        const qint64 streamStart = (nowUs / kDayUs + 1) * kDayUs - qint64(kBeforeMidnightS) * 1000000;
+        orvadex::emu::setStreamClockOffsetUs(streamStart - nowUs);
+        const QDate before = FileSearch::microsecondsToDateTime(quint64(streamStart)).date();
+
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+        auto statusOf = [&](int row) { return info->data(info->index(row, 8)).toString(); };
+        QTRY_VERIFY_WITH_TIMEOUT(statusOf(0) == uiText(509) && statusOf(1) == uiText(509), 20000);
+
+        ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+        auto filesOf = [&](const ZKGroupChannel *c) {
+            QList<ZKLocalRecordFileInfo *> list;
+            for (ZKLocalRecordFileInfo *f : index->fileInfos())
+                if (f->ChannelId == c->ID)
+                    list.append(f);
+            return list;
+        };
+        // The stream's midnight cuts each channel's first file; the next one begins at once.
+        QTRY_VERIFY_WITH_TIMEOUT(filesOf(channels.at(0)).size() >= 2 && filesOf(channels.at(1)).size() >= 2,
+                                 (kBeforeMidnightS + 20) * 1000);
+        QTest::qWait((kRecordS - kBeforeMidnightS) * 1000);
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+
+        for (ZKGroupChannel *c : channels) {
+            const QList<ZKLocalRecordFileInfo *> files = filesOf(c);
+            QCOMPARE(files.size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const ZKLocalRecordFileInfo *f = files.at(i);
+                const QString path = QDir::fromNativeSeparators(f->filePath);
+                QVERIFY2(f->closed, qPrintable(path));
+                QCOMPARE(f->StartTime.date(), before.addDays(i));
+                QVERIFY2(path.contains(before.addDays(i).toString(QStringLiteral("/yyyyMMdd/"))), qPrintable(path));
+                QVERIFY2(path.endsWith(QStringLiteral(".mp4")), qPrintable(path));
+                const qint64 indexed = f->StartTime.msecsTo(f->EndTime) * 1000;
+                QVERIFY2(indexed >= 2000000, qPrintable(path));
+                const qint64 player = playerDurationUs(path);
+                const qint64 libav = libavDurationUs(path);
+                // The index keeps whole seconds; the files hold 40 ms frames.
+                QVERIFY2(qAbs(player - indexed) <= 1500000, qPrintable(QStringLiteral("%1: player %2 index %3").arg(path).arg(player).arg(indexed)));
+                QVERIFY2(qAbs(libav - indexed) <= 1500000, qPrintable(QStringLiteral("%1: libav %2 index %3").arg(path).arg(libav).arg(indexed)));
+            }
+            // The day's first file ends at the stream's midnight, the second starts there.
+            QVERIFY(files.at(0)->EndTime <= files.at(1)->StartTime);
+            QVERIFY(files.at(1)->StartTime.time() < QTime(0, 0, 3));
+            // The stored rows carry the same times.
+            ZKDatabase db(false);
+            QVERIFY(db.exec(QStringLiteral("SELECT count(*) FROM TLocalRecordFileInfo WHERE ChannelId = ? AND EndTime <> ''"),
+                            {c->ID}, "test") && db.query.next());
+            QCOMPARE(db.query.value(0).toInt(), 2);
+        }
+        QCOMPARE(engine->previewCount(), 0);
+    }
+};
+
+QTEST_MAIN(tst_RecordEmulator)
+#include "tst_recordemulator.moc"

@@ -1,0 +1,578 @@
+// The recording engine on a fake device and a clock the test moves: schedule masks, the
+// start and stop decisions, file cuts, failures and the stop operations.
+#include "recordenginetestsupport.h"
+
+#include "common/uitexttable.h"
+#include "device/sdk/zkevents.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordschedule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <ctime>
+
+namespace {
+// A Monday.
+const QDateTime kMonday(QDate(2026, 3, 2), QTime(0, 0));
+
+qint64 streamTime(const QDateTime &t)
+{
+    return FileSearch::dateTimeToMicroseconds(t);
+}
+
+QBitArray bits(std::initializer_list<int> set)
+{
+    QBitArray mask(ZKLocalRecordStrategyTime::kHalfHours);
+    for (int b : set)
+        mask.setBit(b);
+    return mask;
+}
+} // namespace
+
+class tst_RecordEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordTestDatabase> m_db;
+    std::unique_ptr<TestSavePaths> m_paths;
+    std::unique_ptr<FakeRecordDevice> m_device;
+    std::unique_ptr<ZKLocalRecordFileInfosMng> m_index;
+    std::unique_ptr<ZKRecordScheModelManager> m_registry;
+    std::unique_ptr<ZKLocalRecordOperator> m_engine;
+    std::vector<std::unique_ptr<TestChannel>> m_channels;
+    ReportLog m_log;
+    QDateTime m_now;
+
+    void makeEngine()
+    {
+        m_engine.reset();
+        m_registry = std::make_unique<ZKRecordScheModelManager>();
+        m_engine = std::make_unique<ZKLocalRecordOperator>(m_registry.get(), m_device.get(), m_index.get());
+        m_engine->setClock([this] { return m_now; });
+        m_log = {};
+        m_log.attach(m_engine.get());
+    }
+
+    // A strategy recording every day in the given half hours.
+    ZKLocalRecordStrategy *strategy(const QBitArray &everyDay, quint16 switchMinutes = 30)
+    {
+        ZKLocalRecordStrategy *s = m_registry->newStrategy(QStringLiteral("Strategy%1").arg(m_registry->strategies().size()));
+        s->SwitchFileTime = switchMinutes;
+        auto *t = new ZKLocalRecordStrategyTime;
+        t->weekDay = 0;
+        t->NomalRecord = everyDay;
+        t->StrategyID = s->ID;
+        m_registry->addTime(t);
+        return s;
+    }
+
+    ZKGroupChannel *channel(ZKLocalRecordStrategy *s, ushort no = 0)
+    {
+        auto ch = std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(m_channels.size()), 10 + qint64(m_channels.size()),
+                                                100 + qint64(m_channels.size()), no, 0);
+        ch->device->setStatus(ZKDevice::Online);
+        ZKGroupChannel *c = ch->channel;
+        c->recordStrategy = s;
+        c->scheduleStarted = true;
+        c->scheduleChecked = true;
+        s->appendChannel(c);
+        m_channels.push_back(std::move(ch));
+        return c;
+    }
+
+    // One pass at the time, the stream delivering frames of that time.
+    void passAt(const QDateTime &t)
+    {
+        m_now = t;
+        m_device->played = streamTime(t);
+        m_engine->recordOperMng();
+    }
+
+    QList<ZKLocalRecordFileInfo *> files() const { return m_index->fileInfos(); }
+
+private slots:
+    void initTestCase()
+    {
+        // Device times are wall-clock times read as UTC; compare them in the same zone.
+        qputenv("TZ", "UTC");
+        tzset();
+        QVERIFY(initTestConfig());
+        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<RecordTestDatabase>();
+        QVERIFY(m_db->create());
+        m_paths = std::make_unique<TestSavePaths>();
+        m_device = std::make_unique<FakeRecordDevice>();
+        m_index = std::make_unique<ZKLocalRecordFileInfosMng>();
+        m_now = kMonday;
+        makeEngine();
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_registry.reset();
+        m_channels.clear();
+        m_index.reset();
+        m_device.reset();
+        m_paths.reset();
+        m_db.reset();
+    }
+
+    // --- masks and schedule state ------------------------------------------------------------
+
+    void masksAreStoredAsTheDecimalOfTheirBits_data()
+    {
+        QTest::addColumn<QList<int>>("set");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QList<int>{} << QStringLiteral("0");
+        QTest::newRow("bits 0 and 2") << QList<int>{0, 2} << QStringLiteral("5");
+        QTest::newRow("bit 47") << QList<int>{47} << QStringLiteral("140737488355328");
+        QTest::newRow("bits 0 and 47") << QList<int>{0, 47} << QStringLiteral("140737488355329");
+    }
+    void masksAreStoredAsTheDecimalOfTheirBits()
+    {
+        QFETCH(QList<int>, set);
+        QFETCH(QString, text);
+        QBitArray mask(ZKLocalRecordStrategyTime::kHalfHours);
+        for (int b : set)
+            mask.setBit(b);
+        QCOMPARE(ZKLocalRecordStrategyTime::maskToText(mask), text);
+
+        // Written and read back through the table by a registry loaded afresh.
+        ZKLocalRecordStrategy *s = strategy(mask);
+        const qint64 id = s->ID;
+        auto *motion = new ZKLocalRecordStrategyTime;
+        motion->StrategyID = id;
+        motion->weekDay = 3;
+        motion->MotionRecord = mask;
+        QVERIFY(m_registry->addTime(motion));
+        makeEngine();
+        const QList<ZKLocalRecordStrategyTime *> times = m_registry->timesOfStrategy(id);
+        QCOMPARE(times.size(), 2);
+        QCOMPARE(times.at(0)->NomalRecord, mask);
+        QCOMPARE(times.at(1)->MotionRecord, mask);
+        QCOMPARE(times.at(1)->weekDay, 3);
+    }
+
+    void bitsAboveTheDayAreDropped()
+    {
+        const QBitArray mask = ZKLocalRecordStrategyTime::maskFromValue((quint64(1) << 50) | (quint64(1) << 47) | 1);
+        QCOMPARE(mask.size(), 48);
+        QCOMPARE(mask, bits({0, 47}));
+        QCOMPARE(ZKLocalRecordStrategyTime::maskFromText(QStringLiteral("junk")), bits({}));
+    }
+
+    void theHalfHourDecides_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("state");
+        QTest::newRow("06:59:59") << QTime(6, 59, 59) << -1;
+        QTest::newRow("07:00:00") << QTime(7, 0, 0) << 0;
+        QTest::newRow("07:29:59 (bit 14)") << QTime(7, 29, 59) << 0;
+        QTest::newRow("07:30:00 (bit 15)") << QTime(7, 30, 0) << -1;
+        QTest::newRow("23:30:00 (bit 47)") << QTime(23, 30, 0) << 0;
+    }
+    void theHalfHourDecides()
+    {
+        QFETCH(QTime, time);
+        QFETCH(int, state);
+        ZKLocalRecordStrategy *s = strategy(bits({14, 47}));
+        // State is read from the masks the last pass copied.
+        passAt(QDateTime(kMonday.date(), QTime(12, 0)));
+        QCOMPARE(m_engine->strategyScheduleState(s, QDateTime(kMonday.date(), time)), state);
+        QCOMPARE(m_engine->strategyScheduleState(nullptr, kMonday), -2);
+    }
+
+    // A week in steps of ten minutes: every day 07:00-07:30 and Wednesday 20:00-20:30 record;
+    // the motion and alarm masks, all set, start nothing.
+    void aSimulatedWeekStartsAndStopsByTheMasks()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        auto *wednesday = new ZKLocalRecordStrategyTime;
+        wednesday->weekDay = 3;
+        wednesday->StrategyID = s->ID;
+        wednesday->NomalRecord = bits({40});
+        wednesday->MotionRecord.fill(true);
+        wednesday->AlarmRecord.fill(true);
+        QVERIFY(m_registry->addTime(wednesday));
+        auto *friday = new ZKLocalRecordStrategyTime; // only motion: never recorded
+        friday->weekDay = 5;
+        friday->StrategyID = s->ID;
+        friday->MotionRecord.fill(true);
+        QVERIFY(m_registry->addTime(friday));
+        ZKGroupChannel *c = channel(s);
+
+        int wrong = 0;
+        for (QDateTime t = kMonday; t < kMonday.addDays(7); t = t.addSecs(600)) {
+            passAt(t);
+            const int bit = ZKLocalRecordStrategyTime::halfHourBit(t.time());
+            const bool inside = bit == 14 || (t.date().dayOfWeek() == 3 && bit == 40);
+            wrong += m_engine->hasPreview(c) != inside ? 1 : 0;
+        }
+        QCOMPARE(wrong, 0);
+        QCOMPARE(m_device->previewsStarted.load(), 8);
+        QCOMPARE(m_device->previewsStopped.load(), 8);
+        QVERIFY(files().size() >= 8);
+        for (const ZKLocalRecordFileInfo *info : files())
+            QVERIFY(info->closed);
+        QCOMPARE(m_device->filesStarted.load(), m_device->filesStopped.load());
+    }
+
+    // --- starting ----------------------------------------------------------------------------
+
+    void aChannelStartsThroughItsStreamIntoAFile()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        s->LocalRecordStreamType = 1;
+        ZKGroupChannel *c = channel(s, 3);
+        const QDateTime t(kMonday.date(), QTime(7, 5));
+
+        m_device->session = false;
+        passAt(t);
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusNoStream));
+        QCOMPARE(m_device->previewsStarted.load(), 0);
+
+        // A stream without a frame yet: status 4 until the first one.
+        m_device->session = true;
+        m_now = t;
+        m_device->played = 0;
+        m_engine->recordOperMng();
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusNoStream));
+        QVERIFY(m_engine->hasPreview(c));
+        QVERIFY(!m_engine->hasFileAttempt(c));
+        QCOMPARE(m_device->streams(), QList<int>{1});
+
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+        QVERIFY(m_engine->hasFileAttempt(c));
+        QCOMPARE(files().size(), 1);
+        const QString path = QDir::fromNativeSeparators(files().first()->filePath);
+        QVERIFY2(path.startsWith(ZKTreeModel::getInstance()->currentSavePath() + t.toString(QStringLiteral("yyyyMMdd/"))),
+                 qPrintable(path));
+        QVERIFY(path.contains(QStringLiteral("CH4-131073_")));
+        QCOMPARE(m_device->paths(), QStringList{files().first()->filePath});
+    }
+
+    // A file that cannot start shows status 6 and is tried again at the next pass.
+    void aFailedFileStartShowsItsCodeAndRecordsLater()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        m_device->failFile = true;
+        passAt(t);
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_log.statuses(c), (QList<int>{6, 6}));
+        QVERIFY(!m_engine->hasFileAttempt(c));
+        QCOMPARE(files().size(), 0);
+
+        m_device->failFile = false;
+        passAt(t.addMSecs(800));
+        QCOMPARE(m_log.last(c), 0);
+        QVERIFY(m_engine->hasFileAttempt(c));
+        QCOMPARE(files().size(), 1);
+        QCOMPARE(m_device->previewsStarted.load(), 1); // the stream stayed open
+    }
+
+    void devicesNotConnectedOrOfflineAreLeftAlone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("not connected") << int(ZKDevice::NotConnected);
+        QTest::newRow("offline") << int(ZKDevice::Offline);
+    }
+    void devicesNotConnectedOrOfflineAreLeftAlone()
+    {
+        QFETCH(int, status);
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        QVERIFY(m_engine->hasFileAttempt(c));
+        c->device()->setStatus(status);
+        // Out of the schedule, but neither stopped nor cut while the device is away.
+        passAt(QDateTime(kMonday.date(), QTime(9, 0)));
+        QVERIFY(m_engine->hasFileAttempt(c));
+        QCOMPARE(m_device->filesStopped.load(), 0);
+    }
+
+    // --- cuts --------------------------------------------------------------------------------
+
+    void filesAreCutAfterTheSwitchTime()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14, 15, 16}), 30));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t); // the segment starts here
+        QCOMPARE(files().size(), 1);
+        passAt(t.addSecs(1799));
+        QVERIFY(m_engine->hasFileAttempt(c));
+        passAt(t.addSecs(1800));
+        QVERIFY(!m_engine->hasFileAttempt(c));
+        QVERIFY(files().first()->closed);
+        QCOMPARE(files().first()->StartTime, t);
+        QCOMPARE(files().first()->EndTime, t.addSecs(1800));
+        passAt(t.addSecs(1800).addMSecs(400));
+        QVERIFY(m_engine->hasFileAttempt(c));
+        QCOMPARE(files().size(), 2);
+        QCOMPARE(m_device->previewsStarted.load(), 1);
+    }
+
+    void midnightCutsEveryFileIntoTheNewDay()
+    {
+        QBitArray all(ZKLocalRecordStrategyTime::kHalfHours, true);
+        ZKGroupChannel *a = channel(strategy(all, 240));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        const QDateTime before(kMonday.date(), QTime(23, 59, 59));
+        m_now = before;
+        m_engine->setClock([this] { return m_now; }); // its last date is Monday
+        passAt(before);
+        QCOMPARE(files().size(), 2);
+        passAt(before.addSecs(1)); // the first pass of Tuesday
+        QVERIFY(!m_engine->hasFileAttempt(a));
+        QVERIFY(!m_engine->hasFileAttempt(b));
+        QCOMPARE(m_device->previewsStopped.load(), 0);
+        passAt(before.addSecs(1).addMSecs(400));
+        QCOMPARE(files().size(), 4);
+        const QString tuesday = before.addSecs(1).toString(QStringLiteral("/yyyyMMdd/"));
+        QVERIFY(QDir::fromNativeSeparators(files().at(2)->filePath).contains(tuesday));
+        QVERIFY(QDir::fromNativeSeparators(files().at(3)->filePath).contains(tuesday));
+    }
+
+    void aCrossDayEventCutsOnlyItsChannel()
+    {
+        QBitArray all(ZKLocalRecordStrategyTime::kHalfHours, true);
+        ZKGroupChannel *a = channel(strategy(all, 240));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        const QDateTime t(kMonday.date(), QTime(12, 0));
+        passAt(t);
+        QVERIFY(m_engine->hasFileAttempt(a) && m_engine->hasFileAttempt(b));
+        // The event the play library posts for a's stream.
+        PlayContext *contextOfA = m_engine->previewContext(a);
+        QVERIFY(contextOfA);
+        QCrossDayEvent event(1, contextOfA);
+        QCoreApplication::sendEvent(m_engine.get(), &event);
+        QVERIFY(!m_engine->hasFileAttempt(a));
+        QVERIFY(m_engine->hasFileAttempt(b));
+        QVERIFY(a->recordFileStart.isNull());
+        passAt(t.addMSecs(400));
+        QVERIFY(m_engine->hasFileAttempt(a));
+        QCOMPARE(files().size(), 3);
+    }
+
+    // --- stops -------------------------------------------------------------------------------
+
+    void clearingIsStartStopsAtTheNextPass()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        c->scheduleStarted = false;
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_log.entries.last().status, 2);
+        QCOMPARE(m_log.entries.last().state, 0);
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(files().first()->closed);
+        QCOMPARE(m_device->openStreams(), 0);
+    }
+
+    void aSessionEndKeepsTheBindingAndRecordingResumes()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        subsystemHooks()->stopSessionRecords(c->device());
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(files().first()->closed);
+        QVERIFY(c->scheduleStarted);
+        QCOMPARE(c->recordStrategy->channels(), QList<ZKGroupChannel *>{c});
+        c->device()->setStatus(ZKDevice::NotConnected);
+        passAt(t.addSecs(1));
+        QVERIFY(!m_engine->hasPreview(c));
+        c->device()->setStatus(ZKDevice::Online);
+        passAt(t.addSecs(2));
+        QVERIFY(m_engine->hasFileAttempt(c));
+    }
+
+    void goingOfflineReportsStatus3()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        subsystemHooks()->stopDeviceRecordsOffline(c->device());
+        QCOMPARE(m_log.last(c), 3);
+        QCOMPARE(m_log.entries.last().state, 0);
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(c->scheduleStarted);
+    }
+
+    void aFullDiskStopsEveryRecordingWithStatus5()
+    {
+        ZKGroupChannel *a = channel(strategy(bits({14})));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        m_log.entries.clear();
+        m_engine->DirFullShowMsg(false);
+        QVERIFY(m_engine->dirFull());
+        QCOMPARE(m_log.statuses(a), QList<int>{5});
+        QCOMPARE(m_log.statuses(b), QList<int>{5});
+        for (const ReportLog::Entry &e : m_log.entries)
+            QCOMPARE(e.state, -1);
+        QCOMPARE(m_device->openStreams(), 0);
+        QCOMPARE(m_engine->previewCount(), 0);
+        m_engine->DirFullShowMsg(true);
+        QVERIFY(!m_engine->dirFull());
+    }
+
+    // The disk rule switched the save path: every file closes, the next pass starts each one
+    // again below the new path.
+    void aSavePathSwitchRestartsBelowTheNewPath()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        const QString first = ZKTreeModel::getInstance()->currentSavePath();
+        ZKTreeModel::getInstance()->setCurrentSavePathIndex(1);
+        m_engine->switchLocalRecordFilepathRes();
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(files().first()->closed);
+        passAt(t.addSecs(1));
+        QCOMPARE(files().size(), 2);
+        const QString second = ZKTreeModel::getInstance()->currentSavePath();
+        QVERIFY(first != second);
+        QVERIFY(QDir::fromNativeSeparators(files().at(1)->filePath).startsWith(second));
+    }
+
+    void aChangedStreamTypeRestartsTheStreamOnce()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        ZKGroupChannel *c = channel(s);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        m_engine->changeStreamType(s, 1);
+        QVERIFY(!m_engine->hasPreview(c));
+        passAt(t.addSecs(1));
+        passAt(t.addSecs(2));
+        QCOMPARE(m_device->streams(), (QList<int>{0, 1}));
+        QCOMPARE(m_device->previewsStopped.load(), 1);
+    }
+
+    // A device deleted while it records: the file is closed with its times, the row leaves
+    // the running information and the channel leaves its strategy.
+    void aDeletedDeviceClosesItsFileAndIndexEntry()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        ZKGroupChannel *c = channel(s);
+        ZKGroupChannel *other = channel(s, 1);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QList<ZKGroupChannel *> removed;
+        connect(m_engine.get(), &ZKLocalRecordOperator::removeChannelReq, this,
+                [&](ZKGroupChannel *ch) { removed.append(ch); });
+        m_device->played = streamTime(t.addSecs(5));
+        subsystemHooks()->stopDeviceRecords(c->device());
+        QCOMPARE(removed, QList<ZKGroupChannel *>{c});
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(m_engine->hasPreview(other));
+        QCOMPARE(s->channels(), QList<ZKGroupChannel *>{other});
+        QVERIFY(!c->scheduleStarted && !c->scheduleChecked);
+        const ZKLocalRecordFileInfo *info = files().first();
+        QCOMPARE(info->ChannelId, c->ID);
+        QVERIFY(info->closed);
+        QCOMPARE(info->EndTime, t.addSecs(5));
+        QCOMPARE(m_db->value(QStringLiteral("EndTime"), info->ID).toString(),
+                 t.addSecs(5).toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
+        QVERIFY(!m_device->leftFileOpen());
+    }
+
+    // --- the registry ------------------------------------------------------------------------
+
+    void newNamesFollowTheLargestNumber_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("empty") << QStringList{} << QStringLiteral("Strategy0");
+        QTest::newRow("0, 1, 5") << QStringList{QStringLiteral("Strategy0"), QStringLiteral("Strategy1"), QStringLiteral("Strategy5")}
+                                 << QStringLiteral("Strategy6");
+        QTest::newRow("no number") << QStringList{QStringLiteral("Strategyx")} << QStringLiteral("Strategy1");
+    }
+    void newNamesFollowTheLargestNumber()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, next);
+        QCOMPARE(ZKRecordScheModelManager::newStrategyName(names), next);
+    }
+
+    // SQLite gives a deleted last row's id to the next insert: the new strategy must not
+    // inherit the deleted one's week, in memory or after a restart.
+    void aDeletedStrategysWeekIsNeverInherited()
+    {
+        ZKLocalRecordStrategy *old = strategy(bits({14}));
+        ZKGroupChannel *c = channel(old);
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        const qint64 oldId = old->ID;
+        QVERIFY(m_registry->deleteStrategy(old));
+        QVERIFY(!m_engine->hasPreview(c));
+        QVERIFY(!c->recordStrategy);
+        QVERIFY(m_registry->timesOfStrategy(oldId).isEmpty());
+
+        ZKLocalRecordStrategy *fresh = m_registry->newStrategy(QStringLiteral("Fresh"));
+        QCOMPARE(fresh->ID, oldId);
+        QVERIFY(m_registry->timesOfStrategy(fresh->ID).isEmpty());
+        QVERIFY(m_registry->saveTimes());
+        makeEngine();
+        QCOMPARE(m_registry->strategies().size(), 1);
+        QVERIFY(m_registry->timesOfStrategy(oldId).isEmpty());
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        QCOMPARE(m_engine->strategyScheduleState(m_registry->strategies().first(), QDateTime(kMonday.date(), QTime(7, 0))), -1);
+    }
+
+    void aFailedDeleteKeepsTheStrategy()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        {
+            ZKDatabase db(false);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON TLocalRecordStrategy "
+                                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"), {}, "test"));
+        }
+        QVERIFY(!m_registry->deleteStrategy(s));
+        QCOMPARE(m_registry->listedStrategies(), QList<ZKLocalRecordStrategy *>{s});
+        QCOMPARE(m_registry->timesOfStrategy(s->ID).size(), 1);
+        ZKDatabase db(false);
+        QVERIFY(db.exec(QStringLiteral("SELECT count(*) FROM TLocalRecordStrategyTime"), {}, "test") && db.query.next());
+        QCOMPARE(db.query.value(0).toInt(), 1);
+    }
+
+    // Strategies stored in an earlier run are scheduled as soon as the engine starts.
+    void storedStrategiesAreScheduledAtStart()
+    {
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        const qint64 id = s->ID;
+        makeEngine();
+        QCOMPARE(m_registry->listedStrategies().size(), 1);
+        ZKLocalRecordStrategy *loaded = m_registry->listedStrategies().first();
+        QCOMPARE(loaded->ID, id);
+        ZKGroupChannel *c = channel(loaded);
+        passAt(QDateTime(kMonday.date(), QTime(7, 0)));
+        QVERIFY(m_engine->hasFileAttempt(c));
+    }
+
+    void aFailedWeekSaveKeepsTheFormerRows()
+    {
+        strategy(bits({14}));
+        {
+            ZKDatabase db(false);
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TLocalRecordStrategyTime "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"), {}, "test"));
+        }
+        QVERIFY(!m_registry->saveTimes());
+        ZKDatabase db(false);
+        QVERIFY(db.exec(QStringLiteral("SELECT NomalRecord FROM TLocalRecordStrategyTime"), {}, "test") && db.query.next());
+        QCOMPARE(db.query.value(0).toString(), QStringLiteral("16384"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RecordEngine)
+#include "tst_recordengine.moc"

@@ -1,0 +1,248 @@
+// The local-record information table: row placement, reports, texts, the check column and the
+// start and stop of the checked channels.
+#include "recordenginetestsupport.h"
+
+#include "common/uitexttable.h"
+#include "db/zkgroup.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+class ToastCatcher : public ZKChainedHooks
+{
+public:
+    QStringList toasts;
+    void toast(const QString &text) override { toasts.append(text); }
+};
+} // namespace
+
+class tst_RecordRunningInfo : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordTestDatabase> m_db;
+    std::unique_ptr<FakeRecordDevice> m_device;
+    std::unique_ptr<ZKLocalRecordFileInfosMng> m_index;
+    std::unique_ptr<ZKRecordScheModelManager> m_registry;
+    std::unique_ptr<ZKLocalRecordOperator> m_engine;
+    std::unique_ptr<ZKGroup> m_group;
+    ZKLocalRecordStrategy *m_strategy = nullptr;
+    QHash<QString, ZKGroupChannel *> m_channels;
+
+    // Group devices A and B of one group; channel "A3" is NO 3 of A.
+    ZKGroupChannel *channel(const QString &name)
+    {
+        if (ZKGroupChannel *c = m_channels.value(name))
+            return c;
+        const QString deviceName = name.left(1);
+        ZKGroupDevice *gd = nullptr;
+        for (ZKGroupDevice *d : m_group->devices())
+            if (d->Name == deviceName)
+                gd = d;
+        if (!gd) {
+            gd = new ZKGroupDevice(deviceName, int(m_group->devices().size() + 1), m_group.get());
+            m_group->devices().append(gd);
+        }
+        auto *c = new ZKGroupChannel(name, int(m_channels.size() + 1), gd);
+        c->NO = ushort(name.mid(1).toInt());
+        c->recordStrategy = m_strategy;
+        m_strategy->appendChannel(c);
+        m_channels.insert(name, c);
+        return c;
+    }
+
+    void report(ZKLocalRecordRunningInfoModel &model, const QString &name, int state, int status)
+    {
+        model.localRecordStatusChanegeRes(channel(name), new LocalRecordResults{state, status});
+    }
+
+    QStringList rowNames(const ZKLocalRecordRunningInfoModel &model) const
+    {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names << model.data(model.index(row, 3)).toString();
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(initTestConfig());
+        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<RecordTestDatabase>();
+        QVERIFY(m_db->create());
+        m_device = std::make_unique<FakeRecordDevice>();
+        m_index = std::make_unique<ZKLocalRecordFileInfosMng>();
+        m_registry = std::make_unique<ZKRecordScheModelManager>();
+        m_engine = std::make_unique<ZKLocalRecordOperator>(m_registry.get(), m_device.get(), m_index.get());
+        m_strategy = m_registry->newStrategy(QStringLiteral("Strategy0"));
+        m_group = std::make_unique<ZKGroup>(QStringLiteral("Gate"), 0, nullptr);
+        m_group->Name = QStringLiteral("Gate");
+    }
+
+    void cleanup()
+    {
+        m_engine.reset();
+        m_registry.reset();
+        m_group.reset();
+        m_channels.clear();
+        m_index.reset();
+        m_device.reset();
+        m_db.reset();
+    }
+
+    void rowsKeepDevicesTogetherInChannelOrder()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        for (const char *name : {"A3", "A1", "B1", "A2"})
+            report(model, QString::fromLatin1(name), -1, 2);
+        QCOMPARE(rowNames(model), (QStringList{"A1", "A2", "A3", "B1"}));
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
+        QCOMPARE(model.data(model.index(3, 1)).toString(), QStringLiteral("Gate"));
+        QCOMPARE(model.data(model.index(3, 2)).toString(), QStringLiteral("B"));
+        QCOMPARE(model.data(model.index(2, 5)).toString(), QStringLiteral("4"));
+    }
+
+    void boundChannelsShowFromTheStart()
+    {
+        channel(QStringLiteral("A2"));
+        channel(QStringLiteral("A1"));
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        QCOMPARE(rowNames(model), (QStringList{"A1", "A2"}));
+        QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(512));
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(505));
+    }
+
+    void aReportOutsideTheScheduleKeepsTheKnownState()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), 0, 0);
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(506));
+        report(model, QStringLiteral("A1"), -1, 4);
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(506));
+        QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(514));
+        report(model, QStringLiteral("B1"), -1, 2);
+        report(model, QStringLiteral("B1"), 0, 0);
+        QCOMPARE(model.data(model.index(1, 7)).toString(), uiText(506));
+    }
+
+    void statusAndStateTexts_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("stateText");
+        QTest::addColumn<int>("statusText");
+        QTest::newRow("recording") << 0 << 0 << 506 << 509;
+        QTest::newRow("stopped shows 512") << 1 << 2 << 507 << 512;
+        QTest::newRow("offline") << -2 << 3 << 508 << 513;
+        QTest::newRow("no save path") << -1 << 5 << 505 << 515;
+        QTest::newRow("no file") << 0 << 6 << 506 << 516;
+        QTest::newRow("unknown 7") << 0 << 7 << 506 << 517;
+    }
+    void statusAndStateTexts()
+    {
+        QFETCH(int, state);
+        QFETCH(int, status);
+        QFETCH(int, stateText);
+        QFETCH(int, statusText);
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), state, status);
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(stateText));
+        QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(statusText));
+    }
+
+    void streamAndAddressColumns()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), 0, 0);
+        QVERIFY(!model.data(model.index(0, 4)).isValid()); // no device
+        QCOMPARE(model.data(model.index(0, 6)).toString(), uiText(503));
+        m_strategy->LocalRecordStreamType = 1;
+        QCOMPARE(model.data(model.index(0, 6)).toString(), uiText(504));
+        m_strategy->LocalRecordStreamType = 2;
+        QVERIFY(!model.data(model.index(0, 6)).isValid());
+        QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole), QVariant());
+        model.hoverRow = 0;
+        QCOMPARE(model.data(model.index(0, 5), Qt::BackgroundRole).value<QBrush>().color(), QColor(251, 251, 194));
+    }
+
+    // A report that arrives after the channel left its strategy adds no row.
+    void aLateReportForARemovedChannelIsDropped()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        ZKGroupChannel *c = channel(QStringLiteral("A1"));
+        m_strategy->removeChannel(c);
+        model.localRecordStatusChanegeRes(c, new LocalRecordResults{0, 0});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void theHeaderCheckFollowsTheRows()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        QCOMPARE(model.headerCheckState(), 0);
+        report(model, QStringLiteral("A1"), 0, 2);
+        report(model, QStringLiteral("A2"), 0, 2);
+        QTableView view;
+        view.setModel(&model);
+        view.setItemDelegate(QTableDiskDelegate::getInstance());
+        view.resize(600, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect cell = view.visualRect(model.index(0, 0));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(channel(QStringLiteral("A1"))->scheduleChecked);
+        QCOMPARE(model.headerCheckState(), 2);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.visualRect(model.index(1, 0)).center());
+        QCOMPARE(model.headerCheckState(), 1);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(model.headerCheckState(), 2);
+        QVERIFY(!channel(QStringLiteral("A1"))->scheduleChecked);
+    }
+
+    void startAndStopActOnCheckedRows()
+    {
+        ToastCatcher toasts;
+        toasts.install();
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), 0, 2);
+        report(model, QStringLiteral("A2"), 0, 2);
+        model.startCheckedChannels();
+        QCOMPARE(toasts.toasts, QStringList{uiText(502)});
+        QVERIFY(!channel(QStringLiteral("A1"))->scheduleStarted);
+
+        QVERIFY(model.setData(model.index(1, 0), true, Qt::CheckStateRole));
+        model.setHeaderCheckState(model.computeHeaderCheckState());
+        model.startCheckedChannels();
+        QVERIFY(!channel(QStringLiteral("A1"))->scheduleStarted);
+        QVERIFY(channel(QStringLiteral("A2"))->scheduleStarted);
+        model.stopCheckedChannels();
+        QVERIFY(!channel(QStringLiteral("A2"))->scheduleStarted);
+        QCOMPARE(toasts.toasts.size(), 1);
+    }
+
+    // The engine's cancel takes the row away.
+    void cancellingAChannelRemovesItsRow()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        connect(m_engine.get(), &ZKLocalRecordOperator::removeChannelReq, &model, &ZKLocalRecordRunningInfoModel::removeChannel);
+        report(model, QStringLiteral("A1"), 0, 0);
+        report(model, QStringLiteral("A2"), 0, 0);
+        m_engine->cancelChannelRecord(channel(QStringLiteral("A1")));
+        QCOMPARE(rowNames(model), QStringList{"A2"});
+    }
+};
+
+QTEST_MAIN(tst_RecordRunningInfo)
+#include "tst_recordrunninginfo.moc"
