@@ -32,6 +32,16 @@
 #include "devicemanagement/widget_device_items.h"
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
+#include "emap/widget_addemap.h"
+#include "emap/widget_emap_addhotregion.h"
+#include "emap/widget_emap_modify_object.h"
+#include "emap/zkemap.h"
+#include "emap/zkemapimagefiles.h"
+#include "emap/zkemapobject.h"
+#include "emap/zkemappreview.h"
+#include "emap/zkemapshowwidget.h"
+#include "emap/zkemapsmodel.h"
+#include "emap/zkpiclable.h"
 #include "net/zknet.h"
 #include "protocol/records.h"
 #include "log/ui/widget_log.h"
@@ -66,8 +76,10 @@
 #include "mainwindow/widget_titlebar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTimeZone>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -666,6 +678,69 @@ void showSettingsPage(QWidget *frame, int page)
     frame->findChild<Widget_Config *>()->pageList()->setCurrentRow(page);
 }
 
+// Three maps with drawn floor plans in the sample console's registry (made once).
+QList<ZKEmap *> sampleMaps()
+{
+    sampleAccounts();
+    ZKEMapsModel *registry = Model_ServiceLocator::emapsModel();
+    if (registry->mapList().isEmpty()) {
+        QDir().mkpath(ZKEmapImageFiles::imageFolder());
+        const struct { const char *name; QRgb floor; } plans[] = {
+            {"Ground floor", qRgb(236, 228, 206)}, {"Parking", qRgb(214, 222, 230)}, {"Warehouse", qRgb(226, 236, 214)}};
+        for (const auto &plan : plans) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(plan.floor);
+            QPainter p(&image);
+            p.setPen(QPen(QColor(70, 70, 70), 8));
+            p.drawRect(20, 20, 600, 440);
+            p.setPen(QPen(QColor(90, 90, 90), 4));
+            p.drawLine(260, 20, 260, 300);
+            p.drawLine(20, 300, 420, 300);
+            p.drawLine(420, 200, 420, 460);
+            p.end();
+            const QString path = ZKEmapImageFiles::imageFolder() + QString::fromLatin1(plan.name) + QStringLiteral(".png");
+            image.save(path);
+            registry->addMap(new ZKEmap(QString::fromLatin1(plan.name), path));
+        }
+    }
+    return registry->mapList();
+}
+
+QWidget *emapThumbnails()
+{
+    sampleMaps();
+    auto *grid = new ZKEmapPreview;
+    grid->resize(700, 520);
+    // The second map is selected.
+    grid->setSelection(grid->thumbnails().value(1));
+    if (grid->selection())
+        grid->selection()->setHighlighted(true);
+    return grid;
+}
+
+QWidget *emapModifyMap()
+{
+    // The picture label of the first map, kept for the whole run; the dialog only reads it.
+    static ZKPicLable *label = new ZKPicLable(sampleMaps().value(0), nullptr);
+    return inFrame(new Widget_AddEmap(label), uiText(1373));
+}
+
+QWidget *emapHotRegions()
+{
+    const QList<ZKEmap *> maps = sampleMaps();
+    return inFrame(new Widget_emap_addHotRegion(nullptr, maps.mid(1)), uiText(461));
+}
+
+// The dialog over a hot region coloured blue, with a longer name typed in.
+QWidget *emapModifyObject()
+{
+    static ZKEmapObject object;
+    object.Type = ZKEmapObject::HotRegion;
+    object.Name = QStringLiteral("To the parking");
+    object.ColorName = QStringLiteral("blue");
+    return inFrame(new Widget_emap_modify_object(&object), uiText(459));
+}
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -711,6 +786,11 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("device_management"), deviceManagementPage},
         {QStringLiteral("import_group_page"), importGroupPage, chooseFirstDevice},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
+        {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},
+        {QStringLiteral("emap_modify_map"), emapModifyMap},
+        {QStringLiteral("emap_thumbnails"), emapThumbnails},
+        {QStringLiteral("emap_hot_regions"), emapHotRegions},
+        {QStringLiteral("emap_modify_object"), emapModifyObject},
     };
     return list;
 }
