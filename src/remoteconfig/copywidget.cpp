@@ -58,8 +58,11 @@ CopyWidget::CopyWidget(QWidget *parent, int count, int mode, uint64_t mask)
 
     channelGroup = new QGroupBox(centralWidget);
     const bool many = channelCount >= kManyChannels;
-    if (many)
+    if (many) {
         setFixedSize(280, channelCount > kTallChannels ? 320 : 160);
+        // Eight numbered boxes share 280 pixels: keep two-digit numbers whole.
+        channelGroup->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    }
     for (int i = 0; i < channelCount; ++i) {
         auto *box = new QCheckBox(channelGroup);
         if (!many) {
@@ -113,6 +116,14 @@ CopyWidget::CopyWidget(QWidget *parent, int count, int mode, uint64_t mask)
     outer->setSpacing(0);
     outer->addSpacing(1);
     outer->addWidget(centralWidget);
+
+    // "Channel" and a number per box may not fit four columns in 300 pixels: the window widens
+    // rather than cut the labels.
+    if (!many && channelCount > 0) {
+        const int wanted = layout()->sizeHint().width();
+        if (wanted > width())
+            setFixedWidth(wanted);
+    }
 
     resultMask.fill(0);
     connect(cancelButton, &QPushButton::clicked, this, &CopyWidget::cancelButtonReject);

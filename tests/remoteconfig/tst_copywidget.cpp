@@ -53,7 +53,12 @@ void TestCopyWidget::channelArrangement()
 
     CopyWidget w(nullptr, count, 0, mask);
     QCOMPARE(w.objectName(), QStringLiteral("copyWidget"));
-    QCOMPARE(w.size(), size);
+    // Narrow windows widen when their labels would be cut; the height is fixed.
+    QCOMPARE(w.height(), size.height());
+    if (count < 24)
+        QVERIFY(w.width() >= size.width());
+    else
+        QCOMPARE(w.width(), size.width());
     QCOMPARE(w.channelCount, boxes);
     for (int i = 0; i < CopyWidget::kMaxBoxes; ++i)
         QCOMPARE(w.channelBoxes[size_t(i)] != nullptr, i < boxes);
