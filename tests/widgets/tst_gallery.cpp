@@ -74,6 +74,10 @@
 #include "mainwindow/about.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/widget_titlebar.h"
+#include "remoteconfig/copywidget.h"
+#include "remoteconfig/recschedulebox.h"
+#include "remoteconfig/rubberwidget.h"
+#include "remoteconfig/widget_check_password.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +101,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -741,6 +746,77 @@ QWidget *emapModifyObject()
     return inFrame(new Widget_emap_modify_object(&object), uiText(459));
 }
 
+// Numbered button strips as the configuration pages use them: 24 hours with an all-button, and
+// 16 channels in rows of eight under the four-button limit.
+QWidget *buttonStrips()
+{
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("pageWidget"));
+    auto *layout = new QVBoxLayout(w);
+    auto *hours = new RecScheduleBox(w, 1, false);
+    hours->setStartNumber(0);
+    hours->setButtonSize(24, 23);
+    hours->setButtonStyleSheet(QStringLiteral("QPushButton {padding: 0px;} QPushButton:checked {background-color: green;}"));
+    hours->layoutButtons(24);
+    hours->setAllButtonText(uiText(40));
+    hours->setAllButtonWidth(40);
+    hours->setCheckedMask(0x00FF00F0u);
+    auto *channels = new RecScheduleBox(w, 1, true);
+    channels->setStartNumber(1);
+    channels->setButtonSize(24, 23);
+    channels->setButtonStyleSheet(QStringLiteral("QPushButton {padding: 0px;}"));
+    channels->setLimitToFour(true);
+    channels->layoutButtons(16);
+    channels->setAllButtonText(uiText(40));
+    channels->setAllButtonWidth(40);
+    channels->applyLimitToAllButton();
+    channels->setCheckedMask(0x0000A005u);
+    channels->updateLimitState(1);
+    layout->addWidget(hours);
+    layout->addWidget(channels);
+    layout->addStretch();
+    w->resize(720, 120);
+    return w;
+}
+
+// The cell-grid selector over a stand-in preview; the page paints the cells the bitmap holds.
+class GridPreview : public QWidget
+{
+public:
+    GridPreview()
+    {
+        resize(300, 240);
+        m_grid = new RubberWidget(this, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+        m_grid->resize(size());
+        uint8_t bits[200] = {};
+        for (int row = 3; row < 8; ++row)
+            for (int column = 4; column < 10; ++column)
+                bits[(row * 15 + column) / 8] |= uint8_t(1u << ((row * 15 + column) % 8));
+        m_grid->setAreaBits(bits, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+        QObject::connect(m_grid, &RubberWidget::DragMouseMove, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(40, 48, 56));
+        const double cw = double(width()) / m_grid->columns();
+        const double ch = double(height()) / m_grid->rows();
+        for (int c = 0; c < m_grid->rows() * m_grid->columns(); ++c)
+            if (m_grid->cellSelected(c))
+                p.fillRect(QRectF((c % m_grid->columns()) * cw, (c / m_grid->columns()) * ch, cw, ch), QColor(220, 60, 60, 140));
+        p.setPen(QColor(200, 200, 200, 90));
+        for (int i = 1; i < m_grid->columns(); ++i)
+            p.drawLine(QPointF(i * cw, 0), QPointF(i * cw, height()));
+        for (int i = 1; i < m_grid->rows(); ++i)
+            p.drawLine(QPointF(0, i * ch), QPointF(width(), i * ch));
+    }
+
+private:
+    RubberWidget *m_grid;
+};
+
 // The gallery table: one line per widget or dialog.
 const QList<GalleryEntry> &entries()
 {
@@ -785,6 +861,12 @@ const QList<GalleryEntry> &entries()
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
         {QStringLiteral("device_management"), deviceManagementPage},
         {QStringLiteral("import_group_page"), importGroupPage, chooseFirstDevice},
+        {QStringLiteral("remote_button_strips"), buttonStrips},
+        {QStringLiteral("remote_copy_dialog"), [] { return new CopyWidget(nullptr, 16, 0, ~uint64_t(0)); }},
+        {QStringLiteral("remote_copy_dialog_40"), [] { return new CopyWidget(nullptr, 40, 0, 0xFFFFFFFFull); }},
+        {QStringLiteral("remote_copy_weekdays"), [] { return new CopyWidget(nullptr, 0, 1, ~uint64_t(0)); }},
+        {QStringLiteral("remote_grid_selector"), [] { return new GridPreview; }},
+        {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},
         {QStringLiteral("emap_modify_map"), emapModifyMap},

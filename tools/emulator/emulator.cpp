@@ -2,6 +2,7 @@
 
 #include "emumedia.h"
 #include "jsondevice.h"
+#include "paramtypes.h"
 
 #include "protocol/bytes.h"
 #include "protocol/login.h"
@@ -131,6 +132,7 @@ struct Device
     DeviceIdentity identity;
     QMap<int, ParamValue> params;
     Fault fault = Fault::None;
+    QMap<int, ParamFault> paramFaults;
     QList<PtzCall> ptz;
     QList<int> simpleCmds;
     QList<int> playControls;
@@ -388,6 +390,13 @@ uint16_t Emulator::port(int device) const { return d->devices.at(size_t(device))
 uint16_t Emulator::searchPort() const { return d->udpPort; }
 DeviceSpec Emulator::spec(int device) const { return d->devices.at(size_t(device))->spec; }
 
+void Emulator::setParamFault(int device, int type, ParamFault fault)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.paramFaults[type] = fault;
+}
+
 void Emulator::setFault(int device, Fault fault)
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -521,6 +530,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::PasswordChange] = dev.spec.factoryPassword ? 1 : 0;
     b[di::LoginAccepted] = 1;
     b[kLogQuerySupportedByte] = 1;
+    applyDeviceProfile(dev.spec.profile, b, int(sizeof info.bytes));
     b[di::VisibleChannels] = 1;
     b[kSpeedControlByte] = uint8_t(dev.spec.speedControl);
     r::setU32At(b, di::Word416, 1u << 11);
@@ -556,6 +566,11 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
         break;
     default:
+        if (const ParamTypeInfo *t = paramTypeInfo(type)) {
+            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels});
+            v.header = r.header;
+            v.items = r.items;
+        }
         break;
     }
     return v;
@@ -1009,6 +1024,19 @@ bool Connection::handle(Frame &f)
             else
                 v = m_emu->defaultParam(*m_dev, type);
         }
+        if (const ParamTypeInfo *t = paramTypeInfo(type)) {
+            ParamFault pf;
+            {
+                std::lock_guard lock(m_dev->mutex);
+                pf = m_dev->paramFaults.value(type, ParamFault::None);
+            }
+            if (pf == ParamFault::Fail)
+                return reply(f, StatusFailed);
+            const ParamRecords r = paramAnswer({v.header, v.items}, condition,
+                                               paramItemCount(*t, {m_dev->spec.channels, m_dev->spec.analogChannels}), pf);
+            v.header = r.header;
+            v.items = r.items;
+        }
         if (type == kParamColour && hasCond) {
             // Only the channels the condition names: bit n of word n / 32 after its size.
             const auto *c = reinterpret_cast<const uint8_t *>(condition.constData());
@@ -1038,8 +1066,7 @@ bool Connection::handle(Frame &f)
     case Msg::SetParam: {
         const int type = rd.i32();
         const bool hasCond = rd.u8() != 0;
-        if (hasCond)
-            rd.skip(36);
+        const QByteArray condition = hasCond ? rd.bytes(36) : QByteArray();
         const uint32_t count = rd.u32();
         QList<QByteArray> records;
         for (uint32_t i = 0; i < count && i < 4096 && rd.ok(); ++i)
@@ -1056,6 +1083,18 @@ bool Connection::handle(Frame &f)
                 || !QDate(2000 + (b[8] | b[9] << 8), b[10], b[11]).isValid()
                 || !QTime::isValid(b[12], b[13], b[14]))
                 return reply(f, StatusBadRequest);
+        }
+        if (const ParamTypeInfo *t = paramTypeInfo(type)) {
+            // Table types: the whole write fits the type's shape or nothing changes.
+            if (m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Fail)
+                return reply(f, StatusFailed);
+            const ParamValue current = m_dev->params.contains(type) ? m_dev->params.value(type) : m_emu->defaultParam(*m_dev, type);
+            ParamRecords next{current.header, current.items};
+            if (!paramApplyWrite(*t, {m_dev->spec.channels, m_dev->spec.analogChannels}, condition, records, &next))
+                return reply(f, StatusBadRequest);
+            m_dev->params[type] = ParamValue{next.header, next.items};
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
         }
         if (!m_dev->params.contains(type))
             m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));

@@ -2,6 +2,7 @@
 // Device emulator: plays several devices of the first family on loopback ports so that the
 // console and its tests can be tried end to end without hardware. Each device listens on its
 // own TCP port; one UDP port answers LAN search for all of them.
+#include "paramtypes.h"
 #include "protocol/records.h"
 
 #include <QtCore/QByteArray>
@@ -53,6 +54,7 @@ struct DeviceSpec
     QByteArray user;              // empty: the emulator's user
     QByteArray password;          // empty: the emulator's password
     QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
+    DeviceProfile profile;        // device-information bytes set on top of the demo values
 };
 
 struct PtzCall
@@ -111,6 +113,8 @@ public:
     bool rebooting(int device) const;
 
     void setFault(int device, Fault fault);
+    // A fault of one parameter type: queries and writes fail, or queries deliver fewer records.
+    void setParamFault(int device, int type, ParamFault fault);
     void dropConnections(int device);             // the network goes away under the sessions
     // Switched off: sessions drop and new connections close at once until it is back. The
     // ports stay bound, so nothing else can take them meanwhile.

@@ -1,0 +1,83 @@
+#pragma once
+// The emulator's table of parameter types: how each is shaped, what a device holds before
+// anything was written, and which writes it takes. Types outside the table keep the emulator's
+// older handling (served as written).
+#include <QByteArray>
+#include <QList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace orvadex::emu {
+
+enum class ParamShape {
+    DeviceWide,        // one record
+    HeaderPerChannel,  // a header, then one record per channel
+    PerChannel,        // one record per channel
+    PerLocalChannel,   // one record per analog channel
+    PerIpChannel,      // one record per IP channel
+};
+
+// What a device-type fault does to one parameter type.
+enum class ParamFault { None, Fail, FewerRecords };
+
+struct ParamDims
+{
+    int channels = 0;
+    int analogChannels = 0;
+};
+
+struct ParamTypeInfo
+{
+    int type;
+    ParamShape shape;
+    int headerSize; // DeviceWide and HeaderPerChannel
+    int itemSize;   // per-channel shapes
+    // Factory record: channel -1 is the header or the device-wide record.
+    QByteArray (*factory)(int channel);
+    // Content check beyond the size word and size; null accepts any content.
+    bool (*validate)(const QByteArray &record);
+};
+
+const ParamTypeInfo *paramTypeInfo(int type);
+int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims);
+
+struct ParamRecords
+{
+    QByteArray header;
+    QList<QByteArray> items;
+};
+
+ParamRecords paramFactory(const ParamTypeInfo &info, const ParamDims &dims);
+
+// Channels (item indexes) named by a 36-byte condition block: size word, then eight mask words.
+// Without a condition every item.
+QList<int> paramChosenItems(const QByteArray &condition, int itemCount);
+
+// Answer of a query: the items the condition names, in order; a FewerRecords fault delivers
+// half of them (rounded down).
+ParamRecords paramAnswer(const ParamRecords &stored, const QByteArray &condition, int itemCount, ParamFault fault);
+
+// Applies a write to the stored records. Refused whole (nothing changes, false) when a record
+// has a wrong size word or size, fails its check, or the count does not match the shape: one
+// record for a device-wide type, the header and one per channel (or per named channel with a
+// condition) otherwise.
+bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QByteArray &condition,
+                     const QList<QByteArray> &records, ParamRecords *stored);
+
+// Device-information bytes a profile sets; unset fields keep the emulator's values.
+struct DeviceProfile
+{
+    std::optional<uint32_t> typeCode;     // high half of the type word
+    std::optional<int> subtype;           // bits 16 to 19
+    std::optional<uint8_t> model;         // byte 234
+    std::optional<uint32_t> permission;   // word at 120
+    std::optional<uint8_t> divisor;       // byte 235
+    std::optional<uint8_t> passwordLock;  // byte 173
+    std::optional<uint32_t> capabilities; // word at 416
+};
+
+void applyDeviceProfile(const DeviceProfile &profile, uint8_t *info, int size);
+
+} // namespace orvadex::emu
