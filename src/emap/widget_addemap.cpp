@@ -38,8 +38,8 @@ constexpr int kBrowseText = 836;
 constexpr int kYesText = 1498;
 constexpr int kCancelText = 1496;
 // Refusals of this console: a name that cannot be a file name, a file that is no picture.
-constexpr int kUnsafeNameText = 3740;
-constexpr int kNotAPictureText = 3741;
+constexpr int kUnsafeNameText = 3760;
+constexpr int kNotAPictureText = 3761;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 } // namespace

@@ -141,14 +141,14 @@ void TestAddEmap::refusals_data()
     QTest::newRow("empty name") << "" << true << 832;
     QTest::newRow("name in use") << "Lobby" << true << 831;
     QTest::newRow("no file") << "Hall" << false << 833;
-    QTest::newRow("slash") << "../../evil" << true << 3740;
-    QTest::newRow("absolute") << "/tmp/evil" << true << 3740;
-    QTest::newRow("backslash") << "a\\b" << true << 3740;
-    QTest::newRow("dot dot") << ".." << true << 3740;
-    QTest::newRow("dot") << "." << true << 3740;
-    QTest::newRow("new line") << "a\nb" << true << 3740;
-    QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("x") << true << 3740;
-    QTest::newRow("escape") << "x\x1b[2J" << true << 3740;
+    QTest::newRow("slash") << "../../evil" << true << 3760;
+    QTest::newRow("absolute") << "/tmp/evil" << true << 3760;
+    QTest::newRow("backslash") << "a\\b" << true << 3760;
+    QTest::newRow("dot dot") << ".." << true << 3760;
+    QTest::newRow("dot") << "." << true << 3760;
+    QTest::newRow("new line") << "a\nb" << true << 3760;
+    QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("x") << true << 3760;
+    QTest::newRow("escape") << "x\x1b[2J" << true << 3760;
 }
 
 void TestAddEmap::refusals()
@@ -397,7 +397,7 @@ void TestAddEmap::modifyChecksNamesAsAddDoes_data()
     QTest::newRow("own name") << "Hall" << "" << 0;
     QTest::newRow("empty name") << "" << "" << 832;
     QTest::newRow("other map's name") << "Lobby" << "" << 831;
-    QTest::newRow("unsafe name") << "../x" << "" << 3740;
+    QTest::newRow("unsafe name") << "../x" << "" << 3760;
     QTest::newRow("empty path") << "Hall" << "-" << 827;
 }
 
