@@ -247,8 +247,8 @@ void TestAddEmap::onlyReadablePicturesAreTaken()
     add.confirmButton()->click();
     QCOMPARE(addDone.size(), 0);
     QVERIFY(add.newMaps().isEmpty());
-    QVERIFY(add.lastRefusal().startsWith(uiText(3741)));
-    QVERIFY(m_hooks->toasts.last().startsWith(uiText(3741)));
+    QVERIFY(add.lastRefusal().startsWith(uiText(3761)));
+    QVERIFY(m_hooks->toasts.last().startsWith(uiText(3761)));
 
     ZKEmap *lobby = addMap(QStringLiteral("Lobby"));
     ZKPicLable label(lobby);
@@ -257,7 +257,7 @@ void TestAddEmap::onlyReadablePicturesAreTaken()
     modify.pathEdit()->setText(path);
     modify.confirmButton()->click();
     QCOMPARE(modifyDone.size(), 0);
-    QVERIFY(modify.lastRefusal().startsWith(uiText(3741)));
+    QVERIFY(modify.lastRefusal().startsWith(uiText(3761)));
     QStringList files = QDir(ZKEmapImageFiles::imageFolder()).entryList(QDir::Files);
     QCOMPARE(files, QStringList{QStringLiteral("Lobby.png")});
 }
