@@ -192,7 +192,7 @@ void LineEdit::doTextChanged()
     if (value.toUtf8().size() > m_status) {
         const QString tip = uiText(kTextTooLongBefore) + QLatin1Char(' ') + QString::number(m_status)
                             + QLatin1Char(' ') + uiText(kTextTooLongAfter);
-        QToolTip::showText(mapToGlobal(QPoint(width() - height(), -height())), tip, this);
+        QToolTip::showText(mapToGlobal(QPoint(width(), -height())), tip, this);
         // Cut what was typed or pasted just before the cursor, whole characters at a time,
         // until the text fits; then from the end when the cursor stood at the start.
         int cursor = cursorPosition();
