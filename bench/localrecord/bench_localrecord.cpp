@@ -209,7 +209,10 @@ int main(int argc, char **argv)
                 (unsigned long long)received, (unsigned long long)decoded);
     std::printf("files                  %d, index entries %lld, closed %d\n", filesAfter,
                 (long long)index.fileInfos().size(), closed);
+    std::fflush(stdout);
     delete engine;
+    for (ZKGroupChannel *c : channels)
+        strategy->removeChannel(c);
     for (auto &d : devices)
         d->logout(0);
     groupDevices.clear();

@@ -500,7 +500,10 @@ void ZKLocalRecordOperator::changeStreamType(ZKLocalRecordStrategy *strategy, qu
 {
     if (!strategy)
         return;
-    stopStrategyChannels(strategy);
+    // The pass reads the type when it opens a stream, under the same lock.
+    QMutexLocker s(&m_stateMutex);
+    for (ZKGroupChannel *channel : strategy->channels())
+        stopRecordLocked(channel, false);
     strategy->LocalRecordStreamType = type;
 }
 
