@@ -687,6 +687,11 @@ namespace {
 
 // Sends one frame and waits for the answer of the given type that echoes the nonce; its body
 // after the nonce, or nothing.
+// A network-settings challenge comes with the iteration count (u32) and the 16-byte salt of the
+// device's password verifier; the proof is keyed with that verifier.
+constexpr int kNetSaltSize = 16;
+constexpr int kNetChallengeReplySize = orvadex::rec::netmodify::kChallengeSize + 4 + kNetSaltSize;
+
 std::optional<QByteArray> udpExchange(int fd, const sockaddr_in &to, Msg type, Msg answer, const QByteArray &body,
                                       int answerSize, int timeoutMs)
 {
@@ -746,11 +751,17 @@ ZKNET_API int ZKNetSetNewDevInfo(const DevNetModifyRequest *request)
     if (fd < 0)
         return 0;
     int result = 0;
-    const auto challenge = udpExchange(fd, to, Msg::SetNetworkChallenge, Msg::SetNetworkChallengeReply, mac,
-                                       nm::kChallengeSize, timeoutMs);
-    if (challenge) {
+    const auto reply = udpExchange(fd, to, Msg::SetNetworkChallenge, Msg::SetNetworkChallengeReply, mac,
+                                   kNetChallengeReplySize, timeoutMs);
+    // A stranger on the LAN may answer too: an iteration count out of bounds gets no proof.
+    const uint32_t iterations = reply ? getU32(reinterpret_cast<const uint8_t *>(reply->constData()) + nm::kChallengeSize) : 0;
+    if (reply && iterations >= kMinKdfIterations && iterations <= kMaxKdfIterations) {
+        const QByteArray challenge = reply->left(nm::kChallengeSize);
+        const QByteArray salt = reply->mid(nm::kChallengeSize + 4, kNetSaltSize);
         const QByteArray body(reinterpret_cast<const char *>(sent.bytes), sizeof sent.bytes);
-        const QByteArray proof = orvadex::proto::netSettingsProof(password, *challenge, body);
+        QByteArray verifier = passwordVerifier(password, salt, iterations);
+        const QByteArray proof = orvadex::proto::netSettingsProof(verifier, challenge, body);
+        verifier.fill(0);
         const auto status = udpExchange(fd, to, Msg::SetNetwork, Msg::SetNetworkResult, body + proof, 4, timeoutMs);
         if (status)
             result = getU32(reinterpret_cast<const uint8_t *>(status->constData())) == StatusOk ? 1 : 0;

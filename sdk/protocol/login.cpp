@@ -96,7 +96,7 @@ Verifier makeVerifier(const QByteArray &password, uint32_t iterations)
 
 int deviceLogin(TlsLink &link, FrameReader &reader, int timeoutMs,
                 const std::function<std::optional<Verifier>(const QByteArray &)> &lookup, const std::function<bool()> &admit,
-                Hello *hello)
+                Hello *hello, uint32_t unknownIterations)
 {
     Frame f;
     if (reader.read(link, timeoutMs, &f) != FrameReader::Result::Frame || f.type() != Msg::Hello)
@@ -121,7 +121,7 @@ int deviceLogin(TlsLink &link, FrameReader &reader, int timeoutMs,
     static const QByteArray unknownSecret = randomBytes(32);
     Challenge ch;
     ch.serverNonce = randomBytes(kNonceSize);
-    ch.iterations = account ? account->iterations : kDefaultKdfIterations;
+    ch.iterations = account ? account->iterations : unknownIterations;
     ch.salt = account ? account->salt
                       : QCryptographicHash::hash(unknownSecret + hello->user, QCryptographicHash::Sha256).left(kSaltSize);
     ByteWriter cw;

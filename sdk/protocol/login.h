@@ -54,10 +54,12 @@ Verifier makeVerifier(const QByteArray &password, uint32_t iterations = kDefault
 // Device side: reads Hello, answers with a challenge (also for unknown users, with a salt that
 // stays the same for the same name), checks the proof and sends the LoginResult. lookup gives
 // the verifier of a user name (nothing: no such user); admit says whether one more session
-// fits. Returns the outcome sent (LoginOk ...), or -1 when the client went away.
+// fits. Returns the outcome sent (LoginOk ...), or -1 when the client went away. An unknown
+// name is given unknownIterations, the count the device's own accounts use, so that it looks
+// like any other.
 int deviceLogin(TlsLink &link, FrameReader &reader, int timeoutMs,
                 const std::function<std::optional<Verifier>(const QByteArray &user)> &lookup,
-                const std::function<bool()> &admit, Hello *hello);
+                const std::function<bool()> &admit, Hello *hello, uint32_t unknownIterations = kDefaultKdfIterations);
 
 bool sendFrame(TlsLink &link, Msg type, const QByteArray &payload, int timeoutMs);
 

@@ -4,9 +4,10 @@
 
 namespace orvadex::proto {
 
-QByteArray netSettingsProof(const QByteArray &password, const QByteArray &challenge, const QByteArray &request)
+// Keyed with the device's PBKDF2 password verifier (see PROTOCOL.md), not the password itself.
+QByteArray netSettingsProof(const QByteArray &verifier, const QByteArray &challenge, const QByteArray &request)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, verifier);
     mac.addData(challenge);
     mac.addData(request);
     return mac.result();

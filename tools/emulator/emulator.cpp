@@ -170,6 +170,8 @@ struct Emulator::Private
     bool loadIdentity(Device &dev, QString *error);
     // The account's verifier, made from the configured password at the first login.
     std::optional<Verifier> verifierOf(Device &dev, const QByteArray &user);
+    // Makes the verifier from the configured password once; the caller holds the device's mutex.
+    void ensureVerifier(Device &dev);
     QString statePath(const Device &dev) const
     {
         return QDir(options.stateDir).filePath(QStringLiteral("device-%1.state").arg(dev.index));
@@ -642,16 +644,21 @@ bool Emulator::Private::loadIdentity(Device &dev, QString *error)
     return !dev.identity.isNull();
 }
 
-std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteArray &user)
+void Emulator::Private::ensureVerifier(Device &dev)
 {
-    std::lock_guard lock(dev.mutex);
-    if (user != dev.user)
-        return std::nullopt;
     if (dev.verifier.key.isEmpty()) {
         dev.verifier = makeVerifier(dev.password, options.kdfIterations);
         dev.password.fill(0);
         dev.password.clear();
     }
+}
+
+std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteArray &user)
+{
+    std::lock_guard lock(dev.mutex);
+    if (user != dev.user)
+        return std::nullopt;
+    ensureVerifier(dev);
     return dev.verifier;
 }
 
@@ -816,7 +823,7 @@ bool Connection::login(FrameReader &reader, const Options &options)
             std::lock_guard lock(m_dev->mutex);
             return m_dev->sessions < options.maxSessions;
         },
-        &hello);
+        &hello, options.kdfIterations);
     return outcome == LoginOk;
 }
 
@@ -1646,9 +1653,13 @@ void Emulator::Private::searchLoop()
                     continue;
                 dev->netChallenge = randomBytes(nm::kChallengeSize);
                 dev->netChallengeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                ensureVerifier(*dev);
+                QByteArray iterations(4, '\0');
+                putU32(reinterpret_cast<uint8_t *>(iterations.data()), dev->verifier.iterations);
                 FrameHeader out;
                 out.type = uint16_t(Msg::SetNetworkChallengeReply);
-                const QByteArray frame = encodeFrame(out, nonce + dev->netChallenge);
+                const QByteArray frame = encodeFrame(out, nonce + dev->netChallenge + iterations
+                                                              + dev->verifier.salt.leftJustified(kSaltSize, '\0', true));
                 ::sendto(udpFd, frame.constData(), size_t(frame.size()), 0, reinterpret_cast<sockaddr *>(&from), fromLen);
                 break;
             }
@@ -1671,7 +1682,8 @@ void Emulator::Private::searchLoop()
                 const QByteArray user = QByteArray::fromStdString(orvadex::rec::textAt(rec.bytes, nm::User, nm::UserWidth));
                 const bool passwordOnWire = orvadex::rec::textAt(rec.bytes, nm::Password, nm::PasswordWidth).size() > 0;
                 if (!fresh || passwordOnWire || user != dev->user
-                    || !orvadex::proto::sameBytes(proof, orvadex::proto::netSettingsProof(dev->password, challenge, body)))
+                    || dev->verifier.key.isEmpty()
+                    || !orvadex::proto::sameBytes(proof, orvadex::proto::netSettingsProof(dev->verifier.key, challenge, body)))
                     break;
                 auto address = [&](int off) {
                     char text[INET_ADDRSTRLEN] = {};

@@ -203,7 +203,7 @@ bool Session::login(FrameReader &reader)
             m_dev->verifier = makeVerifier(m_options.password, m_options.kdfIterations);
         return m_dev->verifier;
     };
-    return deviceLogin(*m_link, reader, 5000, lookup, {}, &hello) == LoginOk;
+    return deviceLogin(*m_link, reader, 5000, lookup, {}, &hello, m_options.kdfIterations) == LoginOk;
 }
 
 void Session::stopStreams(uint32_t base)
