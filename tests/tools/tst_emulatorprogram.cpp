@@ -29,6 +29,9 @@ QString program()
     return QStringLiteral(ORVADEX_PROGRAM_DIR "/orvadex-emulator");
 }
 
+// Generous: a sanitized emulator makes its device keys at start, and CI may have two busy cores.
+constexpr int kWaitMs = 30000;
+
 int loginCode(uint16_t port, const char *password)
 {
     ConnectSink sink;
@@ -40,7 +43,7 @@ int loginCode(uint16_t port, const char *password)
     block.userValue = 1;
     block.receiver = &sink;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    (void)QTest::qWaitFor([&] { return !sink.codes.isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&] { return !sink.codes.isEmpty(); }, kWaitMs);
     QZKAdapterConnectionStop(h);
     return sink.codes.value(0, -1);
 }
@@ -71,7 +74,7 @@ void TestEmulatorProgram::printsItsPortsAndServesLogins()
     bool search = false;
     const QRegularExpression line(QStringLiteral("^listening (\\d+)( search)?$"));
     while (ports.size() < 2 || !search) {
-        if (!p.canReadLine() && !p.waitForReadyRead(5000))
+        if (!p.canReadLine() && !p.waitForReadyRead(kWaitMs))
             break;
         while (p.canReadLine()) {
             const auto m = line.match(QString::fromUtf8(p.readLine()).trimmed());
@@ -88,7 +91,7 @@ void TestEmulatorProgram::printsItsPortsAndServesLogins()
     QCOMPARE(loginCode(ports[1], "s3cret-pass"), 101);
     QCOMPARE(loginCode(ports[0], "admin123"), 103);
     ::kill(pid_t(p.processId()), SIGTERM);
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(kWaitMs));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!p.readAllStandardOutput().contains("s3cret")); // never echoes the password
@@ -108,7 +111,7 @@ void TestEmulatorProgram::badCommandLinesAreRefused()
     QFETCH(QStringList, arguments);
     QProcess p;
     p.start(program(), arguments);
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(p.waitForFinished(kWaitMs));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(!p.readAllStandardError().isEmpty());
 }
