@@ -398,6 +398,14 @@ void ZKLocalRecordOperator::closeFileLocked(ZKGroupChannel *channel)
     m_attempts.remove(channel);
 }
 
+// Closes the channel's file with its index entry, then its stream. The state lock is held.
+void ZKLocalRecordOperator::dropChannelLocked(ZKGroupChannel *channel)
+{
+    closeFileLocked(channel);
+    m_attempts.remove(channel);
+    m_access->stopPreview(channel->device(), m_previews.take(channel));
+}
+
 void ZKLocalRecordOperator::stopRecordLocked(ZKGroupChannel *channel, bool clearFlags)
 {
     if (!channel)
@@ -405,18 +413,7 @@ void ZKLocalRecordOperator::stopRecordLocked(ZKGroupChannel *channel, bool clear
     const auto it = m_previews.find(channel);
     if (it == m_previews.end() || !it.value() || !channel->device())
         return;
-    PlayContext *context = it.value();
-    ZKDevice *device = channel->device();
-    if (m_attempts.contains(channel)) {
-        quint64 start = 0;
-        quint64 end = 0;
-        m_access->stopFile(device, context, &start, &end);
-        if (ZKLocalRecordFileInfosMng *files = index())
-            files->finishFileInfo(channel, start, end);
-    }
-    m_access->stopPreview(device, context);
-    m_previews.erase(it);
-    m_attempts.remove(channel);
+    dropChannelLocked(channel);
     report(channel, StatusStopped, m_scheduleState);
     if (clearFlags) {
         channel->scheduleStarted = false;
@@ -521,16 +518,7 @@ void ZKLocalRecordOperator::stopDeviceRecords(ZKDevice *device)
                 matched.append(channel);
         }
         for (ZKGroupChannel *channel : std::as_const(matched)) {
-            PlayContext *context = m_previews.take(channel);
-            if (m_attempts.contains(channel)) {
-                quint64 start = 0;
-                quint64 end = 0;
-                m_access->stopFile(channel->device(), context, &start, &end);
-                if (ZKLocalRecordFileInfosMng *files = index())
-                    files->finishFileInfo(channel, start, end);
-            }
-            m_access->stopPreview(channel->device(), context);
-            m_attempts.remove(channel);
+            dropChannelLocked(channel);
             if (channel->recordStrategy)
                 channel->recordStrategy->removeChannel(channel);
             channel->scheduleStarted = false;
@@ -552,16 +540,7 @@ void ZKLocalRecordOperator::stopVirtualChannelRecords(qint64 virtualChannelId)
             if (it.key()->isVirtual && it.key()->VirtualChID == virtualChannelId)
                 matched.append(it.key());
         for (ZKGroupChannel *channel : std::as_const(matched)) {
-            PlayContext *context = m_previews.take(channel);
-            if (m_attempts.contains(channel)) {
-                quint64 start = 0;
-                quint64 end = 0;
-                m_access->stopFile(channel->device(), context, &start, &end);
-                if (ZKLocalRecordFileInfosMng *files = index())
-                    files->finishFileInfo(channel, start, end);
-            }
-            m_access->stopPreview(channel->device(), context);
-            m_attempts.remove(channel);
+            dropChannelLocked(channel);
             if (channel->recordStrategy)
                 channel->recordStrategy->removeChannel(channel);
             channel->scheduleStarted = false;
@@ -581,16 +560,7 @@ void ZKLocalRecordOperator::stopSessionRecords(ZKDevice *device)
     for (ZKGroupChannel *channel : channels) {
         if (channel->device() != device)
             continue;
-        PlayContext *context = m_previews.take(channel);
-        if (m_attempts.contains(channel)) {
-            quint64 start = 0;
-            quint64 end = 0;
-            m_access->stopFile(device, context, &start, &end);
-            if (ZKLocalRecordFileInfosMng *files = index())
-                files->finishFileInfo(channel, start, end);
-        }
-        m_access->stopPreview(device, context);
-        m_attempts.remove(channel);
+        dropChannelLocked(channel);
     }
 }
 

@@ -160,6 +160,7 @@ private:
     void stopRecordLocked(ZKGroupChannel *channel, bool clearFlags);
     void startRecordFileLocked(ZKGroupChannel *channel);
     void closeFileLocked(ZKGroupChannel *channel);
+    void dropChannelLocked(ZKGroupChannel *channel);
     void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
     bool isDateChanged(const QDateTime &now);
     // Stops every stream; status 5 with state -1 when reportFull.
