@@ -26,6 +26,7 @@
 #include "liveview/liveviewpages.h"
 #include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
+#include "localrecord/ui/localrecordpages.h"
 #include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -194,6 +195,7 @@ int run(CSingleApp &app)
     registerAlarmPages();
     registerAccountPages();
     registerLogPages();
+    registerLocalRecordPages();
     registerLiveViewPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();

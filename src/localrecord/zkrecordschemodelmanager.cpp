@@ -183,6 +183,39 @@ bool ZKRecordScheModelManager::deleteTimesOfStrategy(qint64 strategyId)
     return true;
 }
 
+bool ZKRecordScheModelManager::replaceTimesOfStrategy(qint64 strategyId,
+                                                      const QList<ZKLocalRecordStrategyTime *> &times)
+{
+    bool ok = false;
+    {
+        ZKDbTransaction transaction;
+        ok = ZKLocalRecordStrategyTimeTable().deleteByStrategy(strategyId);
+        for (ZKLocalRecordStrategyTime *t : times) {
+            if (!ok)
+                break;
+            t->StrategyID = strategyId;
+            ok = ZKLocalRecordStrategyTimeTable().insert(t);
+        }
+        ok = ok && transaction.commit();
+    }
+    if (!ok) {
+        qWarning() << "weekday entries of local-record strategy" << strategyId << "could not be written";
+        qDeleteAll(times);
+        return false;
+    }
+    // The engine's pass reads the entries under the schedule mutex.
+    QMutexLocker schedule(m_scheduleMutex);
+    QMutexLocker lock(&m_timesMutex);
+    for (qsizetype i = m_times.size() - 1; i >= 0; --i)
+        if (m_times.at(i)->StrategyID == strategyId)
+            delete m_times.takeAt(i);
+    for (ZKLocalRecordStrategyTime *t : times) {
+        t->setParent(nullptr);
+        m_times.append(t);
+    }
+    return true;
+}
+
 bool ZKRecordScheModelManager::saveTimes()
 {
     bool ok = false;

@@ -59,6 +59,10 @@ public:
     // The entries of one strategy, in list order (valid while the schedule mutex is held).
     QList<ZKLocalRecordStrategyTime *> timesOfStrategy(qint64 strategyId);
     bool deleteTimesOfStrategy(qint64 strategyId);
+    // Replaces the strategy's entries by these (taking ownership) in one transaction. False when
+    // the rows cannot be written: the former entries stay in memory and in the table, and the
+    // given ones are deleted.
+    bool replaceTimesOfStrategy(qint64 strategyId, const QList<ZKLocalRecordStrategyTime *> &times);
     // Rewrites TLocalRecordStrategyTime in one transaction; on failure the former rows stay and
     // the operator is told.
     bool saveTimes();

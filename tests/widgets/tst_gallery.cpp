@@ -44,6 +44,13 @@
 #include "emap/zkpiclable.h"
 #include "net/zknet.h"
 #include "protocol/records.h"
+#include "localrecord/ui/widget_local_record_runninginfo.h"
+#include "localrecord/ui/widget_local_record_schedule.h"
+#include "localrecord/ui/widget_recordsche_time.h"
+#include "localrecord/ui/widhet_local_record_scheandmng.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordstrategy.h"
+#include "localrecord/zktreemodel.h"
 #include "log/ui/widget_log.h"
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
@@ -746,6 +753,51 @@ QWidget *emapModifyObject()
     return inFrame(new Widget_emap_modify_object(&object), uiText(459));
 }
 
+// The local-record page over the sample groups with two save paths on a temporary folder; the
+// strategy editor shows a working week drawn on its day bars.
+QWidget *localRecordPage(bool editor)
+{
+    static QTemporaryDir volumes;
+    static const bool once = [] {
+        QList<Platform::DiskVolume> list;
+        for (const char *name : {"d", "e"}) {
+            Platform::DiskVolume volume;
+            volume.rootPath = volumes.filePath(QLatin1String(name));
+            QDir().mkpath(volume.rootPath);
+            list << volume;
+        }
+        ZKTreeModel::setVolumeSource([list] { return list; });
+        ZKLocalDiskInfo::setMeasurement([](const QString &) {
+            return std::optional<Platform::DiskSpace>(
+                Platform::DiskSpace{QStringLiteral("/"), quint64(953869) << 20, quint64(402653) << 20});
+        });
+        return true;
+    }();
+    Q_UNUSED(once);
+    ZKGroupsModel *groups = sampleGroups(nullptr);
+    auto *frame = new Widhet_Local_record_ScheAndMng;
+    groups->setParent(frame);
+    Widget_local_record_schedule *schedule = frame->schedulePage();
+    schedule->treeView()->setModel(groups);
+    schedule->treeView()->expandAll();
+    if (editor) {
+        frame->ReocrdSCheduleShow();
+        QBitArray office(48);
+        for (int i = 16; i < 37; ++i)
+            office.setBit(i);
+        QBitArray morning(48);
+        for (int i = 18; i < 25; ++i)
+            morning.setBit(i);
+        for (int day = 0; day < 6; ++day)
+            schedule->weekdayBoxes().at(day)->setChecked(true);
+        for (int day = 1; day <= 5; ++day)
+            schedule->dayBars().at(day)->setSchedule(office);
+        schedule->dayBars().at(6)->setSchedule(morning);
+    }
+    frame->resize(1200, 760);
+    return frame;
+}
+
 // Numbered button strips as the configuration pages use them: 24 hours with an all-button, and
 // 16 channels in rows of eight under the four-button limit.
 QWidget *buttonStrips()
@@ -873,6 +925,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("emap_thumbnails"), emapThumbnails},
         {QStringLiteral("emap_hot_regions"), emapHotRegions},
         {QStringLiteral("emap_modify_object"), emapModifyObject},
+        {QStringLiteral("local_record_page"), [] { return localRecordPage(false); }},
+        {QStringLiteral("local_record_strategy_editor"), [] { return localRecordPage(true); }},
     };
     return list;
 }

@@ -1,0 +1,405 @@
+#include "widget_local_record_runninginfo.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkcuruserright.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zktreemodel.h"
+#include "widgets/zkcombobox.h"
+#include "widgets/zktableview.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kSettingsTitle = 1261;
+constexpr int kLoopText = 1262;
+constexpr int kDurationText = 1263;
+constexpr int kDaysText = 1264;
+constexpr int kAutoDeleteText = 2125;
+constexpr int kSaveText = 1265;
+constexpr int kInfoTitle = 1266;
+constexpr int kStartText = 1267;
+constexpr int kStopText = 1268;
+constexpr int kPlaybackOpenText = 1257;
+constexpr int kCurrentPathText = 1258;
+constexpr int kPickerTitle = 1259;
+constexpr int kNoDaysText = 1260;
+constexpr int kSavedText = 844;
+constexpr int kPathsRefusedText = 3860;
+constexpr int kFirstDiskHeader = 537;
+constexpr int kDiskColumns = 4;
+constexpr int kPathColumn = 1;
+constexpr int kPathColumnWidth = 200;
+constexpr int kDurationWidth = 30;
+constexpr int kShowOrHideHeight = 16;
+constexpr int kButtonSpacer = 50;
+constexpr int kHeaderBoxX = 6;
+constexpr int kHeaderBoxY = 7;
+constexpr int kHeaderBoxSize = 16;
+
+bool hasScheduleRight()
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    return rights && rights->hasLocalRecordScheduleRight();
+}
+
+void showToast(const QString &text)
+{
+    subsystemHooks()->toast(text);
+}
+} // namespace
+
+Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent)
+    : QFrame(parent)
+{
+    buildForm();
+    initContent();
+    connectSignals();
+    retranslate();
+}
+
+Widget_local_record_RunningInfo::~Widget_local_record_RunningInfo() = default;
+
+QString Widget_local_record_RunningInfo::sizeText(quint64 megabytes)
+{
+    // Whole gigabytes and a decimal fraction: 1536 MB reads 1.50, never 1.512.
+    return QString::number(double(megabytes) / 1024.0, 'f', 2);
+}
+
+void Widget_local_record_RunningInfo::fillSavePathTable(QTableWidget *table, ZKTreeModel *model)
+{
+    QSignalBlocker block(table);
+    table->clear();
+    table->setColumnCount(kDiskColumns);
+    QStringList headers;
+    for (int i = 0; i < kDiskColumns; ++i)
+        headers << uiText(kFirstDiskHeader + i);
+    table->setHorizontalHeaderLabels(headers);
+    table->setColumnWidth(kPathColumn, kPathColumnWidth);
+    if (!model) {
+        table->setRowCount(0);
+        return;
+    }
+    model->refreshSavePaths();
+    const QList<SavePathInfo> paths = model->savePaths();
+    table->setRowCount(int(paths.size()));
+    for (int row = 0; row < paths.size(); ++row) {
+        const SavePathInfo &entry = paths.at(row);
+        auto *number = new QTableWidgetItem(QString::number(row + 1));
+        number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        number->setCheckState(entry.flag == ZKTreeModel::SavePathUnchecked ? Qt::Unchecked : Qt::Checked);
+        table->setItem(row, 0, number);
+        table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
+        quint64 total = entry.totalMB;
+        quint64 free = entry.usableMB;
+        ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
+        table->setItem(row, 2, new QTableWidgetItem(sizeText(total)));
+        table->setItem(row, 3, new QTableWidgetItem(sizeText(free)));
+    }
+}
+
+void Widget_local_record_RunningInfo::buildForm()
+{
+    setObjectName(QStringLiteral("Widget_local_record_manger"));
+    resize(461, 400);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Raised);
+    auto *layout = new QVBoxLayout(this);
+
+    m_pGroupBoxDisk = new QGroupBox(this);
+    m_pGroupBoxDisk->setObjectName(QStringLiteral("m_pGroupBoxDisk"));
+    auto *diskLayout = new QVBoxLayout(m_pGroupBoxDisk);
+    auto *firstRow = new QHBoxLayout;
+    m_pCheckLoop = new QCheckBox(m_pGroupBoxDisk);
+    m_pCheckLoop->setObjectName(QStringLiteral("m_pCheckLoop"));
+    m_label = new QLabel(m_pGroupBoxDisk);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_pEditDurationDay = new QLineEdit(m_pGroupBoxDisk);
+    m_pEditDurationDay->setObjectName(QStringLiteral("m_pEditDurationDay"));
+    m_pEditDurationDay->setFixedWidth(kDurationWidth);
+    m_label2 = new QLabel(m_pGroupBoxDisk);
+    m_label2->setObjectName(QStringLiteral("label_2"));
+    m_pChkAutoDel = new QCheckBox(m_pGroupBoxDisk);
+    m_pChkAutoDel->setObjectName(QStringLiteral("m_pChkAutoDel"));
+    firstRow->addWidget(m_pCheckLoop);
+    firstRow->addStretch();
+    firstRow->addWidget(m_label);
+    firstRow->addWidget(m_pEditDurationDay);
+    firstRow->addWidget(m_label2);
+    firstRow->addWidget(m_pChkAutoDel);
+    firstRow->addStretch();
+    diskLayout->addLayout(firstRow);
+    m_pTableDisk = new QTableWidget(m_pGroupBoxDisk);
+    m_pTableDisk->setObjectName(QStringLiteral("m_pTableDisk"));
+    m_pTableDisk->horizontalHeader()->setStretchLastSection(true);
+    diskLayout->addWidget(m_pTableDisk);
+    auto *saveRow = new QHBoxLayout;
+    saveRow->addStretch();
+    m_pBtnSave = new QPushButton(m_pGroupBoxDisk);
+    m_pBtnSave->setObjectName(QStringLiteral("m_pBtnSave"));
+    saveRow->addWidget(m_pBtnSave);
+    saveRow->addSpacing(kButtonSpacer);
+    diskLayout->addLayout(saveRow);
+    layout->addWidget(m_pGroupBoxDisk);
+
+    m_pBtnShowOrHide = new QPushButton(this);
+    m_pBtnShowOrHide->setFixedHeight(kShowOrHideHeight);
+    layout->addWidget(m_pBtnShowOrHide);
+
+    m_pGroupBoxInfo = new QGroupBox(this);
+    m_pGroupBoxInfo->setObjectName(QStringLiteral("m_pGroupBoxInfo"));
+    auto *infoLayout = new QVBoxLayout(m_pGroupBoxInfo);
+    m_pTableInfo = new ZkTableView(m_pGroupBoxInfo);
+    m_pTableInfo->setObjectName(QStringLiteral("m_pTableInfo"));
+    m_pTableInfo->horizontalHeader()->setStretchLastSection(true);
+    infoLayout->addWidget(m_pTableInfo);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    m_pBtnStart = new QPushButton(m_pGroupBoxInfo);
+    m_pBtnStart->setObjectName(QStringLiteral("m_pBtnStart"));
+    m_pBtnStop = new QPushButton(m_pGroupBoxInfo);
+    m_pBtnStop->setObjectName(QStringLiteral("m_pBtnStop"));
+    buttonRow->addWidget(m_pBtnStart);
+    buttonRow->addWidget(m_pBtnStop);
+    buttonRow->addSpacing(kButtonSpacer);
+    infoLayout->addLayout(buttonRow);
+    layout->addWidget(m_pGroupBoxInfo);
+}
+
+void Widget_local_record_RunningInfo::initContent()
+{
+    m_pBtnShowOrHide->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("hide-down"))));
+    m_pBtnShowOrHide->setObjectName(QStringLiteral("showorhide"));
+
+    AppConfig *config = AppConfig::instance();
+    m_pCheckLoop->setChecked(config->localRecordSaveIsCover.value());
+    m_pChkAutoDel->setChecked(config->localRecordAutoCover.value());
+    m_pEditDurationDay->setEnabled(m_pCheckLoop->isChecked());
+    m_pEditDurationDay->setValidator(new QIntValidator(kDurationMin, kDurationMax, m_pEditDurationDay));
+    m_pEditDurationDay->setText(QString::number(config->localRecordDurationDays.value()));
+
+    fillSavePathTable(m_pTableDisk, ZKTreeModel::getInstance());
+    for (QTableView *table : {static_cast<QTableView *>(m_pTableDisk), static_cast<QTableView *>(m_pTableInfo)}) {
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->show();
+        table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        table->setFocusPolicy(Qt::NoFocus);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+    m_pTableDisk->setShowGrid(false);
+    m_pTableInfo->setShowGrid(true);
+    m_pTableInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_model = ZKLocalRecordRunningInfoModel::getInstance();
+    m_pTableInfo->setModel(m_model);
+    m_pTableInfo->setItemDelegate(QTableDiskDelegate::getInstance());
+
+    m_diskHeaderBox = new QCheckBox(m_pTableDisk->horizontalHeader());
+    m_diskHeaderBox->setGeometry(kHeaderBoxX, kHeaderBoxY, kHeaderBoxSize, kHeaderBoxSize);
+    OnDiskItemCheckeChanged(0, 0);
+}
+
+void Widget_local_record_RunningInfo::connectSignals()
+{
+    connect(m_pBtnShowOrHide, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnShowOrHideDisk);
+    connect(m_pBtnSave, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnSave);
+    connect(m_pBtnStart, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStartCheckedRecord);
+    connect(m_pBtnStop, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStopCheckedRecord);
+    connect(m_pTableDisk, &QTableWidget::cellChanged, this, &Widget_local_record_RunningInfo::OnDiskItemCheckeChanged);
+    connect(m_pTableDisk, &QTableWidget::itemDoubleClicked, this, &Widget_local_record_RunningInfo::OnDiskItemDoubleClick);
+    connect(m_pTableDisk, &QTableWidget::currentItemChanged, this, &Widget_local_record_RunningInfo::currentItemChangedRes);
+    connect(m_diskHeaderBox, &QCheckBox::clicked, this, &Widget_local_record_RunningInfo::OnCheckDisk);
+    connect(m_pCheckLoop, &QCheckBox::stateChanged, this, &Widget_local_record_RunningInfo::OnLoopStateChanged);
+    connect(m_pTableInfo->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &Widget_local_record_RunningInfo::onHeaderClicked);
+    connect(this, &Widget_local_record_RunningInfo::StopOrStartRecord, ZKLocalRecordFileMng::getInstance(),
+            &ZKLocalRecordFileMng::dirFullNoRecordChanege);
+}
+
+void Widget_local_record_RunningInfo::retranslate()
+{
+    setWindowTitle(QString());
+    m_pGroupBoxDisk->setTitle(uiText(kSettingsTitle));
+    m_pCheckLoop->setText(uiText(kLoopText));
+    m_label->setText(uiText(kDurationText));
+    m_label2->setText(uiText(kDaysText));
+    m_pChkAutoDel->setText(uiText(kAutoDeleteText));
+    m_pBtnSave->setText(uiText(kSaveText));
+    m_pGroupBoxInfo->setTitle(uiText(kInfoTitle));
+    m_pBtnStart->setText(uiText(kStartText));
+    m_pBtnStop->setText(uiText(kStopText));
+}
+
+void Widget_local_record_RunningInfo::OnShowOrHideDisk()
+{
+    const bool shown = m_pGroupBoxDisk->isVisible();
+    m_pGroupBoxDisk->setVisible(!shown);
+    m_pBtnShowOrHide->setIcon(QIcon(Model_ServiceLocator::iconPath(shown ? QStringLiteral("show-up")
+                                                                         : QStringLiteral("hide-down"))));
+}
+
+void Widget_local_record_RunningInfo::OnLoopStateChanged()
+{
+    m_pEditDurationDay->setEnabled(m_pCheckLoop->isChecked());
+}
+
+void Widget_local_record_RunningInfo::OnDiskItemCheckeChanged(int, int column)
+{
+    if (column != 0)
+        return;
+    int checked = 0;
+    const int rows = m_pTableDisk->rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (QTableWidgetItem *item = m_pTableDisk->item(row, 0); item && item->checkState() == Qt::Checked)
+            ++checked;
+    m_diskHeaderBox->setTristate(true);
+    m_diskHeaderBox->setCheckState(checked == 0 ? Qt::Unchecked : checked == rows ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+void Widget_local_record_RunningInfo::OnCheckDisk()
+{
+    m_diskHeaderBox->setTristate(false);
+    const Qt::CheckState state = m_diskHeaderBox->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int row = 0; row < m_pTableDisk->rowCount(); ++row)
+        if (QTableWidgetItem *item = m_pTableDisk->item(row, 0))
+            item->setCheckState(state);
+}
+
+void Widget_local_record_RunningInfo::OnDiskItemDoubleClick(QTableWidgetItem *item)
+{
+    if (!item || item->column() != kPathColumn || !hasScheduleRight())
+        return;
+    ZKTreeModel *model = ZKTreeModel::getInstance();
+    if (model->localPlaybackOpen()) {
+        showToast(uiText(kPlaybackOpenText));
+        return;
+    }
+    if (item->row() == model->currentSavePathIndexValue()) {
+        showToast(uiText(kCurrentPathText));
+        return;
+    }
+    auto *box = new ZkFileComboBox;
+    box->addItem(item->text());
+    box->setDialogTitle(uiText(kPickerTitle));
+    box->setFileMode(QFileDialog::Directory);
+    box->setOption(QFileDialog::ShowDirsOnly);
+    box->setDefaultDirectory(item->text());
+    m_pTableDisk->setCellWidget(item->row(), kPathColumn, box);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box] { currentIndexChangedRes(box->currentText()); });
+}
+
+void Widget_local_record_RunningInfo::currentIndexChangedRes(const QString &text)
+{
+    QTableWidgetItem *current = m_pTableDisk->currentItem();
+    if (!current)
+        return;
+    const int row = current->row();
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!ZKTreeModel::getInstance()->changeSavePath(row, text, &total, &free, false))
+        return;
+    QSignalBlocker block(m_pTableDisk);
+    if (QTableWidgetItem *item = m_pTableDisk->item(row, 2))
+        item->setText(sizeText(total));
+    if (QTableWidgetItem *item = m_pTableDisk->item(row, 3))
+        item->setText(sizeText(free));
+    if (QTableWidgetItem *item = m_pTableDisk->item(row, kPathColumn))
+        item->setText(text);
+}
+
+void Widget_local_record_RunningInfo::currentItemChangedRes(QTableWidgetItem *current, QTableWidgetItem *previous)
+{
+    if (!previous || previous == current || previous->column() != kPathColumn)
+        return;
+    auto *box = qobject_cast<QComboBox *>(m_pTableDisk->cellWidget(previous->row(), kPathColumn));
+    if (!box || !box->isVisible())
+        return;
+    previous->setText(box->currentText());
+    m_pTableDisk->removeCellWidget(previous->row(), kPathColumn);
+}
+
+void Widget_local_record_RunningInfo::OnSave()
+{
+    bool ok = false;
+    const int days = m_pEditDurationDay->text().toInt(&ok, 10);
+    if (!ok) {
+        m_pEditDurationDay->setFocus();
+        QToolTip::showText(m_pEditDurationDay->mapToGlobal(QPoint(0, 0)), uiText(kNoDaysText), m_pEditDurationDay);
+        return;
+    }
+    if (QTableWidgetItem *current = m_pTableDisk->currentItem();
+        current && m_pTableDisk->cellWidget(current->row(), current->column()))
+        m_pTableDisk->removeCellWidget(current->row(), current->column());
+
+    AppConfig *config = AppConfig::instance();
+    config->localRecordSaveIsCover.setValue(m_pCheckLoop->isChecked());
+    config->localRecordAutoCover.setValue(m_pChkAutoDel->isChecked());
+    config->localRecordDurationDays.setValue(days);
+
+    ZKTreeModel *model = ZKTreeModel::getInstance();
+    QStringList refused;
+    for (int row = 0; row < m_pTableDisk->rowCount(); ++row) {
+        QTableWidgetItem *check = m_pTableDisk->item(row, 0);
+        QTableWidgetItem *path = m_pTableDisk->item(row, kPathColumn);
+        if (!check || !path)
+            continue;
+        model->setSavePathChecked(row, check->checkState());
+        const QList<SavePathInfo> stored = model->savePaths();
+        const bool unchanged = row < stored.size()
+                               && QDir::fromNativeSeparators(path->text()) == stored.at(row).path;
+        quint64 total = 0;
+        quint64 free = 0;
+        // A path the operator left as it was is no refusal, even on a full drive.
+        if (!model->changeSavePath(row, path->text(), &total, &free, true) && !unchanged)
+            refused << QString::number(row + 1);
+    }
+    emit StopOrStartRecord(m_pCheckLoop->isChecked());
+    model->saveSavePaths();
+    if (!refused.isEmpty()) {
+        // The rows keep their former paths; saying "saved" would hide that.
+        fillSavePathTable(m_pTableDisk, model);
+        OnDiskItemCheckeChanged(0, 0);
+        showToast(uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
+        return;
+    }
+    showToast(uiText(kSavedText));
+}
+
+void Widget_local_record_RunningInfo::OnStartCheckedRecord()
+{
+    if (m_model)
+        m_model->startCheckedChannels();
+}
+
+void Widget_local_record_RunningInfo::OnStopCheckedRecord()
+{
+    if (m_model)
+        m_model->stopCheckedChannels();
+}
+
+void Widget_local_record_RunningInfo::onHeaderClicked(int section)
+{
+    if (section != 0 || !m_model)
+        return;
+    const bool checkAll = m_model->headerCheckState() != 1;
+    m_model->setHeaderCheckState(checkAll ? 1 : 0);
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        m_model->setData(m_model->index(row, 0), checkAll, Qt::CheckStateRole);
+}

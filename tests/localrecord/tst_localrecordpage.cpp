@@ -1,0 +1,369 @@
+// The local-record page: its frame and registration, and the settings and running-information
+// half (loop recording, day count, automatic deletion, save paths, start and stop).
+#include "recordpagetestsupport.h"
+
+#include "localrecord/ui/localrecordpages.h"
+#include "localrecord/ui/widget_local_record_runninginfo.h"
+#include "localrecord/ui/widget_local_record_schedule.h"
+#include "localrecord/ui/widget_recordsche_time.h"
+#include "localrecord/ui/widhet_local_record_scheandmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "widgets/zkcombobox.h"
+#include "widgets/zktableview.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+constexpr quint64 kMB = quint64(1) << 20;
+
+// Every folder measures 100000 MB with 90000 MB free, but folders named "full" only 2000 MB.
+void measureFolders()
+{
+    ZKLocalDiskInfo::setMeasurement([](const QString &path) {
+        const bool full = path.contains(QStringLiteral("full"));
+        return std::optional<Platform::DiskSpace>(
+            Platform::DiskSpace{QStringLiteral("/"), 100000 * kMB, (full ? 2000 : 90000) * kMB});
+    });
+}
+} // namespace
+
+class tst_LocalRecordPage : public QObject
+{
+    Q_OBJECT
+
+    RecordPageFixture f;
+
+    static Qt::CheckState rowCheck(QTableWidget *table, int row) { return table->item(row, 0)->checkState(); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        f.setUp();
+        // One engine for the whole run: the running-information model is the console's one.
+        f.startTest();
+        connect(f.engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq,
+                ZKLocalRecordRunningInfoModel::getInstance(), &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        measureFolders();
+    }
+    void cleanupTestCase()
+    {
+        f.endTest();
+        f.tearDown();
+    }
+    void init()
+    {
+        f.toasts.clear();
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
+        ZKTreeModel::getInstance()->setLocalPlaybackOpen(false);
+        measureFolders();
+    }
+
+    void sizesReadAsDecimalGigabytes_data()
+    {
+        QTest::addColumn<quint64>("megabytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one and a half") << quint64(1536) << QStringLiteral("1.50");
+        QTest::newRow("just under two") << quint64(2024) << QStringLiteral("1.98");
+        QTest::newRow("one") << quint64(1024) << QStringLiteral("1.00");
+        QTest::newRow("none") << quint64(0) << QStringLiteral("0.00");
+        QTest::newRow("large") << quint64(100000) << QStringLiteral("97.66");
+    }
+    void sizesReadAsDecimalGigabytes()
+    {
+        QFETCH(quint64, megabytes);
+        QFETCH(QString, shown);
+        QCOMPARE(Widget_local_record_RunningInfo::sizeText(megabytes), shown);
+    }
+
+    void diskTableShowsTheSavePaths()
+    {
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        const QList<SavePathInfo> paths = ZKTreeModel::getInstance()->savePaths();
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->columnCount(), 4);
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(table->item(row, 0)->text(), QString::number(row + 1));
+            QCOMPARE(rowCheck(table, row), Qt::Checked);
+            QCOMPARE(QDir::fromNativeSeparators(table->item(row, 1)->text()), paths.at(row).path);
+            QCOMPARE(table->item(row, 2)->text(), QStringLiteral("97.66"));
+            QCOMPARE(table->item(row, 3)->text(), QStringLiteral("87.89"));
+        }
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), uiText(538));
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Checked);
+        QCOMPARE(page.showOrHideButton()->objectName(), QStringLiteral("showorhide"));
+    }
+
+    void diskHeaderBoxIsTriState()
+    {
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QCheckBox *header = page.diskHeaderBox();
+        for (int row = 0; row < 3; ++row)
+            table->item(row, 0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(header->checkState(), Qt::Unchecked);
+        table->item(1, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(header->checkState(), Qt::PartiallyChecked);
+        table->item(0, 0)->setCheckState(Qt::Checked);
+        table->item(2, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(header->checkState(), Qt::Checked);
+        header->click();
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(rowCheck(table, row), Qt::Unchecked);
+        QVERIFY(!header->isTristate() || header->checkState() == Qt::Unchecked);
+        table->item(2, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(header->checkState(), Qt::PartiallyChecked);
+        header->click();
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(rowCheck(table, row), Qt::Checked);
+    }
+
+    void loopRecordingEnablesTheDayCount()
+    {
+        Widget_local_record_RunningInfo page;
+        page.loopBox()->setChecked(true);
+        QVERIFY(page.durationEdit()->isEnabled());
+        page.loopBox()->setChecked(false);
+        QVERIFY(!page.durationEdit()->isEnabled());
+        QVERIFY(page.autoDeleteBox()->isEnabled());
+    }
+
+    void saveChecksTheDayCount_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("seven") << QStringLiteral("7") << true;
+    }
+    void saveChecksTheDayCount()
+    {
+        QFETCH(QString, days);
+        QFETCH(bool, saved);
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        config->localRecordDurationDays.setValue(30);
+        Widget_local_record_RunningInfo page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.autoDeleteBox()->setChecked(false);
+        page.durationEdit()->setText(days);
+        page.saveButton()->click();
+        if (saved) {
+            QCOMPARE(f.toasts, QStringList{uiText(844)});
+            QCOMPARE(config->localRecordDurationDays.value(), 7);
+            QCOMPARE(config->localRecordAutoCover.value(), false);
+        } else {
+            QCOMPARE(QToolTip::text(), uiText(1260));
+            QVERIFY(page.durationEdit()->hasFocus());
+            QVERIFY(f.toasts.isEmpty());
+            QCOMPARE(config->localRecordDurationDays.value(), 30);
+            QCOMPARE(config->localRecordAutoCover.value(), true);
+        }
+    }
+
+    // Save paths: an unchecked row is stored unchecked, a changed path is taken, and a path
+    // whose drive is nearly full is refused and named instead of "saved".
+    void saveAppliesPathsAndReportsRefusals()
+    {
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const QList<SavePathInfo> before = model->savePaths();
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        const QString taken = f.paths->dir.filePath(QStringLiteral("elsewhere"));
+        const QString refused = f.paths->dir.filePath(QStringLiteral("full"));
+        QDir().mkpath(taken);
+        QDir().mkpath(refused);
+        table->item(0, 0)->setCheckState(Qt::Unchecked);
+        table->item(1, 1)->setText(taken);
+        table->item(2, 1)->setText(refused);
+        page.saveButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(3860).arg(QStringLiteral("3"))});
+        const QList<SavePathInfo> after = model->savePaths();
+        QCOMPARE(after.at(0).flag, int(ZKTreeModel::SavePathUnchecked));
+        QCOMPARE(after.at(1).path, QDir::fromNativeSeparators(taken));
+        QCOMPARE(after.at(2).path, before.at(2).path);
+        QCOMPARE(QDir::fromNativeSeparators(table->item(2, 1)->text()), before.at(2).path);
+
+        // Put back for the other tests.
+        for (int row = 0; row < before.size(); ++row) {
+            model->setSavePathChecked(row, Qt::Checked);
+            model->changeSavePath(row, before.at(row).path, nullptr, nullptr, true);
+        }
+        model->saveSavePaths();
+    }
+
+    void pathEditingIsGuarded()
+    {
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const int current = model->currentSavePathIndex();
+        QVERIFY(current >= 0);
+        const int other = current == 0 ? 1 : 0;
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+
+        model->setLocalPlaybackOpen(true);
+        page.OnDiskItemDoubleClick(table->item(other, 1));
+        QCOMPARE(f.toasts, QStringList{uiText(1257)});
+        model->setLocalPlaybackOpen(false);
+
+        f.toasts.clear();
+        page.OnDiskItemDoubleClick(table->item(current, 1));
+        QCOMPARE(f.toasts, QStringList{uiText(1258)});
+
+        f.toasts.clear();
+        QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        page.OnDiskItemDoubleClick(table->item(other, 1));
+        QVERIFY(f.toasts.isEmpty());
+        QVERIFY(!table->cellWidget(other, 1));
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
+
+        // The number column does not edit; the path column opens a folder picker in the cell.
+        page.OnDiskItemDoubleClick(table->item(other, 0));
+        QVERIFY(!table->cellWidget(other, 0));
+        page.OnDiskItemDoubleClick(table->item(other, 1));
+        auto *box = qobject_cast<ZkFileComboBox *>(table->cellWidget(other, 1));
+        QVERIFY(box);
+        QCOMPARE(box->currentText(), table->item(other, 1)->text());
+        QCOMPARE(box->fileMode(), QFileDialog::Directory);
+        QCOMPARE(box->dialogTitle(), uiText(1259));
+
+        // A picked folder is asked about without being applied.
+        const QString full = f.paths->dir.filePath(QStringLiteral("full"));
+        const QString room = f.paths->dir.filePath(QStringLiteral("roomy"));
+        table->setCurrentCell(other, 1);
+        page.currentIndexChangedRes(full);
+        QCOMPARE(QDir::fromNativeSeparators(table->item(other, 1)->text()), model->savePaths().at(other).path);
+        page.currentIndexChangedRes(room);
+        QCOMPARE(table->item(other, 1)->text(), room);
+        QCOMPARE(table->item(other, 3)->text(), QStringLiteral("87.89"));
+        QVERIFY(model->savePaths().at(other).path != QDir::fromNativeSeparators(room));
+    }
+
+    void showOrHideFoldsTheSettings()
+    {
+        Widget_local_record_RunningInfo page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.settingsBox()->isVisible());
+        page.showOrHideButton()->click();
+        QVERIFY(!page.settingsBox()->isVisible());
+        page.showOrHideButton()->click();
+        QVERIFY(page.settingsBox()->isVisible());
+    }
+
+    // Bound channels show in the information table; its header checks or unchecks all of them,
+    // and start and stop set the checked channels' start flags.
+    void informationTableChecksStartsAndStops()
+    {
+        ZKLocalRecordStrategy *s = f.registry->newStrategy(QStringLiteral("Strategy9"));
+        QVERIFY(s);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        groups->setCurrentRecordStrategy(s);
+        const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
+        QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
+        Widget_local_record_RunningInfo page;
+        ZKLocalRecordRunningInfoModel *model = page.model();
+        QTRY_COMPARE(model->rowCount(), 2);
+        const QList<ZKGroupChannel *> channels = f.channels();
+
+        page.startButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(502)});
+
+        page.onHeaderClicked(0);
+        QCOMPARE(model->headerCheckState(), 1);
+        for (ZKGroupChannel *c : channels)
+            QVERIFY(c->scheduleChecked);
+        page.startButton()->click();
+        for (ZKGroupChannel *c : channels)
+            QVERIFY(c->scheduleStarted);
+        page.onHeaderClicked(0);
+        QCOMPARE(model->headerCheckState(), 0);
+        for (ZKGroupChannel *c : channels)
+            QVERIFY(!c->scheduleChecked);
+        // One row ticked as its check box does it.
+        QVERIFY(model->setData(model->index(0, 0), true, Qt::CheckStateRole));
+        model->setHeaderCheckState(model->computeHeaderCheckState());
+        QCOMPARE(model->headerCheckState(), 2);
+        page.stopButton()->click();
+        QVERIFY(model->rows().last()->scheduleStarted);
+        QVERIFY(!model->rows().first()->scheduleStarted);
+        page.onHeaderClicked(0);
+        for (ZKGroupChannel *c : channels)
+            QVERIFY(c->scheduleChecked);
+
+        QVERIFY(groups->setData(deviceRow, 0, ZKGroupsModel::RecordScheduleRole));
+        groups->setCurrentRecordStrategy(nullptr);
+        QVERIFY(f.registry->deleteStrategy(s));
+    }
+
+    void frameOpensOnRunningInformationAndKeepsEdits()
+    {
+        QWidget host;
+        Widhet_Local_record_ScheAndMng frame(&host);
+        QCOMPARE(frame.parentWindow(), &host);
+        QCOMPARE(frame.objectName(), QStringLiteral("LocalRecordScheAndMng"));
+        host.resize(1200, 760);
+        frame.resize(1200, 760);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(frame.runningInfoPage()->isVisible());
+        QVERIFY(!frame.schedulePage()->isVisible());
+        QCOMPARE(frame.managementButton()->text(), uiText(1291));
+        QCOMPARE(frame.scheduleButton()->text(), uiText(1292));
+
+        frame.scheduleButton()->click();
+        QVERIFY(frame.schedulePage()->isVisible());
+        QVERIFY(!frame.runningInfoPage()->isVisible());
+        Widget_local_record_schedule *editor = frame.schedulePage();
+        editor->everyDayBox()->setChecked(true);
+        QBitArray drawn(48);
+        drawn.setBit(7);
+        editor->dayBars().at(0)->setSchedule(drawn);
+        frame.managementButton()->click();
+        frame.managementButton()->click();
+        QVERIFY(frame.runningInfoPage()->isVisible());
+        frame.scheduleButton()->click();
+        QCOMPARE(editor->dayBars().at(0)->schedule(), drawn);
+
+        QWidget other;
+        frame.setParentWindow(&other);
+        QCOMPARE(frame.parentWindow(), &other);
+    }
+
+    // Registered, the page kind opens once per main window: a second open shows the same page.
+    void registeredPageOpensOnce()
+    {
+        registerLocalRecordPages();
+        const QString name = FeaturePages::objectNameOf(FeaturePages::LocalRecordSchedule);
+        QCOMPARE(name, QStringLiteral("localrecordschedule"));
+        QVERIFY(FeaturePages::isAvailable(name));
+        QWidget mainWindow;
+        QList<QWidget *> pages;
+        int shown = 0;
+        FeaturePageOpener opener(&mainWindow, &pages, [&](QWidget *, QWidget *, const QString &icon, const QString &) {
+            ++shown;
+            QCOMPARE(icon, QStringLiteral("local_record_schedule"));
+        });
+        QWidget *page = opener.openPage(name);
+        QVERIFY(qobject_cast<Widhet_Local_record_ScheAndMng *>(page));
+        QCOMPARE(FeaturePages::hostWindow(page), &mainWindow);
+        QCOMPARE(opener.openPage(name), page);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(shown, 2);
+        FeaturePages::unregisterKind(name);
+    }
+};
+
+QTEST_MAIN(tst_LocalRecordPage)
+#include "tst_localrecordpage.moc"

@@ -1,0 +1,193 @@
+// The local-record page against the device emulator: a strategy drawn and saved on the page makes
+// a channel bound in its tree record at the engine's next pass, and clearing the half hour on
+// the day bar and saving again stops it; the running information follows the engine throughout.
+#include "recordenginetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/session/zksubsystemhooks.h"
+#include "emulator.h"
+#include "localrecord/ui/recscheduleboard.h"
+#include "localrecord/ui/widget_local_record_runninginfo.h"
+#include "localrecord/ui/widget_local_record_schedule.h"
+#include "localrecord/ui/widget_recordsche_time.h"
+#include "localrecord/ui/widhet_local_record_scheandmng.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zkrecordschemodelmanager.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+
+namespace {
+// The engine's clock stands still at 10:10, in the half hour of cell 20.
+constexpr int kCell = 20;
+
+void clickCell(Widget_RecordSche_time *bar, int cell)
+{
+    RecScheduleBoard *board = bar->board();
+    QTest::mouseClick(board, Qt::LeftButton, {}, QPoint(int((cell + 0.5) * board->cellWidth()), board->height() / 2));
+}
+} // namespace
+
+class tst_RecordPageEmulator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSavePaths> m_paths;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevice *m_device = nullptr;
+    QStringList m_toasts;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QVERIFY(initTestConfig());
+        loadEnglishTexts();
+        setToastHandler([this](const QString &text) { m_toasts << text; });
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        orvadex::emu::Options options;
+        options.devices = 1;
+        m_emu = std::make_unique<Emulator>(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = 1;
+        spec.zeroChannel = false;
+        m_emu->setSpec(0, spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+        m_db = std::make_unique<TestDatabase>();
+        m_paths = std::make_unique<TestSavePaths>();
+        delete ZKTreeModel::instance(); // the service locator makes the console's own
+        m_locator = std::make_unique<Model_ServiceLocator>();
+        m_locator->createBaseModels();
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Name = QStringLiteral("admin");
+        user->Type = qint8(ZKUser::SuperUser);
+        Model_ServiceLocator::setCurUser(user);
+        m_locator->createModels();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+        m_device = new ZKDevice;
+        m_device->Name = QStringLiteral("Recorder");
+        m_device->Address = QStringLiteral("127.0.0.1");
+        m_device->Port = m_emu->port(0);
+        m_device->User = QStringLiteral("admin");
+        m_device->Password = QStringLiteral("admin123");
+        m_device->ChannelNum = 1;
+        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);
+        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
+        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+    }
+
+    void cleanupTestCase()
+    {
+        setToastHandler(nullptr);
+        m_locator.reset();
+        m_paths.reset();
+        m_db.reset();
+        m_emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void strategyDrawnOnThePageRecordsAndStops()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = groups->groups().first()->devices().first()->channels().first();
+
+        // The console's engine and running information, wired as the main window wires them.
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        const QDateTime tenTen(QDate::currentDate(), QTime(10, 10));
+        engine->setClock([tenTen] { return tenTen; });
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+
+        QWidget window;
+        auto *frame = new Widhet_Local_record_ScheAndMng(&window);
+        window.resize(1200, 760);
+        frame->resize(1200, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        frame->scheduleButton()->click();
+        Widget_local_record_schedule *editor = frame->schedulePage();
+        ZKLocalRecordStrategy *strategy = editor->strategyOfItem(editor->strategyList()->currentItem());
+        QVERIFY(strategy);
+        QCOMPARE(engine->registry()->listedStrategies(), QList<ZKLocalRecordStrategy *>{strategy});
+
+        // Draw 10:00-10:30 every day, tick the channel in the tree, save.
+        editor->everyDayBox()->click();
+        clickCell(editor->dayBars().at(0), kCell);
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        editor->saveButton()->click();
+        QCOMPARE(m_toasts.last(), uiText(1288));
+
+        // Check and start it on the running information.
+        frame->managementButton()->click();
+        Widget_local_record_RunningInfo *running = frame->runningInfoPage();
+        QTRY_COMPARE(info->rowCount(), 1);
+        running->onHeaderClicked(0);
+        running->startButton()->click();
+        auto status = [&] { return info->data(info->index(0, 8)).toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(509), 30000);
+        ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+        auto filesOf = [&] {
+            QList<ZKLocalRecordFileInfo *> list;
+            for (ZKLocalRecordFileInfo *f : index->fileInfos())
+                if (f->ChannelId == channel->ID)
+                    list.append(f);
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(filesOf().size(), 1, 10000);
+
+        // Clear the half hour and save: the next pass stops the file and the stream.
+        frame->scheduleButton()->click();
+        clickCell(editor->dayBars().at(0), kCell);
+        QCOMPARE(editor->dayBars().at(0)->schedule(), QBitArray(48));
+        editor->saveButton()->click();
+        QCOMPARE(m_toasts.last(), uiText(1288));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(512), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(filesOf().first()->closed, 10000);
+        QTest::qWait(3 * ZKLocalRecordOperator::kSchedulingIntervalMs);
+        QCOMPARE(filesOf().size(), 1);
+        QVERIFY(channel->scheduleStarted); // stopped by the schedule, not by the operator
+
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+        QCOMPARE(engine->previewCount(), 0);
+    }
+};
+
+QTEST_MAIN(tst_RecordPageEmulator)
+#include "tst_recordpageemulator.moc"

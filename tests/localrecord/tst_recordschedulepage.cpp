@@ -1,0 +1,410 @@
+// The strategy editor page: strategies listed, created and deleted, the day bars and boxes
+// saved as weekday entries, switch-time checks, the stream change, channel binding from the
+// tree and the rights of the logged-in user.
+#include "recordpagetestsupport.h"
+
+#include "localrecord/ui/recscheduleboard.h"
+#include "localrecord/ui/widget_local_record_schedule.h"
+#include "localrecord/ui/widget_recordsche_time.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMutex>
+#include <QPushButton>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+QBitArray halfHours(int first, int last)
+{
+    QBitArray bits(ZKLocalRecordStrategyTime::kHalfHours);
+    for (int i = first; i <= last; ++i)
+        bits.setBit(i);
+    return bits;
+}
+
+// Left-button drag on a day bar from the middle of one cell to the middle of another.
+void drawOnBar(Widget_RecordSche_time *bar, int firstCell, int lastCell)
+{
+    RecScheduleBoard *board = bar->board();
+    const double w = board->cellWidth();
+    const QPoint from(int((firstCell + 0.5) * w), board->height() / 2);
+    const QPoint to(int((lastCell + 0.5) * w), board->height() / 2);
+    QTest::mousePress(board, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), board->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(board, &move);
+    QTest::mouseRelease(board, Qt::LeftButton, {}, to);
+}
+
+int countRows(const char *table)
+{
+    return DbFixture::scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
+}
+} // namespace
+
+class tst_RecordSchedulePage : public QObject
+{
+    Q_OBJECT
+
+    RecordPageFixture f;
+    std::unique_ptr<Widget_local_record_schedule> m_page;
+
+    Widget_local_record_schedule *openPage()
+    {
+        m_page = std::make_unique<Widget_local_record_schedule>();
+        m_page->resize(1100, 700);
+        m_page->show();
+        if (!QTest::qWaitForWindowExposed(m_page.get()))
+            return nullptr;
+        return m_page.get();
+    }
+
+    ZKLocalRecordStrategy *currentStrategy() const
+    {
+        return m_page->strategyOfItem(m_page->strategyList()->currentItem());
+    }
+
+    ZKLocalRecordStrategy *addStrategy(const QString &name, const QBitArray &everyDay = {})
+    {
+        ZKLocalRecordStrategy *s = f.registry->newStrategy(name);
+        if (s && !everyDay.isEmpty()) {
+            auto *t = new ZKLocalRecordStrategyTime;
+            t->StrategyID = s->ID;
+            t->weekDay = 0;
+            t->NomalRecord = everyDay;
+            f.registry->addTime(t);
+        }
+        return s;
+    }
+
+    void setSwitchTime(const QString &text)
+    {
+        m_page->switchTimeEdit()->setText(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        f.setUp();
+    }
+    void cleanupTestCase() { f.tearDown(); }
+    void init() { f.startTest(); }
+    void cleanup()
+    {
+        m_page.reset();
+        Widget_local_record_schedule::setConfirmRunner({});
+        f.endTest();
+    }
+
+    void firstOpenCreatesStrategyZero()
+    {
+        QVERIFY(openPage());
+        QCOMPARE(m_page->strategyList()->count(), 1);
+        const QString name = QString(uiText(862)).replace(QStringLiteral("%1"), QStringLiteral("0"));
+        QCOMPARE(m_page->strategyList()->item(0)->text(), name);
+        QCOMPARE(currentStrategy()->Name, name);
+        QCOMPARE(m_page->switchTimeEdit()->text(), QStringLiteral("30"));
+        QVERIFY(m_page->mainStreamBox()->isChecked());
+        QVERIFY(!m_page->subStreamBox()->isChecked());
+        QCOMPARE(Model_ServiceLocator::groupsModel()->currentRecordStrategy(), currentStrategy());
+        QCOMPARE(countRows("TLocalRecordStrategy"), 1);
+        // Every bar starts disabled; the arrow between list and editor never takes a click.
+        for (Widget_RecordSche_time *bar : m_page->dayBars())
+            QVERIFY(bar->isDayDisabled());
+        QVERIFY(!m_page->arrowButton()->isEnabled());
+        QCOMPARE(m_page->treeView()->objectName(), QStringLiteral("TreeView"));
+    }
+
+    void newNamesAfterTheLargestNumber()
+    {
+        for (const char *name : {"Strategy0", "Strategy1", "Strategy5"})
+            QVERIFY(addStrategy(QLatin1String(name)));
+        QVERIFY(openPage());
+        QCOMPARE(m_page->strategyList()->count(), 3);
+        m_page->newButton()->click();
+        QCOMPARE(m_page->strategyList()->count(), 4);
+        QCOMPARE(m_page->strategyList()->currentItem()->text(), QStringLiteral("Strategy6"));
+        QCOMPARE(currentStrategy()->SwitchFileTime, quint16(30));
+        QCOMPARE(Model_ServiceLocator::groupsModel()->currentRecordStrategy(), currentStrategy());
+    }
+
+    void switchTimeIsChecked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("refusal"); // 0: saved
+        QTest::newRow("empty") << QString() << 1285;
+        QTest::newRow("zero") << QStringLiteral("0") << 1283;
+        QTest::newRow("four") << QStringLiteral("4") << 1284;
+        QTest::newRow("five") << QStringLiteral("5") << 0;
+        QTest::newRow("sixty") << QStringLiteral("60") << 0;
+    }
+
+    void switchTimeIsChecked()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, refusal);
+        QVERIFY(openPage());
+        m_page->everyDayBox()->setChecked(true);
+        setSwitchTime(text);
+        m_page->saveButton()->click();
+        const int stored = DbFixture::scalar(QStringLiteral("SELECT SwitchFileTime FROM TLocalRecordStrategy")).toInt();
+        if (refusal) {
+            QCOMPARE(QToolTip::text(), uiText(refusal));
+            QVERIFY(f.toasts.isEmpty());
+            QCOMPARE(stored, 30);
+            QCOMPARE(currentStrategy()->SwitchFileTime, quint16(30));
+            QVERIFY(RecordPageFixture::storedDays(currentStrategy()->ID).isEmpty());
+        } else {
+            QCOMPARE(f.toasts, QStringList{uiText(1288)});
+            QCOMPARE(stored, text.toInt());
+        }
+    }
+
+    void weekdayEntriesFollowTheBoxes_data()
+    {
+        QTest::addColumn<bool>("everyDay");
+        QTest::addColumn<QList<int>>("weekdays"); // 1 Monday ... 7 Sunday
+        QTest::addColumn<QList<int>>("stored");
+        QTest::newRow("every day, whatever the weekday bars show") << true << QList<int>{2, 3} << QList<int>{0};
+        QTest::newRow("Monday and Friday") << false << QList<int>{1, 5} << QList<int>{1, 5};
+        QTest::newRow("Sunday alone") << false << QList<int>{7} << QList<int>{7};
+    }
+
+    void weekdayEntriesFollowTheBoxes()
+    {
+        QFETCH(bool, everyDay);
+        QFETCH(QList<int>, weekdays);
+        QFETCH(QList<int>, stored);
+        QVERIFY(openPage());
+        for (int day : weekdays)
+            m_page->weekdayBoxes().at(day - 1)->setChecked(true);
+        if (everyDay)
+            m_page->everyDayBox()->setChecked(true);
+        // Exactly the bars that will be saved take the mouse.
+        for (int day = 0; day < Widget_local_record_schedule::kDayBars; ++day)
+            QCOMPARE(!m_page->dayBars().at(day)->isDayDisabled(), stored.contains(day));
+        for (int day : stored)
+            drawOnBar(m_page->dayBars().at(day), 16 + day, 19 + day);
+        m_page->saveButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(1288)});
+        const QMap<int, QBitArray> days = RecordPageFixture::storedDays(currentStrategy()->ID);
+        QCOMPARE(days.keys(), stored);
+        for (int day : stored)
+            QCOMPARE(days.value(day), halfHours(16 + day, 19 + day));
+        // The registry holds the same, which the engine reads.
+        QCOMPARE(f.registry->timesOfStrategy(currentStrategy()->ID).size(), stored.size());
+    }
+
+    void saveWithoutAnyDayIsRefused()
+    {
+        QVERIFY(openPage());
+        m_page->saveButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(1286)});
+    }
+
+    // A week whose rows cannot be written is reported, and the former entries stay.
+    void failedWeekdayRowsAreNotReportedAsSaved()
+    {
+        ZKLocalRecordStrategy *s = addStrategy(QStringLiteral("Strategy0"), halfHours(4, 5));
+        QVERIFY(openPage());
+        QVERIFY(m_page->everyDayBox()->isChecked());
+        drawOnBar(m_page->dayBars().at(0), 30, 33);
+        DbFixture::sql(QStringLiteral("CREATE TRIGGER refuse_times BEFORE INSERT ON TLocalRecordStrategyTime "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        m_page->saveButton()->click();
+        DbFixture::sql(QStringLiteral("DROP TRIGGER refuse_times"));
+        QCOMPARE(f.toasts, QStringList{uiText(1289)});
+        QCOMPARE(RecordPageFixture::storedDays(s->ID).value(0), halfHours(4, 5));
+        const QList<ZKLocalRecordStrategyTime *> times = f.registry->timesOfStrategy(s->ID);
+        QCOMPARE(times.size(), 1);
+        QCOMPARE(times.first()->NomalRecord, halfHours(4, 5));
+    }
+
+    // The drawn bars go with the strategy being left, without Save; its switch time does not.
+    void leavingAStrategyKeepsItsDrawnBars()
+    {
+        ZKLocalRecordStrategy *first = addStrategy(QStringLiteral("Strategy0"), halfHours(0, 1));
+        ZKLocalRecordStrategy *second = addStrategy(QStringLiteral("Strategy1"), halfHours(40, 41));
+        QVERIFY(openPage());
+        QCOMPARE(currentStrategy(), first);
+        drawOnBar(m_page->dayBars().at(0), 10, 12);
+        setSwitchTime(QStringLiteral("15"));
+        m_page->strategyList()->setCurrentRow(1);
+        QCOMPARE(currentStrategy(), second);
+        QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(40, 41));
+        QCOMPARE(RecordPageFixture::storedDays(first->ID).value(0), halfHours(0, 1) | halfHours(10, 12));
+        QCOMPARE(first->SwitchFileTime, quint16(30));
+        m_page->strategyList()->setCurrentRow(0);
+        QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(0, 1) | halfHours(10, 12));
+        QCOMPARE(m_page->switchTimeEdit()->text(), QStringLiteral("30"));
+    }
+
+    void streamBoxesStayExclusive()
+    {
+        QVERIFY(openPage());
+        m_page->subStreamBox()->click();
+        QVERIFY(m_page->subStreamBox()->isChecked());
+        QVERIFY(!m_page->mainStreamBox()->isChecked());
+        m_page->subStreamBox()->click();
+        QVERIFY(m_page->mainStreamBox()->isChecked());
+    }
+
+    // A changed stream stops the strategy's running recordings once; the next pass starts them
+    // on the new stream. An unchanged one stops nothing.
+    void changedStreamTypeStopsRunningRecordingsOnce()
+    {
+        ZKLocalRecordStrategy *s = addStrategy(QStringLiteral("Strategy0"), QBitArray(48, true));
+        TestChannel channel(QStringLiteral("Dev"), 10, 100, 0, 0);
+        channel.device->setStatus(ZKDevice::Online);
+        channel.channel->recordStrategy = s;
+        channel.channel->scheduleChecked = channel.channel->scheduleStarted = true;
+        s->appendChannel(channel.channel);
+        f.fake->played = FileSearch::dateTimeToMicroseconds(f.now);
+        f.engine->recordOperMng();
+        f.engine->recordOperMng();
+        QVERIFY(f.engine->hasPreview(channel.channel));
+        QCOMPARE(f.fake->previewsStarted.load(), 1);
+        QCOMPARE(f.fake->filesStarted.load(), 1);
+
+        QVERIFY(openPage());
+        m_page->saveButton()->click(); // unchanged stream
+        QCOMPARE(f.toasts, QStringList{uiText(1288)});
+        QCOMPARE(f.fake->previewsStopped.load(), 0);
+
+        m_page->subStreamBox()->click();
+        m_page->saveButton()->click();
+        QCOMPARE(f.fake->previewsStopped.load(), 1);
+        QCOMPARE(f.fake->filesStopped.load(), 1);
+        QCOMPARE(s->LocalRecordStreamType, quint16(1));
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT LocalRecordStreamType FROM TLocalRecordStrategy")).toInt(), 1);
+        m_page->saveButton()->click();
+        QCOMPARE(f.fake->previewsStopped.load(), 1);
+        // Its flags were kept: the next pass records again, now on the sub stream.
+        f.engine->recordOperMng();
+        QCOMPARE(f.fake->previewsStarted.load(), 2);
+        QCOMPARE(f.fake->streams().last(), 1);
+        f.engine->stopAllRecords();
+        s->removeChannel(channel.channel);
+        channel.channel->recordStrategy = nullptr;
+    }
+
+    void deleteCancelChangesNothing()
+    {
+        ZKLocalRecordStrategy *s = addStrategy(QStringLiteral("Strategy0"), halfHours(4, 5));
+        QVERIFY(openPage());
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = f.channels().first();
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        QList<int> asked;
+        Widget_local_record_schedule::setConfirmRunner([&](int text, int title) {
+            asked << text << title;
+            return false;
+        });
+        m_page->deleteButton()->click();
+        QCOMPARE(asked, (QList<int>{533, 1633}));
+        QCOMPARE(m_page->strategyList()->count(), 1);
+        QCOMPARE(currentStrategy(), s);
+        QCOMPARE(channel->recordStrategy, s);
+        QCOMPARE(countRows("TLocalRecordStrategy"), 1);
+        QCOMPARE(RecordPageFixture::storedDays(s->ID).value(0), halfHours(4, 5));
+        QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(4, 5));
+    }
+
+    // Yes deletes the strategy, its weekday rows and its bindings. The question comes before
+    // the schedule lock is taken: a device event handled meanwhile may take that lock.
+    void deleteClearsAssignmentsAndAsksBeforeLocking()
+    {
+        ZKLocalRecordStrategy *doomed = addStrategy(QStringLiteral("Strategy0"), halfHours(4, 5));
+        ZKLocalRecordStrategy *kept = addStrategy(QStringLiteral("Strategy1"), halfHours(8, 9));
+        QVERIFY(openPage());
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = f.channels().first();
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(channel->recordStrategy, doomed);
+        const qint64 doomedId = doomed->ID;
+        bool lockFree = false;
+        Widget_local_record_schedule::setConfirmRunner([&](int, int) {
+            QMutex *lock = f.registry->mutex();
+            lockFree = lock->tryLock();
+            if (lockFree)
+                lock->unlock();
+            return true;
+        });
+        m_page->deleteButton()->click();
+        QVERIFY(lockFree);
+        QCOMPARE(m_page->strategyList()->count(), 1);
+        QCOMPARE(currentStrategy(), kept);
+        QCOMPARE(f.registry->strategies(), QList<ZKLocalRecordStrategy *>{kept});
+        QCOMPARE(channel->recordStrategy, nullptr);
+        QCOMPARE(countRows("TLocalRecordStrategy"), 1);
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordStrategyTime WHERE StrategyID = ?"),
+                                   {doomedId}).toInt(), 0);
+        QCOMPARE(groups->currentRecordStrategy(), kept);
+        QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(8, 9));
+        // The kept strategy's entries were not overwritten by the deleted one's bars.
+        QCOMPARE(RecordPageFixture::storedDays(kept->ID).value(0), halfHours(8, 9));
+    }
+
+    void treeBindsChannelsAndDoubleClickSelectsTheirStrategy()
+    {
+        ZKLocalRecordStrategy *first = addStrategy(QStringLiteral("Strategy0"));
+        ZKLocalRecordStrategy *second = addStrategy(QStringLiteral("Strategy1"));
+        QVERIFY(openPage());
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        const QList<ZKGroupChannel *> channels = f.channels();
+        // Ticking the device binds both its channels to the current strategy.
+        const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
+        QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(first->channels().size(), 2);
+        m_page->strategyList()->setCurrentRow(1);
+        QCOMPARE(groups->currentRecordStrategy(), second);
+        QCOMPARE(groups->data(groups->indexOfChannel(channels.at(0)), ZKGroupsModel::RecordScheduleRole).toInt(), 0);
+
+        m_page->clickTreeItemRes(groups->indexOfChannel(channels.at(1)));
+        QCOMPARE(currentStrategy(), first);
+        QCOMPARE(groups->currentRecordStrategy(), first);
+        QCOMPARE(groups->data(groups->indexOfChannel(channels.at(1)), ZKGroupsModel::RecordScheduleRole).toInt(), 2);
+
+        m_page->clickTreeItemRes(deviceRow);
+        QCOMPARE(f.toasts.last(), uiText(1280));
+        QCOMPARE(currentStrategy(), first);
+
+        // Save stores the bindings.
+        m_page->everyDayBox()->setChecked(true);
+        m_page->saveButton()->click();
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordSchedule WHERE StrategyID = ?"),
+                                   {first->ID}).toInt(), 2);
+    }
+
+    void rightsFollowTheLoggedInUser()
+    {
+        QVERIFY(openPage());
+        auto controls = [this] {
+            QList<QWidget *> list{m_page->newButton(), m_page->deleteButton(), m_page->saveButton(),
+                                  m_page->switchTimeEdit(), m_page->mainStreamBox(), m_page->subStreamBox(),
+                                  m_page->everyDayBox()};
+            for (QCheckBox *box : m_page->weekdayBoxes())
+                list << box;
+            return list;
+        };
+        for (QWidget *w : controls())
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        for (QWidget *w : controls())
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        // Nor does the tree bind for that user.
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        QVERIFY(!groups->setData(groups->indexOfChannel(f.channels().first()), 2, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(f.toasts.last(), uiText(1482));
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
+        for (QWidget *w : controls())
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+};
+
+QTEST_MAIN(tst_RecordSchedulePage)
+#include "tst_recordschedulepage.moc"
