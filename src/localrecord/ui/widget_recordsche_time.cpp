@@ -13,7 +13,7 @@ RecScheduleWidget::RecScheduleWidget(QWidget *parent)
     setFrameShadow(QFrame::Raised);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
-    layout->setContentsMargins(kBoardLeft, kScaleBand, 0, 0);
+    layout->setContentsMargins(kBoardLeft, kScaleBand, kBoardRight, 0);
     m_board = new RecScheduleBoard(this);
     m_board->setObjectName(QStringLiteral("mScheduleBoard"));
     m_board->setStyleSheet(QString());

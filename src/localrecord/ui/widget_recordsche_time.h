@@ -14,6 +14,8 @@ class RecScheduleWidget : public QFrame
 public:
     static constexpr int kScaleBand = 25;
     static constexpr int kBoardLeft = 4;
+    // Room for the closing midnight number, drawn just past the board's right end.
+    static constexpr int kBoardRight = 8;
 
     explicit RecScheduleWidget(QWidget *parent = nullptr);
 
