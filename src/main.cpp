@@ -19,8 +19,10 @@
 #include "net/zknet.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
+#include "devicemanagement/deviceinfopages.h"
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "liveview/liveforcedpassword.h"
 #include "liveview/liveviewpages.h"
@@ -199,6 +201,7 @@ int run(CSingleApp &app)
     registerLiveViewPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
+    registerDeviceInfoPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {
@@ -211,8 +214,7 @@ int run(CSingleApp &app)
         if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
             devices->loginAll();
         window.show();
-        if (const ZKUser *user = Model_ServiceLocator::curUser();
-            user && user->Type == ZKUser::SuperUser && user->LoginTimes == 1)
+        if (Widget_Wizard::isFirstRun(Model_ServiceLocator::curUser()))
             window.startWizard();
         splash->finish(&window);
         delete splash;

@@ -76,6 +76,12 @@ std::function<QObject *()> &updateClientFactory()
     return factory;
 }
 
+std::function<void()> &upgradePrompt()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 constexpr int kHomeTitle = 1319;
 constexpr int kLiveTitle = 1305;
 constexpr int kDockTabTitle = 1346;
@@ -189,6 +195,11 @@ void Window_Main::setExitQuestionHandler(std::function<int(int)> handler)
 void Window_Main::setUpdateClientFactory(std::function<QObject *()> factory)
 {
     updateClientFactory() = std::move(factory);
+}
+
+void Window_Main::setUpgradePromptHandler(std::function<void()> handler)
+{
+    upgradePrompt() = std::move(handler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -893,7 +904,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
 
 void Window_Main::enableUpgradePrompt()
 {
-    // The device firmware-upgrade window shows itself once device management provides it.
+    // From now on the device firmware-upgrade window shows itself when a device offers one.
+    if (upgradePrompt())
+        upgradePrompt()();
 }
 
 void Window_Main::startAutoUpdate()

@@ -48,6 +48,8 @@ public:
     static void setExitQuestionHandler(std::function<int(int messageId)> handler);
     // Starts the update client on its thread; null when this build has none.
     static void setUpdateClientFactory(std::function<QObject *()> factory);
+    // What enableUpgradePrompt switches on: device management's firmware-upgrade window.
+    static void setUpgradePromptHandler(std::function<void()> handler);
 
     MainWindowMenu *mainMenu() const { return m_menu; }
     Widget_ControlPanel *homePage() const { return m_home; }

@@ -31,6 +31,9 @@
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_device_items.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_devinfo.h"
+#include "devicemanagement/widget_ftp_upgrade.h"
+#include "devicemanagement/widget_wizard.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "emap/widget_addemap.h"
 #include "emap/widget_emap_addhotregion.h"
@@ -101,6 +104,8 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QTimeEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <memory>
 #include <QMouseEvent>
@@ -601,6 +606,52 @@ QWidget *importGroupPage()
     return page;
 }
 
+// The device information page with two answers, the first opened.
+QWidget *deviceInfoPage()
+{
+    auto *page = new Widget_DevInfo;
+    page->addAnswer(R"({"deviceIp":"10.0.0.11","p2pHostName":"ORVX100000","deviceName":"Front door NVR","httpPort":80,
+        "rtspPort":554,"HddNumbers":2,"HddInfo":[{"totalSize":1907729,"freeSize":524288,"freeTime":259200,"status":1},
+        {"totalSize":953869,"freeSize":953869,"freeTime":0,"status":2}],"channel":[{"videoLoss":false,"record_status":true,
+        "motion_status":true,"mainstream_fps":25,"mainstream_kbps":2048,"substream_fps":15,"substream_kbps":512},
+        {"videoLoss":true},{"videoLoss":false,"record_status":false,"motion_status":false,"mainstream_fps":12,
+        "mainstream_kbps":1024,"substream_fps":6,"substream_kbps":256}]})");
+    page->addAnswer(R"({"deviceIp":"10.0.0.21","deviceName":"Gate camera","httpPort":80,"rtspPort":554,"HddNumbers":0,"channel":[]})");
+    QTreeWidgetItem *first = page->tree()->topLevelItem(0);
+    first->setExpanded(true);
+    first->child(5)->setExpanded(true);
+    first->child(6)->setExpanded(true);
+    page->resize(900, 560);
+    return page;
+}
+
+// The firmware-upgrade window with a waiting, a running, a finished and a failed device.
+QWidget *ftpUpgradeTable()
+{
+    auto *table = new Widget_Ftp_Upgrade;
+    const char *names[] = {"Front door NVR", "Gate camera", "Reception", "Car park"};
+    for (int i = 0; i < 4; ++i) {
+        auto *d = new ZKDevice(table);
+        d->ID = 300 + i;
+        d->Name = QString::fromLatin1(names[i]);
+        d->Address = QStringLiteral("10.0.0.%1").arg(11 + i);
+        d->Port = 6000;
+        table->addDevice(d);
+        if (i > 0)
+            table->updateDevice(d, char(i == 1 ? 1 : i == 2 ? 2 : 3), uchar(i == 1 ? 42 : 100), false);
+    }
+    table->table()->item(1, 0)->setCheckState(Qt::Checked);
+    return inFrame(table, uiText(1764));
+}
+
+QWidget *wizardAt(int step)
+{
+    auto *wizard = new Widget_Wizard;
+    for (int i = 0; i < step; ++i)
+        wizard->next();
+    return inFrame(wizard, uiText(1345));
+}
+
 void chooseFirstDevice(QWidget *widget)
 {
     auto *page = static_cast<Widget_Wizard_ImportGroup *>(widget);
@@ -913,6 +964,11 @@ const QList<GalleryEntry> &entries()
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
         {QStringLiteral("device_management"), deviceManagementPage},
         {QStringLiteral("import_group_page"), importGroupPage, chooseFirstDevice},
+        {QStringLiteral("device_info_page"), deviceInfoPage},
+        {QStringLiteral("ftp_upgrade_table"), ftpUpgradeTable},
+        {QStringLiteral("wizard_welcome"), [] { return wizardAt(0); }},
+        {QStringLiteral("wizard_editor"), [] { return wizardAt(1); }},
+        {QStringLiteral("wizard_closing"), [] { return wizardAt(2); }},
         {QStringLiteral("remote_button_strips"), buttonStrips},
         {QStringLiteral("remote_copy_dialog"), [] { return new CopyWidget(nullptr, 16, 0, ~uint64_t(0)); }},
         {QStringLiteral("remote_copy_dialog_40"), [] { return new CopyWidget(nullptr, 40, 0, 0xFFFFFFFFull); }},

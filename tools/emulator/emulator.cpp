@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include "deviceweb.h"
 #include "emumedia.h"
 #include "jsondevice.h"
 #include "paramtypes.h"
@@ -68,6 +69,14 @@ constexpr int kParamColour = 508, kParamColourSize = 16;
 constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
 constexpr int kMaxStoredRecord = 1024 * 1024;
 constexpr int kRebootCommand = 303;
+constexpr int kFtpUpgradeCommand = 320;
+constexpr int kFtpUpgradeMessage = 203;
+// FTP-upgrade support in the device information: bit 6 of byte 231 together with byte 173.
+constexpr int kFtpUpgradeCapByte = 231, kFtpUpgradeLockByte = 173;
+constexpr uint8_t kFtpUpgradeCapBit = 0x40;
+constexpr int kStatusFtpResultByte = 332;
+// Network record 511: the device's IPv4 address at 4 to 7, its HTTP port at 20.
+constexpr int kNetworkIpOffset = 4, kNetworkHttpPortOffset = 20;
 
 struct ParamValue
 {
@@ -146,6 +155,7 @@ struct Device
     // The one open challenge of a network-settings change and until when it may be answered.
     QByteArray netChallenge;
     std::chrono::steady_clock::time_point netChallengeUntil{};
+    DeviceWebState web; // HTTP actions and the FTP firmware upgrade
 };
 
 struct Emulator::Private
@@ -172,6 +182,11 @@ struct Emulator::Private
     std::optional<Verifier> verifierOf(Device &dev, const QByteArray &user);
     // Makes the verifier from the configured password once; the caller holds the device's mutex.
     void ensureVerifier(Device &dev);
+    // Starts the offered FTP upgrade on a thread of its own; false when none is offered (one
+    // that runs already goes on and counts as started).
+    bool startFtpUpgrade(Device &dev);
+    void pushMessage(Device &dev, int code, const QByteArray &data);
+    QByteArray answerDeviceInfo(Device &dev, const QByteArray &request) const;
     QString statePath(const Device &dev) const
     {
         return QDir(options.stateDir).filePath(QStringLiteral("device-%1.state").arg(dev.index));
@@ -236,6 +251,8 @@ void Emulator::setSpec(int device, const DeviceSpec &spec)
     dev.user = spec.user.isEmpty() ? d->options.user : spec.user;
     dev.password = spec.password.isEmpty() ? d->options.password : spec.password;
     dev.verifier = {};
+    std::lock_guard webLock(dev.web.mutex);
+    dev.web.secret = {};
 }
 
 bool Emulator::rebooting(int device) const
@@ -425,11 +442,117 @@ void Emulator::setAway(int device, bool away)
 
 void Emulator::pushMessage(int device, int code, const QByteArray &data)
 {
-    auto &dev = *d->devices.at(size_t(device));
+    d->pushMessage(*d->devices.at(size_t(device)), code, data);
+}
+
+void Emulator::Private::pushMessage(Device &dev, int code, const QByteArray &data)
+{
     ByteWriter w;
     w.u32(uint32_t(code)).blob(data);
     std::lock_guard lock(dev.mutex);
     dev.pushed.push_back(w.take());
+}
+
+void Emulator::setFtpUpgrade(int device, const FtpUpgradeOffer &offer)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    dev.web.offer = offer;
+}
+
+int Emulator::ftpUpgradeStarts(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    return dev.web.upgradeStarts;
+}
+
+bool Emulator::ftpUpgrading(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    return dev.web.upgrading;
+}
+
+QByteArray Emulator::ftpFirmwareInstalled(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    return dev.web.installed;
+}
+
+void Emulator::setDeviceInfoAnswer(int device, int status, const QByteArray &body)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    dev.web.override = WebAnswerOverride{status, body};
+}
+
+int Emulator::deviceInfoRequests(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.web.mutex);
+    return dev.web.requests;
+}
+
+bool Emulator::Private::startFtpUpgrade(Device &dev)
+{
+    FtpUpgradeOffer offer;
+    {
+        std::lock_guard lock(dev.web.mutex);
+        dev.web.upgradeStarts++;
+        if (dev.web.upgrading)
+            return true;
+        if (dev.web.offer.isNull())
+            return false;
+        dev.web.upgrading = true;
+        offer = dev.web.offer;
+    }
+    std::lock_guard lock(threadsMutex);
+    threads.emplace_back([this, &dev, offer] {
+        pushMessage(dev, kFtpUpgradeMessage, ftpUpgradeMessage(0, FtpUpgradeRunning));
+        QByteArray image;
+        QString error;
+        const bool ok = fetchFirmware(
+            offer, [this, &dev](int percent) { pushMessage(dev, kFtpUpgradeMessage, ftpUpgradeMessage(percent, FtpUpgradeRunning)); },
+            stopping, &image, &error);
+        if (!ok)
+            qWarning("emulator: device %d firmware upgrade failed: %s", dev.index, qPrintable(error));
+        {
+            std::lock_guard webLock(dev.web.mutex);
+            dev.web.upgrading = false;
+            if (ok) {
+                dev.web.installed = image;
+                dev.web.offer = {}; // nothing more to offer once installed
+            }
+        }
+        pushMessage(dev, kFtpUpgradeMessage, ftpUpgradeMessage(ok ? 100 : 0, ok ? FtpUpgradeDone : FtpUpgradeFailed));
+    });
+    return true;
+}
+
+QByteArray Emulator::Private::answerDeviceInfo(Device &dev, const QByteArray &request) const
+{
+    DeviceWebFacts facts;
+    {
+        std::lock_guard lock(dev.mutex);
+        const_cast<Private *>(this)->ensureVerifier(dev);
+        facts.name = dev.spec.name;
+        facts.channels = dev.spec.channels;
+        facts.analogChannels = dev.spec.analogChannels;
+    }
+    facts.ip = options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : options.host;
+    facts.httpPort = dev.port;
+    facts.p2pId = "ORVX" + QByteArray::number(100000 + dev.index);
+    DigestSecret secret;
+    WebAnswerOverride override;
+    {
+        std::lock_guard lock(dev.web.mutex);
+        dev.web.requests++;
+        secret = dev.web.secret;
+        override = dev.web.override;
+    }
+    return answerDeviceInfoRequest(request, secret, dev.web.nonces, facts, override);
 }
 
 QByteArray Emulator::paramRecord(int device, int type) const
@@ -536,6 +659,13 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     b[di::VisibleChannels] = 1;
     b[kSpeedControlByte] = uint8_t(dev.spec.speedControl);
     r::setU32At(b, di::Word416, 1u << 11);
+    {
+        std::lock_guard webLock(dev.web.mutex);
+        if (!dev.web.offer.isNull()) {
+            b[kFtpUpgradeLockByte] = 1;
+            b[kFtpUpgradeCapByte] |= kFtpUpgradeCapBit;
+        }
+    }
     return info;
 }
 
@@ -546,6 +676,14 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
     case kParamNetwork:
         v.header = sizedRecord(kParamNetworkSize);
         putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 12, dev.port);
+        {
+            // The device serves its HTTP actions on its control port.
+            in_addr a{};
+            const QByteArray host = options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : options.host;
+            if (::inet_pton(AF_INET, host.constData(), &a) == 1)
+                std::memcpy(v.header.data() + kNetworkIpOffset, &a.s_addr, 4);
+            putU32(reinterpret_cast<uint8_t *>(v.header.data()) + kNetworkHttpPortOffset, dev.port);
+        }
         break;
     case kParamUsers: {
         v.header = sizedRecord(kParamUsersHeader);
@@ -590,9 +728,13 @@ void Emulator::Private::load(Device &dev)
     QByteArray password;
     Verifier verifier;
     QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
+    QByteArray webUser, webHa1;
     in >> magic;
-    if (magic == kStateMagic)
+    if (magic == kStateMagic) {
         in >> verifier.salt >> verifier.iterations >> verifier.key >> stored;
+        if (in.status() == QDataStream::Ok && !in.atEnd())
+            in >> webUser >> webHa1;
+    }
     else if (magic == kOldStateMagic) // a password in the clear: turned into a verifier when next saved
         in >> password >> stored;
     if (in.status() != QDataStream::Ok || (magic != kStateMagic && magic != kOldStateMagic)
@@ -608,6 +750,8 @@ void Emulator::Private::load(Device &dev)
     } else if (!verifier.key.isEmpty()) {
         dev.password.clear();
         dev.verifier = verifier;
+        std::lock_guard webLock(dev.web.mutex);
+        dev.web.secret = webHa1.size() == 32 ? DigestSecret{webUser, webHa1} : DigestSecret{};
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
@@ -628,7 +772,14 @@ void Emulator::Private::save(const Device &dev)
     Verifier v = dev.verifier;
     if (v.key.isEmpty() && !dev.password.isEmpty())
         v = makeVerifier(dev.password, options.kdfIterations);
-    out << kStateMagic << v.salt << v.iterations << v.key << stored;
+    DigestSecret web;
+    {
+        std::lock_guard webLock(dev.web.mutex);
+        web = dev.web.secret;
+    }
+    if (web.isNull() && !dev.password.isEmpty())
+        web = makeDigestSecret(dev.user, dev.password);
+    out << kStateMagic << v.salt << v.iterations << v.key << stored << web.user << web.ha1;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.commit();
 }
@@ -648,6 +799,10 @@ void Emulator::Private::ensureVerifier(Device &dev)
 {
     if (dev.verifier.key.isEmpty()) {
         dev.verifier = makeVerifier(dev.password, options.kdfIterations);
+        {
+            std::lock_guard webLock(dev.web.mutex);
+            dev.web.secret = makeDigestSecret(dev.user, dev.password);
+        }
         dev.password.fill(0);
         dev.password.clear();
     }
@@ -938,8 +1093,11 @@ bool Connection::answerSimpleCmd(int command, int code)
     }
     const Fault f = fault();
     const int channels = m_dev->spec.channels;
-    if (command == 320)
-        return message(203, QByteArray(4, '\0'));
+    if (command == kFtpUpgradeCommand) {
+        if (!m_emu->startFtpUpgrade(*m_dev))
+            return message(kFtpUpgradeMessage, ftpUpgradeMessage(0, FtpUpgradeFailed));
+        return true;
+    }
     if (command != 890)
         return true;
     switch (code) {
@@ -948,6 +1106,11 @@ bool Connection::answerSimpleCmd(int command, int code)
     case 613: {
         QByteArray report(kStatusReportSize, '\0');
         report[0] = char(channels);
+        {
+            std::lock_guard webLock(m_dev->web.mutex);
+            if (!m_dev->web.offer.isNull() && !m_dev->web.upgrading)
+                report[kStatusFtpResultByte] = char(m_dev->web.offer.startAtOnce ? FtpStartAtOnce : FtpOffered);
+        }
         if (f == Fault::BadMessages)
             report.truncate(17);
         return message(code, report);
@@ -1136,8 +1299,11 @@ bool Connection::handle(Frame &f)
                     const QByteArray pw = QByteArray(item.constData() + 8, 7);
                     const QByteArray confirm = QByteArray(item.constData() + 16, 7);
                     const QByteArray text = QByteArray(pw.constData(), qsizetype(strnlen(pw.constData(), 7)));
-                    if (!text.isEmpty() && pw == confirm)
+                    if (!text.isEmpty() && pw == confirm) {
                         m_dev->verifier = makeVerifier(text, m_emu->options.kdfIterations);
+                        std::lock_guard webLock(m_dev->web.mutex);
+                        m_dev->web.secret = makeDigestSecret(m_dev->user, text);
+                    }
                     break;
                 }
             }
@@ -1524,7 +1690,7 @@ bool Connection::startStream(const Frame &f)
 
 // The web side of a device on its control port: the media-port page that the console asks
 // camera devices for after login. Anything else over HTTP gets 404.
-static bool serveHttp(int fd, const Device &dev)
+static bool serveHttp(int fd, Device &dev, const Emulator::Private &emu)
 {
     char peek[4] = {};
     pollfd p{fd, POLLIN, 0};
@@ -1541,6 +1707,10 @@ static bool serveHttp(int fd, const Device &dev)
         request.append(buf, qsizetype(n));
     }
     const QByteArray line = request.left(request.indexOf("\r\n"));
+    if (isDeviceInfoRequest(line)) {
+        sendAll(fd, emu.answerDeviceInfo(dev, request), 2000);
+        return true;
+    }
     QByteArray body, status = "404 Not Found";
     if (line.startsWith("GET /cgi-bin/mediaport.cgi ") || line.startsWith("GET /cgi-bin/mediaport.cgi?")) {
         status = "200 OK";
@@ -1554,7 +1724,7 @@ static bool serveHttp(int fd, const Device &dev)
 
 void Emulator::Private::serve(Device *dev, int fd)
 {
-    if (serveHttp(fd, *dev)) {
+    if (serveHttp(fd, *dev, *this)) {
         closeSocket(fd);
         return;
     }

@@ -2,6 +2,7 @@
 // Device emulator: plays several devices of the first family on loopback ports so that the
 // console and its tests can be tried end to end without hardware. Each device listens on its
 // own TCP port; one UDP port answers LAN search for all of them.
+#include "ftpupgrade.h"
 #include "paramtypes.h"
 #include "protocol/records.h"
 
@@ -131,6 +132,17 @@ public:
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;
+    // The FTP firmware upgrade a device offers (a null offer: none). The device information
+    // tells the support at login, so set it before the console logs in.
+    void setFtpUpgrade(int device, const FtpUpgradeOffer &offer);
+    int ftpUpgradeStarts(int device) const;          // command 320 received
+    bool ftpUpgrading(int device) const;
+    QByteArray ftpFirmwareInstalled(int device) const; // empty until an upgrade succeeded
+    // The HTTP device-information action (Digest with the device's credentials): replaces the
+    // answer to an authenticated request (status 0 restores the device's own answer), and
+    // counts the requests seen.
+    void setDeviceInfoAnswer(int device, int status, const QByteArray &body);
+    int deviceInfoRequests(int device) const;
     // The parameter record a device answers now (its first record): what was written, or its
     // default.
     QByteArray paramRecord(int device, int type) const;

@@ -16,7 +16,8 @@ mediaframes:tests/tools/corpus/mediaframes
 recordfile:tests/tools/corpus/recordfile
 mediareplies:tests/tools/corpus/mediareplies
 layoutfile:tests/tools/corpus/layoutfile
-languagefile:tests/tools/corpus/languagefile"
+languagefile:tests/tools/corpus/languagefile
+deviceinfoanswer:tests/devicemanagement/corpus/deviceinfoanswer"
 wanted=${*:-$(echo "$all" | cut -d: -f1)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVADEX_FUZZ=ON -DORVADEX_SANITIZE=ON -DORVADEX_BUILD_TESTS=OFF >/dev/null
