@@ -32,6 +32,7 @@
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
 #include "platform/showinfolder.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -195,6 +196,8 @@ int run(CSingleApp &app)
     registerAccountPages();
     registerLogPages();
     registerLiveViewPages();
+    // Remote configuration opens from the live page's tree and from device management.
+    MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
