@@ -310,7 +310,7 @@ void RemoteSetWidget::listWidgetInit()
         if (!any || !m_plan.groupShown[size_t(g)])
             m_menu->setGroupVisible(unsigned(g), false);
         else if (g == RemoteConfig::AnalysisGroup)
-            m_menu->setGroupVisible(unsigned(g), true);
+            m_menu->headers[size_t(g)]->show(); // the group stays collapsed until its header is clicked
     }
     for (int i = 0; i < kPageCount; ++i)
         m_plan.visible[size_t(i)] = m_plan.visible[size_t(i)] && RemoteConfig::hasPage(i);
