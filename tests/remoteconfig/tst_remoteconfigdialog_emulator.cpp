@@ -6,6 +6,7 @@
 #include "remoteconfigtestsupport.h"
 
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remotemenuplan.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/remotesetwidget.h"
 
@@ -113,6 +114,8 @@ private slots:
     void replyAfterTheDialogClosedReachesNothing();
     void mediaPortDecidesTheCameraMenu_data();
     void mediaPortDecidesTheCameraMenu();
+    void profilesShapeTheMenu_data();
+    void profilesShapeTheMenu();
 };
 
 void TestRemoteConfigDialogEmulator::pageSavedKeptAcrossRestartRefreshedAndDefaulted()
@@ -338,6 +341,65 @@ void TestRemoteConfigDialogEmulator::mediaPortDecidesTheCameraMenu()
         QVERIFY2(dialog.shell()->menuPlan().offered(i), qPrintable(QString::number(i)));
     for (int i : notOffered)
         QVERIFY2(!dialog.shell()->menuPlan().offered(i), qPrintable(QString::number(i)));
+    device.logout(0);
+}
+
+using ProfileBytes = QList<QPair<int, int>>;
+
+void TestRemoteConfigDialogEmulator::profilesShapeTheMenu_data()
+{
+    QTest::addColumn<int>("demo"); // 0 DVR, 1 NVR, 2 camera
+    QTest::addColumn<uint32_t>("typeCode"); // 0: the emulator's
+    QTest::addColumn<ProfileBytes>("bytes");
+    QTest::addColumn<QList<int>>("offered");
+    QTest::addColumn<QList<int>>("notOffered");
+    QTest::newRow("kind 1") << 0 << 0x5A4B0100u << ProfileBytes{} << QList<int>{45, 46, 47, 11} << QList<int>{1, 8, 48};
+    QTest::newRow("kind 6 hybrid reads as kind 0") << 0 << 0x5A4B0600u << ProfileBytes{{244, 1}, {245, 4}}
+                                                   << QList<int>{48, 1, 35, 8, 9} << QList<int>{45};
+    QTest::newRow("kind 3") << 1 << 0x5A4B0300u << ProfileBytes{} << QList<int>{1, 8, 9} << QList<int>{11, 48};
+    QTest::newRow("kind 4 camera 0406") << 2 << 0x5A4B0406u << ProfileBytes{} << QList<int>{44, 36, 38} << QList<int>{40, 41, 54};
+    QTest::newRow("model 50 display variant") << 0 << 0u << ProfileBytes{{234, 50}} << QList<int>{58, 59, 60} << QList<int>{13, 49};
+    QTest::newRow("model 3 analytics schedule") << 0 << 0u << ProfileBytes{{234, 3}, {416, 0x08}} << QList<int>{33, 55, 61} << QList<int>{30, 62};
+    QTest::newRow("model 2 analytics schedule") << 0 << 0u << ProfileBytes{{234, 2}, {416, 0x28}} << QList<int>{33, 62, 63, 64} << QList<int>{30};
+    QTest::newRow("capability bytes") << 0 << 0u << ProfileBytes{{228, 0x02}, {229, 0xE0}, {230, 0x41}, {223, 1}}
+                                      << QList<int>{13, 14, 19, 25} << QList<int>{29, 11};
+    QTest::newRow("PIR") << 0 << 0u << ProfileBytes{{433, 0x10}} << QList<int>{65} << QList<int>{66, 67};
+    QTest::newRow("PIR display variant") << 0 << 0u << ProfileBytes{{433, 0x10}, {234, 50}} << QList<int>{66, 67} << QList<int>{65};
+}
+
+void TestRemoteConfigDialogEmulator::profilesShapeTheMenu()
+{
+    QFETCH(int, demo);
+    QFETCH(uint32_t, typeCode);
+    QFETCH(ProfileBytes, bytes);
+    QFETCH(QList<int>, offered);
+    QFETCH(QList<int>, notOffered);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(demo);
+    if (typeCode)
+        spec.profile.typeCode = typeCode;
+    for (const auto &[offset, value] : bytes)
+        spec.profile.bytes.append({offset, uint8_t(value)});
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    for (int i = 0; i < kPageCount; ++i)
+        registerPage(i, [](const PageContext &c) { return new CommandTestPage(c.shell); });
+    ZKDevice device;
+    device.Address = QStringLiteral("127.0.0.1");
+    device.Port = emu.port(0);
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.login();
+    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000));
+    RemoteConfigDialogBase dialog(&device, nullptr);
+    const MenuPlan &plan = dialog.shell()->menuPlan();
+    for (int i : offered)
+        QVERIFY2(plan.offered(i), qPrintable(QString::number(i)));
+    for (int i : notOffered)
+        QVERIFY2(!plan.offered(i), qPrintable(QString::number(i)));
     device.logout(0);
 }
 
