@@ -35,6 +35,7 @@
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
 #include "platform/showinfolder.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -199,6 +200,8 @@ int run(CSingleApp &app)
     registerLogPages();
     registerLocalRecordPages();
     registerLiveViewPages();
+    // Remote configuration opens from the live page's tree and from device management.
+    MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
     registerDeviceInfoPages();

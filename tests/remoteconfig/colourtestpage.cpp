@@ -64,10 +64,9 @@ void ColourTestPage::takeRecord(const char *data, int length, intptr_t self)
             page->records[ch] = r;
 }
 
-int ColourTestPage::readParam()
+int ColourTestPage::queryRecords(bool defaults)
 {
     records.clear();
-    dirty.clear();
     ZKConditionBlock condition{};
     condition.size = int32_t(sizeof condition);
     for (int32_t &v : condition.values)
@@ -78,14 +77,34 @@ int ColourTestPage::readParam()
     request.itemSize = kRecordSize;
     request.itemCallback = &ColourTestPage::takeRecord;
     request.userValue = reinterpret_cast<intptr_t>(this);
-    const int rc = QZKAdapterQueryParam(handle, &request);
-    if (rc != 0 || records.isEmpty()) {
+    const int rc = defaults ? QZKAdapterQueryDefaultParam(handle, &request) : QZKAdapterQueryParam(handle, &request);
+    return rc != 0 ? rc : (records.isEmpty() ? 1 : 0);
+}
+
+int ColourTestPage::readParam()
+{
+    dirty.clear();
+    const int rc = queryRecords(false);
+    if (rc != 0) {
         setEnabled(false);
-        return rc != 0 ? rc : 1;
+        return rc;
     }
     showChannel();
     editArmed = true;
     setEnabled(true);
+    return 0;
+}
+
+int ColourTestPage::loadDefaultParam()
+{
+    const int rc = queryRecords(true);
+    if (rc != 0)
+        return rc;
+    // The defaults stand in the form as an edit of every channel, written only by Save.
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        dirty.insert(it.key());
+    showChannel();
+    QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
     return 0;
 }
 

@@ -23,7 +23,7 @@ public:
     ~ColourTestPage() override;
 
     int readParam() override;
-    int loadDefaultParam() override { return 1; }
+    int loadDefaultParam() override;
     int writeParam() override;
     void initPage() override;
 
@@ -43,6 +43,7 @@ protected:
 
 private:
     static void takeRecord(const char *data, int length, intptr_t self);
+    int queryRecords(bool defaults);
     int currentChannel() const;
     void showChannel();
     void storeBrightness();

@@ -85,9 +85,13 @@
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/widget_titlebar.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/paramdlg.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
 #include "remoteconfig/widget_check_password.h"
+#include "emulator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -564,6 +568,41 @@ void showFoundDevices(QWidget *widget)
     search->selectionChangedResponse(search->table()->model()->index(0, 0));
 }
 
+// A configuration page stand-in that shows its menu text, so that the dialog's picture shows
+// the menu of every page the rules offer.
+class GalleryConfigPage : public ParamDlg
+{
+public:
+    explicit GalleryConfigPage(QWidget *parent) : ParamDlg(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        infoLabel()->setText(QStringLiteral("Settings of this page"));
+        layout->addWidget(infoLabel());
+        layout->addStretch();
+    }
+    int readParam() override { return 0; }
+    int loadDefaultParam() override { return 0; }
+    int writeParam() override { return 0; }
+};
+
+// The configuration dialog for one of the emulator's demo devices (0 DVR, 1 NVR, 2 camera).
+QWidget *remoteConfigDialog(int demo)
+{
+    for (int i = 0; i < RemoteConfig::kPageCount; ++i)
+        RemoteConfig::registerPage(i, [](const RemoteConfig::PageContext &c) { return new GalleryConfigPage(c.shell); });
+    orvadex::emu::Options options;
+    options.devices = 3;
+    orvadex::emu::Emulator emu(options);
+    const ZKDeviceInfo info = emu.deviceInfo(demo);
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Demo device");
+    device->devInfo.assign(info.bytes, int(sizeof info.bytes));
+    device->sdcardPageShow = 1;
+    auto *dialog = new RemoteConfigDialogBase(device, nullptr);
+    device->setParent(dialog);
+    return dialog;
+}
+
 QWidget *deviceManagementPage()
 {
     auto *page = new Widget_DeviceManagement;
@@ -974,6 +1013,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_copy_dialog_40"), [] { return new CopyWidget(nullptr, 40, 0, 0xFFFFFFFFull); }},
         {QStringLiteral("remote_copy_weekdays"), [] { return new CopyWidget(nullptr, 0, 1, ~uint64_t(0)); }},
         {QStringLiteral("remote_grid_selector"), [] { return new GridPreview; }},
+        {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
+        {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},
+        {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

@@ -1,4 +1,5 @@
 #include "emulator.h"
+#include "emucommands.h"
 
 #include "deviceweb.h"
 #include "emumedia.h"
@@ -156,6 +157,7 @@ struct Device
     QByteArray netChallenge;
     std::chrono::steady_clock::time_point netChallengeUntil{};
     DeviceWebState web; // HTTP actions and the FTP firmware upgrade
+    CommandScript commands; // scripted remote-command answers
 };
 
 struct Emulator::Private
@@ -416,6 +418,16 @@ void Emulator::setParamFault(int device, int type, ParamFault fault)
     dev.paramFaults[type] = fault;
 }
 
+void Emulator::setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs)
+{
+    d->devices.at(size_t(device))->commands.set(command, ScriptedReply{code, text, delayMs});
+}
+
+void Emulator::clearCommandReply(int device, int command)
+{
+    d->devices.at(size_t(device))->commands.clear(command);
+}
+
 void Emulator::setFault(int device, Fault fault)
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -666,6 +678,7 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
             b[kFtpUpgradeCapByte] |= kFtpUpgradeCapBit;
         }
     }
+    applyProfileBytes(dev.spec.profile, b, int(sizeof info.bytes));
     return info;
 }
 
@@ -1329,6 +1342,24 @@ bool Connection::handle(Frame &f)
             w.u16(id).blob(body);
             return send(Msg::RemoteTestReply, 0, 0, w.data());
         };
+        if (const std::optional<ScriptedReply> scripted = m_dev->commands.find(id)) {
+            if (scripted->delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delayMs));
+            if (id == 309) {
+                QByteArray step(8, '\0');
+                step[2] = 1;
+                if (!answer(step))
+                    return false;
+            }
+            if (!answer(CommandScript::body(*scripted)))
+                return false;
+            if (id != kRebootCommand || scripted->code != 0)
+                return true;
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->rebootUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_rebootMs);
+            m_dev->dropGeneration++;
+            return true;
+        }
         if (id == kRebootCommand) {
             // Answer, then go away for a while: every session drops and logins are refused.
             ByteWriter body;
@@ -1715,7 +1746,8 @@ static bool serveHttp(int fd, Device &dev, const Emulator::Private &emu)
     if (line.startsWith("GET /cgi-bin/mediaport.cgi ") || line.startsWith("GET /cgi-bin/mediaport.cgi?")) {
         status = "200 OK";
         body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mediaport><port>" + QByteArray::number(dev.port)
-            + "</port><sdcardpageshow>1</sdcardpageshow><langstrs>ENU,CHS</langstrs></mediaport>\n";
+            + "</port><sdcardpageshow>" + QByteArray::number(dev.spec.profile.sdcardPageShow)
+            + "</sdcardpageshow><langstrs>" + QString::fromLatin1(dev.spec.profile.languages).toHtmlEscaped().toLatin1() + "</langstrs></mediaport>\n";
     }
     sendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size())
                     + "\r\nConnection: close\r\n\r\n" + body, 2000);

@@ -116,6 +116,10 @@ public:
     void setFault(int device, Fault fault);
     // A fault of one parameter type: queries and writes fail, or queries deliver fewer records.
     void setParamFault(int device, int type, ParamFault fault);
+    // The answer of a remote command (its number): a result code and a text. Commands without
+    // one keep their usual answers. A delay holds the answer back (the session waits too).
+    void setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs = 0);
+    void clearCommandReply(int device, int command);
     void dropConnections(int device);             // the network goes away under the sessions
     // Switched off: sessions drop and new connections close at once until it is back. The
     // ports stay bound, so nothing else can take them meanwhile.

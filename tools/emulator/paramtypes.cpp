@@ -150,4 +150,13 @@ void applyDeviceProfile(const DeviceProfile &p, uint8_t *info, int size)
         std::memcpy(info + 416, &*p.capabilities, 4);
 }
 
+void applyProfileBytes(const DeviceProfile &p, uint8_t *info, int size)
+{
+    if (!info)
+        return;
+    for (const auto &[offset, value] : p.bytes)
+        if (offset >= 0 && offset < size)
+            info[offset] = value;
+}
+
 } // namespace orvadex::emu

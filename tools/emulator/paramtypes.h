@@ -4,6 +4,7 @@
 // older handling (served as written).
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 
 #include <array>
 #include <cstdint>
@@ -76,7 +77,15 @@ struct DeviceProfile
     std::optional<uint8_t> divisor;       // byte 235
     std::optional<uint8_t> passwordLock;  // byte 173
     std::optional<uint32_t> capabilities; // word at 416
+    // Further record bytes (offset, value), set last over everything else.
+    QList<QPair<int, uint8_t>> bytes;
+    // The media-port page of kind-4 devices: its "sdcardpageshow" value and language list.
+    int sdcardPageShow = 1;
+    QByteArray languages = "ENU,CHS";
 };
+
+// The further bytes of a profile, written over the finished record.
+void applyProfileBytes(const DeviceProfile &profile, uint8_t *info, int size);
 
 void applyDeviceProfile(const DeviceProfile &profile, uint8_t *info, int size);
 

@@ -1,0 +1,40 @@
+#pragma once
+// The remote-configuration dialog of one device: a title bar over the configuration shell.
+// Callers construct it on the stack and run it with exec().
+#include <QDialog>
+#include <QPointer>
+
+class Dialog_TitleBar;
+class RemoteSetWidget;
+class ZKDevice;
+
+class RemoteConfigDialogBase : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kTitleText = 611;
+
+    RemoteConfigDialogBase(ZKDevice *device, QWidget *parent);
+    ~RemoteConfigDialogBase() override;
+
+    RemoteSetWidget *shell() const { return m_shell; }
+    Dialog_TitleBar *titleBar() const { return m_titleBar; }
+
+    // Opens the dialog for the device and runs it (the runner the live page and the device
+    // management page call).
+    static void run(ZKDevice *device, QWidget *parent);
+    // Tests watch the dialog that run() opened; the hook gets it once it is shown.
+    static void setOpenedHook(void (*hook)(RemoteConfigDialogBase *dialog));
+
+public slots:
+    void moveWindow(QPoint offset);
+    void doCloseDialog();
+
+protected:
+    void done(int result) override;
+
+private:
+    Dialog_TitleBar *m_titleBar = nullptr;
+    RemoteSetWidget *m_shell = nullptr;
+    QPointer<ZKDevice> m_device;
+};
