@@ -31,6 +31,7 @@
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
+#include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -195,6 +196,7 @@ int run(CSingleApp &app)
     registerAccountPages();
     registerLogPages();
     registerLiveViewPages();
+    registerPlaybackPages();
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
