@@ -346,8 +346,11 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent), m_pOwnerWind
 Widget_Playback::~Widget_Playback()
 {
     pageList().removeAll(this);
-    if (m_pSysPlayRecord)
-        stop();
+    stop();
+    // The cells go with the widget base, after this page's own part: they must not report back.
+    for (Widget_Playback_Video *cell : std::as_const(m_vecVideos))
+        cell->disconnect(this);
+    m_pCurVideo = nullptr;
 }
 
 QList<Widget_Playback *> Widget_Playback::allPages()
