@@ -34,6 +34,7 @@
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
+#include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
@@ -200,6 +201,7 @@ int run(CSingleApp &app)
     registerLogPages();
     registerLocalRecordPages();
     registerLiveViewPages();
+    registerPlaybackPages();
     // Remote configuration opens from the live page's tree and from device management.
     MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);

@@ -302,6 +302,15 @@ bool PlayInstance::effectivePlaying() const
     return m_playing;
 }
 
+uint64_t PlayInstance::curPlayedTime() const
+{
+    if (m_kind == ZKPLAY_KIND_SYNC_MASTER) {
+        int64_t mediaUs = 0;
+        return m_clock.now(mediaUs) && mediaUs > 0 ? uint64_t(mediaUs) : 0;
+    }
+    return uint64_t(m_curTimeUs.load());
+}
+
 PlayClock &PlayInstance::clock()
 {
     return m_master ? m_master->m_clock : m_clock;

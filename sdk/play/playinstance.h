@@ -81,7 +81,8 @@ public:
     int addSyncMember(const std::shared_ptr<PlayInstance> &member);
     int setPlayMode(int mode, int value);
     int playMode() const { return m_mode; }
-    uint64_t curPlayedTime() const { return uint64_t(m_curTimeUs.load()); }
+    // A synchronised-playback master answers with the shared clock its members show.
+    uint64_t curPlayedTime() const;
     int clearFrameBuffer();
     int repaint();
 

@@ -19,6 +19,7 @@
 #include "db/zkusersmodel.h"
 #include "db/zkusertable.h"
 #include "playback/widget_playback_grouptree.h"
+#include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
 #include "device/session/sessiontestsupport.h"
@@ -765,6 +766,32 @@ QWidget *playbackCellAndRuler()
     return page;
 }
 
+// The remote playback page after a day search: two cells with the day's recordings (one with
+// an alarm among them), marked days in the calendar and the tree of sample devices.
+QWidget *playbackPage()
+{
+    sampleAccounts();
+    auto *page = new Widget_Playback(nullptr);
+    page->resize(1180, 760);
+    const QDate day(2026, 3, 14);
+    page->calendar()->setSelectedDate(day);
+    for (int d : {2, 5, 9, 13, 14})
+        page->calendar()->markDate(QDate(2026, 3, d));
+    page->treeView()->expandAll();
+    for (int row = 0; row < 2; ++row) {
+        for (int h = 0; h < 24; h += row + 1) {
+            RecordSegment s;
+            s.entry.start = QDateTime(day, QTime(h, 0), Qt::UTC);
+            s.entry.end = QDateTime(day, QTime(h, 40), Qt::UTC);
+            s.entry.recordType = h == 10 ? 2 : 1;
+            s.colour = Widget_Playback::segmentColour(s.entry.recordType);
+            page->timeCtrl()->addRecord(row, s);
+        }
+        page->videos().at(row)->setHasRecords(true);
+    }
+    return page;
+}
+
 void showPlaybackBars(QWidget *page)
 {
     for (auto *cell : page->findChildren<Widget_Playback_Video *>()) {
@@ -992,6 +1019,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("layout_chooser"), [] { return new Widget_MainView_LayoutMenu; }},
         {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},
         {QStringLiteral("playback_cell_ruler"), playbackCellAndRuler, showPlaybackBars},
+        {QStringLiteral("playback_page"), playbackPage},
         {QStringLiteral("mainwindow_menus"), mainWindowMenus},
         {QStringLiteral("live_menus"), liveMenus},
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},

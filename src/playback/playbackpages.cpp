@@ -1,0 +1,75 @@
+#include "playbackpages.h"
+
+#include "widget_playback.h"
+
+#include "device/session/zksubsystemhooks.h"
+#include "mainwindow/mainwindow_featurepages.h"
+
+namespace {
+
+Widget_Playback *playbackOf(QWidget *page)
+{
+    return qobject_cast<Widget_Playback *>(page);
+}
+
+// What device sessions and the live grid ask of the playback pages.
+class PlaybackPageHooks : public ZKChainedHooks
+{
+public:
+    void stopPlaybackChannel(ZKGroupChannel *channel) override
+    {
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            page->stopChannelPlayback(channel);
+        next()->stopPlaybackChannel(channel);
+    }
+    void stopAllPlayback() override
+    {
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            page->stopAllPlayback();
+        next()->stopAllPlayback();
+    }
+    void stopPlaybackAndDownloads() override
+    {
+        // The cells' downloads come with the download dialog; until then stopping playback is all.
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            page->stopAllPlayback();
+        next()->stopPlaybackAndDownloads();
+    }
+    void updatePlaybackStreamTypeControls() override
+    {
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            page->updateStreamTypeVisible();
+        next()->updatePlaybackStreamTypeControls();
+    }
+};
+
+} // namespace
+
+void registerPlaybackPages()
+{
+    // Lives for the process, like the other pages' hooks.
+    static auto *hooks = new PlaybackPageHooks;
+    if (!hooks->isInstalled())
+        hooks->install();
+
+    FeaturePageKind page;
+    page.objectName = FeaturePages::objectNameOf(FeaturePages::Playback);
+    page.create = [](QWidget *mainWindow) -> QWidget * { return new Widget_Playback(mainWindow); };
+    page.hostWindow = [](QWidget *p) -> QWidget * {
+        Widget_Playback *playback = playbackOf(p);
+        return playback ? playback->ownerWindow() : nullptr;
+    };
+    page.setHostWindow = [](QWidget *p, QWidget *window) {
+        if (Widget_Playback *playback = playbackOf(p))
+            playback->setOwnerWindow(window);
+    };
+    page.isBusy = [](QWidget *p) {
+        Widget_Playback *playback = playbackOf(p);
+        return playback && playback->isPlaying();
+    };
+    page.stopAll = [](QWidget *p) {
+        if (Widget_Playback *playback = playbackOf(p))
+            playback->stopAllPlayback();
+    };
+    FeaturePages::registerKind(page);
+}
