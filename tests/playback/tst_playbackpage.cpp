@@ -23,6 +23,9 @@
 #include "emulator.h"
 #include "liveview/liveforcedpassword.h"
 #include "mainwindow/mainwindow_featurepages.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/window_main.h"
 #include "net/zknet.h"
 #include "playback/playbackpages.h"
 #include "playback/recordsegment.h"
@@ -117,6 +120,7 @@ private slots:
     void synchronousCellsStayInStepThroughSpeedAndSeek();
     void endOfTheSharedPlayerStopsSynchronousPlayback();
     void pageKindIsRegisteredWithItsAnswers();
+    void viewMenuOpensThePageAndClosingTheWindowStopsIt();
 
 private:
     ZKGroupChannel *channelOf(int device, int n) const;
@@ -937,6 +941,38 @@ void TestPlaybackPage::pageKindIsRegisteredWithItsAnswers()
     QVERIFY(kind->isBusy(page.get()));
     kind->stopAll(page.get());
     QVERIFY(!kind->isBusy(page.get()));
+}
+
+void TestPlaybackPage::viewMenuOpensThePageAndClosingTheWindowStopsIt()
+{
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+    Window_Main::setLogoutAllDevices([] {}); // the devices stay logged in for the test
+    auto restore = qScopeGuard([] {
+        Window_Main::setExitQuestionHandler({});
+        Window_Main::setLogoutAllDevices({});
+    });
+    ZKGroupChannel *channel = channelOf(1, 2);
+    {
+        Window_Main window;
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+        QList<QWidget *> pages;
+        window.tabWidget()->pages(pages);
+        Widget_Playback *page = nullptr;
+        for (QWidget *p : pages)
+            if (auto *playback = qobject_cast<Widget_Playback *>(p))
+                page = playback;
+        QVERIFY(page);
+        QCOMPARE(page->ownerWindow(), &window);
+        page->calendar()->setSelectedDate(m_day);
+        page->searchResponse(channel, page->videos().at(1)->videoSurface());
+        QVERIFY(page->isPlaying());
+        QCOMPARE(channel->playbackState(), int(ZKGroupChannel::StateStreaming));
+        QVERIFY(window.close());
+    }
+    QCOMPARE(channel->playbackState(), int(ZKGroupChannel::StateOnline));
 }
 
 QTEST_MAIN(TestPlaybackPage)
