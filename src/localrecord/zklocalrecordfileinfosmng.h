@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -34,6 +35,12 @@ public:
     bool removeFileInfo(ZKLocalRecordFileInfo *info);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
+
+    // The times of the closed entry with this ID; false when it is gone or still open.
+    bool closedTimes(qint64 id, QDateTime *start, QDateTime *end) const;
+    // Times read from the file itself, for an entry left open by an earlier run: stored and the
+    // entry closed. False when the entry is gone, being recorded or closed already.
+    bool setProbedTimes(qint64 id, const QDateTime &start, const QDateTime &end);
 
     // The entries now; valid until the next removal.
     QList<ZKLocalRecordFileInfo *> fileInfos() const;
