@@ -184,3 +184,9 @@ bool ZKLocalRecordFileInfosMng::setProbedTimes(qint64 id, const QDateTime &start
     }
     return false;
 }
+
+void ZKLocalRecordFileInfosMng::runLocked(const std::function<void()> &read) const
+{
+    QMutexLocker lock(&m_mutex);
+    read();
+}

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class ZKGroupChannel;
 class ZKLocalRecordFileInfo;
 
@@ -41,6 +43,9 @@ public:
     // Times read from the file itself, for an entry left open by an earlier run: stored and the
     // entry closed. False when the entry is gone, being recorded or closed already.
     bool setProbedTimes(qint64 id, const QDateTime &start, const QDateTime &end);
+
+    // Runs read under the index's lock: an entry is read whole while another thread may close it.
+    void runLocked(const std::function<void()> &read) const;
 
     // The entries now; valid until the next removal.
     QList<ZKLocalRecordFileInfo *> fileInfos() const;

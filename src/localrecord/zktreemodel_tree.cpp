@@ -213,11 +213,24 @@ void ZKTreeModel::insertRecordFileNode(const LocalRecordFile &file)
 
 // --- files arriving and leaving ----------------------------------------------------------------
 
+namespace {
+// Read under the index's lock: the GUI thread may be closing the entry (its times) meanwhile.
+LocalRecordFile copyOf(const ZKLocalRecordFileInfo *info)
+{
+    LocalRecordFile file;
+    if (const ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng())
+        index->runLocked([&] { file = LocalRecordFile::of(*info); });
+    else
+        file = LocalRecordFile::of(*info);
+    return file;
+}
+} // namespace
+
 void ZKTreeModel::addRecordFile(ZKLocalRecordFileInfo *info)
 {
     if (!info)
         return;
-    const LocalRecordFile file = LocalRecordFile::of(*info);
+    const LocalRecordFile file = copyOf(info);
     if (QThread::currentThread() == thread()) {
         applyAddRecordFile(file);
         return;
@@ -230,7 +243,7 @@ void ZKTreeModel::delRecordFile(ZKLocalRecordFileInfo *info)
 {
     if (!info)
         return;
-    const LocalRecordFile file = LocalRecordFile::of(*info);
+    const LocalRecordFile file = copyOf(info);
     if (QThread::currentThread() == thread()) {
         applyDelRecordFile(file);
         return;
