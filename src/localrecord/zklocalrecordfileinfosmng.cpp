@@ -150,3 +150,43 @@ bool ZKLocalRecordFileInfosMng::contains(const ZKLocalRecordFileInfo *info) cons
     QMutexLocker lock(&m_mutex);
     return m_infos.contains(info);
 }
+
+bool ZKLocalRecordFileInfosMng::closedTimes(qint64 id, QDateTime *start, QDateTime *end) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const ZKLocalRecordFileInfo *info : m_infos) {
+        if (info->ID != id)
+            continue;
+        if (!info->closed || !info->StartTime.isValid() || !info->EndTime.isValid())
+            return false;
+        if (start)
+            *start = info->StartTime;
+        if (end)
+            *end = info->EndTime;
+        return true;
+    }
+    return false;
+}
+
+bool ZKLocalRecordFileInfosMng::setProbedTimes(qint64 id, const QDateTime &start, const QDateTime &end)
+{
+    QMutexLocker lock(&m_mutex);
+    for (ZKLocalRecordFileInfo *info : std::as_const(m_infos)) {
+        if (info->ID != id)
+            continue;
+        if (info->recording || info->closed)
+            return false;
+        info->StartTime = start;
+        info->EndTime = end;
+        info->closed = true;
+        ZKLocalRecordFileInfoTable().updateTimes(info);
+        return true;
+    }
+    return false;
+}
+
+void ZKLocalRecordFileInfosMng::runLocked(const std::function<void()> &read) const
+{
+    QMutexLocker lock(&m_mutex);
+    read();
+}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class ZKGroupChannel;
 class ZKLocalRecordFileInfo;
@@ -34,6 +37,15 @@ public:
     bool removeFileInfo(ZKLocalRecordFileInfo *info);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
+
+    // The times of the closed entry with this ID; false when it is gone or still open.
+    bool closedTimes(qint64 id, QDateTime *start, QDateTime *end) const;
+    // Times read from the file itself, for an entry left open by an earlier run: stored and the
+    // entry closed. False when the entry is gone, being recorded or closed already.
+    bool setProbedTimes(qint64 id, const QDateTime &start, const QDateTime &end);
+
+    // Runs read under the index's lock: an entry is read whole while another thread may close it.
+    void runLocked(const std::function<void()> &read) const;
 
     // The entries now; valid until the next removal.
     QList<ZKLocalRecordFileInfo *> fileInfos() const;

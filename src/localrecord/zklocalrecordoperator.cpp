@@ -191,7 +191,10 @@ void ZKLocalRecordOperator::doWork()
         connect(rule, &ZKLocalRecordFileMng::doWorkReq, this, &ZKLocalRecordOperator::startWork);
         if (ZKTreeModel *tree = ZKTreeModel::instance()) {
             connect(tree, &ZKTreeModel::curSavePathChangeReq, this, &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
-            connect(this, &ZKLocalRecordOperator::addRecordFileReq, tree, &ZKTreeModel::addRecordFile);
+            // Direct: the tree copies the entry here, while it surely lives, and changes on its
+            // own thread.
+            connect(this, &ZKLocalRecordOperator::addRecordFileReq, tree, &ZKTreeModel::addRecordFile,
+                    Qt::DirectConnection);
         }
         if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
             connect(devices, &ZKDevicesModel::modifyDev, this, &ZKLocalRecordOperator::StopRecordForMOdifyDev);

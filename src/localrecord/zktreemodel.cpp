@@ -76,11 +76,27 @@ ZKTreeModel *ZKTreeModel::instance()
 ZKTreeModel::ZKTreeModel(QObject *parent)
     : QAbstractItemModel(parent)
 {
+    m_groupIcon = QIcon(Model_ServiceLocator::iconPath(QStringLiteral("addgroup")));
+    m_deviceIcon = QIcon(Model_ServiceLocator::iconPath(QStringLiteral("device")));
+    m_channelIcon = QIcon(Model_ServiceLocator::iconPath(QStringLiteral("channel")));
+    for (int i = 0; i < kWindowCount; ++i)
+        m_channelFileLists.append(new ChannelFileList);
+    m_timeProbe = &ZKTreeModel::probeWithPlaySdk;
     refreshSavePaths();
+    installGroupsModelLinks();
+    // Created by the service locator after the groups model and the index it lists.
     loadRecordFiles();
 }
 
-ZKTreeModel::~ZKTreeModel() = default;
+ZKTreeModel::~ZKTreeModel()
+{
+    clearWindowFiles();
+    qDeleteAll(m_channelFileLists);
+    clearTree();
+    qDeleteAll(m_detached);
+    if (ZKGroupsModel *groups = ZKGroupsModel::instance())
+        groups->setLocalPlaybackQuery({});
+}
 
 void ZKTreeModel::setVolumeSource(VolumeSource source)
 {
@@ -373,88 +389,3 @@ int ZKTreeModel::currentSavePathIndexValue() const
     return m_curSavePathInfoIndex;
 }
 
-// --- recorded files ------------------------------------------------------------------------
-
-void ZKTreeModel::loadRecordFiles()
-{
-    QHash<qint64, QStringList> files;
-    if (const ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng())
-        for (const ZKLocalRecordFileInfo *info : index->fileInfos())
-            files[info->ChannelId].append(folderKey(info->filePath));
-    QMutexLocker lock(&m_mutex);
-    m_channelFiles = files;
-}
-
-void ZKTreeModel::addRecordFile(ZKLocalRecordFileInfo *info)
-{
-    if (!info)
-        return;
-    QMutexLocker lock(&m_mutex);
-    m_channelFiles[info->ChannelId].append(folderKey(info->filePath));
-}
-
-void ZKTreeModel::delRecordFile(ZKLocalRecordFileInfo *info)
-{
-    if (!info)
-        return;
-    QMutexLocker lock(&m_mutex);
-    auto it = m_channelFiles.find(info->ChannelId);
-    if (it == m_channelFiles.end())
-        return;
-    it->removeOne(folderKey(info->filePath));
-    if (it->isEmpty())
-        m_channelFiles.erase(it);
-}
-
-void ZKTreeModel::recordVideoFilePathChange()
-{
-    beginResetModel();
-    loadRecordFiles();
-    endResetModel();
-}
-
-int ZKTreeModel::countRecordFiles(const QStringList &paths) const
-{
-    QMutexLocker lock(&m_mutex);
-    int count = 0;
-    for (const QString &path : paths) {
-        const QString key = folderKey(path);
-        for (const QStringList &files : m_channelFiles)
-            if (files.contains(key)) {
-                ++count;
-                break;
-            }
-    }
-    return count;
-}
-
-QStringList ZKTreeModel::recordFilesOfChannel(qint64 channelId) const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_channelFiles.value(channelId);
-}
-
-QModelIndex ZKTreeModel::index(int, int, const QModelIndex &) const
-{
-    return {};
-}
-
-QModelIndex ZKTreeModel::parent(const QModelIndex &) const
-{
-    return {};
-}
-
-int ZKTreeModel::rowCount(const QModelIndex &) const
-{
-    return 0;
-}
-
-int ZKTreeModel::columnCount(const QModelIndex &) const
-{
-    return 1;
-}
-
-QVariant ZKTreeModel::data(const QModelIndex &, int) const
-{
-    return {};
-}

@@ -1,18 +1,65 @@
 #pragma once
 
+#include "db/zkgroupsmodel.h"
 #include "platform/diskvolumes.h"
 
 #include <QAbstractItemModel>
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <atomic>
 #include <functional>
 
+class ZKDevice;
+class ZKGroup;
+class ZKGroupChannel;
+class ZKGroupDevice;
 class ZKLocalRecordFileInfo;
+class QTableWidgetItem;
+
+// A record file as the tree keeps it. The recording thread may delete an index entry at any
+// time, so the tree holds copies taken when the file reached it, never the entry itself.
+struct LocalRecordFile {
+    qint64 ID = 0;
+    qint64 GroupDevId = 0;
+    qint64 ChannelId = 0;
+    QString filePath;
+    QDateTime StartTime;
+    QDateTime EndTime;
+    bool timesKnown = false; // both times read (from the index or from the file)
+
+    static LocalRecordFile of(const ZKLocalRecordFileInfo &info);
+};
+
+// One recorded file of a day, as the playback windows list it.
+struct RecordFileItem {
+    QString path;
+    QDateTime start;
+    QDateTime end;
+};
+
+// The files of one selected channel for the chosen day.
+struct ChannelFileList {
+    int channelId = 0;                      // low 32 bits of the channel the list was loaded for
+    QList<RecordFileItem *> *files = nullptr; // sorted by start; null while nothing is loaded
+};
+
+// One record of the list handed to file-list playback.
+struct PlayListRecord {
+    char path[260];
+    char reserved[20];
+    qint64 start; // microseconds since 1970
+    qint64 end;
+};
+static_assert(sizeof(PlayListRecord) == 296, "a play-list record is 296 bytes");
 
 // One folder that scheduled recordings may go to.
 struct SavePathInfo {
@@ -80,25 +127,83 @@ public:
     bool localPlaybackOpen() const { return m_localPlaybackOpen.load(); }
     void setLocalPlaybackOpen(bool open) { m_localPlaybackOpen = open; }
 
-    // --- recorded files --------------------------------------------------------------------
-    void loadRecordFiles();
-    int countRecordFiles(const QStringList &paths) const;
-    QStringList recordFilesOfChannel(qint64 channelId) const;
+    // --- the tree of recorded files (GUI thread) ---------------------------------------------
+    enum ItemType { NoItem = 0, GroupItem = 1, DeviceItem = 2, ChannelItem = 3 };
+    static constexpr int kCheckRole = Qt::UserRole + 1;
+    static constexpr int kMaxCheckedChannels = 32;
+    static constexpr int kWindowCount = 32;
+    static constexpr qint64 kDeletedGroupId = -1;
+    static const char *const kDeletedGroupName; // "AlreadyDeletedGroup"
+    static const char *const kNoCheckBox;       // "UnShowCheckBox"
 
-    // The tree is built by the local playback page; until then the model shows no rows.
+    // Empties the selection and builds the tree from every indexed file.
+    void loadRecordFiles();
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    int itemType(const QModelIndex &index) const;
+    QObject *itemOf(const QModelIndex &index) const;
+    QModelIndex indexOfChannel(ZKGroupChannel *channel) const;
+    QList<ZKGroup *> groups() const { return m_groups; }
+    bool hasRecordFiles(int channelId) const;
+    // Pointer comparison: the selection holds channels of this tree.
+    bool isChannelChecked(QObject *channel) const;
+    // The paths of a channel's files as they reached the tree.
+    QStringList recordFilesOfChannel(qint64 channelId) const;
+
+    // --- the playback selection --------------------------------------------------------------
+    QList<ZKGroupChannel *> checkedChannels() const { return m_checkedChannels; }
+    bool addCheckedChannel(ZKGroupChannel *channel);
+    bool uncheckChannelOfWindow(int window, ZKGroupChannel *channel);
+    void clearCheckedChannels();
+
+    // --- the files of the selection per playback window --------------------------------------
+    // The start days of the channel's files, one per file (read from the files when unknown).
+    QList<QDate> recordDaysOfChannel(ZKGroupChannel *channel);
+    void loadWindowFiles(ZKGroupChannel *channel, QDate day, int window);
+    void loadAllWindowFiles(QDate day);
+    void clearWindowFiles();
+    void setWindowFileList(int window, int index);
+    void moveWindowFileList(ZKGroupChannel *channel, int window);
+    QList<RecordFileItem *> *windowFiles(int window) const;
+    ChannelFileList *channelFileList(ZKGroupChannel *channel) const;
+    // A zeroed block of 300 bytes per file holding the play-list records at a 296-byte stride;
+    // null when there is nothing to play. The caller frees it with free().
+    static char *playFileArray(const ChannelFileList *list, int *count);
+    void computeTimeSpan();
+    QTime minStartTime() const { return m_minStartTime; }
+    QTime maxEndTime() const { return m_maxEndTime; }
+    QDate day() const { return m_day; }
+    // How many items of the loaded lists have one of the paths (a path in two lists counts twice).
+    int countRecordFiles(const QStringList &paths) const;
+    // Inserts by start; false (item not taken) when it lies inside a listed file.
+    static bool insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item);
+
+    // Reads a file's start and end through the play SDK of the channel's device.
+    using TimeProbe = std::function<bool(const ZKDevice *device, const QString &path, QDateTime *start, QDateTime *end)>;
+    void setTimeProbe(TimeProbe probe) { m_timeProbe = std::move(probe); }
+    static bool probeWithPlaySdk(const ZKDevice *device, const QString &path, QDateTime *start, QDateTime *end);
 
 public slots:
+    // Both may be called on any thread: the file's values are copied at once and the tree
+    // changes on the model's own thread.
     void addRecordFile(ZKLocalRecordFileInfo *info);
     void delRecordFile(ZKLocalRecordFileInfo *info);
-    // The view-recording folder changed (settings saved): the channels' files are read again.
+    // The view-recording folder changed (settings saved): missing nodes are added.
     void recordVideoFilePathChange();
+    void modifyItemText(QTableWidgetItem *item);
+    void modifyItemResponse(ZKGroupsModel::OBJECT_TYPE_E type, qint64 id, QString name);
 
 signals:
+    void LocalRecordChannleCheckBoxChange();
+    void modelCheckBoxChange();
     // The current save path was dropped; the recording engine chooses again.
     void curSavePathChangeReq();
 
@@ -110,9 +215,47 @@ private:
     void refreshEntryLocked(SavePathInfo &entry);
     int chooseCurrentLocked();
 
+    // Tree helpers (zktreemodel_tree.cpp).
+    void applyAddRecordFile(const LocalRecordFile &file);
+    void applyDelRecordFile(const LocalRecordFile &file);
+    void addRecordFileUpdateTree(const LocalRecordFile &file);
+    void insertRecordFileNode(const LocalRecordFile &file);
+    ZKGroup *findOrCreateGroupCopy(ZKGroup *real);
+    ZKGroupDevice *findDeviceCopy(qint64 groupDevId) const;
+    ZKGroupChannel *appendChannelCopy(ZKGroupDevice *deviceCopy, const QString &name, int id);
+    ZKGroupDevice *appendDeviceCopy(ZKGroup *groupCopy, const QString &name, qint64 id, ZKDevice *device);
+    QModelIndex indexOfGroupCopy(ZKGroup *group) const;
+    QModelIndex indexOfDeviceCopy(ZKGroupDevice *device) const;
+    void clearTree();
+    void watchDevice(ZKDevice *device);
+    void forgetDevice(QObject *device);
+    // Device copies whose group device left the groups model move under the deleted group.
+    void relocateRemovedDevices();
+    void uncheckAll(const QList<ZKGroupChannel *> &channels);
+    void installGroupsModelLinks();
+
+    // File-list helpers (zktreemodel_files.cpp).
+    bool probeFileTimes(LocalRecordFile &file, const ZKGroupChannel *channel);
+
     mutable QMutex m_mutex;
     QList<SavePathInfo> m_savePaths;
     int m_curSavePathInfoIndex = -1;
-    QHash<qint64, QStringList> m_channelFiles;
     std::atomic<bool> m_localPlaybackOpen{false};
+
+    // GUI thread only.
+    QTime m_minStartTime;
+    QTime m_maxEndTime;
+    QIcon m_groupIcon;
+    QIcon m_deviceIcon;
+    QIcon m_channelIcon;
+    QHash<int, QList<LocalRecordFile>> m_channelId2Path;
+    QList<ZKGroupChannel *> m_checkedChannels;
+    QList<ChannelFileList *> m_channelFileLists;
+    QDate m_day;
+    QMap<int, int> m_windowToFileList;
+    QList<ZKGroup *> m_groups;
+    // Copies taken out of the tree: panes and the selection may still point at them.
+    QList<QObject *> m_detached;
+    QList<const QObject *> m_watchedDevices;
+    TimeProbe m_timeProbe;
 };

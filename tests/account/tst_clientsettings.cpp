@@ -704,7 +704,7 @@ void TestClientSettings::videoFolderKeptWhileLocalPlaybackOpen()
     AppConfig::instance()->videoPath.setValue(stored);
     ZKTreeModel::getInstance()->setLocalPlaybackOpen(true);
     Widget_Config dialog;
-    QSignalSpy reloaded(ZKTreeModel::getInstance(), &QAbstractItemModel::modelReset);
+    QSignalSpy reloaded(ZKTreeModel::getInstance(), &ZKTreeModel::LocalRecordChannleCheckBoxChange);
     pick(dialog.filePage()->videoBox(), f.folder(QStringLiteral("other")));
     QCOMPARE(f.toasts, QStringList{uiText(895)}); // and no low-space warning for a taken-back choice
     QCOMPARE(dialog.filePage()->videoFolder(), stored);

@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(QFileInfo::exists(bPath), !deleted);
         QVERIFY(QFileInfo::exists(newer->filePath));
         QCOMPARE(index.count(), deleted ? 1 : 3);
-        QCOMPARE(m->countRecordFiles({aPath, bPath, newer->filePath}), deleted ? 1 : 3);
+        QCOMPARE(m->recordFilesOfChannel(ch.channel->ID).size() + m->recordFilesOfChannel(other.channel->ID).size(), deleted ? 1 : 3);
         if (deleted) {
             // Every path that lost files may be used again; the first becomes current.
             QCOMPARE(full.count(), 0);

@@ -1,0 +1,268 @@
+// The record files of the playback selection for one day, kept per playback window, and the
+// start and end of files read through the play SDK. GUI thread only.
+#include "zktreemodel.h"
+
+#include "filesearch.h"
+#include "zklocalrecordfileinfosmng.h"
+
+#include "common/model_servicelocator.h"
+#include "db/zkgroupchannel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkrequests.h"
+#include "device/session/zkdevice.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr int kPlayListStride = 296;
+constexpr int kPlayListBlock = 300;
+constexpr int kPathBytes = 260;
+// The second device family reports a file's times in seconds.
+constexpr int kSecondsFamily = 1;
+
+int key32(qint64 id)
+{
+    return int(qint32(quint32(quint64(id))));
+}
+} // namespace
+
+bool ZKTreeModel::probeWithPlaySdk(const ZKDevice *device, const QString &path, QDateTime *start, QDateTime *end)
+{
+    if (!device)
+        return false;
+    const QByteArray bytes = path.toUtf8();
+    if (bytes.size() >= kPathBytes)
+        return false; // the play SDK takes 259 bytes; a cut path would name another file
+    PlayWindow window; // no window: opened to be read, not played
+    window.flags = 0;
+    FilePlayRequest request;
+    request.path = bytes.constData();
+    QZKFactory *handle = QZKAdapterOpenPlayFile(device->FactoryType, &window, &request);
+    if (!handle)
+        return false;
+    qint64 first = 0;
+    qint64 last = 0;
+    const int result = QZKAdapterGetPlayFileTimeRange(handle, request.instance, &first, &last);
+    QZKAdapterClosePlayFile(handle);
+    if (result != 0 || first == 0 || last == 0 || last < first)
+        return false;
+    const qint64 scale = device->FactoryType == kSecondsFamily ? 1000000 : 1;
+    *start = FileSearch::microsecondsToDateTime(quint64(first * scale));
+    *end = FileSearch::microsecondsToDateTime(quint64(last * scale));
+    return true;
+}
+
+bool ZKTreeModel::probeFileTimes(LocalRecordFile &file, const ZKGroupChannel *channel)
+{
+    ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+    QDateTime start;
+    QDateTime end;
+    // A file whose recording ended since it reached the tree has its times in the index.
+    if (index && file.ID != 0 && index->closedTimes(file.ID, &start, &end)) {
+        file.StartTime = start;
+        file.EndTime = end;
+        file.timesKnown = true;
+        return true;
+    }
+    if (!channel || !channel->device() || !m_timeProbe)
+        return false;
+    if (!m_timeProbe(channel->device(), file.filePath, &start, &end))
+        return false;
+    file.StartTime = start;
+    file.EndTime = end;
+    // Remembered, so the file is not opened again at every search; a file still being recorded
+    // is read again next time, as it grows.
+    if (index && file.ID != 0 && index->setProbedTimes(file.ID, start, end))
+        file.timesKnown = true;
+    return true;
+}
+
+QList<QDate> ZKTreeModel::recordDaysOfChannel(ZKGroupChannel *channel)
+{
+    QList<QDate> days;
+    if (!channel)
+        return days;
+    auto it = m_channelId2Path.find(key32(channel->ID));
+    if (it == m_channelId2Path.end())
+        return days;
+    for (LocalRecordFile &file : *it) {
+        if (file.ChannelId != channel->ID || !QFileInfo::exists(file.filePath))
+            continue;
+        if (file.timesKnown || probeFileTimes(file, channel))
+            days.append(file.StartTime.date());
+    }
+    return days;
+}
+
+void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window)
+{
+    const qsizetype position = m_checkedChannels.indexOf(channel);
+    if (!channel || position < 0 || position >= kWindowCount)
+        return;
+    if (day != m_day) {
+        clearWindowFiles();
+        m_day = day;
+    }
+    ChannelFileList *entry = m_channelFileLists.at(position);
+    const int id = key32(channel->ID);
+    if (entry->files) {
+        if (entry->channelId == id) {
+            if (!m_windowToFileList.contains(window))
+                m_windowToFileList.insert(window, int(position));
+            return;
+        }
+        // Loaded for another channel that held this position before: loaded again.
+        qDeleteAll(*entry->files);
+        delete entry->files;
+        entry->files = nullptr;
+    }
+    auto it = m_channelId2Path.find(id);
+    if (it == m_channelId2Path.end())
+        return;
+    entry->files = new QList<RecordFileItem *>;
+    entry->channelId = id;
+    if (!m_windowToFileList.contains(window))
+        m_windowToFileList.insert(window, int(position));
+    for (LocalRecordFile &file : *it) {
+        if (file.ChannelId != channel->ID || !QFileInfo::exists(file.filePath))
+            continue;
+        if (!file.timesKnown) {
+            // Never read: no start to match the day with (the month search reads it first).
+            if (!file.StartTime.isValid() || file.StartTime.date() != day)
+                continue;
+            if (!probeFileTimes(file, channel))
+                continue;
+        }
+        if (file.StartTime.date() != day)
+            continue;
+        auto *item = new RecordFileItem{file.filePath, file.StartTime, file.EndTime};
+        if (!insertFileItemSorted(entry->files, item))
+            delete item;
+    }
+}
+
+void ZKTreeModel::loadAllWindowFiles(QDate day)
+{
+    clearWindowFiles();
+    for (qsizetype i = 0; i < m_checkedChannels.size() && i < kWindowCount; ++i)
+        if (ZKGroupChannel *channel = m_checkedChannels.at(i))
+            loadWindowFiles(channel, day, int(i));
+}
+
+void ZKTreeModel::clearWindowFiles()
+{
+    for (ChannelFileList *entry : std::as_const(m_channelFileLists)) {
+        if (!entry->files)
+            continue;
+        qDeleteAll(*entry->files);
+        delete entry->files;
+        entry->files = nullptr;
+    }
+    m_windowToFileList.clear();
+}
+
+void ZKTreeModel::setWindowFileList(int window, int index)
+{
+    if (window < 0 || index < 0 || window >= kWindowCount || index >= kWindowCount)
+        return;
+    m_windowToFileList.insert(window, index);
+}
+
+void ZKTreeModel::moveWindowFileList(ZKGroupChannel *channel, int window)
+{
+    const qsizetype position = channel ? m_checkedChannels.indexOf(channel) : -1;
+    if (position < 0 || position >= kWindowCount || !m_windowToFileList.contains(window))
+        return;
+    m_windowToFileList.insert(window, int(position));
+}
+
+QList<RecordFileItem *> *ZKTreeModel::windowFiles(int window) const
+{
+    if (window < 0 || window >= kWindowCount)
+        return nullptr;
+    auto it = m_windowToFileList.constFind(window);
+    if (it == m_windowToFileList.constEnd() || *it < 0 || *it >= kWindowCount)
+        return nullptr;
+    return m_channelFileLists.at(*it)->files;
+}
+
+ChannelFileList *ZKTreeModel::channelFileList(ZKGroupChannel *channel) const
+{
+    const qsizetype position = channel ? m_checkedChannels.indexOf(channel) : -1;
+    if (position < 0 || position >= kWindowCount)
+        return nullptr;
+    return m_channelFileLists.at(position);
+}
+
+bool ZKTreeModel::insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item)
+{
+    if (!list || !item)
+        return false;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        const RecordFileItem *listed = list->at(i);
+        if (listed->start < item->start && item->end < listed->end)
+            return false; // lies inside a listed file
+        if (item->start < listed->start) {
+            list->insert(i, item);
+            return true;
+        }
+    }
+    list->append(item);
+    return true;
+}
+
+char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count)
+{
+    if (count)
+        *count = 0;
+    if (!list || !list->files || list->files->isEmpty())
+        return nullptr;
+    const qsizetype n = list->files->size();
+    char *block = static_cast<char *>(std::calloc(size_t(n), kPlayListBlock));
+    if (!block)
+        return nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        const RecordFileItem *item = list->files->at(i);
+        PlayListRecord record{};
+        FileSearch::copyToBuffer(record.path, item->path, kPathBytes);
+        record.start = FileSearch::dateTimeToMicroseconds(item->start);
+        record.end = FileSearch::dateTimeToMicroseconds(item->end);
+        std::memcpy(block + i * kPlayListStride, &record, sizeof record);
+    }
+    if (count)
+        *count = int(n);
+    return block;
+}
+
+void ZKTreeModel::computeTimeSpan()
+{
+    m_minStartTime = QTime(23, 59, 59);
+    m_maxEndTime = QTime(0, 0, 0);
+    for (const ChannelFileList *entry : std::as_const(m_channelFileLists)) {
+        if (!entry->files)
+            continue;
+        for (const RecordFileItem *item : std::as_const(*entry->files)) {
+            if (item->start.time() < m_minStartTime)
+                m_minStartTime = item->start.time();
+            if (item->end.time() > m_maxEndTime)
+                m_maxEndTime = item->end.time();
+        }
+    }
+}
+
+int ZKTreeModel::countRecordFiles(const QStringList &paths) const
+{
+    int count = 0;
+    for (const ChannelFileList *entry : m_channelFileLists) {
+        if (!entry->files)
+            continue;
+        for (const RecordFileItem *item : std::as_const(*entry->files))
+            for (const QString &path : paths)
+                if (item->path == path)
+                    ++count;
+    }
+    return count;
+}

@@ -1,0 +1,198 @@
+// The local playback tree end to end: a channel of an emulated recorder records through the
+// console's engine on its own thread; its files appear under the channel and their day, and the
+// day list holds the start and end that the play SDK reads from the files themselves.
+#include "recordenginetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <ctime>
+
+using orvadex::emu::Emulator;
+
+class tst_RecordTreeEmulator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSavePaths> m_paths;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevice *m_device = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QVERIFY(initTestConfig());
+        loadEnglishTexts();
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        orvadex::emu::Options options;
+        options.devices = 1;
+        m_emu = std::make_unique<Emulator>(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = 1;
+        spec.zeroChannel = false;
+        m_emu->setSpec(0, spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+        m_db = std::make_unique<TestDatabase>();
+        m_paths = std::make_unique<TestSavePaths>();
+        delete ZKTreeModel::instance(); // the service locator makes the console's own
+        m_locator = std::make_unique<Model_ServiceLocator>();
+        m_locator->createBaseModels();
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Name = QStringLiteral("admin");
+        user->Type = qint8(ZKUser::SuperUser);
+        Model_ServiceLocator::setCurUser(user);
+        m_locator->createModels();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+        AppConfig::instance()->recordType.setValue(2); // MP4
+
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+        m_device = new ZKDevice;
+        m_device->Name = QStringLiteral("Recorder");
+        m_device->Address = QStringLiteral("127.0.0.1");
+        m_device->Port = m_emu->port(0);
+        m_device->User = QStringLiteral("admin");
+        m_device->Password = QStringLiteral("admin123");
+        m_device->ChannelNum = 1;
+        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);
+        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
+        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+        QCOMPARE(group->devices().first()->channels().size(), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_locator.reset();
+        m_paths.reset();
+        m_db.reset();
+        m_emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void recordedFilesAppearUnderTheirChannelAndDay()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->groups().first();
+        ZKGroupDevice *gd = group->devices().first();
+        ZKGroupChannel *channel = gd->channels().first();
+        ZKTreeModel *tree = ZKTreeModel::getInstance();
+        QCOMPARE(tree->rowCount(), 0);
+
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        ZKRecordScheModelManager *registry = engine->registry();
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
+        QVERIFY(strategy);
+        auto *week = new ZKLocalRecordStrategyTime;
+        week->StrategyID = strategy->ID;
+        week->NomalRecord.fill(true);
+        QVERIFY(registry->addTime(week));
+        groups->setCurrentRecordStrategy(strategy);
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        QTRY_COMPARE(info->rowCount(), 1);
+        QVERIFY(info->setData(info->index(0, 0), true, Qt::CheckStateRole));
+        info->setHeaderCheckState(info->computeHeaderCheckState());
+        info->startCheckedChannels();
+
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+
+        // The file the engine starts shows in the tree at once, under the channel's device.
+        auto copyOf = [&]() -> ZKGroupChannel * {
+            for (ZKGroup *g : tree->groups())
+                for (ZKGroupDevice *d : std::as_const(g->devices()))
+                    for (ZKGroupChannel *c : std::as_const(d->channels()))
+                        if (c->ID == channel->ID)
+                            return c;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(), 30000);
+        ZKGroupChannel *copy = copyOf();
+        const QModelIndex channelRow = tree->indexOfChannel(copy);
+        QCOMPARE(tree->data(channelRow).toString(), channel->Name);
+        QCOMPARE(tree->data(channelRow.parent()).toString(), gd->Name);
+        QCOMPARE(tree->data(channelRow.parent().parent()).toString(), QStringLiteral("Gate"));
+        QCOMPARE(copy->device(), m_device);
+        QCOMPARE(groups->data(groups->indexOfChannel(channel), ZKGroupsModel::LocalPlaybackRole).toInt(), 1);
+
+        QTest::qWait(5000);
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+
+        QList<ZKLocalRecordFileInfo *> files;
+        for (ZKLocalRecordFileInfo *f : Model_ServiceLocator::localRecordFileInfosMng()->fileInfos())
+            if (f->ChannelId == channel->ID)
+                files.append(f);
+        QVERIFY(!files.isEmpty());
+        QTRY_COMPARE(tree->recordFilesOfChannel(channel->ID).size(), files.size());
+        const QDate day = files.first()->StartTime.date();
+        QVERIFY(day.isValid());
+        const QList<QDate> days = tree->recordDaysOfChannel(copy);
+        QCOMPARE(days.size(), files.size());
+        QVERIFY(days.contains(day));
+
+        QVERIFY(tree->setData(channelRow, 2, ZKTreeModel::kCheckRole));
+        tree->loadAllWindowFiles(day);
+        QList<RecordFileItem *> *listed = tree->windowFiles(0);
+        QVERIFY(listed);
+        QVERIFY(!listed->isEmpty());
+        for (const RecordFileItem *item : std::as_const(*listed)) {
+            QVERIFY2(QFileInfo::exists(item->path), qPrintable(item->path));
+            QVERIFY(item->start < item->end);
+            // What the local player reads from the file itself.
+            QDateTime start, end;
+            QVERIFY2(ZKTreeModel::probeWithPlaySdk(m_device, item->path, &start, &end), qPrintable(item->path));
+            QVERIFY2(qAbs(start.secsTo(item->start)) <= 2, qPrintable(start.toString() + QLatin1Char(' ') + item->start.toString()));
+            QVERIFY2(qAbs(end.secsTo(item->end)) <= 2, qPrintable(end.toString() + QLatin1Char(' ') + item->end.toString()));
+        }
+        tree->computeTimeSpan();
+        QCOMPARE(tree->minStartTime(), listed->first()->start.time());
+        int count = 0;
+        char *block = ZKTreeModel::playFileArray(tree->channelFileList(copy), &count);
+        QCOMPARE(count, int(listed->size()));
+        QCOMPARE(QString::fromUtf8(block), listed->first()->path);
+        std::free(block);
+        tree->clearCheckedChannels();
+        tree->clearWindowFiles();
+        QCOMPARE(engine->previewCount(), 0);
+    }
+};
+
+QTEST_MAIN(tst_RecordTreeEmulator)
+#include "tst_recordtreeemulator.moc"
