@@ -159,6 +159,8 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
         QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 20000);
         QVERIFY(d->chineseUi);
     }
+    // The counts are stored together once the burst of login results is handled.
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
     {
         ZKDeviceTable table;
         const QList<ZKDevice *> rows = table.loadDevices();
