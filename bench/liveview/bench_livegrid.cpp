@@ -1,13 +1,23 @@
-// bench_livegrid [--seconds S] [--layouts 10,16] [--switches N]
+// bench_livegrid [--seconds S] [--panes 1,16,64] [--streams sub,main] [--switches N] [--test-pattern]
 //
-// Emulated devices of four channels each stream their sub-streams (352x288, 25 fps) into real
-// live panes of a shown grid: the panes start the previews through the device-access functions,
-// the frame events reach them on the GUI thread and they paint their newest picture. For a 4 x 4
-// and an 8 x 8 layout it prints CPU time per decoded frame, frames dropped, the median and 99th
-// percentile latency from the picture's time stamp to its arrival at the pane, and the share of
-// 25 fps reached. With 64 panes open it then switches layouts and prints the longest time the
-// GUI thread spent in one switch (target: below 100 ms).
+// Emulated devices of four channels each stream camera-like pictures (sub-streams 352x288 at
+// about 512 kbit/s, main streams 704x576 at about 2 Mbit/s, 25 fps) into real live panes of a
+// shown 1280x960 grid: the panes start the previews through the device-access functions, the
+// frame events reach them on the GUI thread and they paint their newest picture.
+//
+// Per row (stream kind x pane count) it prints the console's CPU per displayed frame (the
+// process's CPU minus that of the emulator's "emu-" threads), the emulator's own, and next to
+// them the reference measured in the same run on the emulator's very packets: a single-threaded
+// decode alone, and decode plus conversion to the pane's size. The ratio is the console's cost
+// over the reference's decode-plus-conversion; the goal is 1.3 or less with no dropped frame.
+// It also prints latency (picture time stamp to arrival at the pane), the share of 25 fps
+// reached and the resident memory added per open channel. With 64 sub-stream panes open it
+// switches layouts and prints the longest time the GUI thread spent in one switch. The last
+// line is "worst ratio: X.XX".
 
+#include "common/passwordcipher.h"
+#include "common/uitexttable.h"
+#include "db/zkdatabase.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -15,10 +25,12 @@
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
 #include "emulator.h"
+#include "emumedia.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "log/zklog.h"
 
 #include <play/zkplay.h>
 
@@ -26,9 +38,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "../common/eventloop.h"
+#include "../common/referencedecode.h"
+#include "../common/threadcpu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +63,12 @@ namespace {
 
 constexpr int kChannelsPerDevice = 4;
 constexpr int kFps = 25;
+
+struct Row
+{
+    bool mainStream = false;
+    int panes = 0;
+};
 
 // Watches the frame events a pane receives: latency from the shown picture's time stamp.
 class FrameWatch : public QObject
@@ -76,7 +98,7 @@ struct Fleet
     std::vector<std::unique_ptr<ZKGroupDevice>> groupDevices;
     QList<ZKGroupChannel *> channels;
 
-    bool start(int channelCount)
+    bool start(int channelCount, bool mainStream)
     {
         orvadex::emu::Options options;
         options.devices = (channelCount + kChannelsPerDevice - 1) / kChannelsPerDevice;
@@ -108,10 +130,11 @@ struct Fleet
                 auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), gd->ID, ushort(c), gd.get());
                 ch->ID = gd->ID + c + 1;
                 ch->setDevice(device.get());
-                ch->StreamType = 1;
+                ch->StreamType = mainStream ? 0 : 1;
                 gd->channels().append(ch);
                 channels.append(ch);
             }
+            store(*device, *gd);
             device->login();
             devices.push_back(std::move(device));
             groupDevices.push_back(std::move(gd));
@@ -122,6 +145,24 @@ struct Fleet
         for (ZKGroupChannel *c : channels)
             c->setLiveState(ZKGroupChannel::StateOnline, false);
         return std::all_of(devices.begin(), devices.end(), [](const auto &d) { return d->status() == ZKDevice::Online; });
+    }
+
+    // The device, its group device and channels as stored rows, so that what the console logs
+    // about them is stored like in the console.
+    static void store(const ZKDevice &device, ZKGroupDevice &gd)
+    {
+        ZKDatabase db;
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO TDevice(ID, Address, Port, User, Password, ChannelNum, Name, "
+                               "DeviceID, IDType, IsVirtualDevice, FactoryType, encode) "
+                               "VALUES(?, '127.0.0.1', ?, 'admin', '', ?, ?, '', 0, 0, 0, 0)"),
+                {device.ID, uint(device.Port), device.ChannelNum, device.Name}, "bench device");
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO TGroupDevice(ID, Name, DeviceID, GroupID, OrderNum) "
+                               "VALUES(?, ?, ?, NULL, 0)"),
+                {gd.ID, device.Name, device.ID}, "bench group device");
+        for (ZKGroupChannel *ch : gd.channels())
+            db.exec(QStringLiteral("INSERT OR REPLACE INTO TGroupChannel(ID, Name, GroupDeviceID, NO, StreamType, "
+                                   "StreamContent, StreamProtocol, OrderNum, VirtualChID) VALUES(?, ?, ?, ?, ?, 0, 0, 0, 0)"),
+                    {ch->ID, ch->Name, gd.ID, int(ch->NO), int(ch->StreamType)}, "bench channel");
     }
 
     void stop()
@@ -150,13 +191,42 @@ ZKPlayStatistics totals(const ZKVideoScreen &grid)
     return sum;
 }
 
-bool runLayout(int layoutIndex, double seconds, int switches)
+// The emulator's own wire frames of a channel's stream (the loop every session sends).
+std::vector<bench::Bytes> emulatorPackets(const Fleet &fleet, int channel, bool mainStream)
 {
+    const int device = channel / kChannelsPerDevice;
+    QString error;
+    auto loop = orvadex::emu::mediaLoop(fleet.emulator->spec(device).name, channel % kChannelsPerDevice,
+                                        mainStream ? orvadex::emu::StreamMain : orvadex::emu::StreamSub, &error);
+    if (!loop)
+        return {};
+    return loop->frames;
+}
+
+// Printed after the table.
+QString g_switchLine;
+
+struct RowResult
+{
+    bool ok = false;
+    double ratio = 0;
+    bool dropped = false;
+};
+
+RowResult runRow(const Row &row, double seconds, int switches)
+{
+    RowResult result;
+    const int layoutIndex = ZKVideoScreenLayoutManager::instance()->layoutIndexForPanes(row.panes);
     ZKVideoScreenLayout *layout = ZKVideoScreenLayoutManager::instance()->layout(layoutIndex);
     const int panes = layout->videoCount();
     Fleet fleet;
-    if (!fleet.start(panes))
-        return false;
+    if (!fleet.start(panes, row.mainStream))
+        return result;
+    // The loops are made before the baseline, so the memory figure is the console's alone.
+    for (int i = 0; i < panes; ++i)
+        emulatorPackets(fleet, i, row.mainStream);
+    const int64_t rssBefore = bench::residentBytes();
+
     ZKVideoScreen grid;
     grid.resize(1280, 960);
     grid.setLayout(*layout);
@@ -167,29 +237,30 @@ bool runLayout(int layoutIndex, double seconds, int switches)
         cell->previewVideo()->installEventFilter(&watch);
         if (!cell->previewVideo()->playRecord()) {
             std::fprintf(stderr, "pane %d did not start\n", i);
-            return false;
+            return result;
         }
     }
-    runEventLoopFor(1500); // warm-up: decoders open, cushions fill
+    runEventLoopFor(2500); // warm-up: decoders open, cushions fill
+    const QSize paneSize = grid.panes().value(0)->previewVideo()->videoScreen()->size();
 
     watch.measuring = true;
     const ZKPlayStatistics before = totals(grid);
+    const auto threadsBefore = bench::threadCpuByTid();
     const double cpuBefore = processCpuSeconds();
     runEventLoopFor(int(seconds * 1000));
     const double cpu = processCpuSeconds() - cpuBefore;
+    const auto threadsAfter = bench::threadCpuByTid();
     const ZKPlayStatistics after = totals(grid);
     watch.measuring = false;
+    const int64_t rssAfter = bench::residentBytes();
 
-    const uint64_t decoded = after.framesDecoded - before.framesDecoded;
+    const double emulatorCpu = bench::emulatorCpuSeconds(threadsBefore, threadsAfter);
+    const double consoleCpu = std::max(0.0, cpu - emulatorCpu);
+    const uint64_t shown = after.framesShown - before.framesShown;
     const uint64_t dropped = (after.framesDropped - before.framesDropped) + (after.framesRefused - before.framesRefused);
     const double expected = double(panes) * kFps * seconds;
-    std::printf("%6dx%-3d %6d  %8.1f  %9.3f  %7llu  %8.1f  %8.1f  %9.1f\n", layout->rows(), layout->columns(), panes,
-                double(decoded) / seconds, decoded ? cpu / double(decoded) * 1000 : 0.0,
-                static_cast<unsigned long long>(dropped), double(percentile(watch.latenciesUs, 0.5)) / 1000,
-                double(percentile(watch.latenciesUs, 0.99)) / 1000, expected > 0 ? 100.0 * double(decoded) / expected : 0);
-    std::fflush(stdout);
 
-    if (switches > 0 && panes >= 64) {
+    if (switches > 0 && panes >= 64 && !row.mainStream) {
         const int order[] = {10, 16, 14, 17, 1, 16, 4, 15};
         qint64 longest = 0, total = 0;
         for (int s = 0; s < switches; ++s) {
@@ -203,13 +274,35 @@ bool runLayout(int layoutIndex, double seconds, int switches)
             total += ms;
             runEventLoopFor(200);
         }
-        std::printf("layout switches with %d open panes: %d, longest %lld ms, mean %.1f ms (target < 100 ms)\n",
-                    grid.getOpenedVideoCount(), switches, static_cast<long long>(longest), double(total) / switches);
+        g_switchLine = QStringLiteral("layout switches with %1 open panes: %2, longest %3 ms, mean %4 ms (target < 100 ms)")
+                           .arg(grid.getOpenedVideoCount())
+                           .arg(switches)
+                           .arg(longest)
+                           .arg(double(total) / switches, 0, 'f', 1);
     }
     grid.stopAllPreview();
     QCoreApplication::sendPostedEvents();
+
+    // The reference, on the packets the emulator sent the first pane, at that pane's size.
+    const bench::ReferenceCost reference =
+        bench::referenceCost(emulatorPackets(fleet, 0, row.mainStream), paneSize.width(), paneSize.height());
     fleet.stop();
-    return true;
+
+    const double perFrame = shown ? consoleCpu / double(shown) : 0.0;
+    result.ratio = reference.withConvert > 0 ? perFrame / reference.withConvert : 0.0;
+    result.dropped = dropped != 0;
+    result.ok = shown > 0;
+    std::printf("%-4s %5d %9s  %6.1f  %7.3f  %7.3f  %7.3f  %7.3f  %5.2f  %7llu  %6.1f  %6.1f  %5.1f  %6.2f\n",
+                row.mainStream ? "main" : "sub", panes,
+                qPrintable(QStringLiteral("%1x%2").arg(paneSize.width()).arg(paneSize.height())),
+                double(shown) / seconds, perFrame * 1000, shown ? emulatorCpu / double(shown) * 1000 : 0.0,
+                reference.decodeOnly * 1000, reference.withConvert * 1000, result.ratio,
+                static_cast<unsigned long long>(dropped), double(percentile(watch.latenciesUs, 0.5)) / 1000,
+                double(percentile(watch.latenciesUs, 0.99)) / 1000,
+                expected > 0 ? 100.0 * double(shown) / expected : 0,
+                double(rssAfter - rssBefore) / panes / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    return result;
 }
 
 } // namespace
@@ -221,27 +314,60 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     double seconds = 6;
     int switches = 16;
-    std::vector<int> layouts{10, 16};
+    std::vector<int> paneCounts{1, 16, 64};
+    std::vector<bool> streams{false, true};
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--seconds"))
-            seconds = args[i + 1].toDouble();
-        else if (args[i] == QLatin1String("--switches"))
-            switches = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--layouts")) {
-            layouts.clear();
-            for (const QString &n : args[i + 1].split(QLatin1Char(',')))
-                layouts.push_back(n.toInt());
+    for (int i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == QLatin1String("--test-pattern")) {
+            orvadex::emu::setCameraLikeStreams(false);
+        } else if (args[i] == QLatin1String("--seconds") && hasValue) {
+            seconds = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--switches") && hasValue) {
+            switches = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--panes") && hasValue) {
+            paneCounts.clear();
+            for (const QString &n : args[++i].split(QLatin1Char(',')))
+                paneCounts.push_back(n.toInt());
+        } else if (args[i] == QLatin1String("--streams") && hasValue) {
+            streams.clear();
+            for (const QString &n : args[++i].split(QLatin1Char(',')))
+                streams.push_back(n == QLatin1String("main"));
         }
     }
+    // As in the console: the UI texts, a database of its own and the log writer's thread, so
+    // the panes and the devices' log entries take their usual paths.
+    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    QTemporaryDir dataDir;
+    const QString database = dataDir.filePath(QStringLiteral("bench.db"));
+    QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    PasswordCipher::setSecretKeyFile(dataDir.filePath(QStringLiteral("secret.key")));
+    ZKDatabase::setDatabaseFileName(database);
+    startLogWriter();
+
+    const bool cameraLike = orvadex::emu::cameraLikeStreams();
     if (QZKAdapterPreInit() != 0 || QZKAdapterInit(0, 1) != 0) {
         std::fprintf(stderr, "the device SDKs did not start\n");
         return 1;
     }
-    std::printf("layout      panes  frames/s  CPU ms/fr  dropped  p50 ms    p99 ms    %% of 25fps\n");
+    std::printf("pictures: %s\n", cameraLike ? "camera-like" : "test pattern");
+    std::printf("kind panes      pane   fps/s  con ms   emu ms  ref dec  ref d+c  ratio  dropped  p50 ms  p99 ms  %%25fps  MB/ch\n");
     bool ok = true;
-    for (int l : layouts)
-        ok = runLayout(l, seconds, switches) && ok;
+    double worst = 0;
+    bool anyDropped = false;
+    for (bool mainStream : streams)
+        for (int panes : paneCounts) {
+            const RowResult r = runRow(Row{mainStream, panes}, seconds, switches);
+            ok = r.ok && ok;
+            worst = std::max(worst, r.ratio);
+            anyDropped = anyDropped || r.dropped;
+        }
     QZKAdapterRelease();
+    stopLogWriter();
+    if (!g_switchLine.isEmpty())
+        std::printf("%s\n", qPrintable(g_switchLine));
+    std::printf("dropped frames: %s\n", anyDropped ? "yes" : "none");
+    std::printf("worst ratio: %.2f\n", worst);
     return ok ? 0 : 1;
 }

@@ -192,6 +192,7 @@ int main(int argc, char **argv)
         return 1;
     }
     int failures = 0;
+    qint64 firstWithDevices = -1, usualWithDevices = -1;
     for (const int deviceCount : {0, 256}) {
         QList<qint64> times, again;
         for (int run = 0; run < runs; ++run) {
@@ -219,6 +220,13 @@ int main(int argc, char **argv)
         if (!again.isEmpty())
             std::printf("%3d devices, started again: median %lld ms (%d runs)\n", deviceCount,
                         static_cast<long long>(median(again)), int(again.size()));
+        if (deviceCount > 0) {
+            firstWithDevices = median(times);
+            usualWithDevices = median(again);
+        }
     }
+    // The goal: both at most 1000 ms with 256 stored devices.
+    std::printf("start-up ms: first %lld, usual %lld\n", static_cast<long long>(firstWithDevices),
+                static_cast<long long>(usualWithDevices));
     return failures == 0 ? 0 : 1;
 }

@@ -116,6 +116,21 @@ bool FrameReader::push(const uint8_t *data, size_t size)
     if (failed())
         return false;
     while (size > 0) {
+        // A whole frame at the start of the input (the usual case: one frame per network
+        // message) goes from the input to its payload in one copy, not through the buffer.
+        if (m_buffer.empty() && size >= kFrameHeaderSize) {
+            FrameHeader header;
+            if (parseHeader(data, size, header) == ParseStatus::Ok && size - kFrameHeaderSize >= header.payloadSize) {
+                Frame frame;
+                frame.header = header;
+                frame.payload.assign(data + kFrameHeaderSize, data + kFrameHeaderSize + header.payloadSize);
+                m_ready.push_back(std::move(frame));
+                m_status = ParseStatus::Ok;
+                data += kFrameHeaderSize + header.payloadSize;
+                size -= kFrameHeaderSize + header.payloadSize;
+                continue;
+            }
+        }
         // Take only what the current frame still needs, so the buffer stays one frame long.
         size_t want = kFrameHeaderSize;
         FrameHeader header;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,6 +55,35 @@ int64_t nowUs()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+uint32_t hash32(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+// Smooth noise in 0..1 with features about `cell` pixels apart.
+float valueNoise(int x, int y, int cell, uint32_t seed)
+{
+    const int cx = x / cell, cy = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    auto at = [seed](int gx, int gy) {
+        return float(hash32(uint32_t(gx) * 73856093U ^ uint32_t(gy) * 19349663U ^ seed) & 0xffff) / 65535.0f;
+    };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float top = at(cx, cy) + (at(cx + 1, cy) - at(cx, cy)) * sx;
+    const float bottom = at(cx, cy + 1) + (at(cx + 1, cy + 1) - at(cx, cy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+uint8_t clampByte(int v)
+{
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
 std::string avError(int code)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -72,6 +102,9 @@ struct TestPatternGenerator::Private
     int64_t pictureIndex = 0;
     uint32_t sequence = 0;
     std::string error;
+    // The camera scene's still background, made once; the noise generator's state.
+    std::vector<uint8_t> sceneY, sceneU, sceneV;
+    uint32_t noiseState = 0x9e3779b9U;
 
     ~Private()
     {
@@ -85,8 +118,109 @@ struct TestPatternGenerator::Private
         return options.startTimeUs + index * 1000000 / options.fps;
     }
 
+    uint32_t nextNoise()
+    {
+        uint32_t x = noiseState;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return noiseState = x;
+    }
+
+    // A street-like view: large soft shapes, finer texture and a few sharp-edged blocks with
+    // "windows", in muted colours.
+    void makeScene()
+    {
+        const int w = options.width, h = options.height;
+        const uint32_t seed = hash32(uint32_t(std::hash<std::string>{}(options.label)));
+        sceneY.resize(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float v = 0.45f * valueNoise(x, y, std::max(8, w / 6), seed) + 0.3f * valueNoise(x, y, 24, seed + 1)
+                          + 0.15f * valueNoise(x, y, 6, seed + 2) + 0.1f * valueNoise(x, y, 2, seed + 3);
+                sceneY[size_t(y) * w + x] = clampByte(int(30 + v * 190));
+            }
+        // Buildings in the upper half, their windows a regular grid of darker or lit cells.
+        for (int b = 0; b < 6; ++b) {
+            const uint32_t r = hash32(seed + 100 + uint32_t(b));
+            const int bw = w / 10 + int(r % uint32_t(w / 6)), bh = h / 5 + int((r >> 8) % uint32_t(h / 4));
+            const int bx = int((r >> 16) % uint32_t(w - bw)), by = h / 10 + int((r >> 4) % uint32_t(h / 8));
+            const int base = 70 + int((r >> 24) % 100);
+            for (int y = by; y < by + bh && y < h; ++y)
+                for (int x = bx; x < bx + bw && x < w; ++x) {
+                    const bool window = ((x - bx) % 12 > 3) && ((y - by) % 14 > 5);
+                    const int lit = (hash32(uint32_t((x - bx) / 12) * 31 + uint32_t((y - by) / 14) + r) & 3) == 0 ? 90 : -35;
+                    sceneY[size_t(y) * w + x] = clampByte(base + (window ? lit : 0) + int(sceneY[size_t(y) * w + x] / 8));
+                }
+        }
+        const int cw = w / 2, ch = h / 2;
+        sceneU.resize(size_t(cw) * ch);
+        sceneV.resize(size_t(cw) * ch);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                sceneU[size_t(y) * cw + x] = clampByte(int(112 + 32 * valueNoise(x, y, std::max(4, cw / 5), seed + 7)));
+                sceneV[size_t(y) * cw + x] = clampByte(int(112 + 32 * valueNoise(x, y, std::max(4, cw / 5), seed + 9)));
+            }
+    }
+
+    void paintCamera(int64_t index)
+    {
+        const int w = options.width, h = options.height;
+        if (sceneY.empty())
+            makeScene();
+        for (int y = 0; y < h; ++y) {
+            uint8_t *row = frame->data[0] + y * frame->linesize[0];
+            const uint8_t *src = sceneY.data() + size_t(y) * w;
+            // Sensor noise: a few levels up or down on every pixel, new in every picture.
+            for (int x = 0; x < w; x += 4) {
+                const uint32_t n = nextNoise();
+                for (int k = 0; k < 4 && x + k < w; ++k)
+                    row[x + k] = clampByte(int(src[x + k]) + int((n >> (8 * k)) & 7) - 3);
+            }
+        }
+        for (int y = 0; y < h / 2; ++y) {
+            uint8_t *u = frame->data[1] + y * frame->linesize[1];
+            uint8_t *v = frame->data[2] + y * frame->linesize[2];
+            const uint8_t *su = sceneU.data() + size_t(y) * (w / 2), *sv = sceneV.data() + size_t(y) * (w / 2);
+            for (int x = 0; x < w / 2; ++x) {
+                const uint32_t n = nextNoise();
+                u[x] = clampByte(int(su[x]) + int(n & 3) - 1);
+                v[x] = clampByte(int(sv[x]) + int((n >> 8) & 3) - 1);
+            }
+        }
+        // People and cars: textured blocks crossing the lower half at their own speeds.
+        for (int o = 0; o < 4; ++o) {
+            const int ow = w / (6 + 2 * o), oh = h / (5 + o);
+            const int span = w + ow;
+            const int ox = int((index * (3 + 2 * o) + o * w / 3) % span) - ow;
+            const int oy = h / 2 + (o * h / 9) % std::max(1, h / 2 - oh);
+            const int shade = 40 + 45 * o;
+            for (int y = std::max(0, oy); y < oy + oh && y < h; ++y) {
+                uint8_t *row = frame->data[0] + y * frame->linesize[0];
+                for (int x = std::max(0, ox); x < ox + ow && x < w; ++x)
+                    row[x] = clampByte(shade + int(hash32(uint32_t((x - ox) / 3) * 977U + uint32_t((y - oy) / 3) + uint32_t(o)) & 31));
+            }
+            for (int y = std::max(0, oy / 2); y < (oy + oh) / 2 && y < h / 2; ++y) {
+                uint8_t *u = frame->data[1] + y * frame->linesize[1];
+                uint8_t *v = frame->data[2] + y * frame->linesize[2];
+                for (int x = std::max(0, ox / 2); x < (ox + ow) / 2 && x < w / 2; ++x) {
+                    u[x] = uint8_t(90 + 30 * o);
+                    v[x] = uint8_t(170 - 25 * o);
+                }
+            }
+        }
+        const int scale = std::max(1, h / 144);
+        drawText(frame, 8, 8, scale, options.label);
+        if (options.burnClock)
+            drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
+    }
+
     void paint(int64_t index)
     {
+        if (options.content == PictureContent::Camera) {
+            paintCamera(index);
+            return;
+        }
         const int w = options.width, h = options.height;
         static const uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16},
                                            {145, 54, 34},   {106, 202, 222}, {81, 90, 240},
@@ -124,6 +258,13 @@ struct TestPatternGenerator::Private
 
 TestPatternGenerator::TestPatternGenerator(std::unique_ptr<Private> p) : d(std::move(p)) {}
 TestPatternGenerator::~TestPatternGenerator() = default;
+
+int cameraBitRate(int width, int height)
+{
+    // 2 Mbit/s at 704 x 576, 512 kbit/s at 352 x 288: proportional to the area, rounded.
+    const int64_t area = int64_t(width) * height;
+    return int(std::max<int64_t>(128000, area * 2000000 / (704 * 576) / 1000 * 1000));
+}
 
 Codec TestPatternGenerator::preferredCodec()
 {
@@ -190,11 +331,22 @@ std::unique_ptr<TestPatternGenerator> TestPatternGenerator::create(const Generat
     // The encoder's progress and summary lines would flood the log of an emulator with many
     // channels; its errors still show.
     c->log_level_offset = AV_LOG_DEBUG - AV_LOG_INFO;
+    const bool camera = d->options.content == PictureContent::Camera;
     c->bit_rate = d->options.bitRate > 0 ? d->options.bitRate
+                  : camera               ? cameraBitRate(in.width, in.height)
                                          : std::max<int64_t>(200000, int64_t(in.width) * in.height * 3);
+    if (camera) {
+        // As cameras stream: a capped rate with a one-second buffer.
+        c->rc_max_rate = c->bit_rate;
+        c->rc_buffer_size = int(c->bit_rate);
+    }
     if (d->options.codec == Codec::H264) {
-        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        // Cameras send Main profile with CABAC and the deblocking filter, no B-pictures; the
+        // cheap pattern keeps the fastest settings.
+        av_opt_set(c->priv_data, "preset", camera ? "veryfast" : "ultrafast", 0);
         av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+        if (camera)
+            av_opt_set(c->priv_data, "profile", "main", 0);
         av_opt_set(c->priv_data, "repeat-headers", "1", 0);
     }
     int rc = avcodec_open2(c, codec, nullptr);

@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
-// Encodes a moving test picture (colour bars, a sliding block, the channel label and the
-// stream's clock) into wire frames. Used by the device emulator for live, playback and download
+// Encodes a moving test picture into wire frames: either the cheap pattern (colour bars, a
+// sliding block) or a camera-like scene (a textured view, moving objects, sensor noise, encoded
+// the way cameras do), each with the channel label and the stream's clock. Used by the device emulator for live, playback and download
 // streams, and by tests and benchmarks of the play SDK.
 namespace orvadex::media {
+
+enum class PictureContent
+{
+    Pattern, // flat bars and a block: very cheap to encode and to decode
+    Camera,  // texture, motion and sensor noise at a camera's bit rate: costs what a camera's does
+};
 
 struct GeneratorOptions
 {
@@ -23,7 +30,12 @@ struct GeneratorOptions
     int keyFrameInterval = 0;    // frames between key frames; 0: two seconds
     int bitRate = 0;             // bits per second; 0: chosen by picture size
     bool burnClock = true;       // the pictures' time under the label; off for looped pictures
+    PictureContent content = PictureContent::Pattern;
 };
+
+// Bit rate a camera uses for a picture of that size: about 2 Mbit/s for D1 main streams,
+// 512 kbit/s for CIF sub-streams.
+int cameraBitRate(int width, int height);
 
 class TestPatternGenerator
 {

@@ -129,10 +129,14 @@ void NetSession::run()
     }
     FrameReader reader;
     if (login(reader)) {
+        // The console reads the device information first thing after a login: it is read here,
+        // so the login is reported with it at hand and no other thread waits for the round trip.
+        readDeviceInfo(reader);
         m_loggedIn = true;
         reportStatus(ZKNET_LOGGED_IN);
         readLoop(reader);
         m_loggedIn = false;
+        takeLoginDeviceInfo(); // what was read with this login is no answer for the next
         failPending(QStringLiteral("connection lost"));
         streamsLost();
         reportStatus(ZKNET_CONNECTION_LOST);
@@ -140,6 +144,47 @@ void NetSession::run()
     std::lock_guard lock(m_writeMutex);
     m_link.reset();
     closeSocket(m_fd);
+}
+
+QByteArray NetSession::takeLoginDeviceInfo()
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    return std::exchange(m_loginDeviceInfo, {});
+}
+
+bool NetSession::readDeviceInfo(FrameReader &reader)
+{
+    uint32_t id;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_nextRequest++;
+    }
+    if (!sendFrame(Msg::GetDevInfo, 0, id, {}))
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_params.timeoutMs);
+    while (!m_stopping) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return true; // no answer in time: the console asks again itself
+        Frame f;
+        const auto rc = reader.read(*m_link, int(left), &f);
+        if (rc == FrameReader::Result::Timeout)
+            return true;
+        if (rc != FrameReader::Result::Frame)
+            return false;
+        if ((f.header.flags & FlagReply) && f.header.requestId == id) {
+            Reply r;
+            r.ok = parseReplyStatus(f.payload, &r.status, &r.payload);
+            if (r.ok && r.status == StatusOk) {
+                std::lock_guard lock(m_fingerprintMutex);
+                m_loginDeviceInfo = r.payload;
+            }
+            return true;
+        }
+        dispatch(f);
+    }
+    return false;
 }
 
 bool NetSession::login(FrameReader &reader)

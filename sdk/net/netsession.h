@@ -60,6 +60,9 @@ public:
     int timeoutMs() const { return m_params.timeoutMs; }
     // The fingerprint of the certificate the device showed (empty before the handshake).
     QByteArray peerFingerprint() const;
+    // The device-information answer read right after the login, before the login was
+    // reported; handed out once (empty when there was none or it was taken).
+    QByteArray takeLoginDeviceInfo();
 
     // Sends a request and waits for its reply; the reply's first word is its status.
     Reply request(proto::Msg type, const QByteArray &payload, int timeoutMs = -1);
@@ -107,6 +110,9 @@ private:
     void dispatchStream(proto::Frame &frame);
     void streamsLost();
     bool login(proto::FrameReader &reader);
+    // Asks for the device information on the session thread and keeps the answer; frames
+    // arriving meanwhile are dispatched as usual. False when the connection failed.
+    bool readDeviceInfo(proto::FrameReader &reader);
     void readLoop(proto::FrameReader &reader);
     void dispatch(proto::Frame &frame);
     void failPending(const QString &why);
@@ -118,6 +124,7 @@ private:
     std::unique_ptr<proto::TlsLink> m_link; // set and cleared by the session thread under m_writeMutex
     mutable std::mutex m_fingerprintMutex;
     QByteArray m_peerFingerprint;
+    QByteArray m_loginDeviceInfo; // guarded by m_fingerprintMutex
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_loggedIn{false};

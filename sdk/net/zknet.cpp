@@ -395,11 +395,16 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
     auto ns = session(login);
     if (!ns)
         return 0;
-    const Reply r = ns->request(Msg::GetDevInfo, {});
-    if (!replyOk(r))
-        return 0;
+    // The answer read with the login serves the first call; later calls ask the device.
+    QByteArray answer = ns->loggedIn() ? ns->takeLoginDeviceInfo() : QByteArray();
+    if (answer.isEmpty()) {
+        const Reply r = ns->request(Msg::GetDevInfo, {});
+        if (!replyOk(r))
+            return 0;
+        answer = r.payload;
+    }
     QByteArray info;
-    if (!parseDeviceInfoAnswer(r.payload, &info)) {
+    if (!parseDeviceInfoAnswer(answer, &info)) {
         setError(QStringLiteral("device-information record of wrong size"));
         return 0;
     }

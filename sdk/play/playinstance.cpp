@@ -82,12 +82,16 @@ double speedOfMode(int mode)
 
 // OSD texts are burnt in with the small built-in font, so no font machinery is needed on
 // library threads.
-void drawOsd(uint8_t *pixels, int width, int height, const std::map<int, ZKPlayOsdText> &osd)
+// Positions are in picture pixels; a picture converted to another size gets them scaled.
+void drawOsd(uint8_t *pixels, int width, int height, const std::map<int, ZKPlayOsdText> &osd, int pictureWidth,
+             int pictureHeight)
 {
     const int scale = std::max(1, height / 288);
     for (const auto &entry : osd) {
         const ZKPlayOsdText &text = entry.second;
-        media::drawTextRgb32(pixels, width * 4, width, height, text.x, text.y, scale,
+        const int x = pictureWidth > 0 ? int(int64_t(text.x) * width / pictureWidth) : text.x;
+        const int y = pictureHeight > 0 ? int(int64_t(text.y) * height / pictureHeight) : text.y;
+        media::drawTextRgb32(pixels, width * 4, width, height, x, y, scale,
                              std::string(text.text, strnlen(text.text, sizeof text.text)), text.color & 0xFFFFFF);
     }
 }
@@ -853,22 +857,29 @@ void PlayInstance::deliverPicture()
         av_frame_free(&picture);
         return;
     }
+    // The size the receiver shows the picture at, converted to in the same step. The buffer
+    // is of that size, so it is honoured whatever the flags say.
+    int outW = w, outH = h;
+    if (buffer.width > 0 && buffer.height > 0) {
+        outW = buffer.width;
+        outH = buffer.height;
+    }
     // Convert the picture held: a repaint runs on the caller's thread while the worker's
     // decoder may have moved on.
     bool ok = false;
     {
         std::lock_guard sws(m_swsMutex);
-        ok = frameToRgb32(picture, buffer.pixels, w * 4, view, &m_sws);
+        ok = frameToRgb32(picture, buffer.pixels, outW * 4, view, &m_sws, outW, outH);
     }
     av_frame_free(&picture);
     if (!ok)
-        std::memset(buffer.pixels, 0, size_t(w) * size_t(h) * 4);
-    drawOsd(buffer.pixels, w, h, osd);
+        std::memset(buffer.pixels, 0, size_t(outW) * size_t(outH) * 4);
+    drawOsd(buffer.pixels, outW, outH, osd, w, h);
     if (drawCb) {
-        QImage image(buffer.pixels, w, h, w * 4, QImage::Format_RGB32);
+        QImage image(buffer.pixels, outW, outH, outW * 4, QImage::Format_RGB32);
         {
             QPainter painter(&image);
-            drawCb(&painter, w, h, drawUser, view.left, view.top);
+            drawCb(&painter, outW, outH, drawUser, int(int64_t(view.left) * outW / w), int(int64_t(view.top) * outH / h));
         }
     }
     frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);

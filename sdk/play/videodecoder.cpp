@@ -124,7 +124,7 @@ AVFrame *VideoDecoder::pictureRef() const
 }
 
 bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea &area,
-                  SwsContext **cache)
+                  SwsContext **cache, int outWidth, int outHeight)
 {
     if (!p || p->width <= 0 || p->height <= 0)
         return false;
@@ -150,7 +150,11 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
     }
     SwsContext *local = nullptr;
     SwsContext **ctx = cache ? cache : &local;
-    *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, p->width, p->height, AV_PIX_FMT_BGRA,
+    if (outWidth <= 0 || outHeight <= 0) {
+        outWidth = p->width;
+        outHeight = p->height;
+    }
+    *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, outWidth, outHeight, AV_PIX_FMT_BGRA,
                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!*ctx)
         return false;

@@ -50,10 +50,11 @@ private:
     std::string m_error;
 };
 
-// RGB32 of a decoded picture: the view area of it, scaled to the full picture size. The
-// conversion context is kept in *cache between calls (free it with freeConversion).
+// RGB32 of a decoded picture: the view area of it, scaled to outWidth x outHeight (0: the full
+// picture size) in one step. The conversion context is kept in *cache between calls (free it
+// with freeConversion).
 bool frameToRgb32(const AVFrame *frame, uint8_t *pixels, int stride, const ViewArea &area = {},
-                  SwsContext **cache = nullptr);
+                  SwsContext **cache = nullptr, int outWidth = 0, int outHeight = 0);
 void freeConversion(SwsContext **cache);
 
 } // namespace orvadex::play

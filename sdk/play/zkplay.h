@@ -75,10 +75,15 @@ typedef uintptr_t ZKPlayWindow;
 
 typedef int (*ZKPlayMessageCallback)(int code, void *context);
 
-/* Where the library writes one picture: width * 4 bytes per row, RGB32 (0xffRRGGBB words). */
+/* Where the library writes one picture: width * 4 bytes per row, RGB32 (0xffRRGGBB words).
+ * The library hands the structure zeroed. A receiver that shows the picture at another size
+ * sets width and height to that size and gives a buffer of it: the picture is converted
+ * straight to it (a receiver that saves snapshots from the pictures leaves them at 0). */
 typedef struct ZKPlayFrameBuffer {
     uint8_t *pixels;
     void *token;
+    int width;
+    int height;
 } ZKPlayFrameBuffer;
 
 /* Asks the receiver for a picture buffer; 0 and a filled buffer to take the picture, anything

@@ -38,7 +38,9 @@ constexpr int kMaxReadAtOnce = 1024 * 1024;
 
 int msLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up: a wait cut to whole milliseconds would poll with a zero timeout, again and
+    // again, through the last millisecond before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : int(left);
 }
 

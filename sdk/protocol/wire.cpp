@@ -38,19 +38,47 @@ QByteArray encodeFrame(FrameHeader h, const QByteArray &payload)
     return encodeHeader(h) + payload;
 }
 
+void FrameDecoder::feed(const QByteArray &bytes)
+{
+    if (m_pos > 0 && m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    }
+    m_buffer.append(bytes); // shares the bytes when nothing is buffered
+}
+
+void FrameDecoder::compact()
+{
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+}
+
 std::optional<Frame> FrameDecoder::next()
 {
-    if (m_failed || m_buffer.size() < kHeaderSize)
+    // Frames are read at an offset: the bytes after a frame are moved once, when the decoder
+    // waits for more, instead of after every frame of a large read.
+    const qsizetype available = m_buffer.size() - m_pos;
+    if (m_failed || available < qsizetype(kHeaderSize)) {
+        compact();
         return std::nullopt;
-    const auto h = decodeHeader(m_buffer.left(kHeaderSize), m_max);
+    }
+    const auto h = decodeHeader(QByteArray::fromRawData(m_buffer.constData() + m_pos, kHeaderSize), m_max);
     if (!h) {
         m_failed = true;
         return std::nullopt;
     }
-    if (qsizetype(m_buffer.size()) < qsizetype(kHeaderSize) + qsizetype(h->length))
+    if (available < qsizetype(kHeaderSize) + qsizetype(h->length)) {
+        compact();
         return std::nullopt;
-    Frame f{*h, m_buffer.mid(kHeaderSize, qsizetype(h->length))};
-    m_buffer.remove(0, kHeaderSize + qsizetype(h->length));
+    }
+    Frame f{*h, QByteArray(m_buffer.constData() + m_pos + kHeaderSize, qsizetype(h->length))};
+    m_pos += kHeaderSize + qsizetype(h->length);
+    if (m_pos == m_buffer.size()) {
+        m_buffer.clear();
+        m_pos = 0;
+    }
     return f;
 }
 

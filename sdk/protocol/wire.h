@@ -119,13 +119,16 @@ class FrameDecoder
 {
 public:
     explicit FrameDecoder(uint32_t maxPayload = kMaxPayload) : m_max(maxPayload) {}
-    void feed(const QByteArray &bytes) { m_buffer.append(bytes); }
+    void feed(const QByteArray &bytes);
     // Next frame when one is complete; sets failed() on a malformed header.
     std::optional<Frame> next();
     bool failed() const { return m_failed; }
 
 private:
+    void compact();
+
     QByteArray m_buffer;
+    qsizetype m_pos = 0; // start of the first frame not yet taken
     uint32_t m_max;
     bool m_failed = false;
 };

@@ -229,6 +229,13 @@ int ZKDeviceTable::updateDevice(ZKDevice *d)
     return Done;
 }
 
+bool ZKDeviceTable::storeChannelCount(qint64 deviceId, unsigned channels)
+{
+    return exec(QStringLiteral("UPDATE TDevice SET ChannelNum = ? WHERE ID = ?"), {channels, deviceId},
+                "storeChannelCount")
+           && query.numRowsAffected() > 0;
+}
+
 int ZKDeviceTable::renameDevice(ZKDevice *d, const QString &name)
 {
     if (!d || !exec(QStringLiteral("UPDATE TDevice SET Name = ? WHERE ID = ?"), {name, d->ID}, "renameDevice"))

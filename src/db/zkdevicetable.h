@@ -24,6 +24,8 @@ public:
     int addDevice(ZKDevice *device);
     int updateDevice(ZKDevice *device);
     int renameDevice(ZKDevice *device, const QString &name);
+    // Only the channel count of a stored device, as a login reports it.
+    bool storeChannelCount(qint64 deviceId, unsigned channels);
     bool deleteDevice(ZKDevice *device);
     QList<ZKDevice *> loadDevices();
     QList<ZKDevice *> loadUnencodedDevices();

@@ -75,6 +75,22 @@ VideoScreen::VideoScreen(QWidget *parent) : QWidget(parent), m_logo(logoEdition(
     setMouseTracking(false);
 }
 
+VideoScreen::~VideoScreen()
+{
+    FrameTargets::remove(parent());
+}
+
+void VideoScreen::publishTarget()
+{
+    FrameTargets::set(parent(), size() * devicePixelRatio(), m_trueAspect);
+}
+
+void VideoScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    publishTarget();
+}
+
 void VideoScreen::bind(QZKFactory *handle, PlayContext *record)
 {
     m_handle = handle;
@@ -110,6 +126,7 @@ void VideoScreen::showPicture(const QImage &picture)
 void VideoScreen::setTrueAspect(bool on)
 {
     m_trueAspect = on;
+    publishTarget();
     update();
 }
 
@@ -117,8 +134,12 @@ QRect VideoScreen::pictureRect() const
 {
     if (!m_trueAspect || m_picture.isNull())
         return rect();
-    QSize s = m_picture.size();
-    s.scale(size(), Qt::KeepAspectRatio);
+    QSize s = (QSizeF(m_picture.size()) / devicePixelRatio()).toSize();
+    // A picture the player already fitted to the pane is drawn as it is, not scaled by a pixel.
+    const bool fitted = s.width() <= width() && s.height() <= height()
+                        && (s.width() >= width() - 1 || s.height() >= height() - 1);
+    if (!fitted)
+        s.scale(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
 }
 

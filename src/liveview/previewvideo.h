@@ -65,10 +65,16 @@ public:
     // Where the picture is drawn inside the surface.
     QRect pictureRect() const;
 
+    ~VideoScreen() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Pictures for the pane (the parent receives the frames) come at the size drawn.
+    void publishTarget();
+
     QZKFactory *m_handle = nullptr;
     PlayContext *m_record = nullptr;
     bool m_bound = false;

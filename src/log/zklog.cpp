@@ -71,7 +71,7 @@ ZKLog::ZKLog()
 {
     qRegisterMetaType<ZKLogStruct *>();
     if (ZKLogWriter *writer = ZKLogWriter::instance())
-        connect(this, &ZKLog::writeLog, writer, &ZKLogWriter::writeLogs);
+        connect(this, &ZKLog::writeLog, writer, &ZKLogWriter::post, Qt::DirectConnection);
 }
 
 ZKLog *ZKLog::instance()

@@ -8,8 +8,8 @@ class ZKGroupChannel;
 class ZKGroupDevice;
 class ZKLogStruct;
 
-// Hands new log entries to the log writer: a queued signal when the writer runs on its own
-// thread, a direct call (which only queues) before that.
+// Hands new log entries to the log writer from any thread: they wait in the writer's inbox, so
+// none is lost in an event queue when the writer's thread ends.
 class ZKLog : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
@@ -15,6 +16,17 @@ std::atomic<ZKLogWriter *> g_writer{nullptr};
 std::atomic<bool> g_writerGone{false};
 QMutex g_threadMutex;
 QThread *g_thread = nullptr;
+
+// When the application object ends, whatever the process-wide writer still holds is stored:
+// a writer whose thread never started (tools, benchmarks) or one nobody stopped would
+// otherwise drop its queue with the process.
+void storeAtApplicationEnd()
+{
+    ZKLogWriter::stopThread();
+    QMutexLocker lock(&g_threadMutex);
+    if (ZKLogWriter *writer = g_writer.load(); writer && writer->thread() == QThread::currentThread())
+        writer->storeAllAndClose();
+}
 } // namespace
 
 ZKLogWriter::ZKLogWriter(QObject *parent)
@@ -27,6 +39,7 @@ ZKLogWriter::~ZKLogWriter()
     ZKLogWriter *self = this;
     if (g_writer.compare_exchange_strong(self, nullptr))
         g_writerGone = true;
+    takePosted();
     if (!m_queue.isEmpty())
         qWarning("log writer: %d entries were never stored", int(m_queue.size()));
     qDeleteAll(m_queue);
@@ -44,6 +57,7 @@ ZKLogWriter *ZKLogWriter::instance()
         delete created;
         return expected;
     }
+    qAddPostRoutine(storeAtApplicationEnd);
     return created;
 }
 
@@ -56,7 +70,6 @@ void ZKLogWriter::startThread()
     g_thread = new QThread;
     g_thread->setObjectName(QStringLiteral("ZKLogWriter"));
     connect(g_thread, &QThread::started, writer, &ZKLogWriter::doWork);
-    connect(g_thread, &QThread::finished, writer, &QObject::deleteLater);
     writer->moveToThread(g_thread);
     g_thread->start(QThread::InheritPriority);
 }
@@ -66,12 +79,24 @@ void ZKLogWriter::stopThread()
     QMutexLocker lock(&g_threadMutex);
     if (!g_thread)
         return;
-    if (ZKLogWriter *writer = g_writer.load())
-        QMetaObject::invokeMethod(writer, &ZKLogWriter::wmQuit, Qt::BlockingQueuedConnection);
+    ZKLogWriter *writer = g_writer.load();
+    if (writer) {
+        // The last pass, then the writer comes back to this thread: entries posted from other
+        // threads after that pass are still stored below, not lost with the thread.
+        QThread *home = QThread::currentThread();
+        QMetaObject::invokeMethod(writer, [writer, home] {
+            writer->wmQuit();
+            writer->moveToThread(home);
+        }, Qt::BlockingQueuedConnection);
+    }
     g_thread->quit();
     g_thread->wait();
     delete g_thread;
     g_thread = nullptr;
+    if (writer) {
+        writer->storeAllAndClose();
+        delete writer;
+    }
 }
 
 void ZKLogWriter::releaseUnstarted()
@@ -82,10 +107,68 @@ void ZKLogWriter::releaseUnstarted()
     g_writerGone = true;
 }
 
+bool ZKLogWriter::post(ZKLogStruct *record)
+{
+    if (!record)
+        return false;
+    {
+        QMutexLocker lock(&m_postedMutex);
+        if (m_closed) {
+            lock.unlock();
+            qWarning("log writer: an entry logged after the writer closed is dropped");
+            delete record;
+            return false;
+        }
+        m_posted.append(record);
+    }
+    if (record->flushNow)
+        QMetaObject::invokeMethod(this, &ZKLogWriter::flushPosted, Qt::AutoConnection);
+    return true;
+}
+
+void ZKLogWriter::flushPosted()
+{
+    writePass();
+    emit wrLogComplete();
+}
+
+void ZKLogWriter::takePosted()
+{
+    QMutexLocker lock(&m_postedMutex);
+    m_queue.append(m_posted);
+    m_posted.clear();
+}
+
+int ZKLogWriter::queuedCount() const
+{
+    QMutexLocker lock(&m_postedMutex);
+    return int(m_queue.size() + m_posted.size());
+}
+
+int ZKLogWriter::storeAllAndClose(int waitMs)
+{
+    {
+        QMutexLocker lock(&m_postedMutex);
+        m_closed = true;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    writePass();
+    // A busy database (a reader still open) is waited out; an entry whose statement keeps
+    // failing is given up after its tries like at any pass.
+    while (!m_queue.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        writePass();
+    }
+    if (!m_queue.isEmpty())
+        qWarning("log writer: %d entries could not be stored before the end", int(m_queue.size()));
+    return int(m_queue.size());
+}
+
 void ZKLogWriter::writeLogs(ZKLogStruct *record)
 {
     if (!record)
         return;
+    takePosted();
     m_queue.append(record);
     if (record->flushNow) {
         writePass();
@@ -121,6 +204,7 @@ void ZKLogWriter::writePass()
     // Entries go in the order they came. A busy database ends the pass, so nothing queued
     // later can overtake the entry that has to wait.
     enum Outcome { Stored, Retry, GiveUp };
+    takePosted();
     QList<ZKLogStruct *> kept;
     qsizetype next = 0;
     bool waiting = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 
 #include <functional>
@@ -44,14 +45,26 @@ public:
     // Moves the process-wide writer to a new thread of its own and starts its passes; does
     // nothing when it already runs. Entries queued before are stored by its first pass.
     static void startThread();
-    // Runs the last pass (the caller waits for it), ends the writer's thread and destroys the
-    // writer. Entries logged afterwards are dropped.
+    // Runs the last pass (the caller waits for it), ends the writer's thread, stores whatever
+    // reached the writer meanwhile and destroys the writer. Entries logged afterwards are dropped.
     static void stopThread();
-    // At process end: destroys a writer whose thread never started, with whatever it queued.
+    // At process end: destroys a writer whose thread never started. What it queued was stored
+    // when the application object ended.
     static void releaseUnstarted();
 
+    // How long the last store at shut-down keeps trying while the database is busy.
+    static constexpr int kFinalStoreWaitMs = 10000;
+
+    // Takes an entry over from any thread; it is stored by the writer's next pass (at once for
+    // an entry flagged flushNow). False once the writer has closed: the entry is deleted.
+    bool post(ZKLogStruct *record);
+    // Stores everything queued and posted, waiting out a busy database for up to waitMs, and
+    // closes the writer to later posts. Only on the writer's thread or once that has ended.
+    // Returns the entries still not stored (each reported).
+    int storeAllAndClose(int waitMs = kFinalStoreWaitMs);
+
     // Entries still waiting; read it only on the writer's thread or while it is stopped.
-    int queuedCount() const { return int(m_queue.size()); }
+    int queuedCount() const;
     int timerId() const { return m_timerId; }
     // Without a factory each entry is its own transaction.
     void setWriteBatch(ZKLogWriteBatchFactory factory) { m_batchFactory = std::move(factory); }
@@ -67,12 +80,20 @@ public slots:
     void wmQuit();
     // One write pass; public so tests and the benchmark can run it without waiting.
     void writePass();
+    // Stores what was posted, then reports wrLogComplete().
+    void flushPosted();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void takePosted();
+
     QList<ZKLogStruct *> m_queue;
+    // Entries posted from other threads, taken into the queue at the start of each pass.
+    mutable QMutex m_postedMutex;
+    QList<ZKLogStruct *> m_posted;
+    bool m_closed = false;
     ZKLogWriteBatchFactory m_batchFactory;
     int m_timerId = 0;
 };

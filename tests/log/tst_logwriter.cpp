@@ -2,10 +2,14 @@
 #include "log/zklogstruct.h"
 #include "log/zklogwriter.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 
@@ -56,6 +60,43 @@ public:
         return true;
     }
 };
+
+// In the child process: an entry that tells on standard output when it is stored.
+class PrintedRecord : public ZKLogStruct
+{
+public:
+    explicit PrintedRecord(int n) { Comment = QString::number(n); }
+    bool write() override
+    {
+        std::printf("stored %s\n", qPrintable(Comment));
+        std::fflush(stdout);
+        setWriteStatus(WriteStatus::Written);
+        return true;
+    }
+};
+
+constexpr char kChildVariable[] = "ORVADEX_LOGWRITER_CHILD";
+constexpr int kChildEntries = 160;
+
+// A process that logs without ever starting the writer's thread, like a tool or benchmark.
+int runUnstartedWriterChild(int argc, char **argv)
+{
+    {
+        QCoreApplication app(argc, argv);
+        for (int i = 0; i < kChildEntries; ++i)
+            emit ZKLog::instance()->writeLog(new PrintedRecord(i));
+        std::printf("application ends\n");
+        std::fflush(stdout);
+    }
+    std::printf("process ends\n");
+    return 0;
+}
+
+void setBusy(bool busy)
+{
+    QMutexLocker lock(&g_store.mutex);
+    g_store.busy = busy;
+}
 
 } // namespace
 
@@ -277,6 +318,73 @@ private slots:
         QCOMPARE(g_store.takeWritten(), QStringList{"x"});
     }
 
+    void entriesPostedFromOtherThreadsAreStoredInOrderAndClosingDropsLaterOnes()
+    {
+        ZKLogWriter writer;
+        QThread *producer = QThread::create([&writer] {
+            for (int i = 0; i < 2000; ++i)
+                writer.post(new FakeRecord(QString::number(i)));
+        });
+        producer->start();
+        QVERIFY(producer->wait(60000));
+        delete producer;
+        QCOMPARE(writer.queuedCount(), 2000);
+        QCOMPARE(writer.storeAllAndClose(), 0);
+        const QStringList written = g_store.takeWritten();
+        QCOMPARE(written.size(), 2000);
+        QCOMPARE(written.first(), QStringLiteral("0"));
+        QCOMPARE(written.last(), QStringLiteral("1999"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("after the writer closed")));
+        QVERIFY(!writer.post(new FakeRecord(QStringLiteral("late"))));
+        QCOMPARE(writer.queuedCount(), 0);
+    }
+
+    void closingWaitsOutABusyDatabaseWithinItsLimit()
+    {
+        ZKLogWriter writer;
+        setBusy(true);
+        writer.post(new FakeRecord(QStringLiteral("a")));
+        writer.post(new FakeRecord(QStringLiteral("b")));
+        QThread *freer = QThread::create([] {
+            QThread::msleep(300);
+            setBusy(false);
+        });
+        freer->start();
+        QCOMPARE(writer.storeAllAndClose(20000), 0);
+        QVERIFY(freer->wait(20000));
+        delete freer;
+        QCOMPARE(g_store.takeWritten(), (QStringList{"a", "b"}));
+
+        // A database that stays busy: the writer gives up at its limit and says so.
+        ZKLogWriter stuck;
+        setBusy(true);
+        stuck.post(new FakeRecord(QStringLiteral("c")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("1 entries could not be stored")));
+        QCOMPARE(stuck.storeAllAndClose(100), 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("1 entries were never stored")));
+        setBusy(false);
+    }
+
+    void anUnstartedWriterStoresEveryEntryWhenTheApplicationEnds()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(!err.contains(QLatin1String("never stored")), qPrintable(err));
+        QStringList expected{QStringLiteral("application ends")};
+        for (int i = 0; i < kChildEntries; ++i)
+            expected.append(QStringLiteral("stored %1").arg(i));
+        expected.append(QStringLiteral("process ends"));
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
     // Runs last: stopping destroys the process-wide writer.
     void processWriterStoresOnItsOwnThreadAndLastEntriesAtStop()
     {
@@ -295,11 +403,31 @@ private slots:
         QVERIFY(g_store.lastThread == writer->thread());
         g_store.takeWritten();
 
-        // Just before the stop: the last pass stores it, without waiting for the timer.
+        // Just before the stop, from another thread, while the database is busy (a reader still
+        // open): the stop waits it out and stores everything, in order.
         QSignalSpy destroyed(writer, &QObject::destroyed);
+        setBusy(true);
+        QThread *producer = QThread::create([] {
+            for (int i = 0; i < 500; ++i)
+                emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("late %1").arg(i)));
+        });
+        producer->start();
+        QVERIFY(producer->wait(60000));
+        delete producer;
         emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("logoff")));
+        QThread *freer = QThread::create([] {
+            QThread::msleep(300);
+            setBusy(false);
+        });
+        freer->start();
         stopLogWriter();
-        QCOMPARE(g_store.takeWritten(), QStringList{"logoff"});
+        QVERIFY(freer->wait(20000));
+        delete freer;
+        const QStringList stored = g_store.takeWritten();
+        QCOMPARE(stored.size(), 501);
+        QCOMPARE(stored.first(), QStringLiteral("late 0"));
+        QCOMPARE(stored.at(499), QStringLiteral("late 499"));
+        QCOMPARE(stored.last(), QStringLiteral("logoff"));
         QCOMPARE(destroyed.count(), 1);
         QCOMPARE(ZKLogWriter::instance(), nullptr);
 
@@ -309,5 +437,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_LogWriter)
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return runUnstartedWriterChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_LogWriter test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_logwriter.moc"

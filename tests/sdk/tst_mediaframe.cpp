@@ -61,20 +61,33 @@ private slots:
         QVERIFY(back.isKeyFrame());
     }
 
+    void readerJoinsFramesSplitAnywhere_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("7 bytes") << 7;
+        QTest::newRow("1 byte") << 1;
+        // Whole frames and a part of the next in one push: the whole ones skip the buffer.
+        QTest::newRow("frame and a half") << int(kFrameHeaderSize + 150);
+        QTest::newRow("all at once") << 100000;
+    }
+
     void readerJoinsFramesSplitAnywhere()
     {
+        QFETCH(int, chunk);
         std::vector<uint8_t> stream;
         for (int i = 0; i < 5; ++i) {
-            const auto f = validVideoFrame(100 + size_t(i) * 37);
+            auto f = validVideoFrame(100 + size_t(i) * 37);
+            f.back() = uint8_t(i + 1); // the last payload byte tells the frames apart
             stream.insert(stream.end(), f.begin(), f.end());
         }
         FrameReader reader;
         int frames = 0;
-        for (size_t pos = 0; pos < stream.size(); pos += 7) {
-            QVERIFY(reader.push(stream.data() + pos, std::min<size_t>(7, stream.size() - pos)));
+        for (size_t pos = 0; pos < stream.size(); pos += size_t(chunk)) {
+            QVERIFY(reader.push(stream.data() + pos, std::min<size_t>(size_t(chunk), stream.size() - pos)));
             Frame f;
             while (reader.next(f)) {
                 QCOMPARE(f.payload.size(), size_t(100 + frames * 37));
+                QCOMPARE(int(f.payload.back()), frames + 1);
                 ++frames;
             }
             QVERIFY(reader.pendingBytes() <= kFrameHeaderSize + 100 + 4 * 37);
@@ -174,6 +187,63 @@ private slots:
             keys += h.isKeyFrame();
         }
         QCOMPARE(keys, 3);
+    }
+
+    // Camera-like pictures must cost what a camera's do: about the camera's bit rate (the
+    // cheap pattern is a fraction of it) in H.264 Main profile.
+    void cameraPicturesComeAtACamerasBitRate_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bitRate");
+        QTest::newRow("sub-stream") << 352 << 288 << 500000;
+        QTest::newRow("main stream") << 704 << 576 << 2000000;
+    }
+
+    void cameraPicturesComeAtACamerasBitRate()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bitRate);
+        QCOMPARE(cameraBitRate(width, height), bitRate);
+        if (TestPatternGenerator::preferredCodec() != Codec::H264)
+            QSKIP("no H.264 encoder installed");
+        const auto secondOf = [&](PictureContent content, std::vector<uint8_t> *first) {
+            GeneratorOptions o;
+            o.width = width;
+            o.height = height;
+            o.fps = 25;
+            o.label = "Gate CH1";
+            o.keyFrameInterval = 25;
+            o.startTimeUs = 1;
+            o.burnClock = false;
+            o.content = content;
+            auto gen = TestPatternGenerator::create(o);
+            size_t bytes = 0;
+            for (int i = 0; i < 25; ++i) {
+                auto f = gen->nextFrame();
+                if (f.empty())
+                    return size_t(0);
+                bytes += f.size() - kFrameHeaderSize;
+                if (i == 0 && first)
+                    *first = std::move(f);
+            }
+            return bytes;
+        };
+        std::vector<uint8_t> keyFrame;
+        const size_t camera = secondOf(PictureContent::Camera, &keyFrame);
+        const size_t pattern = secondOf(PictureContent::Pattern, nullptr);
+        const double bits = double(camera) * 8;
+        QVERIFY2(bits > 0.6 * bitRate && bits < 1.4 * bitRate, qPrintable(QString::number(bits)));
+        QVERIFY2(camera > 2 * pattern, qPrintable(QStringLiteral("%1 / %2").arg(camera).arg(pattern)));
+        // The sequence parameter set (NAL type 7) names the profile: 77 is Main.
+        int profile = -1;
+        for (size_t i = kFrameHeaderSize; i + 4 < keyFrame.size(); ++i)
+            if (keyFrame[i] == 0 && keyFrame[i + 1] == 0 && keyFrame[i + 2] == 1 && (keyFrame[i + 3] & 0x1f) == 7) {
+                profile = keyFrame[i + 4];
+                break;
+            }
+        QCOMPARE(profile, 77);
     }
 
     void generatorRefusesBadParameters_data()

@@ -1,8 +1,13 @@
-// Device lists of the emulator read from JSON files.
+// Device lists of the emulator read from JSON files, and the clock of its live streams.
 #include "emulator.h"
+#include "emumedia.h"
+
+#include "media/mediaframe.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <thread>
 
 using orvadex::emu::DeviceSpec;
 
@@ -14,6 +19,7 @@ private slots:
     void readsDevicesAndFillsGaps();
     void refusesBadFiles_data();
     void refusesBadFiles();
+    void streamClockNeverPollsBeforeAFrameIsDue();
 
 private:
     QString write(const QByteArray &text)
@@ -78,6 +84,37 @@ void TestEmulatorConfig::refusesBadFiles()
     QVERIFY(!orvadex::emu::loadDeviceSpecs(write(text), &specs, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!orvadex::emu::loadDeviceSpecs(m_dir.filePath(QStringLiteral("missing.json")), &specs, &error));
+}
+
+// The session waits as long as the stream clock says: a wait cut to whole milliseconds would
+// end just before the frame is due and make the session poll without waiting until it is.
+void TestEmulatorConfig::streamClockNeverPollsBeforeAFrameIsDue()
+{
+    orvadex::media::FrameHeader h;
+    h.kind = orvadex::media::StreamKind::Video;
+    h.codec = orvadex::media::Codec::H264;
+    h.width = 16;
+    h.height = 16;
+    const uint8_t payload[4] = {0, 0, 1, 9};
+    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
+    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
+    loop->frameDurationUs = 40000;
+    orvadex::emu::LiveStreams live;
+    QCOMPARE(live.msUntilDue(50), 50); // nothing runs
+    live.start(1, loop);
+    int frames = 0;
+    for (int i = 0; i < 40; ++i) {
+        const int ms = live.msUntilDue(50);
+        QVERIFY(ms >= 0 && ms <= 40);
+        if (ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            continue;
+        }
+        const auto due = live.takeDue();
+        QVERIFY2(!due.empty(), "a wait of 0 ms with no frame due");
+        frames += int(due.size());
+    }
+    QVERIFY(frames >= 2);
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorConfig)

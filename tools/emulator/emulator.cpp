@@ -324,6 +324,7 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
 bool Emulator::start(QString *error)
 {
     d->stopping = false;
+    setCameraLikeStreams(!d->options.testPattern);
     for (auto &dev : d->devices) {
         const uint16_t want = d->options.port ? uint16_t(d->options.port + dev->index) : 0;
         dev->listenFd = listenTcp(d->options.host, want, &dev->port, error);
@@ -832,6 +833,7 @@ std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteAr
 
 void Emulator::Private::acceptLoop(Device *dev)
 {
+    nameEmulatorThread("emu-accept");
     while (!stopping) {
         pollfd p{dev->listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
@@ -1756,6 +1758,7 @@ static bool serveHttp(int fd, Device &dev, const Emulator::Private &emu)
 
 void Emulator::Private::serve(Device *dev, int fd)
 {
+    nameEmulatorThread("emu-serve");
     if (serveHttp(fd, *dev, *this)) {
         closeSocket(fd);
         return;
@@ -1820,6 +1823,7 @@ void Emulator::serveBytes(const QByteArray &input)
 
 void Emulator::Private::searchLoop()
 {
+    nameEmulatorThread("emu-search");
     while (!stopping) {
         pollfd p{udpFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)

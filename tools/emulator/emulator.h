@@ -82,6 +82,9 @@ struct Options
     // PBKDF2 iterations of the password verifiers: the least count the SDK accepts, so that test
     // runs under sanitizers stay quick (a real device states its own count).
     uint32_t kdfIterations = 10000;
+    // Streams show the cheap test pattern instead of camera-like pictures (texture, motion,
+    // sensor noise at a camera's bit rate).
+    bool testPattern = false;
 };
 
 // Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",

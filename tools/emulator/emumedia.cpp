@@ -9,6 +9,7 @@
 #include <QtCore/QDateTime>
 #include <algorithm>
 #include <mutex>
+#include <pthread.h>
 #include <tuple>
 
 namespace orvadex::emu {
@@ -20,7 +21,7 @@ constexpr int kLoopFps = 25;
 struct LoopCache
 {
     std::mutex mutex;
-    std::map<std::tuple<QByteArray, int, int>, std::shared_ptr<const MediaLoop>> loops;
+    std::map<std::tuple<QByteArray, int, int, bool>, std::shared_ptr<const MediaLoop>> loops;
 };
 
 LoopCache &cache()
@@ -28,6 +29,8 @@ LoopCache &cache()
     static LoopCache c;
     return c;
 }
+
+std::atomic<bool> g_cameraLike{true};
 
 } // namespace
 
@@ -46,6 +49,21 @@ StreamSize streamSize(int streamCode)
     }
 }
 
+void nameEmulatorThread(const char *name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
+
+void setCameraLikeStreams(bool on)
+{
+    g_cameraLike = on;
+}
+
+bool cameraLikeStreams()
+{
+    return g_cameraLike;
+}
+
 std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error)
 {
     const StreamSize size = streamSize(streamCode);
@@ -56,7 +74,8 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     }
     auto &c = cache();
     std::lock_guard lock(c.mutex);
-    const auto key = std::make_tuple(deviceName, channel, streamCode);
+    const bool camera = g_cameraLike;
+    const auto key = std::make_tuple(deviceName, channel, streamCode, camera);
     if (auto it = c.loops.find(key); it != c.loops.end())
         return it->second;
     media::GeneratorOptions o;
@@ -67,6 +86,7 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     o.keyFrameInterval = kLoopFps; // the loop starts over at a key frame
     o.startTimeUs = 1;
     o.burnClock = false; // a loop's pictures are sent again with other times
+    o.content = camera ? media::PictureContent::Camera : media::PictureContent::Pattern;
     std::string why;
     auto gen = media::TestPatternGenerator::create(o, &why);
     if (!gen) {
@@ -124,7 +144,8 @@ int LiveStreams::msUntilDue(int limit) const
     const auto now = Clock::now();
     int ms = limit;
     for (const auto &[id, l] : m_live) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(l.due - now).count();
+        // Rounded up: a frame due in 0.4 ms must not make the caller poll without waiting.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(l.due - now).count();
         ms = std::min<int>(ms, int(std::max<long long>(0, wait)));
     }
     return ms;

@@ -38,6 +38,15 @@ struct MediaLoop
 void setStreamClockOffsetUs(int64_t offsetUs);
 int64_t streamClockOffsetUs();
 
+// Names the calling thread "emu-..." so that a benchmark running the emulator in-process can
+// tell its CPU time from the console's.
+void nameEmulatorThread(const char *name);
+
+// What the streams started afterwards show: camera-like pictures (the default), or the cheap
+// test pattern that costs little to encode and decode.
+void setCameraLikeStreams(bool on);
+bool cameraLikeStreams();
+
 // The loop of a channel's stream, made on first use and shared by every session.
 std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error);
 

@@ -516,6 +516,7 @@ void Session::run(const std::atomic<bool> &stopping)
 
 void JsonDevices::Private::acceptLoop(JsonDevice *dev)
 {
+    nameEmulatorThread("emu-accept");
     while (!stopping) {
         pollfd p{dev->listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
@@ -532,6 +533,7 @@ void JsonDevices::Private::acceptLoop(JsonDevice *dev)
 
 void JsonDevices::Private::serve(JsonDevice *dev, int fd)
 {
+    nameEmulatorThread("emu-serve");
     Session s(fd, dev, options);
     s.run(stopping);
     closeSocket(fd);
@@ -539,6 +541,7 @@ void JsonDevices::Private::serve(JsonDevice *dev, int fd)
 
 void JsonDevices::Private::discoveryLoop()
 {
+    nameEmulatorThread("emu-discovery");
     const std::string &probe = json::discoveryProbe();
     while (!stopping) {
         pollfd p{udpFd, POLLIN, 0};

@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent, corrupt-stream)."), QStringLiteral("spec")});
     parser.addOption({QStringLiteral("json-devices"), QStringLiteral("Number of devices of the JSON-command family."), QStringLiteral("n"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("json-discovery-port"), QStringLiteral("UDP port answering the JSON family's discovery probe (7971; 0 picks one)."), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("test-pattern"), QStringLiteral("Streams show the cheap test pattern instead of camera-like pictures.")});
     parser.process(app);
 
     orvadex::emu::Options options;
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     options.password = parser.value(QStringLiteral("password")).toUtf8();
     options.stateDir = parser.value(QStringLiteral("state"));
     options.alarmIntervalMs = std::max(100, parser.value(QStringLiteral("alarm-interval")).toInt());
+    options.testPattern = parser.isSet(QStringLiteral("test-pattern"));
 
     QList<orvadex::emu::DeviceSpec> specs;
     if (parser.isSet(QStringLiteral("config"))) {

@@ -146,12 +146,18 @@ int QZKWin::frameAllocCallback(int width, int height, void *frameReceiver, ZKPla
     auto *event = QRGBImageEvent::create(static_cast<QObject *>(frameReceiver), width, height);
     if (!event)
         return 1;
-    if (event->pixels().isNull() || event->pixels().bytesPerLine() != width * 4) {
+    const QImage &image = event->pixels();
+    if (image.isNull() || image.bytesPerLine() != image.width() * 4) {
         delete event;
         return 1;
     }
-    buffer->pixels = event->pixels().bits();
+    // A pooled image is shared with its pool: written through without detaching it.
+    buffer->pixels = event->writablePixels();
     buffer->token = event;
+    if (event->atTargetSize()) {
+        buffer->width = image.width();
+        buffer->height = image.height();
+    }
     return 0;
 }
 
@@ -162,7 +168,7 @@ void QZKWin::frameDoneCallback(void *token, unsigned int flags, int, void *userV
         return;
     event->setDelivery(int(flags), reinterpret_cast<qintptr>(userValue));
     QImage &image = event->pixels();
-    if (image.width() > kFieldMinWidth && image.height() < kFieldMaxHeight) {
+    if (!event->atTargetSize() && image.width() > kFieldMinWidth && image.height() < kFieldMaxHeight) {
         image = image.scaled(image.width(), kFieldShownHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         qCDebug(lcDevice, "w=%u h=%u \n", unsigned(image.width()), unsigned(kFieldShownHeight));
     }

@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 #include <mutex>
 
 #include "protocol/bytes.h"
@@ -46,13 +49,88 @@ QDevDataEvent::QDevDataEvent(int type, const void *data, int length, qintptr use
 namespace {
 std::mutex g_pendingFramesMutex;
 QHash<const QObject *, int> g_pendingFrames;
+
+struct FrameTarget
+{
+    QSize size;
+    bool keepAspect = false;
+    std::vector<QImage> pool;
+};
+// Guarded by g_pendingFramesMutex.
+QHash<const QObject *, FrameTarget> g_frameTargets;
+
+// Frames waiting in the queue, the one being filled and the one shown, with one to spare.
+constexpr size_t kFramePoolSize = QRGBImageEvent::kMaxPendingFrames + 3;
+
+QSize fittedSize(const FrameTarget &target, int width, int height)
+{
+    QSize out = target.size;
+    if (target.keepAspect && width > 0 && height > 0)
+        out = QSize(width, height).scaled(target.size, Qt::KeepAspectRatio);
+    return QSize(std::max(2, out.width()), std::max(2, out.height()));
+}
+
+// A free image of the size from the receiver's pool, or a new one that joins it. Called with
+// g_pendingFramesMutex held.
+QImage pooledImage(FrameTarget &target, QSize size)
+{
+    for (const QImage &candidate : target.pool)
+        if (candidate.size() == size && candidate.isDetached())
+            return candidate;
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    if (target.pool.size() >= kFramePoolSize) {
+        // Room is made from an image nobody holds any more, else the pool stays as it is.
+        const auto freeOne = std::find_if(target.pool.begin(), target.pool.end(),
+                                          [](const QImage &i) { return i.isDetached(); });
+        if (freeOne == target.pool.end())
+            return image;
+        target.pool.erase(freeOne);
+    }
+    target.pool.push_back(image);
+    return image;
+}
 } // namespace
+
+void FrameTargets::set(const QObject *receiver, QSize size, bool keepAspect)
+{
+    if (!receiver)
+        return;
+    std::lock_guard lock(g_pendingFramesMutex);
+    if (size.width() < 2 || size.height() < 2) {
+        g_frameTargets.remove(receiver);
+        return;
+    }
+    FrameTarget &target = g_frameTargets[receiver];
+    target.size = size;
+    target.keepAspect = keepAspect;
+}
+
+void FrameTargets::remove(const QObject *receiver)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    g_frameTargets.remove(receiver);
+}
+
+QSize FrameTargets::outputSize(const QObject *receiver, int width, int height)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    const auto it = g_frameTargets.constFind(receiver);
+    return it == g_frameTargets.constEnd() ? QSize(width, height) : fittedSize(*it, width, height);
+}
 
 QRGBImageEvent::QRGBImageEvent(QObject *receiver, int width, int height)
     : QEvent(QEvent::Type(ZKEvent::Frame)), m_receiver(receiver), m_image(width, height, QImage::Format_RGB32)
 {
     std::lock_guard lock(g_pendingFramesMutex);
     ++g_pendingFrames[m_receiver];
+}
+
+QRGBImageEvent::QRGBImageEvent(QObject *receiver, const QImage &pooled)
+    : QEvent(QEvent::Type(ZKEvent::Frame)), m_receiver(receiver), m_image(pooled), m_atTarget(true)
+{
+    // Counted by create(), which holds the lock.
 }
 
 QRGBImageEvent::~QRGBImageEvent()
@@ -69,6 +147,16 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
         std::lock_guard lock(g_pendingFramesMutex);
         if (g_pendingFrames.value(receiver) >= kMaxPendingFrames)
             return nullptr;
+        const auto it = g_frameTargets.find(receiver);
+        if (it != g_frameTargets.end()) {
+            const QImage image = pooledImage(*it, fittedSize(*it, width, height));
+            if (image.isNull())
+                return nullptr;
+            auto *event = new (std::nothrow) QRGBImageEvent(receiver, image);
+            if (event)
+                ++g_pendingFrames[receiver];
+            return event;
+        }
     }
     return new (std::nothrow) QRGBImageEvent(receiver, width, height);
 }

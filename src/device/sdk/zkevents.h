@@ -5,6 +5,8 @@
 #include <QtCore/QEvent>
 #include <QtGui/QImage>
 
+#include <utility>
+
 struct PlayContext;
 
 namespace ZKEvent {
@@ -104,10 +106,24 @@ private:
     qintptr m_userValue;
 };
 
+// Where a frame receiver shows its pictures. Frames for a receiver with a target are converted
+// straight to that size (fitted into it when keepAspect) into images of a small pool of its own,
+// so a steady stream allocates nothing and the pane draws the picture without scaling it again.
+// Set on the GUI thread as the receiver's size changes, read on the player's threads.
+namespace FrameTargets {
+void set(const QObject *receiver, QSize size, bool keepAspect);
+// Also releases the receiver's pooled images; call it before the receiver goes.
+void remove(const QObject *receiver);
+// The size a picture of width x height goes out at for the receiver (the picture's own size
+// without a target).
+QSize outputSize(const QObject *receiver, int width, int height);
+} // namespace FrameTargets
+
 class QRGBImageEvent : public QEvent
 {
 public:
     QRGBImageEvent(QObject *receiver, int width, int height);
+    QRGBImageEvent(QObject *receiver, const QImage &pooled);
     ~QRGBImageEvent() override;
     QRGBImageEvent(const QRGBImageEvent &) = delete;
     QRGBImageEvent &operator=(const QRGBImageEvent &) = delete;
@@ -122,12 +138,17 @@ public:
     void setDelivery(int flags, qintptr userValue) { m_flags = flags; m_userValue = userValue; }
     QImage image() const { return m_image; }
     QImage &pixels() { return m_image; }
+    // The image is of the receiver's target size, not of the picture's own.
+    bool atTargetSize() const { return m_atTarget; }
+    // Where the library writes: the image's bytes without detaching it from its pool.
+    uchar *writablePixels() { return const_cast<uchar *>(std::as_const(m_image).constBits()); }
 
 private:
     QObject *m_receiver;
     qintptr m_userValue = 0;
     QImage m_image;
     int m_flags = 0;
+    bool m_atTarget = false;
 };
 
 class QTalkEvent : public QConnectEvent

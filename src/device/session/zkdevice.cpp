@@ -1,4 +1,5 @@
 #include "zkdevice.h"
+#include "zkloginstore.h"
 #include "common/zklogcategories.h"
 
 #include "zkrecordview.h"
@@ -12,10 +13,12 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -327,11 +330,9 @@ void ZKDevice::initAfterLogin()
     if (reported != 0 && reported != ChannelNum) {
         const unsigned old = ChannelNum;
         ChannelNum = reported;
-        ZKDeviceTable table;
-        if (table.updateDevice(this) == 0)
-            emit updataChannelNum(reported < old ? int(reported) : -2);
-        else
-            qWarning() << "device" << ID << "channel count not stored";
+        // Stored with the other login results of this burst, in one transaction.
+        ZKLoginStore::storeChannelCount(ID, ChannelNum);
+        emit updataChannelNum(reported < old ? int(reported) : -2);
     }
     recordReports = QByteArray(int(qMin<unsigned>(ChannelNum, kMaxChannels)) * kRecordReportSize, '\0');
 
@@ -517,8 +518,7 @@ void ZKDevice::handleConnectionCode(int code)
             const QString seen = QString::fromLatin1(QZKAdapterPeerCertificate(m_session));
             if (!seen.isEmpty()) {
                 certificate = seen;
-                if (ID >= 0)
-                    ZKDeviceTable().pinCertificate(ID, seen);
+                ZKLoginStore::pinCertificate(ID, seen);
             }
         }
         pendingCertificate.clear();
@@ -801,12 +801,14 @@ void ZKDevice::queryMediaPort()
     if (QZKAdapterQueryParamEx(m_session, &request) != 0)
         return;
     const uint32_t httpPort = ZKRecordView(record).u32(kNetworkParamHttpPort);
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        connect(m_network, &QNetworkAccessManager::finished, this, &ZKDevice::replyFinished);
-    }
-    m_network->get(QNetworkRequest(QUrl(QStringLiteral("http://%1:%2/cgi-bin/mediaport.cgi")
-                                            .arg(Address, QString::number(httpPort)))));
+    // One network manager for every device: each manager keeps a thread of its own.
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
+    m_network = shared;
+    QNetworkReply *reply = m_network->get(QNetworkRequest(
+        QUrl(QStringLiteral("http://%1:%2/cgi-bin/mediaport.cgi").arg(Address, QString::number(httpPort)))));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
 }
 
 void ZKDevice::replyFinished(QNetworkReply *reply)

@@ -67,6 +67,9 @@ private slots:
     void frameEventSize_data();
     void frameEventSize();
     void frameWithoutReceiverIsDropped();
+    void framesForATargetComeAtItsSize_data();
+    void framesForATargetComeAtItsSize();
+    void targetFramesReuseTheirPool();
     void previewDeliversDecodedFrames_data();
     void previewDeliversDecodedFrames();
     void previewWithoutWidgetStartsStreamOnly();
@@ -170,14 +173,103 @@ void TestMediaPreview::frameWithoutReceiverIsDropped()
     QCOMPARE(QZKWin::frameAllocCallback(16, 16, nullptr, nullptr), 1);
 }
 
+void TestMediaPreview::framesForATargetComeAtItsSize_data()
+{
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<bool>("keepAspect");
+    QTest::addColumn<QSize>("delivered");
+    QTest::newRow("stretched to the pane") << QSize(704, 576) << QSize(320, 240) << false << QSize(320, 240);
+    QTest::newRow("fitted into the pane") << QSize(704, 576) << QSize(320, 320) << true << QSize(320, 261);
+    QTest::newRow("enlarged for one pane") << QSize(352, 288) << QSize(1278, 958) << false << QSize(1278, 958);
+    QTest::newRow("odd pane size") << QSize(352, 288) << QSize(319, 239) << false << QSize(319, 239);
+    // The pane's size already is the shown size: no doubling of field pictures on top.
+    QTest::newRow("field picture at the target") << QSize(704, 288) << QSize(400, 300) << false << QSize(400, 300);
+}
+
+void TestMediaPreview::framesForATargetComeAtItsSize()
+{
+    QFETCH(QSize, decoded);
+    QFETCH(QSize, target);
+    QFETCH(bool, keepAspect);
+    QFETCH(QSize, delivered);
+    PreviewSink sink;
+    FrameTargets::set(&sink, target, keepAspect);
+    QCOMPARE(FrameTargets::outputSize(&sink, decoded.width(), decoded.height()), delivered);
+    ZKPlayFrameBuffer buffer{};
+    QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &buffer), 0);
+    QVERIFY(buffer.pixels && buffer.token);
+    // The library is told the size to convert to, and the buffer holds exactly that.
+    QCOMPARE(QSize(buffer.width, buffer.height), delivered);
+    auto *words = reinterpret_cast<quint32 *>(buffer.pixels);
+    for (int i = 0; i < delivered.width() * delivered.height(); ++i)
+        words[i] = 0xff654321;
+    QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+    FrameTargets::remove(&sink);
+    QCOMPARE(sink.frames.size(), 1);
+    QCOMPARE(sink.frames[0].size, delivered);
+    QCOMPARE(sink.frames[0].centre, QRgb(0xff654321));
+
+    // Without a target the picture keeps its own size again.
+    ZKPlayFrameBuffer plain{};
+    QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &plain), 0);
+    QCOMPARE(QSize(plain.width, plain.height), QSize(0, 0));
+    QZKWin::frameDoneCallback(plain.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+}
+
+// A steady stream allocates no pictures: a picture nobody holds any more is written again,
+// one still shown is not.
+void TestMediaPreview::targetFramesReuseTheirPool()
+{
+    PreviewSink sink;
+    FrameTargets::set(&sink, QSize(160, 120), false);
+    const auto deliver = [&] {
+        ZKPlayFrameBuffer buffer{};
+        if (QZKWin::frameAllocCallback(352, 288, &sink, &buffer) != 0)
+            return static_cast<uint8_t *>(nullptr);
+        uint8_t *pixels = buffer.pixels;
+        QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
+        return pixels;
+    };
+    uint8_t *first = deliver();
+    QVERIFY(first);
+    QCoreApplication::sendPostedEvents(&sink); // delivered and dropped: back in the pool
+    QCOMPARE(deliver(), first);
+    QCoreApplication::sendPostedEvents(&sink);
+
+    // A picture still held (as the pane holds the one it shows) is not written over.
+    ZKPlayFrameBuffer held{};
+    QCOMPARE(QZKWin::frameAllocCallback(352, 288, &sink, &held), 0);
+    auto *heldEvent = static_cast<QRGBImageEvent *>(held.token);
+    const QImage shown = heldEvent->image();
+    QZKWin::frameDoneCallback(held.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+    uint8_t *next = deliver();
+    QVERIFY(next);
+    QVERIFY(next != shown.constBits());
+    QCoreApplication::sendPostedEvents(&sink);
+    // A new pane size gives pictures of the new size.
+    FrameTargets::set(&sink, QSize(200, 100), false);
+    ZKPlayFrameBuffer resized{};
+    QCOMPARE(QZKWin::frameAllocCallback(352, 288, &sink, &resized), 0);
+    QCOMPARE(QSize(resized.width, resized.height), QSize(200, 100));
+    QZKWin::frameDoneCallback(resized.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+    FrameTargets::remove(&sink);
+}
+
 void TestMediaPreview::previewDeliversDecodedFrames_data()
 {
     QTest::addColumn<int>("stream");
     QTest::addColumn<int>("channel");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("sub stream") << 1 << 0 << QSize(352, 288);
-    QTest::newRow("mobile stream, last channel") << 2 << 7 << QSize(176, 144);
-    QTest::newRow("main stream") << 0 << 2 << QSize(704, 576);
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("sub stream") << 1 << 0 << QSize(352, 288) << QSize();
+    QTest::newRow("mobile stream, last channel") << 2 << 7 << QSize(176, 144) << QSize();
+    QTest::newRow("main stream") << 0 << 2 << QSize(704, 576) << QSize();
+    QTest::newRow("main stream at a pane's size") << 0 << 1 << QSize(704, 576) << QSize(318, 238);
 }
 
 void TestMediaPreview::previewDeliversDecodedFrames()
@@ -185,9 +277,18 @@ void TestMediaPreview::previewDeliversDecodedFrames()
     QFETCH(int, stream);
     QFETCH(int, channel);
     QFETCH(QSize, size);
+    QFETCH(QSize, target);
     Login login;
     QVERIFY(login.start(m_emu->port(0)));
     PreviewSink frames, status;
+    if (target.isValid()) {
+        FrameTargets::set(&frames, target, false);
+        size = target;
+    }
+    const struct Untarget {
+        PreviewSink *sink;
+        ~Untarget() { FrameTargets::remove(sink); }
+    } untarget{&frames};
     QWidget surface;
     surface.resize(size);
     PreviewRequest request;

@@ -111,6 +111,7 @@ private slots:
     void newNetworkSettingsAreApplied_data();
     void newNetworkSettingsAreApplied();
     void stalledReplyFailsWithinTheTimeout();
+    void informationReadWithTheLoginNeedsNoRoundTrip();
     void badDeviceInformationRepliesFail_data();
     void badDeviceInformationRepliesFail();
     void shortStatusMessagesArriveWithoutHarm();
@@ -702,6 +703,27 @@ void TestNetSdk::stalledReplyFailsWithinTheTimeout()
     // The device stalls for 3 s after the request arrives, then closes: an answer before that
     // can only be the time-out.
     QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+}
+
+// The device information comes with the login: the first call after the login answers at
+// once, even from a device that has stopped answering since; later calls ask the device.
+void TestNetSdk::informationReadWithTheLoginNeedsNoRoundTrip()
+{
+    ShortTimeout shortTimeout;
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    m_emu->setFault(0, Fault::Silent);
+    QTest::qWait(300); // the device's session has seen the fault: it reads nothing any more
+    ZKDeviceInfo info{};
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 0);
+    QVERIFY2(t.elapsed() < kShortTimeoutMs, qPrintable(QString::number(t.elapsed())));
+    const ZKDeviceInfo expected = m_emu->deviceInfo(0);
+    QVERIFY(std::memcmp(info.bytes, expected.bytes, sizeof info.bytes) == 0);
+    QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 1);
+    m_emu->setFault(0, Fault::None);
 }
 
 void TestNetSdk::badDeviceInformationRepliesFail_data()

@@ -84,6 +84,30 @@ void TestProtocol::decoderWaitsForWholeFrames()
     QCOMPARE(f2->payload, QByteArray(50, 'p'));
     QVERIFY(!d.next());
     QVERIFY(!d.failed());
+
+    // A large read of many frames with the start of one more: all come out in order, and the
+    // partial one completes with the next read.
+    QByteArray burst;
+    for (uint32_t i = 0; i < 100; ++i) {
+        h.requestId = 100 + i;
+        burst += encodeFrame(h, QByteArray(int(i % 7), char('a' + i % 26)));
+    }
+    h.requestId = 999;
+    const QByteArray last = encodeFrame(h, QByteArray(40, 'z'));
+    d.feed(burst + last.left(25));
+    for (uint32_t i = 0; i < 100; ++i) {
+        const auto f = d.next();
+        QVERIFY(f);
+        QCOMPARE(f->header.requestId, 100 + i);
+        QCOMPARE(f->payload, QByteArray(int(i % 7), char('a' + i % 26)));
+    }
+    QVERIFY(!d.next());
+    d.feed(last.mid(25));
+    const auto tail = d.next();
+    QVERIFY(tail);
+    QCOMPARE(tail->header.requestId, 999u);
+    QCOMPARE(tail->payload, QByteArray(40, 'z'));
+    QVERIFY(!d.next());
 }
 
 void TestProtocol::decoderRefusesForeignAndOversizedHeaders_data()

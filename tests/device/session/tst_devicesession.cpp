@@ -5,6 +5,7 @@
 #include "common/appconfig.h"
 #include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zkloginstore.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -245,6 +246,8 @@ void TestDeviceSession::channelCountIsCorrected()
         seen << args.at(0).toInt();
     QCOMPARE(seen, signals_);
     QCOMPARE(d.recordReports.size(), qsizetype(channels * 32));
+    // Stored with the other login results once the burst of them is handled.
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
     ZKDeviceTable table;
     const QList<ZKDevice *> rows = table.loadDevices();
     QCOMPARE(rows.size(), 1);

@@ -6,6 +6,8 @@
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zkloginstore.h"
+#include "db/zkdevicetable.h"
 #include "db/zkdevicesmodel.h"
 #include "emulator.h"
 #include "jsondevice.h"
@@ -71,6 +73,7 @@ private slots:
     void secondFamilyDeviceComesOnline();
     void changedCertificateIsRefusedUntilConfirmed_data();
     void changedCertificateIsRefusedUntilConfirmed();
+    void loginResultsAreStoredTogetherAfterTheBurst();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -156,6 +159,8 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
         QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 20000);
         QVERIFY(d->chineseUi);
     }
+    // The counts are stored together once the burst of login results is handled.
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
     {
         ZKDeviceTable table;
         const QList<ZKDevice *> rows = table.loadDevices();
@@ -425,7 +430,8 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
     const QString first = fingerprint();
     QVERIFY(first.startsWith(QLatin1String("SHA256:")));
     QCOMPARE(d->certificate, first);
-    QCOMPARE(ZKDeviceTable().pinnedCertificate(d->ID), first);
+    // Stored with the login results of the burst, right after the login event.
+    QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(d->ID), first, 10000);
     QVERIFY(stored.data(row, Qt::ToolTipRole).toString().contains(first));
     d->logout(0);
     {
@@ -478,11 +484,61 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
         QVERIFY(old->certificate.isEmpty());
         old->login();
         QTRY_COMPARE_WITH_TIMEOUT(old->status(), int(ZKDevice::Online), 30000);
-        QCOMPARE(ZKDeviceTable().pinnedCertificate(old->ID), renewed);
+        QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(old->ID), renewed, 10000);
         old->logout(0);
     }
     QVERIFY(ZKDeviceTable().deleteDevice(d));
     QCOMPARE(ZKDeviceTable().pinnedCertificate(added.ID), QString());
+}
+
+void TestSessionEmulator::loginResultsAreStoredTogetherAfterTheBurst()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 3; ++i) {
+        ZKDevice d;
+        d.Name = QStringLiteral("Batch %1").arg(i);
+        d.Address = QStringLiteral("127.0.0.%1").arg(i + 20);
+        d.Port = 9000;
+        d.User = QStringLiteral("admin");
+        d.Password = QStringLiteral("admin123");
+        d.ChannelNum = 1;
+        QCOMPARE(ZKDeviceTable().addDevice(&d), 0);
+        ids << d.ID;
+    }
+    const auto storedCount = [](qint64 id) {
+        ZKDeviceTable table;
+        QSqlQuery q = table.freshQuery();
+        q.prepare(QStringLiteral("SELECT ChannelNum FROM TDevice WHERE ID = ?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    ZKLoginStore::storeChannelCount(ids[0], 8);
+    ZKLoginStore::storeChannelCount(ids[1], 16);
+    ZKLoginStore::storeChannelCount(ids[0], 9); // a newer report of the same device wins
+    ZKLoginStore::pinCertificate(ids[2], QStringLiteral("SHA256:ab"));
+    ZKLoginStore::storeChannelCount(999999, 4); // deleted meanwhile: nothing to store
+    QCOMPARE(ZKLoginStore::pendingCount(), 4);
+    // Nothing is written while the burst is being handled ...
+    QCOMPARE(storedCount(ids[0]), 1);
+    // ... and all of it right after.
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
+    QCOMPARE(storedCount(ids[0]), 9);
+    QCOMPARE(storedCount(ids[1]), 16);
+    QCOMPARE(storedCount(ids[2]), 1);
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(ids[2]), QStringLiteral("SHA256:ab"));
+    // The passwords stay as they were: only the counts are written.
+    ZKDeviceTable table;
+    const QList<ZKDevice *> rows = table.loadDevices();
+    for (ZKDevice *row : rows)
+        if (ids.contains(row->ID))
+            QCOMPARE(row->Password, QStringLiteral("admin123"));
+    qDeleteAll(rows);
+    // More than one batch's worth is written in several transactions, none lost.
+    for (int i = 0; i < ZKLoginStore::kBatchSize + 10; ++i)
+        ZKLoginStore::pinCertificate(ids[1], QStringLiteral("SHA256:%1").arg(i));
+    QVERIFY(ZKLoginStore::flush());
+    QCOMPARE(ZKLoginStore::pendingCount(), 0);
+    QCOMPARE(ZKDeviceTable().pinnedCertificate(ids[1]), QStringLiteral("SHA256:%1").arg(ZKLoginStore::kBatchSize + 9));
 }
 
 QTEST_MAIN(TestSessionEmulator)

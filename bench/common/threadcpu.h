@@ -1,0 +1,63 @@
+#pragma once
+// Shared by the benchmarks that run the device emulator in-process: CPU time per thread from
+// /proc (nanoseconds, from the scheduler's own count), so the console's share can be told from
+// the emulator's, whose threads are named "emu-...".
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <map>
+
+#include <unistd.h>
+
+namespace bench {
+
+struct ThreadCpu
+{
+    QByteArray name;
+    int64_t ns = 0;
+};
+
+// Every live thread of this process by thread id.
+inline std::map<int, ThreadCpu> threadCpuByTid()
+{
+    std::map<int, ThreadCpu> out;
+    const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tids) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        ThreadCpu t;
+        t.ns = stat.readAll().split(' ').value(0).toLongLong();
+        t.name = comm.readAll().trimmed();
+        out[tid.toInt()] = t;
+    }
+    return out;
+}
+
+// CPU seconds the emulator's threads spent between two snapshots (threads born in between
+// count from zero).
+inline double emulatorCpuSeconds(const std::map<int, ThreadCpu> &before, const std::map<int, ThreadCpu> &after)
+{
+    int64_t ns = 0;
+    for (const auto &[tid, t] : after) {
+        if (!t.name.startsWith("emu-"))
+            continue;
+        const auto it = before.find(tid);
+        ns += t.ns - (it != before.end() && it->second.name == t.name ? it->second.ns : 0);
+    }
+    return double(ns) / 1e9;
+}
+
+// Resident memory of the process in bytes.
+inline int64_t residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace bench
