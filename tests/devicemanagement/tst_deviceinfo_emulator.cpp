@@ -289,14 +289,12 @@ void TestDeviceInfoEmulator::ftpUpgradeInstallsAGoodImageAndRefusesACorruptOne()
     QVERIFY(good >= 0 && bad >= 0);
     QCOMPARE(window->table()->item(good, 4)->text(), uiText(1479));
 
-    // Every status text the rows show on the way.
+    // Every status text the rows show on the way (each change of a status cell is reported).
     QSet<QString> seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (int r = 0; r < window->table()->rowCount(); ++r)
-            seen << window->table()->item(r, 4)->text();
+    const auto watch = QObject::connect(window->table(), &QTableWidget::cellChanged, [&](int r, int c) {
+        if (c == 4 && window->table()->item(r, c))
+            seen << window->table()->item(r, c)->text();
     });
-    watch.start(5);
 
     window->table()->item(good, 0)->setCheckState(Qt::Checked);
     window->table()->item(bad, 0)->setCheckState(Qt::Checked);
@@ -307,7 +305,7 @@ void TestDeviceInfoEmulator::ftpUpgradeInstallsAGoodImageAndRefusesACorruptOne()
     QVERIFY(Widget_Ftp_Upgrade::dialog()->grab().toImage().save(galleryFolder() + QStringLiteral("/ftp_upgrade_progress.png")));
     QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(good, 4)->text(), uiText(649), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(bad, 4)->text(), uiText(650), 60000);
-    watch.stop();
+    QObject::disconnect(watch);
     bool progress = false;
     for (const QString &s : std::as_const(seen))
         progress = progress || (s.endsWith(QLatin1Char('%')) && s != QStringLiteral("100%"));

@@ -188,7 +188,7 @@ struct Emulator::Private
     // that runs already goes on and counts as started).
     bool startFtpUpgrade(Device &dev);
     void pushMessage(Device &dev, int code, const QByteArray &data);
-    QByteArray answerDeviceInfo(Device &dev, const QByteArray &request) const;
+    QByteArray answerDeviceInfo(Device &dev, const QByteArray &request);
     QString statePath(const Device &dev) const
     {
         return QDir(options.stateDir).filePath(QStringLiteral("device-%1.state").arg(dev.index));
@@ -544,12 +544,12 @@ bool Emulator::Private::startFtpUpgrade(Device &dev)
     return true;
 }
 
-QByteArray Emulator::Private::answerDeviceInfo(Device &dev, const QByteArray &request) const
+QByteArray Emulator::Private::answerDeviceInfo(Device &dev, const QByteArray &request)
 {
     DeviceWebFacts facts;
     {
         std::lock_guard lock(dev.mutex);
-        const_cast<Private *>(this)->ensureVerifier(dev);
+        ensureVerifier(dev); // the web account is made with the verifier
         facts.name = dev.spec.name;
         facts.channels = dev.spec.channels;
         facts.analogChannels = dev.spec.analogChannels;
@@ -748,8 +748,7 @@ void Emulator::Private::load(Device &dev)
         in >> verifier.salt >> verifier.iterations >> verifier.key >> stored;
         if (in.status() == QDataStream::Ok && !in.atEnd())
             in >> webUser >> webHa1;
-    }
-    else if (magic == kOldStateMagic) // a password in the clear: turned into a verifier when next saved
+    } else if (magic == kOldStateMagic) // a password in the clear: turned into a verifier when next saved
         in >> password >> stored;
     if (in.status() != QDataStream::Ok || (magic != kStateMagic && magic != kOldStateMagic)
         || (magic == kStateMagic && !verifier.key.isEmpty()
@@ -1722,8 +1721,9 @@ bool Connection::startStream(const Frame &f)
 }
 
 // The web side of a device on its control port: the media-port page that the console asks
-// camera devices for after login. Anything else over HTTP gets 404.
-static bool serveHttp(int fd, Device &dev, const Emulator::Private &emu)
+// camera devices for after login, and the device-information action behind HTTP Digest.
+// Anything else over HTTP gets 404.
+static bool serveHttp(int fd, Device &dev, Emulator::Private &emu)
 {
     char peek[4] = {};
     pollfd p{fd, POLLIN, 0};
