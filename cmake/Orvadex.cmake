@@ -72,9 +72,8 @@ function(orvadex_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${A_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
-    target_compile_definitions(${name} PRIVATE
-        ORVADEX_PROGRAM_DIR="${ORVADEX_PROGRAM_DIR}"
-        ORVADEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    # No build paths compiled in (tests find the console's folder at run time: programdir.h), so
+    # one compiler cache serves the tests of every checkout.
     target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)
     add_test(NAME ${name}
              COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)

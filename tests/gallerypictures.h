@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QString>
 
+#include "programdir.h"
+
 // "gallery" in the build folder.
 inline QString galleryFolder()
 {
-    return QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
+    return QDir::cleanPath((orvadexProgramDir() + QStringLiteral("/../gallery")));
 }
 
 // True when the picture is not one flat colour, sampled every `step` pixels each way.

@@ -2,6 +2,7 @@
 // the remembered login token, the alarm sounds played through the silent backend, and what
 // Save sets off (record tree, log purge, closing other sounds, the saved message).
 #include "db/dbtestsupport.h"
+#include "programdir.h"
 
 #include "account/accountpages.h"
 #include "account/startuplogin.h"
@@ -175,7 +176,7 @@ private slots:
 void TestClientSettings::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QVERIFY(QFileInfo::exists(QStringLiteral(ORVADEX_PROGRAM_DIR "/Alarm.WAV")));
+    QVERIFY(QFileInfo::exists((orvadexProgramDir() + QStringLiteral("/Alarm.WAV"))));
 }
 
 void TestClientSettings::dialogShowsThreePages()
@@ -795,7 +796,7 @@ void TestClientSettings::alarmSoundPreviewAndAlarmPlayback()
 {
     SettingsFixture f;
     QVERIFY(!SoundOutput::isAvailable());
-    const QString shipped = QStringLiteral(ORVADEX_PROGRAM_DIR "/Alarm.WAV");
+    const QString shipped = (orvadexProgramDir() + QStringLiteral("/Alarm.WAV"));
     const QString bell = f.folders.filePath(QStringLiteral("bell.wav"));
     const QString horn = f.folders.filePath(QStringLiteral("horn.wav"));
     QVERIFY(QFile::copy(shipped, bell));

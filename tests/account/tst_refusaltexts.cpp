@@ -1,4 +1,5 @@
 #include "db/dbtestsupport.h"
+#include "programdir.h"
 
 #include "account/startuplogin.h"
 #include "account/widget_account_addsupper.h"
@@ -50,7 +51,7 @@ struct Fixture {
 
 void TestRefusalTexts::initTestCase()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     QVERIFY(uiTextTable() && uiTextTable()->count() > 0);
 }
 

@@ -9,6 +9,7 @@
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
+#include "programdir.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -166,7 +167,7 @@ private slots:
         QDir().mkpath(program + QStringLiteral("/Language"));
         for (const QString &f : {QStringLiteral("default.ini"), QStringLiteral("default.db"),
                                  QStringLiteral("Language/ENU.xml"), QStringLiteral("window.png")})
-            QVERIFY(QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/") + f, program + QLatin1Char('/') + f));
+            QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/")) + f, program + QLatin1Char('/') + f));
         m_program = program + QStringLiteral("/orvadex");
         QVERIFY(QFile::copy(QStringLiteral(ORVADEX_EXECUTABLE), m_program));
         QFile::setPermissions(m_program, QFile::permissions(QStringLiteral(ORVADEX_EXECUTABLE)));

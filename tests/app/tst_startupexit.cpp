@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "programdir.h"
+
 namespace {
 
 struct Run {
@@ -18,7 +20,7 @@ class ProgramFolder
 public:
     explicit ProgramFolder(const QStringList &without = {})
     {
-        const QDir src(QStringLiteral(ORVADEX_PROGRAM_DIR));
+        const QDir src(orvadexProgramDir());
         QDir().mkpath(m_dir.filePath(QStringLiteral("Language")));
         for (const QString &f : {QStringLiteral("default.ini"), QStringLiteral("default.db"),
                                  QStringLiteral("Language/ENU.xml"), QStringLiteral("window.png")}) {

@@ -2,6 +2,7 @@
 #include "common/appidentity.h"
 #include "common/startup.h"
 #include "common/zkmigration.h"
+#include "programdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kShippedDb = QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db");
+const QString kShippedDb = (orvadexProgramDir() + QStringLiteral("/default.db"));
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(run(oldDb, {QStringLiteral("INSERT INTO TDevice(ID, Name) VALUES(5, 'carried')")}));
 
         QString error;
-        QVERIFY2(Startup::preparePerUserFiles(QStringLiteral(ORVADEX_PROGRAM_DIR), *config, &error), qPrintable(error));
+        QVERIFY2(Startup::preparePerUserFiles(orvadexProgramDir(), *config, &error), qPrintable(error));
         QCOMPARE(AppConfig::settings()->value(QStringLiteral("file/video")).toString(), QStringLiteral("/carried/videos"));
         QVERIFY(!QFile::exists(oldIni));
         QCOMPARE(rows(db, QStringLiteral("SELECT Name FROM TDevice")).first().first().toString(), QStringLiteral("carried"));
@@ -329,7 +330,7 @@ private slots:
         QVERIFY(run(oldDb, {QStringLiteral("INSERT INTO TDevice(ID, Name) VALUES(5, 'kept')"),
                             QStringLiteral("ALTER TABLE TDevice ADD COLUMN Unknown TEXT")}));
         QString error;
-        QVERIFY2(Startup::preparePerUserFiles(QStringLiteral(ORVADEX_PROGRAM_DIR), *config, &error), qPrintable(error));
+        QVERIFY2(Startup::preparePerUserFiles(orvadexProgramDir(), *config, &error), qPrintable(error));
         QVERIFY(QFile::exists(db));
         QCOMPARE(rows(db, QStringLiteral("SELECT COUNT(*) FROM TDevice")).first().first().toInt(), 0);
         QVERIFY(QFile::exists(oldDb));

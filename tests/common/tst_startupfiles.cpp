@@ -3,6 +3,7 @@
 #include "common/appidentity.h"
 #include "common/startup.h"
 #include "common/uitexttable.h"
+#include "programdir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("sound");
-        QTest::newRow("shipped defaults") << readFile(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.ini")) << true;
+        QTest::newRow("shipped defaults") << readFile((orvadexProgramDir() + QStringLiteral("/default.ini"))) << true;
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("sections, keys, comments")
             << QByteArray("; note\n[gen]\r\nlogkeepingtime=2\n\n[file]\npicture=/home/o/pictures\n# x\n") << true;
@@ -118,7 +119,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("shipped") << readFile(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.ini")) << true;
+        QTest::newRow("shipped") << readFile((orvadexProgramDir() + QStringLiteral("/default.ini"))) << true;
         QTest::newRow("random bytes") << randomBytes(2048, 4) << false;
         QTest::newRow("cut in a key") << QByteArray("[function-customize]\ncompany_na") << false;
     }
@@ -139,7 +140,7 @@ private slots:
     void damagedLanguageFileFallsBackToEnglish_data()
     {
         QTest::addColumn<QByteArray>("chosen"); // "missing": no file
-        const QByteArray english = readFile(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        const QByteArray english = readFile((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         QTest::newRow("cut in half") << english.left(english.size() / 2);
         QTest::newRow("cut one byte short") << english.left(english.size() - 3);
         QTest::newRow("random bytes") << randomBytes(3000, 5);
@@ -151,7 +152,7 @@ private slots:
     {
         QFETCH(QByteArray, chosen);
         QTemporaryDir program;
-        const QByteArray english = readFile(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        const QByteArray english = readFile((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         QVERIFY(!english.isEmpty());
         writeFile(program.filePath(QStringLiteral("Language/ENU.xml")), english);
         if (chosen != "missing")
@@ -170,7 +171,7 @@ private slots:
     void soundLanguageFileLoadsWithoutWarning()
     {
         QTemporaryDir program;
-        const QByteArray english = readFile(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        const QByteArray english = readFile((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         writeFile(program.filePath(QStringLiteral("Language/ENU.xml")), english);
         writeFile(program.filePath(QStringLiteral("Language/XYZ.xml")), english);
         QString warning;

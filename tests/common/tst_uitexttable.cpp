@@ -1,4 +1,5 @@
 #include "common/uitexttable.h"
+#include "programdir.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,7 @@ private slots:
     void shippedEnglishFileKeepsNumbers()
     {
         UiTextTable table;
-        QVERIFY(table.load(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml")));
+        QVERIFY(table.load((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))));
         QCOMPARE(table.text(884), QStringLiteral("User Login"));
         QCOMPARE(table.text(1496), QStringLiteral("Cancel"));
         QCOMPARE(table.text(1577), QStringLiteral("English"));

@@ -7,6 +7,7 @@
 #include "db/zkdatabase.h"
 #include "db/zkuser.h"
 #include "db/zkusertable.h"
+#include "programdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,10 @@ public:
         PasswordCipher::setHashIterations(1000); // fast hashes; stored hashes carry their count
         PasswordCipher::setSecretKeyFile(m_dir.filePath(QStringLiteral("secret.key")));
         if (!uiTextTable() || uiTextTable()->count() == 0)
-            loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+            loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         AppConfig::instance();
         m_path = m_dir.filePath(QStringLiteral("user.db"));
-        QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), m_path);
+        QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), m_path);
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ZKUserTable::resetVersionCheck();
         ZKDatabase::setDatabaseFileName(m_path);

@@ -1,6 +1,7 @@
 // Start-up checks of the per-user database: a damaged schema is refused without a write, and
 // device passwords survive a damaged, missing or replaced key file.
 #include "device/session/sessiontestsupport.h"
+#include "programdir.h"
 
 #include "db/zkstartupcheck.h"
 #include "device/session/zkdevice.h"
@@ -114,7 +115,7 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
     QFETCH(QString, names);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("user.db"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), path));
+    QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(runSql(path, {QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)")}));
     if (!statements.isEmpty())
@@ -139,7 +140,7 @@ void TestStartupCheck::olderFileWithoutUpgradedColumnsIsAccepted()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.db"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), path));
+    QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     // The columns start-up adds to files of older versions.
     QVERIFY(runSql(path, {QStringLiteral("ALTER TABLE TUser DROP COLUMN version"),

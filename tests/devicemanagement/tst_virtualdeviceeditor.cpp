@@ -5,6 +5,7 @@
 #include "devicemanagement/widget_device_add_virtual.h"
 #include "devicemanagement/zkrealdevicetree.h"
 #include "devicemanagement/zkvirtualdevicetree.h"
+#include "programdir.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -82,7 +83,7 @@ class tst_VirtualDeviceEditor : public QObject
 private slots:
     void initTestCase()
     {
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     }
 
     void init()

@@ -7,6 +7,7 @@
 #include "db/zkgroupdevice.h"
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
+#include "programdir.h"
 
 #include <QList>
 #include <QPair>
@@ -16,7 +17,7 @@
 
 inline void loadLiveTexts()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
 }
 
 // A test pattern, not an empty surface.

@@ -2,6 +2,7 @@
 // floating PTZ dialog, a preset set and a cruise start reach an emulated device of each family
 // with the records the device expects.
 #include "livetestsupport.h"
+#include "programdir.h"
 
 #include "common/model_servicelocator.h"
 #include "db/zkuser.h"
@@ -308,7 +309,7 @@ void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
     qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
     QApplication::sendEvent(pane, &enter);
     QTest::qWait(300);
-    const QString gallery = QDir::cleanPath(QStringLiteral(ORVADEX_PROGRAM_DIR "/../gallery"));
+    const QString gallery = QDir::cleanPath((orvadexProgramDir() + QStringLiteral("/../gallery")));
     QDir().mkpath(gallery);
     const bool saved = g.grid.grab().save(gallery + QStringLiteral("/liveview-controlbar.png"));
     qApp->setStyleSheet(QString());

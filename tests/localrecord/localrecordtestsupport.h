@@ -6,6 +6,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/session/zkdevice.h"
+#include "programdir.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,7 +51,7 @@ public:
         if (!m_dir.isValid())
             return false;
         const QString path = m_dir.filePath(QStringLiteral("records.db"));
-        if (!QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), path))
+        if (!QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path))
             return false;
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         ZKDatabase::setDatabaseFileName(path);

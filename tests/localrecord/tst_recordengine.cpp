@@ -1,5 +1,6 @@
 // The recording engine on a fake device and a clock the test moves: schedule masks, the
 // start and stop decisions, file cuts, failures and the stop operations.
+#include "programdir.h"
 #include "recordenginetestsupport.h"
 
 #include "common/uitexttable.h"
@@ -101,7 +102,7 @@ private slots:
         qputenv("TZ", "UTC");
         tzset();
         QVERIFY(initTestConfig());
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     }
 
     void init()

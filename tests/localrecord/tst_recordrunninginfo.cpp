@@ -1,5 +1,6 @@
 // The local-record information table: row placement, reports, texts, the check column and the
 // start and stop of the checked channels.
+#include "programdir.h"
 #include "recordenginetestsupport.h"
 
 #include "common/uitexttable.h"
@@ -76,7 +77,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(initTestConfig());
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     }
 
     void init()

@@ -2,6 +2,7 @@
 
 #include "db/zkdatabase.h"
 #include "log/zkloguser.h"
+#include "programdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ public:
         if (!m_dir.isValid())
             return false;
         m_path = m_dir.filePath(QStringLiteral("logs.db"));
-        if (!QFile::copy(QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"), m_path))
+        if (!QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), m_path))
             return false;
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
         ZKDatabase::setDatabaseFileName(m_path);

@@ -1,6 +1,7 @@
 // A device's answer to a log query: the header checks, the bounded item reads and the texts
 // the log table shows for each item.
 #include "devicelogtestsupport.h"
+#include "programdir.h"
 
 #include "common/uitexttable.h"
 #include "log/zkdevicelogreply.h"
@@ -25,7 +26,7 @@ class TestDeviceLogReply : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml")); }
+    void initTestCase() { loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))); }
     void headerIsCheckedBeforeAnyItemIsRead_data();
     void headerIsCheckedBeforeAnyItemIsRead();
     void itemFieldsAreReadInPlace();

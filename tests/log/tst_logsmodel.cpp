@@ -3,6 +3,7 @@
 #include "log/ui/zklogsmodel.h"
 #include "log/zklogstruct.h"
 #include "log/zklogtypetables.h"
+#include "programdir.h"
 
 #include <QBrush>
 #include <QPointer>
@@ -32,7 +33,7 @@ class TestLogsModel : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml")); }
+    void initTestCase() { loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))); }
     void pagesHoldThirtyRows_data();
     void pagesHoldThirtyRows();
     void columnsFollowTheKind_data();

@@ -11,6 +11,7 @@
 #include "log/zkloguser.h"
 #include "log/zklogwriter.h"
 #include "logtestsupport.h"
+#include "programdir.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -101,7 +102,7 @@ class tst_LogTables : public QObject
 private slots:
     void initTestCase()
     {
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         QVERIFY(m_db.create());
         m_db.addUser(1, "root", 0, -1);
         m_db.addUser(2, "adm", 1, 1);

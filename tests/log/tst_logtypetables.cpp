@@ -1,5 +1,6 @@
 #include "common/uitexttable.h"
 #include "log/zklogtypetables.h"
+#include "programdir.h"
 
 #include <QTest>
 
@@ -10,7 +11,7 @@ class tst_LogTypeTables : public QObject
 private slots:
     void initTestCase()
     {
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
         QVERIFY(uiTextTable() && uiTextTable()->count() > 1845);
     }
 

@@ -3,6 +3,7 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "mainwindow/shellpages.h"
+#include "programdir.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -13,7 +14,7 @@ class Window_Base;
 inline void initShellTestEnvironment()
 {
     if (!uiTextTable() || uiTextTable()->count() == 0)
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     AppConfig::instance();
 }
 

@@ -10,6 +10,7 @@
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/zkdockwidget.h"
+#include "programdir.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -90,7 +91,7 @@ private slots:
 
 void TestWindowMain::initTestCase()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     QVERIFY(AppConfig::instance());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/diskvolumes.h"
 #include "platform/processortimes.h"
 #include "platform/soundoutput.h"
+#include "programdir.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,7 +96,7 @@ private slots:
         QVERIFY(sound.isSilent());
         QVERIFY(!sound.play(QStringLiteral("/no/such/Alarm.WAV")));
         QVERIFY(!sound.isPlaying());
-        QVERIFY(sound.play(QStringLiteral(ORVADEX_PROGRAM_DIR "/Alarm.WAV"), true));
+        QVERIFY(sound.play((orvadexProgramDir() + QStringLiteral("/Alarm.WAV")), true));
         QVERIFY(sound.isPlaying());
         sound.stop();
         QVERIFY(!sound.isPlaying());

@@ -14,6 +14,7 @@
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
+#include "programdir.h"
 
 #include <QSignalSpy>
 #include <QToolButton>
@@ -86,7 +87,7 @@ private slots:
 
 void TestPlaybackCell::initTestCase()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
 }
 
 void TestPlaybackCell::speedSteps_data()

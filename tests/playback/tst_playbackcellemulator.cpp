@@ -22,6 +22,7 @@
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
+#include "programdir.h"
 #include "protocol/bytes.h"
 
 extern "C" {
@@ -150,7 +151,7 @@ void TestPlaybackCellEmulator::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
     initAppIdentity(QCoreApplication::applicationFilePath());
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     AppConfig *config = AppConfig::instance();
     QVERIFY(config);
     config->picturePath.setValue(m_dir.filePath(QStringLiteral("pictures")));

@@ -2,6 +2,7 @@
 // channels, the context menu on groups only, and drags only when allowed.
 #include "common/uitexttable.h"
 #include "playback/widget_playback_grouptree.h"
+#include "programdir.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -59,7 +60,7 @@ class TestPlaybackGroupTree : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml")); }
+    void initTestCase() { loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))); }
     void checkingADeviceChecksOnlyItsEnabledChannels();
     void channelChangesRecomputeParents_data();
     void channelChangesRecomputeParents();

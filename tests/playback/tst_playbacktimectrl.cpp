@@ -4,6 +4,7 @@
 #include "common/uitexttable.h"
 #include "playback/recordsegment.h"
 #include "playback/widget_playback_timectrl.h"
+#include "programdir.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -101,7 +102,7 @@ private slots:
 
 void TestPlaybackTimeCtrl::initTestCase()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
 }
 
 void TestPlaybackTimeCtrl::entriesReadBackWhole_data()

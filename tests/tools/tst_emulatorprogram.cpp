@@ -2,6 +2,7 @@
 // stdout, logins with the demo credentials, a clean stop on SIGTERM.
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "programdir.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -26,7 +27,7 @@ protected:
 
 QString program()
 {
-    return QStringLiteral(ORVADEX_PROGRAM_DIR "/orvadex-emulator");
+    return (orvadexProgramDir() + QStringLiteral("/orvadex-emulator"));
 }
 
 // Generous: a sanitized emulator makes its device keys at start, and CI may have two busy cores.

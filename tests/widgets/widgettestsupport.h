@@ -2,6 +2,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "programdir.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,7 +11,7 @@
 inline void initWidgetTestEnvironment(bool withStyleSheet = false)
 {
     if (!uiTextTable() || uiTextTable()->count() == 0)
-        loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     AppConfig::instance();
     if (withStyleSheet) {
         QFile sheet(QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss"));

@@ -1,6 +1,7 @@
 // The event list: timestamped texts, newest on top.
 #include "common/uitexttable.h"
 #include "device/session/model_events.h"
+#include "programdir.h"
 
 #include <QStandardItemModel>
 #include <QtTest>
@@ -9,7 +10,7 @@ class TestEventList : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml")); }
+    void initTestCase() { loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))); }
     void laterEventIsOnTop();
     void refreshRebuildsTheSameRowsWithHeaders();
 };

@@ -8,6 +8,7 @@
 #include "db/zkdevicetable.h"
 #include "db/zkvirtualchanneltable.h"
 #include "device/session/zksubsystemhooks.h"
+#include "programdir.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -23,7 +24,7 @@ struct TestDatabase
     QString path;
 
     // Copies the shipped default database (or uses the given file) and points this process at it.
-    explicit TestDatabase(const QString &source = QStringLiteral(ORVADEX_PROGRAM_DIR "/default.db"))
+    explicit TestDatabase(const QString &source = (orvadexProgramDir() + QStringLiteral("/default.db")))
     {
         path = dir.filePath(QStringLiteral("test.db"));
         if (!source.isEmpty())
@@ -40,7 +41,7 @@ struct TestDatabase
 
 inline void loadEnglishTexts()
 {
-    loadUiTextTable(QStringLiteral(ORVADEX_PROGRAM_DIR "/Language/ENU.xml"));
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
 }
 
 class RecordingHooks : public ZKSubsystemHooks
