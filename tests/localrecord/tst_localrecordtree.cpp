@@ -1,9 +1,7 @@
 // The local playback record tree over the console's own models: files entered and deleted on a
 // recording thread, renames and deleted devices in the groups model, the 32-channel selection,
 // and the day file lists of the playback windows.
-#include "recordenginetestsupport.h"
-
-#include "device/session/sessiontestsupport.h"
+#include "recordconsoletestsupport.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -52,9 +50,7 @@ class tst_LocalRecordTree : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TestSavePaths> m_paths;
-    std::unique_ptr<Model_ServiceLocator> m_locator;
+    std::unique_ptr<RecordConsole> m_console;
     std::unique_ptr<RecordingHooks> m_hooks;
     QTemporaryDir m_files;
     ZKGroup *m_group = nullptr;
@@ -140,17 +136,7 @@ private slots:
         QVERIFY(initTestConfig());
         loadEnglishTexts();
         QVERIFY(m_files.isValid());
-        m_db = std::make_unique<TestDatabase>();
-        m_paths = std::make_unique<TestSavePaths>();
-        delete ZKTreeModel::instance(); // the service locator makes the console's own
-        m_locator = std::make_unique<Model_ServiceLocator>();
-        m_locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        m_locator->createModels();
+        m_console = std::make_unique<RecordConsole>();
         m_hooks = std::make_unique<RecordingHooks>();
         m_group = groups()->addGroup(QStringLiteral("Gate"));
         QVERIFY(m_group);
@@ -159,9 +145,7 @@ private slots:
     void cleanupTestCase()
     {
         m_hooks.reset();
-        m_locator.reset();
-        m_paths.reset();
-        m_db.reset();
+        m_console.reset();
     }
 
     void init()

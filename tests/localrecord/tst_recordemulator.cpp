@@ -2,9 +2,7 @@
 // record through the console's engine on its own thread, across a midnight of the emulator's
 // stream clock, into MP4 files that the local file player and libavformat open with the
 // durations the index holds; the running information shows both channels recording.
-#include "recordenginetestsupport.h"
-
-#include "device/session/sessiontestsupport.h"
+#include "recordemulatortestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -15,7 +13,6 @@
 #include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
-#include "emulator.h"
 #include "emumedia.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
@@ -31,8 +28,6 @@ extern "C" {
 }
 
 #include <ctime>
-
-using orvadex::emu::Emulator;
 
 namespace {
 constexpr int kChannels = 2;
@@ -71,10 +66,8 @@ class tst_RecordEmulator : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Emulator> m_emu;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TestSavePaths> m_paths;
-    std::unique_ptr<Model_ServiceLocator> m_locator;
+    EmulatedRecorder m_recorder;
+    std::unique_ptr<RecordConsole> m_console;
     ZKDevice *m_device = nullptr;
 
 private slots:
@@ -88,53 +81,24 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
-        orvadex::emu::Options options;
-        options.devices = 1;
-        m_emu = std::make_unique<Emulator>(options);
-        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-        spec.name = "recorder";
-        spec.channels = spec.analogChannels = kChannels;
-        spec.zeroChannel = false;
-        m_emu->setSpec(0, spec);
         QString error;
-        QVERIFY2(m_emu->start(&error), qPrintable(error));
+        QVERIFY2(m_recorder.start(kChannels, &error), qPrintable(error));
 
-        m_db = std::make_unique<TestDatabase>();
-        m_paths = std::make_unique<TestSavePaths>();
-        delete ZKTreeModel::instance(); // the service locator makes the console's own
-        m_locator = std::make_unique<Model_ServiceLocator>();
-        m_locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        m_locator->createModels();
+        m_console = std::make_unique<RecordConsole>();
         ZKTreeModel::getInstance()->refreshSavePaths();
         AppConfig::instance()->recordType.setValue(2); // MP4, which libavformat reads
 
-        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
-        m_device = new ZKDevice;
-        m_device->Name = QStringLiteral("Recorder");
-        m_device->Address = QStringLiteral("127.0.0.1");
-        m_device->Port = m_emu->port(0);
-        m_device->User = QStringLiteral("admin");
-        m_device->Password = QStringLiteral("admin123");
-        m_device->ChannelNum = kChannels;
-        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
-        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
-        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
-        QCOMPARE(group->devices().first()->channels().size(), kChannels);
+        ZKGroupDevice *recorder = m_recorder.addToConsole();
+        QVERIFY(recorder);
+        m_device = m_recorder.device;
+        QCOMPARE(recorder->channels().size(), kChannels);
     }
 
     void cleanupTestCase()
     {
         orvadex::emu::setStreamClockOffsetUs(0);
-        m_locator.reset();
-        m_paths.reset();
-        m_db.reset();
-        m_emu.reset();
+        m_console.reset();
+        m_recorder.emu.reset();
         QZKAdapterRelease();
     }
 

@@ -1,9 +1,7 @@
 // The local playback tree end to end: a channel of an emulated recorder records through the
 // console's engine on its own thread; its files appear under the channel and their day, and the
 // day list holds the start and end that the play SDK reads from the files themselves.
-#include "recordenginetestsupport.h"
-
-#include "device/session/sessiontestsupport.h"
+#include "recordemulatortestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -14,7 +12,6 @@
 #include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
-#include "emulator.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
@@ -25,16 +22,12 @@
 
 #include <ctime>
 
-using orvadex::emu::Emulator;
-
 class tst_RecordTreeEmulator : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Emulator> m_emu;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TestSavePaths> m_paths;
-    std::unique_ptr<Model_ServiceLocator> m_locator;
+    EmulatedRecorder m_recorder;
+    std::unique_ptr<RecordConsole> m_console;
     ZKDevice *m_device = nullptr;
 
 private slots:
@@ -47,52 +40,23 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
-        orvadex::emu::Options options;
-        options.devices = 1;
-        m_emu = std::make_unique<Emulator>(options);
-        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-        spec.name = "recorder";
-        spec.channels = spec.analogChannels = 1;
-        spec.zeroChannel = false;
-        m_emu->setSpec(0, spec);
         QString error;
-        QVERIFY2(m_emu->start(&error), qPrintable(error));
+        QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
 
-        m_db = std::make_unique<TestDatabase>();
-        m_paths = std::make_unique<TestSavePaths>();
-        delete ZKTreeModel::instance(); // the service locator makes the console's own
-        m_locator = std::make_unique<Model_ServiceLocator>();
-        m_locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        m_locator->createModels();
+        m_console = std::make_unique<RecordConsole>();
         ZKTreeModel::getInstance()->refreshSavePaths();
         AppConfig::instance()->recordType.setValue(2); // MP4
 
-        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
-        m_device = new ZKDevice;
-        m_device->Name = QStringLiteral("Recorder");
-        m_device->Address = QStringLiteral("127.0.0.1");
-        m_device->Port = m_emu->port(0);
-        m_device->User = QStringLiteral("admin");
-        m_device->Password = QStringLiteral("admin123");
-        m_device->ChannelNum = 1;
-        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);
-        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
-        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
-        QCOMPARE(group->devices().first()->channels().size(), 1);
+        ZKGroupDevice *recorder = m_recorder.addToConsole();
+        QVERIFY(recorder);
+        m_device = m_recorder.device;
+        QCOMPARE(recorder->channels().size(), 1);
     }
 
     void cleanupTestCase()
     {
-        m_locator.reset();
-        m_paths.reset();
-        m_db.reset();
-        m_emu.reset();
+        m_console.reset();
+        m_recorder.emu.reset();
         QZKAdapterRelease();
     }
 

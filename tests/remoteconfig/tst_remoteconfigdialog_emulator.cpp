@@ -72,6 +72,21 @@ struct LiveDevice
     ~LiveDevice() { device.logout(0); }
 };
 
+// Every page of the table as a stand-in, so the menu alone decides what is offered.
+void registerStandInPages()
+{
+    for (int i = 0; i < kPageCount; ++i)
+        registerPage(i, [](const PageContext &c) { return new CommandTestPage(c.shell); });
+}
+
+void checkOffered(const MenuPlan &plan, const QList<int> &offered, const QList<int> &notOffered)
+{
+    for (int i : offered)
+        QVERIFY2(plan.offered(i), qPrintable(QString::number(i)));
+    for (int i : notOffered)
+        QVERIFY2(!plan.offered(i), qPrintable(QString::number(i)));
+}
+
 uint8_t storedBrightness(const Emulator &emu, int channel)
 {
     Q_UNUSED(channel);
@@ -326,22 +341,12 @@ void TestRemoteConfigDialogEmulator::mediaPortDecidesTheCameraMenu()
     emu.setSpec(2, camera);
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
-    for (int i = 0; i < kPageCount; ++i)
-        registerPage(i, [](const PageContext &c) { return new CommandTestPage(c.shell); });
-    ZKDevice device;
-    device.Address = QStringLiteral("127.0.0.1");
-    device.Port = emu.port(2);
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.login();
-    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(device.sdcardPageShow, sdcard, 15000);
-    RemoteConfigDialogBase dialog(&device, nullptr);
-    for (int i : offered)
-        QVERIFY2(dialog.shell()->menuPlan().offered(i), qPrintable(QString::number(i)));
-    for (int i : notOffered)
-        QVERIFY2(!dialog.shell()->menuPlan().offered(i), qPrintable(QString::number(i)));
-    device.logout(0);
+    registerStandInPages();
+    LiveDevice live;
+    QVERIFY(live.login(emu.port(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(live.device.sdcardPageShow, sdcard, 15000);
+    RemoteConfigDialogBase dialog(&live.device, nullptr);
+    checkOffered(dialog.shell()->menuPlan(), offered, notOffered);
 }
 
 using ProfileBytes = QList<QPair<int, int>>;
@@ -385,22 +390,11 @@ void TestRemoteConfigDialogEmulator::profilesShapeTheMenu()
     emu.setSpec(0, spec);
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
-    for (int i = 0; i < kPageCount; ++i)
-        registerPage(i, [](const PageContext &c) { return new CommandTestPage(c.shell); });
-    ZKDevice device;
-    device.Address = QStringLiteral("127.0.0.1");
-    device.Port = emu.port(0);
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.login();
-    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000));
-    RemoteConfigDialogBase dialog(&device, nullptr);
-    const MenuPlan &plan = dialog.shell()->menuPlan();
-    for (int i : offered)
-        QVERIFY2(plan.offered(i), qPrintable(QString::number(i)));
-    for (int i : notOffered)
-        QVERIFY2(!plan.offered(i), qPrintable(QString::number(i)));
-    device.logout(0);
+    registerStandInPages();
+    LiveDevice live;
+    QVERIFY(live.login(emu.port(0)));
+    RemoteConfigDialogBase dialog(&live.device, nullptr);
+    checkOffered(dialog.shell()->menuPlan(), offered, notOffered);
 }
 
 QTEST_MAIN(TestRemoteConfigDialogEmulator)

@@ -1,0 +1,49 @@
+#pragma once
+// One emulated recorder for the end-to-end recording tests, stored in group "Gate" of the
+// console's models as the console stores a device.
+#include "recordconsoletestsupport.h"
+
+#include "emulator.h"
+
+struct EmulatedRecorder
+{
+    std::unique_ptr<orvadex::emu::Emulator> emu;
+    ZKDevice *device = nullptr;
+    int channels = 0;
+
+    // An emulator of one recorder with the given analog channels (no zero channel) on a loopback
+    // port of its own.
+    bool start(int channelCount, QString *error)
+    {
+        channels = channelCount;
+        orvadex::emu::Options options;
+        options.devices = 1;
+        emu = std::make_unique<orvadex::emu::Emulator>(options);
+        orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = channels;
+        spec.zeroChannel = false;
+        emu->setSpec(0, spec);
+        return emu->start(error);
+    }
+
+    // Stores the recorder and places it in a new group "Gate"; the console's session logs in on
+    // its own. Returns the group device, or nullptr when it could not be stored.
+    ZKGroupDevice *addToConsole()
+    {
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+        device = new ZKDevice;
+        device->Name = QStringLiteral("Recorder");
+        device->Address = QStringLiteral("127.0.0.1");
+        device->Port = emu->port(0);
+        device->User = QStringLiteral("admin");
+        device->Password = QStringLiteral("admin123");
+        device->ChannelNum = channels;
+        device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, channels);
+        if (Model_ServiceLocator::devicesModel()->addDevice(device) != 0)
+            return nullptr;
+        groups->addDeviceToGroup(device, groups->indexOfGroup(group));
+        return group->devices().isEmpty() ? nullptr : group->devices().first();
+    }
+};
