@@ -51,6 +51,8 @@ Widget_emap_Object::Widget_emap_Object(ZKEmapObject *record, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMinimumSize(kWideWidth, kSymbolSide);
     setMaximumSize(kWideWidth + 1, kSymbolSide);
+    // The map shows through around the symbol and its name.
+    setStyleSheet(QStringLiteral("background: transparent;"));
     m_Emapobject = new QWidget(this);
     m_Emapobject->setObjectName(QStringLiteral("m_Emapobject"));
     m_Emapobject->setGeometry(0, 0, kSymbolSide, kSymbolSide);

@@ -46,6 +46,7 @@
 #include "emap/widget_emap_object.h"
 #include "emap/zkeditemapwidget.h"
 #include "emap/zkemappreview.h"
+#include "emap/zkemaptreeview.h"
 #include "emap/zkpreviewvideoforemap.h"
 #include "device/session/zkalarmrecord.h"
 #include "emap/zkemap.h"
@@ -903,7 +904,7 @@ QWidget *emapPageMap()
     for (ZKGroup *g : groups->groups())
         for (ZKGroupDevice *gd : g->devices())
             channels << gd->channels();
-    const QPointF points[] = {{260, 170}, {520, 330}, {700, 200}};
+    const QPointF points[] = {{260, 170}, {470, 250}, {140, 390}};
     for (int i = 0; i < 3 && i < channels.size(); ++i)
         if (!canvas->hasChannel(int(channels[i]->ID)))
             canvas->placeChannel(channels[i], canvas->targetRect().topLeft() + points[i] * canvas->zoomRate());
