@@ -4,20 +4,33 @@
 #include "emapcanvassupport.h"
 
 #include "db/zkusersmodel.h"
+#include "emap/emappages.h"
 #include "emap/widget_emap.h"
+#include "emap/widget_emap_addhotregion.h"
+#include "emap/widget_emap_modify_object.h"
+#include "emap/widget_emap_movepanel.h"
+#include "emap/widget_emap_object.h"
 #include "emap/zkeditemapwidget.h"
 #include "emap/zkemapforwordandbackup.h"
+#include "emap/zkemapobject.h"
 #include "emap/zkemappreview.h"
 #include "emap/zkemapshowwidget.h"
 #include "emap/zkemaptreeview.h"
-#include "emap/widget_emap_movepanel.h"
+#include "emap/zkpreviewvideoforemap.h"
+#include "mainwindow/mainwindow_featurepages.h"
 
+#include <QComboBox>
+#include <QDataStream>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -38,6 +51,11 @@ struct DialogWatch
         timer.start();
     }
 };
+
+int objectRows(const QString &where, const QVariantList &values = {})
+{
+    return emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ") + where, values).toInt();
+}
 
 void markShown(ZKPicLable *label)
 {
@@ -65,6 +83,11 @@ private slots:
     void exportCopiesTheMapFiles();
     void deletingTheMapOnShowReturnsToTheList();
     void closingThePageStoresTheView();
+    void hotRegionsStackAtTheCentreAndOpenTheirMap();
+    void objectsAreRenamedAndRecolouredOrKeptOnFailure();
+    void theTreeDragsOnlyChannelsNotOnTheMap();
+    void theMainWindowSavesAndRestoresTheShownMap();
+    void previewBarRequestsAndPanelPlacement();
 
 private:
     std::unique_ptr<widget_Emap> makePage();
@@ -307,6 +330,183 @@ void TestEmapPage::closingThePageStoresTheView()
     }
     QCOMPARE(emapScalar(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"), {id}).toDouble(), 2.5);
     QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateX FROM TEmap WHERE ID = ?"), {id}).toDouble(), 3.0);
+}
+
+// Runs the next modal dialog's content through a function (once).
+template <typename Content>
+void whenDialogOpens(std::function<void(Content *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        if (auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget()))
+            if (auto *content = qobject_cast<Content *>(frame->contentWidget()))
+                act(content);
+    });
+}
+
+void TestEmapPage::hotRegionsStackAtTheCentreAndOpenTheirMap()
+{
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    ZKPicLable *b = m_f->addMap(QStringLiteral("B"));
+    ZKPicLable *c = m_f->addMap(QStringLiteral("C"));
+    Q_UNUSED(c);
+    auto page = makePage();
+    page->showMapById(int(a->emap()->ID));
+    ZKEditEmapWidget *canvas = page->editor();
+    whenDialogOpens<Widget_emap_addHotRegion>([](Widget_emap_addHotRegion *dialog) {
+        for (int row = 0; row < dialog->table()->rowCount(); ++row)
+            dialog->table()->item(row, 0)->setCheckState(Qt::Checked);
+        dialog->yesButton()->click();
+    });
+    QMetaObject::invokeMethod(page->m_pAddHotRegion, "click");
+    QCOMPARE(canvas->icons().size(), 2);
+    const QRectF r = canvas->targetRect();
+    const QPoint centre(int(r.x() + r.width() * 0.5) - 20, int(r.y() + r.height() * 0.5) - 20);
+    for (Widget_emap_Object *icon : canvas->icons()) {
+        QCOMPARE(icon->pos(), centre);
+        QCOMPARE(int(icon->record()->Type), 1);
+    }
+    QCOMPARE(objectRows(QStringLiteral("Type = 1 AND EmapID = ?"), {qint64(a->emap()->ID)}), 2);
+    // Every map is linked now.
+    m_f->hooks.toasts.clear();
+    canvas->addHotRegion();
+    QCOMPARE(m_f->hooks.toasts, QStringList{uiText(460)});
+
+    // Watching the map, a double click on the region leading to B opens B.
+    QTest::mouseClick(page->m_pMapPreview, Qt::LeftButton);
+    Widget_emap_Object *toB = nullptr;
+    for (Widget_emap_Object *icon : canvas->icons())
+        if (icon->record()->LinkMapID == b->emap()->ID)
+            toB = icon;
+    QVERIFY(toB);
+    QTest::mouseDClick(toB->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
+    QTRY_VERIFY(canvas->currentMap() && canvas->currentMap()->emap() == b->emap());
+    QVERIFY(canvas->isVisible());
+    QCOMPARE(page->currentMapId(), int(b->emap()->ID));
+}
+
+void TestEmapPage::objectsAreRenamedAndRecolouredOrKeptOnFailure()
+{
+    const QList<ZKGroupChannel *> channels = m_f->addDevice(QStringLiteral("Gate"), 1);
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    auto page = makePage();
+    page->showMapById(int(a->emap()->ID));
+    ZKEditEmapWidget *canvas = page->editor();
+    QVERIFY(canvas->placeChannel(channels[0], QPointF(120, 120)));
+    Widget_emap_Object *icon = canvas->icons().first();
+    whenDialogOpens<Widget_emap_modify_object>([](Widget_emap_modify_object *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("Entrance"));
+        dialog->colourBox()->setCurrentIndex(2);
+        dialog->yesButton()->click();
+    });
+    // A double click on an object in edit mode opens its dialog.
+    QTest::mouseDClick(icon->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
+    QCOMPARE(icon->record()->Name, QStringLiteral("Entrance"));
+    QCOMPARE(icon->shownName(), QStringLiteral("Entrance"));
+    const QString colour = icon->record()->ColorName;
+    QVERIFY(!colour.isEmpty());
+    QCOMPARE(icon->color(), Widget_emap_Object::colorOf(colour));
+    QCOMPARE(emapScalar(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), {qint64(icon->record()->ID)}).toString(),
+             QStringLiteral("Entrance"));
+
+    // A write that fails is reported and the icon shows the stored values again.
+    {
+        ZKEmapObjectTable table;
+        QVERIFY(table.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TEmapObject BEGIN SELECT RAISE(ABORT, 'no'); END"),
+                           {}, "test"));
+    }
+    m_f->hooks.toasts.clear();
+    whenDialogOpens<Widget_emap_modify_object>([](Widget_emap_modify_object *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("Lost"));
+        dialog->colourBox()->setCurrentIndex(0);
+        dialog->yesButton()->click();
+    });
+    canvas->modifyEmapObject();
+    QCOMPARE(icon->record()->Name, QStringLiteral("Entrance"));
+    QCOMPARE(icon->shownName(), QStringLiteral("Entrance"));
+    QCOMPARE(icon->color(), Widget_emap_Object::colorOf(colour));
+    QCOMPARE(m_f->hooks.toasts, QStringList{uiText(3980)});
+    // A cancelled dialog takes the previewed name back.
+    whenDialogOpens<Widget_emap_modify_object>([](Widget_emap_modify_object *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("Preview"));
+        dialog->cancelButton()->click();
+    });
+    canvas->modifyEmapObject();
+    QCOMPARE(icon->shownName(), QStringLiteral("Entrance"));
+}
+
+void TestEmapPage::theTreeDragsOnlyChannelsNotOnTheMap()
+{
+    const QList<ZKGroupChannel *> channels = m_f->addDevice(QStringLiteral("Gate"), 2);
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    auto page = makePage();
+    page->showMapById(int(a->emap()->ID));
+    ZKEmapTreeView *tree = page->tree();
+    tree->expandAll();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    const QModelIndex first = groups->indexOfChannel(channels[0]);
+    const QModelIndex device = first.parent();
+    QVERIFY(tree->mayDragAt(tree->visualRect(first).center()));
+    QVERIFY(!tree->mayDragAt(tree->visualRect(device).center()));
+    QVERIFY(page->editor()->placeChannel(channels[0], QPointF(100, 100)));
+    QVERIFY(!tree->mayDragAt(tree->visualRect(first).center()));
+    QVERIFY(tree->mayDragAt(tree->visualRect(groups->indexOfChannel(channels[1])).center()));
+    // The payload names the channel by ID.
+    QByteArray payload = ZKEmapTreeView::payloadOf(channels[1]->ID);
+    QDataStream in(&payload, QIODevice::ReadOnly);
+    qint64 id = 0;
+    in >> id;
+    QCOMPARE(id, channels[1]->ID);
+    // A press on an object selects its channel in the tree.
+    QTest::mouseClick(page->editor()->icons().first()->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
+    QCOMPARE(tree->currentIndex(), first);
+}
+
+void TestEmapPage::theMainWindowSavesAndRestoresTheShownMap()
+{
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    markShown(a);
+    registerEmapPages();
+    const FeaturePageKind *kind = FeaturePages::kind(QStringLiteral("emap"));
+    QVERIFY(kind && kind->saveState && kind->restoreState && kind->closePreview);
+    QVariantMap state;
+    {
+        std::unique_ptr<QWidget> page(kind->create(nullptr));
+        page->resize(900, 620);
+        page->show();
+        QCOMPARE(kind->saveState(page.get()).value(QStringLiteral("emapIDIndex")).toInt(), -1);
+        static_cast<widget_Emap *>(page.get())->showMapById(int(a->emap()->ID));
+        state = kind->saveState(page.get());
+        kind->closePreview(page.get());
+    }
+    QCOMPARE(state.value(QStringLiteral("emapIDIndex")).toInt(), int(a->emap()->ID));
+    std::unique_ptr<QWidget> restored(kind->create(nullptr));
+    restored->resize(900, 620);
+    restored->show();
+    kind->restoreState(restored.get(), state);
+    auto *emap = static_cast<widget_Emap *>(restored.get());
+    QVERIFY(emap->editor()->currentMap());
+    QCOMPARE(emap->editor()->currentMap()->emap()->ID, a->emap()->ID);
+    restored.reset();
+    FeaturePages::clear();
+}
+
+void TestEmapPage::previewBarRequestsAndPanelPlacement()
+{
+    const ZKNetPTZRequest preset = ZKVideoControlBar::presetRequest(3, 0);
+    QCOMPARE(preset.channel, 3);
+    QCOMPARE(preset.values[0], 1);
+    const ZKNetPTZRequest cruiseKind3 = ZKVideoControlBar::cruiseRequest(2, 3, 2, 0);
+    QCOMPARE(cruiseKind3.values[0], 2);
+    QCOMPARE(cruiseKind3.values[1], 1);
+    const ZKNetPTZRequest cruise = ZKVideoControlBar::cruiseRequest(2, 0, 2, 0);
+    QCOMPARE(cruise.values[1], 0);
+    const ZKNetPTZRequest move = ZKVideoControlBar::normalRequest(1, 5, 7);
+    QCOMPARE(move.channel, 1);
+    QCOMPARE(move.values[0], 5);
+    QCOMPARE(move.values[1], 7);
+    // Near the right edge of a 1920-wide desktop the panel opens left of the window.
+    QCOMPARE(ZKVideoControlBar::panelPosition(1500, 230, 1920, 1500, 100), QPoint(1270, 100));
+    QCOMPARE(ZKVideoControlBar::panelPosition(200, 230, 1920, 200, 100), QPoint(600, 100));
 }
 
 QTEST_MAIN(TestEmapPage)
