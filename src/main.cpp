@@ -24,6 +24,7 @@
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
+#include "emap/emappages.h"
 #include "liveview/liveforcedpassword.h"
 #include "liveview/liveviewpages.h"
 #include "liveview/mainview_actions.h"
@@ -201,6 +202,8 @@ int run(CSingleApp &app)
     registerLogPages();
     registerLocalRecordPages();
     registerLiveViewPages();
+    // After the live view: the map's preview window replaces its plain alarm pop-up picture.
+    registerEmapPages();
     registerPlaybackPages();
     // Remote configuration opens from the live page's tree and from device management.
     MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);

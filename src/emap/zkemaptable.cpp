@@ -193,6 +193,12 @@ bool ZKEmapObjectTable::deleteObject(ZKEmapObject *o)
     return o && exec(QStringLiteral("DELETE FROM TEmapObject WHERE ID = ?"), {signedId(o->ID)}, "deleteObject");
 }
 
+bool ZKEmapObjectTable::deleteObjectsOfChannel(int channelId)
+{
+    return exec(QStringLiteral("DELETE FROM TEmapObject WHERE Type = 0 AND ChannelID = ?"), {qint64(channelId)},
+                "deleteObjectsOfChannel");
+}
+
 QList<ZKEmapObject *> ZKEmapObjectTable::readObjects()
 {
     QList<ZKEmapObject *> objects;

@@ -42,6 +42,8 @@ public:
     bool insertObject(ZKEmapObject *object);
     bool updateObject(ZKEmapObject *object);
     bool deleteObject(ZKEmapObject *object);
+    // Every camera object of the channel, on every map.
+    bool deleteObjectsOfChannel(int channelId);
     QList<ZKEmapObject *> objectsOfMap(quint64 mapId);
     // Every object that names a channel.
     QList<ZKEmapObject *> selectChannelObjects();

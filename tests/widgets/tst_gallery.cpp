@@ -13,6 +13,9 @@
 #include "common/passwordcipher.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkdatabase.h"
 #include "db/zkuser.h"
@@ -42,7 +45,14 @@
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "emap/widget_addemap.h"
 #include "emap/widget_emap_addhotregion.h"
+#include "emap/widget_emap.h"
 #include "emap/widget_emap_modify_object.h"
+#include "emap/widget_emap_object.h"
+#include "emap/zkeditemapwidget.h"
+#include "emap/zkemappreview.h"
+#include "emap/zkemaptreeview.h"
+#include "emap/zkpreviewvideoforemap.h"
+#include "device/session/zkalarmrecord.h"
 #include "emap/zkemap.h"
 #include "emap/zkemapimagefiles.h"
 #include "emap/zkemapobject.h"
@@ -923,6 +933,51 @@ QWidget *emapModifyObject()
     return inFrame(new Widget_emap_modify_object(&object), uiText(459));
 }
 
+// The e-map page in its map list.
+QWidget *emapPageList()
+{
+    sampleMaps();
+    auto *page = new widget_Emap;
+    page->resize(1100, 640);
+    return page;
+}
+
+// The e-map page with the ground floor open in edit mode: three cameras placed, one selected and
+// one lit by a motion alarm, the tree opened on the front door NVR.
+QWidget *emapPageMap()
+{
+    const QList<ZKEmap *> maps = sampleMaps();
+    auto *page = new widget_Emap;
+    page->resize(1100, 640);
+    page->show();
+    page->showMapById(int(maps.value(0)->ID));
+    ZKEditEmapWidget *canvas = page->editor();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    QList<ZKGroupChannel *> channels;
+    for (ZKGroup *g : groups->groups())
+        for (ZKGroupDevice *gd : g->devices())
+            channels << gd->channels();
+    const QPointF points[] = {{260, 170}, {470, 250}, {140, 390}};
+    for (int i = 0; i < 3 && i < channels.size(); ++i)
+        if (!canvas->hasChannel(int(channels[i]->ID)))
+            canvas->placeChannel(channels[i], canvas->targetRect().topLeft() + points[i] * canvas->zoomRate());
+    static Model_Alarm motion(nullptr, QByteArray(), 0);
+    if (!channels.isEmpty())
+        canvas->processArrivedAlarm(&motion, channels.value(1));
+    page->tree()->expandAll();
+    page->showMapEditButtons();
+    return page;
+}
+
+// The live preview window of a camera with its bar shown (the device is not reached).
+QWidget *emapPreviewWindow()
+{
+    sampleMaps();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKGroupChannel *channel = groups->groups().value(0)->devices().value(0)->channels().value(0);
+    return inFrame(new ZKPreviewVideoForEmap(channel, nullptr), uiText(464));
+}
+
 // The local-record page over the sample groups with two save paths on a temporary folder; the
 // strategy editor shows a working week drawn on its day bars.
 QWidget *localRecordPage(bool editor)
@@ -1106,6 +1161,12 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("emap_thumbnails"), emapThumbnails},
         {QStringLiteral("emap_hot_regions"), emapHotRegions},
         {QStringLiteral("emap_modify_object"), emapModifyObject},
+        {QStringLiteral("emap_page_list"), emapPageList},
+        {QStringLiteral("emap_page_map"), emapPageMap},
+        {QStringLiteral("emap_preview_window"), emapPreviewWindow, [](QWidget *w) {
+             if (auto *window = w->findChild<ZKPreviewVideoForEmap *>())
+                 window->controlBar()->show();
+         }},
         {QStringLiteral("local_record_page"), [] { return localRecordPage(false); }},
         {QStringLiteral("local_record_strategy_editor"), [] { return localRecordPage(true); }},
     };

@@ -1,0 +1,205 @@
+// The e-map against the device emulator: a motion alarm of a logged-in device lights and blinks
+// the lamp of its camera on the open map (with a picture of the map for the gallery), and a
+// double click on a camera opens the live preview window, whose snapshot and recording give
+// files that open and whose closing writes one operation log record.
+#include "emapcanvassupport.h"
+
+#include "db/zkdevicesmodel.h"
+#include "device/sdk/qzkadapter.h"
+#include "emap/widget_emap_object.h"
+#include "emap/zkeditemapwidget.h"
+#include "emap/zkemapobject.h"
+#include "emap/zkpreviewvideoforemap.h"
+#include "emulator.h"
+#include "gallerypictures.h"
+#include "liveview/livesupport.h"
+#include "liveview/previewvideo.h"
+#include "log/zkloguser.h"
+#include "log/zklogwriter.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+constexpr int kChannels = 2;
+
+Widget_emap_Object *iconOf(ZKEditEmapWidget &canvas, const ZKGroupChannel *channel)
+{
+    for (Widget_emap_Object *icon : canvas.icons())
+        if (icon->record() && icon->record()->ChannelID == quint64(channel->ID))
+            return icon;
+    return nullptr;
+}
+
+// A channel alarm record: channel number, then state.
+QByteArray channelBlock(int channel, int state)
+{
+    QByteArray block(104, '\0');
+    for (int i = 0; i < 4; ++i) {
+        block[i] = char((quint32(channel) >> (8 * i)) & 0xFF);
+        block[4 + i] = char((quint32(state) >> (8 * i)) & 0xFF);
+    }
+    return block;
+}
+
+int liveClosedRecords()
+{
+    return emapScalar(QStringLiteral("SELECT COUNT(*) FROM TOperationLog WHERE LogType = 3 AND Content = 4")).toInt();
+}
+
+} // namespace
+
+class TestEmapEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void alarmLightsTheCameraAndThePreviewWindowWorks();
+};
+
+void TestEmapEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadEnglishTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKLogWriter::startThread();
+}
+
+void TestEmapEmulator::cleanupTestCase()
+{
+    ZKLogWriter::stopThread();
+    QZKAdapterRelease();
+}
+
+void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.alarmIntervalMs = 3600 * 1000; // only the alarm this test pushes
+    Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.name = "emap";
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+
+    EmapCanvasFixture f;
+    setLogUserSource([] { return LogUser{1, true}; });
+    {
+        // The log records name their user.
+        ZKDatabase db;
+        QVERIFY(db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name, Type) VALUES (1, 'admin', 0)"), {}, "test"));
+    }
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKGroup *group = groups->addGroup(QStringLiteral("Yard"));
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Gate");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = emu.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannels;
+    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
+    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
+    QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group)), 1);
+    ZKGroupDevice *groupDevice = group->devices().first();
+    const QList<ZKGroupChannel *> channels = groupDevice->channels();
+    groupDevice->setActive(true); // the alarm subscription
+    device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
+
+    // A map with both cameras, stored and opened again for watching.
+    ZKPicLable *label = f.addMap(QStringLiteral("Yard plan"), 800, 600);
+    {
+        QImage plan(label->emap()->Path);
+        QPainter p(&plan);
+        p.setPen(QPen(QColor(80, 80, 80), 10));
+        p.drawRect(30, 30, 740, 540);
+        p.drawLine(400, 30, 400, 380);
+        p.end();
+        plan.save(label->emap()->Path);
+    }
+    ZKEditEmapWidget canvas;
+    canvas.resize(640, 480);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    QVERIFY(canvas.openMap(label, 640, 480));
+    QVERIFY(canvas.placeChannel(channels[0], QPointF(180, 160)));
+    QVERIFY(canvas.placeChannel(channels[1], QPointF(420, 300)));
+    QVERIFY(canvas.closeMap());
+    QVERIFY(canvas.openMap(label, 640, 480));
+    QVERIFY(!canvas.editMode());
+    Widget_emap_Object *first = iconOf(canvas, channels[0]);
+    Widget_emap_Object *second = iconOf(canvas, channels[1]);
+    QVERIFY(first && second);
+
+    // Motion on the second channel, from the device.
+    emu.pushMessage(0, 191, channelBlock(1, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(second->motionLamp()->isVisibleTo(second), 20000);
+    QVERIFY(second->isBlinking());
+    QCOMPARE(second->width(), 100);
+    QCOMPARE(first->width(), 60);
+    // It blinks: the lamp's picture comes and goes.
+    const bool lit = !second->motionLamp()->pixmap().isNull();
+    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), !lit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), lit, 3000);
+    if (second->motionLamp()->pixmap().isNull())
+        second->AlarmLightFlicke();
+    const QImage picture = canvas.grab().toImage();
+    QDir().mkpath(galleryFolder());
+    QVERIFY(picture.save(galleryFolder() + QStringLiteral("/emap_map_alarm.png")));
+
+    // A double click on the first camera opens one preview window.
+    QTest::mouseDClick(first->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
+    QTest::mouseDClick(first->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
+    Dialog_Base *window = canvas.previewWindow();
+    QVERIFY(window);
+    auto *preview = qobject_cast<ZKPreviewVideoForEmap *>(window->contentWidget());
+    QVERIFY(preview);
+    PreviewVideo *video = preview->video();
+    QCOMPARE(video->channel(), channels[0]);
+    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; },
+                            10000));
+
+    QStringList notices;
+    LiveNotice::setSink([&](const QString &text, int) { notices << text; });
+    preview->controlBar()->captureButton()->click();
+    QVERIFY(!notices.isEmpty());
+    const QImage snapshot(notices.last());
+    QVERIFY2(!snapshot.isNull(), qPrintable(notices.join(QLatin1Char('|'))));
+    preview->controlBar()->recordButton()->click();
+    QVERIFY(video->isRecording());
+    QTest::qWait(1500);
+    preview->controlBar()->recordButton()->click();
+    QVERIFY(!video->isRecording());
+    const QString recording = video->recordFilePath();
+    QVERIFY(QFileInfo(recording).size() > 0);
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    LiveNotice::setSink(nullptr);
+
+    // Closing the window stops the stream and writes one record.
+    const int before = liveClosedRecords();
+    canvas.closePreviewWindow();
+    QVERIFY(!canvas.previewWindow());
+    QTRY_COMPARE_WITH_TIMEOUT(liveClosedRecords(), before + 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(liveClosedRecords(), before + 1);
+
+    canvas.closeMap();
+}
+
+QTEST_MAIN(TestEmapEmulator)
+#include "tst_emapemulator.moc"
