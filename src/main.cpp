@@ -36,6 +36,7 @@
 #include "platform/minidumper.h"
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
+#include "remoteconfig/capture/capturepages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -202,6 +203,7 @@ int run(CSingleApp &app)
     registerLocalRecordPages();
     registerLiveViewPages();
     registerPlaybackPages();
+    registerCapturePages();
     // Remote configuration opens from the live page's tree and from device management.
     MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
