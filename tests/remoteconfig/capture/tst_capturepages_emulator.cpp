@@ -8,12 +8,16 @@
 #include "device/session/zkdevice.h"
 #include "emulator.h"
 #include "net/zknet.h"
+#include "remoteconfig/capture/capturepages.h"
 #include "remoteconfig/capture/captureplan.h"
 #include "remoteconfig/capture/captureset.h"
 #include "remoteconfig/capture/newdvrscheduleboard.h"
 #include "remoteconfig/capture/newdvrscheduleframe.h"
 #include "remoteconfig/capture/newdvrschedulepage.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remotepagetable.h"
+#include "remoteconfig/remotesetwidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,6 +179,7 @@ private slots:
     void defaultsMarkTheChangeOnlyWhenLoaded_data();
     void defaultsMarkTheChangeOnlyWhenLoaded();
     void emulatorRefusesBrokenRecords();
+    void dialogOffersTheThreePagesAndSaves();
 };
 
 void TestCapturePagesEmulator::snapshotSchedulePaintedSavedAndKept()
@@ -566,6 +571,59 @@ void TestCapturePagesEmulator::emulatorRefusesBrokenRecords()
     QVERIFY(writeRecords(h, CaptureSetParam::kType, {outside}, 1) != 0);
     QVERIFY(writeRecords(h, CaptureSetParam::kType, {deviceByte}, 1) != 0);
     QCOMPARE(writeRecords(h, CaptureSetParam::kType, {item}, 1), 0);
+}
+
+void TestCapturePagesEmulator::dialogOffersTheThreePagesAndSaves()
+{
+    // A hybrid recorder of model 2 with analytics: the capture group and the analysis schedule.
+    orvadex::emu::DeviceSpec spec = recorder(8, 4);
+    spec.profile.model = 2;
+    spec.profile.bytes = {{ZKDevInfoRecord::kFeatureWord416, 0x28}, {ZKDevInfoRecord::kFeatureWord416 + 1, 0x08}};
+    Running r;
+    QVERIFY(r.start(oneDevice(), spec));
+    ZKDevice device;
+    device.Name = QStringLiteral("Recorder");
+    device.Address = QStringLiteral("127.0.0.1");
+    device.Port = r.emu->port(0);
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.login();
+    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000));
+    RemoteConfig::unregisterAllPages();
+    registerCapturePages();
+    {
+        RemoteConfigDialogBase dialog(&device, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 10000));
+        RemoteSetWidget *shell = dialog.shell();
+        for (int index : {CaptureSet::kPageIndex, CapturePlan::kPageIndex, NewDVRSchedulePage::kPageIndex}) {
+            QVERIFY2(shell->menuButton(index) && !shell->menuButton(index)->isHidden(), qPrintable(QString::number(index)));
+        }
+
+        shell->menuButton(CapturePlan::kPageIndex)->click();
+        auto *plan = qobject_cast<CapturePlan *>(shell->page(CapturePlan::kPageIndex));
+        QVERIFY(plan);
+        QVERIFY(plan->isEnabled());
+        QCOMPARE(plan->heldChannels(), 8);
+        QVERIFY(!shell->saveButton()->isEnabled());
+        drag(plan->scheduleFrame()->board(), QPoint(0, 0), QPoint(0, 0)); // a click: Sunday 00:00
+        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+        shell->saveButton()->click();
+        const QByteArray saved = r.emu->paramRecord(0, CapturePlanParam::kType);
+        QCOMPARE(saved.size(), 392);
+        QCOMPARE(uint8_t(saved.at(CapturePlanParam::kHeaderSize)), uint8_t(0x01));
+
+        shell->menuButton(CaptureSet::kPageIndex)->click();
+        auto *settings = qobject_cast<CaptureSet *>(shell->page(CaptureSet::kPageIndex));
+        QVERIFY(settings);
+        QCOMPARE(settings->channelBox()->count(), 8);
+        shell->menuButton(NewDVRSchedulePage::kPageIndex)->click();
+        auto *analysis = qobject_cast<NewDVRSchedulePage *>(shell->page(NewDVRSchedulePage::kPageIndex));
+        QVERIFY(analysis);
+        QCOMPARE(analysis->heldChannels(), 8);
+    }
+    RemoteConfig::unregisterAllPages();
+    device.logout(0);
 }
 
 QTEST_MAIN(TestCapturePagesEmulator)
