@@ -37,6 +37,7 @@
 #include "platform/minidumper.h"
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
+#include "remoteconfig/capture/capturepages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -205,6 +206,7 @@ int run(CSingleApp &app)
     // After the live view: the map's preview window replaces its plain alarm pop-up picture.
     registerEmapPages();
     registerPlaybackPages();
+    registerCapturePages();
     // Remote configuration opens from the live page's tree and from device management.
     MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);

@@ -106,6 +106,10 @@
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
 #include "remoteconfig/widget_check_password.h"
+#include "remoteconfig/capture/captureplan.h"
+#include "remoteconfig/capture/captureset.h"
+#include "remoteconfig/capture/newdvrscheduleframe.h"
+#include "remoteconfig/capture/newdvrschedulepage.h"
 #include "emulator.h"
 
 #include <QApplication>
@@ -131,6 +135,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 #include <QTreeView>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -599,6 +605,60 @@ public:
     int loadDefaultParam() override { return 0; }
     int writeParam() override { return 0; }
 };
+
+// A week painted in every snapshot type: timing on working days, motion in the evenings, alarm
+// on Wednesday morning, intelligent around noon, two types overlapping on Friday evening.
+uchar *sampleWeek()
+{
+    static CapturePlanParam week{};
+    std::memset(week.schedule, 0, sizeof week.schedule);
+    for (int d = 1; d <= 5; ++d)
+        for (int c = 16; c < 36; ++c)
+            week.schedule[d][c] |= 0x01;
+    for (int d = 0; d < 7; ++d)
+        for (int c = 36; c < 46; ++c)
+            week.schedule[d][c] |= 0x02;
+    for (int c = 0; c < 12; ++c)
+        week.schedule[3][c] |= 0x04;
+    for (int d = 0; d < 7; ++d)
+        for (int c = 22; c < 28; ++c)
+            week.schedule[d][c] |= 0x80;
+    return &week.schedule[0][0];
+}
+
+// The snapshot schedule page of a recorder offering all four snapshot types.
+QWidget *capturePlanPage()
+{
+    ZKDevInfoRecord info;
+    info.setByte(CapturePlan::kTypeSetByte, 4);
+    info.setWord(CapturePlan::kTypeSetWord, CapturePlan::kType7Bit);
+    auto *page = new CapturePlan(nullptr, info);
+    page->channelCount = 8;
+    page->initPage();
+    page->scheduleFrame()->setScheduleData(sampleWeek());
+    page->resize(640, 520);
+    return page;
+}
+
+QWidget *analysisSchedulePage()
+{
+    auto *page = new NewDVRSchedulePage(nullptr);
+    page->channelCount = 4;
+    page->initPage();
+    page->scheduleFrame()->setScheduleData(sampleWeek());
+    page->resize(640, 520);
+    return page;
+}
+
+QWidget *captureSetPage()
+{
+    auto *page = new CaptureSet(nullptr);
+    page->initPage();
+    for (int i = 1; i <= 4; ++i)
+        page->channelBox()->addItem(uiText(1487) + QString::number(i), i - 1);
+    page->resize(600, 360);
+    return page;
+}
 
 // The configuration dialog for one of the emulator's demo devices (0 DVR, 1 NVR, 2 camera).
 QWidget *remoteConfigDialog(int demo)
@@ -1151,6 +1211,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_copy_dialog_40"), [] { return new CopyWidget(nullptr, 40, 0, 0xFFFFFFFFull); }},
         {QStringLiteral("remote_copy_weekdays"), [] { return new CopyWidget(nullptr, 0, 1, ~uint64_t(0)); }},
         {QStringLiteral("remote_grid_selector"), [] { return new GridPreview; }},
+        {QStringLiteral("remote_capture_plan"), capturePlanPage},
+        {QStringLiteral("remote_analysis_schedule"), analysisSchedulePage},
+        {QStringLiteral("remote_capture_settings"), captureSetPage},
         {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
         {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},
         {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},

@@ -412,6 +412,13 @@ uint16_t Emulator::port(int device) const { return d->devices.at(size_t(device))
 uint16_t Emulator::searchPort() const { return d->udpPort; }
 DeviceSpec Emulator::spec(int device) const { return d->devices.at(size_t(device))->spec; }
 
+void Emulator::setParamRecords(int device, int type, const QByteArray &header, const QList<QByteArray> &items)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.params[type] = ParamValue{header, items};
+}
+
 void Emulator::setParamFault(int device, int type, ParamFault fault)
 {
     auto &dev = *d->devices.at(size_t(device));

@@ -122,6 +122,8 @@ public:
     void setFault(int device, Fault fault);
     // A fault of one parameter type: queries and writes fail, or queries deliver fewer records.
     void setParamFault(int device, int type, ParamFault fault);
+    // What a device holds of a parameter type, as if its firmware had put it there (no check).
+    void setParamRecords(int device, int type, const QByteArray &header, const QList<QByteArray> &items);
     // The answer of a remote command (its number): a result code and a text. Commands without
     // one keep their usual answers. A delay holds the answer back (the session waits too).
     void setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs = 0);

@@ -26,9 +26,74 @@ QByteArray sized(int size)
 
 QByteArray channelFunctions(int) { return sized(288); }
 
+// Schedule records (392 bytes): size word, channel number, then 8 rows of 48 half-hour cells
+// whose bits are schedule types. Rows 0 to 6 are the week, row 7 belongs to the device.
+constexpr int kScheduleSize = 392;
+constexpr int kScheduleHeader = 8;
+constexpr int kScheduleColumns = 48;
+
+QByteArray scheduleRecord(int channel, uint8_t workdayBits)
+{
+    QByteArray r = sized(kScheduleSize);
+    const uint32_t c = uint32_t(channel);
+    std::memcpy(r.data() + 4, &c, 4);
+    // Monday to Friday, 08:00 to 18:00; the device's own row carries a marker.
+    for (int day = 1; day <= 5; ++day)
+        for (int column = 16; column < 36; ++column)
+            r[kScheduleHeader + day * kScheduleColumns + column] = char(workdayBits);
+    for (int column = 0; column < kScheduleColumns; ++column)
+        r[kScheduleHeader + 7 * kScheduleColumns + column] = char(0x40);
+    return r;
+}
+
+QByteArray snapshotSchedule(int channel) { return scheduleRecord(channel, 0x01); }
+QByteArray analysisSchedule(int channel) { return scheduleRecord(channel, 0x01); }
+
+// The header a device fills stays the device's.
+bool keepsScheduleHeader(const QByteArray &written, const QByteArray &stored)
+{
+    return written.left(kScheduleHeader) == stored.left(kScheduleHeader);
+}
+
+// Snapshot settings (16 bytes): size word, channel number, two switches, stream, two interval
+// choices, three bytes of the device's.
+constexpr int kSnapshotSettingsSize = 16;
+constexpr int kSnapshotChoices = 8;
+constexpr uint8_t kSnapshotLimits[] = {2, 2, 2, 7, 7}; // number of items of each choice
+
+QByteArray snapshotSettings(int channel)
+{
+    QByteArray r = sized(kSnapshotSettingsSize);
+    const uint32_t c = uint32_t(channel);
+    std::memcpy(r.data() + 4, &c, 4);
+    const char values[] = {1, 0, 1, 2, 3, char(0xA5), char(channel), 0x5A};
+    std::memcpy(r.data() + kSnapshotChoices, values, sizeof values);
+    return r;
+}
+
+// Bytes 0-7 and 13-15 stay the device's; each choice is an item of its list, or the value the
+// device already holds.
+bool keepsSnapshotSettings(const QByteArray &written, const QByteArray &stored)
+{
+    if (written.size() != kSnapshotSettingsSize || stored.size() != kSnapshotSettingsSize)
+        return false;
+    if (written.left(kSnapshotChoices) != stored.left(kSnapshotChoices) || written.mid(13) != stored.mid(13))
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        const uint8_t value = uint8_t(written.at(kSnapshotChoices + i));
+        if (value >= kSnapshotLimits[i] && value != uint8_t(stored.at(kSnapshotChoices + i)))
+            return false;
+    }
+    return true;
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
-    {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr},
+    {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
+    // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
+    {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
+    {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
+    {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -120,6 +185,10 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
     for (int i = first; i < records.size(); ++i)
         if (!checked(records.at(i), info.itemSize))
             return false;
+    if (info.keeps)
+        for (int k = 0; k < chosen.size(); ++k)
+            if (!info.keeps(records.at(first + k), stored->items.at(chosen.at(k))))
+                return false;
     if (withHeader)
         stored->header = records.first();
     for (int k = 0; k < chosen.size(); ++k)

@@ -39,6 +39,9 @@ struct ParamTypeInfo
     QByteArray (*factory)(int channel);
     // Content check beyond the size word and size; null accepts any content.
     bool (*validate)(const QByteArray &record);
+    // Check of a written record against the one it replaces (bytes the device owns, values a
+    // device keeps although they are outside its lists); null accepts any.
+    bool (*keeps)(const QByteArray &written, const QByteArray &stored) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);

@@ -1,0 +1,35 @@
+#include "captureplan.h"
+
+#include "common/uitexttable.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kTextPage = 677;
+constexpr int kTextType0 = 681;
+constexpr int kTextType1 = 64;
+constexpr int kTextType2 = 63;
+constexpr int kTextType7 = 2285;
+constexpr int kMaxType2Value = 16;
+} // namespace
+
+uchar CapturePlan::typeSetFor(const ZKDevInfoRecord &info)
+{
+    const int b = info.byte(kTypeSetByte);
+    uchar set = 0x03;
+    if (b >= 1 && b <= kMaxType2Value)
+        set |= 0x04;
+    if (info.word(kTypeSetWord) & kType7Bit)
+        set |= 0x80;
+    return set;
+}
+
+CapturePlan::CapturePlan(QWidget *parent, const ZKDevInfoRecord &info)
+    : WeekSchedulePage(parent, CapturePlanParam::kType, kPageIndex, typeSetFor(info), true,
+                       {{0, kTextType0, true},
+                        {1, kTextType1, true},
+                        {2, kTextType2, bool(typeSetFor(info) & 0x04)},
+                        {7, kTextType7, bool(typeSetFor(info) & 0x80)}})
+{
+    infoLabel()->setText(uiText(kTextPage));
+}
