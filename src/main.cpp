@@ -29,6 +29,7 @@
 #include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
 #include "localrecord/ui/localrecordpages.h"
+#include "localrecord/filemanagement/filemanagementpages.h"
 #include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -200,6 +201,7 @@ int run(CSingleApp &app)
     registerAccountPages();
     registerLogPages();
     registerLocalRecordPages();
+    registerFileManagementPages();
     registerLiveViewPages();
     registerPlaybackPages();
     // Remote configuration opens from the live page's tree and from device management.
