@@ -37,6 +37,9 @@ PageButtonBox::PageButtonBox(QWidget *parent)
     m_spinBox = new QSpinBox(this);
     m_spinBox->setFixedHeight(kButtonHeight);
     m_spinBox->setRange(1, 1);
+    // The box is only as wide as its number: arrows would cover it (the page buttons step).
+    m_spinBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_spinBox->setAlignment(Qt::AlignCenter);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

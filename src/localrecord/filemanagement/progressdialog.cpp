@@ -197,19 +197,25 @@ void ProgressDialog::start()
     m_copyThread->start();
     m_progressBar->setValue(0);
     if (m_files.size() == 1) {
-        m_statusLabel->setText(uiText(kCopyingOneText) + QFileInfo(m_target).fileName());
+        setStatus(uiText(kCopyingOneText) + QFileInfo(m_target).fileName());
         emit addCopyFile(m_files.first(), m_target);
         return;
     }
     copyCurrentFile();
 }
 
+void ProgressDialog::setStatus(const QString &text)
+{
+    // Long media names lose their middle, not their end.
+    m_statusLabel->setToolTip(text);
+    m_statusLabel->setText(m_statusLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 20));
+}
+
 void ProgressDialog::copyCurrentFile()
 {
     const QString file = m_files.value(m_currentIndex);
     const QString destination = QDir(QDir(m_target).absolutePath()).filePath(QFileInfo(file).fileName());
-    m_statusLabel->setText(uiText(kCopyingOfText).arg(m_currentIndex + 1).arg(m_files.size())
-                           + QFileInfo(file).fileName());
+    setStatus(uiText(kCopyingOfText).arg(m_currentIndex + 1).arg(m_files.size()) + QFileInfo(file).fileName());
     emit addCopyFile(file, destination);
 }
 
@@ -267,7 +273,7 @@ void ProgressDialog::startConversion()
     m_converting = true;
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
-    m_statusLabel->setText(uiText(kCopyingOneText) + QFileInfo(m_target).fileName());
+    setStatus(uiText(kCopyingOneText) + QFileInfo(m_target).fileName());
     // Written under a name of its own and renamed at 100: a failed or cancelled conversion
     // leaves an existing target as it was. The suffix chooses the container.
     const QFileInfo target(m_target);

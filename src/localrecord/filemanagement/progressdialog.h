@@ -92,6 +92,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void setStatus(const QString &text);
     void copyCurrentFile();
     void doCopyFailed(const QString &from, const QString &reason);
     void startConversion();
