@@ -30,6 +30,7 @@
 #include "liveview/mainview_actions.h"
 #include "localMultiPlayback/localviewers.h"
 #include "localrecord/ui/localrecordpages.h"
+#include "localrecord/filemanagement/filemanagementpages.h"
 #include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -202,6 +203,7 @@ int run(CSingleApp &app)
     registerAccountPages();
     registerLogPages();
     registerLocalRecordPages();
+    registerFileManagementPages();
     registerLiveViewPages();
     // After the live view: the map's preview window replaces its plain alarm pop-up picture.
     registerEmapPages();

@@ -116,6 +116,40 @@ bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)
     return true;
 }
 
+namespace {
+bool samePath(const QString &stored, const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(stored)) == QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+} // namespace
+
+bool ZKLocalRecordFileInfosMng::isRecording(const QString &filePath) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const ZKLocalRecordFileInfo *info : m_infos)
+        if (info->recording && samePath(info->filePath, filePath))
+            return true;
+    for (const ZKLocalRecordFileInfo *info : m_unindexed)
+        if (info->recording && samePath(info->filePath, filePath))
+            return true;
+    return false;
+}
+
+std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeFileInfo(const QString &filePath)
+{
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = 0; i < m_infos.size(); ++i) {
+        ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (!samePath(info->filePath, filePath))
+            continue;
+        if (info->recording || !ZKLocalRecordFileInfoTable().deleteById(info->ID))
+            return nullptr;
+        m_infos.removeAt(i);
+        return std::unique_ptr<ZKLocalRecordFileInfo>(info);
+    }
+    return nullptr;
+}
+
 void ZKLocalRecordFileInfosMng::saveFileInfos()
 {
     QMutexLocker lock(&m_mutex);

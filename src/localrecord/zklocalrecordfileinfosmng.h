@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ZKGroupChannel;
 class ZKLocalRecordFileInfo;
@@ -35,6 +36,11 @@ public:
     ZKLocalRecordFileInfo *oldestFileInfo() const;
     // Deletes the row, then the entry; false (nothing changed) when the row cannot be deleted.
     bool removeFileInfo(ZKLocalRecordFileInfo *info);
+    // For a file the operator deletes. True when the file is being recorded now (it must stay).
+    bool isRecording(const QString &filePath) const;
+    // Takes the entry of a deleted file out of the index (row first) and hands it over; null
+    // when the file is not indexed, is being recorded, or its row cannot be deleted.
+    std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfo(const QString &filePath);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
 

@@ -66,6 +66,10 @@
 #include "localrecord/ui/widget_local_record_schedule.h"
 #include "localrecord/ui/widget_recordsche_time.h"
 #include "localrecord/ui/widhet_local_record_scheandmng.h"
+#include "localrecord/filemanagement/capturesearchwidget.h"
+#include "localrecord/filemanagement/progressdialog.h"
+#include "localrecord/filemanagement/widget_filemanagement.h"
+#include "localrecord/filemanagement/zkpictureview.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordstrategy.h"
 #include "localrecord/zktreemodel.h"
@@ -134,6 +138,7 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QProgressBar>
 #include <QTest>
 
 #include <cstring>
@@ -1155,6 +1160,56 @@ private:
 };
 
 // The gallery table: one line per widget or dialog.
+// The file page with a search's worth of pictures on its first tab, the second page chosen.
+QWidget *fileManagementPage()
+{
+    static QTemporaryDir folder;
+    static QStringList pictures = [] {
+        QStringList made;
+        for (int i = 0; i < 30; ++i) {
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 37) % 360, 90, 200));
+            QPainter p(&image);
+            p.setPen(QPen(Qt::white, 6));
+            p.drawEllipse(QRect(110, 70, 100, 100));
+            p.end();
+            const QString path = folder.filePath(QStringLiteral("Front door NVR_CH1_2_1_1_202603021000%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            image.save(path);
+            made << path;
+        }
+        return made;
+    }();
+    auto *page = new Widget_FileManagement;
+    page->resize(1100, 640);
+    ZKGroupsModel *groups = sampleGroups(page);
+    page->channelTree()->setModel(groups);
+    page->channelTree()->expandAll();
+    page->pictureView()->resultView()->addFiles(pictures);
+    return page;
+}
+
+void showThumbnails(QWidget *widget)
+{
+    auto *page = static_cast<Widget_FileManagement *>(widget);
+    ZKPictureView *grid = page->pictureView()->resultView();
+    grid->setCurPage(1);
+    (void)QTest::qWaitFor([grid] { return grid->loadedTiles() == grid->tilesOnPage(); }, 10000);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->tileRect(1).center());
+    QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, grid->tileRect(4).center());
+    page->channelTree()->setCurrentIndex(page->channelTree()->model()->index(0, 0));
+}
+
+QWidget *fileCopyDialog()
+{
+    auto *progress = new ProgressDialog({QStringLiteral("/v/a.rf"), QStringLiteral("/v/b.rf"), QStringLiteral("/v/c.rf")},
+                                        QStringLiteral("/backup"));
+    progress->statusLabel()->setText(uiText(429).arg(2).arg(3) + QStringLiteral("Front door NVR_CH1_5_1_1_20260302100000.rf"));
+    progress->progressBar()->setValue(1);
+    auto *frame = new Dialog_Base(progress, uiText(111));
+    frame->setCloseButtonVisible(false);
+    return frame;
+}
+
 const QList<GalleryEntry> &entries()
 {
     static const QList<GalleryEntry> list = {
@@ -1232,6 +1287,8 @@ const QList<GalleryEntry> &entries()
          }},
         {QStringLiteral("local_record_page"), [] { return localRecordPage(false); }},
         {QStringLiteral("local_record_strategy_editor"), [] { return localRecordPage(true); }},
+        {QStringLiteral("file_management_page"), fileManagementPage, showThumbnails},
+        {QStringLiteral("file_copy_dialog"), fileCopyDialog},
     };
     return list;
 }

@@ -1,4 +1,5 @@
 #include "qzkadapter.h"
+#include "qzkadapterconvert.h"
 
 #include "devsearch.h"
 #include "qzkosadapter.h"
@@ -673,4 +674,28 @@ int QZKAdapterQueryLog(QZKFactory *h, const LogQueryRequest *request)
 {
     QZKosAdapter *a = adapterOf(h);
     return a ? (a->QueryLog(h->login, request) ? 1 : 0) : 0;
+}
+
+qintptr QZKAdapterConvertFileStart(const char *source, const char *target, void *user, ZKConvertProgress progress)
+{
+    if (!source || !target)
+        return 0;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    if (instance <= 0)
+        return 0;
+    if (ZKPlayConvertFileStart(instance, source, target, user, progress) != ZKPLAY_OK) {
+        qWarning("conversion not started: %s", ZKPlayGetLastError(instance));
+        ZKPlayDestroyPlayInstance(instance);
+        return 0;
+    }
+    return instance;
+}
+
+void QZKAdapterConvertFileStop(qintptr handle)
+{
+    if (handle <= 0)
+        return;
+    // Joins the conversion thread: its callback has returned for the last time.
+    ZKPlayConvertFileStop(int(handle));
+    ZKPlayDestroyPlayInstance(int(handle));
 }

@@ -1,0 +1,67 @@
+#include "capturesearchwidget.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "localMultiPlayback/widget_menu_openpicture.h"
+#include "localrecord/filesearch.h"
+#include "widgets/dialog_base.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kTitleText = 11;
+constexpr int kViewerTitle = 12;
+} // namespace
+
+CaptureSearchWidget::CaptureSearchWidget(QWidget *parent)
+    : FileSearchWidget(parent)
+{
+    m_titleLabel->setText(uiText(kTitleText));
+}
+
+CaptureSearchWidget::~CaptureSearchWidget()
+{
+    delete m_viewerDialog; // has no parent; owns the viewer
+}
+
+QStringList CaptureSearchWidget::searchDirectories() const
+{
+    const AppConfig *config = AppConfig::instance();
+    return {config ? config->picturePath.value() : QString()};
+}
+
+QStringList CaptureSearchWidget::nameFilters() const
+{
+    QStringList filters;
+    for (const QString &suffix : FileSearch::pictureSuffixes())
+        filters.append(QStringLiteral("*.") + suffix);
+    return filters;
+}
+
+void CaptureSearchWidget::openSelectedFile(QString path)
+{
+    if (!m_viewerDialog) {
+        m_viewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
+        m_viewerDialog = new Dialog_Base(m_viewer, uiText(kViewerTitle), nullptr, false);
+        m_viewerDialog->setFixedSize(800, 600);
+    }
+    m_viewer->setPicturePath(path);
+    m_viewerDialog->show();
+}
+
+void CaptureSearchWidget::doMouseClicked(QString path)
+{
+    if (!m_viewerDialog || !m_viewerDialog->isVisible())
+        return;
+    m_viewer->setPicturePath(path);
+    m_viewerDialog->show();
+}
+
+QStringList CaptureSearchWidget::removeFiles(const QStringList &files)
+{
+    QStringList removed;
+    for (const QString &file : files)
+        if (removeMediaFile(file))
+            removed.append(file);
+    return removed;
+}

@@ -1,0 +1,399 @@
+#include "filesearchwidget.h"
+
+#include "pagebuttonbox.h"
+#include "progressdialog.h"
+#include "zkpictureview.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/filesearch.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zktreemodel.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+#include "widgets/zkcombobox.h"
+#include "widgets/zkdatetimeedit.h"
+#include "widgets/zkitemdelegate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOptionTreeText = 90;
+constexpr int kOptionOrphansText = 91;
+constexpr int kSearchText = 92;
+constexpr int kNothingChosenText = 93;
+constexpr int kOptionLabelText = 94;
+constexpr int kStartLabelText = 95;
+constexpr int kEndLabelText = 96;
+constexpr int kGroupLabelText = 97;
+constexpr int kDeviceLabelText = 98;
+constexpr int kChannelLabelText = 99;
+constexpr int kSaveFileTitle = 100;
+constexpr int kNoFileNameText = 101;
+constexpr int kSaveFolderTitle = 102;
+constexpr int kNoFolderText = 103;
+constexpr int kAllRecordFilesText = 104;
+constexpr int kSomeRecordFilesText = 105;
+constexpr int kOneRecordFileText = 106;
+constexpr int kDeleteCountText = 107;
+constexpr int kDeleteTitle = 108;
+constexpr int kAllDevicesText = 109;
+constexpr int kAllChannelsText = 110;
+constexpr int kSavingTitle = 111;
+constexpr int kReplaceQuestionText = 3964;
+constexpr int kBeingRecordedText = 3969;
+constexpr int kReplaceTitle = 3970;
+constexpr int kRowHeight = 20;
+constexpr QRgb kGridBackground = qRgb(230, 230, 230);
+const char kDateTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+
+bool ask(const QString &message, int titleId)
+{
+    auto *box = new Widget_ConfirmBox(message);
+    Dialog_Base dialog(box, uiText(titleId), nullptr, true);
+    dialog.activateWindow();
+    return dialog.exec() == 0;
+}
+
+QFormLayout *formRow(int labelText, QWidget *field, int horizontalSpacing)
+{
+    auto *form = new QFormLayout;
+    form->setHorizontalSpacing(horizontalSpacing);
+    form->addRow(uiText(labelText), field);
+    return form;
+}
+
+} // namespace
+
+FileSearchWidget::FileSearchWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    // Both folders exist before either tab searches or saves into them.
+    if (const AppConfig *config = AppConfig::instance())
+        for (const QString &folder : {config->picturePath.value(), config->videoPath.value()})
+            if (!folder.isEmpty())
+                QDir().mkpath(folder);
+
+    m_titleLabel = new QLabel(this);
+    m_resultView = new ZKPictureView(this);
+    m_pageBar = new PageButtonBox(this);
+    m_startEdit = new ZkDateTimeEdit(this);
+    m_endEdit = new ZkDateTimeEdit(this);
+    m_searchOption = new ZkComboBox(this);
+    m_searchOption->setFixedSize(155, kRowHeight);
+    m_searchOption->addItem(uiText(kOptionTreeText));
+    m_searchOption->addItem(uiText(kOptionOrphansText));
+    const QDate today = QDate::currentDate();
+    for (ZkDateTimeEdit *edit : {m_startEdit, m_endEdit}) {
+        edit->setFixedHeight(kRowHeight);
+        edit->setDisplayFormat(QString::fromLatin1(kDateTimeFormat));
+        edit->setCalendarPopup(true);
+    }
+    m_startEdit->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    m_endEdit->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    m_searchButton = new QPushButton(uiText(kSearchText), this);
+    m_searchButton->setObjectName(QStringLiteral("pushbutton"));
+    m_searchButton->setFixedHeight(kRowHeight);
+    m_groupLabel = new QLabel(uiText(kNothingChosenText), this);
+    m_deviceLabel = new QLabel(uiText(kNothingChosenText), this);
+    m_channelLabel = new QLabel(uiText(kNothingChosenText), this);
+    for (QLabel *label : {m_groupLabel, m_deviceLabel, m_channelLabel})
+        label->setFixedHeight(kRowHeight);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 10, 8, 5);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(0);
+    first->addSpacing(30);
+    first->addLayout(formRow(kOptionLabelText, m_searchOption, 3));
+    first->addSpacing(80);
+    auto *range = new QFormLayout;
+    range->setVerticalSpacing(5);
+    range->setHorizontalSpacing(3);
+    range->addRow(uiText(kStartLabelText), m_startEdit);
+    range->addRow(uiText(kEndLabelText), m_endEdit);
+    first->addLayout(range);
+    first->addSpacing(60);
+    first->addWidget(m_searchButton);
+    first->addStretch();
+    layout->addLayout(first);
+
+    auto *second = new QHBoxLayout;
+    second->addSpacing(30);
+    second->addWidget(m_titleLabel);
+    second->addSpacing(40);
+    second->addLayout(formRow(kGroupLabelText, m_groupLabel, 5));
+    second->addSpacing(30);
+    second->addLayout(formRow(kDeviceLabelText, m_deviceLabel, 5));
+    second->addSpacing(30);
+    second->addLayout(formRow(kChannelLabelText, m_channelLabel, 5));
+    second->addStretch();
+    layout->addLayout(second);
+
+    layout->addWidget(m_resultView, 1);
+    m_resultView->setAutoFillBackground(true);
+    QPalette palette = m_resultView->palette();
+    palette.setColor(QPalette::All, QPalette::Window, QColor(kGridBackground));
+    m_resultView->setPalette(palette);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch();
+    bottom->addWidget(m_pageBar);
+    bottom->addSpacing(10);
+    layout->addLayout(bottom);
+
+    connect(m_pageBar, &PageButtonBox::pageIndexChanged, m_resultView, &ZKPictureView::setCurPage);
+    connect(m_resultView, &ZKPictureView::pageCountChanged, m_pageBar, &PageButtonBox::setPageCount);
+    connect(m_resultView, &ZKPictureView::curPageChanged, m_pageBar, &PageButtonBox::setCurrentPage);
+    connect(m_resultView, &ZKPictureView::mouseClicked, this, &FileSearchWidget::doMouseClicked);
+    connect(m_resultView, &ZKPictureView::mouseDoubleClicked, this, &FileSearchWidget::openSelectedFile);
+    connect(this, &FileSearchWidget::removePictrueRequest, m_resultView, &ZKPictureView::removePictures);
+    connect(m_searchButton, &QPushButton::clicked, this, &FileSearchWidget::searchFiles);
+    connect(m_searchOption, &QComboBox::currentIndexChanged, this, &FileSearchWidget::doSearchOptionChanged);
+}
+
+int FileSearchWidget::searchOption() const
+{
+    return m_searchOption->currentIndex();
+}
+
+void FileSearchWidget::doTreeItemClicked(const QModelIndex &index)
+{
+    m_lastIndex = index;
+    const auto *model = qobject_cast<const ZKGroupsModel *>(index.model());
+    if (!index.isValid() || !model)
+        return;
+    auto *object = static_cast<QObject *>(index.internalPointer());
+    switch (model->itemType(index)) {
+    case ZKGroupsModel::GroupItem: {
+        auto *group = qobject_cast<ZKGroup *>(object);
+        if (!group)
+            return;
+        m_group = group;
+        m_groupDevice = nullptr;
+        m_channel = nullptr;
+        m_groupLabel->setText(group->Name);
+        m_deviceLabel->setText(uiText(kAllDevicesText));
+        m_channelLabel->setText(uiText(kAllChannelsText));
+        break;
+    }
+    case ZKGroupsModel::GroupDeviceItem: {
+        auto *device = qobject_cast<ZKGroupDevice *>(object);
+        if (!device)
+            return;
+        m_groupDevice = device;
+        m_group = nullptr;
+        m_channel = nullptr;
+        const ZKGroup *group = device->parentGroup();
+        m_groupLabel->setText(group ? group->Name : QString());
+        m_deviceLabel->setText(device->Name);
+        m_channelLabel->setText(uiText(kAllChannelsText));
+        break;
+    }
+    case ZKGroupsModel::ChannelItem: {
+        auto *channel = qobject_cast<ZKGroupChannel *>(object);
+        if (!channel)
+            return;
+        ZKGroupDevice *device = channel->groupDevice();
+        m_channel = channel;
+        m_groupDevice = device;
+        m_group = nullptr;
+        const ZKGroup *group = device ? device->parentGroup() : nullptr;
+        m_groupLabel->setText(group ? group->Name : QString());
+        m_deviceLabel->setText(device ? device->Name : QString());
+        m_channelLabel->setText(channel->Name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void FileSearchWidget::doSearchOptionChanged(int index)
+{
+    if (index == SearchOrphans) {
+        for (QLabel *label : {m_groupLabel, m_deviceLabel, m_channelLabel})
+            label->setText(uiText(kNothingChosenText));
+    } else {
+        doTreeItemClicked(m_lastIndex);
+    }
+    m_resultView->clear();
+    emit checkStatusRequest();
+}
+
+void FileSearchWidget::searchFiles()
+{
+    const QStringList roots = searchDirectories();
+    const QStringList filters = nameFilters();
+    const QDateTime from = m_startEdit->dateTime();
+    const QDateTime to = m_endEdit->dateTime();
+    QStringList result;
+    if (searchOption() != SearchTreeItem) {
+        FileSearch::searchOrphanFiles(result, roots, from, to, filters);
+    } else if (m_group) {
+        for (const ZKGroupDevice *device : m_group->devices())
+            FileSearch::searchChannelFiles(result, device, nullptr, 0, roots, from, to, filters);
+    } else if (m_groupDevice) {
+        FileSearch::searchChannelFiles(result, m_groupDevice, m_channel, 0, roots, from, to, filters);
+    } else {
+        return; // nothing chosen: what is shown stays
+    }
+    m_resultView->clear();
+    m_resultView->addFiles(result);
+}
+
+QString FileSearchWidget::targetWithFilter(const QString &typed, const QString &nameFilter)
+{
+    const QString suffix = nameFilter.mid(1); // "*.png" -> ".png"
+    if (typed.isEmpty() || suffix.isEmpty() || typed.endsWith(suffix, Qt::CaseInsensitive))
+        return typed;
+    return typed + suffix;
+}
+
+void FileSearchWidget::saveSelectedFiles()
+{
+    const QStringList files = m_resultView->selectedFiles();
+    if (files.isEmpty())
+        return;
+    const QString startFolder = QFileInfo(files.first()).absolutePath();
+    auto *dialog = new QFileDialog(nullptr, QString(), QString(), QString());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDirectory(startFolder);
+    dialog->setItemDelegate(new ZkItemDelegate(dialog));
+    if (files.size() == 1) {
+        // Replacing is asked once the whole name is known.
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setNameFilters(nameFilters());
+        Dialog_Base frame(dialog, uiText(kSaveFileTitle), nullptr, true);
+        if (frame.exec() != QDialog::Accepted)
+            return;
+        const QStringList chosen = dialog->selectedFiles();
+        const QString target = targetWithFilter(chosen.value(0), dialog->selectedNameFilter());
+        if (target.isEmpty() || QFileInfo(target).fileName().isEmpty()) {
+            showNotice(uiText(kNoFileNameText));
+            return;
+        }
+        frame.close();
+        saveFilesAs(files, target);
+        return;
+    }
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    Dialog_Base frame(dialog, uiText(kSaveFolderTitle), nullptr, true);
+    if (frame.exec() != QDialog::Accepted)
+        return;
+    const QString target = dialog->selectedFiles().value(0);
+    if (target.isEmpty()) {
+        showNotice(uiText(kNoFolderText));
+        return;
+    }
+    frame.close();
+    saveFilesAs(files, target);
+}
+
+bool FileSearchWidget::saveFilesAs(const QStringList &files, const QString &target)
+{
+    if (files.isEmpty() || target.isEmpty())
+        return false;
+    QString destination = target;
+    if (files.size() == 1) {
+        if (target == files.first())
+            return false;
+        if (QFileInfo(target).suffix().isEmpty())
+            destination = target + QLatin1Char('.') + QFileInfo(files.first()).suffix();
+    }
+    int existing = 0;
+    for (const QString &path : ProgressDialog::destinations(files, destination))
+        if (QFileInfo::exists(path))
+            ++existing;
+    const bool overwrite = existing > 0 && ask(uiText(kReplaceQuestionText).arg(existing), kReplaceTitle);
+
+    auto *progress = new ProgressDialog(files, destination);
+    progress->setObjectName(QStringLiteral("fileCopyDialog"));
+    progress->setOverwrite(overwrite);
+    progress->start();
+    QString outcome;
+    {
+        Dialog_Base frame(progress, uiText(kSavingTitle), nullptr, true);
+        frame.setCloseButtonVisible(false);
+        // The copy and the conversion end the dialog themselves; nothing else may leave it
+        // while a file is being written.
+        frame.m_bBlockClose = true;
+        frame.exec();
+        outcome = progress->outcome();
+    }
+    if (!outcome.isEmpty())
+        showNotice(outcome);
+    return true;
+}
+
+QString FileSearchWidget::deleteQuestion(int recordFiles, int files)
+{
+    QString message;
+    if (recordFiles == files && files == 1)
+        message = uiText(kOneRecordFileText);
+    else if (recordFiles == files)
+        message = uiText(kAllRecordFilesText);
+    else if (recordFiles < files && recordFiles > 1)
+        message = uiText(kSomeRecordFilesText);
+    return message + uiText(kDeleteCountText).arg(files);
+}
+
+void FileSearchWidget::deleteSelectedFiles()
+{
+    const QStringList files = m_resultView->selectedFiles();
+    if (files.isEmpty())
+        return;
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    const int recordFiles = tree ? tree->countRecordFiles(files) : 0;
+    if (!ask(deleteQuestion(recordFiles, int(files.size())), kDeleteTitle))
+        return;
+    emit removePictrueRequest(removeFiles(files));
+}
+
+bool FileSearchWidget::removeMediaFile(const QString &path, bool *refused)
+{
+    ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+    if (index && index->isRecording(path)) {
+        if (refused)
+            *refused = true;
+        showNotice(uiText(kBeingRecordedText) + QLatin1Char('\n') + QFileInfo(path).fileName());
+        return false;
+    }
+    if (!QFile::remove(path))
+        return false;
+    if (!index)
+        return true;
+    if (std::unique_ptr<ZKLocalRecordFileInfo> entry = index->takeFileInfo(path)) {
+        if (ZKTreeModel *tree = ZKTreeModel::instance()) {
+            tree->delRecordFile(entry.get());
+            tree->releaseSavePathAfterDelete(QDir::fromNativeSeparators(path));
+        }
+    }
+    return true;
+}
+
+void FileSearchWidget::showNotice(const QString &text)
+{
+    subsystemHooks()->toast(text);
+}

@@ -1,0 +1,274 @@
+// Saving a recording under another container end to end: the console's engine records a channel
+// of an emulated recorder in the project's own container; the file page's save dialog converts
+// it to MP4 and to AVI, files that libavformat opens with the recording's duration, the bar
+// reaching 100; a damaged recording and a cancelled conversion end the dialog and leave nothing.
+#include "filemanagementtestsupport.h"
+#include "recordenginetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "media/recordfile.h"
+#include "play/zkplay.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <ctime>
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+qint64 playerDurationUs(const QString &path)
+{
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    uint64_t start = 0, end = 0;
+    qint64 result = -1;
+    if (ZKPlayOpenPlayFile(instance, path.toUtf8().constData()) == ZKPLAY_OK
+        && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK)
+        result = qint64(end - start);
+    ZKPlayClosePlayFile(instance);
+    ZKPlayDestroyPlayInstance(instance);
+    return result;
+}
+
+qint64 libavDurationUs(const QString &path)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
+        return -1;
+    qint64 result = -1;
+    if (avformat_find_stream_info(format, nullptr) >= 0)
+        result = format->duration;
+    avformat_close_input(&format);
+    return result;
+}
+
+} // namespace
+
+class tst_FileConvertEmulator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TestSavePaths> m_paths;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevice *m_device = nullptr;
+    QTemporaryDir m_out;
+    QString m_recording;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QVERIFY(initTestConfig());
+        loadEnglishTexts();
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        orvadex::emu::Options options;
+        options.devices = 1;
+        m_emu = std::make_unique<Emulator>(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = 1;
+        spec.zeroChannel = false;
+        m_emu->setSpec(0, spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+        m_db = std::make_unique<TestDatabase>();
+        m_paths = std::make_unique<TestSavePaths>();
+        delete ZKTreeModel::instance(); // the service locator makes the console's own
+        m_locator = std::make_unique<Model_ServiceLocator>();
+        m_locator->createBaseModels();
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Name = QStringLiteral("admin");
+        user->Type = qint8(ZKUser::SuperUser);
+        Model_ServiceLocator::setCurUser(user);
+        m_locator->createModels();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+        AppConfig::instance()->recordType.setValue(0); // the project's own container
+
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+        m_device = new ZKDevice;
+        m_device->Name = QStringLiteral("Recorder");
+        m_device->Address = QStringLiteral("127.0.0.1");
+        m_device->Port = m_emu->port(0);
+        m_device->User = QStringLiteral("admin");
+        m_device->Password = QStringLiteral("admin123");
+        m_device->ChannelNum = 1;
+        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);
+        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
+        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+        QVERIFY(m_out.isValid());
+        record();
+        QVERIFY(!m_recording.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_locator.reset();
+        m_paths.reset();
+        m_db.reset();
+        m_emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void recordingConvertsWithItsDuration_data();
+    void recordingConvertsWithItsDuration();
+    void damagedRecordingEndsTheDialogWithAMessage_data();
+    void damagedRecordingEndsTheDialogWithAMessage();
+    void cancelledConversionLeavesNothing();
+
+private:
+    // Records the channel for a few seconds through the engine on its own thread.
+    void record()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = groups->groups().first()->devices().first()->channels().first();
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        ZKRecordScheModelManager *registry = engine->registry();
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
+        QVERIFY(strategy);
+        auto *week = new ZKLocalRecordStrategyTime;
+        week->StrategyID = strategy->ID;
+        week->NomalRecord.fill(true);
+        QVERIFY(registry->addTime(week));
+        groups->setCurrentRecordStrategy(strategy);
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        QTRY_COMPARE(info->rowCount(), 1);
+        QVERIFY(info->setData(info->index(0, 0), true, Qt::CheckStateRole));
+        info->setHeaderCheckState(info->computeHeaderCheckState());
+        info->startCheckedChannels();
+
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+        ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+        QTRY_VERIFY_WITH_TIMEOUT(index->count() > 0, 30000);
+        QTest::qWait(6000);
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+        for (ZKLocalRecordFileInfo *f : index->fileInfos())
+            if (f->filePath.endsWith(QStringLiteral(".rf")) && playerDurationUs(f->filePath) > 2000000)
+                m_recording = f->filePath;
+    }
+};
+
+void tst_FileConvertEmulator::recordingConvertsWithItsDuration_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("MP4") << QStringLiteral("mp4");
+    QTest::newRow("AVI") << QStringLiteral("avi");
+}
+
+void tst_FileConvertEmulator::recordingConvertsWithItsDuration()
+{
+    QFETCH(QString, suffix);
+    const QString target = m_out.filePath(QStringLiteral("converted.") + suffix);
+    QVERIFY(ProgressDialog::convertsFile({m_recording}, target));
+    auto *progress = new ProgressDialog({m_recording}, target);
+    int highest = 0;
+    connect(progress->progressBar(), &QProgressBar::valueChanged, this, [&](int v) { highest = std::max(highest, v); });
+    QString outcome;
+    connect(progress, &ProgressDialog::doneRequest, this, [&] { outcome = progress->outcome(); });
+    progress->start();
+    QVERIFY(progress->isConverting());
+    QCOMPARE(runProgress(progress, 120000), int(ResultCancel));
+    QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    QCOMPARE(highest, 100);
+    const qint64 source = playerDurationUs(m_recording);
+    const qint64 converted = libavDurationUs(target);
+    QVERIFY2(converted > 0, qPrintable(target));
+    QVERIFY2(qAbs(converted - source) <= 1000000, qPrintable(QStringLiteral("%1 us from %2 us").arg(converted).arg(source)));
+    // Only the target: the name written under while converting is gone.
+    QCOMPARE(QDir(m_out.path()).entryList({QStringLiteral("*.converting.*")}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void tst_FileConvertEmulator::damagedRecordingEndsTheDialogWithAMessage_data()
+{
+    QTest::addColumn<bool>("framesKept");
+    QTest::addColumn<int>("message");
+    // The frames after the file header overwritten: nothing to convert, the conversion cannot start.
+    QTest::newRow("frame headers damaged") << false << 3965;
+    // Every frame there but its picture data zeroed: the conversion starts and fails on the way.
+    QTest::newRow("picture data damaged") << true << 3966;
+}
+
+void tst_FileConvertEmulator::damagedRecordingEndsTheDialogWithAMessage()
+{
+    QFETCH(bool, framesKept);
+    QFETCH(int, message);
+    QByteArray bytes = readFile(m_recording);
+    QVERIFY(bytes.size() > 1000);
+    if (framesKept) {
+        orvadex::media::RecordFileReader reader;
+        QVERIFY(reader.open(m_recording.toStdString()));
+        for (const orvadex::media::RecordIndexEntry &entry : reader.index())
+            if (entry.header.kind == orvadex::media::StreamKind::Video)
+                std::memset(bytes.data() + entry.offset + orvadex::media::kFrameHeaderSize, 0, entry.header.payloadSize);
+    } else {
+        std::memset(bytes.data() + orvadex::media::kRecordFileHeaderSize, 0xff, bytes.size() / 3);
+    }
+    const QString damaged = m_out.filePath(QStringLiteral("damaged.rf"));
+    QVERIFY(writeFile(damaged, bytes));
+    const QString target = m_out.filePath(QStringLiteral("damaged.mp4"));
+    auto *progress = new ProgressDialog({damaged}, target);
+    QString outcome;
+    connect(progress, &ProgressDialog::doneRequest, this, [&] { outcome = progress->outcome(); });
+    progress->start();
+    QCOMPARE(runProgress(progress, 120000), int(ResultCancel));
+    QCOMPARE(outcome, uiText(message));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(m_out.path()).entryList({QStringLiteral("*damaged*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("damaged.rf")});
+}
+
+void tst_FileConvertEmulator::cancelledConversionLeavesNothing()
+{
+    const QString target = m_out.filePath(QStringLiteral("cancelled.avi"));
+    auto *progress = new ProgressDialog({m_recording}, target);
+    progress->start();
+    QVERIFY(progress->isConverting());
+    progress->cancelButton()->click();
+    QCOMPARE(runProgress(progress, 30000), int(ResultCancel));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(m_out.path()).entryList({QStringLiteral("*cancelled*")}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
+QTEST_MAIN(tst_FileConvertEmulator)
+#include "tst_fileconvertemulator.moc"
