@@ -39,6 +39,8 @@ private slots:
     void fewerRecordsThanChannelsSaveOnlyThose();
     void savedChangeSurvivesRestartAndDefaultsShowFactoryValues();
     void failedLoadDisablesUntilRefreshSucceeds();
+    void ipChannelsOfAMixedRecorder_data();
+    void ipChannelsOfAMixedRecorder();
 };
 
 void TestLivePage::switchingChannelsKeepsEditsAndSendsNothing()
@@ -255,6 +257,41 @@ void TestLivePage::failedLoadDisablesUntilRefreshSucceeds()
     emu.emu->setParamFault(0, kType, ParamFault::None);
     QCOMPARE(b.page->readParam(), 0);
     QVERIFY(b.page->isEnabled());
+}
+
+void TestLivePage::ipChannelsOfAMixedRecorder_data()
+{
+    QTest::addColumn<bool>("withStates");
+    QTest::addColumn<QStringList>("suffixes");
+    QTest::newRow("with channel states") << true << QStringList{"1", "2", "3", "4", "5-IP", "6", "7-IP", "8"};
+    QTest::newRow("without channel states") << false << QStringList{"1", "2", "3", "4"};
+}
+
+void TestLivePage::ipChannelsOfAMixedRecorder()
+{
+    QFETCH(bool, withStates);
+    QFETCH(QStringList, suffixes);
+    orvadex::emu::DeviceSpec spec = recorder();
+    spec.analogChannels = 4; // four local channels, then four IP channels
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    emu.setSpec(0, spec);
+    const ZKDeviceInfo info = emu.deviceInfo(0);
+    RemoteDeviceBlock block;
+    block.info.assign(info.bytes, int(sizeof info.bytes));
+    QVector<ZKChannelStatus> states(8);
+    states[4].setState(ZKChannelStatus::kOnline);
+    states[6].setState(ZKChannelStatus::kOnline);
+    LivePage page;
+    page.setDeviceInfo(&block);
+    if (withStates)
+        page.channelStates = &states;
+    page.initPage();
+    QStringList shown;
+    for (int i = 0; i < page.channelList()->count(); ++i)
+        shown << page.channelList()->itemText(i).mid(uiText(ParamDlg::kChannelText).size());
+    QCOMPARE(shown, suffixes);
 }
 
 QTEST_MAIN(TestLivePage)

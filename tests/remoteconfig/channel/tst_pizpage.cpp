@@ -43,6 +43,7 @@ private slots:
     void copyLeavesTheAddress();
     void sharedAddressRefusedWithEditsKept();
     void savedChangeSurvivesRestartAndDefaultsShowFactoryValues();
+    void ipRecorderRefusesChannelsWithoutPtz();
 };
 
 void TestPizPage::protocolEntries_data()
@@ -199,6 +200,35 @@ void TestPizPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(b.page->dataBits()->currentIndex(), 0);
     QCOMPARE(b.page->baudRate()->currentIndex(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[PIZPage::kPageIndex], 5000);
+}
+
+void TestPizPage::ipRecorderRefusesChannelsWithoutPtz()
+{
+    const orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(1); // IP recorder, 16 channels
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    QVector<ZKChannelStatus> states(spec.channels);
+    states[1].setState(ZKChannelStatus::kOnline);
+    states[1].setWord(ZKChannelStatus::kAbilityOffset, 0x400);
+    states[3].setState(ZKChannelStatus::kOnline); // connected, no PTZ
+    states[5].setState(ZKChannelStatus::kOnline);
+    states[5].setWord(ZKChannelStatus::kAbilityOffset, 0x400);
+    BoundPage<PIZPage> b;
+    QVERIFY(b.bind(emu.port(), states));
+    PIZPage *page = b.page;
+    QVERIFY(!page->signalType()->isHidden());
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->channelList()->count(), 3);
+    QCOMPARE(page->channelList()->currentData().toInt(), 1);
+    QCOMPARE(page->address()->currentText(), QStringLiteral("2"));
+    const QList<QByteArray> before = page->records();
+    page->baudRate()->setCurrentIndex(0);
+    page->channelList()->setCurrentIndex(1); // channel 4: listed, not chosen
+    QCOMPARE(page->channelList()->currentData().toInt(), 1);
+    QCOMPARE(page->records(), before);
+    page->channelList()->setCurrentIndex(2);
+    QCOMPARE(page->address()->currentText(), QStringLiteral("6"));
+    QCOMPARE(int(ChannelParams::byteAt(page->records().at(1), PIZPage::kBaudRate)), 0);
 }
 
 QTEST_MAIN(TestPizPage)
