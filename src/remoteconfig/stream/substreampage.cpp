@@ -200,6 +200,9 @@ void SubStreamPage::initPage()
     m_optionChannels = info.byte(kOptionChannels);
     m_resolution->hide();
     m_resolutionLabel->hide();
+    // The option row belongs to the first channels only; shown once a channel of them is chosen.
+    m_option->setVisible(m_optionChannels > 0);
+    m_optionLabel->setVisible(m_optionChannels > 0);
 
     for (ComboBox *box : {m_streamSwitch, m_option}) {
         box->addItem(uiText(kOffText));

@@ -56,6 +56,7 @@ private slots:
     void budgetRefusesTheSaveAndKeepsTheEdits();
     void copyGivesTheChosenChannelTheShownSettings();
     void savedChangeSurvivesRestartAndDefaultsShowFactoryValues();
+    void optionSwitchBelongsToTheFirstChannels();
 };
 
 void TestSubStreamPage::bitrateTable_data()
@@ -281,6 +282,30 @@ void TestSubStreamPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(b.page->bitrate()->currentText(), QStringLiteral("128"));
     QCOMPARE(b.page->streamSwitch()->currentIndex(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[SubStreamPage::kPageIndex], 5000);
+}
+
+void TestSubStreamPage::optionSwitchBelongsToTheFirstChannels()
+{
+    orvadex::emu::DeviceSpec spec = recorder();
+    spec.profile.bytes << qMakePair(SubStreamPage::kOptionChannels, uint8_t(2));
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    BoundPage<SubStreamPage> b;
+    QVERIFY(b.bind(emu.port()));
+    SubStreamPage *page = b.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(!page->optionSwitch()->isHidden());
+    page->optionSwitch()->setCurrentIndex(1);
+    page->channelList()->setCurrentIndex(2);
+    QVERIFY(page->optionSwitch()->isHidden());
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kOptionSwitch)), 1);
+    // Copied from a channel without the option, the targets keep their own.
+    page->streamSwitch()->setCurrentIndex(1);
+    QTest::mouseClick(page->copyButton(), Qt::LeftButton);
+    page->copyWidget()->channelBoxes[0]->setChecked(true);
+    page->copyWidget()->okButton->click();
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kOptionSwitch)), 1);
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kStreamSwitch)), 1);
 }
 
 QTEST_MAIN(TestSubStreamPage)
