@@ -38,8 +38,10 @@
 #include "platform/minidumper.h"
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
-#include "remoteconfig/capture/capturepages.h"
+#include "remoteconfig/channel/channelpages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/stream/capturepages.h"
+#include "remoteconfig/stream/streampages.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -214,6 +216,8 @@ int run(CSingleApp &app)
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
     registerDeviceInfoPages();
+    registerChannelPages();
+    registerStreamPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {

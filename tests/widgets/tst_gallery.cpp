@@ -103,17 +103,21 @@
 #include "mainwindow/about.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/widget_titlebar.h"
+#include "remoteconfig/channel/livepage.h"
+#include "remoteconfig/channel/pizpage.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
+#include "remoteconfig/stream/recparapage.h"
+#include "remoteconfig/stream/substreampage.h"
 #include "remoteconfig/widget_check_password.h"
-#include "remoteconfig/capture/captureplan.h"
-#include "remoteconfig/capture/captureset.h"
-#include "remoteconfig/capture/newdvrscheduleframe.h"
-#include "remoteconfig/capture/newdvrschedulepage.h"
+#include "remoteconfig/stream/captureplan.h"
+#include "remoteconfig/stream/captureset.h"
+#include "remoteconfig/stream/newdvrscheduleframe.h"
+#include "remoteconfig/stream/newdvrschedulepage.h"
 #include "emulator.h"
 
 #include <QApplication>
@@ -681,6 +685,45 @@ QWidget *remoteConfigDialog(int demo)
     auto *dialog = new RemoteConfigDialogBase(device, nullptr);
     device->setParent(dialog);
     return dialog;
+}
+
+// A channel configuration page built for an emulated recorder (no device contacted: the lists
+// show what the device offers, the values their first entries).
+template <class Page>
+class GalleryChannelPage : public QWidget
+{
+public:
+    explicit GalleryChannelPage(const orvadex::emu::DeviceSpec &spec)
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        orvadex::emu::Emulator emu(options);
+        emu.setSpec(0, spec);
+        const ZKDeviceInfo info = emu.deviceInfo(0);
+        m_block.info.assign(info.bytes, int(sizeof info.bytes));
+        m_page = new Page(this);
+        m_page->setDeviceInfo(&m_block);
+        m_page->channelCount = m_block.info.totalChannels();
+        m_page->initPage();
+        m_page->show();
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        resize(700, 440);
+    }
+
+private:
+    RemoteDeviceBlock m_block;
+    Page *m_page = nullptr;
+};
+
+orvadex::emu::DeviceSpec galleryRecorder()
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+    spec.kind = 1;
+    spec.profile.coax = 2;
+    spec.profile.longNames = true;
+    return spec;
 }
 
 QWidget *deviceManagementPage()
@@ -1272,6 +1315,10 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
         {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},
         {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},
+        {QStringLiteral("remote_live_display_page"), [] { return new GalleryChannelPage<LivePage>(galleryRecorder()); }},
+        {QStringLiteral("remote_ptz_serial_page"), [] { return new GalleryChannelPage<PIZPage>(galleryRecorder()); }},
+        {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
+        {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

@@ -63,6 +63,8 @@ constexpr int kLogEntrySize = 128;
 // Byte of the device information that says the device answers log queries.
 constexpr int kLogQuerySupportedByte = 286;
 constexpr int kSpeedControlByte = 282;
+constexpr int kSubBitrateLastByte = 180;
+constexpr uint8_t kSubBitrateLast = 16;
 constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
@@ -143,6 +145,7 @@ struct Device
     QMap<int, ParamValue> params;
     Fault fault = Fault::None;
     QMap<int, ParamFault> paramFaults;
+    QMap<int, int> paramWrites; // writes of table types that reached the device, taken or refused
     QList<PtzCall> ptz;
     QList<int> simpleCmds;
     QList<int> playControls;
@@ -575,6 +578,21 @@ QByteArray Emulator::Private::answerDeviceInfo(Device &dev, const QByteArray &re
     return answerDeviceInfoRequest(request, secret, dev.web.nonces, facts, override);
 }
 
+ParamRecords Emulator::paramRecords(int device, int type) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    const ParamValue v = dev.params.contains(type) ? dev.params.value(type) : d->defaultParam(dev, type);
+    return {v.header, v.items};
+}
+
+int Emulator::paramWrites(int device, int type) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.paramWrites.value(type);
+}
+
 QByteArray Emulator::paramRecord(int device, int type) const
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -686,6 +704,9 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
             b[kFtpUpgradeCapByte] |= kFtpUpgradeCapBit;
         }
     }
+    // Sub-stream bitrates offered: table indexes 0 (8 Kbps) to 16 (512 Kbps).
+    b[kSubBitrateLastByte] = kSubBitrateLast;
+    applyChannelProfile(dev.spec.profile, b, int(sizeof info.bytes));
     applyProfileBytes(dev.spec.profile, b, int(sizeof info.bytes));
     return info;
 }
@@ -1289,11 +1310,14 @@ bool Connection::handle(Frame &f)
         }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
             // Table types: the whole write fits the type's shape or nothing changes.
+            ++m_dev->paramWrites[type];
             if (m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Fail)
                 return reply(f, StatusFailed);
             const ParamValue current = m_dev->params.contains(type) ? m_dev->params.value(type) : m_emu->defaultParam(*m_dev, type);
             ParamRecords next{current.header, current.items};
-            if (!paramApplyWrite(*t, {m_dev->spec.channels, m_dev->spec.analogChannels}, condition, records, &next))
+            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
+                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0};
+            if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};
             m_emu->save(*m_dev);

@@ -158,6 +158,10 @@ public:
     // The parameter record a device answers now (its first record): what was written, or its
     // default.
     QByteArray paramRecord(int device, int type) const;
+    // Every record of a type as the device holds it now, and how many writes of a table type
+    // reached the device since it started.
+    ParamRecords paramRecords(int device, int type) const;
+    int paramWrites(int device, int type) const;
 
     // Feeds raw client bytes to one emulated device, inside a TLS session, and throws the
     // answers away: with a first byte below 128 the bytes go through the login path of a fresh

@@ -85,6 +85,115 @@ bool keepsSnapshotSettings(const QByteArray &written, const QByteArray &stored)
             return false;
     }
     return true;
+
+uint8_t at(const QByteArray &r, int offset) { return uint8_t(r.at(offset)); }
+
+// 501 live display: a header (two display switches at 4 and 5), then per channel the name
+// position (8), name display (9), two display switches (10, 11), the short name (12, 20 bytes)
+// and the long name (40, 32 bytes).
+constexpr int kLiveHeaderSize = 8;
+constexpr int kLiveItemSize = 104;
+
+QByteArray liveDisplay(int channel)
+{
+    if (channel < 0)
+        return sized(kLiveHeaderSize);
+    QByteArray r = sized(kLiveItemSize);
+    const QByteArray name = "CH" + QByteArray::number(channel + 1);
+    r.replace(12, name.size(), name);
+    r.replace(40, name.size(), name);
+    r[9] = 0; // name shown
+    return r;
+}
+
+bool liveDisplayValid(const QByteArray &r)
+{
+    if (r.size() == kLiveHeaderSize)
+        return at(r, 4) <= 1 && at(r, 5) <= 1;
+    return at(r, 8) <= 4 && at(r, 9) <= 1 && at(r, 10) <= 1 && at(r, 11) <= 1;
+}
+
+// 519 record parameters: a header (setting at 4, duration entry at 5, device-wide switch at 6),
+// then per channel the recording switch (8), the recorded stream (9: main 0, sub 1, the third
+// stream 2, both 3) and the channel's switch (10).
+constexpr int kRecordHeaderSize = 8;
+constexpr int kRecordItemSize = 12;
+constexpr int kDurationEntries = 4;
+constexpr int kRecordedStreams = 4;
+
+QByteArray recordParams(int channel)
+{
+    if (channel < 0) {
+        QByteArray h = sized(kRecordHeaderSize);
+        h[5] = 1; // the second duration entry
+        h[6] = 1;
+        return h;
+    }
+    QByteArray r = sized(kRecordItemSize);
+    r[8] = 1;
+    r[10] = 1;
+    return r;
+}
+
+bool recordParamsValid(const QByteArray &r)
+{
+    if (r.size() == kRecordHeaderSize)
+        return at(r, 4) <= 1 && at(r, 5) < kDurationEntries && at(r, 6) <= 1;
+    return at(r, 8) <= 1 && at(r, 9) < kRecordedStreams && at(r, 10) <= 1;
+}
+
+// 526 sub-stream: per channel the bitrate code (u32 at 8, an index of the 20-value table), two
+// switches (12, 15) and the frame rate (14, 1 to 30).
+constexpr int kSubStreamSize = 24;
+constexpr int kBitrateCodes = 20;
+constexpr int kMaxFrameRate = 30;
+
+QByteArray subStream(int)
+{
+    QByteArray r = sized(kSubStreamSize);
+    const uint32_t code = 8; // 128 Kbps
+    std::memcpy(r.data() + 8, &code, 4);
+    r[12] = 0;
+    r[14] = 6;
+    return r;
+}
+
+bool subStreamValid(const QByteArray &r)
+{
+    return u32(r.constData() + 8) < uint32_t(kBitrateCodes) && at(r, 12) <= 1 && at(r, 14) >= 1
+           && at(r, 14) <= kMaxFrameRate && at(r, 15) <= 1;
+}
+
+bool subStreamBudgetKept(const ParamRecords &records, const ParamDims &dims)
+{
+    if (dims.frameBudget <= 0)
+        return true;
+    int sum = 0;
+    for (const QByteArray &r : records.items)
+        sum += r.size() > 14 ? at(r, 14) : 0;
+    return sum <= dims.frameBudget;
+}
+
+// 510 PTZ serial settings: protocol (8: 0, 1, 3 or 4), baud rate (9), data bits (10), stop bits
+// (11), parity (12), switch (13), signal type (bits 6-7 of 15) and the address (i32 at 16).
+constexpr int kPtzSize = 276;
+
+QByteArray ptzSerial(int channel)
+{
+    QByteArray r = sized(kPtzSize);
+    r[9] = 2; // 9600 baud
+    const int32_t address = channel + 1;
+    std::memcpy(r.data() + 16, &address, 4);
+    return r;
+}
+
+bool ptzSerialValid(const QByteArray &r)
+{
+    const uint8_t protocol = at(r, 8);
+    int32_t address;
+    std::memcpy(&address, r.constData() + 16, 4);
+    return (protocol <= 1 || protocol == 3 || protocol == 4) && at(r, 9) <= 3 && at(r, 10) <= 3 && at(r, 11) <= 1
+           && at(r, 12) <= 4 && at(r, 13) <= 1 && (at(r, 15) >> 6) <= 1 && address >= 1 && address <= 255;
 }
 
 const ParamTypeInfo kTypes[] = {
@@ -94,6 +203,10 @@ const ParamTypeInfo kTypes[] = {
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
     {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
+    {501, ParamShape::HeaderPerChannel, kLiveHeaderSize, kLiveItemSize, liveDisplay, liveDisplayValid},
+    {519, ParamShape::HeaderPerChannel, kRecordHeaderSize, kRecordItemSize, recordParams, recordParamsValid},
+    {526, ParamShape::PerChannel, 0, kSubStreamSize, subStream, subStreamValid, nullptr, subStreamBudgetKept},
+    {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -189,10 +302,14 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
         for (int k = 0; k < chosen.size(); ++k)
             if (!info.keeps(records.at(first + k), stored->items.at(chosen.at(k))))
                 return false;
+    ParamRecords next = *stored;
     if (withHeader)
-        stored->header = records.first();
+        next.header = records.first();
     for (int k = 0; k < chosen.size(); ++k)
-        stored->items[chosen.at(k)] = records.at(first + k);
+        next.items[chosen.at(k)] = records.at(first + k);
+    if (info.validateSet && !info.validateSet(next, dims))
+        return false;
+    *stored = next;
     return true;
 }
 
@@ -217,6 +334,26 @@ void applyDeviceProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[235] = *p.divisor;
     if (p.capabilities)
         std::memcpy(info + 416, &*p.capabilities, 4);
+}
+
+void applyChannelProfile(const DeviceProfile &p, uint8_t *info, int size)
+{
+    if (!info || size < 420)
+        return;
+    if (p.longNames)
+        info[240] |= 0x40;
+    if (p.frameBudget) {
+        info[280] = 1;
+        info[281] = 0;
+    }
+    if (p.firstBitrate)
+        info[179] = *p.firstBitrate;
+    if (p.lastBitrate)
+        info[180] = *p.lastBitrate;
+    if (p.coax >= 1)
+        info[247] |= 0x08;
+    if (p.coax >= 2)
+        info[416] |= 0x80;
 }
 
 void applyProfileBytes(const DeviceProfile &p, uint8_t *info, int size)

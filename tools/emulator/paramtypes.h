@@ -27,7 +27,10 @@ struct ParamDims
 {
     int channels = 0;
     int analogChannels = 0;
+    int frameBudget = 0; // sub-stream frames per second the device takes in all, 0 = no limit
 };
+
+struct ParamRecords;
 
 struct ParamTypeInfo
 {
@@ -42,6 +45,8 @@ struct ParamTypeInfo
     // Check of a written record against the one it replaces (bytes the device owns, values a
     // device keeps although they are outside its lists); null accepts any.
     bool (*keeps)(const QByteArray &written, const QByteArray &stored) = nullptr;
+    // Check of the whole set a write would leave; null accepts any set.
+    bool (*validateSet)(const ParamRecords &records, const ParamDims &dims) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);
@@ -80,6 +85,11 @@ struct DeviceProfile
     std::optional<uint8_t> divisor;       // byte 235
     std::optional<uint8_t> passwordLock;  // byte 173
     std::optional<uint32_t> capabilities; // word at 416
+    bool longNames = false;               // channel names of 32 bytes (byte 240 bit 6)
+    bool frameBudget = false;             // sub-stream frame budget of 10 per channel (u16 at 280 = 1)
+    std::optional<uint8_t> firstBitrate;  // first offered sub-stream bitrate index (179)
+    std::optional<uint8_t> lastBitrate;   // last offered sub-stream bitrate index (180)
+    int coax = 0;                         // PTZ over coax: 1 one protocol (247 bit 3), 2 two (also 416 bit 7)
     // Further record bytes (offset, value), set last over everything else.
     QList<QPair<int, uint8_t>> bytes;
     // The media-port page of kind-4 devices: its "sdcardpageshow" value and language list.
@@ -91,5 +101,12 @@ struct DeviceProfile
 void applyProfileBytes(const DeviceProfile &profile, uint8_t *info, int size);
 
 void applyDeviceProfile(const DeviceProfile &profile, uint8_t *info, int size);
+
+// The channel-page capabilities of a profile (long names, frame budget, offered bitrates, coax),
+// set over the emulator's demo values.
+void applyChannelProfile(const DeviceProfile &profile, uint8_t *info, int size);
+
+// Frames per second of the sub-stream that a device with a budget takes in all.
+constexpr int kSubStreamFramesPerChannel = 10;
 
 } // namespace orvadex::emu

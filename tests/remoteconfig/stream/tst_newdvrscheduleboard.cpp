@@ -2,9 +2,9 @@
 // when it tells its page about a change.
 #include "../remoteconfigtestsupport.h"
 
-#include "remoteconfig/capture/capturerecords.h"
-#include "remoteconfig/capture/newdvrscheduleboard.h"
-#include "remoteconfig/capture/newdvrscheduleframe.h"
+#include "remoteconfig/stream/capturerecords.h"
+#include "remoteconfig/stream/newdvrscheduleboard.h"
+#include "remoteconfig/stream/newdvrscheduleframe.h"
 
 #include <QMouseEvent>
 #include <QTest>

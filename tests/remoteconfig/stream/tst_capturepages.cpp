@@ -3,11 +3,11 @@
 #include "../remoteconfigtestsupport.h"
 
 #include "common/appconfig.h"
-#include "remoteconfig/capture/captureplan.h"
-#include "remoteconfig/capture/captureset.h"
-#include "remoteconfig/capture/newdvrscheduleboard.h"
-#include "remoteconfig/capture/newdvrscheduleframe.h"
-#include "remoteconfig/capture/newdvrschedulepage.h"
+#include "remoteconfig/stream/captureplan.h"
+#include "remoteconfig/stream/captureset.h"
+#include "remoteconfig/stream/newdvrscheduleboard.h"
+#include "remoteconfig/stream/newdvrscheduleframe.h"
+#include "remoteconfig/stream/newdvrschedulepage.h"
 
 #include <QComboBox>
 #include <QLabel>

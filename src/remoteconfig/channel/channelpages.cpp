@@ -1,0 +1,16 @@
+#include "channelpages.h"
+
+#include "livepage.h"
+#include "pizpage.h"
+
+#include "remoteconfig/remotepagetable.h"
+
+void registerChannelPages()
+{
+    using namespace RemoteConfig;
+    // Newer recorders have a live display page of their own; until it exists they get none.
+    registerPage(LivePage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
+        return c.form == PageForm::Classic ? new LivePage(c.shell) : nullptr;
+    });
+    registerPage(PIZPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PIZPage(c.shell); });
+}

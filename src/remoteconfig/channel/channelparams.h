@@ -1,0 +1,74 @@
+#pragma once
+// What the per-channel configuration pages share: loading and saving a parameter type as a
+// header and one record per channel, byte access to those records, the copy-to-channels pop-up
+// and the page's notices.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class CopyWidget;
+class QComboBox;
+class QWidget;
+class QZKFactory;
+
+namespace ChannelParams {
+
+constexpr int kCopyText = 1490;
+constexpr int kNoticeTitle = 1631;
+
+// The records of one type as a page holds them: the device-wide header (empty when the type has
+// none) and the delivered per-channel records in channel order.
+struct Records
+{
+    QByteArray header;
+    QList<QByteArray> items;
+};
+
+// Loads every channel's record (the device's factory values with defaults). Records of another
+// size than asked are refused whole; at most maxItems records are kept. 0 or the failure code.
+int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out);
+// Loads into a fixed list of count records of itemSize through the buffer form; the list
+// holds the records delivered. 0 or the failure code.
+int queryList(QZKFactory *handle, int type, int itemSize, int count, bool defaults, QList<QByteArray> *out);
+// Sends the header (when not empty) and the records, naming channels 0 .. records - 1, so a
+// device that delivered fewer records than it has channels gets back exactly those.
+// 0 on success, 1 on failure.
+int send(QZKFactory *handle, int type, const Records &records);
+
+uint8_t byteAt(const QByteArray &record, int offset);
+void setByte(QByteArray &record, int offset, int value);
+int32_t intAt(const QByteArray &record, int offset);
+void setInt(QByteArray &record, int offset, int32_t value);
+// A text field: read to its first zero byte or its end; written as 8-bit text, zero-padded and
+// cut to the field (a text of the field's width is stored without a terminator).
+QString textAt(const QByteArray &record, int offset, int width);
+void setText(QByteArray &record, int offset, int width, const QString &text);
+
+// A list's entry index into a record byte; a list without a choice keeps the byte as loaded.
+void setEntry(QByteArray &record, int offset, const QComboBox *list);
+// Shows an entry index from a record; a value no entry has leaves the list without a choice.
+void showEntry(QComboBox *list, int value);
+
+// Current entry of a list that carries its channel number as item datum; -1 without one.
+int entryChannel(const QComboBox *list);
+// The entry that carries the channel, or -1.
+int entryOf(const QComboBox *list, int channel);
+// Selects the entry whose item datum is the value, leaving the list as it is when none does.
+bool selectByData(QComboBox *list, int value);
+
+// Opens the copy pop-up under the button for the channels of the mask, the current channel's
+// box disabled and not checkable. The previous pop-up, if any, is deleted.
+CopyWidget *openCopy(CopyWidget *previous, QWidget *button, int channelCount, uint64_t enabledMask, int current);
+// The OK of the copy pop-up: one modification report per checked box to the page, the pop-up's
+// result mask filled, and the checked channels returned.
+QList<int> takeCopyChoice(QWidget *page, CopyWidget *copy);
+
+// A notice with one OK under the title; tests replace how it is shown.
+using NoticeRunner = std::function<void(const QString &title, const QString &text)>;
+void setNoticeRunner(NoticeRunner runner);
+void showNotice(QWidget *parent, const QString &title, const QString &text);
+
+} // namespace ChannelParams

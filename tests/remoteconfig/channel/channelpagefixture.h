@@ -1,0 +1,121 @@
+#pragma once
+// A configuration page bound to one device of an emulator on a loopback port, as the dialog
+// binds it, with a stand-in dialog that counts the page's reports. The emulator keeps its state
+// in a folder of the fixture, so a restart keeps what was saved.
+#include "../remoteconfigtestsupport.h"
+
+#include "remoteconfig/channel/channelparams.h"
+#include "remoteconfig/paramdlg.h"
+
+#include "device/session/zkdevice.h"
+#include "emulator.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct EmulatedRecorder
+{
+    QTemporaryDir state;
+    orvadex::emu::DeviceSpec spec;
+    std::unique_ptr<orvadex::emu::Emulator> emu;
+
+    explicit EmulatedRecorder(const orvadex::emu::DeviceSpec &s = orvadex::emu::Emulator::demoSpec(0)) : spec(s) {}
+
+    bool start()
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.stateDir = state.path();
+        emu = std::make_unique<orvadex::emu::Emulator>(options);
+        emu->setSpec(0, spec);
+        QString error;
+        if (!emu->start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        return true;
+    }
+    void stop()
+    {
+        if (emu)
+            emu->stop();
+        emu.reset();
+    }
+    uint16_t port() const { return emu->port(0); }
+    int writes(int type) const { return emu->paramWrites(0, type); }
+    orvadex::emu::ParamRecords stored(int type) const { return emu->paramRecords(0, type); }
+};
+
+template <class Page>
+struct BoundPage
+{
+    ZKDevice device;
+    RemoteDeviceBlock block;
+    QVector<ZKChannelStatus> states;
+    FakeShell shell;
+    Page *page = nullptr;
+
+    // Logs in, binds the page and builds it. Channel states, when given, are handed over as the
+    // dialog hands over the states of a recorder with IP channels.
+    bool bind(uint16_t port, const QVector<ZKChannelStatus> &channelStates = {})
+    {
+        device.Name = QStringLiteral("Recorder");
+        device.Address = QStringLiteral("127.0.0.1");
+        device.Port = port;
+        device.User = QStringLiteral("admin");
+        device.Password = QStringLiteral("admin123");
+        device.login();
+        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 60000))
+            return false;
+        block.handle = device.session();
+        block.info = device.devInfo;
+        states = channelStates;
+        page = new Page(&shell);
+        page->setDeviceInfo(&block);
+        page->handle = block.handle;
+        page->channelCount = block.info.totalChannels();
+        page->device = &device;
+        if (!states.isEmpty())
+            page->channelStates = &states;
+        page->initPage();
+        shell.show();
+        page->show();
+        return QTest::qWaitForWindowExposed(&shell, 10000);
+    }
+    ~BoundPage()
+    {
+        delete page;
+        device.logout(0);
+    }
+};
+
+// What the operator does with a change-tracking list: picks an entry.
+inline void choose(QComboBox *list, int entry)
+{
+    list->setCurrentIndex(entry);
+    emit list->activated(entry);
+}
+
+// Notices the pages show, recorded instead of shown.
+struct NoticeLog
+{
+    QStringList texts;
+    NoticeLog()
+    {
+        ChannelParams::setNoticeRunner([this](const QString &, const QString &text) { texts << text; });
+    }
+    ~NoticeLog() { ChannelParams::setNoticeRunner({}); }
+};
+
+// Bytes that differ between two records.
+inline QList<int> changedBytes(const QByteArray &a, const QByteArray &b)
+{
+    QList<int> out;
+    for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+        if (a.at(i) != b.at(i))
+            out << i;
+    return out;
+}
