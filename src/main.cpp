@@ -37,6 +37,7 @@
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remotenetwork/networkpages.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -207,6 +208,7 @@ int run(CSingleApp &app)
     registerDeviceManagementPages(&MainViewActions::currentRemoteConfigRunner);
     registerImportGroupPages();
     registerDeviceInfoPages();
+    registerNetworkPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {

@@ -59,6 +59,9 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remotenetwork/networkpage.h"
+#include "remotenetwork/portconfigurationpage.h"
+#include "remotenetwork/rtsppage.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -604,6 +607,20 @@ QWidget *remoteConfigDialog(int demo)
     return dialog;
 }
 
+// A network page bound to a recorder's information record, as the dialog sets it up before
+// the first read.
+template <class Page> QWidget *networkConfigPage()
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000300010000ull);
+    auto *page = new Page(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->initPage();
+    page->resize(560, 480);
+    return page;
+}
+
 QWidget *deviceManagementPage()
 {
     auto *page = new Widget_DeviceManagement;
@@ -1044,6 +1061,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
         {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},
         {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},
+        {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
+        {QStringLiteral("remote_rtsp_page"), [] { return networkConfigPage<RTSPPage>(); }},
+        {QStringLiteral("remote_port_page"), [] { return networkConfigPage<PortConfigurationPage>(); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

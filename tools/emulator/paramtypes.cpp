@@ -1,5 +1,7 @@
 #include "paramtypes.h"
 
+#include "protocol/netparams.h"
+
 #include <cstring>
 
 namespace orvadex::emu {
@@ -26,9 +28,37 @@ QByteArray sized(int size)
 
 QByteArray channelFunctions(int) { return sized(288); }
 
+// The device fills its own address and ports in (Emulator::Private::defaultParam).
+QByteArray networkRecord(int) { return sized(rec::network::kSize); }
+
+bool networkAcceptable(const QByteArray &r)
+{
+    return rec::acceptableNetworkRecord(reinterpret_cast<const uint8_t *>(r.constData()), int(r.size()));
+}
+
+// RTSP on the usual port with authentication, user "admin" and no password yet.
+QByteArray rtspRecord(int)
+{
+    QByteArray r = sized(rec::rtsp::kSize);
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    rec::setU32At(b, rec::rtsp::Port, 554);
+    rec::setU32At(b, rec::rtsp::AuthMode, 1);
+    rec::setU32At(b, rec::rtsp::Enable, 1);
+    rec::setTextAt(b, rec::rtsp::UserName, rec::rtsp::TextWidth, "admin");
+    b[rec::rtsp::CheckFlag] = 1;
+    return r;
+}
+
+bool rtspAcceptable(const QByteArray &r)
+{
+    return rec::acceptableRtspRecord(reinterpret_cast<const uint8_t *>(r.constData()), int(r.size()));
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr},
+    {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
+    {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
