@@ -3,7 +3,9 @@
 // settings kept across a restart of the emulator.
 #include "../remoteconfig/remoteconfigtestsupport.h"
 
+#include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "remoteconfig/remotepagetable.h"
 #include "device/session/zkdevice.h"
 #include "emulator.h"
 #include "protocol/netparams.h"
@@ -151,6 +153,10 @@ private slots:
     void networkTakesZeroAndBroadcastOutsideTheAddress();
     void networkLayoutFollowsTheMode();
     void model50FlagsNameOneMode();
+    void modeNoItemCarriesGoesBackAsRead();
+    void editionFlagsOnTheNetworkPage();
+    void defaultsReachTheDeviceOnlyOnSave();
+    void pagesAreInThePageTable();
     void rtspChecks_data();
     void rtspChecks();
     void rtspRecordRoundTrip();
@@ -320,6 +326,90 @@ void TestNetworkPagesEmulator::model50FlagsNameOneMode()
     QCOMPARE(stored.mid(nw::LoginEnabled, 3), QByteArray(3, '\0'));
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->selectedMode(), kModeStatic);
+}
+
+void TestNetworkPagesEmulator::modeNoItemCarriesGoesBackAsRead()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    QByteArray seeded = d.record(nw::kType);
+    seeded[nw::NetMode] = char(kModeMobile);
+    QVERIFY(d.seed(nw::kType, seeded));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->modeBox()->findData(kModeMobile), -1); // the demo recorder offers no mobile mode
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selectedMode(), kModeAutomatic);       // the box stays where it was
+    page->lineEdit(Dns1Entry)->setText(QStringLiteral("9.9.9.9"));
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.record(nw::kType).at(nw::NetMode)), kModeMobile);
+    // The operator's own choice is written.
+    chooseMode(page, kModeStatic);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.record(nw::kType).at(nw::NetMode)), kModeStatic);
+}
+
+void TestNetworkPagesEmulator::editionFlagsOnTheNetworkPage()
+{
+    AppConfig *config = AppConfig::instance();
+    config->setFlag(10, true);
+    config->setFlag(18, true);
+    Device d;
+    const bool started = d.start(spec(0));
+    auto *page = started ? d.bound.attach<NetworkPage>() : nullptr;
+    config->setFlag(10, false);
+    config->setFlag(18, false);
+    QVERIFY(page);
+    QCOMPARE(page->label(MediaPortEntry)->text(), QStringLiteral("Media Port"));
+    QCOMPARE(page->label(WebPortEntry)->text(), QStringLiteral("Web port"));
+    QCOMPARE(page->modeBox()->findData(kModeLogin), -1);
+    QCOMPARE(page->readParam(), 0);
+    // The items keep their own modes: position 1 is static.
+    QCOMPARE(page->modeBox()->itemData(1).toInt(), kModeStatic);
+    QCOMPARE(page->selectedMode(), kModeStatic);
+    QVERIFY(!page->field(MediaPortEntry)->isEnabled());
+    QVERIFY(!page->field(WebPortEntry)->isEnabled());
+    // Ports the form cannot change go back as read.
+    page->lineEdit(WebPortEntry)->setText(QStringLiteral("x"));
+    page->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.7"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = d.record(nw::kType);
+    QCOMPARE(orvadex::rec::u32At(bytes(stored), nw::WebPort), uint32_t(d.emu->port(0)));
+    QCOMPARE(int(stored.at(nw::NetMode)), kModeStatic);
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\x07", 4));
+}
+
+void TestNetworkPagesEmulator::defaultsReachTheDeviceOnlyOnSave()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.7"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray changed = d.record(nw::kType);
+    QVERIFY(!pageModified[NetworkPage::kPageIndex]);
+
+    QCOMPARE(page->loadDefaultParam(), 0);
+    QCOMPARE(page->lineEdit(GatewayEntry)->text(), QStringLiteral("127.0.0.254"));
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
+    QCOMPARE(d.record(nw::kType), changed);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(d.record(nw::kType).mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\xFE", 4));
+
+    // A failed read leaves the page disabled.
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::Fail);
+    QVERIFY(page->readParam() != 0);
+    QVERIFY(!page->isEnabled());
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::None);
+}
+
+void TestNetworkPagesEmulator::pagesAreInThePageTable()
+{
+    RemoteConfig::unregisterAllPages();
+    registerNetworkPages();
+    for (int index : {NetworkPage::kPageIndex, RTSPPage::kPageIndex, PortConfigurationPage::kPageIndex})
+        QVERIFY(RemoteConfig::hasPage(index));
+    RemoteConfig::unregisterAllPages();
 }
 
 void TestNetworkPagesEmulator::rtspChecks_data()
