@@ -39,6 +39,7 @@
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
 #include "remoteconfig/channel/channelpages.h"
+#include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/stream/capturepages.h"
 #include "remoteconfig/stream/streampages.h"
@@ -218,6 +219,7 @@ int run(CSingleApp &app)
     registerDeviceInfoPages();
     registerChannelPages();
     registerStreamPages();
+    registerNetworkPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/netparams.h"
+
 #include <QFrame>
 #include <QModelIndex>
 #include <QPointer>
@@ -22,10 +24,10 @@ class Widget_DevInfo : public QFrame
     Q_OBJECT
 public:
     static constexpr int kColumns = 9;
-    static constexpr int kNetworkParamType = 511;
-    static constexpr int kNetworkParamSize = 280;
-    static constexpr int kNetworkIpOffset = 4;
-    static constexpr int kNetworkHttpPortOffset = 20;
+    static constexpr int kNetworkParamType = orvadex::rec::network::kType;
+    static constexpr int kNetworkParamSize = orvadex::rec::network::kSize;
+    static constexpr int kNetworkIpOffset = orvadex::rec::network::IpAddress;
+    static constexpr int kNetworkHttpPortOffset = orvadex::rec::network::WebPort;
     static constexpr int kTransferTimeoutMs = 10000;
 
     explicit Widget_DevInfo(QWidget *parent = nullptr);

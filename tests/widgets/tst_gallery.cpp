@@ -77,6 +77,9 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remoteconfig/network/networkpage.h"
+#include "remoteconfig/network/portconfigurationpage.h"
+#include "remoteconfig/network/rtsppage.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -724,6 +727,18 @@ orvadex::emu::DeviceSpec galleryRecorder()
     spec.profile.coax = 2;
     spec.profile.longNames = true;
     return spec;
+// A network page bound to a recorder's information record, as the dialog sets it up before
+// the first read.
+template <class Page> QWidget *networkConfigPage()
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000300010000ull);
+    auto *page = new Page(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->initPage();
+    page->resize(560, 480);
+    return page;
 }
 
 QWidget *deviceManagementPage()
@@ -1319,6 +1334,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ptz_serial_page"), [] { return new GalleryChannelPage<PIZPage>(galleryRecorder()); }},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
+        {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
+        {QStringLiteral("remote_rtsp_page"), [] { return networkConfigPage<RTSPPage>(); }},
+        {QStringLiteral("remote_port_page"), [] { return networkConfigPage<PortConfigurationPage>(); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

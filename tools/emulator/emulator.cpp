@@ -8,6 +8,7 @@
 
 #include "protocol/bytes.h"
 #include "protocol/login.h"
+#include "protocol/netparams.h"
 #include "protocol/netsettings.h"
 #include "protocol/socketio.h"
 #include "protocol/tlslink.h"
@@ -65,7 +66,7 @@ constexpr int kLogQuerySupportedByte = 286;
 constexpr int kSpeedControlByte = 282;
 constexpr int kSubBitrateLastByte = 180;
 constexpr uint8_t kSubBitrateLast = 16;
-constexpr int kParamNetwork = 511, kParamNetworkSize = 280;
+constexpr int kParamNetwork = orvadex::rec::network::kType;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamMotion = 516, kParamMotionSize = 440;
 constexpr int kParamColour = 508, kParamColourSize = 16;
@@ -78,8 +79,6 @@ constexpr int kFtpUpgradeMessage = 203;
 constexpr int kFtpUpgradeCapByte = 231, kFtpUpgradeLockByte = 173;
 constexpr uint8_t kFtpUpgradeCapBit = 0x40;
 constexpr int kStatusFtpResultByte = 332;
-// Network record 511: the device's IPv4 address at 4 to 7, its HTTP port at 20.
-constexpr int kNetworkIpOffset = 4, kNetworkHttpPortOffset = 20;
 
 struct ParamValue
 {
@@ -713,20 +712,28 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
 
 ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
 {
+    namespace r = orvadex::rec;
     ParamValue v;
     switch (type) {
-    case kParamNetwork:
-        v.header = sizedRecord(kParamNetworkSize);
-        putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 12, dev.port);
-        {
-            // The device serves its HTTP actions on its control port.
-            in_addr a{};
-            const QByteArray host = options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : options.host;
-            if (::inet_pton(AF_INET, host.constData(), &a) == 1)
-                std::memcpy(v.header.data() + kNetworkIpOffset, &a.s_addr, 4);
-            putU32(reinterpret_cast<uint8_t *>(v.header.data()) + kNetworkHttpPortOffset, dev.port);
-        }
+    case kParamNetwork: {
+        namespace nw = r::network;
+        v.header = sizedRecord(nw::kSize);
+        auto *b = reinterpret_cast<uint8_t *>(v.header.data());
+        // The device serves media and its HTTP actions on its control port, on loopback.
+        in_addr a{};
+        const QByteArray host = options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : options.host;
+        if (::inet_pton(AF_INET, host.constData(), &a) != 1)
+            ::inet_pton(AF_INET, "127.0.0.1", &a);
+        std::memcpy(b + nw::IpAddress, &a.s_addr, 4);
+        const uint8_t netmask[4] = {255, 0, 0, 0}, gateway[4] = {127, 0, 0, 254}, dns[4] = {127, 0, 0, 53};
+        std::memcpy(b + nw::Netmask, netmask, 4);
+        std::memcpy(b + nw::Gateway, gateway, 4);
+        std::memcpy(b + nw::Dns1, dns, 4);
+        r::setU32At(b, nw::MediaPort, dev.port);
+        r::setU32At(b, nw::WebPort, dev.port);
+        b[nw::NetMode] = nw::ModeStatic;
         break;
+    }
     case kParamUsers: {
         v.header = sizedRecord(kParamUsersHeader);
         putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 4, 1);

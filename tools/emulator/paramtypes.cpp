@@ -1,5 +1,7 @@
 #include "paramtypes.h"
 
+#include "protocol/netparams.h"
+
 #include <cstring>
 
 namespace orvadex::emu {
@@ -196,6 +198,32 @@ bool ptzSerialValid(const QByteArray &r)
            && at(r, 12) <= 4 && at(r, 13) <= 1 && (at(r, 15) >> 6) <= 1 && address >= 1 && address <= 255;
 }
 
+// The device fills its own address and ports in (Emulator::Private::defaultParam).
+QByteArray networkRecord(int) { return sized(rec::network::kSize); }
+
+bool networkAcceptable(const QByteArray &r)
+{
+    return rec::acceptableNetworkRecord(reinterpret_cast<const uint8_t *>(r.constData()), int(r.size()));
+}
+
+// RTSP on the usual port with authentication, user "admin" and no password yet.
+QByteArray rtspRecord(int)
+{
+    QByteArray r = sized(rec::rtsp::kSize);
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    rec::setU32At(b, rec::rtsp::Port, 554);
+    rec::setU32At(b, rec::rtsp::AuthMode, 1);
+    rec::setU32At(b, rec::rtsp::Enable, 1);
+    rec::setTextAt(b, rec::rtsp::UserName, rec::rtsp::TextWidth, "admin");
+    b[rec::rtsp::CheckFlag] = 1;
+    return r;
+}
+
+bool rtspAcceptable(const QByteArray &r)
+{
+    return rec::acceptableRtspRecord(reinterpret_cast<const uint8_t *>(r.constData()), int(r.size()));
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
@@ -207,6 +235,8 @@ const ParamTypeInfo kTypes[] = {
     {519, ParamShape::HeaderPerChannel, kRecordHeaderSize, kRecordItemSize, recordParams, recordParamsValid},
     {526, ParamShape::PerChannel, 0, kSubStreamSize, subStream, subStreamValid, nullptr, subStreamBudgetKept},
     {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
+    {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
+    {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)

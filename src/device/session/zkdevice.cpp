@@ -12,6 +12,7 @@
 #include "db/zkvirtualchanneltable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "protocol/netparams.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -68,9 +69,9 @@ constexpr int kPeaNotice = 566;
 constexpr int kOscNotice = 568;
 constexpr int kPlayLiveStopped = 306;
 constexpr int kPlayPlaybackStopped = 307;
-constexpr int kNetworkParamType = 511;
-constexpr int kNetworkParamSize = 280;
-constexpr int kNetworkParamHttpPort = 12;
+constexpr int kNetworkParamType = orvadex::rec::network::kType;
+constexpr int kNetworkParamSize = orvadex::rec::network::kSize;
+constexpr int kNetworkParamHttpPort = orvadex::rec::network::WebPort;
 
 constexpr int kTextWrongPassword = 439;
 constexpr int kTextWrongUser = 440;
@@ -801,6 +802,8 @@ void ZKDevice::queryMediaPort()
     if (QZKAdapterQueryParamEx(m_session, &request) != 0)
         return;
     const uint32_t httpPort = ZKRecordView(record).u32(kNetworkParamHttpPort);
+    if (!orvadex::rec::servicePort(httpPort))
+        return;
     // One network manager for every device: each manager keeps a thread of its own.
     static QPointer<QNetworkAccessManager> shared;
     if (!shared)

@@ -6,6 +6,7 @@
 #include "device/sdk/qzkwin.h"
 #include "emulator.h"
 #include "protocol/bytes.h"
+#include "protocol/netparams.h"
 #include "protocol/records.h"
 
 #include <arpa/inet.h>
@@ -348,7 +349,8 @@ void TestNetSdk::encryptionModeZeroStillSealsParameters()
     q.buffer = read.data();
     q.size = int(read.size());
     QCOMPARE(QZKAdapterQueryParamEx(s.handle, &q), 0);
-    QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(read.constData()) + 12), uint32_t(m_emu->port(0)));
+    QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(read.constData()) + orvadex::rec::network::WebPort),
+             uint32_t(m_emu->port(0)));
 }
 
 void TestNetSdk::ptzCommandReachesTheDevice()

@@ -1,0 +1,79 @@
+#include "networkpages.h"
+
+#include "networkpage.h"
+#include "portconfigurationpage.h"
+#include "rtsppage.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "net/zknet.h"
+#include "remoteconfig/remotepagetable.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <cstring>
+
+namespace NetworkPages {
+
+namespace {
+MessageRunner &runner()
+{
+    static MessageRunner r;
+    return r;
+}
+} // namespace
+
+int queryRecord(QZKFactory *handle, int type, QByteArray *record, bool defaults)
+{
+    if (!record || record->size() < 4)
+        return 1;
+    record->fill('\0');
+    const uint32_t size = uint32_t(record->size());
+    std::memcpy(record->data(), &size, 4); // little-endian hosts, as the records
+    ZKNetParamRequestEx request{};
+    request.type = type;
+    request.buffer = record->data();
+    request.size = int32_t(record->size());
+    const int rc = defaults ? QZKAdapterQueryDefaultParamEx(handle, &request) : QZKAdapterQueryParamEx(handle, &request);
+    uint32_t answered = 0;
+    std::memcpy(&answered, record->constData(), 4);
+    if (rc == 0 && answered != size) {
+        // A record of another form than asked for: nothing of it is shown or written back.
+        record->fill('\0');
+        std::memcpy(record->data(), &size, 4);
+        return 1;
+    }
+    if (rc != 0) {
+        record->fill('\0');
+        std::memcpy(record->data(), &size, 4);
+    }
+    return rc;
+}
+
+int setRecord(QZKFactory *handle, int type, const QByteArray &record)
+{
+    ZKNetSetParamRequest request{};
+    request.type = type;
+    request.records = record.constData();
+    request.count = 1;
+    return QZKAdapterSetParam(handle, &request);
+}
+
+bool showMessage(QWidget *parent, const QString &text, const QString &title)
+{
+    if (runner())
+        return runner()(text, title);
+    Dialog_Base dialog(new Widget_ConfirmBox(text), title, parent);
+    return dialog.exec() == ResultDone;
+}
+
+void setMessageRunner(MessageRunner r) { runner() = std::move(r); }
+
+} // namespace NetworkPages
+
+void registerNetworkPages()
+{
+    using namespace RemoteConfig;
+    registerPage(NetworkPages::kNetworkPageIndex, [](const PageContext &c) { return new NetworkPage(c.shell); });
+    registerPage(NetworkPages::kRtspPageIndex, [](const PageContext &c) { return new RTSPPage(c.shell); });
+    registerPage(NetworkPages::kPortPageIndex, [](const PageContext &c) { return new PortConfigurationPage(c.shell); });
+}

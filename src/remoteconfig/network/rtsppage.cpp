@@ -1,0 +1,267 @@
+#include "rtsppage.h"
+
+#include "netfields.h"
+#include "networkpages.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "protocol/netparams.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+namespace rt = orvadex::rec::rtsp;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcRemoteNetwork, "orvadex.remoteconfig.network", QtInfoMsg)
+
+constexpr int kLabelWidth = 120;
+constexpr int kFieldWidth = 180;
+constexpr int kRowHeight = 23;
+constexpr int kTextOff = 1493;
+constexpr int kTextOn = 1494;
+constexpr int kRowTexts[5] = {1454, 1455, 1456, 1457, 1458};
+constexpr int kCameraKind = 4;
+constexpr int kNoAccountByte = 418;
+
+const std::vector<NetFields::Field> &pageFields()
+{
+    static const std::vector<NetFields::Field> fields{
+        {rt::Port, 4}, {rt::AuthMode, 4}, {rt::Enable, 4}, {rt::UserName, rt::TextWidth}, {rt::Password, rt::TextWidth}};
+    return fields;
+}
+
+bool editionFlag(int n)
+{
+    const AppConfig *config = AppConfig::instance();
+    return config && config->flag(n);
+}
+
+uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
+
+} // namespace
+
+RTSPPage::RTSPPage(QWidget *parent)
+    : ParamDlg(parent)
+    , m_record(rt::kSize, '\0')
+{
+    infoLabel()->setText(uiText(kTextHeading));
+    setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
+    buildForm();
+    connect(m_enable, &QComboBox::currentIndexChanged, this, &RTSPPage::OnCurrentIndexChanged);
+}
+
+void RTSPPage::buildForm()
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    m_enable = new ComboBox(this);
+    m_auth = new ComboBox(this);
+    m_port = new LineEdit(this, kFieldBytes);
+    m_user = new LineEdit(this, kFieldBytes);
+    m_password = new LineEdit(this, kFieldBytes);
+    QWidget *fields[5] = {m_enable, m_auth, m_port, m_user, m_password};
+    for (int row = 0; row < 5; ++row) {
+        m_labels[row] = new QLabel(uiText(kRowTexts[row]), this);
+        m_labels[row]->setFixedSize(kLabelWidth, kRowHeight);
+        fields[row]->setFixedSize(kFieldWidth, kRowHeight);
+        grid->addWidget(m_labels[row], row, 0);
+        grid->addWidget(fields[row], row, 1);
+    }
+    m_instruction = new QLabel(this);
+    m_instruction->setObjectName(QStringLiteral("instruction"));
+    m_instruction->setWordWrap(true);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addSpacing(40);
+    row->addLayout(grid);
+    row->addStretch();
+    auto *hint = new QHBoxLayout;
+    hint->setContentsMargins(0, 0, 0, 0);
+    hint->addSpacing(40);
+    hint->addWidget(m_instruction, 1);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(0);
+    page->addSpacing(6);
+    page->addWidget(infoLabel());
+    page->addSpacing(30);
+    page->addLayout(row);
+    page->addSpacing(20);
+    page->addLayout(hint);
+    page->addStretch();
+}
+
+void RTSPPage::hideRow(int row)
+{
+    QWidget *fields[5] = {m_enable, m_auth, m_port, m_user, m_password};
+    m_labels[row]->hide();
+    fields[row]->hide();
+}
+
+void RTSPPage::initPage()
+{
+    for (ComboBox *box : {m_enable, m_auth}) {
+        box->clear();
+        box->addItem(uiText(kTextOff));
+        box->addItem(uiText(kTextOn));
+        box->setCurrentIndex(0);
+    }
+    OnCurrentIndexChanged(m_enable->currentIndex());
+    m_port->setValidator(new QIntValidator(0, 65535, m_port));
+    m_user->setMaxLength(kTextChars);
+    m_password->setMaxLength(kTextChars);
+    m_password->setEchoMode(QLineEdit::Password);
+
+    const RemoteDeviceBlock *block = deviceBlock();
+    QString text = editionFlag(14) ? uiText(1833)
+                                   : tr("Instruction:rtsp://IP:Port:/chA/B\nA:00(ch1),01(ch2)...\nB:0(main stream),1(sub stream)\n");
+    if ((modelCode == 2 || modelCode == 3) && (editionFlag(27) || editionFlag(15)))
+        text = uiText(2004);
+    if (deviceKind == kCameraKind)
+        text = uiText(2003);
+    if (block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0xF) == 1)
+        text = uiText(2199);
+    m_instruction->setText(text);
+
+    if (deviceKind == kCameraKind)
+        for (int row : {1, 3, 4})
+            hideRow(row);
+    if (block && block->info.bit(kNoAccountByte, 0))
+        for (int row : {3, 4})
+            hideRow(row);
+}
+
+void RTSPPage::OnCurrentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const bool on = index != 0;
+    for (QWidget *w : {static_cast<QWidget *>(m_auth), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
+                       static_cast<QWidget *>(m_password)})
+        w->setEnabled(on);
+}
+
+QString RTSPPage::describe(const QByteArray &record)
+{
+    if (record.size() != rt::kSize)
+        return {};
+    const uint8_t *b = bytesOf(record);
+    // The password stays out of every log.
+    return QStringLiteral("Port %1 enAuthMode %2 RtspEnable %3 RtspUserName %4 RtspPassword *** Checkflag %5")
+        .arg(orvadex::rec::u32At(b, rt::Port))
+        .arg(orvadex::rec::u32At(b, rt::AuthMode))
+        .arg(orvadex::rec::u32At(b, rt::Enable))
+        .arg(NetFields::readText(b, rt::UserName, rt::TextWidth))
+        .arg(b[rt::CheckFlag]);
+}
+
+int RTSPPage::readParam()
+{
+    QByteArray record(rt::kSize, '\0');
+    const int rc = NetworkPages::queryRecord(handle, rt::kType, &record, false);
+    if (rc != 0) {
+        setEnabled(false);
+        return rc;
+    }
+    m_record = record;
+    m_base = record;
+    m_readOnce = true;
+    qCDebug(lcRemoteNetwork).noquote() << describe(record);
+    const uint8_t *b = bytesOf(record);
+    editArmed = false;
+    const uint32_t enable = orvadex::rec::u32At(b, rt::Enable);
+    const uint32_t auth = orvadex::rec::u32At(b, rt::AuthMode);
+    // A value outside the list leaves the box without a current item; it is written back as read.
+    m_enable->setCurrentIndex(enable < 2 ? int(enable) : -1);
+    m_auth->setCurrentIndex(auth < 2 ? int(auth) : -1);
+    m_port->setText(QString::number(orvadex::rec::u32At(b, rt::Port)));
+    m_user->setText(NetFields::readText(b, rt::UserName, rt::TextWidth));
+    m_password->setText(NetFields::readText(b, rt::Password, rt::TextWidth));
+    editArmed = true;
+    setEnabled(true);
+    return 0;
+}
+
+int RTSPPage::loadDefaultParam()
+{
+    return 0;
+}
+
+int RTSPPage::refuse(int textId, QWidget *focus)
+{
+    if (NetworkPages::showMessage(this, uiText(textId), uiText(kTextTitle)) && focus)
+        focus->setFocus();
+    return 1;
+}
+
+int RTSPPage::writeParam()
+{
+    // Nothing was read: there is no device record to change.
+    if (!m_readOnce)
+        return 1;
+    QByteArray mine = m_record;
+    uint8_t *b = bytesOf(mine);
+    if (m_enable->currentIndex() >= 0)
+        orvadex::rec::setU32At(b, rt::Enable, uint32_t(m_enable->currentIndex()));
+    if (m_auth->currentIndex() >= 0)
+        orvadex::rec::setU32At(b, rt::AuthMode, uint32_t(m_auth->currentIndex()));
+    uint32_t port = 0;
+    if (NetFields::parsePort(m_port->text(), &port))
+        orvadex::rec::setU32At(b, rt::Port, port);
+    else if (m_port->isEnabled() && m_port->isVisibleTo(this))
+        return refuse(NetworkPages::kTextBadPort, m_port);
+
+    const bool camera = deviceKind == kCameraKind;
+    if ((modelCode == 2 || modelCode == 3) && m_user->text().isEmpty() && !camera)
+        return refuse(kTextNoUser, m_user);
+    // Hidden rows (cameras, devices without an RTSP account) send the account back as read.
+    if (m_user->isVisibleTo(this) && m_user->text() != NetFields::readText(b, rt::UserName, rt::TextWidth))
+        NetFields::storeText(b, rt::UserName, rt::TextWidth, rt::TextWidth - 1, m_user->text());
+    if (m_password->text().size() < kMinPassword && !camera)
+        return refuse(kTextShortPassword, m_password);
+    if (m_password->isVisibleTo(this) && m_password->text() != NetFields::readText(b, rt::Password, rt::TextWidth))
+        NetFields::storeText(b, rt::Password, rt::TextWidth, rt::TextWidth - 1, m_password->text());
+    orvadex::rec::setU32At(b, rt::Size, rt::kSize);
+    if (!handle || !deviceBlock()) {
+        m_record = mine;
+        return 1;
+    }
+    // The port configuration page may have changed the port since this page read the record.
+    QByteArray fresh(rt::kSize, '\0');
+    const int queried = NetworkPages::queryRecord(handle, rt::kType, &fresh, false);
+    if (queried != 0) {
+        m_record = mine;
+        return queried;
+    }
+    const QByteArray send = NetFields::mergeChanges(m_base, mine, fresh, pageFields());
+    const int rc = NetworkPages::setRecord(handle, rt::kType, send);
+    if (rc != 0) {
+        m_record = mine;
+        return rc;
+    }
+    m_record = send;
+    m_base = send;
+    if (send != mine) {
+        const bool armed = editArmed;
+        editArmed = false;
+        m_port->setText(QString::number(orvadex::rec::u32At(bytesOf(send), rt::Port)));
+        editArmed = armed;
+    }
+    return 0;
+}
+
+void RTSPPage::customEvent(QEvent *event)
+{
+    if (event->type() == PAGE_MODIFIED_EVENT)
+        RemoteConfig::pageEdited(this, kPageIndex);
+}

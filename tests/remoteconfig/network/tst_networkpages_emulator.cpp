@@ -1,0 +1,652 @@
+// The network, RTSP and port configuration pages against emulated devices: what they read,
+// refuse and write, how two pages saving one record keep each other's changes, and the
+// settings kept across a restart of the emulator.
+#include "../remoteconfigtestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "remoteconfig/remotepagetable.h"
+#include "device/session/zkdevice.h"
+#include "emulator.h"
+#include "protocol/netparams.h"
+#include "remoteconfig/network/netfields.h"
+#include "remoteconfig/network/networkpage.h"
+#include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/network/portconfigurationpage.h"
+#include "remoteconfig/network/rtsppage.h"
+
+#include <QLabel>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+using orvadex::emu::Emulator;
+using namespace NetFields;
+namespace nw = orvadex::rec::network;
+namespace rt = orvadex::rec::rtsp;
+
+namespace {
+
+QStringList g_messages;
+
+struct Bound
+{
+    ZKDevice device;
+    RemoteDeviceBlock block;
+    FakeShell shell;
+
+    bool login(uint16_t port)
+    {
+        device.Name = QStringLiteral("Device");
+        device.Address = QStringLiteral("127.0.0.1");
+        device.Port = port;
+        device.User = QStringLiteral("admin");
+        device.Password = QStringLiteral("admin123");
+        device.login();
+        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+            return false;
+        block.handle = device.session();
+        block.info = device.devInfo;
+        block.user = device.User;
+        block.password = device.Password;
+        shell.show();
+        return QTest::qWaitForWindowExposed(&shell, 10000);
+    }
+    template <class Page> Page *attach()
+    {
+        auto *page = new Page(&shell);
+        page->setDeviceInfo(&block);
+        page->handle = block.handle;
+        page->channelCount = block.info.totalChannels();
+        page->device = &device;
+        page->initPage();
+        page->show();
+        return page;
+    }
+    ~Bound() { device.logout(0); }
+};
+
+struct Device
+{
+    std::unique_ptr<Emulator> emu;
+    Bound bound;
+
+    bool start(orvadex::emu::DeviceSpec spec, const QString &stateDir = QString(), uint16_t port = 0)
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.stateDir = stateDir;
+        options.port = port;
+        emu = std::make_unique<Emulator>(options);
+        emu->setSpec(0, spec);
+        QString error;
+        if (!emu->start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return bound.login(emu->port(0));
+    }
+    QByteArray record(int type) const { return emu->paramRecord(0, type); }
+    // Writes a record as another client would.
+    bool seed(int type, const QByteArray &r) { return NetworkPages::setRecord(bound.block.handle, type, r) == 0; }
+};
+
+orvadex::emu::DeviceSpec spec(int demo, uint8_t model = 0)
+{
+    orvadex::emu::DeviceSpec s = Emulator::demoSpec(demo);
+    if (model)
+        s.profile.model = model;
+    return s;
+}
+
+uint8_t *bytes(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+const uint8_t *bytes(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
+
+// The operator picks a mode in the box.
+void chooseMode(NetworkPage *page, int mode)
+{
+    const int at = page->modeBox()->findData(mode);
+    QVERIFY(at >= 0);
+    page->modeBox()->setCurrentIndex(at);
+    Q_EMIT page->modeBox()->activated(at);
+}
+
+uint16_t freePortPair()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer a;
+        if (!a.listen(QHostAddress::LocalHost, 0))
+            continue;
+        const quint16 p = a.serverPort();
+        QTcpServer b;
+        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
+            return p;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestNetworkPagesEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initWidgetTestEnvironment();
+        NetworkPages::setMessageRunner([](const QString &text, const QString &) {
+            g_messages << text;
+            return true;
+        });
+    }
+    void init()
+    {
+        RemoteConfig::resetFlags();
+        g_messages.clear();
+    }
+    void networkRecordRoundTrip();
+    void networkRefusalsSendNothing_data();
+    void networkRefusalsSendNothing();
+    void networkTakesZeroAndBroadcastOutsideTheAddress();
+    void networkLayoutFollowsTheMode();
+    void model50FlagsNameOneMode();
+    void modeNoItemCarriesGoesBackAsRead();
+    void editionFlagsOnTheNetworkPage();
+    void defaultsReachTheDeviceOnlyOnSave();
+    void pagesAreInThePageTable();
+    void rtspChecks_data();
+    void rtspChecks();
+    void rtspRecordRoundTrip();
+    void portPageReadsAndWritesBothRecords();
+    void networkThenPortSavesKeepBothChanges();
+    void settingsKeptAcrossRestart();
+};
+
+void TestNetworkPagesEmulator::networkRecordRoundTrip()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    // Bytes no page shows, and a long login name, set by another client.
+    QByteArray seeded = d.record(nw::kType);
+    QCOMPARE(seeded.size(), nw::kSize);
+    for (int i = 0; i < nw::ReservedAWidth; ++i)
+        seeded[nw::ReservedA + i] = char(0xA0 + i);
+    for (int i = 0; i < nw::ReservedBWidth; ++i)
+        seeded[nw::ReservedB + i] = char(0x50 + i);
+    orvadex::rec::setTextAt(bytes(seeded), nw::LoginUser, nw::TextWidth, "a-rather-long-login-name");
+    QVERIFY(d.seed(nw::kType, seeded));
+
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->isEnabled());
+    QVERIFY(editArmed);
+    QCOMPARE(page->lineEdit(IpAddressEntry)->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(page->lineEdit(NetmaskEntry)->text(), QStringLiteral("255.0.0.0"));
+    QCOMPARE(page->lineEdit(WebPortEntry)->text(), QString::number(d.emu->port(0)));
+    QCOMPARE(page->selectedMode(), kModeStatic);
+    QCOMPARE(page->lineEdit(LoginUserEntry)->text(), QStringLiteral("a-rather-long-login-name"));
+    QVERIFY(!pageModified[NetworkPage::kPageIndex]);
+
+    page->lineEdit(IpAddressEntry)->setText(QStringLiteral("192.168.1.10"));
+    page->lineEdit(LoginUserEntry)->setText(QStringLiteral("bob"));
+    QCOMPARE(page->writeParam(), 0);
+    QVERIFY(g_messages.isEmpty());
+
+    const QByteArray stored = d.record(nw::kType);
+    QCOMPARE(stored.mid(nw::IpAddress, 4), QByteArray("\xC0\xA8\x01\x0A", 4));
+    QCOMPARE(stored.mid(nw::ReservedA, nw::ReservedAWidth), seeded.mid(nw::ReservedA, nw::ReservedAWidth));
+    QCOMPARE(stored.mid(nw::ReservedB, nw::ReservedBWidth), seeded.mid(nw::ReservedB, nw::ReservedBWidth));
+    QCOMPARE(stored.mid(nw::LoginUser, nw::TextWidth), QByteArray("bob") + QByteArray(nw::TextWidth - 3, '\0'));
+    // Everything else as it was.
+    QByteArray expected = seeded;
+    expected.replace(nw::IpAddress, 4, QByteArray("\xC0\xA8\x01\x0A", 4));
+    expected.replace(nw::LoginUser, nw::TextWidth, stored.mid(nw::LoginUser, nw::TextWidth));
+    QCOMPARE(stored, expected);
+}
+
+void TestNetworkPagesEmulator::networkRefusalsSendNothing_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("message");
+    QTest::newRow("address 0.0.0.0") << int(IpAddressEntry) << "0.0.0.0" << NetworkPage::kTextZeroAddress;
+    QTest::newRow("address broadcast") << int(IpAddressEntry) << "255.255.255.255" << NetworkPage::kTextZeroAddress;
+    QTest::newRow("address octet 300") << int(IpAddressEntry) << "300.1.1.1" << NetworkPages::kTextBadAddress;
+    QTest::newRow("address three parts") << int(IpAddressEntry) << "10.1.1" << NetworkPages::kTextBadAddress;
+    QTest::newRow("address empty") << int(IpAddressEntry) << "" << NetworkPages::kTextBadAddress;
+    QTest::newRow("netmask three parts") << int(NetmaskEntry) << "255.255.0" << NetworkPages::kTextBadAddress;
+    QTest::newRow("gateway empty") << int(GatewayEntry) << "" << NetworkPages::kTextBadAddress;
+    QTest::newRow("dns 2 octet 999") << int(Dns2Entry) << "8.8.8.999" << NetworkPages::kTextBadAddress;
+    QTest::newRow("media port 0") << int(MediaPortEntry) << "0" << NetworkPages::kTextBadPort;
+    QTest::newRow("web port 99999") << int(WebPortEntry) << "99999" << NetworkPages::kTextBadPort;
+    QTest::newRow("media port letters") << int(MediaPortEntry) << "abc" << NetworkPages::kTextBadPort;
+}
+
+void TestNetworkPagesEmulator::networkRefusalsSendNothing()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(int, message);
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    const QByteArray before = d.record(nw::kType);
+    // A change the device would take, together with the bad field: nothing goes.
+    page->lineEdit(Dns1Entry)->setText(QStringLiteral("9.9.9.9"));
+    page->lineEdit(Entry(entry))->setText(text);
+    QCOMPARE(page->writeParam(), 1);
+    QCOMPARE(g_messages, QStringList{uiText(message)});
+    QCOMPARE(d.record(nw::kType), before);
+}
+
+void TestNetworkPagesEmulator::networkTakesZeroAndBroadcastOutsideTheAddress()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->lineEdit(NetmaskEntry)->setText(QStringLiteral("0.0.0.0"));
+    page->lineEdit(GatewayEntry)->setText(QStringLiteral("255.255.255.255"));
+    page->lineEdit(Dns1Entry)->setText(QStringLiteral("0.0.0.0"));
+    page->lineEdit(Dns2Entry)->setText(QStringLiteral("192.168.001.005"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = d.record(nw::kType);
+    QCOMPARE(stored.mid(nw::Netmask, 4), QByteArray(4, '\0'));
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray(4, '\xFF'));
+    QCOMPARE(stored.mid(nw::Dns1, 4), QByteArray(4, '\0'));
+    QCOMPARE(stored.mid(nw::Dns2, 4), QByteArray("\xC0\xA8\x01\x05", 4));
+}
+
+void TestNetworkPagesEmulator::networkLayoutFollowsTheMode()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    auto shown = [page](Entry e) { return page->field(e)->isVisibleTo(page) && page->label(e)->isVisibleTo(page); };
+    QVERIFY(shown(NetmaskEntry));
+    QVERIFY(!shown(LoginUserEntry));
+    QVERIFY(page->field(IpAddressEntry)->isEnabled());
+
+    chooseMode(page, kModeLogin);
+    QVERIFY(shown(LoginUserEntry) && shown(LoginPasswordEntry));
+    QVERIFY(!shown(NetmaskEntry));
+    QVERIFY(!page->field(IpAddressEntry)->isEnabled());
+    QVERIFY(page->field(Dns1Entry)->isEnabled());
+    QVERIFY(page->field(Dns2Entry)->isEnabled());
+
+    chooseMode(page, kModeAutomatic);
+    QVERIFY(!page->field(Dns1Entry)->isEnabled());
+    QVERIFY(page->field(Dns2Entry)->isEnabled());
+    QVERIFY(shown(PortSwitchEntry));
+    // The user's choice marks the page and reaches the shell.
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.bound.shell.reports > 0, 5000);
+
+    // A disabled address row that cannot be read goes back as read instead of refusing.
+    page->lineEdit(GatewayEntry)->setText(QString());
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = d.record(nw::kType);
+    QCOMPARE(int(uint8_t(stored.at(nw::NetMode))), kModeAutomatic);
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\xFE", 4));
+}
+
+void TestNetworkPagesEmulator::model50FlagsNameOneMode()
+{
+    Device d;
+    QVERIFY(d.start(spec(0, 50)));
+    QByteArray seeded = d.record(nw::kType);
+    seeded[nw::AutoAddressEnabled] = 1;
+    seeded[nw::LoginEnabled] = 1;
+    QVERIFY(d.seed(nw::kType, seeded));
+
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selectedMode(), kModeAutomatic);
+
+    chooseMode(page, kModeLogin);
+    QCOMPARE(page->writeParam(), 0);
+    QByteArray stored = d.record(nw::kType);
+    QCOMPARE(int(stored.at(nw::NetMode)), kModeLogin);
+    QCOMPARE(int(stored.at(nw::LoginEnabled)), 1);
+    QCOMPARE(int(stored.at(nw::AutoAddressEnabled)), 0);
+    QCOMPARE(int(stored.at(nw::MobileEnabled)), 0);
+    // The next read shows the operator's choice.
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selectedMode(), kModeLogin);
+
+    chooseMode(page, kModeStatic);
+    QCOMPARE(page->writeParam(), 0);
+    stored = d.record(nw::kType);
+    QCOMPARE(int(stored.at(nw::NetMode)), kModeStatic);
+    QCOMPARE(stored.mid(nw::LoginEnabled, 3), QByteArray(3, '\0'));
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selectedMode(), kModeStatic);
+}
+
+void TestNetworkPagesEmulator::modeNoItemCarriesGoesBackAsRead()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    QByteArray seeded = d.record(nw::kType);
+    seeded[nw::NetMode] = char(kModeMobile);
+    QVERIFY(d.seed(nw::kType, seeded));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->modeBox()->findData(kModeMobile), -1); // the demo recorder offers no mobile mode
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selectedMode(), kModeAutomatic);       // the box stays where it was
+    page->lineEdit(Dns1Entry)->setText(QStringLiteral("9.9.9.9"));
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.record(nw::kType).at(nw::NetMode)), kModeMobile);
+    // The operator's own choice is written.
+    chooseMode(page, kModeStatic);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.record(nw::kType).at(nw::NetMode)), kModeStatic);
+}
+
+void TestNetworkPagesEmulator::editionFlagsOnTheNetworkPage()
+{
+    AppConfig *config = AppConfig::instance();
+    config->setFlag(10, true);
+    config->setFlag(18, true);
+    Device d;
+    const bool started = d.start(spec(0));
+    auto *page = started ? d.bound.attach<NetworkPage>() : nullptr;
+    config->setFlag(10, false);
+    config->setFlag(18, false);
+    QVERIFY(page);
+    QCOMPARE(page->label(MediaPortEntry)->text(), QStringLiteral("Media Port"));
+    QCOMPARE(page->label(WebPortEntry)->text(), QStringLiteral("Web port"));
+    QCOMPARE(page->modeBox()->findData(kModeLogin), -1);
+    QCOMPARE(page->readParam(), 0);
+    // The items keep their own modes: position 1 is static.
+    QCOMPARE(page->modeBox()->itemData(1).toInt(), kModeStatic);
+    QCOMPARE(page->selectedMode(), kModeStatic);
+    QVERIFY(!page->field(MediaPortEntry)->isEnabled());
+    QVERIFY(!page->field(WebPortEntry)->isEnabled());
+    // Ports the form cannot change go back as read.
+    page->lineEdit(WebPortEntry)->setText(QStringLiteral("x"));
+    page->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.7"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = d.record(nw::kType);
+    QCOMPARE(orvadex::rec::u32At(bytes(stored), nw::WebPort), uint32_t(d.emu->port(0)));
+    QCOMPARE(int(stored.at(nw::NetMode)), kModeStatic);
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\x07", 4));
+}
+
+void TestNetworkPagesEmulator::defaultsReachTheDeviceOnlyOnSave()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<NetworkPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.7"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray changed = d.record(nw::kType);
+    QVERIFY(!pageModified[NetworkPage::kPageIndex]);
+
+    QCOMPARE(page->loadDefaultParam(), 0);
+    QCOMPARE(page->lineEdit(GatewayEntry)->text(), QStringLiteral("127.0.0.254"));
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
+    QCOMPARE(d.record(nw::kType), changed);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(d.record(nw::kType).mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\xFE", 4));
+
+    // A failed read leaves the page disabled.
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::Fail);
+    QVERIFY(page->readParam() != 0);
+    QVERIFY(!page->isEnabled());
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::None);
+}
+
+void TestNetworkPagesEmulator::pagesAreInThePageTable()
+{
+    RemoteConfig::unregisterAllPages();
+    registerNetworkPages();
+    for (int index : {NetworkPage::kPageIndex, RTSPPage::kPageIndex, PortConfigurationPage::kPageIndex})
+        QVERIFY(RemoteConfig::hasPage(index));
+    RemoteConfig::unregisterAllPages();
+}
+
+void TestNetworkPagesEmulator::rtspChecks_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("message"); // 0: written
+    QTest::newRow("short password") << 0 << 0 << "admin" << "12345" << RTSPPage::kTextShortPassword;
+    QTest::newRow("six characters") << 0 << 0 << "admin" << "123456" << 0;
+    QTest::newRow("empty user is fine") << 0 << 0 << "" << "secret1" << 0;
+    QTest::newRow("empty user on model 2") << 0 << 2 << "" << "secret1" << RTSPPage::kTextNoUser;
+    QTest::newRow("empty user on model 3") << 1 << 3 << "" << "secret1" << RTSPPage::kTextNoUser;
+    QTest::newRow("camera takes any password") << 2 << 2 << "" << "" << 0;
+}
+
+void TestNetworkPagesEmulator::rtspChecks()
+{
+    QFETCH(int, demo);
+    QFETCH(int, model);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, message);
+    Device d;
+    QVERIFY(d.start(spec(demo, uint8_t(model))));
+    auto *page = d.bound.attach<RTSPPage>();
+    QCOMPARE(page->readParam(), 0);
+    const QByteArray before = d.record(rt::kType);
+    page->portEdit()->setText(QStringLiteral("8554"));
+    page->userEdit()->setText(user);
+    page->passwordEdit()->setText(password);
+    if (message) {
+        QCOMPARE(page->writeParam(), 1);
+        QCOMPARE(g_messages, QStringList{uiText(message)});
+        QCOMPARE(d.record(rt::kType), before);
+    } else {
+        QCOMPARE(page->writeParam(), 0);
+        QVERIFY(g_messages.isEmpty());
+        QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 8554u);
+    }
+    if (demo == 2) {
+        // A camera shows only the switch and the port; its account goes back as read.
+        QVERIFY(!page->authBox()->isVisibleTo(page));
+        QVERIFY(!page->userEdit()->isVisibleTo(page));
+        QVERIFY(page->portEdit()->isVisibleTo(page));
+        // The camera text, or the IP-channel text when the device's nibble says so.
+        const bool ipNibble = (d.bound.block.info.byte(ZKDevInfoRecord::kAnalogNibble) & 0xF) == 1;
+        QCOMPARE(page->instruction()->text(), uiText(ipNibble ? 2199 : 2003));
+        QCOMPARE(d.record(rt::kType).mid(rt::UserName, rt::TextWidth), before.mid(rt::UserName, rt::TextWidth));
+    }
+}
+
+void TestNetworkPagesEmulator::rtspRecordRoundTrip()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    QByteArray seeded = d.record(rt::kType);
+    QCOMPARE(seeded.size(), rt::kSize);
+    seeded[rt::CheckFlag] = 7;
+    seeded[rt::Padding] = 'p';
+    seeded[rt::Padding + 2] = 'q';
+    orvadex::rec::setU32At(bytes(seeded), rt::AuthMode, 5); // a value outside the list
+    orvadex::rec::setTextAt(bytes(seeded), rt::Password, rt::TextWidth, "device-secret");
+    QVERIFY(d.seed(rt::kType, seeded));
+
+    auto *page = d.bound.attach<RTSPPage>();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->enableBox()->currentIndex(), 1);
+    QCOMPARE(page->authBox()->currentIndex(), -1);
+    QCOMPARE(page->portEdit()->text(), QStringLiteral("554"));
+    QVERIFY(page->portEdit()->isEnabled());
+    const QString logged = RTSPPage::describe(d.record(rt::kType));
+    QVERIFY(logged.contains(QLatin1String("Checkflag 7")));
+    QVERIFY(!logged.contains(QLatin1String("device-secret")));
+
+    // Twenty two-byte characters: 40 bytes, stored as 30 and a zero.
+    const QString wide(20, QChar(0x00E9));
+    page->userEdit()->setText(wide);
+    page->passwordEdit()->setText(QStringLiteral("secret12"));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = d.record(rt::kType);
+    QCOMPARE(stored.mid(rt::UserName, rt::TextWidth), QString(15, QChar(0x00E9)).toUtf8() + QByteArray(2, '\0'));
+    QCOMPARE(stored.mid(rt::Password, rt::TextWidth), QByteArray("secret12") + QByteArray(rt::TextWidth - 8, '\0'));
+    QCOMPARE(orvadex::rec::u32At(bytes(stored), rt::AuthMode), 5u);
+    QCOMPARE(stored.mid(rt::CheckFlag, 4), seeded.mid(rt::CheckFlag, 4));
+
+    // Switched off: the dependent rows are disabled.
+    page->enableBox()->setCurrentIndex(0);
+    QVERIFY(!page->portEdit()->isEnabled());
+    QVERIFY(!page->passwordEdit()->isEnabled());
+    page->portEdit()->setText(QString()); // a disabled port goes back as read
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Enable), 0u);
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 554u);
+
+    // An enabled port outside 1 to 65535 is refused.
+    page->enableBox()->setCurrentIndex(1);
+    page->portEdit()->setText(QStringLiteral("0"));
+    QCOMPARE(page->writeParam(), 1);
+    QCOMPARE(g_messages, QStringList{uiText(NetworkPages::kTextBadPort)});
+}
+
+void TestNetworkPagesEmulator::portPageReadsAndWritesBothRecords()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.bound.attach<PortConfigurationPage>();
+    QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("400"));
+
+    // Either record missing: the page stays disabled and the read fails.
+    for (int type : {nw::kType, rt::kType}) {
+        d.emu->setParamFault(0, type, orvadex::emu::ParamFault::Fail);
+        QCOMPARE(page->readParam(), 1);
+        QVERIFY(!page->isEnabled());
+        QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("400"));
+        d.emu->setParamFault(0, type, orvadex::emu::ParamFault::None);
+    }
+
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->isEnabled());
+    QCOMPARE(page->webPortEdit()->text(), QString::number(d.emu->port(0)));
+    QCOMPARE(page->mediaPortEdit()->text(), QString::number(d.emu->port(0)));
+    QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("554"));
+
+    for (const char *bad : {"0", "65536", "", "x"}) {
+        page->rtspPortEdit()->setText(QString::fromLatin1(bad));
+        QCOMPARE(page->writeParam(), 1);
+    }
+    QCOMPARE(g_messages.size(), 4);
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 554u);
+
+    const QByteArray networkBefore = d.record(nw::kType);
+    page->rtspPortEdit()->setText(QStringLiteral("1554"));
+    page->portSwitchBox()->setCurrentIndex(1);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 1554u);
+    QByteArray expected = networkBefore;
+    expected[nw::PortSwitch] = 1;
+    QCOMPARE(d.record(nw::kType), expected);
+
+    // The network record cannot be written: the RTSP record still is, and the save fails.
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::Fail);
+    page->rtspPortEdit()->setText(QStringLiteral("2554"));
+    QCOMPARE(page->writeParam(), 1);
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 2554u);
+    d.emu->setParamFault(0, nw::kType, orvadex::emu::ParamFault::None);
+
+    // Defaults mark the page; they reach the device only on a save.
+    QCOMPARE(page->loadDefaultParam(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[PortConfigurationPage::kPageIndex], 5000);
+    QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("554"));
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 2554u);
+}
+
+void TestNetworkPagesEmulator::networkThenPortSavesKeepBothChanges()
+{
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *network = d.bound.attach<NetworkPage>();
+    auto *ports = d.bound.attach<PortConfigurationPage>();
+    auto *rtsp = d.bound.attach<RTSPPage>();
+    QCOMPARE(network->readParam(), 0);
+    QCOMPARE(ports->readParam(), 0);
+    QCOMPARE(rtsp->readParam(), 0);
+
+    network->lineEdit(GatewayEntry)->setText(QStringLiteral("10.0.0.1"));
+    QCOMPARE(network->writeParam(), 0);
+    ports->webPortEdit()->setText(QStringLiteral("8080"));
+    ports->rtspPortEdit()->setText(QStringLiteral("8554"));
+    QCOMPARE(ports->writeParam(), 0);
+
+    QByteArray stored = d.record(nw::kType);
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray("\x0A\x00\x00\x01", 4));
+    QCOMPARE(orvadex::rec::u32At(bytes(stored), nw::WebPort), 8080u);
+
+    // The network page saves again, and the RTSP page too: neither undoes the port page.
+    network->lineEdit(Dns2Entry)->setText(QStringLiteral("10.0.0.53"));
+    QCOMPARE(network->writeParam(), 0);
+    rtsp->passwordEdit()->setText(QStringLiteral("secret12"));
+    QCOMPARE(rtsp->writeParam(), 0);
+    stored = d.record(nw::kType);
+    QCOMPARE(orvadex::rec::u32At(bytes(stored), nw::WebPort), 8080u);
+    QCOMPARE(stored.mid(nw::Gateway, 4), QByteArray("\x0A\x00\x00\x01", 4));
+    QCOMPARE(stored.mid(nw::Dns2, 4), QByteArray("\x0A\x00\x00\x35", 4));
+    QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 8554u);
+    // The pages show what the device now holds.
+    QCOMPARE(network->lineEdit(WebPortEntry)->text(), QStringLiteral("8080"));
+    QCOMPARE(rtsp->portEdit()->text(), QStringLiteral("8554"));
+}
+
+void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const uint16_t port = freePortPair();
+    QVERIFY(port != 0);
+    orvadex::emu::DeviceSpec camera = spec(2);
+    camera.profile.sdcardPageShow = 0;
+
+    {
+        Device d;
+        QVERIFY(d.start(camera, state.path(), port));
+        // The media-port query after login reaches the device through the web port.
+        QTRY_COMPARE_WITH_TIMEOUT(d.bound.device.sdcardPageShow, 0, 20000);
+        auto *network = d.bound.attach<NetworkPage>();
+        auto *rtsp = d.bound.attach<RTSPPage>();
+        auto *ports = d.bound.attach<PortConfigurationPage>();
+        QCOMPARE(network->readParam(), 0);
+        network->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.9"));
+        network->lineEdit(Dns2Entry)->setText(QStringLiteral("127.0.0.8"));
+        QCOMPARE(network->writeParam(), 0);
+        QCOMPARE(rtsp->readParam(), 0);
+        rtsp->portEdit()->setText(QStringLiteral("8554"));
+        QCOMPARE(rtsp->writeParam(), 0);
+        QCOMPARE(ports->readParam(), 0);
+        QCOMPARE(ports->rtspPortEdit()->text(), QStringLiteral("8554"));
+        ports->portSwitchBox()->setCurrentIndex(1);
+        QCOMPARE(ports->writeParam(), 0);
+        d.emu->stop();
+    }
+
+    Device again;
+    QVERIFY(again.start(camera, state.path(), port));
+    QTRY_COMPARE_WITH_TIMEOUT(again.bound.device.sdcardPageShow, 0, 20000);
+    auto *network = again.bound.attach<NetworkPage>();
+    auto *rtsp = again.bound.attach<RTSPPage>();
+    auto *ports = again.bound.attach<PortConfigurationPage>();
+    QCOMPARE(network->readParam(), 0);
+    QCOMPARE(network->lineEdit(GatewayEntry)->text(), QStringLiteral("127.0.0.9"));
+    QCOMPARE(network->lineEdit(Dns2Entry)->text(), QStringLiteral("127.0.0.8"));
+    QCOMPARE(network->switchBox(PortSwitchEntry)->currentIndex(), 1);
+    QCOMPARE(rtsp->readParam(), 0);
+    QCOMPARE(rtsp->portEdit()->text(), QStringLiteral("8554"));
+    QCOMPARE(ports->readParam(), 0);
+    QCOMPARE(ports->webPortEdit()->text(), QString::number(port));
+}
+
+QTEST_MAIN(TestNetworkPagesEmulator)
+#include "tst_networkpages_emulator.moc"
