@@ -212,7 +212,7 @@ constexpr int ZKNET_RECORD_ENTRY_SIZE = 28;
 struct ZKNetDownloadTarget
 {
     char path[260];
-    int32_t format; // 1 ".rf"; other values are written as ".rf" too
+    int32_t format; // 2 AVI, 4 MP4; 1 and any other value the project's own ".rf"
 };
 static_assert(sizeof(ZKNetDownloadTarget) == 264, "download target is 264 bytes");
 
@@ -226,6 +226,17 @@ struct ZKNetDownloadRecordEx
     uint8_t kind;                        // 0 by files, 1 by time
     uint8_t streamType;
     ZKNetDownloadCallback callback;
+    void *context;
+};
+// Download by time: the recording of one record-file entry's start-to-end span into one
+// local file (its suffix picks the container: ".avi", ".mp4", else ".rf").
+typedef void (*ZKNetDownloadTimeCallback)(int code, intptr_t value, void *context);
+struct ZKNetDownloadRecord
+{
+    int32_t channel;
+    const uint8_t *entry;                // one 28-byte entry
+    const char *path;                    // UTF-8, zero-terminated
+    ZKNetDownloadTimeCallback callback;
     void *context;
 };
 constexpr int ZKNET_RECORD_SUMMARY_SIZE = 12;
@@ -352,6 +363,7 @@ ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control);
 // caller's download context, whose first word holds the handle.
 constexpr int ZKNET_MAX_DOWNLOAD_PIECES = 64;
 ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record);
+ZKNET_API int ZKNetStartDownloadRecord(int login, const ZKNetDownloadRecord *record);
 ZKNET_API void ZKNetStopDownloadRecord(void *context);
 // 1 when the picture was saved, else 0.
 constexpr uint32_t ZKNET_MAX_CAPTURE_BYTES = 4u * 1024 * 1024 - 64;

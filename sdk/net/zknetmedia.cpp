@@ -232,7 +232,9 @@ ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control)
 
 #include "media/mediaframe.h"
 #include <cstring>
-#include "media/recordfile.h"
+#include "play/mediasource.h"
+#include <cctype>
+#include <functional>
 
 namespace {
 
@@ -241,32 +243,50 @@ struct Download
     struct Piece
     {
         std::string path;
+        int format = 1;
         int64_t startUs = 0;
         int64_t endUs = 0;
     };
     std::vector<Piece> pieces;
     size_t current = 0;
-    orvadex::media::RecordFileWriter writer;
-    ZKNetDownloadCallback callback = nullptr;
-    void *context = nullptr;
+    std::unique_ptr<orvadex::play::RecordWriter> writer;
+    std::function<void(int code, intptr_t value, int index)> callback;
     int lastPercent = -1;
     bool done = false;
 
     void report(int code, intptr_t value, int index)
     {
         if (callback)
-            callback(code, value, index, context);
+            callback(code, value, index);
+    }
+    void closeWriter()
+    {
+        if (writer)
+            writer->close();
+        writer.reset();
+    }
+    bool closeCurrent()
+    {
+        const bool ok = !writer || writer->close();
+        writer.reset();
+        return ok;
     }
     void fail()
     {
-        writer.close();
+        closeWriter();
         done = true;
         report(ZKNET_DOWNLOAD_FAILED, intptr_t(current), int(current));
     }
     bool openCurrent()
     {
         std::string error;
-        if (!writer.open(pieces[current].path, &error)) {
+        // The target's format flag picks the container: 2 AVI, 4 MP4, anything else ".rf".
+        const int f = pieces[current].format;
+        const auto kind = f == 2 ? orvadex::play::RecordKind::Avi
+                        : f == 4 ? orvadex::play::RecordKind::Mp4
+                                 : orvadex::play::RecordKind::Own;
+        writer = orvadex::play::createRecordWriter(pieces[current].path, kind, &error);
+        if (!writer) {
             qWarning("ZKNet: download target cannot be written: %s", error.c_str());
             return false;
         }
@@ -285,13 +305,13 @@ struct Download
             fail();
             return;
         }
-        if (!writer.isOpen() && !openCurrent()) {
+        if (!writer && !openCurrent()) {
             fail();
             return;
         }
         const Piece &p = pieces[current];
         if (h.kind == orvadex::media::StreamKind::End) {
-            if (!writer.close()) {
+            if (!closeCurrent()) {
                 fail();
                 return;
             }
@@ -303,7 +323,10 @@ struct Download
             }
             return;
         }
-        if (!writer.write(data, size_t(bytes.size()))) {
+        orvadex::media::Frame frame;
+        frame.header = h;
+        frame.payload.assign(data + orvadex::media::kFrameHeaderSize, data + bytes.size());
+        if (!writer->write(frame)) {
             fail();
             return;
         }
@@ -324,23 +347,27 @@ int64_t entryTimeUs(const uint8_t *t)
 
 } // namespace
 
-ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record)
+namespace {
+
+// One download stream: count entries with one target each, pieces sent one after the other.
+int startDownload(int login, int32_t channel, const uint8_t *entryBytes, const ZKNetDownloadTarget *targets,
+                  int count, uint8_t kind, uint8_t streamType,
+                  std::function<void(int, intptr_t, int)> callback, void *context)
 {
-    if (!record || !record->entries || !record->targets || record->count <= 0
-        || record->count > ZKNET_MAX_DOWNLOAD_PIECES)
+    if (!entryBytes || !targets || count <= 0 || count > ZKNET_MAX_DOWNLOAD_PIECES)
         return 0;
     auto ns = orvadex::net::sessionForLogin(login);
     if (!ns || !ns->loggedIn())
         return 0;
     auto download = std::make_shared<Download>();
-    download->callback = record->callback;
-    download->context = record->context;
+    download->callback = std::move(callback);
     QByteArray entries;
-    for (int i = 0; i < record->count; ++i) {
-        const uint8_t *e = record->entries + size_t(i) * ZKNET_RECORD_ENTRY_SIZE;
-        const auto &target = record->targets[i];
+    for (int i = 0; i < count; ++i) {
+        const uint8_t *e = entryBytes + size_t(i) * ZKNET_RECORD_ENTRY_SIZE;
+        const auto &target = targets[i];
         Download::Piece piece;
         piece.path = std::string(target.path, strnlen(target.path, sizeof target.path));
+        piece.format = target.format;
         piece.startUs = entryTimeUs(e + 4);
         piece.endUs = entryTimeUs(e + 12);
         if (piece.path.empty() || piece.startUs == 0 || piece.endUs <= piece.startUs)
@@ -359,19 +386,72 @@ ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx 
                               download->fail();
                   });
     ByteWriter w;
-    w.u32(id).u8(KindDownload).i32(record->channel).i32(record->streamType).u8(record->kind);
-    w.u32(uint32_t(record->count)).bytes(entries);
+    w.u32(id).u8(KindDownload).i32(channel).i32(streamType).u8(kind);
+    w.u32(uint32_t(count)).bytes(entries);
     const auto reply = ns->request(Msg::StreamStart, w.data());
     if (!reply.ok || reply.status != StatusOk) {
         ns->removeStream(id);
-        download->writer.close();
+        download->closeWriter();
         return 0;
     }
     auto &s = streams();
     std::lock_guard lock(s.mutex);
     const int handle = s.nextHandle++;
-    s.entries[handle] = StreamEntry{login, ns, id, record->context};
+    s.entries[handle] = StreamEntry{login, ns, id, context};
     return handle;
+}
+
+int formatOfPath(const char *path)
+{
+    const std::string p(path);
+    auto endsWith = [&p](const char *suffix) {
+        const std::string s(suffix);
+        if (p.size() < s.size())
+            return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(p[p.size() - s.size() + i])) != s[i])
+                return false;
+        return true;
+    };
+    return endsWith(".avi") ? 2 : endsWith(".mp4") ? 4 : 1;
+}
+
+} // namespace
+
+ZKNET_API int ZKNetStartDownloadRecordEx(int login, const ZKNetDownloadRecordEx *record)
+{
+    if (!record)
+        return 0;
+    const ZKNetDownloadCallback callback = record->callback;
+    void *context = record->context;
+    return startDownload(login, record->channel, record->entries, record->targets, record->count, record->kind,
+                         record->streamType,
+                         [callback, context](int code, intptr_t value, int index) {
+                             if (callback)
+                                 callback(code, value, index, context);
+                         },
+                         record->context);
+}
+
+ZKNET_API int ZKNetStartDownloadRecord(int login, const ZKNetDownloadRecord *record)
+{
+    if (!record || !record->entry || !record->path)
+        return 0;
+    ZKNetDownloadTarget target{};
+    const size_t length = strnlen(record->path, sizeof target.path);
+    if (length == 0 || length == sizeof target.path)
+        return 0; // no path, or one the target cannot hold whole
+    std::memcpy(target.path, record->path, length);
+    target.format = formatOfPath(target.path);
+    const ZKNetDownloadTimeCallback callback = record->callback;
+    void *context = record->context;
+    // One piece from the entry's start to its end.
+    return startDownload(login, record->channel, record->entry, &target, 1, 1, 0,
+                         [callback, context](int code, intptr_t value, int) {
+                             if (callback)
+                                 callback(code, value, context);
+                         },
+                         record->context);
 }
 
 ZKNET_API void ZKNetStopDownloadRecord(void *context)

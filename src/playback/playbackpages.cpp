@@ -1,6 +1,7 @@
 #include "playbackpages.h"
 
 #include "widget_playback.h"
+#include "widget_playback_filedownload.h"
 
 #include "device/session/zksubsystemhooks.h"
 #include "mainwindow/mainwindow_featurepages.h"
@@ -30,7 +31,9 @@ public:
     }
     void stopPlaybackAndDownloads() override
     {
-        // The cells' downloads come with the download dialog; until then stopping playback is all.
+        // Every running download first, then the playback.
+        for (Widget_Playback_FileDownload *dialog : Widget_Playback_FileDownload::busyDialogs())
+            dialog->stopdownload();
         for (Widget_Playback *page : Widget_Playback::allPages())
             page->stopAllPlayback();
         next()->stopPlaybackAndDownloads();

@@ -41,6 +41,8 @@ bool RecordFileEntry::fromBytes(const QByteArray &bytes, RecordFileEntry *entry)
     e.channel = int32_t(orvadex::proto::getU32(p));
     if (!readTime(p + 4, &e.start) || !readTime(p + 12, &e.end))
         return false;
+    e.startFlag = p[11];
+    e.endFlag = p[19];
     e.recordType = int32_t(orvadex::proto::getU32(p + 20));
     e.size = orvadex::proto::getU32(p + 24);
     *entry = e;
@@ -54,6 +56,8 @@ QByteArray RecordFileEntry::toBytes() const
     orvadex::proto::putU32(p, uint32_t(channel));
     writeTime(p + 4, start);
     writeTime(p + 12, end);
+    p[11] = startFlag;
+    p[19] = endFlag;
     orvadex::proto::putU32(p + 20, uint32_t(recordType));
     orvadex::proto::putU32(p + 24, size);
     return out;

@@ -16,6 +16,9 @@ struct RecordFileEntry
     QDateTime end;
     int recordType = 0;
     quint32 size = 0;
+    // Daylight-saving flags of the two times (0 none, 1 or 2), handed back to the device as read.
+    quint8 startFlag = 0;
+    quint8 endFlag = 0;
 
     // False, and nothing changed, when the bytes are not one whole entry with valid times.
     static bool fromBytes(const QByteArray &bytes, RecordFileEntry *entry);

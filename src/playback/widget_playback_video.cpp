@@ -1,5 +1,6 @@
 #include "widget_playback_video.h"
 
+#include "widget_playback_filedownload.h"
 #include "widget_playback_timectrl.h"
 #include "widget_video.h"
 
@@ -18,6 +19,7 @@
 #include "liveview/widget_video_controlbar.h"
 #include "localrecord/filesearch.h"
 #include "log/zklog.h"
+#include "widgets/dialog_base.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -270,8 +272,6 @@ void Widget_Playback_Video::buildForm()
     const QList<QWidget *> left{m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnSlow, m_pBtnFast, m_pBtnSingle};
     const QList<QWidget *> right{m_pBtnZoom, m_pBtnCapture, m_pBtnRecord, m_pBtnSound, m_pBtnDownload};
     m_pControlBar = new Widget_Video_Controlbar(this, left, right);
-    // Downloading from a cell comes with the download dialog; until then the button stays away.
-    m_pControlBar->setWidgetHidden(m_pBtnDownload, true);
     m_pControlBar->hide();
 
     m_pMenu = new QMenu(this);
@@ -287,7 +287,6 @@ void Widget_Playback_Video::buildForm()
     m_pActRecord = makeAction(QStringLiteral("playback-record"), kTextRecord);
     m_pActSound = makeAction(QStringLiteral("playback-sound_off"), kTextSoundAction);
     m_pActDownload = makeAction(QStringLiteral("playback-download"), kTextDownload);
-    m_pActDownload->setVisible(false);
     m_pMenu->addSeparator();
     m_pActFullScreen = makeAction(QStringLiteral("mainview-fullscreen"), kTextFullScreen);
     connect(m_pActPlay, &QAction::triggered, this, [this] { play(); });
@@ -837,14 +836,47 @@ void Widget_Playback_Video::record()
     }
 }
 
+Widget_Playback_FileDownload *Widget_Playback_Video::downloadDialog() const
+{
+    return m_pDownload;
+}
+
+Dialog_Base *Widget_Playback_Video::downloadShell() const
+{
+    return m_pDownloadShell;
+}
+
 void Widget_Playback_Video::fileDownload()
 {
-    if (m_pChannel) {
-        const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-        if (!right || !right->canDownloadRecord(m_pChannel))
-            refuse(kTextRightDownload);
+    if (!m_pChannel || !m_pChannel->device())
+        return;
+    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
+    if (!right || !right->canDownloadRecord(m_pChannel)) {
+        refuse(kTextRightDownload);
+        return;
     }
-    // The download dialog opens from here once it exists; the button stays hidden until then.
+    // The cell keeps one dialog: reopening shows it again with the rows' states; a dialog of
+    // another channel or day is replaced unless it is still downloading.
+    if (m_pDownload && m_pDownloadShell) {
+        const bool same = m_pDownload->channel() == m_pChannel && m_pDownload->searchDate() == m_searchDate;
+        if (same || m_pDownload->isBusy()) {
+            if (!m_pDownload->isBusy())
+                m_pDownload->loadRecords();
+            m_pDownloadShell->show();
+            m_pDownloadShell->raise();
+            m_pDownloadShell->activateWindow();
+            return;
+        }
+        delete m_pDownloadShell;
+    }
+    auto *content = new Widget_Playback_FileDownload(m_pChannel, m_nStreamType, this);
+    // Not counted: a hidden dialog kept for reuse must not hold alarm pop-ups back.
+    auto *shell = new Dialog_Base(content, uiText(kTextDownload), this, false);
+    shell->setWindowModality(Qt::WindowModal);
+    connect(shell, &Dialog_Base::sendCloseReq, content, &Widget_Playback_FileDownload::stopdownload);
+    m_pDownload = content;
+    m_pDownloadShell = shell;
+    shell->show();
 }
 
 // --- digital zoom ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QHash>
+#include <QPointer>
 #include <QRect>
 
 #include <mutex>
@@ -13,6 +14,8 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class QZKFactory;
+class Dialog_Base;
+class Widget_Playback_FileDownload;
 class Widget_Playback_TimeCtrl;
 class Widget_Video;
 class Widget_Video_Controlbar;
@@ -84,6 +87,9 @@ public:
     int speedLevel() const { return m_nSpeedLevel; }
     int speedCtrlKind() const { return m_nSpeedCtrlKind; }
     Widget_Playback_TimeCtrl *timeCtrl() const { return m_pTimeCtrl; }
+    // The cell's one download dialog (null until first opened, or after its cell changed).
+    Widget_Playback_FileDownload *downloadDialog() const;
+    Dialog_Base *downloadShell() const;
     Widget_Video *videoSurface() const { return m_pVideo; }
     Widget_Video_Controlbar *controlBar() const { return m_pControlBar; }
     QMenu *contextMenu() const { return m_pMenu; }
@@ -209,6 +215,10 @@ private:
     QHash<QString, QToolButton *> m_buttons;
     QLabel *m_pWindowLabel = nullptr;
     QLabel *m_pDateTimeLabel = nullptr;
+    // One download dialog per cell, reused while its channel and day stay; guarded, since
+    // the shell may go before the cell does.
+    QPointer<Widget_Playback_FileDownload> m_pDownload;
+    QPointer<Dialog_Base> m_pDownloadShell;
 
     // What the play SDK's drawing callback reads on its render thread.
     mutable std::mutex m_drawMutex;

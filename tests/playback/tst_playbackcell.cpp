@@ -317,13 +317,13 @@ void TestPlaybackCell::cellBarFoldsByWidth_data()
     QTest::addColumn<QStringList>("inMenu");
     QTest::addColumn<bool>("menuButton");
     const QStringList left{"play", "pause", "stop", "slow", "fast", "single"};
-    const QStringList right{"zoom", "capture", "record", "sound"};
-    // 11 widgets in 34-pixel places; the hidden download button is in neither.
+    const QStringList right{"zoom", "capture", "record", "sound", "download"};
+    // 11 widgets in 34-pixel places.
     QTest::newRow("400: everything") << 400 << (left + right) << QStringList{} << false;
     QTest::newRow("300: eight places, two tools in the menu")
-        << 300 << (left + QStringList{"zoom", "capture"}) << QStringList{"record", "sound"} << true;
+        << 300 << (left + QStringList{"zoom", "capture"}) << QStringList{"record", "sound", "download"} << true;
     QTest::newRow("150: four places, no tool in the bar")
-        << 150 << QStringList{"play", "pause", "stop", "slow"} << QStringList{"fast", "single", "zoom", "capture", "record", "sound"}
+        << 150 << QStringList{"play", "pause", "stop", "slow"} << QStringList{"fast", "single", "zoom", "capture", "record", "sound", "download"}
         << true;
 }
 
@@ -352,8 +352,6 @@ void TestPlaybackCell::cellBarFoldsByWidth()
     QCOMPARE(shown, tips(inBar));
     QCOMPARE(folded, tips(inMenu));
     QCOMPARE(!bar->menuButton()->isHidden(), menuButton);
-    QVERIFY(!bar->shownWidgets().contains(cell->button(QStringLiteral("download"))));
-    QVERIFY(!bar->overflowWidgets().contains(cell->button(QStringLiteral("download"))));
     // Widened again, everything comes back.
     bar->resize(400, bar->height());
     bar->updateLayout();

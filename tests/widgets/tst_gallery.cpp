@@ -22,7 +22,11 @@
 #include "playback/widget_playback.h"
 #include "playback/widget_playback_timectrl.h"
 #include "playback/widget_playback_video.h"
+#include "playback/widget_playback_filedownload.h"
+#include "widgets/zkdatetimeedit.h"
 #include "device/session/sessiontestsupport.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
 #include "device/sdk/qzkadapter.h"
@@ -105,6 +109,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QListWidget>
@@ -766,6 +771,55 @@ QWidget *playbackCellAndRuler()
     return page;
 }
 
+// The record download dialog of a playback cell: the day's files with their sizes and states,
+// two ticked, and on the second entry the by-time page of a device that downloads spans.
+QWidget *playbackDownload(bool byTime)
+{
+    static ZKDevice device;
+    device.ID = 77;
+    device.Name = QStringLiteral("Recorder");
+    static ZKGroupDevice groupDevice(&device, 0, nullptr);
+    static auto *channel = new ZKGroupChannel(QStringLiteral("CH2"), ushort(1), 770, ushort(1), &groupDevice);
+    channel->setDevice(&device);
+    static Widget_Playback_FileDownload::DeviceCalls calls;
+    calls.spanFlag = [] { return true; };
+    Widget_Playback_FileDownload::setDeviceCalls(&calls);
+    auto *holder = new QWidget;
+    auto *ruler = new Widget_Playback_TimeCtrl(holder, 4);
+    static Widget_Playback_Video *current = nullptr;
+    auto *cell = new Widget_Playback_Video(holder, &current, ruler);
+    cell->setCellIndex(0);
+    cell->setChannel(channel);
+    const QDate day(2026, 3, 14);
+    cell->setSearchDate(day);
+    const int states[] = {3, 3, 2, 1, 1, 0, 4, 0};
+    for (int i = 0; i < 8; ++i) {
+        RecordSegment s;
+        s.entry.start = QDateTime(day, QTime(i * 2, 0), Qt::UTC);
+        s.entry.end = QDateTime(day, QTime(i * 2, 20), Qt::UTC);
+        s.entry.size = quint32(39321600 + i * 1048576);
+        s.entry.startFlag = i == 7 ? 1 : 0;
+        s.downloadState = states[i];
+        ruler->addRecord(0, s);
+    }
+    auto *dialog = new Widget_Playback_FileDownload(channel, 0, cell);
+    Widget_Playback_FileDownload::setDeviceCalls(nullptr);
+    auto *shell = new Dialog_Base(dialog, uiText(1155), nullptr, false);
+    holder->setParent(shell);
+    holder->hide();
+    dialog->fileTable()->item(5, 0)->setCheckState(Qt::Checked);
+    dialog->fileTable()->item(2, 4)->setText(QStringLiteral("42%"));
+    if (byTime) {
+        dialog->spanButton()->click();
+        dialog->spanBox()->click();
+        dialog->startEditor()->setDateTime(QDateTime(day, QTime(4, 10)));
+        dialog->endEditor()->setDateTime(QDateTime(day, QTime(6, 10)));
+        dialog->spanBar()->setValue(40);
+        dialog->spanLabel()->setText(QStringLiteral("2 / 2"));
+    }
+    return shell;
+}
+
 // The remote playback page after a day search: two cells with the day's recordings (one with
 // an alarm among them), marked days in the calendar and the tree of sample devices.
 QWidget *playbackPage()
@@ -1020,6 +1074,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("record_file_player"), [] { auto *w = new Widget_Menu_OpenVideo(nullptr, nullptr); w->resize(640, 420); return w; }},
         {QStringLiteral("playback_cell_ruler"), playbackCellAndRuler, showPlaybackBars},
         {QStringLiteral("playback_page"), playbackPage},
+        {QStringLiteral("playback_download_files"), [] { return playbackDownload(false); }},
+        {QStringLiteral("playback_download_span"), [] { return playbackDownload(true); }},
         {QStringLiteral("mainwindow_menus"), mainWindowMenus},
         {QStringLiteral("live_menus"), liveMenus},
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},

@@ -949,6 +949,8 @@ private:
     {
         std::shared_ptr<const MediaLoop> loop;
         std::deque<std::pair<int64_t, int64_t>> pieces; // still to send after the current one
+        int64_t failAfterFrames = -1; // a download fault: frames sent before the device gives up
+        int64_t sent = 0;
     };
     std::map<uint32_t, Download> m_downloads;
     std::set<uint32_t> m_talks; // talk streams: their audio is echoed back
@@ -958,8 +960,18 @@ private:
     bool sendDownloads()
     {
         for (auto it = m_downloads.begin(); it != m_downloads.end();) {
-            if (!sendBatch(it->first, kDownloadBatch))
+            int64_t batch = kDownloadBatch;
+            if (it->second.failAfterFrames >= 0 && it->second.sent + batch >= it->second.failAfterFrames) {
+                batch = std::max<int64_t>(0, it->second.failAfterFrames - it->second.sent);
+                if (!sendBatch(it->first, int(batch)) || !streamStatus(it->first, 208))
+                    return false;
+                m_playback.stop(it->first);
+                it = m_downloads.erase(it);
+                continue;
+            }
+            if (!sendBatch(it->first, int(batch)))
                 return false;
+            it->second.sent += batch;
             if (m_playback.ended(it->first)) {
                 m_playback.stop(it->first);
                 if (it->second.pieces.empty()) {
@@ -1672,6 +1684,13 @@ bool Connection::startDownload(const Frame &f, uint32_t id, int channel)
         return reply(f, StatusFailed);
     const auto [from, to] = d.pieces.front();
     d.pieces.pop_front();
+    {
+        std::lock_guard lock(m_dev->mutex);
+        if (m_dev->fault == Fault::DownloadFailsMidFile) {
+            m_dev->fault = Fault::None;
+            d.failAfterFrames = std::max<int64_t>(1, (to - from) / 1000000 * 25 / 2); // 25 frames a second
+        }
+    }
     m_playback.start(id, d.loop, from, to);
     m_downloads[id] = std::move(d);
     return reply(f, StatusOk);

@@ -27,6 +27,9 @@ enum class Fault {
     LogCutShort,      // the log answer's header counts more entries than it carries
     LogOversized,     // the log answer is larger than an event may carry (over 1 MiB)
     LogLate,          // the log answer comes kLateLogAnswerMs after the query
+    // The next download stops half-way through its first piece with status 208 (the device
+    // cannot serve it any more); the fault is then used up and later downloads run.
+    DownloadFailsMidFile,
 };
 
 constexpr int kLateLogAnswerMs = 1500;

@@ -309,4 +309,3 @@ void QZKWin::upgradeCallback(int code, intptr_t data, void *context)
 // --- media plane: playback, download, capture, talk and files ------------------------------
 // Live preview is in qzkwinmedia.cpp; the operations below report failure and touch nothing.
 
-DownloadContext *QZKWin::StartDownloadRecord(int, const DownloadRequest *) { return nullptr; }

@@ -85,6 +85,7 @@ public:
     void ClosePlayFile(PlayContext *context) override;
     int AdjustViewArea(int instance, const void *rect, int width, int height, int spare) override;
     int GetPlayPicSize(int instance, int *width, int *height, int *bitsPerPixel, int spare) override;
+    int GetPosImage(int instance, int x, int y, int surfaceWidth, int surfaceHeight, int spare) override;
     void RenderActualProportion(int instance, int on) override;
     int SetOsdString(int instance, int index, const void *text) override;
     int RemoveOsdstring(int instance, int index) override;
@@ -110,6 +111,7 @@ public:
     static void talkDataCallback(const char *data, int length, void *context);
     static int microphoneCallback(int length, const char *data, void *context);
     static void downloadCallback(int code, intptr_t value, int index, void *context);
+    static void downloadTimeCallback(int code, intptr_t value, void *context);
     static void recordEntryCallback(const char *data, int length, void *context);
     static void recordSummaryCallback(const char *data, int length, void *context);
     static bool cushionForCode(int code, int *enabled, int *milliseconds);

@@ -395,6 +395,29 @@ int QZKWin::recordPlayMessageCallback(int code, void *context)
 
 // --- download -------------------------------------------------------------------------------
 
+DownloadContext *QZKWin::StartDownloadRecord(int login, const DownloadRequest *request)
+{
+    if (!request)
+        return nullptr;
+    auto *context = new (std::nothrow) DownloadContext{};
+    if (!context)
+        return nullptr;
+    context->receiver = request->receiver;
+    context->userValue = request->userValue;
+    ZKNetDownloadRecord record{};
+    record.channel = request->channel;
+    record.entry = request->entry;
+    record.path = request->path;
+    record.callback = &QZKWin::downloadTimeCallback;
+    record.context = context;
+    context->handle = ZKNetStartDownloadRecord(login, &record);
+    if (context->handle == 0) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
 DownloadContext *QZKWin::StartDownloadRecordEx(int login, const DownloadRequestEx *request)
 {
     if (!request)
@@ -427,6 +450,13 @@ void QZKWin::StopDownloadRecord(DownloadContext *context)
         return;
     ZKNetStopDownloadRecord(context); // reads the handle from the context's first word
     delete context;
+}
+
+void QZKWin::downloadTimeCallback(int code, intptr_t value, void *context)
+{
+    auto *ctx = static_cast<DownloadContext *>(context);
+    if (ctx && ctx->receiver)
+        QCoreApplication::postEvent(ctx->receiver, new QFileEvent(ZKEvent::DownloadProgress, code, value, ctx->userValue, 0));
 }
 
 void QZKWin::downloadCallback(int code, intptr_t value, int index, void *context)
@@ -540,6 +570,12 @@ int QZKWin::AdjustViewArea(int instance, const void *rect, int width, int height
     const double w = width, h = height;
     return ZKPlayAdjustViewArea(instance, int(r[0] / w * pw), int((1.0 - r[2] / w) * pw), int(r[1] / h * ph),
                                 int((1.0 - r[3] / h) * ph));
+}
+
+int QZKWin::GetPosImage(int instance, int x, int y, int surfaceWidth, int surfaceHeight, int)
+{
+    ZKPlayPosImage position{surfaceWidth, 0, 0, surfaceHeight, 0};
+    return ZKPlayGetPosImage(instance, x, y, &position);
 }
 
 int QZKWin::GetPlayPicSize(int instance, int *width, int *height, int *bitsPerPixel, int)

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "recorddownload.h"
+#include "widgets/widget_dialogbase.h"
+
+#include "net/zknet.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <vector>
+#include <QByteArray>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
+class Widget_Playback_TimeCtrl;
+class ZKGroupChannel;
+class ZkDateTimeEdit;
+struct DownloadContext;
+struct DownloadRequestEx;
+
+// The record download dialog of a playback cell: lists the record files the cell's day search
+// found for its channel and downloads the ticked ones one after the other (by files), or, on
+// devices that offer it, the record files of one time span cut to that span (by time). The
+// download states live in the cell's segments on the time line and outlive the dialog.
+class Widget_Playback_FileDownload : public Widget_DialogBase
+{
+    Q_OBJECT
+public:
+    // Byte of the device-information record that says the device downloads time spans.
+    static constexpr int kSpanFlagByte = 284;
+    static constexpr int kQueueIntervalMs = 500;
+    // Room for a target path in the device request, with its NUL.
+    static constexpr int kPathRoom = 260;
+
+    enum Mode { ByFiles = 0, ByTime = 1 };
+
+    // How the dialog reaches the device; the default goes through the channel's device session.
+    // Tests put their own in place before a dialog is built.
+    struct DeviceCalls
+    {
+        std::function<DownloadContext *(const DownloadRequestEx &)> start;
+        std::function<void(DownloadContext *)> stop;
+        std::function<bool()> spanFlag;
+    };
+    static void setDeviceCalls(const DeviceCalls *calls);
+
+    // The parent is the playback cell: its searched day, its row of the time line.
+    Widget_Playback_FileDownload(ZKGroupChannel *channel, int streamType, QWidget *parent);
+    ~Widget_Playback_FileDownload() override;
+
+    bool isBusy() const { return m_busy; }
+    bool isDownloading() const { return m_downloading; }
+    int mode() const { return m_mode; }
+    int currentRow() const { return m_currentRow; }
+    ZKGroupChannel *channel() const { return m_channel; }
+    QDate searchDate() const { return m_searchDate; }
+    DownloadContext *downloadHandle() const { return m_downloadHandle; }
+    // The pieces of the last span request and their targets.
+    const QByteArray &spanEntries() const { return m_spanEntries; }
+    const std::vector<ZKNetDownloadTarget> &spanTargets() const { return m_spanPaths; }
+    // Every dialog that runs a download now (the device message distributor stops them).
+    static QList<Widget_Playback_FileDownload *> busyDialogs();
+
+    // The form, for the cell, the gallery and tests.
+    QTableWidget *fileTable() const { return m_table; }
+    QCheckBox *headerCheckBox() const { return m_headerBox; }
+    QPushButton *filesButton() const { return m_filesButton; }
+    QPushButton *spanButton() const { return m_spanButton; }
+    QPushButton *downloadButton() const { return m_downloadButton; }
+    QPushButton *stopButton() const { return m_stopButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QCheckBox *spanBox() const { return m_spanBox; }
+    ZkDateTimeEdit *startEditor() const { return m_startEdit; }
+    ZkDateTimeEdit *endEditor() const { return m_endEdit; }
+    QProgressBar *spanBar() const { return m_spanBar; }
+    QLabel *spanLabel() const { return m_spanLabel; }
+    QString selectedSizeText() const;
+    QString freeSpaceText() const;
+    // The status text of a download state.
+    static QString stateText(int state);
+
+    // Refreshes the rows from the cell's segments (a new search or a reopened dialog).
+    void loadRecords();
+
+public slots:
+    void slot();
+    void slot_1();
+    void changeTest(QTableWidgetItem *item);
+    void selectionChanged();
+    void checkAllstate();
+    void download();
+    void stopdownload();
+    void cancel();
+    void timeOut();
+    void durationstatus1();
+    void GetFileNumAndSize(QDateTime endTime);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    void buildForm();
+    QList<RecordSegment> *segments() const;
+    void setRowState(int row, int state);
+    int rowState(int row) const;
+    bool rowChecked(int row) const;
+    void setRowChecked(int row, bool checked);
+    void setRunning(bool running);
+    void downloadFile(int row);
+    bool startSpanDownload();
+    void setDownloadState(int result);
+    void stopRequest();
+    void downloadFailed(int pieceIndex);
+    bool fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target);
+
+    QTableWidget *m_table = nullptr;
+    QCheckBox *m_headerBox = nullptr;
+    QPushButton *m_filesButton = nullptr;
+    QPushButton *m_spanButton = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QLabel *m_sizeValue = nullptr;
+    QLabel *m_spaceValue = nullptr;
+    QPushButton *m_downloadButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QCheckBox *m_spanBox = nullptr;
+    ZkDateTimeEdit *m_startEdit = nullptr;
+    ZkDateTimeEdit *m_endEdit = nullptr;
+    QProgressBar *m_spanBar = nullptr;
+    QLabel *m_spanLabel = nullptr;
+
+    int m_mode = ByFiles;
+    int m_currentRow = -1;
+    QTimer *m_queueTimer = nullptr;
+    Widget_Playback_TimeCtrl *m_timeCtrl = nullptr;
+    int m_cellIndex = 0;
+    QByteArray m_spanEntries; // the pieces' entries, back to back, as the request points at them
+    std::vector<ZKNetDownloadTarget> m_spanPaths;
+    QList<int> m_spanSegments;
+    bool m_downloading = false;
+    bool m_busy = false;
+    ZKGroupChannel *m_channel = nullptr;
+    DownloadContext *m_downloadHandle = nullptr;
+    QDate m_searchDate;
+    bool m_spanFlag = false;
+    int m_streamType = 0;
+    int m_queuedCount = 0;
+    int m_startedCount = 0;
+    RecordDownload::SpanCount m_span;
+    bool m_spanReady = false;
+    bool m_loading = false;
+};

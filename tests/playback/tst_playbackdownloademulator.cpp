@@ -1,0 +1,387 @@
+// The record download dialog against the device emulator: ticked files land in the day folder
+// and open in the local player and in libavformat with their recorded durations; a download the
+// device gives up half-way is marked failed and the next file follows; a span comes as cut
+// pieces with "i / n" progress; play message 307 stops a running download; the first family's
+// download by time writes one file of the asked span.
+#include "common/appconfig.h"
+#include "common/appidentity.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkuser.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
+#include "device/sdk/zkrequests.h"
+#include "device/session/devmsgdistributor.h"
+#include "device/session/zkdevice.h"
+#include "emulator.h"
+#include "liveview/livesupport.h"
+#include "localMultiPlayback/widget_menu_openvideo.h"
+#include "net/zknet.h"
+#include "playback/playbackpages.h"
+#include "playback/recorddownload.h"
+#include "playback/recordsegment.h"
+#include "playback/widget_playback_filedownload.h"
+#include "playback/widget_playback_timectrl.h"
+#include "playback/widget_playback_video.h"
+#include "playback/widget_video.h"
+#include "programdir.h"
+#include "widgets/zkdatetimeedit.h"
+
+#include <QCheckBox>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <memory>
+
+using orvadex::emu::Emulator;
+using namespace RecordDownload;
+
+namespace {
+
+const QDate kDay(2026, 3, 14);
+constexpr int kChannels = 4;
+constexpr int kWaitMs = 120000;
+
+struct Notices
+{
+    QStringList list;
+    Notices()
+    {
+        LiveNotice::setSink([this](const QString &t, int) { list.append(t); });
+    }
+    ~Notices() { LiveNotice::setSink(nullptr); }
+};
+
+qint64 avDuration(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
+        return -1;
+    qint64 d = -1;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
+        d = ctx->duration;
+    avformat_close_input(&ctx);
+    return d;
+}
+
+RecordSegment segment(const QTime &from, const QTime &to)
+{
+    RecordSegment s;
+    s.entry.channel = 1;
+    s.entry.start = QDateTime(kDay, from, Qt::UTC);
+    s.entry.end = QDateTime(kDay, to, Qt::UTC);
+    s.entry.recordType = 1;
+    s.entry.size = quint32(from.secsTo(to)) * 32768;
+    return s;
+}
+
+// Receives the progress of a download by time.
+class ProgressSink : public QObject
+{
+public:
+    QList<int> codes;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::DownloadProgress)
+            codes << static_cast<QFileEvent *>(event)->code();
+    }
+};
+
+// Notes the progress label as each download event reaches the dialog: the text then shows what
+// the event before it left there.
+class LabelWatch : public QObject
+{
+public:
+    explicit LabelWatch(QLabel *label) : m_label(label) {}
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::DownloadProgress)
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+};
+
+} // namespace
+
+class TestPlaybackDownloadEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void tickedFilesLandInTheDayFolder();
+    void failedFileIsMarkedAndTheNextFollows();
+    void spanComesAsCutPieces();
+    void playbackStopMessageStopsTheDownload();
+    void downloadByTimeWritesTheAskedSpan();
+
+private:
+    void openDialog(const QList<RecordSegment> &segments);
+    QStringList dayFiles() const;
+    bool waitIdle();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<DevMsgDistributor> m_distributor;
+    std::unique_ptr<ZKDevice> m_device;
+    std::unique_ptr<ZKGroupDevice> m_groupDevice;
+    QList<ZKGroupChannel *> m_channels;
+    std::unique_ptr<QWidget> m_page;
+    Widget_Playback_TimeCtrl *m_ruler = nullptr;
+    Widget_Playback_Video *m_cell = nullptr;
+    Widget_Playback_Video *m_current = nullptr;
+    Widget_Playback_FileDownload *m_dialog = nullptr;
+    int m_run = 0;
+};
+
+void TestPlaybackDownloadEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    initAppIdentity(QCoreApplication::applicationFilePath());
+    loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
+    AppConfig *config = AppConfig::instance();
+    QVERIFY(config);
+    config->picturePath.setValue(m_dir.filePath(QStringLiteral("pictures")));
+    config->recordType.setValue(2); // MP4, which libavformat reads back
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    ZKNetSetTimeout(10000);
+
+    orvadex::emu::Options options;
+    options.devices = 1;
+    m_emu = std::make_unique<Emulator>(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.name = "download";
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    spec.profile.bytes.append({Widget_Playback_FileDownload::kSpanFlagByte, uint8_t(1)});
+    m_emu->setSpec(0, spec);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+    m_distributor = std::make_unique<DevMsgDistributor>();
+    registerPlaybackPages();
+    m_device = std::make_unique<ZKDevice>();
+    m_device->ID = 901;
+    m_device->Name = QStringLiteral("Download");
+    m_device->Address = QStringLiteral("127.0.0.1");
+    m_device->Port = m_emu->port(0);
+    m_device->User = QStringLiteral("admin");
+    m_device->Password = QStringLiteral("admin123");
+    m_device->ChannelNum = kChannels;
+    m_groupDevice = std::make_unique<ZKGroupDevice>(m_device.get(), 0, nullptr);
+    m_groupDevice->ID = 9010;
+    for (int c = 0; c < kChannels; ++c) {
+        auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), m_groupDevice->ID, ushort(c),
+                                      m_groupDevice.get());
+        ch->ID = m_groupDevice->ID + c + 1;
+        ch->setDevice(m_device.get());
+        m_groupDevice->channels().append(ch);
+        m_channels << ch;
+    }
+    m_device->login();
+    QVERIFY(QTest::qWaitFor([&] { return m_device->status() == ZKDevice::Online; }, 30000));
+    auto *user = new ZKUser;
+    user->ID = 1;
+    user->Type = ZKUser::SuperUser;
+    Model_ServiceLocator::setCurUser(user);
+}
+
+void TestPlaybackDownloadEmulator::cleanupTestCase()
+{
+    Model_ServiceLocator::setCurUser(nullptr);
+    m_device->logout(0);
+    m_groupDevice.reset();
+    m_device.reset();
+    m_distributor.reset();
+    m_emu->stop();
+    QZKAdapterRelease();
+}
+
+void TestPlaybackDownloadEmulator::init()
+{
+    // Each case writes into a folder of its own.
+    AppConfig::instance()->videoPath.setValue(m_dir.filePath(QStringLiteral("videos%1").arg(++m_run)));
+    m_page = std::make_unique<QWidget>();
+    m_page->resize(1000, 460);
+    m_ruler = new Widget_Playback_TimeCtrl(m_page.get(), 4);
+    m_ruler->setWindowCount(4);
+    m_current = nullptr;
+    m_cell = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
+    m_cell->setGeometry(0, 0, 400, 300);
+    m_cell->setCellIndex(0);
+    m_cell->setChannel(m_channels[1]);
+    m_cell->setSearchDate(kDay);
+    m_page->show();
+}
+
+void TestPlaybackDownloadEmulator::cleanup()
+{
+    if (m_dialog)
+        m_dialog->stopdownload();
+    m_dialog = nullptr;
+    m_page.reset();
+    m_cell = nullptr;
+    m_ruler = nullptr;
+}
+
+void TestPlaybackDownloadEmulator::openDialog(const QList<RecordSegment> &segments)
+{
+    for (const RecordSegment &s : segments)
+        m_ruler->addRecord(0, s);
+    m_cell->setHasRecords(true);
+    m_cell->fileDownload();
+    m_dialog = m_cell->downloadDialog();
+    QVERIFY(m_dialog);
+}
+
+QStringList TestPlaybackDownloadEmulator::dayFiles() const
+{
+    const QDir day(QDir(AppConfig::instance()->videoPath.value()).filePath(kDay.toString(QStringLiteral("yyyyMMdd"))));
+    QStringList paths;
+    for (const QString &name : day.entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name))
+        paths << day.filePath(name);
+    return paths;
+}
+
+bool TestPlaybackDownloadEmulator::waitIdle()
+{
+    return QTest::qWaitFor([&] { return !m_dialog->isBusy(); }, kWaitMs);
+}
+
+void TestPlaybackDownloadEmulator::tickedFilesLandInTheDayFolder()
+{
+    openDialog({segment(QTime(10, 0, 0), QTime(10, 0, 6)), segment(QTime(10, 0, 10), QTime(10, 0, 14)),
+                segment(QTime(11, 0, 0), QTime(11, 0, 5))});
+    QVERIFY(!m_dialog->spanButton()->isHidden()); // the device offers spans
+    m_dialog->headerCheckBox()->click();
+    m_dialog->downloadButton()->click();
+    QVERIFY(waitIdle());
+    const QList<RecordSegment> &segs = m_ruler->segments(0);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(segs[i].downloadState, int(Done));
+        QCOMPARE(m_dialog->fileTable()->item(i, 4)->text(), uiText(1135));
+    }
+    const QStringList files = dayFiles();
+    QCOMPARE(files.size(), 3);
+    const qint64 expected[] = {6000000, 4000000, 5000000};
+    for (int i = 0; i < 3; ++i) {
+        const qint64 d = avDuration(files[i]);
+        QVERIFY2(qAbs(d - expected[i]) <= 1000000, qPrintable(QStringLiteral("%1: %2").arg(files[i]).arg(d)));
+    }
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    player.resize(866, 547);
+    player.show();
+    player.openFile(files[0], 0);
+    QVERIFY(player.isFileOpen());
+    QVERIFY(qAbs(qint64(player.duration()) - expected[0]) <= 1000000);
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+    player.closeRsp();
+}
+
+void TestPlaybackDownloadEmulator::failedFileIsMarkedAndTheNextFollows()
+{
+    Notices notices;
+    openDialog({segment(QTime(12, 0, 0), QTime(12, 0, 8)), segment(QTime(12, 0, 10), QTime(12, 0, 14))});
+    m_emu->setFault(0, orvadex::emu::Fault::DownloadFailsMidFile);
+    m_dialog->headerCheckBox()->click();
+    m_dialog->downloadButton()->click();
+    QVERIFY(waitIdle());
+    const QList<RecordSegment> &segs = m_ruler->segments(0);
+    QCOMPARE(segs[0].downloadState, int(Failed));
+    QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), uiText(3920));
+    QCOMPARE(segs[1].downloadState, int(Done));
+    QVERIFY(notices.list.contains(uiText(3921)));
+    const QStringList files = dayFiles();
+    QVERIFY(!files.isEmpty());
+    QVERIFY(qAbs(avDuration(files.last()) - 4000000) <= 1000000);
+}
+
+void TestPlaybackDownloadEmulator::spanComesAsCutPieces()
+{
+    openDialog({segment(QTime(13, 0, 0), QTime(13, 0, 6)), segment(QTime(13, 0, 10), QTime(13, 0, 16))});
+    m_dialog->spanButton()->click();
+    m_dialog->spanBox()->click();
+    m_dialog->startEditor()->setDateTime(QDateTime(kDay, QTime(13, 0, 3)));
+    m_dialog->endEditor()->setDateTime(QDateTime(kDay, QTime(13, 0, 13)));
+    LabelWatch watch(m_dialog->spanLabel());
+    m_dialog->installEventFilter(&watch);
+    m_dialog->downloadButton()->click();
+    QVERIFY(m_dialog->isBusy());
+    QVERIFY(waitIdle());
+    m_dialog->removeEventFilter(&watch);
+    QCOMPARE(m_dialog->spanLabel()->text(), uiText(1135));
+    QVERIFY2(watch.texts.contains(QStringLiteral("1 / 2")), qPrintable(watch.texts.join(QLatin1Char('|'))));
+    QVERIFY2(watch.texts.contains(QStringLiteral("2 / 2")), qPrintable(watch.texts.join(QLatin1Char('|'))));
+    const QList<RecordSegment> &segs = m_ruler->segments(0);
+    QCOMPARE(segs[0].downloadState, int(Done));
+    QCOMPARE(segs[1].downloadState, int(Done));
+    const QStringList files = dayFiles();
+    QCOMPARE(files.size(), 2);
+    QVERIFY2(files[0].contains(QStringLiteral("20260314130003")), qPrintable(files[0]));
+    QVERIFY2(files[1].contains(QStringLiteral("20260314130010")), qPrintable(files[1]));
+    for (const QString &f : files)
+        QVERIFY2(qAbs(avDuration(f) - 3000000) <= 1000000, qPrintable(f));
+}
+
+void TestPlaybackDownloadEmulator::playbackStopMessageStopsTheDownload()
+{
+    openDialog({segment(QTime(14, 0, 0), QTime(14, 19, 0))});
+    m_dialog->headerCheckBox()->click();
+    m_dialog->downloadButton()->click();
+    QVERIFY(QTest::qWaitFor([&] { return m_dialog->fileTable()->item(0, 4)->text().endsWith(QLatin1Char('%')); }, kWaitMs));
+    QVERIFY(m_dialog->downloadHandle());
+    // The device reports that playback stopped (play message 307).
+    QCoreApplication::postEvent(m_device.get(), new QPlayEvent(ZKEvent::PlayStatus, 307, 0));
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialog->isBusy(); }, 20000));
+    QVERIFY(!m_dialog->downloadHandle());
+    QCOMPARE(m_ruler->segments(0)[0].downloadState, int(Queued));
+    QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), uiText(1133));
+}
+
+void TestPlaybackDownloadEmulator::downloadByTimeWritesTheAskedSpan()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bytime.mp4"));
+    const QByteArray local = path.toUtf8();
+    const QByteArray entry = segment(QTime(15, 0, 0), QTime(15, 0, 5)).entry.toBytes();
+    ProgressSink sink;
+    DownloadRequest request;
+    request.channel = 1;
+    request.entry = reinterpret_cast<const uint8_t *>(entry.constData());
+    request.path = local.constData();
+    request.userValue = 7;
+    request.receiver = &sink;
+    DownloadContext *handle = QZKAdapterStartDownloadRecord(m_device->session(), &request);
+    QVERIFY(handle);
+    QVERIFY(QTest::qWaitFor([&] { return sink.codes.contains(ZKNET_DOWNLOAD_DONE); }, kWaitMs));
+    QVERIFY(sink.codes.contains(ZKNET_DOWNLOAD_PROGRESS));
+    QZKAdapterStopDownloadRecord(m_device->session(), handle);
+    QVERIFY(qAbs(avDuration(path) - 5000000) <= 1000000);
+}
+
+QTEST_MAIN(TestPlaybackDownloadEmulator)
+#include "tst_playbackdownloademulator.moc"
