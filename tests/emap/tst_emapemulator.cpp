@@ -136,7 +136,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     QVERIFY(QTest::qWaitForWindowExposed(&canvas));
     QVERIFY(canvas.openMap(label, 640, 480));
     QVERIFY(canvas.placeChannel(channels[0], QPointF(180, 160)));
-    QVERIFY(canvas.placeChannel(channels[1], QPointF(420, 300)));
+    QVERIFY(canvas.placeChannel(channels[1], QPointF(360, 240)));
     QVERIFY(canvas.closeMap());
     QVERIFY(canvas.openMap(label, 640, 480));
     QVERIFY(!canvas.editMode());
