@@ -358,8 +358,9 @@ void Widget_local_Playback_Video::seekTo(const QDateTime &time)
 {
     if (!time.isValid() || !m_pPlayObject || !m_nPlayHandle)
         return;
+    // An instant of the day: the play SDK's absolute form (its EX form counts from the list's start).
     const qint64 us = FileSearch::dateTimeToMicroseconds(time);
-    QZKAdapterSetCurPlayedTimeEX(m_pPlayObject, m_nPlayHandle, int(quint32(quint64(us))), int(quint32(quint64(us) >> 32)));
+    QZKAdapterSetCurPlayedTime(m_pPlayObject, m_nPlayHandle, int(quint32(quint64(us))), int(quint32(quint64(us) >> 32)));
 }
 
 void Widget_local_Playback_Video::emitPlayTime(const QDateTime &time)
