@@ -672,6 +672,16 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         cushion = m_cushionMs < 0 ? kDefaultCushionMs : m_cushionMs;
         skipUntil = m_skipUntilUs;
     }
+    if (!playing && !pictureWanted) {
+        // A member of a group waits for its master to play: what it skipped now would put it
+        // out of step with the others.
+        std::unique_lock lock(m_mutex);
+        while (m_master && !m_stopping && m_seekCount == seekAtStart && !effectivePlaying())
+            m_wake.wait_for(lock, milliseconds(20));
+        if (m_stopping || m_seekCount != seekAtStart)
+            return;
+        playing = effectivePlaying();
+    }
     if (flush)
         m_decoder.flush();
     if (!playing && !pictureWanted) {

@@ -1,5 +1,7 @@
 #include "localviewers.h"
 
+#include "localplaybackpages.h"
+
 #include "mainwindow/mainwindow_featurepages.h"
 #include "widget_menu_openlog.h"
 #include "widget_menu_openpicture.h"
@@ -22,4 +24,6 @@ void registerLocalViewers()
     FeatureDialogs::Dialog log;
     log.create = [] { return static_cast<Widget_DialogBase *>(new Widget_Menu_OpenLog(nullptr)); };
     FeatureDialogs::registerDialog(FeatureDialogs::LogFileViewer, log);
+
+    registerLocalPlaybackPages();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
-// Makes the picture viewer, the record-file player and the log viewer available to the main
-// window's menus and links; start-up calls it before the main window is built.
+// Makes the picture viewer, the record-file player, the log viewer and the local playback page
+// available to the main window's menus and links; start-up calls it before the main window is
+// built.
 void registerLocalViewers();

@@ -130,6 +130,8 @@ public:
     // --- the tree of recorded files (GUI thread) ---------------------------------------------
     enum ItemType { NoItem = 0, GroupItem = 1, DeviceItem = 2, ChannelItem = 3 };
     static constexpr int kCheckRole = Qt::UserRole + 1;
+    // The id a channel row hands to a drag (the device tree view's drag-id role).
+    static constexpr int kDragIdRole = Qt::UserRole + 64;
     static constexpr int kMaxCheckedChannels = 32;
     static constexpr int kWindowCount = 32;
     static constexpr qint64 kDeletedGroupId = -1;
@@ -151,6 +153,8 @@ public:
     int itemType(const QModelIndex &index) const;
     QObject *itemOf(const QModelIndex &index) const;
     QModelIndex indexOfChannel(ZKGroupChannel *channel) const;
+    // The tree's own copy of a channel, by its id; null when the tree has none.
+    ZKGroupChannel *channelById(qint64 id) const;
     QList<ZKGroup *> groups() const { return m_groups; }
     bool hasRecordFiles(int channelId) const;
     // Pointer comparison: the selection holds channels of this tree.
@@ -173,6 +177,11 @@ public:
     void setWindowFileList(int window, int index);
     void moveWindowFileList(ZKGroupChannel *channel, int window);
     QList<RecordFileItem *> *windowFiles(int window) const;
+    // Which of the 32 file lists a window shows (-1 none), and that list's files now. The lists
+    // stay for the model's life while their files come and go, so a view keeps the number and
+    // reads the files when it draws.
+    int windowFileListIndex(int window) const;
+    QList<RecordFileItem *> *fileListFiles(int index) const;
     ChannelFileList *channelFileList(ZKGroupChannel *channel) const;
     // A zeroed block of 300 bytes per file holding the play-list records at a 296-byte stride;
     // null when there is nothing to play. The caller frees it with free().

@@ -189,6 +189,19 @@ QList<RecordFileItem *> *ZKTreeModel::windowFiles(int window) const
     return m_channelFileLists.at(*it)->files;
 }
 
+int ZKTreeModel::windowFileListIndex(int window) const
+{
+    if (window < 0 || window >= kWindowCount)
+        return -1;
+    const int index = m_windowToFileList.value(window, -1);
+    return (index >= 0 && index < kWindowCount) ? index : -1;
+}
+
+QList<RecordFileItem *> *ZKTreeModel::fileListFiles(int index) const
+{
+    return (index >= 0 && index < m_channelFileLists.size()) ? m_channelFileLists.at(index)->files : nullptr;
+}
+
 ChannelFileList *ZKTreeModel::channelFileList(ZKGroupChannel *channel) const
 {
     const qsizetype position = channel ? m_checkedChannels.indexOf(channel) : -1;

@@ -601,9 +601,24 @@ QVariant ZKTreeModel::data(const QModelIndex &index, int role) const
         if (type != ChannelItem)
             return QString::fromLatin1(kNoCheckBox);
         return int(static_cast<ZKGroupChannel *>(object)->checkState);
+    case kDragIdRole:
+        // What a channel drag carries: the drop finds the channel again by it.
+        if (type != ChannelItem)
+            return {};
+        return static_cast<ZKGroupChannel *>(object)->ID;
     default:
         return {};
     }
+}
+
+ZKGroupChannel *ZKTreeModel::channelById(qint64 id) const
+{
+    for (ZKGroup *group : m_groups)
+        for (ZKGroupDevice *device : std::as_const(group->devices()))
+            for (ZKGroupChannel *channel : std::as_const(device->channels()))
+                if (channel->ID == id)
+                    return channel;
+    return nullptr;
 }
 
 bool ZKTreeModel::hasRecordFiles(int channelId) const

@@ -103,6 +103,8 @@
 #include "liveview/widget_mainview_layoutmenu.h"
 #include "liveview/zkvideoscreen.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
+#include "localMultiPlayback/widget_local_playback.h"
+#include "localMultiPlayback/widget_local_playback_videos.h"
 #include "mainwindow/about.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/widget_titlebar.h"
@@ -979,6 +981,28 @@ QWidget *playbackPage()
     return page;
 }
 
+// The local playback page as it opens: the record tree, the calendar with marked days, the
+// four panes of layout 1, the control strip and the ruler over the record bars.
+QWidget *localPlaybackPage()
+{
+    sampleAccounts();
+    auto *page = new widget_local_playback(nullptr);
+    page->resize(1180, 760);
+    const QDate day(2026, 3, 14);
+    page->calendar()->setSelectedDate(day);
+    for (int d : {3, 9, 14})
+        page->calendar()->markDate(QDate(2026, 3, d));
+    return page;
+}
+
+// The chooser of the twelve local playback layouts.
+QWidget *localPlaybackLayoutMenu()
+{
+    auto *menu = new Widget_local_playback_layoutMenu(nullptr);
+    menu->setWindowFlags(Qt::Window);
+    return menu;
+}
+
 void showPlaybackBars(QWidget *page)
 {
     for (auto *cell : page->findChildren<Widget_Playback_Video *>()) {
@@ -1304,6 +1328,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("playback_page"), playbackPage},
         {QStringLiteral("playback_download_files"), [] { return playbackDownload(false); }},
         {QStringLiteral("playback_download_span"), [] { return playbackDownload(true); }},
+        {QStringLiteral("local_playback_page"), localPlaybackPage},
+        {QStringLiteral("local_playback_layouts"), localPlaybackLayoutMenu},
         {QStringLiteral("mainwindow_menus"), mainWindowMenus},
         {QStringLiteral("live_menus"), liveMenus},
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},

@@ -87,6 +87,7 @@ bool keepsSnapshotSettings(const QByteArray &written, const QByteArray &stored)
             return false;
     }
     return true;
+}
 
 uint8_t at(const QByteArray &r, int offset) { return uint8_t(r.at(offset)); }
 

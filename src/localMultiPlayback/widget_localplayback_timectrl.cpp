@@ -1,0 +1,804 @@
+#include "widget_localplayback_timectrl.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "localplaybacklog.h"
+#include "localrecord/zktreemodel.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kSecondsPerDay = 24 * 3600;
+constexpr int kTealSkinFlag = 48;
+constexpr int kTextEarlier = 1378;
+constexpr int kTextLater = 1379;
+constexpr int kTextZoomOut = 1380;
+constexpr int kTextZoomIn = 1381;
+constexpr int kTextWindow = 1143;
+constexpr int kRulerHeight = 30;
+constexpr int kNameWidth = 80;
+const QString kBarBorder = QStringLiteral("QFrame#progressBar {border: 1px solid rgb(0,0,0);}");
+const QString kBarSelectedBorder = QStringLiteral("QFrame#progressBar {border: 1px solid rgba(255,255, 0, 150);}");
+
+bool editionFlag(int flag)
+{
+    const AppConfig *c = AppConfig::instance();
+    return c && c->flag(flag);
+}
+
+int secondsOfDay(const QTime &t)
+{
+    return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0;
+}
+
+} // namespace
+
+// --- scale -----------------------------------------------------------------------------------
+
+int LocalTimeScale::timeToX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t)
+{
+    if (stepWidth < 1 || step < 1)
+        return margin;
+    const int d = secondsOfDay(t) - secondsOfDay(begin);
+    const double x = margin + double(d / step) * stepWidth + double(d % step) / step * stepWidth;
+    return int(std::lround(x));
+}
+
+QTime LocalTimeScale::xToTime(const QTime &begin, int step, int stepWidth, int margin, int x)
+{
+    if (stepWidth < 1 || step < 1)
+        return begin;
+    const int a = x - margin;
+    const double seconds = double(a / stepWidth) * step + double(a % stepWidth) / stepWidth * step;
+    return begin.addSecs(std::lround(seconds));
+}
+
+// --- ruler label -----------------------------------------------------------------------------
+
+int LocalTimeRuler_label::stepOfLevel(int level)
+{
+    static const int steps[kLevelCount] = {7200, 3600, 1800, 900, 600, 300};
+    return steps[qBound(0, level, kLevelCount - 1)];
+}
+
+int LocalTimeRuler_label::fittedStep(const QTime &start, const QTime &end)
+{
+    const int h = end.hour() - start.hour() + 1;
+    if (h > 10)
+        return 7200;
+    if (h > 8)
+        return 3600;
+    if (h > 6)
+        return 1800;
+    if (h > 4)
+        return 900;
+    if (h > 2)
+        return 600;
+    return 300;
+}
+
+LocalTimeRuler_label::LocalTimeRuler_label(QWidget *parent)
+    : QLabel(parent)
+{
+    setMouseTracking(true);
+    setCursor(Qt::OpenHandCursor);
+}
+
+int LocalTimeRuler_label::timeToX(const QTime &t) const
+{
+    return LocalTimeScale::timeToX(m_begin, m_step, m_stepWidth, m_margin, t);
+}
+
+QTime LocalTimeRuler_label::xToTime(int x) const
+{
+    return LocalTimeScale::xToTime(m_begin, m_step, m_stepWidth, m_margin, x);
+}
+
+void LocalTimeRuler_label::setWindow(const QTime &begin, int step)
+{
+    m_step = step;
+    m_begin = begin;
+    m_centre = m_begin.addSecs(6 * m_step);
+    emit ZoomChangeSignal(m_step, m_begin);
+    update();
+}
+
+void LocalTimeRuler_label::forward()
+{
+    m_begin = m_begin.addSecs(-m_step);
+    m_centre = m_centre.addSecs(-m_step);
+    emit ZoomChangeSignal(m_step, m_begin);
+    update();
+}
+
+void LocalTimeRuler_label::back()
+{
+    m_begin = m_begin.addSecs(m_step);
+    m_centre = m_centre.addSecs(m_step);
+    emit ZoomChangeSignal(m_step, m_begin);
+    update();
+}
+
+void LocalTimeRuler_label::zoomout()
+{
+    if (m_zoomLevel >= kLevelCount - 1)
+        return;
+    ++m_zoomLevel;
+    ZoomChange();
+}
+
+void LocalTimeRuler_label::zoomin()
+{
+    if (m_zoomLevel <= 0)
+        return;
+    --m_zoomLevel;
+    ZoomChange();
+}
+
+void LocalTimeRuler_label::ZoomChange()
+{
+    m_step = stepOfLevel(m_zoomLevel);
+    m_begin = m_centre.addSecs(-6 * m_step);
+    emit ZoomChangeSignal(m_step, m_begin);
+    update();
+}
+
+void LocalTimeRuler_label::mouseMoveRes(QTime dt)
+{
+    m_hoverTime = dt;
+    update();
+}
+
+void LocalTimeRuler_label::fitRulerToRecords()
+{
+    ZKTreeModel *tree = ZKTreeModel::instance();
+    if (!tree)
+        return;
+    tree->computeTimeSpan();
+    // The zoom level stays: the next zoom button steps from it, not from the fitted step.
+    setWindow(tree->minStartTime(), fittedStep(tree->minStartTime(), tree->maxEndTime()));
+}
+
+QList<int> LocalTimeRuler_label::tickPositions() const
+{
+    QList<int> ticks;
+    if (m_stepWidth < 1)
+        return ticks;
+    const int s = secondsOfDay(m_begin);
+    const int off = (m_step - s % m_step) % m_step;
+    const int x0 = m_margin + int(double(off) / m_step * m_stepWidth);
+    const int last = (s % m_step == 0) ? 13 : 12;
+    for (int i = 0; i <= last; ++i)
+        ticks << x0 + i * m_stepWidth;
+    return ticks;
+}
+
+void LocalTimeRuler_label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    m_stepWidth = qMax(0, (width() - 2 * m_margin) / kSteps); // narrower than the margins: no scale
+    m_rulerWidth = kSteps * m_stepWidth;
+    emit RulerWidthChange(m_stepWidth);
+}
+
+void LocalTimeRuler_label::paintEvent(QPaintEvent *)
+{
+    if (m_stepWidth < 1)
+        return; // no scale to draw on
+    QPainter p(this);
+    const int bottom = height() - 1;
+    p.setPen(QPen(QColor(0, 174, 151), 1));
+    QFont small = font();
+    small.setPixelSize(10);
+    p.setFont(small);
+    const int s = secondsOfDay(m_begin);
+    const int off = (m_step - s % m_step) % m_step;
+    const QTime first = m_begin.addSecs(off);
+    const QList<int> ticks = tickPositions();
+    for (int i = 0; i < ticks.size(); ++i) {
+        const int x = ticks.at(i);
+        p.drawLine(x, bottom, x, bottom - 6);
+        const QRect box(QPoint(x - 18, bottom - 18), QPoint(x + 17, bottom - 9));
+        p.drawText(box, Qt::AlignCenter, first.addSecs(i * m_step).toString(QStringLiteral("hh:mm")));
+    }
+    p.setPen(QPen(m_markerColour, 1));
+    QFont big = font();
+    big.setPixelSize(12);
+    p.setFont(big);
+    p.drawText(QRect(QPoint(m_rulerWidth / 2 - 43, 0), QPoint(m_rulerWidth / 2 + 76, 11)), Qt::AlignCenter,
+               m_centre.toString(QStringLiteral("hh:mm:ss")));
+    if (m_hoverTime.isValid()) {
+        p.setFont(small);
+        const int x = timeToX(m_hoverTime);
+        p.drawText(QRect(QPoint(x - 30, bottom - 18), QPoint(x + 29, bottom - 9)), Qt::AlignCenter,
+                   m_hoverTime.toString(QStringLiteral("hh:mm:ss")));
+    }
+}
+
+void LocalTimeRuler_label::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    m_lastX = event->position().toPoint().x();
+    QLabel::mousePressEvent(event);
+}
+
+void LocalTimeRuler_label::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+}
+
+void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
+{
+    const int x = event->position().toPoint().x();
+    if (m_stepWidth < 1) {
+        m_lastX = x;
+        return;
+    }
+    const int dx = x - m_lastX;
+    if (m_pressed) {
+        const int n = std::abs(int(std::lround(double(dx) * m_step / m_stepWidth)));
+        if (dx < 0) {
+            m_begin = m_begin.addSecs(n);
+        } else if (secondsOfDay(m_begin) - n < 0) {
+            m_begin = QTime(0, 0, 0); // the window stops at midnight going back
+        } else {
+            m_begin = m_begin.addSecs(-n);
+        }
+        m_centre = m_begin.addSecs(6 * m_step);
+        qCDebug(lcLocalPlayback) << "m_beginDateTime prim" << m_begin;
+        emit ZoomChangeSignal(m_step, m_begin);
+    }
+    m_lastX = x;
+    if (x >= m_margin && x <= m_margin + m_rulerWidth)
+        m_hoverTime = xToTime(x);
+    update();
+}
+
+// --- ruler row -------------------------------------------------------------------------------
+
+widget_Localplayback_TimeRuler::widget_Localplayback_TimeRuler(QWidget *parent)
+    : QWidget(parent)
+{
+    auto makeButton = [this](const char *icon, int tip) {
+        auto *b = new QToolButton(this);
+        b->setIcon(QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(icon))));
+        b->setIconSize(QSize(16, 16));
+        b->setToolTip(uiText(tip));
+        b->setAutoRaise(true);
+        return b;
+    };
+    m_pLeft = makeButton("playback-ruler-left", kTextEarlier);
+    m_pLeft->setObjectName(QStringLiteral("rulerLeft"));
+    m_pRight = makeButton("playback-ruler-right", kTextLater);
+    m_pRight->setObjectName(QStringLiteral("rulerRight"));
+    m_pZoomOut = makeButton("playback-ruler-zoomout", kTextZoomOut);
+    m_pZoomOut->setObjectName(QStringLiteral("rulerZoomOut"));
+    m_pZoomIn = makeButton("playback-ruler-zoomin", kTextZoomIn);
+    m_pZoomIn->setObjectName(QStringLiteral("rulerZoomIn"));
+    m_pLabel = new LocalTimeRuler_label(this);
+    connect(m_pLeft, &QToolButton::clicked, m_pLabel, &LocalTimeRuler_label::forward);
+    connect(m_pRight, &QToolButton::clicked, m_pLabel, &LocalTimeRuler_label::back);
+    connect(m_pZoomOut, &QToolButton::clicked, m_pLabel, &LocalTimeRuler_label::zoomout);
+    connect(m_pZoomIn, &QToolButton::clicked, m_pLabel, &LocalTimeRuler_label::zoomin);
+    m_pLayout = new QHBoxLayout(this);
+    m_pLayout->setContentsMargins(45, 0, 10, 0);
+    m_pLayout->setSpacing(0);
+    m_pLayout->addWidget(m_pLeft, 0, Qt::AlignRight);
+    m_pLayout->addWidget(m_pLabel, 1);
+    m_pLayout->addWidget(m_pRight);
+    m_pLayout->addSpacing(6);
+    m_pLayout->addWidget(m_pZoomOut);
+    m_pLayout->addSpacing(6);
+    m_pLayout->addWidget(m_pZoomIn);
+}
+
+void widget_Localplayback_TimeRuler::fitRulerToRecords()
+{
+    m_pLabel->fitRulerToRecords();
+}
+
+void widget_Localplayback_TimeRuler::paintEvent(QPaintEvent *)
+{
+    if (editionFlag(kTealSkinFlag))
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0));
+}
+
+// --- record strip ----------------------------------------------------------------------------
+
+LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setObjectName(QStringLiteral("ProgressBarLable"));
+    setMouseTracking(true);
+}
+
+int LocalRecTimeLabel::timeToX(const QTime &t) const
+{
+    return LocalTimeScale::timeToX(m_begin, m_step, m_stepWidth, m_margin, t);
+}
+
+QTime LocalRecTimeLabel::xToTime(int x) const
+{
+    return LocalTimeScale::xToTime(m_begin, m_step, m_stepWidth, m_margin, x);
+}
+
+const QList<RecordFileItem *> *LocalRecTimeLabel::records() const
+{
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    return (tree && m_fileList >= 0) ? tree->fileListFiles(m_fileList) : nullptr;
+}
+
+void LocalRecTimeLabel::reloadRecords(int windowIndex)
+{
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    m_fileList = tree ? tree->windowFileListIndex(windowIndex) : -1;
+    update();
+}
+
+void LocalRecTimeLabel::dropRecords()
+{
+    m_fileList = -1;
+    m_playing = false;
+}
+
+int LocalRecTimeLabel::recordCount() const
+{
+    const QList<RecordFileItem *> *list = records();
+    return list ? int(list->size()) : 0;
+}
+
+QList<QRect> LocalRecTimeLabel::recordRects() const
+{
+    QList<QRect> rects;
+    const QList<RecordFileItem *> *list = records();
+    if (!list || m_stepWidth < 1 || !m_drawable.isValid())
+        return rects;
+    const int top = 0;
+    const int bottom = height() - 1;
+    for (const RecordFileItem *item : *list) {
+        const QTime start = item->start.time();
+        QTime end = item->end.time();
+        // A record running past midnight is drawn to the end of its day.
+        if (start > QTime(0, 1, 3) && end >= QTime(0, 0, 0) && end < QTime(0, 1, 0))
+            end = QTime(23, 59, 59);
+        const int x1 = timeToX(start);
+        const int x2 = timeToX(end);
+        if (x2 < x1)
+            continue;
+        QRect r(QPoint(x1, top + 1), QPoint(x2 - 1, bottom - 1));
+        r.setLeft(qMax(r.left(), m_drawable.left()));
+        r.setRight(qMin(r.right(), m_drawable.right()));
+        r.setTop(qMax(r.top(), m_drawable.top()));
+        r.setBottom(qMin(r.bottom(), m_drawable.bottom()));
+        if (r.right() <= r.left())
+            r.setRight(r.left() + 1);
+        rects << r;
+    }
+    return rects;
+}
+
+void LocalRecTimeLabel::setTimeSpan(int step, const QTime &begin)
+{
+    m_step = step;
+    m_begin = begin;
+    m_playX = timeToX(m_playTime);
+    update();
+}
+
+void LocalRecTimeLabel::setStepWidth(int width)
+{
+    m_stepWidth = width;
+    m_drawable = QRect(QPoint(m_margin, 0), QPoint(m_margin + LocalTimeRuler_label::kSteps * width, 24));
+    m_playX = timeToX(m_playTime);
+    update();
+}
+
+void LocalRecTimeLabel::setPlayState(bool playing, bool sysPlay)
+{
+    m_playing = playing;
+    m_synchronous = sysPlay;
+    m_playX = m_margin;
+    m_pointerX = m_margin;
+    m_playTime = xToTime(m_margin);
+    update();
+}
+
+void LocalRecTimeLabel::setPlayTime(const QTime &time)
+{
+    m_playTime = time;
+    m_playX = timeToX(time);
+    update();
+}
+
+void LocalRecTimeLabel::showSyncPointer(int x, bool show)
+{
+    m_pointerX = x;
+    m_pointerVisible = show;
+    update();
+}
+
+void LocalRecTimeLabel::paintEvent(QPaintEvent *)
+{
+    if (m_stepWidth < 1)
+        return;
+    QPainter p(this);
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, QColor(0, 255, 0));
+    fill.setColorAt(1, QColor(0, 0, 0));
+    for (const QRect &r : recordRects())
+        p.fillRect(r, fill);
+    const int top = 0;
+    const int bottom = height() - 1;
+    auto marker = [&](int x, const QColor &colour, int from) {
+        p.setPen(QPen(colour, 1));
+        if (!m_drawable.contains(x, top))
+            return;
+        p.drawLine(x, from, x, bottom + 1);
+        if (!m_synchronous) {
+            p.drawLine(x - 3, top + 3, x, top);
+            p.drawLine(x + 3, top + 3, x, top);
+        }
+    };
+    if (m_playing) {
+        marker(m_playX, editionFlag(kTealSkinFlag) ? QColor(0, 0, 0) : QColor(255, 255, 255), top - 1);
+        if (m_pointerVisible)
+            marker(m_pointerX, QColor(255, 0, 0), top);
+    }
+}
+
+void LocalRecTimeLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (m_drawable.contains(event->position().toPoint()))
+        emit progressBarPress();
+    update();
+    QLabel::mousePressEvent(event);
+}
+
+void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_stepWidth < 1)
+        return;
+    if (m_drawable.contains(pos))
+        emit mouseMove(xToTime(pos.x()));
+    m_pointerX = pos.x();
+    if (m_seeking && m_synchronous)
+        emit showSynMouseSignal(pos.x(), m_pointerVisible);
+    update();
+}
+
+void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_stepWidth >= 1 && m_drawable.contains(pos)) {
+        m_seeking = true;
+        m_pointerVisible = true;
+        emit SendChangePos(xToTime(pos.x()), m_windowIndex);
+    }
+    update();
+}
+
+void LocalRecTimeLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (m_seeking && m_drawable.contains(pos)) {
+        const QTime t = xToTime(pos.x());
+        qCDebug(lcLocalPlayback) << "seek to" << t.toString(QStringLiteral("hh:mm:ss"));
+        emit SendChangePos(t, m_windowIndex);
+    }
+    m_seeking = false;
+    m_pointerVisible = false;
+    if (m_synchronous)
+        emit showSynMouseSignal(pos.x(), false);
+    update();
+    QLabel::mouseReleaseEvent(event);
+}
+
+// --- one bar ---------------------------------------------------------------------------------
+
+widget_Localplayback_ProgressBar::widget_Localplayback_ProgressBar(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("progressBar"));
+    setMouseTracking(true);
+    setFixedHeight(widget_Localplayback_AllBars::kBarHeight);
+    m_pName = new QLabel(this);
+    m_pName->setFixedWidth(kNameWidth);
+    m_pTime = new LocalRecTimeLabel(this);
+    m_pLayout = new QHBoxLayout(this);
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pLayout->setSpacing(0);
+    m_pLayout->addWidget(m_pName);
+    m_pLayout->addWidget(m_pTime);
+}
+
+void widget_Localplayback_ProgressBar::setSelected(bool selected)
+{
+    setStyleSheet(selected ? kBarSelectedBorder : kBarBorder);
+}
+
+void widget_Localplayback_ProgressBar::setName(const QString &name)
+{
+    m_pName->setText(name);
+}
+
+QString widget_Localplayback_ProgressBar::name() const
+{
+    return m_pName->text();
+}
+
+void widget_Localplayback_ProgressBar::setWindowIndex(int index)
+{
+    m_windowIndex = index;
+    m_pTime->setWindowIndex(index);
+    m_pTime->reloadRecords(index);
+}
+
+void widget_Localplayback_ProgressBar::clearRecords()
+{
+    m_pTime->dropRecords();
+}
+
+int widget_Localplayback_ProgressBar::recordCount() const
+{
+    return m_pTime->recordCount();
+}
+
+void widget_Localplayback_ProgressBar::setPlayState(bool playing, bool sysPlay)
+{
+    m_pTime->setPlayState(playing, sysPlay);
+}
+
+void widget_Localplayback_ProgressBar::setPlayTime(const QTime &time)
+{
+    m_pTime->setPlayTime(time);
+}
+
+void widget_Localplayback_ProgressBar::setTimeSpan(int step, const QTime &begin)
+{
+    m_pTime->setTimeSpan(step, begin);
+}
+
+void widget_Localplayback_ProgressBar::setStepWidth(int width)
+{
+    m_pTime->setStepWidth(width);
+}
+
+void widget_Localplayback_ProgressBar::showSyncPointer(int x, bool show)
+{
+    m_pTime->showSyncPointer(x, show);
+}
+
+// --- the strip of bars -----------------------------------------------------------------------
+
+widget_Localplayback_AllBars::widget_Localplayback_AllBars(QWidget *parent, int count)
+    : QWidget(parent), m_count(qBound(0, count, kMaxBars))
+{
+    m_pLayout = new QVBoxLayout;
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pLayout->setSpacing(0);
+    for (int i = 0; i < kMaxBars; ++i) {
+        auto *bar = new widget_Localplayback_ProgressBar(this);
+        LocalRecTimeLabel *label = bar->timeLabel();
+        connect(label, &LocalRecTimeLabel::mouseMove, this, &widget_Localplayback_AllBars::mouseMoveRes);
+        connect(label, &LocalRecTimeLabel::SendChangePos, this, &widget_Localplayback_AllBars::SendChangePosRes);
+        connect(label, &LocalRecTimeLabel::showSynMouseSignal, this, &widget_Localplayback_AllBars::ShowSynMousePointer);
+        connect(label, &LocalRecTimeLabel::progressBarPress, this, &widget_Localplayback_AllBars::progressBarPressRes);
+        bar->setWindowIndex(i);
+        bar->setSelected(false);
+        bar->setName(QStringLiteral("%1%2").arg(uiText(kTextWindow), QString::asprintf("%02d", i + 1)));
+        m_pLayout->addWidget(bar);
+        m_bars[size_t(i)] = bar;
+        m_slotOrder[size_t(i)] = static_cast<unsigned char>(i);
+    }
+    setFixedHeight(m_count * kBarHeight);
+    m_pLayout->addStretch();
+    setLayout(m_pLayout);
+}
+
+widget_Localplayback_ProgressBar *widget_Localplayback_AllBars::bar(int slot) const
+{
+    return (slot >= 0 && slot < kMaxBars) ? m_bars[size_t(slot)] : nullptr;
+}
+
+void widget_Localplayback_AllBars::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (int i = 0; i < m_count; ++i)
+        m_bars[size_t(i)]->setGeometry(0, kBarHeight * i, width(), kBarHeight);
+}
+
+void widget_Localplayback_AllBars::zoomChangeRes(int timeWidth, QTime begingDateTime)
+{
+    for (int i = 0; i < m_count; ++i)
+        m_bars[size_t(i)]->setTimeSpan(timeWidth, begingDateTime);
+}
+
+void widget_Localplayback_AllBars::rulerWidthChange(int width)
+{
+    for (int i = 0; i < m_count; ++i)
+        m_bars[size_t(i)]->setStepWidth(width);
+}
+
+void widget_Localplayback_AllBars::mouseMoveRes(QTime dt)
+{
+    emit mouseMoveSignal(dt);
+}
+
+int widget_Localplayback_AllBars::slotOfSender() const
+{
+    const QObject *label = sender();
+    const QObject *barObject = label ? label->parent() : nullptr;
+    for (int i = 0; i < kMaxBars; ++i)
+        if (m_bars[size_t(i)] == barObject)
+            return i;
+    return -1;
+}
+
+void widget_Localplayback_AllBars::SendChangePosRes(QTime dt, int)
+{
+    const int slot = slotOfSender();
+    if (slot >= 0)
+        emit SendChangePos(dt, slot);
+}
+
+void widget_Localplayback_AllBars::progressBarPressRes()
+{
+    const int slot = slotOfSender();
+    if (slot >= 0)
+        emit MousePressSignal(slot);
+}
+
+void widget_Localplayback_AllBars::ShowSynMousePointer(int x, bool show)
+{
+    if (!m_synchronous)
+        return;
+    for (int i = 0; i < m_count; ++i)
+        m_bars[size_t(i)]->showSyncPointer(x, show);
+}
+
+void widget_Localplayback_AllBars::clearBarRecords(int index)
+{
+    if (index >= 0 && index < m_count)
+        m_bars[size_t(index)]->clearRecords();
+}
+
+void widget_Localplayback_AllBars::bindBar(int index)
+{
+    if (index < 0 || index >= kMaxBars)
+        return;
+    m_bars[size_t(index)]->setWindowIndex(index);
+}
+
+void widget_Localplayback_AllBars::reloadBarRecords(int index)
+{
+    if (index < 0 || index >= kMaxBars)
+        return;
+    m_bars[size_t(index)]->timeLabel()->reloadRecords(index);
+}
+
+void widget_Localplayback_AllBars::selectBar(int index)
+{
+    for (int i = 0; i < kMaxBars; ++i)
+        m_bars[size_t(i)]->setSelected(i == index);
+}
+
+void widget_Localplayback_AllBars::setBarPlayTime(int index, const QTime &time)
+{
+    if (m_synchronous) {
+        for (int i = 0; i < m_count; ++i)
+            m_bars[size_t(i)]->setPlayTime(time);
+    } else if (index >= 0 && index < m_count) {
+        m_bars[size_t(index)]->setPlayTime(time);
+    }
+}
+
+int widget_Localplayback_AllBars::barRecordCount(int index) const
+{
+    if (index < 0 || index >= m_count)
+        return 0;
+    return m_bars[size_t(index)]->recordCount();
+}
+
+void widget_Localplayback_AllBars::setBarPlaying(int index, bool playing, bool sysPlay)
+{
+    m_synchronous = sysPlay;
+    if (sysPlay) {
+        for (int i = 0; i < m_count; ++i)
+            m_bars[size_t(i)]->setPlayState(playing, true);
+    } else if (index >= 0 && index < m_count) {
+        m_bars[size_t(m_slotOrder[size_t(index)])]->setPlayState(playing, false);
+    }
+}
+
+void widget_Localplayback_AllBars::swapBars(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= kMaxBars || b >= kMaxBars || a == b)
+        return;
+    std::swap(m_bars[size_t(a)], m_bars[size_t(b)]);
+    int p = -1;
+    int q = -1;
+    for (int i = 0; i < kMaxBars; ++i) {
+        if (m_slotOrder[size_t(i)] == a)
+            p = i;
+        if (m_slotOrder[size_t(i)] == b)
+            q = i;
+    }
+    if (p >= 0 && q >= 0)
+        std::swap(m_slotOrder[size_t(p)], m_slotOrder[size_t(q)]);
+    delete m_pLayout;
+    m_pLayout = new QVBoxLayout;
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pLayout->setSpacing(0);
+    for (int k = 0; k < kMaxBars; ++k) {
+        m_bars[size_t(k)]->hide();
+        m_pLayout->addWidget(m_bars[size_t(k)]);
+        m_bars[size_t(k)]->setName(QStringLiteral("window%1").arg(k + 1));
+    }
+    for (int k = 0; k < kMaxBars; ++k)
+        m_bars[size_t(k)]->show();
+    m_pLayout->addStretch();
+    setLayout(m_pLayout);
+    for (int k = 0; k < m_count; ++k)
+        m_bars[size_t(k)]->setGeometry(0, kBarHeight * k, width(), kBarHeight);
+}
+
+// --- time control ----------------------------------------------------------------------------
+
+widget_Localplayback_timectrl::widget_Localplayback_timectrl(QWidget *parent)
+    : QWidget(parent)
+{
+    m_pRuler = new widget_Localplayback_TimeRuler(this);
+    m_pRuler->setFixedHeight(kRulerHeight);
+    m_pBars = new widget_Localplayback_AllBars(this, m_nCount);
+    m_pBars->setFixedHeight(m_nCount * widget_Localplayback_AllBars::kBarHeight);
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setWidget(m_pBars);
+    m_pScroll->setWidgetResizable(true);
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pLayout = new QVBoxLayout(this);
+    m_pLayout->setSpacing(0);
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
+    m_pLayout->addWidget(m_pRuler, 1);
+    m_pLayout->addWidget(m_pScroll);
+    LocalTimeRuler_label *label = m_pRuler->label();
+    connect(label, &LocalTimeRuler_label::ZoomChangeSignal, m_pBars, &widget_Localplayback_AllBars::zoomChangeRes);
+    connect(label, &LocalTimeRuler_label::RulerWidthChange, m_pBars, &widget_Localplayback_AllBars::rulerWidthChange);
+    connect(m_pBars, &widget_Localplayback_AllBars::mouseMoveSignal, label, &LocalTimeRuler_label::mouseMoveRes);
+    connect(m_pBars, &widget_Localplayback_AllBars::SendChangePos, this, &widget_Localplayback_timectrl::SendChangePosRes);
+    connect(m_pBars, &widget_Localplayback_AllBars::MousePressSignal, this, &widget_Localplayback_timectrl::sendProgressbarPress);
+}
+
+void widget_Localplayback_timectrl::SendChangePosRes(QTime dt, int index)
+{
+    emit SendChangePos(dt, index);
+}
+
+void widget_Localplayback_timectrl::fitRulerToRecords() { m_pRuler->fitRulerToRecords(); }
+void widget_Localplayback_timectrl::clearBarRecords(int index) { m_pBars->clearBarRecords(index); }
+void widget_Localplayback_timectrl::bindBar(int index) { m_pBars->bindBar(index); }
+void widget_Localplayback_timectrl::swapBars(int a, int b) { m_pBars->swapBars(a, b); }
+void widget_Localplayback_timectrl::selectBar(int index) { m_pBars->selectBar(index); }
+void widget_Localplayback_timectrl::reloadBarRecords(int index) { m_pBars->reloadBarRecords(index); }
+void widget_Localplayback_timectrl::setBarPlayTime(int index, const QTime &time) { m_pBars->setBarPlayTime(index, time); }
+int widget_Localplayback_timectrl::barRecordCount(int index) const { return m_pBars->barRecordCount(index); }
+void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool sysPlay)
+{
+    m_pBars->setBarPlaying(index, playing, sysPlay);
+}

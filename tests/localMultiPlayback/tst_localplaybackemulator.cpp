@@ -1,0 +1,307 @@
+// The local playback page end to end: four channels of an emulated recorder record through the
+// console's engine; the page finds their day, puts them into four panes and plays them in step
+// under one master clock (none ahead of it, all at one instant after a seek), then one
+// pane alone captures a picture and records a clip that libavformat opens; a day search while a
+// pane plays keeps its files, and a channel closed everywhere stops its pane. The page's picture
+// while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
+#include "localplaybacktestsupport.h"
+
+#include "emulator.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/session/devmsgdistributor.h"
+#include "localMultiPlayback/localplaybackpages.h"
+#include "localMultiPlayback/widget_local_playback.h"
+#include "localMultiPlayback/widget_local_playback_video.h"
+#include "localMultiPlayback/widget_localplayback_timectrl.h"
+#include "localrecord/zklocalrecordoperator.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "playback/widget_video.h"
+#include "widgets/zkcalendar.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QThread>
+#include <QToolButton>
+#include <QtTest>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+
+using orvadex::emu::Emulator;
+
+namespace {
+constexpr int kChannels = 4;
+constexpr qint64 kFrameIntervalUs = 1000000 / 25;
+
+// Duration in microseconds as libavformat reads the file, or -1.
+qint64 avDuration(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
+        return -1;
+    qint64 duration = -1;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
+        duration = ctx->duration;
+    avformat_close_input(&ctx);
+    return duration;
+}
+
+qint64 playedUs(const Widget_local_Playback_Video *pane)
+{
+    return QZKAdapterGetCurPlayedTime(pane->playObject(), pane->playHandle(), 256, 0);
+}
+} // namespace
+
+class tst_LocalPlaybackEmulator : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Emulator> m_emu;
+    LocalPlaybackFixture m_fx;
+    ZKDevice *m_device = nullptr;
+    ZKGroupDevice *m_groupDevice = nullptr;
+    QDate m_day;
+
+    // Checks the four channels and searches their day.
+    void searchAll(widget_local_playback &page)
+    {
+        for (int i = 0; i < kChannels; ++i)
+            QVERIFY(m_fx.check(m_groupDevice->channels().at(i)));
+        page.calendar()->setSelectedDate(m_day);
+        page.searchRecFilesByDay();
+        for (int i = 0; i < kChannels; ++i) {
+            QVERIFY(page.videos().at(i)->hasFiles());
+            QVERIFY(page.timeCtrl()->barRecordCount(i) > 0);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.testPattern = true; // four decoders keep up on a loaded machine
+        m_emu = std::make_unique<Emulator>(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.name = "recorder";
+        spec.channels = spec.analogChannels = kChannels;
+        spec.zeroChannel = false;
+        m_emu->setSpec(0, spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+        QVERIFY(m_fx.setUp());
+        registerLocalPlaybackPages();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+        AppConfig::instance()->recordType.setValue(2); // MP4, which libavformat reads back
+        AppConfig::instance()->autoOpenSound.setValue(false);
+
+        m_groupDevice = m_fx.addDevice(QStringLiteral("Recorder"), kChannels, m_emu->port(0));
+        QVERIFY(m_groupDevice);
+        m_device = m_groupDevice->device();
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+
+        // Every channel records for a few seconds through the console's engine.
+        ZKGroupsModel *groups = m_fx.groups();
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        ZKRecordScheModelManager *registry = engine->registry();
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
+        QVERIFY(strategy);
+        auto *week = new ZKLocalRecordStrategyTime;
+        week->StrategyID = strategy->ID;
+        week->NomalRecord.fill(true);
+        QVERIFY(registry->addTime(week));
+        groups->setCurrentRecordStrategy(strategy);
+        for (ZKGroupChannel *channel : m_groupDevice->channels())
+            QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        QTRY_COMPARE(info->rowCount(), kChannels);
+        for (int row = 0; row < kChannels; ++row)
+            QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
+        info->setHeaderCheckState(info->computeHeaderCheckState());
+        info->startCheckedChannels();
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx.copyOf(m_groupDevice->channels().last()), 30000);
+        QTest::qWait(8000);
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+        for (ZKGroupChannel *channel : m_groupDevice->channels())
+            QTRY_VERIFY(!m_fx.tree()->recordFilesOfChannel(channel->ID).isEmpty());
+        const QList<QDate> days = m_fx.tree()->recordDaysOfChannel(m_fx.copyOf(m_groupDevice->channels().first()));
+        QVERIFY(!days.isEmpty());
+        m_day = days.first();
+    }
+
+    void cleanupTestCase()
+    {
+        m_fx.tearDown();
+        m_emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void init() { m_fx.tree()->clearCheckedChannels(); }
+
+    void fourPanesPlayInStepAndSeekTogether()
+    {
+        NoticeCatcher notices;
+        widget_local_playback page;
+        page.resize(1100, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        searchAll(page);
+        page.synchronousBox()->setChecked(true);
+        page.play();
+        QVERIFY2(page.masterContext(), qPrintable(notices.texts.join(QLatin1Char('|'))));
+        QCOMPARE(page.masterWindow(), kChannels - 1);
+        QVERIFY(page.isPlaying());
+        QVERIFY(page.synchronousTimerRunning());
+        for (int i = 0; i < kChannels; ++i) {
+            QVERIFY(page.videos().at(i)->playHandle());
+            QVERIFY(page.videos().at(i)->isSynchronous());
+        }
+        QVERIFY(!page.synchronousBox()->isEnabled());
+        for (int i = 0; i < kChannels; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(page.videos().at(i)->videoSurface()->hasPicture(), 20000);
+
+        // One clock drives the group: no pane shows a picture later than the master's time.
+        auto noPaneAhead = [&]() {
+            const qint64 master = QZKAdapterGetCurPlayedTime(page.masterSession(), page.masterContext()->instance,
+                                                             256, page.masterWindow());
+            if (master <= 0)
+                return false;
+            for (int i = 0; i < kChannels; ++i)
+                if (playedUs(page.videos().at(i)) > master + kFrameIntervalUs)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noPaneAhead(), 10000);
+
+        // The record bars follow the master's time.
+        QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), 5000);
+
+        // A seek puts every pane at the same instant of the day.
+        const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(0);
+        QVERIFY(files && !files->isEmpty());
+        const QDateTime target = files->first()->start.addSecs(2);
+        const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
+        page.changePlayPos(target.time(), 0);
+        for (int i = 0; i < kChannels; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, 10000);
+
+        // Page-wide speed: pause, then faster from pause is x2.
+        page.pause();
+        QCOMPARE(page.synchronousSpeed(), 3);
+        page.fast();
+        QCOMPARE(page.speedLabel()->text(), QStringLiteral("x 2"));
+        page.play();
+        QCOMPARE(page.synchronousSpeed(), 1);
+
+        if (const QByteArray dir = qgetenv("ORVADEX_SCREENSHOT_DIR"); !dir.isEmpty())
+            page.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/localplayback-sync.png"));
+
+        page.stop();
+        QVERIFY(!page.isPlaying());
+        QCOMPARE(page.masterContext(), nullptr);
+        QVERIFY(page.synchronousBox()->isChecked());
+        QVERIFY(page.controlButton(QStringLiteral("m_pBtnPause"))->isEnabled());
+        QVERIFY(page.synchronousBox()->isEnabled());
+        page.synchronousBox()->setChecked(false);
+    }
+
+    void onePaneCapturesRecordsAndKeepsItsFilesOnASearch()
+    {
+        NoticeCatcher notices;
+        widget_local_playback page;
+        page.resize(1100, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        searchAll(page);
+        Widget_local_Playback_Video *pane = page.videos().at(0);
+        pane->play();
+        QVERIFY(pane->playHandle());
+        QVERIFY(!pane->isSynchronous());
+        QVERIFY(pane->progressTimer()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, 10000);
+        pane->setSelected(true);
+
+        // Capture: a picture file that opens as an image.
+        notices.texts.clear();
+        pane->capture();
+        QCOMPARE(notices.texts.size(), 1);
+        const QString picture = notices.texts.first();
+        QTRY_VERIFY_WITH_TIMEOUT(!QImage(picture).isNull(), 10000);
+
+        // A clip of the played file that libavformat opens.
+        notices.texts.clear();
+        pane->record();
+        QVERIFY(pane->isRecording());
+        QCOMPARE(notices.texts, QStringList{uiText(1255)});
+        QTest::qWait(2500);
+        notices.texts.clear();
+        pane->record();
+        QVERIFY(!pane->isRecording());
+        QCOMPARE(notices.texts, QStringList{pane->recordFile()});
+        QTRY_VERIFY_WITH_TIMEOUT(avDuration(pane->recordFile()) > 500000, 10000);
+
+        // A day search while the pane plays changes nothing and says why.
+        notices.texts.clear();
+        QVERIFY(m_fx.check(m_groupDevice->channels().at(2)));
+        page.searchRecFilesByDay();
+        QCOMPARE(notices.texts, QStringList{uiText(3940)});
+        QVERIFY(pane->playHandle());
+        QVERIFY(page.timeCtrl()->barRecordCount(0) > 0);
+        QVERIFY(page.videos().at(1)->hasFiles());
+        m_fx.tree()->clearCheckedChannels();
+
+        // Speeds of the pane alone, shown on the page's label.
+        pane->fast();
+        QCOMPARE(pane->playMode(), 16);
+        QCOMPARE(page.speedLabel()->text(), QStringLiteral("x 2"));
+        pane->slow();
+        QCOMPARE(pane->playMode(), 4);
+        QCOMPARE(page.speedLabel()->text(), QStringLiteral("1/2"));
+
+        // Pane 1 plays; its channel is closed everywhere (taken out of the device tree).
+        Widget_local_Playback_Video *second = page.videos().at(1);
+        second->play();
+        QVERIFY(second->playHandle());
+        ZKGroupChannel *real = m_groupDevice->channels().at(1);
+        if (DevMsgDistributor *distributor = DevMsgDistributor::instance())
+            distributor->closeChannel(real);
+        else
+            page.stopChannel(real);
+        QVERIFY(!second->playHandle());
+        QCOMPARE(second->channel(), nullptr);
+        QVERIFY(pane->playHandle()); // the other channel plays on
+
+        page.stop();
+        QVERIFY(!page.isPlaying());
+        QVERIFY(page.calendar()->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_LocalPlaybackEmulator)
+#include "tst_localplaybackemulator.moc"

@@ -1,0 +1,313 @@
+// The local playback page over the console's models with record files in the index: layouts,
+// paging and the one-pane toggle, the search by day with refused channels, the tree following
+// the panes, the synchronous states and a master that cannot be made, a user change, a channel
+// closed everywhere, and the page kind the main window opens.
+#include "localplaybacktestsupport.h"
+
+#include "localMultiPlayback/localplaybackpages.h"
+#include "localMultiPlayback/widget_local_playback.h"
+#include "localMultiPlayback/widget_local_playback_video.h"
+#include "localMultiPlayback/widget_local_playback_videos.h"
+#include "localMultiPlayback/widget_localplayback_timectrl.h"
+#include "liveview/zkvideoscreenlayout.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "widgets/zkcalendar.h"
+#include "widgets/zktreeview.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QDate kDay(2026, 3, 14);
+
+QList<int> range(int from, int to)
+{
+    QList<int> r;
+    for (int i = from; i <= to; ++i)
+        r << i;
+    return r;
+}
+} // namespace
+
+class tst_LocalPlaybackPage : public QObject
+{
+    Q_OBJECT
+
+    LocalPlaybackFixture m_fx;
+    ZKGroupDevice *m_device = nullptr; // 20 channels, each with one file on kDay
+
+    QList<ZKGroupChannel *> copies(int count) const
+    {
+        QList<ZKGroupChannel *> list;
+        for (int i = 0; i < count; ++i)
+            list << m_fx.copyOf(m_device->channels().at(i));
+        return list;
+    }
+
+    // Binds channel copies straight to panes 0..count-1, as a search leaves them.
+    void bindPanes(widget_local_playback &page, int count)
+    {
+        const QList<ZKGroupChannel *> channels = copies(count);
+        for (int i = 0; i < count; ++i)
+            page.videos().at(i)->setChannel(channels.at(i));
+    }
+
+    std::unique_ptr<widget_local_playback> makePage()
+    {
+        auto page = std::make_unique<widget_local_playback>();
+        page->resize(1000, 700);
+        page->calendar()->setSelectedDate(kDay);
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.setUp());
+        m_device = m_fx.addDevice(QStringLiteral("Hall"), 20);
+        QVERIFY(m_device);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(m_fx.record(m_device->channels().at(i), utcAt(kDay, 8 + i % 4, 0), utcAt(kDay, 9 + i % 4, 30)));
+    }
+
+    void cleanupTestCase() { m_fx.tearDown(); }
+
+    void init() { m_fx.tree()->clearCheckedChannels(); }
+
+    void layoutsPlacePanesRowByRow()
+    {
+        auto page = makePage();
+        QCOMPARE(ZKPlayBackVideoScreenLayoutManager::instance()->indexOf(page->currentLayout()), 1);
+        QCOMPARE(page->shownPanes(), range(0, 3));
+        QVERIFY(ZKTreeModel::getInstance()->localPlaybackOpen());
+
+        const int counts[] = {1, 4, 6, 8, 9, 10, 13, 16, 17, 22, 25, 32};
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(ZKPlayBackVideoScreenLayoutManager::instance()->layout(i)->videoCount(), counts[i]);
+
+        page->switchVideoLayout(11);
+        QCOMPARE(page->shownPanes().size(), 32);
+        auto *grid = qobject_cast<QGridLayout *>(page->grid()->layout());
+        QVERIFY(grid);
+        auto where = [&](int pane) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(page->videos().at(pane)), &row, &column, &rowSpan, &columnSpan);
+            return QList<int>{row, column, rowSpan};
+        };
+        QCOMPARE(where(0), (QList<int>{0, 0, 2}));
+        QCOMPARE(where(1), (QList<int>{0, 2, 2}));
+        QCOMPARE(where(8), (QList<int>{2, 0, 2}));
+        QCOMPARE(where(9), (QList<int>{2, 2, 3}));
+        QCOMPARE(where(10), (QList<int>{2, 5, 1}));
+        QCOMPARE(where(31), (QList<int>{6, 6, 1}));
+        // Choosing the same layout again changes nothing.
+        page->switchVideoLayout(11);
+        QCOMPARE(page->shownPanes().size(), 32);
+        page.reset();
+        QVERIFY(!ZKTreeModel::getInstance()->localPlaybackOpen());
+    }
+
+    void pagingWrapsOverTheUsedPanes()
+    {
+        auto page = makePage();
+        bindPanes(*page, 20);
+        QCOMPARE(page->usedPaneCount(), 20);
+        page->switchVideoLayout(4); // nine panes
+        QCOMPARE(page->shownPanes(), range(0, 8));
+        page->OnNextScreen();
+        QCOMPARE(page->shownPanes(), range(9, 17));
+        page->OnNextScreen();
+        QCOMPARE(page->shownPanes(), range(18, 26));
+        page->OnNextScreen();
+        QCOMPARE(page->shownPanes(), range(0, 8));
+        page->OnPreScreen();
+        QCOMPARE(page->pageStart(), 18);
+
+        // With all 32 panes used and six per page, the last page starts at 30.
+        page->switchVideoLayout(2);
+        const QList<ZKGroupChannel *> channels = copies(1);
+        for (Widget_local_Playback_Video *pane : page->videos())
+            pane->setChannel(channels.first());
+        page->OnPreScreen();
+        QCOMPARE(page->pageStart(), 30);
+        QCOMPARE(page->shownPanes(), (QList<int>{30, 31}));
+    }
+
+    void doubleClickTogglesOnePaneAndTreeClickShowsItsPage()
+    {
+        auto page = makePage();
+        bindPanes(*page, 20);
+        emit page->videos().at(5)->mouseDoubleClickSignal();
+        QCOMPARE(page->shownPanes(), QList<int>{5});
+        emit page->videos().at(5)->mouseDoubleClickSignal();
+        QCOMPARE(page->shownPanes(), range(4, 7));
+
+        page->switchVideoLayout(7); // sixteen panes from 0
+        QCOMPARE(page->shownPanes(), range(0, 15));
+        // A pane at 20 needs channels beyond 20: give pane 20 the channel of pane 19 and free 19.
+        ZKGroupChannel *channel = page->videos().at(19)->channel();
+        page->videos().at(19)->releaseIdleChannel();
+        page->videos().at(20)->setChannel(channel);
+        page->syncCurrentPlaybackVideo(ZKTreeModel::getInstance()->indexOfChannel(channel));
+        QCOMPARE(page->pageStart(), 16);
+        QCOMPARE(page->shownPanes(), range(16, 31));
+        QCOMPARE(page->currentVideo(), page->videos().at(20));
+    }
+
+    void searchByDayFillsPanesByPositionAndRespectsRights()
+    {
+        NoticeCatcher notices;
+        auto page = makePage();
+        ZKTreeModel *tree = m_fx.tree();
+        m_fx.loginOperatorWithout({});
+        const QList<ZKGroupChannel *> channels = copies(3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_fx.check(m_device->channels().at(i)));
+        QCOMPARE(tree->checkedChannels(), channels);
+        m_fx.refuseLocalPlayback(channels.at(1)->ID); // taken away after it was checked
+        page->searchRecFilesByDay();
+        QCOMPARE(page->videos().at(0)->channel(), channels.at(0));
+        QCOMPARE(page->videos().at(1)->channel(), nullptr);
+        QCOMPARE(page->videos().at(2)->channel(), channels.at(2));
+        QVERIFY(page->videos().at(0)->hasFiles());
+        QVERIFY(!page->videos().at(1)->hasFiles());
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 1);
+        QCOMPARE(page->timeCtrl()->barRecordCount(1), 0);
+        QCOMPARE(page->timeCtrl()->barRecordCount(2), 1);
+        QCOMPARE(notices.texts, QStringList{uiText(1402)});
+        QVERIFY(tree->checkedChannels().isEmpty());
+        QVERIFY(page->searchButton()->isEnabled());
+        // The ruler fits the found records (08:00 to 11:30).
+        QCOMPARE(page->timeCtrl()->ruler()->label()->begin(), QTime(8, 0));
+        m_fx.loginAdmin();
+
+        // Nothing checked: said, and no pane changes.
+        notices.texts.clear();
+        page->searchRecFilesByDay();
+        QCOMPARE(notices.texts, QStringList{uiText(1400)});
+        QCOMPARE(page->videos().at(0)->channel(), channels.at(0));
+
+        // Every checked channel refused.
+        notices.texts.clear();
+        m_fx.loginOperatorWithout({});
+        QVERIFY(m_fx.check(m_device->channels().at(5)));
+        m_fx.refuseLocalPlayback(m_fx.copyOf(m_device->channels().at(5))->ID);
+        page->searchRecFilesByDay();
+        m_fx.loginAdmin();
+        QCOMPARE(notices.texts.last(), uiText(1401));
+    }
+
+    void monthSearchMarksTheDaysOfCheckedChannels()
+    {
+        auto page = makePage();
+        QVERIFY(m_fx.check(m_device->channels().at(0)));
+        ZkCalendar *calendar = page->calendar();
+        int marked = 0;
+        for (int i = 0; i < ZkCalendar::kDayButtons; ++i)
+            if (calendar->dayButton(i)->isMarked()) {
+                ++marked;
+                QCOMPARE(calendar->dayButton(i)->date(), kDay);
+            }
+        QCOMPARE(marked, 1);
+        m_fx.tree()->clearCheckedChannels();
+        page->searchRecFilesByMonth();
+        for (int i = 0; i < ZkCalendar::kDayButtons; ++i)
+            QVERIFY(!calendar->dayButton(i)->isMarked());
+    }
+
+    void synchronousStatesAndAFailedMaster()
+    {
+        NoticeCatcher notices;
+        auto page = makePage();
+        QToolButton *play = page->controlButton(QStringLiteral("m_pBtnPlay"));
+        QToolButton *pause = page->controlButton(QStringLiteral("m_pBtnPause"));
+        QToolButton *stop = page->controlButton(QStringLiteral("m_pBtnStop"));
+        QVERIFY(play && pause && stop);
+        QVERIFY(play->isEnabled() && pause->isEnabled() && stop->isEnabled());
+        // Armed: only Play.
+        page->synchronousBox()->setChecked(true);
+        QVERIFY(page->synchronousFlag());
+        QVERIFY(play->isEnabled());
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(!stop->isEnabled());
+        QVERIFY(!page->videos().at(0)->button(QStringLiteral("play"))->isEnabled());
+        // No bar holds records: Play does nothing and the buttons stay armed.
+        page->play();
+        QCOMPARE(page->masterContext(), nullptr);
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(notices.texts.isEmpty());
+
+        // A master that cannot be made (no play library for the device's family) is reported.
+        QVERIFY(m_fx.check(m_device->channels().at(0)));
+        page->searchRecFilesByDay();
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 1);
+        ZKDevice *device = m_device->device();
+        const int family = device->FactoryType;
+        device->FactoryType = 7;
+        page->play();
+        device->FactoryType = family;
+        QCOMPARE(page->masterContext(), nullptr);
+        QCOMPARE(notices.texts, QStringList{uiText(3941)});
+        QVERIFY(page->synchronousFlag()); // still armed: the box is checked
+        QVERIFY(play->isEnabled());
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(!page->isPlaying());
+
+        page->synchronousBox()->setChecked(false);
+        QVERIFY(!page->synchronousFlag());
+        QVERIFY(play->isEnabled() && pause->isEnabled() && stop->isEnabled());
+        QVERIFY(page->speedLabel()->text().isEmpty());
+    }
+
+    void userChangeAndChannelClosedEverywhere()
+    {
+        auto page = makePage();
+        QVERIFY(m_fx.check(m_device->channels().at(0)));
+        QVERIFY(m_fx.check(m_device->channels().at(1)));
+        page->searchRecFilesByDay();
+        QVERIFY(page->videos().at(1)->hasFiles());
+        // The device message distributor closes channel 1 everywhere: its pane lets it go.
+        registerLocalPlaybackPages();
+        subsystemHooks()->stopLocalPlaybackChannel(m_device->channels().at(1));
+        QCOMPARE(page->videos().at(1)->channel(), nullptr);
+        QCOMPARE(page->timeCtrl()->barRecordCount(1), 0);
+        QVERIFY(page->videos().at(0)->channel());
+
+        page->curUserChangeRes();
+        QVERIFY(!page->isPlaying());
+        for (int i = 0; i < widget_local_playback::kMaxVideos; ++i) {
+            QVERIFY(!page->videos().at(i)->hasFiles());
+            QCOMPARE(page->timeCtrl()->barRecordCount(i), 0);
+        }
+    }
+
+    void pageKindOpensFromTheMainWindow()
+    {
+        registerLocalPlaybackPages();
+        const FeaturePageKind *kind = FeaturePages::kind(QStringLiteral("localplayback"));
+        QVERIFY(kind);
+        QVERIFY(FeaturePages::isAvailable(QStringLiteral("localplayback")));
+        QWidget host;
+        QWidget *created = kind->create(&host);
+        auto *page = qobject_cast<widget_local_playback *>(created);
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("localplayback"));
+        QCOMPARE(kind->hostWindow(page), &host);
+        QWidget other;
+        kind->setHostWindow(page, &other);
+        QCOMPARE(page->parentWindow(), &other);
+        QVERIFY(!kind->isBusy(page));
+        kind->stopAll(page);
+        QCOMPARE(widget_local_playback::allPages(), QList<widget_local_playback *>{page});
+        delete page;
+        QVERIFY(widget_local_playback::allPages().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_LocalPlaybackPage)
+#include "tst_localplaybackpage.moc"

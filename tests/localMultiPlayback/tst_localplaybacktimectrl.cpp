@@ -1,0 +1,280 @@
+// The local playback ruler and record bars: the scale both share, the window the ruler fits to
+// the day's records, zoom and drag limits, a ruler too narrow to have a scale, the records a bar
+// draws (midnight, two-pixel minimum, cut), the bar operations by slot and by window after a
+// swap, and bars that read the model's lists when drawn so that freed lists are never drawn.
+#include "localplaybacktestsupport.h"
+
+#include "localMultiPlayback/widget_localplayback_timectrl.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QDate kDay(2026, 3, 14);
+
+void moveMouse(QWidget *w, int x, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), w->mapToGlobal(QPointF(x, 10)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+} // namespace
+
+class tst_LocalPlaybackTimeCtrl : public QObject
+{
+    Q_OBJECT
+
+    LocalPlaybackFixture m_fx;
+
+private slots:
+    void initTestCase() { QVERIFY(m_fx.setUp()); }
+    void cleanupTestCase() { m_fx.tearDown(); }
+
+    void scaleMapsTimesAndPixels_data()
+    {
+        QTest::addColumn<QTime>("begin");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("x");
+        QTest::newRow("begin at margin") << QTime(12, 0) << 7200 << QTime(12, 0) << 18;
+        QTest::newRow("one step") << QTime(12, 0) << 7200 << QTime(14, 0) << 30;
+        QTest::newRow("half a step rounds") << QTime(12, 0) << 7200 << QTime(13, 0) << 24;
+        QTest::newRow("before begin") << QTime(12, 0) << 7200 << QTime(10, 0) << 6;
+        QTest::newRow("fine step") << QTime(8, 0) << 300 << QTime(8, 12, 30) << 48;
+    }
+    void scaleMapsTimesAndPixels()
+    {
+        QFETCH(QTime, begin);
+        QFETCH(int, step);
+        QFETCH(QTime, time);
+        QFETCH(int, x);
+        // A 180-pixel label: (180 - 36) / 12 = 12 pixels per step.
+        QCOMPARE(LocalTimeScale::timeToX(begin, step, 12, 18, time), x);
+        if (x >= 18)
+            QCOMPARE(LocalTimeScale::xToTime(begin, step, 12, 18, x), time);
+    }
+
+    void rulerFitsItsWidthAndHoversOnlyOverTheSteps()
+    {
+        LocalTimeRuler_label label;
+        QSignalSpy width(&label, &LocalTimeRuler_label::RulerWidthChange);
+        label.resize(180, 30);
+        label.show();
+        QTRY_VERIFY(!width.isEmpty());
+        QCOMPARE(label.stepWidth(), 12);
+        QCOMPARE(label.rulerWidth(), 144);
+        QCOMPARE(width.last().at(0).toInt(), 12);
+        moveMouse(&label, 17);
+        QVERIFY(!label.hoverTime().isValid());
+        moveMouse(&label, 18);
+        QCOMPARE(label.hoverTime(), QTime(12, 0));
+        moveMouse(&label, 162);
+        QCOMPARE(label.hoverTime(), QTime(12, 0)); // 24 hours on: the same time of day
+        moveMouse(&label, 30);
+        QCOMPARE(label.hoverTime(), QTime(14, 0));
+        moveMouse(&label, 163);
+        QCOMPARE(label.hoverTime(), QTime(14, 0));
+    }
+
+    void narrowRulerHasNoScale()
+    {
+        // Narrower than its two margins: no step width, so no division and nothing to hover.
+        widget_Localplayback_timectrl ctrl;
+        ctrl.resize(60, 130);
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        LocalTimeRuler_label *label = ctrl.ruler()->label();
+        QVERIFY(label->width() < 2 * LocalTimeRuler_label::kMargin + LocalTimeRuler_label::kSteps);
+        QCOMPARE(label->stepWidth(), 0);
+        moveMouse(label, 5, Qt::LeftButton);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 5), label->mapToGlobal(QPointF(3, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &press);
+        moveMouse(label, 9, Qt::LeftButton);
+        QVERIFY(!label->hoverTime().isValid());
+        QCOMPARE(label->xToTime(40), label->begin());
+        QVERIFY(label->tickPositions().isEmpty());
+        LocalRecTimeLabel *bar = ctrl.bars()->bar(0)->timeLabel();
+        QCOMPARE(bar->xToTime(50), QTime(12, 0));
+        QVERIFY(bar->recordRects().isEmpty());
+        bar->repaint();
+        label->repaint();
+    }
+
+    void fitChoosesTheStepByHours_data()
+    {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("end");
+        QTest::addColumn<int>("step");
+        QTest::newRow("08:15-17:40, 10 hours") << QTime(8, 15) << QTime(17, 40) << 3600;
+        QTest::newRow("08:15-19:05, 12 hours") << QTime(8, 15) << QTime(19, 5) << 7200;
+        QTest::newRow("no files") << QTime(23, 59, 59) << QTime(0, 0) << 300;
+        QTest::newRow("7 hours") << QTime(1, 0) << QTime(7, 59) << 1800;
+        QTest::newRow("5 hours") << QTime(1, 0) << QTime(5, 0) << 900;
+        QTest::newRow("3 hours") << QTime(1, 0) << QTime(3, 0) << 600;
+        QTest::newRow("2 hours") << QTime(1, 0) << QTime(2, 30) << 300;
+    }
+    void fitChoosesTheStepByHours()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QTime, end);
+        QFETCH(int, step);
+        QCOMPARE(LocalTimeRuler_label::fittedStep(start, end), step);
+    }
+
+    void fitFollowsTheFoundRecordsAndKeepsTheZoomLevel()
+    {
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Fit"), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 8, 15), utcAt(kDay, 9, 0)));
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 17, 0), utcAt(kDay, 17, 40)));
+        QVERIFY(m_fx.check(channel));
+        m_fx.tree()->loadAllWindowFiles(kDay);
+        LocalTimeRuler_label label;
+        QSignalSpy zoom(&label, &LocalTimeRuler_label::ZoomChangeSignal);
+        label.fitRulerToRecords();
+        QCOMPARE(label.step(), 3600);
+        QCOMPARE(label.begin(), QTime(8, 15));
+        QCOMPARE(label.centre(), QTime(14, 15));
+        QCOMPARE(label.zoomLevel(), 0);
+        QCOMPARE(zoom.size(), 1);
+        // The next zoom steps from the stored level, not from the fitted step.
+        label.zoomout();
+        QCOMPARE(label.step(), 3600);
+        QCOMPARE(label.zoomLevel(), 1);
+        m_fx.tree()->clearCheckedChannels();
+        m_fx.tree()->clearWindowFiles();
+        label.fitRulerToRecords();
+        QCOMPARE(label.step(), 300);
+        QCOMPARE(label.begin(), QTime(23, 59, 59));
+    }
+
+    void zoomAndMoveLimits()
+    {
+        LocalTimeRuler_label label;
+        label.resize(180, 30);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QSignalSpy zoom(&label, &LocalTimeRuler_label::ZoomChangeSignal);
+        label.zoomin(); // at level 0
+        QCOMPARE(zoom.size(), 0);
+        for (int i = 0; i < 7; ++i)
+            label.zoomout();
+        QCOMPARE(label.zoomLevel(), 5);
+        QCOMPARE(label.step(), 300);
+        QCOMPARE(zoom.size(), 5);
+        QCOMPARE(label.centre(), QTime(0, 0)); // the centre stays, the window shortens
+        QCOMPARE(label.begin(), QTime(23, 30));
+        label.forward();
+        QCOMPARE(label.begin(), QTime(23, 25)); // the left button shows earlier times
+        label.back();
+        label.back();
+        QCOMPARE(label.begin(), QTime(23, 35));
+
+        // Dragging right from 00:10 by more than ten minutes stops at midnight.
+        label.setWindow(QTime(0, 10), 300);
+        QCOMPARE(label.tickPositions().size(), 14); // begin on a step boundary
+        label.setWindow(QTime(0, 11), 300);
+        QCOMPARE(label.tickPositions().size(), 13);
+        label.setWindow(QTime(0, 10), 300);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 5), label.mapToGlobal(QPointF(20, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&label, &press);
+        moveMouse(&label, 20 + 12 * 3, Qt::LeftButton); // 3 steps of 5 minutes
+        QCOMPARE(label.begin(), QTime(0, 0));
+        // Dragging left past midnight wraps to the early morning.
+        label.setWindow(QTime(23, 55), 300);
+        moveMouse(&label, 20, Qt::LeftButton); // 3 steps back to the left
+        QCOMPARE(label.begin(), QTime(0, 10));
+    }
+
+    void barsDrawTheirRecordsOnTheRulersScale()
+    {
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Bars"), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 1, 0), utcAt(kDay, 1, 0, 30)));       // between two pixels
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 6, 0), utcAt(kDay, 8, 0)));           // two steps
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 23, 30), utcAt(kDay.addDays(1), 0, 0, 40))); // past midnight
+        QVERIFY(m_fx.check(channel));
+        m_fx.tree()->loadAllWindowFiles(kDay);
+
+        widget_Localplayback_timectrl ctrl;
+        ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        widget_Localplayback_AllBars *bars = ctrl.bars();
+        bars->zoomChangeRes(7200, QTime(0, 0));
+        bars->rulerWidthChange(40);
+        ctrl.bindBar(0);
+        QCOMPARE(ctrl.barRecordCount(0), 3);
+        QCOMPARE(ctrl.barRecordCount(1), 0); // unmapped window
+        QCOMPARE(ctrl.barRecordCount(32), 0);
+        QCOMPARE(ctrl.barRecordCount(-1), 0);
+        LocalRecTimeLabel *label = bars->bar(0)->timeLabel();
+        const QList<QRect> rects = label->recordRects();
+        QCOMPARE(rects.size(), 3);
+        QCOMPARE(rects.at(0).width(), 2);                     // falls between two pixels: 2 wide
+        QCOMPARE(rects.at(1).left(), 3 + 3 * 40);              // 06:00
+        QCOMPARE(rects.at(1).right(), 3 + 4 * 40 - 1);         // up to 08:00
+        QCOMPARE(rects.at(2).right(), label->timeToX(QTime(23, 59, 59)) - 1);
+
+        // A double click left of the strip neither seeks nor selects.
+        QSignalSpy seek(&ctrl, &widget_Localplayback_timectrl::SendChangePos);
+        QSignalSpy pressed(&ctrl, &widget_Localplayback_timectrl::sendProgressbarPress);
+        QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(2, 10));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(2, 10));
+        QCOMPARE(seek.size(), 0);
+        QCOMPARE(pressed.size(), 0);
+        // A double click on the strip seeks at once and again where the button goes up.
+        QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3 + 40, 10));
+        QVERIFY(!seek.isEmpty());
+        QCOMPARE(seek.first().at(0).toTime(), QTime(2, 0));
+        QCOMPARE(seek.first().at(1).toInt(), 0);
+
+        // The model frees the lists: the bar draws nothing and counts none, and never touches them.
+        m_fx.tree()->clearWindowFiles();
+        QCOMPARE(ctrl.barRecordCount(0), 0);
+        QVERIFY(label->recordRects().isEmpty());
+        label->repaint();
+        m_fx.tree()->clearCheckedChannels();
+    }
+
+    void barOperationsBySlotAndByWindowAfterASwap()
+    {
+        widget_Localplayback_timectrl ctrl;
+        widget_Localplayback_AllBars *bars = ctrl.bars();
+        widget_Localplayback_ProgressBar *first = bars->bar(0);
+        widget_Localplayback_ProgressBar *second = bars->bar(1);
+        QCOMPARE(first->name(), uiText(1143) + QStringLiteral("01"));
+        ctrl.swapBars(0, 1);
+        QCOMPARE(bars->bar(0), second);
+        QCOMPARE(bars->bar(1), first);
+        QCOMPARE(bars->bar(0)->name(), QStringLiteral("window1"));
+        QCOMPARE(first->windowIndex(), 0); // bars keep their windows
+        // Playing goes by slot order, the play time by slot.
+        ctrl.setBarPlaying(0, true, false);
+        QVERIFY(bars->bar(1)->timeLabel()->isPlaying());
+        QVERIFY(!bars->bar(0)->timeLabel()->isPlaying());
+        ctrl.setBarPlayTime(0, QTime(5, 0));
+        QCOMPARE(bars->bar(0)->timeLabel()->playTime(), QTime(5, 0));
+        QVERIFY(bars->bar(1)->timeLabel()->playTime() != QTime(5, 0));
+        // Synchronous: every bar follows whatever index is given.
+        ctrl.setBarPlaying(0, true, true);
+        ctrl.setBarPlayTime(7, QTime(6, 0));
+        for (int i = 0; i < widget_Localplayback_AllBars::kMaxBars; ++i)
+            QCOMPARE(bars->bar(i)->timeLabel()->playTime(), QTime(6, 0));
+        ctrl.selectBar(-1);
+        for (int i = 0; i < widget_Localplayback_AllBars::kMaxBars; ++i)
+            QVERIFY(!bars->bar(i)->styleSheet().contains(QStringLiteral("255,255")));
+        ctrl.selectBar(3);
+        QVERIFY(bars->bar(3)->styleSheet().contains(QStringLiteral("rgba(255,255, 0, 150)")));
+        ctrl.clearBarRecords(1);
+        QVERIFY(!bars->bar(1)->timeLabel()->isPlaying());
+    }
+};
+
+QTEST_MAIN(tst_LocalPlaybackTimeCtrl)
+#include "tst_localplaybacktimectrl.moc"
