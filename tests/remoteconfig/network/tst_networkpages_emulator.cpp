@@ -163,6 +163,8 @@ private slots:
     void portPageReadsAndWritesBothRecords();
     void networkThenPortSavesKeepBothChanges();
     void settingsKeptAcrossRestart();
+    void emulatorRefusesRecordsADeviceCannotKeep_data();
+    void emulatorRefusesRecordsADeviceCannotKeep();
 };
 
 void TestNetworkPagesEmulator::networkRecordRoundTrip()
@@ -646,6 +648,41 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
     QCOMPARE(rtsp->portEdit()->text(), QStringLiteral("8554"));
     QCOMPARE(ports->readParam(), 0);
     QCOMPARE(ports->webPortEdit()->text(), QString::number(port));
+}
+
+void TestNetworkPagesEmulator::emulatorRefusesRecordsADeviceCannotKeep_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("network as read") << nw::kType << 0 << QByteArray() << true;
+    QTest::newRow("address 0.0.0.0") << nw::kType << nw::IpAddress << QByteArray(4, '\0') << false;
+    QTest::newRow("address broadcast") << nw::kType << nw::IpAddress << QByteArray(4, '\xFF') << false;
+    QTest::newRow("media port 0") << nw::kType << nw::MediaPort << QByteArray(4, '\0') << false;
+    QTest::newRow("web port 70000") << nw::kType << nw::WebPort << QByteArray("\x70\x11\x01\x00", 4) << false;
+    QTest::newRow("mode 4") << nw::kType << nw::NetMode << QByteArray("\x04", 1) << false;
+    QTest::newRow("text without zero") << nw::kType << nw::MobileUser << QByteArray(nw::TextWidth, 'u') << false;
+    QTest::newRow("rtsp as read") << rt::kType << 0 << QByteArray() << true;
+    QTest::newRow("rtsp port 0") << rt::kType << rt::Port << QByteArray(4, '\0') << false;
+    QTest::newRow("rtsp port 65536") << rt::kType << rt::Port << QByteArray("\x00\x00\x01\x00", 4) << false;
+    QTest::newRow("rtsp password without zero") << rt::kType << rt::Password << QByteArray(rt::TextWidth, 'p') << false;
+}
+
+void TestNetworkPagesEmulator::emulatorRefusesRecordsADeviceCannotKeep()
+{
+    QFETCH(int, type);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    const QByteArray before = d.record(type);
+    QByteArray changed = before;
+    changed.replace(offset, bytes.size(), bytes);
+    changed[changed.size() - 1] = 'z'; // a byte no page shows, to see whether the write was kept
+    QCOMPARE(d.seed(type, changed), kept);
+    QCOMPARE(d.record(type), kept ? changed : before);
 }
 
 QTEST_MAIN(TestNetworkPagesEmulator)
