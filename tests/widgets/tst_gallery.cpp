@@ -730,6 +730,8 @@ orvadex::emu::DeviceSpec galleryRecorder()
     spec.profile.coax = 2;
     spec.profile.longNames = true;
     return spec;
+}
+
 // A network page bound to a recorder's information record, as the dialog sets it up before
 // the first read.
 template <class Page> QWidget *networkConfigPage()
