@@ -7,10 +7,77 @@
 #include <QtCore/QDebug>
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <pthread.h>
+#include <system_error>
 
 namespace orvadex::net {
 
 using namespace orvadex::proto;
+
+// Starts the session threads one after the other on a thread of its own, so that logging in
+// a few hundred devices costs the caller (the GUI thread at start-up) a queue entry each.
+class SessionLauncher
+{
+public:
+    static SessionLauncher &instance()
+    {
+        static SessionLauncher launcher;
+        return launcher;
+    }
+
+    void queue(std::shared_ptr<NetSession> session)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_queue.push_back(std::move(session));
+        m_cond.notify_one();
+    }
+
+    ~SessionLauncher()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+            m_cond.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    SessionLauncher() = default;
+
+    void run()
+    {
+        // The session threads started here take this name too.
+        pthread_setname_np(pthread_self(), "zknet");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_cond.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            if (m_quit) {
+                // The process is ending: sessions not started yet are dropped unstarted.
+                std::deque<std::shared_ptr<NetSession>> left;
+                left.swap(m_queue);
+                lock.unlock();
+                return;
+            }
+            std::shared_ptr<NetSession> next = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            next->launch();
+            next.reset(); // a session stopped meanwhile may end here
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<std::shared_ptr<NetSession>> m_queue;
+    bool m_quit = false;
+    std::thread m_thread;
+};
 
 NetSession::NetSession(SessionParams params) : m_params(std::move(params)) {}
 
@@ -21,7 +88,39 @@ NetSession::~NetSession()
 
 void NetSession::start()
 {
-    m_thread = std::thread([self = shared_from_this()] { self->run(); });
+    SessionLauncher::instance().queue(shared_from_this());
+}
+
+void NetSession::launch()
+{
+    bool failed = false;
+    {
+        std::lock_guard lock(m_threadMutex);
+        if (m_launch != Launch::Queued)
+            return;
+        if (m_stopping) {
+            m_launch = Launch::Cancelled;
+            return;
+        }
+        try {
+            m_thread = std::thread([self = shared_from_this()] { self->run(); });
+            m_launch = Launch::Running;
+        } catch (const std::system_error &e) {
+            qWarning("ZKNet: %s:%u: no thread for the connection: %s", m_params.host.constData(), m_params.port, e.what());
+            m_launch = Launch::Cancelled;
+            failed = true;
+        }
+    }
+    if (failed) {
+        m_params.password.fill(0);
+        reportStatus(ZKNET_CONNECT_FAILED);
+    }
+}
+
+bool NetSession::onSessionThread() const
+{
+    std::lock_guard lock(m_threadMutex);
+    return m_launch == Launch::Running && m_thread.get_id() == std::this_thread::get_id();
 }
 
 void NetSession::stop()
@@ -42,7 +141,15 @@ void NetSession::stop()
         else if (w.joinable())
             w.join();
     }
-    if (m_thread.joinable()) {
+    bool running;
+    {
+        // A session still waiting for its thread never gets one.
+        std::lock_guard lock(m_threadMutex);
+        if (m_launch == Launch::Queued)
+            m_launch = Launch::Cancelled;
+        running = m_launch == Launch::Running;
+    }
+    if (running && m_thread.joinable()) {
         if (m_thread.get_id() == std::this_thread::get_id())
             m_thread.detach(); // stopped from one of its own callbacks
         else
@@ -355,6 +462,7 @@ void NetSession::addStream(uint32_t id, StreamDataHandler onData, StreamStatusHa
 
 void NetSession::removeStream(uint32_t id)
 {
+    const bool ownThread = onSessionThread();
     std::unique_lock lock(m_streamMutex);
     auto it = m_streams.find(id);
     if (it == m_streams.end())
@@ -362,7 +470,7 @@ void NetSession::removeStream(uint32_t id)
     std::shared_ptr<Stream> s = it->second;
     m_streams.erase(it);
     // From a handler of this session (its own thread) waiting would never end.
-    if (std::this_thread::get_id() != m_thread.get_id())
+    if (!ownThread)
         m_streamIdle.wait(lock, [&] { return s->busy == 0; });
 }
 

@@ -21,6 +21,8 @@
 
 namespace orvadex::net {
 
+class SessionLauncher;
+
 struct Reply
 {
     bool ok = false;
@@ -54,6 +56,9 @@ public:
     explicit NetSession(SessionParams params);
     ~NetSession();
 
+    // Queues the session for its thread, which the SDK's launcher thread starts: a caller
+    // logging in many devices at once creates no thread itself. Callbacks may come before
+    // start() returns.
     void start();
     void stop();
     bool loggedIn() const { return m_loggedIn.load(); }
@@ -86,6 +91,9 @@ public:
     bool sendStreamFrame(proto::Msg type, uint32_t streamId, const QByteArray &payload);
 
 private:
+    friend class SessionLauncher;
+    enum class Launch { Queued, Running, Cancelled };
+
     struct Pending
     {
         bool done = false;
@@ -106,6 +114,9 @@ private:
         int busy = 0;
     };
 
+    // Called by the launcher: starts the session thread unless the session was stopped first.
+    void launch();
+    bool onSessionThread() const;
     void run();
     void dispatchStream(proto::Frame &frame);
     void streamsLost();
@@ -125,7 +136,9 @@ private:
     mutable std::mutex m_fingerprintMutex;
     QByteArray m_peerFingerprint;
     QByteArray m_loginDeviceInfo; // guarded by m_fingerprintMutex
-    std::thread m_thread;
+    mutable std::mutex m_threadMutex;
+    Launch m_launch = Launch::Queued; // guarded by m_threadMutex
+    std::thread m_thread;             // set once under m_threadMutex, as m_launch turns Running
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_loggedIn{false};
     std::mutex m_writeMutex;

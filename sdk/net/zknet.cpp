@@ -143,14 +143,28 @@ QByteArray conditionBytes(const ZKConditionBlock *c)
     return w.take();
 }
 
+QByteArray queryParamPayload(int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel)
+{
+    ByteWriter w;
+    w.i32(type).u32(kind).bytes(conditionBytes(cond)).i32(channel);
+    return w.take();
+}
+
+// The answer as one record: its header, then its items.
+QByteArray wholeRecord(const ParamAnswer &a)
+{
+    QByteArray whole = a.header;
+    for (const auto &item : a.items)
+        whole += item;
+    return whole;
+}
+
 bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel, ParamAnswer *out)
 {
     auto ns = session(login);
     if (!ns)
         return false;
-    ByteWriter w;
-    w.i32(type).u32(kind).bytes(conditionBytes(cond)).i32(channel);
-    const Reply r = ns->request(Msg::QueryParam, w.data());
+    const Reply r = ns->request(Msg::QueryParam, queryParamPayload(type, kind, cond, channel));
     if (!replyOk(r))
         return false;
     if (!parseParamAnswer(r.payload, out)) {
@@ -199,9 +213,7 @@ int queryParamBuffer(int login, ZKNetParamRequestEx *req, ParamKind kind)
     }
     if (!req->buffer || req->size <= 0)
         return 0;
-    QByteArray whole = a.header;
-    for (const auto &item : a.items)
-        whole += item;
+    const QByteArray whole = wholeRecord(a);
     if (whole.isEmpty() || whole.size() > req->size) {
         setError(whole.isEmpty() ? QStringLiteral("empty parameter record") : QStringLiteral("parameter record larger than the buffer"));
         return 0;
@@ -536,6 +548,29 @@ ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record)
         w.i32(int32_t(record->value1)).i32(int32_t(record->value2)).blob({});
     }
     ns->post(Msg::SimpleCmd, w.data());
+}
+
+ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ZKConditionBlock *condition,
+                                   ZKNetParamAnswerCallback callback, void *context)
+{
+    if (!callback)
+        return 0;
+    auto ns = session(login);
+    if (!ns)
+        return 0;
+    return ns->requestAsync(Msg::QueryParam, queryParamPayload(type, ParamCurrent, condition, -1),
+                            [callback, context](const Reply &r) {
+                                ParamAnswer a;
+                                QByteArray whole;
+                                if (r.ok && r.status == StatusOk && parseParamAnswer(r.payload, &a))
+                                    whole = wholeRecord(a);
+                                if (whole.isEmpty())
+                                    callback(nullptr, -1, context);
+                                else
+                                    callback(whole.constData(), int(whole.size()), context);
+                            })
+               ? 1
+               : 0;
 }
 
 ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record)

@@ -327,6 +327,13 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size);
 ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request);
 ZKNET_API int ZKNetQueryParam(int login, const ZKNetParamRequest *request);
 ZKNET_API int ZKNetQueryParamEx(int login, ZKNetParamRequestEx *request);
+// Parameter query that does not wait for the device: the record (header and items one after
+// the other, as the buffer form gives it) reaches the callback once, on the SDK's thread, or
+// null and -1 when the device refused the query, its answer could not be read or the
+// connection ended first. 1 when the query was sent (the callback comes exactly once), else 0.
+typedef void (*ZKNetParamAnswerCallback)(const char *data, int length, void *context);
+ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ZKConditionBlock *condition,
+                                   ZKNetParamAnswerCallback callback, void *context);
 ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *request);
 ZKNET_API int ZKNetQueryDefaultParam(int login, const ZKNetParamRequest *request, int reserved);
 ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, int reserved);

@@ -1247,6 +1247,13 @@ bool Connection::handle(Frame &f)
         rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
+        bool late;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            late = m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Late;
+        }
+        if (late)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLateParamAnswerMs));
         ParamValue v;
         {
             std::lock_guard lock(m_dev->mutex);

@@ -20,8 +20,10 @@ enum class ParamShape {
     PerIpChannel,      // one record per IP channel
 };
 
-// What a device-type fault does to one parameter type.
-enum class ParamFault { None, Fail, FewerRecords };
+// What a device-type fault does to one parameter type; Late answers kLateParamAnswerMs after
+// the query.
+enum class ParamFault { None, Fail, FewerRecords, Late };
+constexpr int kLateParamAnswerMs = 3000;
 
 struct ParamDims
 {

@@ -331,6 +331,13 @@ ORVADEX_PARAM_FUNCTION(SetParam)
 ORVADEX_PARAM_FUNCTION(SetParamEx)
 #undef ORVADEX_PARAM_FUNCTION
 
+bool QZKAdapterQueryParamAsync(QZKFactory *h, int type, const ZKConditionBlock *condition, QObject *receiver,
+                               ZKParamAnswerHandler done)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a && receiver && done && a->QueryParamAsync(h->login, type, condition, receiver, std::move(done));
+}
+
 int QZKAdapterRemoteTest(QZKFactory *h, const RemoteTestRequest *request)
 {
     QZKosAdapter *a = loggedIn(h);

@@ -26,6 +26,13 @@ public:
     virtual int PTZControl(int login, int command, void *request) = 0;
     virtual int QueryParam(int login, void *request) = 0;
     virtual int QueryParamEx(int login, void *request) = 0;
+    // Current parameters of a type without waiting: done runs once, later, on the GUI thread,
+    // unless receiver is gone by then. False when the query could not be sent (done never runs).
+    virtual bool QueryParamAsync(int /*login*/, int /*type*/, const ZKConditionBlock * /*condition*/,
+                                 QObject * /*receiver*/, ZKParamAnswerHandler /*done*/)
+    {
+        return false;
+    }
     virtual int QueryDefaultParam(int login, void *request) = 0;
     virtual int QueryDefaultParamEx(int login, void *request) = 0;
     virtual int QueryTemporaryParam(int login, void *request) = 0;

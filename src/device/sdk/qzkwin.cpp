@@ -246,6 +246,13 @@ struct LogQueryContext
     QPointer<QObject> receiver;
 };
 
+// Likewise for a parameter answer, which comes on the session's thread.
+struct ParamQueryContext
+{
+    QPointer<QObject> receiver;
+    ZKParamAnswerHandler done;
+};
+
 } // namespace
 
 bool QZKWin::QueryLog(int login, const LogQueryRequest *request)
@@ -278,6 +285,37 @@ void QZKWin::logQueryCallback(const char *data, int length, void *context)
             QQueryLogEvent delivered(receiver, answer->payload(), answer->status());
             QCoreApplication::sendEvent(receiver, &delivered);
         }
+    }, Qt::QueuedConnection);
+}
+
+bool QZKWin::QueryParamAsync(int login, int type, const ZKConditionBlock *condition, QObject *receiver,
+                             ZKParamAnswerHandler done)
+{
+    if (!receiver || !done || !QCoreApplication::instance())
+        return false;
+    auto *ctx = new ParamQueryContext{receiver, std::move(done)};
+    if (ZKNetQueryParamAsync(login, type, condition, &QZKWin::paramAnswerCallback, ctx) != 0)
+        return true;
+    delete ctx; // no answer will come
+    return false;
+}
+
+void QZKWin::paramAnswerCallback(const char *data, int length, void *context)
+{
+    auto *ctx = static_cast<ParamQueryContext *>(context);
+    if (!ctx)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        delete ctx;
+        return;
+    }
+    std::shared_ptr<ParamQueryContext> owned(ctx);
+    const bool ok = data && length > 0;
+    const QByteArray record = ok ? QByteArray(data, length) : QByteArray();
+    QMetaObject::invokeMethod(app, [owned, ok, record] {
+        if (owned->receiver)
+            owned->done(ok, record);
     }, Qt::QueuedConnection);
 }
 

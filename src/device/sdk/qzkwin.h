@@ -91,6 +91,8 @@ public:
     int RemoveOsdstring(int instance, int index) override;
     void SimpleCmd(int login, int messageCode, int command, qintptr value1, qintptr value2) override;
     bool QueryLog(int login, const LogQueryRequest *request) override;
+    bool QueryParamAsync(int login, int type, const ZKConditionBlock *condition, QObject *receiver,
+                         ZKParamAnswerHandler done) override;
 
     // SDK callbacks; public so that tests can drive them as the SDK would.
     static int connectionStatusCallback(int code, void *context);
@@ -98,6 +100,7 @@ public:
     static void remoteTestCallback(int commandId, const char *data, int length, void *context);
     static void upgradeCallback(int code, intptr_t data, void *context);
     static void logQueryCallback(const char *data, int length, void *context);
+    static void paramAnswerCallback(const char *data, int length, void *context);
     // Play and stream callbacks of live preview and the frame events of every bound player.
     static void streamDataCallback(const char *data, int length, void *context);
     static void previewStatusCallback(int status, void *context);

@@ -4,8 +4,10 @@
 // pointer widths; the parts handed to a device keep their sizes.
 #include "net/zknet.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 #include <cstdint>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -201,6 +203,10 @@ struct LocalRecordRequest
     char path[260] = {};
     char secondPath[260] = {};
 };
+
+// The answer of a parameter query that does not wait: ok and the record (header and items one
+// after the other), or false and nothing when the query failed.
+using ZKParamAnswerHandler = std::function<void(bool ok, const QByteArray &record)>;
 
 struct LogQueryRequest
 {

@@ -788,19 +788,29 @@ void ZKDevice::setAlarmSoundBits(int channelNo, uint32_t bits)
 
 void ZKDevice::queryMediaPort()
 {
-    QByteArray record(kNetworkParamSize, '\0');
-    record[0] = char(kNetworkParamSize & 0xFF);
-    record[1] = char((kNetworkParamSize >> 8) & 0xFF);
     ZKConditionBlock condition;
     condition.size = sizeof condition;
     std::fill(std::begin(condition.values), std::end(condition.values), -1);
-    ZKNetParamRequestEx request{};
-    request.condition = &condition;
-    request.type = kNetworkParamType;
-    request.buffer = record.data();
-    request.size = kNetworkParamSize;
-    if (QZKAdapterQueryParamEx(m_session, &request) != 0)
+    // Asked at every login of such a device: the answer is awaited on the session's side, never
+    // here on the GUI thread.
+    const quint64 query = ++m_mediaPortQuery;
+    const bool sent = QZKAdapterQueryParamAsync(m_session, kNetworkParamType, &condition, this,
+                                                [this, query](bool ok, const QByteArray &answer) {
+                                                    if (query == m_mediaPortQuery)
+                                                        mediaPortAnswered(ok, answer);
+                                                });
+    if (!sent)
+        qCDebug(lcDevice) << "media-port query of" << Name << "could not be sent";
+}
+
+void ZKDevice::mediaPortAnswered(bool ok, const QByteArray &answer)
+{
+    if (!ok || answer.size() > kNetworkParamSize || m_status != Online) {
+        qCDebug(lcDevice) << "no network parameters from" << Name;
         return;
+    }
+    QByteArray record(kNetworkParamSize, '\0');
+    std::copy(answer.cbegin(), answer.cend(), record.begin());
     const uint32_t httpPort = ZKRecordView(record).u32(kNetworkParamHttpPort);
     if (!orvadex::rec::servicePort(httpPort))
         return;

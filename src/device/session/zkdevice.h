@@ -169,6 +169,7 @@ signals:
 
 public slots:
     void replyFinished(QNetworkReply *reply);
+    void mediaPortAnswered(bool ok, const QByteArray &record);
     void LoginTimeOut();
 
 protected:
@@ -197,4 +198,5 @@ private:
     QTimer *m_reconnectTimer = nullptr;
     bool m_retrying = false;
     QNetworkAccessManager *m_network = nullptr;
+    quint64 m_mediaPortQuery = 0; // the latest query: answers to older ones are not used
 };

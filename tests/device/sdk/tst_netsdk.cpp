@@ -11,13 +11,16 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <pthread.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 using orvadex::emu::Emulator;
 using orvadex::emu::Fault;
+using orvadex::emu::ParamFault;
 
 namespace {
 
@@ -113,6 +116,9 @@ private slots:
     void newNetworkSettingsAreApplied();
     void stalledReplyFailsWithinTheTimeout();
     void informationReadWithTheLoginNeedsNoRoundTrip();
+    void parameterQueryWithoutWaiting_data();
+    void parameterQueryWithoutWaiting();
+    void loginsCreateNoThreadOnTheCallingThread();
     void badDeviceInformationRepliesFail_data();
     void badDeviceInformationRepliesFail();
     void shortStatusMessagesArriveWithoutHarm();
@@ -726,6 +732,115 @@ void TestNetSdk::informationReadWithTheLoginNeedsNoRoundTrip()
     QVERIFY(std::memcmp(info.bytes, expected.bytes, sizeof info.bytes) == 0);
     QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 1);
     m_emu->setFault(0, Fault::None);
+}
+
+void TestNetSdk::parameterQueryWithoutWaiting_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("stopFirst");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered") << 511 << int(ParamFault::None) << false << true;
+    QTest::newRow("answered late") << 511 << int(ParamFault::Late) << false << true;
+    QTest::newRow("refused: a type the device does not know") << 4242 << int(ParamFault::None) << false << false;
+    QTest::newRow("connection stopped before the answer") << 511 << int(ParamFault::Late) << true << false;
+}
+
+// The query returns at once; the answer (or the failure) reaches the receiver exactly once, on
+// the GUI thread.
+void TestNetSdk::parameterQueryWithoutWaiting()
+{
+    QFETCH(int, type);
+    QFETCH(int, fault);
+    QFETCH(bool, stopFirst);
+    QFETCH(bool, answered);
+    constexpr int kDevice = 1;
+    m_emu->setParamFault(kDevice, 511, ParamFault(fault));
+    struct Restore
+    {
+        Emulator *emu;
+        ~Restore() { emu->setParamFault(kDevice, 511, ParamFault::None); }
+    } restore{m_emu.get()};
+    Session s;
+    s.start(m_emu->port(kDevice));
+    QVERIFY(s.loggedIn());
+
+    struct Answer
+    {
+        bool ok;
+        QByteArray record;
+        bool onGuiThread;
+    };
+    QList<Answer> answers;
+    QObject receiver;
+    const ZKConditionBlock all = allItems();
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(QZKAdapterQueryParamAsync(s.handle, type, &all, &receiver, [&](bool ok, const QByteArray &record) {
+        answers.append({ok, record, QThread::currentThread() == QCoreApplication::instance()->thread()});
+    }));
+    QVERIFY2(t.elapsed() < orvadex::emu::kLateParamAnswerMs / 2, qPrintable(QString::number(t.elapsed())));
+    if (stopFirst) {
+        QZKAdapterConnectionStop(s.handle);
+        s.handle = nullptr;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, kEventMs);
+    QTest::qWait(300);
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(answers.first().onGuiThread);
+    QCOMPARE(answers.first().ok, answered);
+    if (answered) {
+        QCOMPARE(answers.first().record.size(), 280);
+        QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(answers.first().record.constData()) + 12),
+                 uint32_t(m_emu->port(kDevice)));
+    } else {
+        QVERIFY(answers.first().record.isEmpty());
+    }
+    // A receiver that is gone gets nothing, and the handler is not run.
+    if (!stopFirst) {
+        bool ran = false;
+        {
+            QObject gone;
+            QVERIFY(QZKAdapterQueryParamAsync(s.handle, type, &all, &gone, [&](bool, const QByteArray &) { ran = true; }));
+        }
+        QTest::qWait(fault == int(ParamFault::Late) ? orvadex::emu::kLateParamAnswerMs + 500 : 500);
+        QVERIFY(!ran);
+    }
+}
+
+// The sessions' threads are started elsewhere: the thread that logs devices in (the GUI
+// thread at start-up) creates none. A new thread takes the name of the thread that made it, so
+// none of them may carry this thread's name.
+void TestNetSdk::loginsCreateNoThreadOnTheCallingThread()
+{
+    char saved[16] = {};
+    pthread_getname_np(pthread_self(), saved, sizeof saved);
+    struct Restore
+    {
+        const char *name;
+        ~Restore() { pthread_setname_np(pthread_self(), name); }
+    } restore{saved};
+    const QByteArray caller = "tst-login-calls";
+    pthread_setname_np(pthread_self(), caller.constData());
+    const auto namedLikeCaller = [&] {
+        int n = 0;
+        const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &tid : tids) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == caller)
+                ++n;
+        }
+        return n;
+    };
+    QCOMPARE(namedLikeCaller(), 1);
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int i = 0; i < 6; ++i) {
+        sessions.push_back(std::make_unique<Session>());
+        sessions.back()->start(m_emu->port(i % m_emu->deviceCount()));
+    }
+    for (auto &s : sessions)
+        QVERIFY(s->loggedIn());
+    QCOMPARE(namedLikeCaller(), 1);
 }
 
 void TestNetSdk::badDeviceInformationRepliesFail_data()

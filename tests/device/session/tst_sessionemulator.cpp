@@ -13,6 +13,7 @@
 #include "jsondevice.h"
 #include "json/napi.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -74,6 +75,7 @@ private slots:
     void changedCertificateIsRefusedUntilConfirmed_data();
     void changedCertificateIsRefusedUntilConfirmed();
     void loginResultsAreStoredTogetherAfterTheBurst();
+    void cameraLoginLeavesTheGuiThreadFree();
 
 private:
     std::unique_ptr<Emulator> startEmulator(uint16_t base);
@@ -542,4 +544,48 @@ void TestSessionEmulator::loginResultsAreStoredTogetherAfterTheBurst()
 }
 
 QTEST_MAIN(TestSessionEmulator)
+
+// An IP camera's network parameters, asked at its login, come late: the GUI thread goes on
+// meanwhile (its timer never waits long), and the media-port page is read once they are in.
+void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
+{
+    using orvadex::emu::kLateParamAnswerMs;
+    const uint16_t base = freePortRange();
+    QVERIFY(base != 0);
+    std::unique_ptr<Emulator> emu = startEmulator(base);
+    QVERIFY(emu);
+    int camera = -1;
+    for (int i = 0; i < kDevices && camera < 0; ++i)
+        camera = emu->spec(i).kind == 4 ? i : -1;
+    QVERIFY(camera >= 0);
+    emu->setParamFault(camera, 511, orvadex::emu::ParamFault::Late);
+
+    ZKDevice d;
+    d.Name = QStringLiteral("Camera");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = emu->port(camera);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+
+    QElapsedTimer sinceTick;
+    qint64 longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, this, [&] { longestPause = qMax(longestPause, sinceTick.restart()); });
+    QElapsedTimer sinceLogin;
+    sinceLogin.start();
+    sinceTick.start();
+    ticker.start();
+    d.login();
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QCOMPARE(d.kind, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, 20000);
+    ticker.stop();
+    QVERIFY(d.chineseUi);
+    // The answer did come late, and the GUI thread never waited for it.
+    QVERIFY2(sinceLogin.elapsed() >= kLateParamAnswerMs, qPrintable(QString::number(sinceLogin.elapsed())));
+    QVERIFY2(longestPause < kLateParamAnswerMs / 2, qPrintable(QString::number(longestPause)));
+    d.logout(0);
+}
+
 #include "tst_sessionemulator.moc"
