@@ -791,7 +791,8 @@ void TestNetSdk::parameterQueryWithoutWaiting()
     QCOMPARE(answers.first().ok, answered);
     if (answered) {
         QCOMPARE(answers.first().record.size(), 280);
-        QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(answers.first().record.constData()) + 12),
+        QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(answers.first().record.constData())
+                                                + orvadex::rec::network::WebPort),
                  uint32_t(m_emu->port(kDevice)));
     } else {
         QVERIFY(answers.first().record.isEmpty());
