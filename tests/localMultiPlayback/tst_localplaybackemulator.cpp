@@ -6,7 +6,7 @@
 // while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
 #include "localplaybacktestsupport.h"
 
-#include "emulator.h"
+#include "../localrecord/recordemulatortestsupport.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
@@ -115,26 +115,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
 
         // Every channel records for a few seconds through the console's engine.
-        ZKGroupsModel *groups = m_fx.groups();
+        armAlwaysRecording(m_groupDevice->channels());
+        if (QTest::currentTestFailed())
+            return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
-        ZKRecordScheModelManager *registry = engine->registry();
-        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
-        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
-                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
-        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
-        QVERIFY(strategy);
-        auto *week = new ZKLocalRecordStrategyTime;
-        week->StrategyID = strategy->ID;
-        week->NomalRecord.fill(true);
-        QVERIFY(registry->addTime(week));
-        groups->setCurrentRecordStrategy(strategy);
-        for (ZKGroupChannel *channel : m_groupDevice->channels())
-            QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
-        QTRY_COMPARE(info->rowCount(), kChannels);
-        for (int row = 0; row < kChannels; ++row)
-            QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
-        info->setHeaderCheckState(info->computeHeaderCheckState());
-        info->startCheckedChannels();
         QThread thread;
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);

@@ -4,6 +4,12 @@
 #include "recordconsoletestsupport.h"
 
 #include "emulator.h"
+#include "localrecord/zklocalrecordoperator.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "localrecord/zkrecordschemodelmanager.h"
+
+#include <QtTest>
 
 struct EmulatedRecorder
 {
@@ -47,3 +53,30 @@ struct EmulatedRecorder
         return group->devices().isEmpty() ? nullptr : group->devices().first();
     }
 };
+
+// Binds the channels to a new all-week strategy "Always" and checks them in the running
+// information, as the operator starts scheduled recording; the console's engine records them
+// once it runs. The running information follows the engine as the main window wires it.
+inline void armAlwaysRecording(const QList<ZKGroupChannel *> &channels)
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+    ZKRecordScheModelManager *registry = engine->registry();
+    ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+    QObject::connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
+                     &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+    ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
+    QVERIFY(strategy);
+    auto *week = new ZKLocalRecordStrategyTime;
+    week->StrategyID = strategy->ID;
+    week->NomalRecord.fill(true);
+    QVERIFY(registry->addTime(week));
+    groups->setCurrentRecordStrategy(strategy);
+    for (ZKGroupChannel *channel : channels)
+        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+    QTRY_COMPARE(info->rowCount(), int(channels.size()));
+    for (int row = 0; row < channels.size(); ++row)
+        QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
+    info->setHeaderCheckState(info->computeHeaderCheckState());
+    info->startCheckedChannels();
+}

@@ -3,9 +3,7 @@
 // it to MP4 and to AVI, files that libavformat opens with the recording's duration, the bar
 // reaching 100; a damaged recording and a cancelled conversion end the dialog and leave nothing.
 #include "filemanagementtestsupport.h"
-#include "recordenginetestsupport.h"
-
-#include "device/session/sessiontestsupport.h"
+#include "recordemulatortestsupport.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -16,7 +14,6 @@
 #include "db/zkgroupsmodel.h"
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
-#include "emulator.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
@@ -34,8 +31,6 @@ extern "C" {
 }
 
 #include <ctime>
-
-using orvadex::emu::Emulator;
 
 namespace {
 
@@ -70,10 +65,8 @@ class tst_FileConvertEmulator : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Emulator> m_emu;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<TestSavePaths> m_paths;
-    std::unique_ptr<Model_ServiceLocator> m_locator;
+    EmulatedRecorder m_recorder;
+    std::unique_ptr<RecordConsole> m_console;
     ZKDevice *m_device = nullptr;
     QTemporaryDir m_out;
     QString m_recording;
@@ -88,43 +81,15 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
-        orvadex::emu::Options options;
-        options.devices = 1;
-        m_emu = std::make_unique<Emulator>(options);
-        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-        spec.name = "recorder";
-        spec.channels = spec.analogChannels = 1;
-        spec.zeroChannel = false;
-        m_emu->setSpec(0, spec);
         QString error;
-        QVERIFY2(m_emu->start(&error), qPrintable(error));
+        QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
 
-        m_db = std::make_unique<TestDatabase>();
-        m_paths = std::make_unique<TestSavePaths>();
-        delete ZKTreeModel::instance(); // the service locator makes the console's own
-        m_locator = std::make_unique<Model_ServiceLocator>();
-        m_locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        m_locator->createModels();
+        m_console = std::make_unique<RecordConsole>();
         ZKTreeModel::getInstance()->refreshSavePaths();
         AppConfig::instance()->recordType.setValue(0); // the project's own container
 
-        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-        ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
-        m_device = new ZKDevice;
-        m_device->Name = QStringLiteral("Recorder");
-        m_device->Address = QStringLiteral("127.0.0.1");
-        m_device->Port = m_emu->port(0);
-        m_device->User = QStringLiteral("admin");
-        m_device->Password = QStringLiteral("admin123");
-        m_device->ChannelNum = 1;
-        m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);
-        QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
-        groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+        QVERIFY(m_recorder.addToConsole());
+        m_device = m_recorder.device;
         QVERIFY(m_out.isValid());
         record();
         QVERIFY(!m_recording.isEmpty());
@@ -132,10 +97,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_locator.reset();
-        m_paths.reset();
-        m_db.reset();
-        m_emu.reset();
+        m_console.reset();
+        m_recorder.emu.reset();
         QZKAdapterRelease();
     }
 
@@ -152,23 +115,10 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroupChannel *channel = groups->groups().first()->devices().first()->channels().first();
+        armAlwaysRecording({channel});
+        if (QTest::currentTestFailed())
+            return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
-        ZKRecordScheModelManager *registry = engine->registry();
-        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
-        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
-                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
-        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
-        QVERIFY(strategy);
-        auto *week = new ZKLocalRecordStrategyTime;
-        week->StrategyID = strategy->ID;
-        week->NomalRecord.fill(true);
-        QVERIFY(registry->addTime(week));
-        groups->setCurrentRecordStrategy(strategy);
-        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
-        QTRY_COMPARE(info->rowCount(), 1);
-        QVERIFY(info->setData(info->index(0, 0), true, Qt::CheckStateRole));
-        info->setHeaderCheckState(info->computeHeaderCheckState());
-        info->startCheckedChannels();
 
         QThread thread;
         engine->moveToThread(&thread);

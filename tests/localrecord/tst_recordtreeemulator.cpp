@@ -70,23 +70,10 @@ private slots:
         ZKTreeModel *tree = ZKTreeModel::getInstance();
         QCOMPARE(tree->rowCount(), 0);
 
+        armAlwaysRecording({channel});
+        if (QTest::currentTestFailed())
+            return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
-        ZKRecordScheModelManager *registry = engine->registry();
-        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
-        connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
-                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
-        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Always"));
-        QVERIFY(strategy);
-        auto *week = new ZKLocalRecordStrategyTime;
-        week->StrategyID = strategy->ID;
-        week->NomalRecord.fill(true);
-        QVERIFY(registry->addTime(week));
-        groups->setCurrentRecordStrategy(strategy);
-        QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
-        QTRY_COMPARE(info->rowCount(), 1);
-        QVERIFY(info->setData(info->index(0, 0), true, Qt::CheckStateRole));
-        info->setHeaderCheckState(info->computeHeaderCheckState());
-        info->startCheckedChannels();
 
         QThread thread;
         engine->moveToThread(&thread);

@@ -53,7 +53,6 @@ const std::vector<Field> &pageFields()
 }
 
 uint8_t *bytesOf(QByteArray &record) { return reinterpret_cast<uint8_t *>(record.data()); }
-const uint8_t *bytesOf(const QByteArray &record) { return reinterpret_cast<const uint8_t *>(record.constData()); }
 
 } // namespace
 

@@ -25,7 +25,6 @@ constexpr int kTextOff = 1493;
 constexpr int kTextOn = 1494;
 
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
 const std::vector<NetFields::Field> &fieldsOf(int type)
 {
