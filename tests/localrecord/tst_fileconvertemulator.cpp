@@ -4,6 +4,7 @@
 // reaching 100; a damaged recording and a cancelled conversion end the dialog and leave nothing.
 #include "filemanagementtestsupport.h"
 #include "recordemulatortestsupport.h"
+#include "recordfiledurations.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -26,40 +27,7 @@
 #include <QThread>
 #include <QtTest>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <ctime>
-
-namespace {
-
-qint64 playerDurationUs(const QString &path)
-{
-    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
-    uint64_t start = 0, end = 0;
-    qint64 result = -1;
-    if (ZKPlayOpenPlayFile(instance, path.toUtf8().constData()) == ZKPLAY_OK
-        && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK)
-        result = qint64(end - start);
-    ZKPlayClosePlayFile(instance);
-    ZKPlayDestroyPlayInstance(instance);
-    return result;
-}
-
-qint64 libavDurationUs(const QString &path)
-{
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 result = -1;
-    if (avformat_find_stream_info(format, nullptr) >= 0)
-        result = format->duration;
-    avformat_close_input(&format);
-    return result;
-}
-
-} // namespace
 
 class tst_FileConvertEmulator : public QObject
 {

@@ -3,6 +3,7 @@
 // stream clock, into MP4 files that the local file player and libavformat open with the
 // durations the index holds; the running information shows both channels recording.
 #include "recordemulatortestsupport.h"
+#include "recordfiledurations.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -23,10 +24,6 @@
 #include <QThread>
 #include <QtTest>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <ctime>
 
 namespace {
@@ -35,31 +32,6 @@ constexpr qint64 kDayUs = 86400LL * 1000000;
 // The streams start this long before midnight and record this long in all.
 constexpr int kBeforeMidnightS = 10;
 constexpr int kRecordS = 18;
-
-qint64 playerDurationUs(const QString &path)
-{
-    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
-    uint64_t start = 0, end = 0;
-    qint64 result = -1;
-    if (ZKPlayOpenPlayFile(instance, path.toUtf8().constData()) == ZKPLAY_OK
-        && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK)
-        result = qint64(end - start);
-    ZKPlayClosePlayFile(instance);
-    ZKPlayDestroyPlayInstance(instance);
-    return result;
-}
-
-qint64 libavDurationUs(const QString &path)
-{
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 result = -1;
-    if (avformat_find_stream_info(format, nullptr) >= 0)
-        result = format->duration;
-    avformat_close_input(&format);
-    return result;
-}
 } // namespace
 
 class tst_RecordEmulator : public QObject
