@@ -395,7 +395,10 @@ int QZKWin::recordPlayMessageCallback(int code, void *context)
 
 // --- download -------------------------------------------------------------------------------
 
-DownloadContext *QZKWin::StartDownloadRecord(int login, const DownloadRequest *request)
+namespace {
+// The context of a download the network SDK starts through `start`; null when it refuses.
+template <typename Request, typename Start>
+DownloadContext *startDownload(const Request *request, Start start)
 {
     if (!request)
         return nullptr;
@@ -404,44 +407,42 @@ DownloadContext *QZKWin::StartDownloadRecord(int login, const DownloadRequest *r
         return nullptr;
     context->receiver = request->receiver;
     context->userValue = request->userValue;
-    ZKNetDownloadRecord record{};
-    record.channel = request->channel;
-    record.entry = request->entry;
-    record.path = request->path;
-    record.callback = &QZKWin::downloadTimeCallback;
-    record.context = context;
-    context->handle = ZKNetStartDownloadRecord(login, &record);
+    context->handle = start(context);
     if (context->handle == 0) {
         delete context;
         return nullptr;
     }
     return context;
 }
+} // namespace
+
+DownloadContext *QZKWin::StartDownloadRecord(int login, const DownloadRequest *request)
+{
+    return startDownload(request, [login, request](DownloadContext *context) {
+        ZKNetDownloadRecord record{};
+        record.channel = request->channel;
+        record.entry = request->entry;
+        record.path = request->path;
+        record.callback = &QZKWin::downloadTimeCallback;
+        record.context = context;
+        return ZKNetStartDownloadRecord(login, &record);
+    });
+}
 
 DownloadContext *QZKWin::StartDownloadRecordEx(int login, const DownloadRequestEx *request)
 {
-    if (!request)
-        return nullptr;
-    auto *context = new (std::nothrow) DownloadContext{};
-    if (!context)
-        return nullptr;
-    context->receiver = request->receiver;
-    context->userValue = request->userValue;
-    ZKNetDownloadRecordEx record{};
-    record.channel = request->channel;
-    record.entries = request->entries;
-    record.targets = request->targets;
-    record.count = request->count;
-    record.kind = request->flag;
-    record.streamType = request->flag2;
-    record.callback = &QZKWin::downloadCallback;
-    record.context = context;
-    context->handle = ZKNetStartDownloadRecordEx(login, &record);
-    if (context->handle == 0) {
-        delete context;
-        return nullptr;
-    }
-    return context;
+    return startDownload(request, [login, request](DownloadContext *context) {
+        ZKNetDownloadRecordEx record{};
+        record.channel = request->channel;
+        record.entries = request->entries;
+        record.targets = request->targets;
+        record.count = request->count;
+        record.kind = request->flag;
+        record.streamType = request->flag2;
+        record.callback = &QZKWin::downloadCallback;
+        record.context = context;
+        return ZKNetStartDownloadRecordEx(login, &record);
+    });
 }
 
 void QZKWin::StopDownloadRecord(DownloadContext *context)
