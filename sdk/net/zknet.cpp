@@ -460,18 +460,23 @@ ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, 
 
 ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *request)
 {
-    if (!request || !request->buffer || request->size <= 0)
+    if (!request || request->itemSize <= 0 || request->itemSize > kMaxRecord)
         return 0;
+    int32_t condition = 0;
+    if (request->condition && request->conditionSize == 4)
+        std::memcpy(&condition, request->condition, 4);
     ParamAnswer a;
-    if (!queryParam(login, request->type, ParamTemporary, nullptr, request->channel, &a))
+    if (!queryParam(login, request->type, ParamTemporary, nullptr, condition, &a))
         return 0;
-    QByteArray whole = a.header;
-    for (const auto &item : a.items)
-        whole += item;
-    const int n = int(std::min<qsizetype>(whole.size(), request->size));
-    std::memcpy(request->buffer, whole.constData(), size_t(n));
-    if (request->returned)
-        *request->returned = n;
+    for (const auto &item : a.items) {
+        if (item.size() != request->itemSize) {
+            setError(QStringLiteral("temporary parameter item of wrong size"));
+            return 0;
+        }
+    }
+    if (request->itemCallback)
+        for (const auto &item : a.items)
+            request->itemCallback(item.constData(), int(item.size()), request->userValue);
     return 1;
 }
 

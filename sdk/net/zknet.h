@@ -94,17 +94,22 @@ struct ZKNetSetParamRequest
     int32_t reserved;
 };
 
-// Temporary parameter query (IP-camera search of a recorder): the answer is copied into the
-// buffer and its length written to *returned.
+// Temporary parameter query (the IP cameras a recorder found on its network): the condition is
+// one 32-bit value; each delivered item of itemSize bytes reaches the item callback on the
+// calling thread before the call returns. An answer with an item of another size is refused
+// whole (no callback, failure).
 struct ZKNetTemporaryParamRequest
 {
     int32_t type;
-    int32_t channel;
-    void *buffer;
-    int32_t size;
-    int32_t *returned;
-    int32_t timeoutMs;
-    int32_t reserved[3];
+    int32_t reserved4;
+    const void *condition;
+    int32_t reserved12;
+    int32_t conditionSize;
+    int32_t reserved20;
+    int32_t reserved24;
+    int32_t itemSize;
+    ZKNetParamCallback itemCallback;
+    intptr_t userValue;
 };
 
 struct ZKNetRemoteTestRecord

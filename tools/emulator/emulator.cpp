@@ -3,6 +3,7 @@
 
 #include "deviceweb.h"
 #include "emumedia.h"
+#include "ipcameras.h"
 #include "jsondevice.h"
 #include "paramtypes.h"
 
@@ -160,6 +161,7 @@ struct Device
     std::chrono::steady_clock::time_point netChallengeUntil{};
     DeviceWebState web; // HTTP actions and the FTP firmware upgrade
     CommandScript commands; // scripted remote-command answers
+    QList<QByteArray> foundCameras = defaultFoundCameras(); // answers of the camera search (310)
 };
 
 struct Emulator::Private
@@ -179,6 +181,13 @@ struct Emulator::Private
     void searchLoop();
     ZKDeviceInfo makeDeviceInfo(const Device &dev) const;
     ParamValue defaultParam(const Device &dev, int type) const;
+    // The device's camera records now (takes the device's mutex).
+    QList<QByteArray> ipcCameras(Device &dev) const
+    {
+        std::lock_guard lock(dev.mutex);
+        return dev.params.contains(kIpcChannelType) ? dev.params.value(kIpcChannelType).items
+                                                    : defaultParam(dev, kIpcChannelType).items;
+    }
     void load(Device &dev);
     void save(const Device &dev);
     bool loadIdentity(Device &dev, QString *error);
@@ -419,6 +428,13 @@ void Emulator::setParamRecords(int device, int type, const QByteArray &header, c
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     dev.params[type] = ParamValue{header, items};
+}
+
+void Emulator::setFoundCameras(int device, const QList<QByteArray> &cameras)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.foundCameras = cameras;
 }
 
 void Emulator::setParamFault(int device, int type, ParamFault fault)
@@ -750,6 +766,13 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         // One record per channel, picked by its selector: mid-range picture settings.
         for (int i = 0; i < dev.spec.channels; ++i)
             v.items << defaultColour(colourSelector(i));
+        break;
+    case kIpcChannelType:
+        v.items = ipcChannelDefaults(dev.spec.channels, dev.spec.analogChannels,
+                                     dev.spec.profile.boundCameras.value_or(dev.spec.channels));
+        break;
+    case kStreamProtocolType:
+        v.items = streamProtocolDefaults();
         break;
     case kParamTime:
         v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
@@ -1179,14 +1202,16 @@ bool Connection::answerSimpleCmd(int command, int code)
     case 611:
     case 614: {
         QByteArray items;
+        const QList<QByteArray> cameras = m_emu->ipcCameras(*m_dev);
         // Each item: its size, a reserved word, then the channel's 56-byte status record
-        // (connection state at 28, stream and control abilities at 44).
+        // (connection state at 28: an IP channel is connected while it holds a camera; stream
+        // and control abilities at 44).
         for (int i = 0; i < channels; ++i) {
             QByteArray item(kChannelItemHeader + kChannelStatusSize, '\0');
             auto *b = reinterpret_cast<uint8_t *>(item.data());
             putU32(b, f == Fault::BadMessages ? 0u : uint32_t(item.size()));
             uint8_t *record = b + kChannelItemHeader;
-            record[28] = i < m_dev->spec.analogChannels ? 0 : 2;
+            record[28] = i >= m_dev->spec.analogChannels && ipcChannelBound(cameras, i) ? 2 : 0;
             putU32(record + 44, kChannelAbilities);
             items += item;
         }
@@ -1247,6 +1272,20 @@ bool Connection::handle(Frame &f)
         rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
+        if (kind == ParamTemporary && type == kFoundCamerasType) {
+            QList<QByteArray> found;
+            {
+                std::lock_guard lock(m_dev->mutex);
+                if (m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Fail)
+                    return reply(f, StatusFailed);
+                found = m_dev->foundCameras;
+            }
+            ByteWriter w;
+            w.blob(QByteArray()).u32(uint32_t(found.size()));
+            for (const auto &camera : std::as_const(found))
+                w.blob(camera);
+            return reply(f, StatusOk, w.data());
+        }
         bool late;
         {
             std::lock_guard lock(m_dev->mutex);
@@ -1287,6 +1326,10 @@ bool Connection::handle(Frame &f)
                             chosen << item;
             v.items = chosen;
         }
+        if (type == kIpcChannelType) {
+            std::lock_guard lock(m_dev->mutex);
+            v.items = ipcChannelAnswer(v.items, m_dev->spec.profile.poeLocked);
+        }
         if (type == kParamUsers) {
             // Device passwords are never read back.
             for (auto &item : v.items)
@@ -1321,6 +1364,19 @@ bool Connection::handle(Frame &f)
                 || !QDate(2000 + (b[8] | b[9] << 8), b[10], b[11]).isValid()
                 || !QTime::isValid(b[12], b[13], b[14]))
                 return reply(f, StatusBadRequest);
+        }
+        if (type == kIpcChannelType) {
+            // Camera records go to the channels their selectors name, checked as a whole.
+            ++m_dev->paramWrites[type];
+            if (m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Fail)
+                return reply(f, StatusFailed);
+            QList<QByteArray> cameras = m_dev->params.contains(type) ? m_dev->params.value(type).items
+                                                                     : m_emu->defaultParam(*m_dev, type).items;
+            if (!applyIpcChannelWrite(records, m_dev->spec.channels, m_dev->spec.analogChannels, &cameras))
+                return reply(f, StatusBadRequest);
+            m_dev->params[type] = ParamValue{QByteArray(), cameras};
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
         }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
             // Table types: the whole write fits the type's shape or nothing changes.
@@ -1771,6 +1827,9 @@ bool Connection::startStream(const Frame &f)
     }
     const bool zero = streamCode == StreamZero;
     if ((zero && !spec.zeroChannel) || (!zero && (channel < 0 || channel >= spec.channels)))
+        return reply(f, StatusFailed);
+    // An IP channel without a camera has no picture.
+    if (!zero && channel >= spec.analogChannels && !ipcChannelBound(m_emu->ipcCameras(*m_dev), channel))
         return reply(f, StatusFailed);
     QString error;
     auto loop = mediaLoop(spec.name, zero ? 0 : channel, streamCode, &error);

@@ -124,6 +124,8 @@ public:
     void setParamFault(int device, int type, ParamFault fault);
     // What a device holds of a parameter type, as if its firmware had put it there (no check).
     void setParamRecords(int device, int type, const QByteArray &header, const QList<QByteArray> &items);
+    // The cameras a recorder finds on its network (336-byte records answering query 310).
+    void setFoundCameras(int device, const QList<QByteArray> &cameras);
     // The answer of a remote command (its number): a result code and a text. Commands without
     // one keep their usual answers. A delay holds the answer back (the session waits too).
     void setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs = 0);

@@ -1,5 +1,6 @@
 #include "paramtypes.h"
 
+#include "ipcameras.h"
 #include "protocol/netparams.h"
 
 #include <cstring>
@@ -236,6 +237,8 @@ const ParamTypeInfo kTypes[] = {
     {519, ParamShape::HeaderPerChannel, kRecordHeaderSize, kRecordItemSize, recordParams, recordParamsValid},
     {526, ParamShape::PerChannel, 0, kSubStreamSize, subStream, subStreamValid, nullptr, subStreamBudgetKept},
     {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
+    {kAnalogChannelType, ParamShape::PerLocalChannel, 0, kAnalogChannelSize, analogChannelRecord, analogChannelValid,
+     analogChannelKeeps},
     {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
     {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
 };
@@ -385,6 +388,13 @@ void applyChannelProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[247] |= 0x08;
     if (p.coax >= 2)
         info[416] |= 0x80;
+    info[233] = uint8_t(qBound(0, p.poePorts, 255));
+    const uint32_t mask = p.ipcProtocolMask.value_or(0x1Fu);
+    std::memcpy(info + 236, &mask, 4);
+    if (p.customProtocols)
+        info[244] |= 0x20;
+    if (p.searchCondition)
+        std::memcpy(info + 160, &*p.searchCondition, 4);
 }
 
 void applyProfileBytes(const DeviceProfile &p, uint8_t *info, int size)

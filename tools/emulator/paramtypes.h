@@ -92,6 +92,16 @@ struct DeviceProfile
     std::optional<uint8_t> firstBitrate;  // first offered sub-stream bitrate index (179)
     std::optional<uint8_t> lastBitrate;   // last offered sub-stream bitrate index (180)
     int coax = 0;                         // PTZ over coax: 1 one protocol (247 bit 3), 2 two (also 416 bit 7)
+    // IP cameras of a recorder: POE ports (byte 233) and whether their rows are locked (the POE
+    // flag of the first camera record is then 0), the protocol mask (u32 at 236), the 16 custom
+    // stream protocols (244 bit 5), the IP channels holding a camera at the first start (all
+    // when unset) and the search condition (u32 at 160).
+    int poePorts = 0;
+    bool poeLocked = false;
+    std::optional<uint32_t> ipcProtocolMask;
+    bool customProtocols = false;
+    std::optional<int> boundCameras;
+    std::optional<uint32_t> searchCondition;
     // Further record bytes (offset, value), set last over everything else.
     QList<QPair<int, uint8_t>> bytes;
     // The media-port page of kind-4 devices: its "sdcardpageshow" value and language list.

@@ -1,5 +1,7 @@
 #include "channelpages.h"
 
+#include "analogch.h"
+#include "ipcamera.h"
 #include "livepage.h"
 #include "pizpage.h"
 
@@ -13,4 +15,6 @@ void registerChannelPages()
         return c.form == PageForm::Classic ? new LivePage(c.shell) : nullptr;
     });
     registerPage(PIZPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PIZPage(c.shell); });
+    registerPage(IPCamera::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new IPCamera(c.shell); });
+    registerPage(AnalogCh::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new AnalogCh(c.shell); });
 }
