@@ -110,6 +110,12 @@
 #include "mainwindow/widget_titlebar.h"
 #include "remoteconfig/channel/livepage.h"
 #include "remoteconfig/channel/pizpage.h"
+#include "remoteconfig/channel/analogch.h"
+#include "remoteconfig/channel/ipcadd.h"
+#include "remoteconfig/channel/ipcaddquick.h"
+#include "remoteconfig/channel/ipcamera.h"
+#include "remoteconfig/channel/ipcedit.h"
+#include "ipcameras.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -722,6 +728,71 @@ private:
     RemoteDeviceBlock m_block;
     Page *m_page = nullptr;
 };
+
+// A recorder of 8 IP channels, 5 holding cameras, with custom stream protocols.
+orvadex::emu::DeviceSpec galleryIpRecorder()
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(1);
+    spec.channels = 8;
+    spec.profile.customProtocols = true;
+    return spec;
+}
+
+QWidget *ipCameraPage()
+{
+    auto *frame = new GalleryChannelPage<IPCamera>(galleryIpRecorder());
+    auto *page = frame->findChild<IPCamera *>();
+    QList<QByteArray> records = orvadex::emu::ipcChannelDefaults(8, 0, 5);
+    records[3][IpcChannelParam::kLinkState] = 0; // one camera not connected
+    page->showRecords(records);
+    frame->resize(900, 480);
+    return frame;
+}
+
+ZKDevInfoRecord galleryIpRecorderInfo()
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    emu.setSpec(0, galleryIpRecorder());
+    const ZKDeviceInfo info = emu.deviceInfo(0);
+    ZKDevInfoRecord record;
+    record.assign(info.bytes, int(sizeof info.bytes));
+    return record;
+}
+
+QWidget *ipCameraEditDialog()
+{
+    QByteArray record = orvadex::emu::ipcChannelDefaults(8, 0, 5).at(2);
+    auto *edit = new IPCEdit(record, galleryIpRecorderInfo(), orvadex::emu::streamProtocolDefaults());
+    return inFrame(edit, uiText(202));
+}
+
+QWidget *ipCameraAddDialog()
+{
+    auto *add = new IPCAdd(nullptr, galleryIpRecorderInfo(), orvadex::emu::streamProtocolDefaults());
+    add->addressEdit()->setText(QStringLiteral("192.168.1.60"));
+    add->portEdit()->setText(QStringLiteral("80"));
+    add->userEdit()->setText(QStringLiteral("admin"));
+    return inFrame(add, uiText(202));
+}
+
+QWidget *ipCameraQuickAddDialog()
+{
+    auto *quick = new IPCAddQuick(nullptr, nullptr);
+    quick->showHits(orvadex::emu::defaultFoundCameras() + QList<QByteArray>{orvadex::emu::foundCamera(3)});
+    quick->table()->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 7), true);
+    emit quick->table()->cellClicked(1, 1);
+    return inFrame(quick, uiText(180));
+}
+
+orvadex::emu::DeviceSpec galleryHybridRecorder()
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+    spec.channels = 16;
+    spec.analogChannels = 8;
+    return spec;
+}
 
 orvadex::emu::DeviceSpec galleryRecorder()
 {
@@ -1361,6 +1432,11 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},
         {QStringLiteral("remote_live_display_page"), [] { return new GalleryChannelPage<LivePage>(galleryRecorder()); }},
         {QStringLiteral("remote_ptz_serial_page"), [] { return new GalleryChannelPage<PIZPage>(galleryRecorder()); }},
+        {QStringLiteral("remote_ip_camera_page"), ipCameraPage},
+        {QStringLiteral("remote_ip_camera_edit_dialog"), ipCameraEditDialog},
+        {QStringLiteral("remote_ip_camera_add_dialog"), ipCameraAddDialog},
+        {QStringLiteral("remote_ip_camera_quick_add_dialog"), ipCameraQuickAddDialog},
+        {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
         {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
