@@ -40,6 +40,7 @@
 #include "platform/showinfolder.h"
 #include "remoteconfig/channel/channelpages.h"
 #include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/system/systempages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/stream/capturepages.h"
 #include "remoteconfig/stream/streampages.h"
@@ -220,6 +221,7 @@ int run(CSingleApp &app)
     registerChannelPages();
     registerStreamPages();
     registerNetworkPages();
+    registerSystemPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {

@@ -80,6 +80,9 @@
 #include "remoteconfig/network/networkpage.h"
 #include "remoteconfig/network/portconfigurationpage.h"
 #include "remoteconfig/network/rtsppage.h"
+#include "remoteconfig/system/generalpage.h"
+#include "remoteconfig/system/infopage.h"
+#include "remoteconfig/system/systemid.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -817,6 +820,58 @@ template <class Page> QWidget *networkConfigPage()
     return page;
 }
 
+// The date and time page with a stopped clock, DST by date on and a user-defined NTP server.
+QWidget *generalConfigPage()
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000300010000ull);
+    block->info.setWord(ZKDevInfoRecord::kFeatureWord416, 1u << 23);
+    auto *page = new GeneralPage(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->clockTimer()->stop();
+    page->setDeviceInfo(block);
+    page->initPage();
+    page->dateEdit()->setDate(QDate(2026, 12, 13));
+    page->timeEdit()->setTime(QTime(18, 46, 24));
+    page->timeFormatBox()->setCurrentIndex(1);
+    page->info133Field()->setText(uiText(1577));
+    page->info134Field()->setText(uiText(1484));
+    page->dstGroup()->setChecked(true);
+    page->dstModeBox()->setCurrentIndex(1);
+    page->periodDateEdit(0)->setDate(QDate(2026, 10, 4));
+    page->periodTimeEdit(0)->setTime(QTime(2, 0));
+    page->periodDateEdit(1)->setDate(QDate(2027, 4, 4));
+    page->periodTimeEdit(1)->setTime(QTime(3, 0));
+    page->ntpGroup()->setChecked(true);
+    page->serverBox()->setCurrentIndex(3);
+    page->serverNameEdit()->setText(QStringLiteral("ntp.example.org"));
+    page->timeZoneBox()->setCurrentIndex(30);
+    page->resize(640, 620);
+    return page;
+}
+
+// The device information page with the values a recorder reports.
+QWidget *infoConfigPage()
+{
+    auto *page = static_cast<InFoPage *>(networkConfigPage<InFoPage>());
+    const QStringList values{QStringLiteral("000042"), QStringLiteral("Recorder"), QStringLiteral("NVR-16"),
+                             QStringLiteral("HW-3.2"), QStringLiteral("V1.0.3"), QStringLiteral("00:11:22:33:44:55"),
+                             QStringLiteral("192.168.1.10"), QStringLiteral("V2.4.1"), QStringLiteral("Encoder 1.7"),
+                             QStringLiteral("2026-01-01"), uiText(1484), QStringLiteral("34567"), QStringLiteral("80"),
+                             QStringLiteral("7"), QStringLiteral("NVR-0042-A7")};
+    for (int row = 1; row <= InFoPage::kRows; ++row)
+        page->field(row)->setText(values.at(row - 1));
+    page->resize(560, 640);
+    return page;
+}
+
+QWidget *systemIdConfigPage()
+{
+    auto *page = static_cast<SystemID *>(networkConfigPage<SystemID>());
+    page->idEdit()->setText(QStringLiteral("517"));
+    return page;
+}
+
 QWidget *deviceManagementPage()
 {
     auto *page = new Widget_DeviceManagement;
@@ -1442,6 +1497,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
         {QStringLiteral("remote_rtsp_page"), [] { return networkConfigPage<RTSPPage>(); }},
         {QStringLiteral("remote_port_page"), [] { return networkConfigPage<PortConfigurationPage>(); }},
+        {QStringLiteral("remote_general_page"), generalConfigPage},
+        {QStringLiteral("remote_info_page"), infoConfigPage},
+        {QStringLiteral("remote_system_id_page"), systemIdConfigPage},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

@@ -11,6 +11,7 @@
 #include "protocol/login.h"
 #include "protocol/netparams.h"
 #include "protocol/netsettings.h"
+#include "protocol/systemparams.h"
 #include "protocol/socketio.h"
 #include "protocol/tlslink.h"
 #include "protocol/wire.h"
@@ -110,10 +111,13 @@ QByteArray defaultColour(uint32_t selector)
 }
 
 // The device time: the date-time block at bytes 4 to 47 holds the year - 2000 (16-bit) at
-// bytes 8-9, then month, day, hour, minute and second; the other bytes carry settings the
-// console must hand back unchanged, so they get a recognisable pattern.
+// bytes 8-9, then month, day, hour, minute and second. Settings hold values a device keeps
+// (24-hour time, DST by week from the last Sunday of March to the last Sunday of October, a
+// by-date period of the same year, time zone 14, an NTP name); bytes no setting names carry a
+// recognisable pattern the console must hand back unchanged.
 QByteArray timeRecord(int size, const QDateTime &now)
 {
+    namespace t = orvadex::rec::devtime;
     QByteArray r = sizedRecord(size);
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     for (int i = 4; i < size; ++i)
@@ -126,7 +130,54 @@ QByteArray timeRecord(int size, const QDateTime &now)
     b[12] = uint8_t(now.time().hour());
     b[13] = uint8_t(now.time().minute());
     b[14] = uint8_t(now.time().second());
+    const uint8_t settings[] = {0, 1, 0, 0, 0, 2, 4, 0, 9, 4, 0}; // bytes 16 to 26
+    std::memcpy(b + t::TimeFormat, settings, sizeof settings);
+    const uint8_t period[] = {uint8_t(year), 3, 29, 0xB3, 2, 0, 0, 0xB7, uint8_t(year), 10, 25, 0xBB, 3, 0, 0, 0xBF};
+    std::memcpy(b + t::DstStartYear, period, sizeof period);
+    b[t::NtpServer] = 0;
+    b[t::NtpEnable] = 0;
+    b[t::TimeZone] = 14;
+    if (size == t::kSize) {
+        b[t::Info133] = 3;
+        b[t::Info134] = 1;
+        b[t::Choice135] = 1;
+        b[t::AltDateFormat] = 1;
+        b[t::AltTimeFormat] = 0;
+        b[t::Choice154] = 0;
+        b[t::Choice1823] = 0;
+        b[t::ChangedByOperator] = 0;
+        orvadex::rec::setTextAt(b, t::NtpName, t::NtpNameWidth, "time.example.net");
+    } else {
+        b[t::OldInfo133] = 3;
+        b[t::OldInfo134] = 1;
+        b[t::OldChoice135] = 1;
+        b[t::OldChoice154] = 0;
+    }
     return r;
+}
+
+// The clock fields of a time record.
+void stampClock(QByteArray *record, const QDateTime &when)
+{
+    auto *b = reinterpret_cast<uint8_t *>(record->data());
+    if (record->size() < 15 || !when.isValid())
+        return;
+    const int year = when.date().year() - 2000;
+    b[8] = uint8_t(year & 0xFF);
+    b[9] = uint8_t(year >> 8);
+    b[10] = uint8_t(when.date().month());
+    b[11] = uint8_t(when.date().day());
+    b[12] = uint8_t(when.time().hour());
+    b[13] = uint8_t(when.time().minute());
+    b[14] = uint8_t(when.time().second());
+}
+
+QDateTime clockOfRecord(const QByteArray &record)
+{
+    if (record.size() < 15)
+        return {};
+    const auto s = orvadex::rec::devtime::clockOf(reinterpret_cast<const uint8_t *>(record.constData()));
+    return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
 }
 
 } // namespace
@@ -162,7 +213,21 @@ struct Device
     DeviceWebState web; // HTTP actions and the FTP firmware upgrade
     CommandScript commands; // scripted remote-command answers
     QList<QByteArray> foundCameras = defaultFoundCameras(); // answers of the camera search (310)
+    // The device clock: the time last written and when; invalid runs with the host's clock.
+    QDateTime clockBase;
+    std::chrono::steady_clock::time_point clockSetAt{};
 };
+
+namespace {
+// The device's clock now: the time last written, run on since; the host's clock before.
+QDateTime deviceNow(const Device &dev)
+{
+    if (!dev.clockBase.isValid())
+        return QDateTime::currentDateTime();
+    const auto elapsed = std::chrono::steady_clock::now() - dev.clockSetAt;
+    return dev.clockBase.addSecs(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
+} // namespace
 
 struct Emulator::Private
 {
@@ -606,6 +671,13 @@ int Emulator::paramWrites(int device, int type) const
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     return dev.paramWrites.value(type);
+}
+
+QDateTime Emulator::deviceClock(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return deviceNow(dev);
 }
 
 QByteArray Emulator::paramRecord(int device, int type) const
@@ -1300,6 +1372,8 @@ bool Connection::handle(Frame &f)
                 v = m_dev->params.value(type);
             else
                 v = m_emu->defaultParam(*m_dev, type);
+            if (type == kParamTime && kind == ParamCurrent)
+                stampClock(&v.header, deviceNow(*m_dev));
         }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
             ParamFault pf;
@@ -1360,10 +1434,10 @@ bool Connection::handle(Frame &f)
             const QByteArray &r = records.first();
             const int size = m_dev->spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize;
             const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
-            if (hasCond || records.size() != 1 || r.size() != size || getU32(b) != uint32_t(size)
-                || !QDate(2000 + (b[8] | b[9] << 8), b[10], b[11]).isValid()
-                || !QTime::isValid(b[12], b[13], b[14]))
+            if (hasCond || records.size() != 1 || !orvadex::rec::devtime::acceptableTimeRecord(b, int(r.size()), size))
                 return reply(f, StatusBadRequest);
+            m_dev->clockBase = clockOfRecord(r);
+            m_dev->clockSetAt = std::chrono::steady_clock::now();
         }
         if (type == kIpcChannelType) {
             // Camera records go to the channels their selectors name, checked as a whole.

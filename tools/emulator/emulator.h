@@ -7,6 +7,7 @@
 #include "protocol/records.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <cstdint>
@@ -160,6 +161,8 @@ public:
     // The parameter record a device answers now (its first record): what was written, or its
     // default.
     QByteArray paramRecord(int device, int type) const;
+    // The device clock (parameter 524): runs on from the time last written, else the host's.
+    QDateTime deviceClock(int device) const;
     // Every record of a type as the device holds it now, and how many writes of a table type
     // reached the device since it started.
     ParamRecords paramRecords(int device, int type) const;

@@ -2,6 +2,7 @@
 
 #include "ipcameras.h"
 #include "protocol/netparams.h"
+#include "protocol/systemparams.h"
 
 #include <cstring>
 
@@ -226,6 +227,52 @@ bool rtspAcceptable(const QByteArray &r)
     return rec::acceptableRtspRecord(reinterpret_cast<const uint8_t *>(r.constData()), int(r.size()));
 }
 
+// System ID 0, reserved bytes the device owns.
+QByteArray systemIdRecord(int)
+{
+    QByteArray r = sized(rec::systemid::kSize);
+    for (int i = 0; i < rec::systemid::ReservedWidth; ++i)
+        r[rec::systemid::Reserved + i] = char(0x30 + i);
+    return r;
+}
+
+bool systemIdAcceptable(const QByteArray &r)
+{
+    return rec::u32At(reinterpret_cast<const uint8_t *>(r.constData()), rec::systemid::Id) <= rec::systemid::kMaxId;
+}
+
+bool systemIdKeepsReserved(const QByteArray &written, const QByteArray &stored)
+{
+    return written.mid(rec::systemid::Reserved) == stored.mid(rec::systemid::Reserved);
+}
+
+// Device information: a value in every row the console shows.
+QByteArray deviceInfoRecord(int)
+{
+    namespace di = rec::deviceinfo;
+    QByteArray r = sized(di::kSize);
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    rec::setTextAt(b, di::Text4, di::TextWidth, "Emulated recorder");
+    rec::setU32At(b, di::Number, 42);
+    b[di::Flag44] = 1;
+    rec::setTextAt(b, di::Text45, di::TextWidth, "EMU-8CH");
+    rec::setTextAt(b, di::Text81, di::TextWidth, "V2.4.1 build 260101");
+    rec::setTextAt(b, di::Text117, di::TextWidth, "V1.0.3");
+    rec::setTextAt(b, di::Text153, di::TextWidth, "HW-3.2");
+    rec::setTextAt(b, di::Text189, di::TextWidth, "00:11:22:33:44:55");
+    rec::setTextAt(b, di::Address, di::AddressWidth, "127.0.0.1");
+    rec::setU32At(b, di::Word244, 7);
+    rec::setU32At(b, di::Port248, 34567);
+    rec::setU32At(b, di::Port252, 80);
+    rec::setTextAt(b, di::Text256, di::TextWidth, "Encoder 1.7");
+    rec::setTextAt(b, di::Text292, di::Text292Width, "2026-01-01 build");
+    rec::setTextAt(b, di::Serial, di::SerialWidth, "EMU-0042-A7");
+    return r;
+}
+
+// The device's own information is never written.
+bool deviceInfoWritable(const QByteArray &) { return false; }
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
@@ -241,6 +288,9 @@ const ParamTypeInfo kTypes[] = {
      analogChannelKeeps},
     {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
     {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
+    {rec::systemid::kType, ParamShape::DeviceWide, rec::systemid::kSize, 0, systemIdRecord, systemIdAcceptable,
+     systemIdKeepsReserved},
+    {rec::deviceinfo::kType, ParamShape::DeviceWide, rec::deviceinfo::kSize, 0, deviceInfoRecord, deviceInfoWritable},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -316,6 +366,8 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
     };
     if (info.shape == ParamShape::DeviceWide) {
         if (records.size() != 1 || !checked(records.first(), info.headerSize))
+            return false;
+        if (info.keeps && !info.keeps(records.first(), stored->header))
             return false;
         stored->header = records.first();
         return true;

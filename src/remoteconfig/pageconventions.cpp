@@ -1,0 +1,33 @@
+#include "pageconventions.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+
+namespace RemoteConfig {
+
+void markModified(QWidget *page)
+{
+    QWidget *w = page;
+    for (int i = 0; i < kReportWalkDepth && w; ++i, w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String(kShellObjectName))
+            return;
+        if (w->objectName() == QLatin1String(kPageObjectName)) {
+            QCoreApplication::postEvent(w, new QEvent(PAGE_MODIFIED_EVENT));
+            return;
+        }
+    }
+}
+
+void setListIndex(QComboBox *box, int value)
+{
+    if (!box)
+        return;
+    box->setCurrentIndex(value >= 0 && value < box->count() ? value : -1);
+}
+
+uint8_t listByte(const QComboBox *box, uint8_t asRead)
+{
+    return box && box->currentIndex() >= 0 ? uint8_t(box->currentIndex()) : asRead;
+}
+
+} // namespace RemoteConfig

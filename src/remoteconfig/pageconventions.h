@@ -1,0 +1,40 @@
+#pragma once
+// What every page of the alarm, event, device and maintenance groups does the same way: filling
+// the form without reporting edits, marking itself modified after a defaults load, and sending
+// a list's byte back as read when the device's value has no entry in the list.
+#include "changetracking.h"
+
+class QComboBox;
+class QWidget;
+
+namespace RemoteConfig {
+
+// Posts PAGE_MODIFIED_EVENT to the page, so that it counts as edited once the current
+// operation has returned: the walk starts at the page itself and goes up at most ten widgets,
+// stopping at the dialog.
+void markModified(QWidget *page);
+
+// The list's entry for a device value: the value itself when the list has such an entry,
+// otherwise no entry (-1), never the first one.
+void setListIndex(QComboBox *box, int value);
+// The byte to write for a list: its current entry, or the device's value as read when the list
+// shows no entry.
+uint8_t listByte(const QComboBox *box, uint8_t asRead);
+
+// Filling a form from the device: edits are not reported while it lasts. done() arms the page
+// when the form is complete; an abandoned fill leaves the armed flag as it found it.
+class FormFill
+{
+public:
+    FormFill() : m_before(editArmed) { editArmed = false; }
+    ~FormFill() { editArmed = m_done ? true : m_before; }
+    FormFill(const FormFill &) = delete;
+    FormFill &operator=(const FormFill &) = delete;
+    void done() { m_done = true; }
+
+private:
+    bool m_before;
+    bool m_done = false;
+};
+
+} // namespace RemoteConfig
