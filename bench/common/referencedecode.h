@@ -60,8 +60,12 @@ inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, i
                 avcodec_send_packet(ctx, pkt);
                 while (avcodec_receive_frame(ctx, frame) == 0) {
                     if (convert) {
+                        // Flags as the player asks them (full chroma at an odd width), so the
+                        // context is built once.
                         sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), outW,
-                                                   outH, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                                   outH, AV_PIX_FMT_BGRA,
+                                                   SWS_FAST_BILINEAR | ((outW & 1) ? SWS_FULL_CHR_H_INT : 0), nullptr,
+                                                   nullptr, nullptr);
                         uint8_t *dst[4] = {rgb.data()};
                         int stride[4] = {outW * 4};
                         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);

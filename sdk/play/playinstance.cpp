@@ -338,6 +338,7 @@ int PlayInstance::inputNetFrame(const void *data, int length)
     int message = 0;
     int result = ZKPLAY_OK;
     size_t queued = 0;
+    bool wakeWorker = false;
     {
         std::lock_guard input(m_inputMutex);
         std::lock_guard lock(m_mutex);
@@ -373,6 +374,7 @@ int PlayInstance::inputNetFrame(const void *data, int length)
             }
             dataArrived();
             queued = m_queue.size();
+            wakeWorker = m_waitingForWork;
         }
     }
     if (message)
@@ -382,7 +384,10 @@ int PlayInstance::inputNetFrame(const void *data, int length)
     uint32_t peak = m_peakQueued.load();
     while (queued > peak && !m_peakQueued.compare_exchange_weak(peak, uint32_t(queued))) {
     }
-    m_wake.notify_all();
+    // A worker waiting for a picture's time takes the new frame when it comes back for more:
+    // waking it for each frame would only put it back to sleep.
+    if (wakeWorker)
+        m_wake.notify_all();
     return ZKPLAY_OK;
 }
 
@@ -586,7 +591,9 @@ void PlayInstance::run()
                 lock.lock();
                 continue;
             }
+            m_waitingForWork = true;
             m_wake.wait_for(lock, kIdleWait);
+            m_waitingForWork = false;
             continue;
         }
         const bool moreQueued = !m_queue.empty();

@@ -168,6 +168,7 @@ private:
     int64_t m_needDataFromUs = 0;            // the newest picture time when it went out
     int64_t m_newestInputUs = 0;             // 0: nothing taken since the last clear
     bool m_stopping = false;
+    bool m_waitingForWork = false;           // the worker sleeps until work comes
     bool m_playing = false;
     bool m_streamFailed = false;
     int m_stepPending = 0;

@@ -154,8 +154,12 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
         outWidth = p->width;
         outHeight = p->height;
     }
-    *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, outWidth, outHeight, AV_PIX_FMT_BGRA,
-                                SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    // swscale turns on full horizontal chroma for RGB of an odd width and keeps that in the
+    // context's flags: asked without it, the cached context would never match and be built
+    // again for every picture.
+    const int flags = SWS_FAST_BILINEAR | ((outWidth & 1) ? SWS_FULL_CHR_H_INT : 0);
+    *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, outWidth, outHeight, AV_PIX_FMT_BGRA, flags, nullptr,
+                                nullptr, nullptr);
     if (!*ctx)
         return false;
     const uint8_t *src[4] = {};

@@ -1,0 +1,112 @@
+// The player's picture conversion: each stream keeps one conversion context, built once for its
+// sizes and reused for every picture after that, whatever the size it is shown at.
+#include "play/videodecoder.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+using orvadex::play::ViewArea;
+
+namespace {
+
+// swscale reports every context it builds; a context kept from one picture to the next says
+// nothing.
+std::atomic<int> g_scalerMessages{0};
+
+void countScalerMessages(void *object, int, const char *, va_list)
+{
+    const AVClass *cls = object ? *static_cast<AVClass **>(object) : nullptr;
+    if (cls && cls->class_name && std::strcmp(cls->class_name, "SWScaler") == 0)
+        ++g_scalerMessages;
+}
+
+AVFrame *greyPicture(int width, int height)
+{
+    AVFrame *f = av_frame_alloc();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = width;
+    f->height = height;
+    if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        for (int y = 0; y < rows; ++y)
+            std::memset(f->data[plane] + y * f->linesize[plane], 128, size_t(f->linesize[plane]));
+    }
+    return f;
+}
+
+} // namespace
+
+class TestVideoConvert : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        av_log_set_level(AV_LOG_DEBUG);
+        av_log_set_callback(countScalerMessages);
+    }
+
+    void cleanupTestCase() { av_log_set_callback(av_log_default_callback); }
+
+    void contextIsBuiltOncePerSize_data()
+    {
+        QTest::addColumn<int>("outWidth");
+        QTest::addColumn<int>("outHeight");
+        QTest::addColumn<int>("cropLeft");
+        QTest::newRow("picture size") << 0 << 0 << 0;
+        QTest::newRow("even pane") << 318 << 238 << 0;
+        QTest::newRow("odd width") << 317 << 238 << 0;
+        QTest::newRow("odd height") << 318 << 237 << 0;
+        QTest::newRow("odd both, larger") << 1275 << 955 << 0;
+        QTest::newRow("zoomed in, odd width") << 317 << 238 << 3;
+    }
+
+    void contextIsBuiltOncePerSize()
+    {
+        QFETCH(int, outWidth);
+        QFETCH(int, outHeight);
+        QFETCH(int, cropLeft);
+        AVFrame *picture = greyPicture(352, 288);
+        QVERIFY(picture);
+        const int w = outWidth > 0 ? outWidth : 352;
+        const int h = outHeight > 0 ? outHeight : 288;
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+        ViewArea area;
+        area.left = cropLeft;
+        SwsContext *cache = nullptr;
+        QVERIFY(orvadex::play::frameToRgb32(picture, reinterpret_cast<uint8_t *>(pixels.data()), w * 4, area, &cache,
+                                            outWidth, outHeight));
+        QVERIFY(cache);
+        g_scalerMessages = 0;
+        for (int i = 0; i < 5; ++i) {
+            std::fill(pixels.begin(), pixels.end(), 0u);
+            QVERIFY(orvadex::play::frameToRgb32(picture, reinterpret_cast<uint8_t *>(pixels.data()), w * 4, area,
+                                                &cache, outWidth, outHeight));
+        }
+        QCOMPARE(g_scalerMessages.load(), 0);
+        // Every pixel written, the last column too: mid grey.
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const int g = int((pixels[i] >> 8) & 0xFF);
+            if (g < 110 || g > 150)
+                QFAIL(qPrintable(QStringLiteral("pixel %1 of %2x%3 is %4").arg(i).arg(w).arg(h).arg(pixels[i], 8, 16)));
+        }
+        orvadex::play::freeConversion(&cache);
+        av_frame_free(&picture);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestVideoConvert)
+#include "tst_videoconvert.moc"
