@@ -157,7 +157,12 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
     // swscale turns on full horizontal chroma for RGB of an odd width and keeps that in the
     // context's flags: asked without it, the cached context would never match and be built
     // again for every picture.
-    const int flags = SWS_FAST_BILINEAR | ((outWidth & 1) ? SWS_FULL_CHR_H_INT : 0);
+    int flags = SWS_FAST_BILINEAR | ((outWidth & 1) ? SWS_FULL_CHR_H_INT : 0);
+    // The unscaled fast path writes whole groups of 8 pixels: at a width that is no multiple of 8
+    // it writes past the end of the last line, out of the picture's buffer. The exact path writes
+    // only the picture.
+    if (srcW == outWidth && srcH == outHeight && (outWidth & 7))
+        flags |= SWS_ACCURATE_RND;
     *ctx = sws_getCachedContext(*ctx, srcW, srcH, format, outWidth, outHeight, AV_PIX_FMT_BGRA, flags, nullptr,
                                 nullptr, nullptr);
     if (!*ctx)

@@ -106,6 +106,34 @@ private slots:
         orvadex::play::freeConversion(&cache);
         av_frame_free(&picture);
     }
+
+    // A picture converted at its own size, into a buffer of exactly its size: nothing is written
+    // past the buffer's end (a heap overrun the sanitizers cannot see in the scaler's assembly).
+    void writesNothingPastThePicture_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("700x288, kept before stretching") << 700 << 288;
+        QTest::newRow("1276x956, a full pane") << 1276 << 956;
+        QTest::newRow("704x576") << 704 << 576;
+        QTest::newRow("odd width") << 703 << 288;
+    }
+
+    void writesNothingPastThePicture()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        AVFrame *picture = greyPicture(width, height);
+        QVERIFY(picture);
+        const size_t size = size_t(width) * size_t(height) * 4;
+        std::vector<uint8_t> buffer(size + 64, 0xAB);
+        SwsContext *cache = nullptr;
+        QVERIFY(orvadex::play::frameToRgb32(picture, buffer.data(), width * 4, ViewArea{}, &cache, width, height));
+        for (size_t i = size; i < buffer.size(); ++i)
+            QVERIFY2(buffer[i] == 0xAB, qPrintable(QStringLiteral("byte %1 past the picture written").arg(i - size)));
+        orvadex::play::freeConversion(&cache);
+        av_frame_free(&picture);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestVideoConvert)
