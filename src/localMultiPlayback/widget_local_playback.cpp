@@ -389,25 +389,26 @@ void widget_local_playback::searchRecFilesByDay()
         finish();
         return;
     }
-    tree->loadAllWindowFiles(day);
-    m_pTimeCtrl->fitRulerToRecords();
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     int refused = 0;
     for (int j = 0; j < checked.size(); ++j) {
         ZKGroupChannel *channel = checked.at(j);
         if (right && right->canLocalPlayBack(channel)) {
+            // The files are kept by the pane's own window, which travels with the pane.
             Widget_local_Playback_Video *pane = m_videos.at(j);
+            const int w = pane->windowIndex();
+            tree->loadWindowFiles(channel, day, w);
             pane->setChannel(channel);
-            tree->setWindowFileList(j, j);
-            const QList<RecordFileItem *> *files = tree->windowFiles(j);
+            const QList<RecordFileItem *> *files = tree->windowFiles(w);
             if (files && !files->isEmpty()) {
                 pane->setHasFiles(true);
-                m_pTimeCtrl->bindBar(j);
+                m_pTimeCtrl->bindBar(j, w);
             }
         } else {
             ++refused;
         }
     }
+    m_pTimeCtrl->fitRulerToRecords();
     if (refused > 0)
         LiveNotice::text(uiText(refused == checked.size() ? kTextAllRefused : kTextSomeRefused));
     tree->clearCheckedChannels();
@@ -431,7 +432,7 @@ void widget_local_playback::searchResponse(ZKGroupChannel *channel, QWidget *wid
     if (pane->playHandle()) {
         pane->progressTimer()->stop();
         tree->uncheckChannelOfWindow(w, pane->channel());
-        m_pTimeCtrl->clearBarRecords(w);
+        m_pTimeCtrl->clearBarRecords(index);
         pane->stop();
     }
     pane->setHasFiles(false);
@@ -439,20 +440,13 @@ void widget_local_playback::searchResponse(ZKGroupChannel *channel, QWidget *wid
     if (!day.isValid())
         return;
     tree->addCheckedChannel(channel);
+    // Loaded into this pane's own list: the other panes keep theirs.
     tree->loadWindowFiles(channel, day, w);
     pane->setChannel(channel);
-    m_pTimeCtrl->bindBar(w);
+    m_pTimeCtrl->bindBar(index, w);
     const QList<RecordFileItem *> *files = tree->windowFiles(w);
     if (files && !files->isEmpty())
         pane->setHasFiles(true);
-    // Another window that showed the list this load reused no longer has its files.
-    const int list = tree->windowFileListIndex(w);
-    for (Widget_local_Playback_Video *other : std::as_const(m_videos))
-        if (other != pane && other->channel() != channel && other->windowIndex() != w
-            && tree->windowFileListIndex(other->windowIndex()) == list) {
-            m_pTimeCtrl->clearBarRecords(other->windowIndex());
-            other->setHasFiles(false);
-        }
     m_pTimeCtrl->fitRulerToRecords();
     if (m_CkbSynchronous->isChecked())
         play();
@@ -725,11 +719,9 @@ void widget_local_playback::switchVideoFrameRes(Widget_local_Playback_Video *sou
     const int c = indexOfPane(target);
     if (b < 0 || c < 0 || b == c)
         return;
-    ZKTreeModel *tree = ZKTreeModel::getInstance();
+    // Each pane keeps its window and so its file list; its bar moves with it.
     m_videos[c] = source;
-    tree->moveWindowFileList(source->channel(), c);
     m_videos[b] = target;
-    tree->moveWindowFileList(target->channel(), b);
     applyLayout(-1, 0, 1);
     m_pTimeCtrl->swapBars(b, c);
 }

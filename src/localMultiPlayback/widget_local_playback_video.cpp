@@ -331,8 +331,6 @@ void Widget_local_Playback_Video::setChannel(ZKGroupChannel *channel)
     m_pChannel = channel;
     if (const ZKDevice *d = channel->device())
         m_nSdkType = d->FactoryType;
-    ZKTreeModel *tree = ZKTreeModel::instance();
-    m_pFileEntry = tree ? tree->channelFileList(channel) : nullptr;
 }
 
 void Widget_local_Playback_Video::releaseIdleChannel()
@@ -340,7 +338,6 @@ void Widget_local_Playback_Video::releaseIdleChannel()
     if (!m_pChannel || m_pPlayObject)
         return;
     m_pChannel = nullptr;
-    m_pFileEntry = nullptr;
     m_nSdkType = -1;
     if (m_ppCurVideo && *m_ppCurVideo == this) {
         setStyleSheet(kNormalBorder);
@@ -437,10 +434,13 @@ void Widget_local_Playback_Video::play()
 
 void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
 {
-    if (!m_pChannel || !m_pFileEntry || !m_pFileEntry->files)
+    // The files listed for this pane's window, never another pane's.
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    const ChannelFileList *entry = tree ? tree->windowFileList(m_nWndIndex) : nullptr;
+    if (!m_pChannel || !entry || !entry->files)
         return;
     // The list may have been loaded again for another channel since this pane took it.
-    if (m_pFileEntry->channelId != int(qint32(quint32(quint64(m_pChannel->ID)))))
+    if (entry->channelId != int(qint32(quint32(quint64(m_pChannel->ID)))))
         return;
     if (m_pPlayObject) {
         m_nPlayMode = ModeNormal;
@@ -449,7 +449,7 @@ void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
         return;
     }
     int count = 0;
-    char *array = ZKTreeModel::playFileArray(m_pFileEntry, &count);
+    char *array = ZKTreeModel::playFileArray(entry, &count);
     if (!array)
         return;
     if (count <= 0) {
