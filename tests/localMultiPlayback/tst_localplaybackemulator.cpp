@@ -1,9 +1,10 @@
 // The local playback page end to end: four channels of an emulated recorder record through the
 // console's engine; the page finds their day, puts them into four panes and plays them in step
-// under one master clock (none ahead of it, all at one instant after a seek), then one
-// pane alone captures a picture and records a clip that libavformat opens; a day search while a
-// pane plays keeps its files, and a channel closed everywhere stops its pane. The page's picture
-// while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
+// under one master clock (none ahead of it, all at one instant after a seek, the pictures they
+// show within one frame interval of each other), then one pane alone captures a picture and
+// records a clip that libavformat opens; a day search while a pane plays keeps its files, and a
+// channel closed everywhere stops its pane. The page's picture while it plays is saved for a
+// look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
 #include "localplaybacktestsupport.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
@@ -33,6 +34,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <limits>
 
@@ -193,6 +195,36 @@ private slots:
         page.changePlayPos(target.time(), 0);
         for (int i = 0; i < kChannels; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, 10000);
+
+        // The pictures the four panes show stay within one frame interval of each other. Each
+        // pane's time is read twice; when none changed in between, the first reading is of one
+        // instant for all four.
+        for (int i = 0; i < kChannels; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, 20000);
+        constexpr int kSamples = 25;
+        QList<qint64> spreads;
+        QElapsedTimer sampling;
+        sampling.start();
+        while (spreads.size() < kSamples && sampling.elapsed() < 60000) {
+            std::array<qint64, kChannels> first{};
+            std::array<qint64, kChannels> again{};
+            for (int i = 0; i < kChannels; ++i)
+                first[size_t(i)] = playedUs(page.videos().at(i));
+            for (int i = 0; i < kChannels; ++i)
+                again[size_t(i)] = playedUs(page.videos().at(i));
+            if (first != again)
+                continue; // a pane moved on while they were read: no single instant
+            const auto [low, high] = std::minmax_element(first.begin(), first.end());
+            QVERIFY(*low > 0);
+            spreads << *high - *low;
+            QTest::qWait(120);
+        }
+        QCOMPARE(spreads.size(), kSamples);
+        QStringList shown;
+        for (qint64 spread : std::as_const(spreads))
+            shown << QString::number(spread);
+        const qint64 widest = *std::max_element(spreads.begin(), spreads.end());
+        QVERIFY2(widest <= kFrameIntervalUs, qPrintable(QStringLiteral("spreads in us: ") + shown.join(QLatin1Char(' '))));
 
         // Page-wide speed: pause, then faster from pause is x2.
         page.pause();
