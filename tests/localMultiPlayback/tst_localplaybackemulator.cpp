@@ -8,6 +8,7 @@
 #include "localplaybacktestsupport.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
+#include "../localrecord/recordfiledurations.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
@@ -29,10 +30,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -43,19 +40,6 @@ using orvadex::emu::Emulator;
 namespace {
 constexpr int kChannels = 4;
 constexpr qint64 kFrameIntervalUs = 1000000 / 25;
-
-// Duration in microseconds as libavformat reads the file, or -1.
-qint64 avDuration(const QString &path)
-{
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 duration = -1;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
-        duration = ctx->duration;
-    avformat_close_input(&ctx);
-    return duration;
-}
 
 qint64 playedUs(const Widget_local_Playback_Video *pane)
 {
@@ -280,7 +264,7 @@ private slots:
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
-        QTRY_VERIFY_WITH_TIMEOUT(avDuration(pane->recordFile()) > 500000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, 10000);
 
         // A day search while the pane plays changes nothing and says why.
         notices.texts.clear();
