@@ -182,6 +182,12 @@ bool PlayClock::paused() const
     return m_paused;
 }
 
+double PlayClock::speed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_speed;
+}
+
 // --- PlayInstance: life ---------------------------------------------------------------------
 
 PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
@@ -841,10 +847,11 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             m_curTimeUs = ts;
             return;
         }
-        if (lateUs >= 0 && master) {
+        if (lateUs >= 0 && master && c.speed() <= 1.0) {
             // In a group every shown picture stays within one interval of the others: a member
             // ahead waits for the slowest, and the shared clock is taken back to a member that
-            // comes late, so the others wait by the clock instead of running away.
+            // comes late, so the others wait by the clock instead of running away. Faster than
+            // real time each member shows what it reaches, as the clock runs.
             markAlive();
             if (waitsForSlowerMember(master, ts, interval)) {
                 waitUntil(now + kStepPoll);

@@ -43,6 +43,7 @@ public:
     void setSpeed(double speed);
     void setPaused(bool paused);
     bool paused() const;
+    double speed() const;
 
 private:
     void reanchor(SteadyClock::time_point wall);
