@@ -16,6 +16,7 @@
 #include "liveview/widget_video_controlbar.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/zktreemodel.h"
+#include "playback/playbackzoom.h"
 #include "playback/widget_video.h"
 
 #include <QAction>
@@ -761,13 +762,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(void *painter, int width, int
         rubber = self->m_drawRubber.normalized();
         surface = self->m_drawSurface;
     }
-    if (surface.width() <= 0 || surface.height() <= 0)
-        return;
-    const QRect box(QPoint(rubber.left() * width / surface.width(), rubber.top() * height / surface.height()),
-                    QPoint(rubber.right() * width / surface.width(), rubber.bottom() * height / surface.height()));
-    p->setPen(QPen(QColor(255, 0, 0), 1, Qt::SolidLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(box);
+    PlaybackZoom::drawBand(p, width, height, rubber, surface);
 }
 
 void Widget_local_Playback_Video::zoom()
@@ -844,12 +839,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
             const int h = qMax(1, m_pVideo->height());
             const QRect r = m_rcRubber.normalized();
             if (m_rcZoom.isValid() && m_bMoved) {
-                const float sx = float(m_rcZoom.width()) / float(w);
-                const float sy = float(m_rcZoom.height()) / float(h);
-                const QRect area(m_rcZoom.left() + int(float(r.left()) * sx), m_rcZoom.top() + int(float(r.top()) * sy),
-                                 int(float(r.width()) * sx), int(float(r.height()) * sy));
-                if (area.width() >= kMinZoomArea && area.height() >= kMinZoomArea)
-                    m_rcZoom = area;
+                m_rcZoom = PlaybackZoom::narrowed(m_rcZoom, r, QSize(w, h), kMinZoomArea);
             } else {
                 m_rcZoom = m_rcRubber;
             }
