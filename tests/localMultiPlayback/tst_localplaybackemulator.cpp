@@ -171,10 +171,16 @@ private slots:
         // The record bars follow the master's time.
         QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), 5000);
 
-        // A seek puts every pane at the same instant of the day.
-        const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(0);
-        QVERIFY(files && !files->isEmpty());
-        const QDateTime target = files->first()->start.addSecs(2);
+        // A seek puts every pane at the same instant of the day, one that all four recorded (a
+        // loaded machine may start the channels' recordings seconds apart).
+        QDateTime latestStart;
+        for (int i = 0; i < kChannels; ++i) {
+            const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
+            QVERIFY(files && !files->isEmpty());
+            if (!latestStart.isValid() || files->first()->start > latestStart)
+                latestStart = files->first()->start;
+        }
+        const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         page.changePlayPos(target.time(), 0);
         for (int i = 0; i < kChannels; ++i)
@@ -259,7 +265,9 @@ private slots:
         pane->record();
         QVERIFY(pane->isRecording());
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
-        QTest::qWait(2500);
+        // Recorded while the pane plays on for a while, however slowly a loaded machine plays.
+        const qint64 recordFrom = playedUs(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, 30000);
         notices.texts.clear();
         pane->record();
         QVERIFY(!pane->isRecording());
