@@ -39,6 +39,15 @@ constexpr int64_t kJumpUs = 3000000; // a time step this large is a reposition, 
 // asked again when the answer stays short or is lost.
 constexpr int64_t kAnswerUs = 900000;
 constexpr auto kReaskAfter = milliseconds(1000);
+// A member of a synchronised group that showed no sign of work for this long (no data, a
+// stalled device) is not waited for.
+constexpr int64_t kStepStallNs = 1000000000;
+constexpr auto kStepPoll = milliseconds(5);
+
+int64_t steadyNs()
+{
+    return duration_cast<nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+}
 
 std::string lowerSuffix(const std::string &path)
 {
@@ -133,6 +142,16 @@ void PlayClock::reset()
     m_anchored = false;
 }
 
+void PlayClock::holdBack(int64_t mediaUs)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_anchored || m_paused)
+        return;
+    reanchor(SteadyClock::now());
+    if (m_mediaUs > mediaUs)
+        m_mediaUs = mediaUs;
+}
+
 void PlayClock::reanchor(SteadyClock::time_point wall)
 {
     const auto elapsed = duration_cast<microseconds>(wall - m_wall).count();
@@ -161,6 +180,12 @@ bool PlayClock::paused() const
 {
     std::lock_guard lock(m_mutex);
     return m_paused;
+}
+
+double PlayClock::speed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_speed;
 }
 
 // --- PlayInstance: life ---------------------------------------------------------------------
@@ -267,6 +292,7 @@ int PlayInstance::stopPlay()
         std::lock_guard lock(m_mutex);
         m_playing = false;
     }
+    leaveStep();
     // Wait for a callback in progress, and let none start after this returns.
     {
         std::unique_lock cb(m_callbackMutex);
@@ -304,6 +330,41 @@ bool PlayInstance::effectivePlaying() const
         return m_master->m_playing || m_playing;
     }
     return m_playing;
+}
+
+void PlayInstance::leaveStep()
+{
+    m_stepShownUs = 0;
+    m_stepPendingUs = 0;
+}
+
+void PlayInstance::markAlive()
+{
+    m_stepAliveNs = steadyNs();
+}
+
+bool PlayInstance::waitsForSlowerMember(const std::shared_ptr<PlayInstance> &master, int64_t ts, int64_t interval) const
+{
+    std::vector<std::shared_ptr<PlayInstance>> others;
+    {
+        std::lock_guard lock(master->m_mutex);
+        for (const auto &w : master->m_members)
+            if (auto m = w.lock(); m && m.get() != this)
+                others.push_back(m);
+    }
+    const int64_t now = steadyNs();
+    for (const auto &other : others) {
+        const int64_t shown = other->m_stepShownUs;
+        if (shown == 0 || now - other->m_stepAliveNs > kStepStallNs)
+            continue; // not in step yet, at its end, or without data
+        if (shown >= ts - interval || shown < ts - kJumpUs)
+            continue; // close enough, or on another stretch of time (not repositioned with us)
+        const int64_t pending = other->m_stepPendingUs;
+        if (pending != 0 && pending >= ts)
+            continue; // its next picture is at least as new: nothing to wait for
+        return true;
+    }
+    return false;
 }
 
 uint64_t PlayInstance::curPlayedTime() const
@@ -473,6 +534,7 @@ int PlayInstance::setPlayMode(int mode, int value)
             m_needDataReported = false;
             m_newestInputUs = 0;
             ++m_seekCount;
+            leaveStep();
         } else {
             m_mode = mode;
             // A speed the device applies itself (value 1000 or 2000) arrives at normal pace.
@@ -508,6 +570,7 @@ int PlayInstance::clearFrameBuffer()
         m_needDataReported = false;
         m_newestInputUs = 0;
         ++m_seekCount;
+        leaveStep();
     }
     clock().reset();
     m_wake.notify_all();
@@ -580,6 +643,7 @@ void PlayInstance::run()
             if (m_kind == ZKPLAY_KIND_PLAYBACK && playing && m_queue.empty()) {
                 if (m_endOfStream && !m_endReported) {
                     m_endReported = true;
+                    leaveStep(); // nothing more to show: the group does not wait for it
                     message = ZKPLAY_MSG_END;
                 } else if (!m_endOfStream && askForData()) {
                     message = ZKPLAY_MSG_NEED_DATA;
@@ -613,6 +677,7 @@ void PlayInstance::run()
             if (!m_source->next(frame)) {
                 const std::string error = m_source->error();
                 m_endReported = true;
+                leaveStep(); // nothing more to show: the group does not wait for it
                 if (!error.empty())
                     m_lastError = error;
                 lock.unlock();
@@ -670,8 +735,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     int cushion;
     int64_t skipUntil;
     uint64_t seekAtStart;
+    std::shared_ptr<PlayInstance> master;
     {
         std::lock_guard lock(m_mutex);
+        master = m_master;
         seekAtStart = m_seekCount;
         playing = effectivePlaying();
         flush = m_flushDecoder;
@@ -747,6 +814,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     }
     PlayClock &c = *clockOfGroup;
     const int64_t interval = frame.header.sampleRate >= 1000 ? 1000000000LL / frame.header.sampleRate : 40000;
+    if (master) {
+        markAlive();
+        m_stepPendingUs = ts;
+    }
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
@@ -783,8 +854,23 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             m_curTimeUs = ts;
             return;
         }
+        if (lateUs >= 0 && master && c.speed() <= 1.0) {
+            // In a group every shown picture stays within one interval of the others: a member
+            // ahead waits for the slowest, and the shared clock is taken back to a member that
+            // comes late, so the others wait by the clock instead of running away. Faster than
+            // real time each member shows what it reaches, as the clock runs.
+            markAlive();
+            if (waitsForSlowerMember(master, ts, interval)) {
+                waitUntil(now + kStepPoll);
+                continue;
+            }
+            if (lateUs > interval)
+                c.holdBack(ts);
+        }
         if (lateUs >= 0)
             break;
+        if (master)
+            markAlive();
         if (!waitUntil(due)) {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -796,6 +882,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         if (m_seekCount != seekAtStart)
             return;
         m_curTimeUs = ts;
+        if (master) {
+            m_stepShownUs = ts;
+            m_stepPendingUs = 0;
+        }
     }
     present(ts);
 }
@@ -1307,6 +1397,7 @@ int PlayInstance::setFilePosition(uint64_t position, bool fromStart)
     m_resync = true;
     m_endReported = false;
     ++m_seekCount;
+    leaveStep();
     m_curTimeUs = t;
     if (clock().paused())
         ++m_stepPending;

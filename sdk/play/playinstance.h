@@ -37,9 +37,13 @@ public:
     // Wall time at which a media time is due; anchors the clock at the first call.
     SteadyClock::time_point due(int64_t mediaUs, std::chrono::microseconds delay);
     void reset();
+    // Takes the media time back to mediaUs when it ran past it, so that a group waits for a
+    // member that fell behind instead of leaving it there.
+    void holdBack(int64_t mediaUs);
     void setSpeed(double speed);
     void setPaused(bool paused);
     bool paused() const;
+    double speed() const;
 
 private:
     void reanchor(SteadyClock::time_point wall);
@@ -146,6 +150,12 @@ private:
     // With m_callbackMutex held in lock: waits until no callback runs on another thread.
     void waitCallbacksIdle(std::unique_lock<std::recursive_mutex> &lock);
     void notifyMembers();
+    // Synchronised groups: where this member stands, published for the others.
+    void leaveStep();
+    void markAlive();
+    // True while another member of the group shows a picture older than ts by more than one
+    // interval and is not about to show one at ts or later: this one waits for it.
+    bool waitsForSlowerMember(const std::shared_ptr<PlayInstance> &master, int64_t ts, int64_t interval) const;
     bool askForData(); // m_mutex held
     void dataArrived(); // m_mutex held
     bool waitUntil(SteadyClock::time_point when);
@@ -226,6 +236,13 @@ private:
     int m_volume = 100;
     bool m_mute = false;
     std::atomic<uint64_t> m_audioSamples{0};
+
+    // A member of a synchronised group: the time of the picture it shows (0: none since the
+    // last reposition, or at its end), of the picture waiting for its turn (0: none), and the
+    // steady time in ns of its last sign of work (a member with no data stops counting).
+    std::atomic<int64_t> m_stepShownUs{0};
+    std::atomic<int64_t> m_stepPendingUs{0};
+    std::atomic<int64_t> m_stepAliveNs{0};
 
     VideoDecoder m_decoder;                  // worker thread only
     PlayClock m_clock;

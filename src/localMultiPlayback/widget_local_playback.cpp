@@ -12,6 +12,7 @@
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkusersmodel.h"
+#include "playback/playbackpageframe.h"
 #include "liveview/livesupport.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "localrecord/zktreemodel.h"
@@ -177,79 +178,27 @@ widget_local_playback::~widget_local_playback()
 void widget_local_playback::setupUi()
 {
     setObjectName(QStringLiteral("localplayback"));
-    resize(806, 695);
-    m_pHorizontalLayout = new QHBoxLayout(this);
-    m_pHorizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    m_pHorizontalLayout->setSpacing(0);
-    m_pHorizontalLayout->setContentsMargins(0, 0, 0, 0);
-    m_pLayoutLeft = new QFrame(this);
-    m_pLayoutLeft->setObjectName(QStringLiteral("m_pLayoutLeft"));
-    m_pLayoutLeft->setFixedWidth(kLeftWidth);
-    m_pLayoutLeft->setFrameShape(QFrame::StyledPanel);
-    m_pLayoutLeft->setFrameShadow(QFrame::Raised);
-    m_pVerticalLayout2 = new QVBoxLayout(m_pLayoutLeft);
-    m_pVerticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_pVerticalLayout2->setContentsMargins(0, 0, 0, 5);
-    m_pVerticalLayout = new QVBoxLayout;
-    m_pVerticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    m_pVerticalLayout->setContentsMargins(10, 5, 10, 0);
-    m_pLbFileType = new QLabel(QStringLiteral("File Type:"), m_pLayoutLeft);
-    m_pLbFileType->setObjectName(QStringLiteral("m_pLbFileType"));
-    m_pCbFileType = new ZkComboBox(m_pLayoutLeft);
-    m_pCbFileType->setObjectName(QStringLiteral("m_pCbFileType"));
-    m_CkbSynchronous = new QCheckBox(QStringLiteral("Synchronous Playback"), m_pLayoutLeft);
-    m_CkbSynchronous->setObjectName(QStringLiteral("m_CkbSynchronous"));
-    m_CkbSynchronous->setStyleSheet(QStringLiteral("QCheckBox:disabled\n{\n    color:rgb(60,60,60);\n}"));
-    m_pBtnSearch = new QPushButton(QStringLiteral("Search"), m_pLayoutLeft);
-    m_pBtnSearch->setObjectName(QStringLiteral("m_pBtnSearch"));
-    m_pVerticalLayout->addWidget(m_pLbFileType);
-    m_pVerticalLayout->addWidget(m_pCbFileType);
-    m_pVerticalLayout->addWidget(m_CkbSynchronous);
-    m_pVerticalLayout->addWidget(m_pBtnSearch);
-    m_pVerticalLayout2->addLayout(m_pVerticalLayout);
-    m_pHorizontalLayout->addWidget(m_pLayoutLeft);
-
-    m_pLayoutRight = new QVBoxLayout;
-    m_pLayoutRight->setObjectName(QStringLiteral("m_pLayoutRight"));
-    m_pLayoutRight->setSpacing(0);
-    m_pVideosStackedWidget = new QStackedWidget(this);
-    m_pVideosStackedWidget->setObjectName(QStringLiteral("m_pVideosStackedWidget"));
-    m_pControlBar = new QFrame(this);
-    m_pControlBar->setObjectName(QStringLiteral("m_pControlBar"));
-    m_pControlBar->setFixedHeight(kControlBarHeight);
-    m_pControlBar->setAutoFillBackground(true);
-    m_pControlBar->setFrameShape(QFrame::StyledPanel);
-    m_pControlBar->setFrameShadow(QFrame::Raised);
-    m_pLayoutRight->addWidget(m_pVideosStackedWidget, 1);
-    m_pLayoutRight->addWidget(m_pControlBar);
-    m_pHorizontalLayout->addLayout(m_pLayoutRight, 1);
-
-    auto *strip = new QHBoxLayout(m_pControlBar);
-    strip->setObjectName(QStringLiteral("horizontalLayout_2"));
-    strip->setSpacing(12);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto makeButton = [this, strip](const char *name) {
-        auto *b = new QToolButton(m_pControlBar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIconSize(QSize(32, 28));
-        b->setAutoRaise(true);
-        strip->addWidget(b);
-        return b;
-    };
-    m_pBtnPlay = makeButton("m_pBtnPlay");
-    m_pBtnPause = makeButton("m_pBtnPause");
-    m_pBtnStop = makeButton("m_pBtnStop");
-    m_pBtnBack = makeButton("m_pBtnBack");
-    m_pBtnForward = makeButton("m_pBtnForward");
-    m_pBtnFullScreen = makeButton("m_pBtnFullScreen");
-    m_pBtnLayoutOne = makeButton("m_pBtnLayoutOne");
-    m_pBtnSound = makeButton("m_pBtnSound");
-    m_pSpeed = new QLabel(m_pControlBar);
-    m_pSpeed->setObjectName(QStringLiteral("Speed"));
-    m_pSpeed->setFixedWidth(30);
-    strip->addWidget(m_pSpeed);
-    strip->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    PlaybackPageFrame frame(this, kLeftWidth, kControlBarHeight, QSize(32, 28));
+    m_pHorizontalLayout = frame.pageLayout;
+    m_pLayoutLeft = frame.left;
+    m_pVerticalLayout2 = frame.leftOuter;
+    m_pVerticalLayout = frame.leftBox;
+    m_pLbFileType = frame.fileTypeLabel;
+    m_pCbFileType = frame.fileTypeCombo;
+    m_CkbSynchronous = frame.synchronousBox;
+    m_pBtnSearch = frame.searchButton;
+    m_pLayoutRight = frame.right;
+    m_pVideosStackedWidget = frame.stack;
+    m_pControlBar = frame.controlBar;
+    m_pBtnPlay = frame.addButton("m_pBtnPlay");
+    m_pBtnPause = frame.addButton("m_pBtnPause");
+    m_pBtnStop = frame.addButton("m_pBtnStop");
+    m_pBtnBack = frame.addButton("m_pBtnBack");
+    m_pBtnForward = frame.addButton("m_pBtnForward");
+    m_pBtnFullScreen = frame.addButton("m_pBtnFullScreen");
+    m_pBtnLayoutOne = frame.addButton("m_pBtnLayoutOne");
+    m_pBtnSound = frame.addButton("m_pBtnSound");
+    m_pSpeed = frame.addSpeedLabel();
 }
 
 QToolButton *widget_local_playback::controlButton(const QString &objectName) const
@@ -389,25 +338,26 @@ void widget_local_playback::searchRecFilesByDay()
         finish();
         return;
     }
-    tree->loadAllWindowFiles(day);
-    m_pTimeCtrl->fitRulerToRecords();
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     int refused = 0;
     for (int j = 0; j < checked.size(); ++j) {
         ZKGroupChannel *channel = checked.at(j);
         if (right && right->canLocalPlayBack(channel)) {
+            // The files are kept by the pane's own window, which travels with the pane.
             Widget_local_Playback_Video *pane = m_videos.at(j);
+            const int w = pane->windowIndex();
+            tree->loadWindowFiles(channel, day, w);
             pane->setChannel(channel);
-            tree->setWindowFileList(j, j);
-            const QList<RecordFileItem *> *files = tree->windowFiles(j);
+            const QList<RecordFileItem *> *files = tree->windowFiles(w);
             if (files && !files->isEmpty()) {
                 pane->setHasFiles(true);
-                m_pTimeCtrl->bindBar(j);
+                m_pTimeCtrl->bindBar(j, w);
             }
         } else {
             ++refused;
         }
     }
+    m_pTimeCtrl->fitRulerToRecords();
     if (refused > 0)
         LiveNotice::text(uiText(refused == checked.size() ? kTextAllRefused : kTextSomeRefused));
     tree->clearCheckedChannels();
@@ -431,7 +381,7 @@ void widget_local_playback::searchResponse(ZKGroupChannel *channel, QWidget *wid
     if (pane->playHandle()) {
         pane->progressTimer()->stop();
         tree->uncheckChannelOfWindow(w, pane->channel());
-        m_pTimeCtrl->clearBarRecords(w);
+        m_pTimeCtrl->clearBarRecords(index);
         pane->stop();
     }
     pane->setHasFiles(false);
@@ -439,20 +389,13 @@ void widget_local_playback::searchResponse(ZKGroupChannel *channel, QWidget *wid
     if (!day.isValid())
         return;
     tree->addCheckedChannel(channel);
+    // Loaded into this pane's own list: the other panes keep theirs.
     tree->loadWindowFiles(channel, day, w);
     pane->setChannel(channel);
-    m_pTimeCtrl->bindBar(w);
+    m_pTimeCtrl->bindBar(index, w);
     const QList<RecordFileItem *> *files = tree->windowFiles(w);
     if (files && !files->isEmpty())
         pane->setHasFiles(true);
-    // Another window that showed the list this load reused no longer has its files.
-    const int list = tree->windowFileListIndex(w);
-    for (Widget_local_Playback_Video *other : std::as_const(m_videos))
-        if (other != pane && other->channel() != channel && other->windowIndex() != w
-            && tree->windowFileListIndex(other->windowIndex()) == list) {
-            m_pTimeCtrl->clearBarRecords(other->windowIndex());
-            other->setHasFiles(false);
-        }
     m_pTimeCtrl->fitRulerToRecords();
     if (m_CkbSynchronous->isChecked())
         play();
@@ -725,11 +668,9 @@ void widget_local_playback::switchVideoFrameRes(Widget_local_Playback_Video *sou
     const int c = indexOfPane(target);
     if (b < 0 || c < 0 || b == c)
         return;
-    ZKTreeModel *tree = ZKTreeModel::getInstance();
+    // Each pane keeps its window and so its file list; its bar moves with it.
     m_videos[c] = source;
-    tree->moveWindowFileList(source->channel(), c);
     m_videos[b] = target;
-    tree->moveWindowFileList(target->channel(), b);
     applyLayout(-1, 0, 1);
     m_pTimeCtrl->swapBars(b, c);
 }

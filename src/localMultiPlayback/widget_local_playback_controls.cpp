@@ -14,6 +14,7 @@
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 #include "localrecord/filesearch.h"
+#include "playback/widget_playback.h"
 #include "widgets/zkcalendar.h"
 
 #include <QCheckBox>
@@ -79,18 +80,7 @@ void widget_local_playback::initButtons()
 
 QString widget_local_playback::speedText(int mode)
 {
-    switch (mode) {
-    case 4: return QStringLiteral("1/2");
-    case 5: return QStringLiteral("1/4");
-    case 6: return QStringLiteral("1/8");
-    case 7: return QStringLiteral("1/16");
-    case 16: return QStringLiteral("x 2");
-    case 17: return QStringLiteral("x 4");
-    case 18: return QStringLiteral("x 8");
-    case 19: return QStringLiteral("x 16");
-    case 20: return QStringLiteral("x 32");
-    default: return {};
-    }
+    return Widget_Playback::speedText(mode);
 }
 
 bool widget_local_playback::synchronousTimerRunning() const

@@ -16,6 +16,7 @@
 #include "liveview/widget_video_controlbar.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/zktreemodel.h"
+#include "playback/playbackzoom.h"
 #include "playback/widget_video.h"
 
 #include <QAction>
@@ -331,8 +332,6 @@ void Widget_local_Playback_Video::setChannel(ZKGroupChannel *channel)
     m_pChannel = channel;
     if (const ZKDevice *d = channel->device())
         m_nSdkType = d->FactoryType;
-    ZKTreeModel *tree = ZKTreeModel::instance();
-    m_pFileEntry = tree ? tree->channelFileList(channel) : nullptr;
 }
 
 void Widget_local_Playback_Video::releaseIdleChannel()
@@ -340,7 +339,6 @@ void Widget_local_Playback_Video::releaseIdleChannel()
     if (!m_pChannel || m_pPlayObject)
         return;
     m_pChannel = nullptr;
-    m_pFileEntry = nullptr;
     m_nSdkType = -1;
     if (m_ppCurVideo && *m_ppCurVideo == this) {
         setStyleSheet(kNormalBorder);
@@ -437,10 +435,13 @@ void Widget_local_Playback_Video::play()
 
 void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
 {
-    if (!m_pChannel || !m_pFileEntry || !m_pFileEntry->files)
+    // The files listed for this pane's window, never another pane's.
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    const ChannelFileList *entry = tree ? tree->windowFileList(m_nWndIndex) : nullptr;
+    if (!m_pChannel || !entry || !entry->files)
         return;
     // The list may have been loaded again for another channel since this pane took it.
-    if (m_pFileEntry->channelId != int(qint32(quint32(quint64(m_pChannel->ID)))))
+    if (entry->channelId != int(qint32(quint32(quint64(m_pChannel->ID)))))
         return;
     if (m_pPlayObject) {
         m_nPlayMode = ModeNormal;
@@ -449,7 +450,7 @@ void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
         return;
     }
     int count = 0;
-    char *array = ZKTreeModel::playFileArray(m_pFileEntry, &count);
+    char *array = ZKTreeModel::playFileArray(entry, &count);
     if (!array)
         return;
     if (count <= 0) {
@@ -761,13 +762,7 @@ void Widget_local_Playback_Video::zoomDrawCallback(void *painter, int width, int
         rubber = self->m_drawRubber.normalized();
         surface = self->m_drawSurface;
     }
-    if (surface.width() <= 0 || surface.height() <= 0)
-        return;
-    const QRect box(QPoint(rubber.left() * width / surface.width(), rubber.top() * height / surface.height()),
-                    QPoint(rubber.right() * width / surface.width(), rubber.bottom() * height / surface.height()));
-    p->setPen(QPen(QColor(255, 0, 0), 1, Qt::SolidLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(box);
+    PlaybackZoom::drawBand(p, width, height, rubber, surface);
 }
 
 void Widget_local_Playback_Video::zoom()
@@ -844,12 +839,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
             const int h = qMax(1, m_pVideo->height());
             const QRect r = m_rcRubber.normalized();
             if (m_rcZoom.isValid() && m_bMoved) {
-                const float sx = float(m_rcZoom.width()) / float(w);
-                const float sy = float(m_rcZoom.height()) / float(h);
-                const QRect area(m_rcZoom.left() + int(float(r.left()) * sx), m_rcZoom.top() + int(float(r.top()) * sy),
-                                 int(float(r.width()) * sx), int(float(r.height()) * sy));
-                if (area.width() >= kMinZoomArea && area.height() >= kMinZoomArea)
-                    m_rcZoom = area;
+                m_rcZoom = PlaybackZoom::narrowed(m_rcZoom, r, QSize(w, h), kMinZoomArea);
             } else {
                 m_rcZoom = m_rcRubber;
             }

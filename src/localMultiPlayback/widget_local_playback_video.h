@@ -156,7 +156,6 @@ private:
     QZKFactory *m_pPlayObject = nullptr;
     int m_nPlayHandle = 0;
     int m_nWndIndex = 0;
-    ChannelFileList *m_pFileEntry = nullptr;
     ZKGroupChannel *m_pChannel = nullptr;
     Widget_Video *m_pVideo = nullptr;
     QTimer *m_pTimer = nullptr;

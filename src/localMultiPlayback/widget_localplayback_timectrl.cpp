@@ -677,18 +677,19 @@ void widget_Localplayback_AllBars::clearBarRecords(int index)
         m_bars[size_t(index)]->clearRecords();
 }
 
-void widget_Localplayback_AllBars::bindBar(int index)
+void widget_Localplayback_AllBars::bindBar(int index, int window)
 {
     if (index < 0 || index >= kMaxBars)
         return;
-    m_bars[size_t(index)]->setWindowIndex(index);
+    m_bars[size_t(index)]->setWindowIndex(window < 0 ? index : window);
 }
 
 void widget_Localplayback_AllBars::reloadBarRecords(int index)
 {
     if (index < 0 || index >= kMaxBars)
         return;
-    m_bars[size_t(index)]->timeLabel()->reloadRecords(index);
+    widget_Localplayback_ProgressBar *bar = m_bars[size_t(index)];
+    bar->timeLabel()->reloadRecords(bar->windowIndex());
 }
 
 void widget_Localplayback_AllBars::selectBar(int index)
@@ -792,7 +793,7 @@ void widget_Localplayback_timectrl::SendChangePosRes(QTime dt, int index)
 
 void widget_Localplayback_timectrl::fitRulerToRecords() { m_pRuler->fitRulerToRecords(); }
 void widget_Localplayback_timectrl::clearBarRecords(int index) { m_pBars->clearBarRecords(index); }
-void widget_Localplayback_timectrl::bindBar(int index) { m_pBars->bindBar(index); }
+void widget_Localplayback_timectrl::bindBar(int index, int window) { m_pBars->bindBar(index, window); }
 void widget_Localplayback_timectrl::swapBars(int a, int b) { m_pBars->swapBars(a, b); }
 void widget_Localplayback_timectrl::selectBar(int index) { m_pBars->selectBar(index); }
 void widget_Localplayback_timectrl::reloadBarRecords(int index) { m_pBars->reloadBarRecords(index); }

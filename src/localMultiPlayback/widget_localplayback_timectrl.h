@@ -213,7 +213,8 @@ public:
     widget_Localplayback_AllBars(QWidget *parent, int count);
 
     void clearBarRecords(int index);
-    void bindBar(int index);
+    // The bar in slot index shows the files of that window (the slot's own when -1).
+    void bindBar(int index, int window = -1);
     void swapBars(int a, int b);
     void selectBar(int index);
     void reloadBarRecords(int index);
@@ -261,7 +262,7 @@ public:
 
     void fitRulerToRecords();
     void clearBarRecords(int index);
-    void bindBar(int index);
+    void bindBar(int index, int window = -1);
     void swapBars(int a, int b);
     void selectBar(int index);
     void reloadBarRecords(int index);

@@ -182,7 +182,9 @@ public:
     // reads the files when it draws.
     int windowFileListIndex(int window) const;
     QList<RecordFileItem *> *fileListFiles(int index) const;
-    ChannelFileList *channelFileList(ZKGroupChannel *channel) const;
+    // The file list a window shows (null when none is loaded for it); it stays for the model's
+    // life, its files come and go.
+    ChannelFileList *windowFileList(int window) const;
     // A zeroed block of 300 bytes per file holding the play-list records at a 296-byte stride;
     // null when there is nothing to play. The caller frees it with free().
     static char *playFileArray(const ChannelFileList *list, int *count);

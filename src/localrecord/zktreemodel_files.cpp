@@ -99,33 +99,31 @@ QList<QDate> ZKTreeModel::recordDaysOfChannel(ZKGroupChannel *channel)
 
 void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window)
 {
-    const qsizetype position = m_checkedChannels.indexOf(channel);
-    if (!channel || position < 0 || position >= kWindowCount)
+    if (!channel || window < 0 || window >= kWindowCount)
         return;
     if (day != m_day) {
         clearWindowFiles();
         m_day = day;
     }
-    ChannelFileList *entry = m_channelFileLists.at(position);
+    // Each window loads into its own list, so a channel dropped on a pane never takes or
+    // overwrites the list of another pane, whatever its place in the selection.
+    ChannelFileList *entry = m_channelFileLists.at(window);
     const int id = key32(channel->ID);
+    m_windowToFileList.insert(window, window);
     if (entry->files) {
-        if (entry->channelId == id) {
-            if (!m_windowToFileList.contains(window))
-                m_windowToFileList.insert(window, int(position));
+        if (entry->channelId == id)
             return;
-        }
-        // Loaded for another channel that held this position before: loaded again.
         qDeleteAll(*entry->files);
         delete entry->files;
         entry->files = nullptr;
     }
-    auto it = m_channelId2Path.find(id);
-    if (it == m_channelId2Path.end())
-        return;
-    entry->files = new QList<RecordFileItem *>;
     entry->channelId = id;
-    if (!m_windowToFileList.contains(window))
-        m_windowToFileList.insert(window, int(position));
+    auto it = m_channelId2Path.find(id);
+    if (it == m_channelId2Path.end()) {
+        m_windowToFileList.remove(window);
+        return;
+    }
+    entry->files = new QList<RecordFileItem *>;
     for (LocalRecordFile &file : *it) {
         if (file.ChannelId != channel->ID || !QFileInfo::exists(file.filePath))
             continue;
@@ -173,10 +171,17 @@ void ZKTreeModel::setWindowFileList(int window, int index)
 
 void ZKTreeModel::moveWindowFileList(ZKGroupChannel *channel, int window)
 {
-    const qsizetype position = channel ? m_checkedChannels.indexOf(channel) : -1;
-    if (position < 0 || position >= kWindowCount || !m_windowToFileList.contains(window))
+    if (!channel || window < 0 || window >= kWindowCount || !m_windowToFileList.contains(window))
         return;
-    m_windowToFileList.insert(window, int(position));
+    // The list loaded for that channel, found by the channel and not by its place in the selection.
+    const int id = key32(channel->ID);
+    for (int i = 0; i < kWindowCount; ++i) {
+        const ChannelFileList *entry = m_channelFileLists.at(i);
+        if (entry->files && entry->channelId == id) {
+            m_windowToFileList.insert(window, i);
+            return;
+        }
+    }
 }
 
 QList<RecordFileItem *> *ZKTreeModel::windowFiles(int window) const
@@ -202,12 +207,10 @@ QList<RecordFileItem *> *ZKTreeModel::fileListFiles(int index) const
     return (index >= 0 && index < m_channelFileLists.size()) ? m_channelFileLists.at(index)->files : nullptr;
 }
 
-ChannelFileList *ZKTreeModel::channelFileList(ZKGroupChannel *channel) const
+ChannelFileList *ZKTreeModel::windowFileList(int window) const
 {
-    const qsizetype position = channel ? m_checkedChannels.indexOf(channel) : -1;
-    if (position < 0 || position >= kWindowCount)
-        return nullptr;
-    return m_channelFileLists.at(position);
+    const int index = windowFileListIndex(window);
+    return index >= 0 ? m_channelFileLists.at(index) : nullptr;
 }
 
 bool ZKTreeModel::insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item)

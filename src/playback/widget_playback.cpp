@@ -1,5 +1,6 @@
 #include "widget_playback.h"
 
+#include "playbackpageframe.h"
 #include "recordsegment.h"
 #include "widget_playback_timectrl.h"
 #include "widget_playback_video.h"
@@ -360,89 +361,34 @@ QList<Widget_Playback *> Widget_Playback::allPages()
 
 void Widget_Playback::buildForm()
 {
-    resize(806, 695);
-    auto *horizontalLayout = new QHBoxLayout(this);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
-
-    m_pLayoutLeft = new QFrame(this);
-    m_pLayoutLeft->setObjectName(QStringLiteral("m_pLayoutLeft"));
-    m_pLayoutLeft->setMinimumWidth(kLeftPanelWidth);
-    m_pLayoutLeft->setMaximumWidth(kLeftPanelWidth);
-    m_pLayoutLeft->setFrameShape(QFrame::StyledPanel);
-    m_pLayoutLeft->setFrameShadow(QFrame::Raised);
-    auto *verticalLayout2 = new QVBoxLayout(m_pLayoutLeft);
-    verticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
-    verticalLayout2->setContentsMargins(0, 0, 0, 5);
-    auto *verticalLayout = new QVBoxLayout;
-    m_pLeftBox = verticalLayout;
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setContentsMargins(10, 5, 10, 0);
-    m_pLbStreamType = new QLabel(QStringLiteral("Stream Type"), m_pLayoutLeft);
-    m_pLbStreamType->setObjectName(QStringLiteral("m_pLbStreamType"));
-    m_pCbStreamType = new QComboBox(m_pLayoutLeft);
-    m_pCbStreamType->setObjectName(QStringLiteral("m_pCbStreamType"));
-    m_pLbFileType = new QLabel(QStringLiteral("File Type:"), m_pLayoutLeft);
-    m_pLbFileType->setObjectName(QStringLiteral("m_pLbFileType"));
-    m_pCbFileType = new ZkComboBox(m_pLayoutLeft);
-    m_pCbFileType->setObjectName(QStringLiteral("m_pCbFileType"));
-    m_CkbSynchronous = new QCheckBox(QStringLiteral("Synchronous Playback"), m_pLayoutLeft);
-    m_CkbSynchronous->setObjectName(QStringLiteral("m_CkbSynchronous"));
-    m_CkbSynchronous->setStyleSheet(QStringLiteral("QCheckBox:disabled\n{\n    color:rgb(60,60,60);\n}"));
-    m_pBtnSearch = new QPushButton(QStringLiteral("Search"), m_pLayoutLeft);
-    m_pBtnSearch->setObjectName(QStringLiteral("m_pBtnSearch"));
-    for (QWidget *w : {static_cast<QWidget *>(m_pLbStreamType), static_cast<QWidget *>(m_pCbStreamType),
-                       static_cast<QWidget *>(m_pLbFileType), static_cast<QWidget *>(m_pCbFileType),
-                       static_cast<QWidget *>(m_CkbSynchronous), static_cast<QWidget *>(m_pBtnSearch)})
-        verticalLayout->addWidget(w);
-    verticalLayout2->addLayout(verticalLayout);
-    horizontalLayout->addWidget(m_pLayoutLeft);
-
-    auto *layoutRight = new QVBoxLayout;
-    m_pLayoutRight = layoutRight;
-    layoutRight->setObjectName(QStringLiteral("m_pLayoutRight"));
-    layoutRight->setSpacing(0);
-    m_pVideosStackedWidget = new QStackedWidget(this);
-    m_pVideosStackedWidget->setObjectName(QStringLiteral("m_pVideosStackedWidget"));
-    layoutRight->addWidget(m_pVideosStackedWidget, 1);
-    m_pControlBar = new QFrame(this);
-    m_pControlBar->setObjectName(QStringLiteral("m_pControlBar"));
-    m_pControlBar->setFixedHeight(kControlBarHeight);
-    m_pControlBar->setAutoFillBackground(true);
-    m_pControlBar->setFrameShape(QFrame::StyledPanel);
-    m_pControlBar->setFrameShadow(QFrame::Raised);
-    auto *bar = new QHBoxLayout(m_pControlBar);
-    bar->setObjectName(QStringLiteral("horizontalLayout_2"));
-    bar->setSpacing(12);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto tool = [this, bar](const char *name) {
-        auto *b = new QToolButton(m_pControlBar);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(24, 24));
-        bar->addWidget(b);
-        return b;
-    };
-    m_pBtnPlay = tool("m_pBtnPlay");
-    m_pBtnPause = tool("m_pBtnPause");
-    m_pBtnStop = tool("m_pBtnStop");
-    m_pBtnBack = tool("m_pBtnBack");
-    m_pBtnForward = tool("m_pBtnForward");
-    m_pBtnFullScreen = tool("m_pBtnFullScreen");
-    m_pBtnLayoutOne = tool("m_pBtnLayoutOne");
-    m_pBtnLayoutTwo = tool("m_pBtnLayoutTwo");
-    m_pBtnLayout9 = tool("m_pBtnLayout9");
-    m_pBtnLayout16 = tool("m_pBtnLayout16");
-    m_pBtnSound = tool("m_pBtnSound");
-    m_pLbSpeed = new QLabel(m_pControlBar);
-    m_pLbSpeed->setObjectName(QStringLiteral("Speed"));
-    m_pLbSpeed->setFixedWidth(30);
-    bar->addWidget(m_pLbSpeed);
-    bar->addSpacerItem(new QSpacerItem(125, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    layoutRight->addWidget(m_pControlBar);
-    horizontalLayout->addLayout(layoutRight, 1);
+    PlaybackPageFrame frame(this, kLeftPanelWidth, kControlBarHeight, QSize(24, 24), [this](QWidget *left) {
+        m_pLbStreamType = new QLabel(QStringLiteral("Stream Type"), left);
+        m_pLbStreamType->setObjectName(QStringLiteral("m_pLbStreamType"));
+        m_pCbStreamType = new QComboBox(left);
+        m_pCbStreamType->setObjectName(QStringLiteral("m_pCbStreamType"));
+        return QList<QWidget *>{m_pLbStreamType, m_pCbStreamType};
+    });
+    m_pLayoutLeft = frame.left;
+    m_pLeftBox = frame.leftBox;
+    m_pLbFileType = frame.fileTypeLabel;
+    m_pCbFileType = frame.fileTypeCombo;
+    m_CkbSynchronous = frame.synchronousBox;
+    m_pBtnSearch = frame.searchButton;
+    m_pLayoutRight = frame.right;
+    m_pVideosStackedWidget = frame.stack;
+    m_pControlBar = frame.controlBar;
+    m_pBtnPlay = frame.addButton("m_pBtnPlay");
+    m_pBtnPause = frame.addButton("m_pBtnPause");
+    m_pBtnStop = frame.addButton("m_pBtnStop");
+    m_pBtnBack = frame.addButton("m_pBtnBack");
+    m_pBtnForward = frame.addButton("m_pBtnForward");
+    m_pBtnFullScreen = frame.addButton("m_pBtnFullScreen");
+    m_pBtnLayoutOne = frame.addButton("m_pBtnLayoutOne");
+    m_pBtnLayoutTwo = frame.addButton("m_pBtnLayoutTwo");
+    m_pBtnLayout9 = frame.addButton("m_pBtnLayout9");
+    m_pBtnLayout16 = frame.addButton("m_pBtnLayout16");
+    m_pBtnSound = frame.addButton("m_pBtnSound");
+    m_pLbSpeed = frame.addSpeedLabel();
 }
 
 void Widget_Playback::fillCombos()

@@ -1,5 +1,6 @@
 #include "widget_playback_video.h"
 
+#include "playbackzoom.h"
 #include "widget_playback_filedownload.h"
 #include "widget_playback_timectrl.h"
 #include "widget_video.h"
@@ -896,13 +897,7 @@ void Widget_Playback_Video::zoomDrawCallback(void *painter, int width, int heigh
         select = self->m_drawSelect.normalized();
         surface = self->m_drawSurface;
     }
-    if (surface.width() <= 0 || surface.height() <= 0)
-        return;
-    const QRect box(QPoint(select.left() * width / surface.width(), select.top() * height / surface.height()),
-                    QPoint(select.right() * width / surface.width(), select.bottom() * height / surface.height()));
-    p->setPen(QPen(QColor(255, 0, 0), 1, Qt::SolidLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(box);
+    PlaybackZoom::drawBand(p, width, height, select, surface);
 }
 
 void Widget_Playback_Video::zoom()
@@ -941,12 +936,7 @@ void Widget_Playback_Video::finishSelection()
     const int h = std::max(1, m_pVideo->height());
     const QRect select = m_rcSelect.isNull() ? QRect() : m_rcSelect.normalized();
     if (m_rcView.isValid() && m_bMoved) {
-        const double sx = double(m_rcView.width()) / w;
-        const double sy = double(m_rcView.height()) / h;
-        const QRect mapped(m_rcView.left() + int(select.left() * sx), m_rcView.top() + int(select.top() * sy),
-                           int(select.width() * sx), int(select.height() * sy));
-        if (mapped.width() >= kMinViewSize && mapped.height() >= kMinViewSize)
-            m_rcView = mapped;
+        m_rcView = PlaybackZoom::narrowed(m_rcView, select, QSize(w, h), kMinViewSize);
     } else {
         m_rcView = select;
     }

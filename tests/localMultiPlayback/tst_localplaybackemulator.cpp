@@ -1,12 +1,14 @@
 // The local playback page end to end: four channels of an emulated recorder record through the
 // console's engine; the page finds their day, puts them into four panes and plays them in step
-// under one master clock (none ahead of it, all at one instant after a seek), then one
-// pane alone captures a picture and records a clip that libavformat opens; a day search while a
-// pane plays keeps its files, and a channel closed everywhere stops its pane. The page's picture
-// while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
+// under one master clock (none ahead of it, all at one instant after a seek, the pictures they
+// show within one frame interval of each other), then one pane alone captures a picture and
+// records a clip that libavformat opens; a day search while a pane plays keeps its files, and a
+// channel closed everywhere stops its pane. The page's picture while it plays is saved for a
+// look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
 #include "localplaybacktestsupport.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
+#include "../localrecord/recordfiledurations.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
@@ -28,11 +30,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <limits>
 
@@ -41,19 +40,6 @@ using orvadex::emu::Emulator;
 namespace {
 constexpr int kChannels = 4;
 constexpr qint64 kFrameIntervalUs = 1000000 / 25;
-
-// Duration in microseconds as libavformat reads the file, or -1.
-qint64 avDuration(const QString &path)
-{
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 duration = -1;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
-        duration = ctx->duration;
-    avformat_close_input(&ctx);
-    return duration;
-}
 
 qint64 playedUs(const Widget_local_Playback_Video *pane)
 {
@@ -185,14 +171,50 @@ private slots:
         // The record bars follow the master's time.
         QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), 5000);
 
-        // A seek puts every pane at the same instant of the day.
-        const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(0);
-        QVERIFY(files && !files->isEmpty());
-        const QDateTime target = files->first()->start.addSecs(2);
+        // A seek puts every pane at the same instant of the day, one that all four recorded (a
+        // loaded machine may start the channels' recordings seconds apart).
+        QDateTime latestStart;
+        for (int i = 0; i < kChannels; ++i) {
+            const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
+            QVERIFY(files && !files->isEmpty());
+            if (!latestStart.isValid() || files->first()->start > latestStart)
+                latestStart = files->first()->start;
+        }
+        const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         page.changePlayPos(target.time(), 0);
         for (int i = 0; i < kChannels; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, 10000);
+
+        // The pictures the four panes show stay within one frame interval of each other. Each
+        // pane's time is read twice; when none changed in between, the first reading is of one
+        // instant for all four.
+        for (int i = 0; i < kChannels; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, 20000);
+        constexpr int kSamples = 25;
+        QList<qint64> spreads;
+        QElapsedTimer sampling;
+        sampling.start();
+        while (spreads.size() < kSamples && sampling.elapsed() < 60000) {
+            std::array<qint64, kChannels> first{};
+            std::array<qint64, kChannels> again{};
+            for (int i = 0; i < kChannels; ++i)
+                first[size_t(i)] = playedUs(page.videos().at(i));
+            for (int i = 0; i < kChannels; ++i)
+                again[size_t(i)] = playedUs(page.videos().at(i));
+            if (first != again)
+                continue; // a pane moved on while they were read: no single instant
+            const auto [low, high] = std::minmax_element(first.begin(), first.end());
+            QVERIFY(*low > 0);
+            spreads << *high - *low;
+            QTest::qWait(120);
+        }
+        QCOMPARE(spreads.size(), kSamples);
+        QStringList shown;
+        for (qint64 spread : std::as_const(spreads))
+            shown << QString::number(spread);
+        const qint64 widest = *std::max_element(spreads.begin(), spreads.end());
+        QVERIFY2(widest <= kFrameIntervalUs, qPrintable(QStringLiteral("spreads in us: ") + shown.join(QLatin1Char(' '))));
 
         // Page-wide speed: pause, then faster from pause is x2.
         page.pause();
@@ -243,12 +265,14 @@ private slots:
         pane->record();
         QVERIFY(pane->isRecording());
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
-        QTest::qWait(2500);
+        // Recorded while the pane plays on for a while, however slowly a loaded machine plays.
+        const qint64 recordFrom = playedUs(pane);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, 30000);
         notices.texts.clear();
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
-        QTRY_VERIFY_WITH_TIMEOUT(avDuration(pane->recordFile()) > 500000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, 10000);
 
         // A day search while the pane plays changes nothing and says why.
         notices.texts.clear();

@@ -202,6 +202,56 @@ private slots:
         QCOMPARE(notices.texts.last(), uiText(1401));
     }
 
+    // After a search the selection is empty again; a channel dropped on a pane then takes the
+    // first place of the selection but must load the pane's own list, not the list of pane 0.
+    void dropAfterSearchGivesThePaneItsOwnChannelsFiles()
+    {
+        NoticeCatcher notices;
+        auto page = makePage();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        ZKTreeModel *tree = m_fx.tree();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_fx.check(m_device->channels().at(i)));
+        page->searchRecFilesByDay();
+        QVERIFY(tree->checkedChannels().isEmpty());
+        // Channel 7's only file runs 11:00-12:30, channel 6's 10:00-11:30, channel 0's 08:00-09:30.
+        ZKGroupChannel *dropped = m_fx.copyOf(m_device->channels().at(7));
+        Widget_local_Playback_Video *pane = page->videos().at(2);
+        page->searchResponse(dropped, pane);
+        QCOMPARE(pane->channel(), dropped);
+        QVERIFY(pane->hasFiles());
+        const QList<RecordFileItem *> *files = tree->windowFiles(pane->windowIndex());
+        QVERIFY(files);
+        QCOMPARE(files->size(), 1);
+        QCOMPARE(files->first()->start, utcAt(kDay, 11, 0));
+        QCOMPARE(files->first()->path, tree->recordFilesOfChannel(dropped->ID).first());
+        QCOMPARE(tree->windowFileList(pane->windowIndex())->channelId, int(dropped->ID));
+        // The bars draw each pane's own record; pane 0 keeps its channel and files.
+        widget_Localplayback_AllBars *bars = page->timeCtrl()->bars();
+        auto barStart = [bars](int slot) {
+            const LocalRecTimeLabel *label = bars->bar(slot)->timeLabel();
+            const QList<QRect> rects = label->recordRects();
+            return rects.size() == 1 ? label->xToTime(rects.first().left()) : QTime();
+        };
+        auto near = [](const QTime &t, const QTime &expected) { return t.isValid() && qAbs(t.secsTo(expected)) < 20 * 60; };
+        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
+        QVERIFY2(near(barStart(0), QTime(8, 0)), qPrintable(barStart(0).toString()));
+        QCOMPARE(page->videos().at(0)->channel(), m_fx.copyOf(m_device->channels().at(0)));
+        QVERIFY(page->videos().at(0)->hasFiles());
+        QCOMPARE(tree->windowFiles(0)->first()->start, utcAt(kDay, 8, 0));
+        QCOMPARE(tree->windowFiles(1)->first()->start, utcAt(kDay, 9, 0));
+
+        // A second drop on another pane leaves the first dropped list alone.
+        ZKGroupChannel *second = m_fx.copyOf(m_device->channels().at(6));
+        page->searchResponse(second, page->videos().at(1));
+        QCOMPARE(tree->windowFiles(1)->first()->start, utcAt(kDay, 10, 0));
+        QCOMPARE(tree->windowFiles(pane->windowIndex())->first()->start, utcAt(kDay, 11, 0));
+        QVERIFY2(near(barStart(1), QTime(10, 0)), qPrintable(barStart(1).toString()));
+        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
+        page->stop();
+    }
+
     void monthSearchMarksTheDaysOfCheckedChannels()
     {
         auto page = makePage();

@@ -28,7 +28,7 @@ inline qint64 libavDurationUs(const QString &path)
     if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
         return -1;
     qint64 result = -1;
-    if (avformat_find_stream_info(format, nullptr) >= 0)
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0)
         result = format->duration;
     avformat_close_input(&format);
     return result;

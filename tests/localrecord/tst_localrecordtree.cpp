@@ -443,7 +443,7 @@ private slots:
         QVERIFY(tree()->windowFiles(1));
         QVERIFY(tree()->windowFiles(1)->isEmpty());
         QCOMPARE(tree()->windowFiles(2), nullptr);
-        QCOMPARE(tree()->channelFileList(cb)->files, tree()->windowFiles(1));
+        QCOMPARE(tree()->windowFileList(1)->files, tree()->windowFiles(1));
         tree()->computeTimeSpan();
         QCOMPARE(tree()->minStartTime(), QTime(8, 0));
         QCOMPARE(tree()->maxEndTime(), QTime(11, 0));
@@ -456,7 +456,7 @@ private slots:
         tree()->loadWindowFiles(cb, kDay.addDays(2), 5);
         QCOMPARE(tree()->windowFiles(0), nullptr);
         QCOMPARE(tree()->windowFiles(5)->size(), 1);
-        QCOMPARE(tree()->channelFileList(ca)->files, nullptr);
+        QCOMPARE(tree()->windowFileList(0), nullptr);
 
         // The page empties the selection after a search; a channel that then takes position 0
         // gets its own files, not the list loaded there for the channel before.
@@ -470,7 +470,7 @@ private slots:
         tree()->loadWindowFiles(cb, kDay.addDays(2), 0);
         QCOMPARE(tree()->windowFiles(0)->size(), 1);
         QCOMPARE(tree()->windowFiles(0)->first()->start, at(kDay.addDays(2), 7, 0));
-        QCOMPARE(tree()->channelFileList(cb)->channelId, int(b->ID));
+        QCOMPARE(tree()->windowFileList(0)->channelId, int(b->ID));
         QVERIFY(tree()->uncheckChannelOfWindow(0, cb));
         QCOMPARE(tree()->windowFiles(0), nullptr);
         QVERIFY(!tree()->uncheckChannelOfWindow(0, cb));

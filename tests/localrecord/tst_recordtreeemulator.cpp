@@ -135,7 +135,7 @@ private slots:
         tree->computeTimeSpan();
         QCOMPARE(tree->minStartTime(), listed->first()->start.time());
         int count = 0;
-        char *block = ZKTreeModel::playFileArray(tree->channelFileList(copy), &count);
+        char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &count);
         QCOMPARE(count, int(listed->size()));
         QCOMPARE(QString::fromUtf8(block), listed->first()->path);
         std::free(block);

@@ -23,11 +23,9 @@
 #include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
 #include "programdir.h"
+#include "playbackemulatortestsupport.h"
+#include "../localrecord/recordfiledurations.h"
 #include "protocol/bytes.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -88,19 +86,6 @@ void putTime(uint8_t *p, const QDateTime &t)
     p[4] = uint8_t(t.time().hour());
     p[5] = uint8_t(t.time().minute());
     p[6] = uint8_t(t.time().second());
-}
-
-// Duration in microseconds as libavformat reads the file, or -1.
-qint64 avDuration(const QString &path)
-{
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 d = -1;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
-        d = ctx->duration;
-    avformat_close_input(&ctx);
-    return d;
 }
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos)
@@ -173,30 +158,9 @@ void TestPlaybackCellEmulator::initTestCase()
     QString error;
     QVERIFY2(m_emu->start(&error), qPrintable(error));
 
-    m_device = std::make_unique<ZKDevice>();
-    m_device->ID = 900;
-    m_device->Name = QStringLiteral("Playback");
-    m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = m_emu->port(0);
-    m_device->User = QStringLiteral("admin");
-    m_device->Password = QStringLiteral("admin123");
-    m_device->ChannelNum = kChannels;
-    m_groupDevice = std::make_unique<ZKGroupDevice>(m_device.get(), 0, nullptr);
-    m_groupDevice->ID = 9000;
-    for (int c = 0; c < kChannels; ++c) {
-        auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), m_groupDevice->ID, ushort(c),
-                                      m_groupDevice.get());
-        ch->ID = m_groupDevice->ID + c + 1;
-        ch->setDevice(m_device.get());
-        m_groupDevice->channels().append(ch);
-        m_channels << ch;
-    }
-    m_device->login();
-    QVERIFY(QTest::qWaitFor([&] { return m_device->status() == ZKDevice::Online; }, 30000));
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Type = ZKUser::SuperUser;
-    Model_ServiceLocator::setCurUser(user);
+    QVERIFY(connectEmulatedRecorder(m_device, m_groupDevice, m_channels, 900, QStringLiteral("Playback"), m_emu->port(0),
+                                    kChannels));
+    loginSuperUser();
 }
 
 void TestPlaybackCellEmulator::cleanupTestCase()
@@ -405,7 +369,7 @@ void TestPlaybackCellEmulator::recordingOpensWithThePlayedDuration()
     QCOMPARE(path, m_cell->recordFile());
     QVERIFY(path.endsWith(QStringLiteral(".mp4")));
     QVERIFY(QFileInfo(path).size() > 0);
-    const qint64 duration = avDuration(path);
+    const qint64 duration = libavDurationUs(path);
     QVERIFY2(duration > 0, qPrintable(path));
     QVERIFY2(qAbs(duration - played) <= 1500000, qPrintable(QStringLiteral("%1 against %2").arg(duration).arg(played)));
     m_cell->stop();
@@ -441,7 +405,7 @@ void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
     // The recording was closed before the player went: a whole file with its notice.
     const QString path = notices.lastOfKind(2);
     QCOMPARE(path, m_cell->recordFile());
-    QVERIFY(avDuration(path) > 1000000);
+    QVERIFY(libavDurationUs(path) > 1000000);
     QVERIFY(!m_cell->playRecord());
 }
 

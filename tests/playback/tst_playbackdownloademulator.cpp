@@ -27,13 +27,11 @@
 #include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
 #include "programdir.h"
+#include "playbackemulatortestsupport.h"
+#include "../localrecord/recordfiledurations.h"
 #include "widgets/zkdatetimeedit.h"
 
 #include <QCheckBox>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,18 +63,6 @@ struct Notices
     }
     ~Notices() { LiveNotice::setSink(nullptr); }
 };
-
-qint64 avDuration(const QString &path)
-{
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return -1;
-    qint64 d = -1;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0)
-        d = ctx->duration;
-    avformat_close_input(&ctx);
-    return d;
-}
 
 RecordSegment segment(const QTime &from, const QTime &to)
 {
@@ -185,30 +171,9 @@ void TestPlaybackDownloadEmulator::initTestCase()
 
     m_distributor = std::make_unique<DevMsgDistributor>();
     registerPlaybackPages();
-    m_device = std::make_unique<ZKDevice>();
-    m_device->ID = 901;
-    m_device->Name = QStringLiteral("Download");
-    m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = m_emu->port(0);
-    m_device->User = QStringLiteral("admin");
-    m_device->Password = QStringLiteral("admin123");
-    m_device->ChannelNum = kChannels;
-    m_groupDevice = std::make_unique<ZKGroupDevice>(m_device.get(), 0, nullptr);
-    m_groupDevice->ID = 9010;
-    for (int c = 0; c < kChannels; ++c) {
-        auto *ch = new ZKGroupChannel(QStringLiteral("CH%1").arg(c + 1), ushort(c), m_groupDevice->ID, ushort(c),
-                                      m_groupDevice.get());
-        ch->ID = m_groupDevice->ID + c + 1;
-        ch->setDevice(m_device.get());
-        m_groupDevice->channels().append(ch);
-        m_channels << ch;
-    }
-    m_device->login();
-    QVERIFY(QTest::qWaitFor([&] { return m_device->status() == ZKDevice::Online; }, 30000));
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Type = ZKUser::SuperUser;
-    Model_ServiceLocator::setCurUser(user);
+    QVERIFY(connectEmulatedRecorder(m_device, m_groupDevice, m_channels, 901, QStringLiteral("Download"), m_emu->port(0),
+                                    kChannels));
+    loginSuperUser();
 }
 
 void TestPlaybackDownloadEmulator::cleanupTestCase()
@@ -290,7 +255,7 @@ void TestPlaybackDownloadEmulator::tickedFilesLandInTheDayFolder()
     QCOMPARE(files.size(), 3);
     const qint64 expected[] = {6000000, 4000000, 5000000};
     for (int i = 0; i < 3; ++i) {
-        const qint64 d = avDuration(files[i]);
+        const qint64 d = libavDurationUs(files[i]);
         QVERIFY2(qAbs(d - expected[i]) <= 1000000, qPrintable(QStringLiteral("%1: %2").arg(files[i]).arg(d)));
     }
     Widget_Menu_OpenVideo player(nullptr, nullptr);
@@ -318,7 +283,7 @@ void TestPlaybackDownloadEmulator::failedFileIsMarkedAndTheNextFollows()
     QVERIFY(notices.list.contains(uiText(3921)));
     const QStringList files = dayFiles();
     QVERIFY(!files.isEmpty());
-    QVERIFY(qAbs(avDuration(files.last()) - 4000000) <= 1000000);
+    QVERIFY(qAbs(libavDurationUs(files.last()) - 4000000) <= 1000000);
 }
 
 void TestPlaybackDownloadEmulator::spanComesAsCutPieces()
@@ -345,7 +310,7 @@ void TestPlaybackDownloadEmulator::spanComesAsCutPieces()
     QVERIFY2(files[0].contains(QStringLiteral("20260314130003")), qPrintable(files[0]));
     QVERIFY2(files[1].contains(QStringLiteral("20260314130010")), qPrintable(files[1]));
     for (const QString &f : files)
-        QVERIFY2(qAbs(avDuration(f) - 3000000) <= 1000000, qPrintable(f));
+        QVERIFY2(qAbs(libavDurationUs(f) - 3000000) <= 1000000, qPrintable(f));
 }
 
 void TestPlaybackDownloadEmulator::playbackStopMessageStopsTheDownload()
@@ -380,7 +345,7 @@ void TestPlaybackDownloadEmulator::downloadByTimeWritesTheAskedSpan()
     QVERIFY(QTest::qWaitFor([&] { return sink.codes.contains(ZKNET_DOWNLOAD_DONE); }, kWaitMs));
     QVERIFY(sink.codes.contains(ZKNET_DOWNLOAD_PROGRESS));
     QZKAdapterStopDownloadRecord(m_device->session(), handle);
-    QVERIFY(qAbs(avDuration(path) - 5000000) <= 1000000);
+    QVERIFY(qAbs(libavDurationUs(path) - 5000000) <= 1000000);
 }
 
 QTEST_MAIN(TestPlaybackDownloadEmulator)

@@ -2,12 +2,32 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 using namespace playtest;
 using orvadex::media::Codec;
 
 // Live preview and remote playback through the play library: stream data in, pictures out.
+
+// A synchronised-playback master and two playback instances whose pictures go to two sinks; the
+// instances still have to be added to the master.
+struct SyncPair
+{
+    ZKPlayFrameSink sinkA, sinkB;
+    InstanceGuard master{ZKPlayCreatePlayInstance(ZKPLAY_KIND_SYNC_MASTER)};
+    InstanceGuard a{ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK)};
+    InstanceGuard b{ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK)};
+    const ZKPlayFrameCallbacks cbsA = sinkA.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
+    const ZKPlayFrameCallbacks cbsB = sinkB.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
+    SyncPair()
+    {
+        ZKPlayImageCallback(a.id, &cbsA, 1);
+        ZKPlayImageCallback(b.id, &cbsB, 2);
+    }
+};
+
 class TestZKPlayLive : public QObject
 {
     Q_OBJECT
@@ -537,18 +557,13 @@ private slots:
     void membersOfAMasterPlayInStep()
     {
         const auto frames = makeStream(176, 144, 50, kBaseUs);
-        const int master = ZKPlayCreatePlayInstance(ZKPLAY_KIND_SYNC_MASTER);
-        InstanceGuard masterGuard(master);
+        SyncPair group;
+        const int master = group.master.id;
+        const int a = group.a.id;
+        const int b = group.b.id;
+        ZKPlayFrameSink &sinkA = group.sinkA;
+        ZKPlayFrameSink &sinkB = group.sinkB;
         QVERIFY(master > 0);
-        ZKPlayFrameSink sinkA, sinkB;
-        const int a = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
-        InstanceGuard aGuard(a);
-        const int b = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
-        InstanceGuard bGuard(b);
-        const auto cbsA = sinkA.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
-        const auto cbsB = sinkB.callbacks(ZKPLAY_FLAG_JOIN_MASTER);
-        ZKPlayImageCallback(a, &cbsA, 1);
-        ZKPlayImageCallback(b, &cbsB, 2);
         QCOMPARE(ZKPlayAddSyncPlayInstance(master, a), 0);
         QCOMPARE(ZKPlayAddSyncPlayInstance(master, b), 0);
         QCOMPARE(ZKPlayAddSyncPlayInstance(master, a), ZKPLAY_E_STATE);
@@ -583,6 +598,55 @@ private slots:
         QCOMPARE(sinkB.count(), cb);
         ZKPlayDestroyPlayInstance(a);
         ZKPlayDestroyPlayInstance(b);
+        QCOMPARE(ZKPlayDestroyPlayInstance(master), 0);
+    }
+
+    // A member that shows its pictures slower than real time holds its group back: the other
+    // member waits for it instead of running ahead, so at any instant the two show pictures
+    // within one frame interval of each other.
+    void aSlowMemberHoldsItsGroupBack()
+    {
+        const auto frames = makeStream(176, 144, 75, kBaseUs);
+        SyncPair group;
+        const int master = group.master.id;
+        const int slow = group.a.id;
+        const int quick = group.b.id;
+        ZKPlayFrameSink &slowSink = group.sinkA;
+        ZKPlayFrameSink &quickSink = group.sinkB;
+        slowSink.setOnPicture([](const ZKPlayFrameSink::Picture &) { QThread::msleep(100); });
+        QCOMPARE(ZKPlayAddSyncPlayInstance(master, slow), 0);
+        QCOMPARE(ZKPlayAddSyncPlayInstance(master, quick), 0);
+        for (const auto &f : frames) {
+            feed(slow, f);
+            feed(quick, f);
+        }
+        QCOMPARE(ZKPlayStartPlay(master), 0);
+        QVERIFY(waitFor([&] { return slowSink.count() >= 3 && quickSink.count() >= 3; }));
+        // Read slow, quick, slow, quick: when neither changed, the first two are of one instant.
+        constexpr int kSamples = 20;
+        int samples = 0;
+        int64_t widest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (samples < kSamples && clock.elapsed() < kWaitMs) {
+            const auto s1 = int64_t(ZKPlayGetCurPlayedTime(slow));
+            const auto q1 = int64_t(ZKPlayGetCurPlayedTime(quick));
+            const auto s2 = int64_t(ZKPlayGetCurPlayedTime(slow));
+            const auto q2 = int64_t(ZKPlayGetCurPlayedTime(quick));
+            if (s1 != s2 || q1 != q2)
+                continue;
+            widest = std::max(widest, std::abs(s1 - q1));
+            ++samples;
+            QThread::msleep(60);
+        }
+        QCOMPARE(samples, kSamples);
+        QVERIFY2(widest <= 40000, qPrintable(QString("%1 us apart").arg(widest)));
+        // The slow member shows about ten pictures a second, and so does the quick one (a few
+        // more at the start, before the slow one showed its first).
+        QVERIFY2(quickSink.count() <= slowSink.count() + 5,
+                 qPrintable(QString("%1 against %2").arg(quickSink.count()).arg(slowSink.count())));
+        ZKPlayDestroyPlayInstance(slow);
+        ZKPlayDestroyPlayInstance(quick);
         QCOMPARE(ZKPlayDestroyPlayInstance(master), 0);
     }
 

@@ -1,0 +1,30 @@
+#include "playbackzoom.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace PlaybackZoom {
+
+void drawBand(QPainter *painter, int width, int height, const QRect &band, const QSize &surface)
+{
+    if (!painter || surface.width() <= 0 || surface.height() <= 0)
+        return;
+    const QRect box(QPoint(band.left() * width / surface.width(), band.top() * height / surface.height()),
+                    QPoint(band.right() * width / surface.width(), band.bottom() * height / surface.height()));
+    painter->setPen(QPen(QColor(255, 0, 0), 1, Qt::SolidLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(box);
+}
+
+QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, int minSize)
+{
+    const double sx = double(view.width()) / std::max(1, surface.width());
+    const double sy = double(view.height()) / std::max(1, surface.height());
+    const QRect mapped(view.left() + int(selection.left() * sx), view.top() + int(selection.top() * sy),
+                       int(selection.width() * sx), int(selection.height() * sy));
+    return (mapped.width() >= minSize && mapped.height() >= minSize) ? mapped : view;
+}
+
+} // namespace PlaybackZoom

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+class QPainter;
+
+// The digital zoom of a playback pane: a rectangle dragged over the picture narrows the part of
+// it that is shown.
+namespace PlaybackZoom {
+
+// Draws the dragged rectangle (in surface pixels) over a picture of width x height, on the play
+// library's thread.
+void drawBand(QPainter *painter, int width, int height, const QRect &band, const QSize &surface);
+
+// The part of the picture shown after a drag over a zoomed view: the selection (surface pixels)
+// taken inside view; view itself when the result would be smaller than minSize either way.
+QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, int minSize);
+
+} // namespace PlaybackZoom
