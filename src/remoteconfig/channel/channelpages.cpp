@@ -2,6 +2,8 @@
 
 #include "livepage.h"
 #include "pizpage.h"
+#include "privacyzonepage.h"
+#include "videoroi.h"
 
 #include "remoteconfig/remotepagetable.h"
 
@@ -13,4 +15,6 @@ void registerChannelPages()
         return c.form == PageForm::Classic ? new LivePage(c.shell) : nullptr;
     });
     registerPage(PIZPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PIZPage(c.shell); });
+    registerPage(PrivacyZonePage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PrivacyZonePage(c.shell); });
+    registerPage(VideoRoi::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new VideoRoi(c.shell); });
 }
