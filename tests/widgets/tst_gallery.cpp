@@ -113,12 +113,14 @@
 #include "mainwindow/widget_titlebar.h"
 #include "remoteconfig/channel/livepage.h"
 #include "remoteconfig/channel/pizpage.h"
+#include "ipcameras.h"
 #include "remoteconfig/channel/analogch.h"
 #include "remoteconfig/channel/ipcadd.h"
 #include "remoteconfig/channel/ipcaddquick.h"
 #include "remoteconfig/channel/ipcamera.h"
 #include "remoteconfig/channel/ipcedit.h"
-#include "ipcameras.h"
+#include "remoteconfig/channel/privacyzonepage.h"
+#include "remoteconfig/channel/videoroi.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -795,6 +797,99 @@ orvadex::emu::DeviceSpec galleryHybridRecorder()
     spec.channels = 16;
     spec.analogChannels = 8;
     return spec;
+}
+
+// A page drawn over a live picture: an emulated camera whose records already hold zones or a
+// region, logged in, the page loaded and its preview playing until a picture with its overlay
+// has arrived.
+template <class Page>
+class GalleryPreviewPage : public QWidget
+{
+public:
+    GalleryPreviewPage(int type, const QList<QByteArray> &records)
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.testPattern = true;
+        m_emu = std::make_unique<orvadex::emu::Emulator>(options);
+        m_emu->setSpec(0, orvadex::emu::Emulator::demoSpec(2));
+        QString error;
+        if (!m_emu->start(&error))
+            return;
+        m_emu->setParamRecords(0, type, QByteArray(), records);
+        m_device.Name = QStringLiteral("Camera");
+        m_device.Address = QStringLiteral("127.0.0.1");
+        m_device.Port = m_emu->port(0);
+        m_device.User = QStringLiteral("admin");
+        m_device.Password = QStringLiteral("admin123");
+        m_device.login();
+        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online); }, 60000);
+        m_block.handle = m_device.session();
+        m_block.info = m_device.devInfo;
+        m_page = new Page(this);
+        m_page->setDeviceInfo(&m_block);
+        m_page->handle = m_block.handle;
+        m_page->channelCount = m_block.info.totalChannels();
+        m_page->initPage();
+        m_page->readParam();
+        m_page->show();
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        resize(700, 560);
+        QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
+        // One more picture, so the overlay has been drawn on what shows.
+        QTest::qWait(300);
+    }
+    ~GalleryPreviewPage() override
+    {
+        if (m_page) {
+            m_page->stopPreview();
+            delete m_page;
+        }
+        m_device.logout(0);
+        m_emu->stop();
+    }
+
+private:
+    std::unique_ptr<orvadex::emu::Emulator> m_emu;
+    ZKDevice m_device;
+    RemoteDeviceBlock m_block;
+    Page *m_page = nullptr;
+};
+
+QWidget *privacyZonesOverPicture()
+{
+    QByteArray record(PrivacyZonePage::kItemSize, '\0');
+    const int32_t size = PrivacyZonePage::kItemSize;
+    std::memcpy(record.data(), &size, 4);
+    record[MaskZoneEditor::kSwitchByte] = 1;
+    const int32_t zones[4][4] = {{90, 72, 190, 144}, {420, 300, 150, 180}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int k = 0; k < MaskZoneEditor::kSlots; ++k) {
+        const int32_t slot[6] = {MaskZoneEditor::kSlotSize, k < 2 ? 1 : 0, zones[k][0], zones[k][1], zones[k][2], zones[k][3]};
+        std::memcpy(record.data() + MaskZoneEditor::kFirstSlot + k * MaskZoneEditor::kSlotSize, slot, sizeof slot);
+    }
+    return new GalleryPreviewPage<PrivacyZonePage>(PrivacyZonePage::kParamType, {record});
+}
+
+QWidget *regionsOverPicture()
+{
+    QList<QByteArray> records;
+    for (int stream = 0; stream < VideoRoi::kStreams; ++stream) {
+        QByteArray record(VideoRoi::kItemSize, '\0');
+        const int32_t size = VideoRoi::kItemSize;
+        std::memcpy(record.data(), &size, 4);
+        for (int r = 0; r < VideoRoi::kRegions; ++r) {
+            const int at = VideoRoi::kFirstRegion + r * VideoRoi::kRegionSize;
+            record[at + VideoRoi::kChoice1] = 1;
+            record[at + VideoRoi::kLevel] = 5;
+            record[at + VideoRoi::kValue] = char(80);
+        }
+        const int32_t rect[4] = {180, 140, 300, 240};
+        std::memcpy(record.data() + VideoRoi::kFirstRegion + VideoRoi::kRect, rect, sizeof rect);
+        records << record;
+    }
+    return new GalleryPreviewPage<VideoRoi>(VideoRoi::kParamType, records);
 }
 
 orvadex::emu::DeviceSpec galleryRecorder()
@@ -1492,6 +1587,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ip_camera_add_dialog"), ipCameraAddDialog},
         {QStringLiteral("remote_ip_camera_quick_add_dialog"), ipCameraQuickAddDialog},
         {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
+        {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
+        {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
         {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},

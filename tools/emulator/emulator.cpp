@@ -1460,7 +1460,8 @@ bool Connection::handle(Frame &f)
             const ParamValue current = m_dev->params.contains(type) ? m_dev->params.value(type) : m_emu->defaultParam(*m_dev, type);
             ParamRecords next{current.header, current.items};
             const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
-                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0};
+                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0,
+                                 privacyZoneMax(m_dev->spec.profile)};
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};

@@ -201,6 +201,129 @@ bool ptzSerialValid(const QByteArray &r)
            && at(r, 12) <= 4 && at(r, 13) <= 1 && (at(r, 15) >> 6) <= 1 && address >= 1 && address <= 255;
 }
 
+// 509 privacy zones: the switch (bits 0-1 of 8, the rest the device's), then four 24-byte zone
+// slots from 12: size word 24, valid word (0 or 1), x, y, width and height in a space of
+// 704 x 576. Bytes 4-7 and 9-11 stay the device's.
+constexpr int kZoneRecordSize = 108;
+constexpr int kPrivacyZoneMaxByte = 177;
+constexpr int kZoneSlots = 4;
+constexpr int kZoneSlotSize = 24;
+constexpr int kFirstZone = 12;
+constexpr int kDeviceWidth = 704;
+constexpr int kDeviceHeight = 576;
+
+int32_t i32(const QByteArray &r, int offset)
+{
+    int32_t v = 0;
+    if (offset >= 0 && offset + 4 <= r.size())
+        std::memcpy(&v, r.constData() + offset, 4);
+    return v;
+}
+
+void setI32(QByteArray &r, int offset, int32_t v)
+{
+    std::memcpy(r.data() + offset, &v, 4);
+}
+
+// A rectangle of the device space: no negative size, nothing outside 704 x 576.
+bool fitsDeviceSpace(const QByteArray &r, int offset)
+{
+    const int64_t x = i32(r, offset), y = i32(r, offset + 4), w = i32(r, offset + 8), h = i32(r, offset + 12);
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= kDeviceWidth && y + h <= kDeviceHeight;
+}
+
+QByteArray privacyZones(int)
+{
+    QByteArray r = sized(kZoneRecordSize);
+    for (int k = 0; k < kZoneSlots; ++k)
+        setI32(r, kFirstZone + k * kZoneSlotSize, kZoneSlotSize);
+    return r;
+}
+
+int validZones(const QByteArray &r)
+{
+    int n = 0;
+    for (int k = 0; k < kZoneSlots; ++k)
+        if (i32(r, kFirstZone + k * kZoneSlotSize + 4) != 0)
+            ++n;
+    return n;
+}
+
+bool privacyZonesValid(const QByteArray &r)
+{
+    if ((at(r, 8) & 0x03) > 1)
+        return false;
+    for (int k = 0; k < kZoneSlots; ++k) {
+        const int slot = kFirstZone + k * kZoneSlotSize;
+        const int32_t valid = i32(r, slot + 4);
+        if (i32(r, slot) != kZoneSlotSize || (valid != 0 && valid != 1))
+            return false;
+        if (valid == 1 && !fitsDeviceSpace(r, slot + 8))
+            return false;
+    }
+    return true;
+}
+
+bool keepsPrivacyZones(const QByteArray &written, const QByteArray &stored)
+{
+    return written.mid(4, 4) == stored.mid(4, 4) && (at(written, 8) & 0xFC) == (at(stored, 8) & 0xFC)
+           && written.mid(9, 3) == stored.mid(9, 3);
+}
+
+bool privacyZonesWithinMax(const ParamRecords &records, const ParamDims &dims)
+{
+    for (const QByteArray &r : records.items)
+        if (r.size() == kZoneRecordSize && validZones(r) > dims.privacyZones)
+            return false;
+    return true;
+}
+
+// 591 regions of interest, one record per stream: eight 24-byte regions from 8, each an on/off
+// (1), a mode (2), a level 1 to 6 (3), a value (4) and a rectangle (x, y, width, height from 8)
+// in a space of 704 x 576. Bytes 4-7 and 200-207 of the record and bytes 0 and 5-7 of each
+// region stay the device's.
+constexpr int kRoiRecordSize = 208;
+constexpr int kRoiRegions = 8;
+constexpr int kRoiRegionSize = 24;
+constexpr int kFirstRoi = 8;
+constexpr int kRoiLevels = 6;
+
+QByteArray regionsOfInterest(int stream)
+{
+    QByteArray r = sized(kRoiRecordSize);
+    for (int k = 0; k < kRoiRegions; ++k) {
+        const int region = kFirstRoi + k * kRoiRegionSize;
+        r[region + 3] = 4; // the "Normal" level
+        r[region + 4] = char(50);
+    }
+    r[4] = char(stream);
+    return r;
+}
+
+bool regionsOfInterestValid(const QByteArray &r)
+{
+    for (int k = 0; k < kRoiRegions; ++k) {
+        const int region = kFirstRoi + k * kRoiRegionSize;
+        if (at(r, region + 1) > 1 || at(r, region + 2) > 1 || at(r, region + 3) < 1 || at(r, region + 3) > kRoiLevels
+            || !fitsDeviceSpace(r, region + 8))
+            return false;
+    }
+    return true;
+}
+
+// A value written wider than its byte spills into the bytes after it, which are the device's.
+bool keepsRegionsOfInterest(const QByteArray &written, const QByteArray &stored)
+{
+    if (written.mid(4, 4) != stored.mid(4, 4) || written.mid(200) != stored.mid(200))
+        return false;
+    for (int k = 0; k < kRoiRegions; ++k) {
+        const int region = kFirstRoi + k * kRoiRegionSize;
+        if (written.at(region) != stored.at(region) || written.mid(region + 5, 3) != stored.mid(region + 5, 3))
+            return false;
+    }
+    return true;
+}
+
 // The device fills its own address and ports in (Emulator::Private::defaultParam).
 QByteArray networkRecord(int) { return sized(rec::network::kSize); }
 
@@ -286,6 +409,9 @@ const ParamTypeInfo kTypes[] = {
     {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
     {kAnalogChannelType, ParamShape::PerLocalChannel, 0, kAnalogChannelSize, analogChannelRecord, analogChannelValid,
      analogChannelKeeps},
+    {509, ParamShape::PerChannel, 0, kZoneRecordSize, privacyZones, privacyZonesValid, keepsPrivacyZones,
+     privacyZonesWithinMax},
+    {591, ParamShape::PerStream, 0, kRoiRecordSize, regionsOfInterest, regionsOfInterestValid, keepsRegionsOfInterest},
     {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
     {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
     {rec::systemid::kType, ParamShape::DeviceWide, rec::systemid::kSize, 0, systemIdRecord, systemIdAcceptable,
@@ -320,6 +446,8 @@ int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims)
         return dims.analogChannels;
     case ParamShape::PerIpChannel:
         return qMax(0, dims.channels - dims.analogChannels);
+    case ParamShape::PerStream:
+        return kStreamRecords;
     }
     return 0;
 }
@@ -447,6 +575,15 @@ void applyChannelProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[244] |= 0x20;
     if (p.searchCondition)
         std::memcpy(info + 160, &*p.searchCondition, 4);
+}
+
+int privacyZoneMax(const DeviceProfile &p)
+{
+    int announced = 0;
+    for (const auto &[offset, value] : p.bytes)
+        if (offset == kPrivacyZoneMaxByte)
+            announced = value;
+    return announced == 0 ? kZoneSlots : announced;
 }
 
 void applyProfileBytes(const DeviceProfile &p, uint8_t *info, int size)

@@ -18,7 +18,11 @@ enum class ParamShape {
     PerChannel,        // one record per channel
     PerLocalChannel,   // one record per analog channel
     PerIpChannel,      // one record per IP channel
+    PerStream,         // one record per stream of a camera (main, sub, mobile)
 };
+
+// Records of a PerStream type.
+constexpr int kStreamRecords = 3;
 
 // What a device-type fault does to one parameter type; Late answers kLateParamAnswerMs after
 // the query.
@@ -30,6 +34,7 @@ struct ParamDims
     int channels = 0;
     int analogChannels = 0;
     int frameBudget = 0; // sub-stream frames per second the device takes in all, 0 = no limit
+    int privacyZones = 4; // zones a channel may hold (device-information byte 177, 0 meaning 4)
 };
 
 struct ParamRecords;
@@ -108,6 +113,9 @@ struct DeviceProfile
     int sdcardPageShow = 1;
     QByteArray languages = "ENU,CHS";
 };
+
+// The number of privacy zones a device of the profile announces (byte 177; 0 means 4).
+int privacyZoneMax(const DeviceProfile &profile);
 
 // The further bytes of a profile, written over the finished record.
 void applyProfileBytes(const DeviceProfile &profile, uint8_t *info, int size);

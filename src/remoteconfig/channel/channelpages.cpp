@@ -4,6 +4,8 @@
 #include "ipcamera.h"
 #include "livepage.h"
 #include "pizpage.h"
+#include "privacyzonepage.h"
+#include "videoroi.h"
 
 #include "remoteconfig/remotepagetable.h"
 
@@ -17,4 +19,8 @@ void registerChannelPages()
     registerPage(PIZPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PIZPage(c.shell); });
     registerPage(IPCamera::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new IPCamera(c.shell); });
     registerPage(AnalogCh::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new AnalogCh(c.shell); });
+}
+
+    registerPage(PrivacyZonePage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PrivacyZonePage(c.shell); });
+    registerPage(VideoRoi::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new VideoRoi(c.shell); });
 }

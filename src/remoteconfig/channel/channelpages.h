@@ -1,5 +1,5 @@
 #pragma once
 
-// Puts the live display page (classic recorders) and the PTZ serial settings page into the
-// configuration dialog's page table.
+// Puts the live display page (classic recorders), the PTZ serial settings page, the privacy
+// zone page and the region-of-interest page into the configuration dialog's page table.
 void registerChannelPages();

@@ -66,11 +66,12 @@ NoticeRunner &noticeRunner()
 
 } // namespace
 
-int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out)
+int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out,
+          const ZKConditionBlock *chosen)
 {
     out->header.clear();
     out->items.clear();
-    const ZKConditionBlock condition = allChannels();
+    const ZKConditionBlock condition = chosen ? *chosen : allChannels();
     Collector collector{out, headerSize, itemSize, qMax(0, maxItems)};
     ZKNetParamRequest request{};
     request.type = type;

@@ -13,6 +13,7 @@ class CopyWidget;
 class QComboBox;
 class QWidget;
 class QZKFactory;
+struct ZKConditionBlock;
 
 namespace ChannelParams {
 
@@ -29,7 +30,9 @@ struct Records
 
 // Loads every channel's record (the device's factory values with defaults). Records of another
 // size than asked are refused whole; at most maxItems records are kept. 0 or the failure code.
-int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out);
+// A condition, when given, names the records asked for instead of every channel.
+int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out,
+          const ZKConditionBlock *condition = nullptr);
 // Loads into a fixed list of count records of itemSize through the buffer form; the list
 // holds the records delivered. 0 or the failure code.
 int queryList(QZKFactory *handle, int type, int itemSize, int count, bool defaults, QList<QByteArray> *out);
