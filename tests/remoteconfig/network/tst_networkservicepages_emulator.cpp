@@ -592,7 +592,7 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
         Q_EMIT page->modeBox()->activated(1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[IPFilter::kPageIndex], 5000);
-    QVERIFY(d.bound.shell.reports >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(d.bound.shell.reports >= 1, 5000);
     if (edit == QLatin1String("add"))
         return; // the new row has no address yet
     QCOMPARE(page->writeParam(), 0);
