@@ -77,9 +77,16 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remoteconfig/network/gb28181.h"
+#include "remoteconfig/network/ieeepage.h"
+#include "remoteconfig/network/ipfilter.h"
+#include "remoteconfig/network/mobilepage.h"
 #include "remoteconfig/network/networkpage.h"
+#include "remoteconfig/network/platformpage.h"
 #include "remoteconfig/network/portconfigurationpage.h"
+#include "remoteconfig/network/protocolpage.h"
 #include "remoteconfig/network/rtsppage.h"
+#include "remoteconfig/network/snmpbase.h"
 #include "remoteconfig/system/generalpage.h"
 #include "remoteconfig/system/infopage.h"
 #include "remoteconfig/system/systemid.h"
@@ -967,6 +974,31 @@ QWidget *systemIdConfigPage()
     return page;
 }
 
+// The IP filter page with two addresses, the first one switched on and chosen.
+QWidget *ipFilterPage()
+{
+    auto *page = static_cast<IPFilter *>(networkConfigPage<IPFilter>());
+    for (const char *address : {"192.168.001.005", "010.000.000.007"}) {
+        page->addButton()->click();
+        page->table()->item(page->rowCount() - 1, 1)->setText(QString::fromLatin1(address));
+    }
+    page->table()->item(0, 2)->setCheckState(Qt::Checked);
+    page->table()->selectRow(0);
+    return page;
+}
+
+// The 802.1X page with a CA certificate picked and nothing installed yet.
+QWidget *ieeePage()
+{
+    auto *page = static_cast<IEEEPage *>(networkConfigPage<IEEEPage>());
+    page->setChosenPath(IEEEPage::CaSlot, QStringLiteral("/home/operator/ca.crt"));
+    for (int slot = 0; slot < IEEEPage::kSlotCount; ++slot) {
+        page->statusLabel(slot)->setText(uiText(IEEEPage::kTextNotInstalled));
+        page->deleteButton(slot)->setEnabled(false);
+    }
+    return page;
+}
+
 QWidget *deviceManagementPage()
 {
     auto *page = new Widget_DeviceManagement;
@@ -1597,6 +1629,13 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_general_page"), generalConfigPage},
         {QStringLiteral("remote_info_page"), infoConfigPage},
         {QStringLiteral("remote_system_id_page"), systemIdConfigPage},
+        {QStringLiteral("remote_stream_protocol_page"), [] { return networkConfigPage<ProtocolPage>(); }},
+        {QStringLiteral("remote_mobile_page"), [] { return networkConfigPage<MobilePage>(); }},
+        {QStringLiteral("remote_ip_filter_page"), ipFilterPage},
+        {QStringLiteral("remote_snmp_page"), [] { return networkConfigPage<SnmpBase>(); }},
+        {QStringLiteral("remote_platform_page"), [] { return networkConfigPage<PlatformPage>(); }},
+        {QStringLiteral("remote_gb28181_page"), [] { return networkConfigPage<GB28181>(); }},
+        {QStringLiteral("remote_ieee8021x_page"), ieeePage},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

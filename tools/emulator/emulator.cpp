@@ -851,7 +851,7 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         break;
     default:
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
-            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels});
+            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels, 0, dev.spec.kind});
             v.header = r.header;
             v.items = r.items;
         }
@@ -1383,8 +1383,11 @@ bool Connection::handle(Frame &f)
             }
             if (pf == ParamFault::Fail)
                 return reply(f, StatusFailed);
-            const ParamRecords r = paramAnswer({v.header, v.items}, condition,
-                                               paramItemCount(*t, {m_dev->spec.channels, m_dev->spec.analogChannels}), pf);
+            const ParamRecords stored{v.header, v.items};
+            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels, 0, m_dev->spec.kind};
+            if (!paramTypeOffered(*t, dims))
+                return reply(f, StatusUnsupported);
+            const ParamRecords r = paramAnswer(stored, condition, paramAnswerCount(*t, dims, stored), pf);
             v.header = r.header;
             v.items = r.items;
         }
@@ -1461,7 +1464,7 @@ bool Connection::handle(Frame &f)
             ParamRecords next{current.header, current.items};
             const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
                                  m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0,
-                                 privacyZoneMax(m_dev->spec.profile)};
+                                 privacyZoneMax(m_dev->spec.profile), m_dev->spec.kind};
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};

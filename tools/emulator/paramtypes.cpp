@@ -2,6 +2,7 @@
 
 #include "ipcameras.h"
 #include "protocol/netparams.h"
+#include "protocol/netservices.h"
 #include "protocol/systemparams.h"
 
 #include <cstring>
@@ -396,6 +397,132 @@ QByteArray deviceInfoRecord(int)
 // The device's own information is never written.
 bool deviceInfoWritable(const QByteArray &) { return false; }
 
+const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
+uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+
+// 589: sixteen custom stream protocols; the first is an RTSP camera's usual address.
+QByteArray protocolEntry(int entry)
+{
+    namespace p = rec::protocol;
+    QByteArray r = sized(p::kEntrySize);
+    uint8_t *b = bytesOf(r);
+    rec::setU32At(b, p::MainPort, 554);
+    rec::setU32At(b, p::SubPort, 554);
+    if (entry == 0) {
+        rec::setTextAt(b, p::Name, p::NameWidth, "RTSP");
+        rec::setTextAt(b, p::MainPath, p::PathWidth, "/stream0");
+        rec::setTextAt(b, p::SubPath, p::PathWidth, "/stream1");
+        b[p::SubStreamEnabled] = 1;
+    }
+    return r;
+}
+
+bool protocolEntryAcceptable(const QByteArray &r) { return rec::acceptableProtocolEntry(bytesOf(r), int(r.size())); }
+
+// 527: mobile access on port 18004 under the name "mobile".
+QByteArray mobileRecord(int)
+{
+    QByteArray r = sized(rec::mobile::kSize);
+    rec::setTextAt(bytesOf(r), rec::mobile::Name, rec::mobile::TextWidth, "mobile");
+    rec::setU32At(bytesOf(r), rec::mobile::Port, 18004);
+    return r;
+}
+
+bool mobileAcceptable(const QByteArray &r) { return rec::acceptableMobileRecord(bytesOf(r), int(r.size())); }
+
+// 547: the filter off (mode 0) and no addresses.
+QByteArray ipFilterHeader(int) { return sized(rec::ipfilter::kHeaderSize); }
+
+bool ipFilterAcceptable(const QByteArray &r)
+{
+    return r.size() == rec::ipfilter::kHeaderSize ? rec::acceptableIpFilterHeader(bytesOf(r), int(r.size()))
+                                                  : rec::acceptableIpFilterEntry(bytesOf(r), int(r.size()));
+}
+
+// An entry whose address starts with 0 ends the list: one before the last would hide the rest.
+bool ipFilterListKept(const ParamRecords &records, const ParamDims &)
+{
+    for (qsizetype i = 0; i + 1 < records.items.size(); ++i)
+        if (bytesOf(records.items.at(i))[rec::ipfilter::Address] == 0)
+            return false;
+    return true;
+}
+
+// 1001: SNMP v2c on with its usual community names, no trap.
+QByteArray snmpRecord(int)
+{
+    namespace s = rec::snmp;
+    QByteArray r = sized(s::kSize);
+    uint8_t *b = bytesOf(r);
+    b[s::VersionFlags] = s::V2cBit;
+    rec::setTextAt(b, s::VersionText1, s::TextWidth, "public");
+    rec::setTextAt(b, s::VersionText2, s::TextWidth, "private");
+    rec::setTextAt(b, s::TrapText, s::TextWidth, "public");
+    return r;
+}
+
+bool snmpAcceptable(const QByteArray &r) { return rec::acceptableSnmpRecord(bytesOf(r), int(r.size())); }
+
+// 529: platform access off, port 5000, UDP.
+QByteArray platformRecord(int)
+{
+    QByteArray r = sized(rec::platform::kSize);
+    rec::setU32At(bytesOf(r), rec::platform::Port, 5000);
+    return r;
+}
+
+bool platformAcceptable(const QByteArray &r) { return rec::acceptablePlatformRecord(bytesOf(r), int(r.size())); }
+
+// 1002: registration off, the usual SIP port.
+QByteArray gb28181Record(int)
+{
+    namespace g = rec::gb28181;
+    QByteArray r = sized(g::kSize);
+    rec::setTextAt(bytesOf(r), g::ServerIp, g::IdWidth, "127.0.0.1");
+    rec::setU32At(bytesOf(r), g::Port, 5060);
+    return r;
+}
+
+bool gb28181Acceptable(const QByteArray &r) { return rec::acceptableGb28181Record(bytesOf(r), int(r.size())); }
+
+// 1003: 802.1X off, version 1, nothing installed. The device keeps the installed texts as its
+// items (slot order), never in the record it answers.
+QByteArray ieeeRecord(int) { return sized(rec::ieee::kSize); }
+
+bool ieeeAcceptable(const QByteArray &r) { return rec::acceptableIeeeRecord(bytesOf(r), int(r.size())); }
+
+bool ieeeApply(const QByteArray &written, ParamRecords *stored)
+{
+    namespace i = rec::ieee;
+    QByteArray next = written;
+    uint8_t *b = bytesOf(next);
+    const QByteArray current = stored->header.size() == i::kSize ? stored->header : ieeeRecord(-1);
+    QList<QByteArray> texts = stored->items;
+    while (texts.size() < i::kSlots)
+        texts << QByteArray();
+    // The installed flags are the device's own.
+    for (int k = 0; k < i::kSlots; ++k)
+        b[i::CaInstalled + k] = bytesOf(current)[i::CaInstalled + k];
+    if (const int del = b[i::DeleteRequest]) {
+        texts[del - 1].clear();
+        b[i::CaInstalled + del - 1] = 0;
+    }
+    if (const int install = b[i::InstallRequest]) {
+        const char *text = written.constData() + i::FileText;
+        const QByteArray t(text, qsizetype(strnlen(text, size_t(i::FileTextWidth))));
+        if (t.isEmpty())
+            return false;
+        texts[install - 1] = t;
+        b[i::CaInstalled + install - 1] = 1;
+    }
+    b[i::DeleteRequest] = 0;
+    b[i::InstallRequest] = 0;
+    std::memset(b + i::FileText, 0, size_t(i::FileTextWidth));
+    stored->header = next;
+    stored->items = texts;
+    return true;
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
@@ -417,6 +544,21 @@ const ParamTypeInfo kTypes[] = {
     {rec::systemid::kType, ParamShape::DeviceWide, rec::systemid::kSize, 0, systemIdRecord, systemIdAcceptable,
      systemIdKeepsReserved},
     {rec::deviceinfo::kType, ParamShape::DeviceWide, rec::deviceinfo::kSize, 0, deviceInfoRecord, deviceInfoWritable},
+    {.type = rec::protocol::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = rec::protocol::kEntrySize,
+     .factory = protocolEntry, .validate = protocolEntryAcceptable, .fixedItems = rec::protocol::kEntries},
+    {.type = rec::mobile::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::mobile::kSize, .itemSize = 0,
+     .factory = mobileRecord, .validate = mobileAcceptable},
+    {.type = rec::ipfilter::kType, .shape = ParamShape::HeaderList, .headerSize = rec::ipfilter::kHeaderSize,
+     .itemSize = rec::ipfilter::kEntrySize, .factory = ipFilterHeader, .validate = ipFilterAcceptable,
+     .validateSet = ipFilterListKept, .fixedItems = rec::ipfilter::kMaxEntries},
+    {.type = rec::snmp::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::snmp::kSize, .itemSize = 0,
+     .factory = snmpRecord, .validate = snmpAcceptable},
+    {.type = rec::platform::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::platform::kSize, .itemSize = 0,
+     .factory = platformRecord, .validate = platformAcceptable, .onlyKind = rec::platform::kKind},
+    {.type = rec::gb28181::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::gb28181::kSize, .itemSize = 0,
+     .factory = gb28181Record, .validate = gb28181Acceptable},
+    {.type = rec::ieee::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ieee::kSize, .itemSize = 0,
+     .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -448,14 +590,33 @@ int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims)
         return qMax(0, dims.channels - dims.analogChannels);
     case ParamShape::PerStream:
         return kStreamRecords;
+    case ParamShape::FixedList:
+        return info.fixedItems;
+    case ParamShape::HeaderList:
+        return 0; // none until written
     }
     return 0;
+}
+
+int paramAnswerCount(const ParamTypeInfo &info, const ParamDims &dims, const ParamRecords &stored)
+{
+    // Lists the device keeps whole are delivered whole, however many it holds.
+    if (info.shape == ParamShape::FixedList || info.shape == ParamShape::HeaderList)
+        return int(stored.items.size());
+    return paramItemCount(info, dims);
+}
+
+bool paramTypeOffered(const ParamTypeInfo &info, const ParamDims &dims)
+{
+    return info.onlyKind < 0 || dims.kind == info.onlyKind;
 }
 
 ParamRecords paramFactory(const ParamTypeInfo &info, const ParamDims &dims)
 {
     ParamRecords r;
-    if (info.shape == ParamShape::DeviceWide || info.shape == ParamShape::HeaderPerChannel)
+    if (!paramTypeOffered(info, dims))
+        return r;
+    if (info.shape == ParamShape::DeviceWide || info.shape == ParamShape::HeaderPerChannel || info.shape == ParamShape::HeaderList)
         r.header = info.factory(-1);
     const int n = paramItemCount(info, dims);
     for (int i = 0; i < n; ++i)
@@ -492,12 +653,29 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
     auto checked = [&](const QByteArray &r, int size) {
         return sizeWordMatches(r, size) && (!info.validate || info.validate(r));
     };
+    if (!paramTypeOffered(info, dims))
+        return false;
     if (info.shape == ParamShape::DeviceWide) {
         if (records.size() != 1 || !checked(records.first(), info.headerSize))
             return false;
         if (info.keeps && !info.keeps(records.first(), stored->header))
             return false;
+        if (info.apply)
+            return info.apply(records.first(), stored);
         stored->header = records.first();
+        return true;
+    }
+    if (info.shape == ParamShape::HeaderList) {
+        // The header, then the whole list that replaces the stored one.
+        if (records.isEmpty() || records.size() - 1 > info.fixedItems || !checked(records.first(), info.headerSize))
+            return false;
+        for (qsizetype i = 1; i < records.size(); ++i)
+            if (!checked(records.at(i), info.itemSize))
+                return false;
+        const ParamRecords next{records.first(), records.mid(1)};
+        if (info.validateSet && !info.validateSet(next, dims))
+            return false;
+        *stored = next;
         return true;
     }
     const int itemCount = paramItemCount(info, dims);

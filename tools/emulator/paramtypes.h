@@ -19,6 +19,8 @@ enum class ParamShape {
     PerLocalChannel,   // one record per analog channel
     PerIpChannel,      // one record per IP channel
     PerStream,         // one record per stream of a camera (main, sub, mobile)
+    FixedList,         // a fixed number of records (fixedItems), whatever the channels
+    HeaderList,        // a header, then a list of at most fixedItems records
 };
 
 // Records of a PerStream type.
@@ -35,6 +37,7 @@ struct ParamDims
     int analogChannels = 0;
     int frameBudget = 0; // sub-stream frames per second the device takes in all, 0 = no limit
     int privacyZones = 4; // zones a channel may hold (device-information byte 177, 0 meaning 4)
+    int kind = -1;       // device kind (bits 40..43 of the type word)
 };
 
 struct ParamRecords;
@@ -54,10 +57,21 @@ struct ParamTypeInfo
     bool (*keeps)(const QByteArray &written, const QByteArray &stored) = nullptr;
     // Check of the whole set a write would leave; null accepts any set.
     bool (*validateSet)(const ParamRecords &records, const ParamDims &dims) = nullptr;
+    // FixedList: the number of records; HeaderList: the most records kept.
+    int fixedItems = 0;
+    // Only devices of this kind have the type (-1: every kind).
+    int onlyKind = -1;
+    // A device-wide record the device acts on rather than stores as written: applies the
+    // checked record to the stored ones; false refuses it.
+    bool (*apply)(const QByteArray &written, ParamRecords *stored) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);
 int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims);
+// The number of stored records a query may deliver.
+int paramAnswerCount(const ParamTypeInfo &info, const ParamDims &dims, const ParamRecords &stored);
+// False when the device's kind has no such parameter.
+bool paramTypeOffered(const ParamTypeInfo &info, const ParamDims &dims);
 
 struct ParamRecords
 {

@@ -1,12 +1,20 @@
 #include "networkpages.h"
 
+#include "gb28181.h"
+#include "ieeepage.h"
+#include "ipfilter.h"
+#include "mobilepage.h"
 #include "networkpage.h"
+#include "platformpage.h"
 #include "portconfigurationpage.h"
+#include "protocolpage.h"
 #include "rtsppage.h"
+#include "snmpbase.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 #include "remoteconfig/remotepagetable.h"
+#include "remoteconfig/remotesetwidget.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -76,4 +84,22 @@ void registerNetworkPages()
     registerPage(NetworkPages::kNetworkPageIndex, [](const PageContext &c) { return new NetworkPage(c.shell); });
     registerPage(NetworkPages::kRtspPageIndex, [](const PageContext &c) { return new RTSPPage(c.shell); });
     registerPage(NetworkPages::kPortPageIndex, [](const PageContext &c) { return new PortConfigurationPage(c.shell); });
+    registerPage(ProtocolPage::kPageIndex, [](const PageContext &c) { return new ProtocolPage(c.shell); });
+    registerPage(MobilePage::kPageIndex, [](const PageContext &c) { return new MobilePage(c.shell); });
+    registerPage(IPFilter::kPageIndex, [](const PageContext &c) { return new IPFilter(c.shell); });
+    registerPage(SnmpBase::kPageIndex, [](const PageContext &c) { return new SnmpBase(c.shell); });
+    registerPage(PlatformPage::kPageIndex, [](const PageContext &c) { return new PlatformPage(c.shell); });
+    registerPage(GB28181::kPageIndex, [](const PageContext &c) { return new GB28181(c.shell); });
+    registerPage(IEEEPage::kPageIndex, [](const PageContext &c) {
+        auto *page = new IEEEPage(c.shell);
+        // An install or delete is saved at once by the dialog, which also checks the right.
+        if (auto *shell = qobject_cast<RemoteSetWidget *>(c.shell)) {
+            QPointer<RemoteSetWidget> guard(shell);
+            page->setSaveRunner([guard] {
+                if (guard)
+                    guard->paramSetSlot();
+            });
+        }
+        return page;
+    });
 }

@@ -36,5 +36,5 @@ void setMessageRunner(MessageRunner runner);
 
 } // namespace NetworkPages
 
-// Puts the three pages into the configuration dialog's page table.
+// Puts the network pages into the configuration dialog's page table.
 void registerNetworkPages();

@@ -1,0 +1,165 @@
+#include "gb28181.h"
+
+#include "netfields.h"
+#include "networkpages.h"
+
+#include "common/uitexttable.h"
+#include "protocol/netservices.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace gb = orvadex::rec::gb28181;
+
+namespace {
+
+constexpr int kLabelWidth = 100;
+constexpr int kFieldWidth = 300;
+constexpr int kRowHeight = 23;
+constexpr int kTextEnable = 1494;
+const char *const kRowLabels[GB28181::kRowCount] = {"Device ID", "Alarm Input ID", "SIP Server ID",
+                                                   "SIP Server IP", "SIP Server Port", "SIP Password"};
+// Record offsets of the text rows (the port row has none).
+constexpr int kTextOffsets[GB28181::kRowCount] = {gb::DeviceId, gb::AlarmInputId, gb::ServerId, gb::ServerIp, -1, gb::Password};
+
+uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+
+int widthOf(int row) { return row == GB28181::PasswordRow ? gb::PasswordWidth : gb::IdWidth; }
+
+// The address field's text without the blanks of its input mask; empty when nothing was typed.
+QString addressText(const QString &masked)
+{
+    QString t = masked;
+    t.remove(QLatin1Char(' '));
+    return t == QLatin1String("...") ? QString() : t;
+}
+
+} // namespace
+
+GB28181::GB28181(QWidget *parent)
+    : ParamDlg(parent)
+    , m_record(gb::kSize, '\0')
+{
+    infoLabel()->setText(QStringLiteral("GB28181"));
+    setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
+    buildForm();
+    connect(m_enable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);
+}
+
+void GB28181::buildForm()
+{
+    m_enable = new CheckBox(this);
+    m_enable->setText(uiText(kTextEnable));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(20, 20, 20, 20);
+    page->setSpacing(0);
+    page->addWidget(infoLabel());
+    page->addSpacing(10);
+    page->addWidget(m_enable);
+    for (int r = 0; r < kRowCount; ++r) {
+        // Each field holds its record field less the ending zero.
+        m_fields[r] = new LineEdit(this, r == PortRow ? 5 : widthOf(r) - 1);
+        m_fields[r]->setFixedSize(kFieldWidth, kRowHeight);
+        m_labels[r] = new QLabel(QString::fromLatin1(kRowLabels[r]), this);
+        m_labels[r]->setFixedSize(kLabelWidth, kRowHeight);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_labels[r]);
+        row->addSpacing(50);
+        row->addWidget(m_fields[r]);
+        row->addStretch();
+        page->addSpacing(10);
+        page->addLayout(row);
+    }
+    page->addStretch();
+    m_fields[ServerIpRow]->setInputMask(QStringLiteral("000.000.000.000"));
+    m_fields[PortRow]->setValidator(new QIntValidator(0, 65535, m_fields[PortRow]));
+    m_fields[PasswordRow]->setEchoMode(QLineEdit::Password);
+}
+
+void GB28181::initPage()
+{
+    m_enable->setChecked(false);
+    OnEnableChanged();
+}
+
+void GB28181::OnEnableChanged()
+{
+    const bool on = m_enable->isChecked();
+    for (int r = 0; r < kRowCount; ++r) {
+        m_labels[r]->setVisible(on);
+        m_fields[r]->setVisible(on);
+    }
+}
+
+int GB28181::readParam()
+{
+    QByteArray record(gb::kSize, '\0');
+    const int rc = NetworkPages::queryRecord(handle, gb::kType, &record, false);
+    if (rc != 0) {
+        setEnabled(false);
+        return rc;
+    }
+    m_record = record;
+    m_readOnce = true;
+    const uint8_t *b = bytesOf(record);
+    editArmed = false;
+    m_enable->setChecked(b[gb::Enable] != 0);
+    OnEnableChanged();
+    for (int r = 0; r < kRowCount; ++r)
+        if (kTextOffsets[r] >= 0)
+            m_fields[r]->setText(NetFields::readText(b, kTextOffsets[r], widthOf(r)));
+    m_fields[PortRow]->setText(QString::number(orvadex::rec::u32At(b, gb::Port)));
+    editArmed = true;
+    setEnabled(true);
+    return 0;
+}
+
+int GB28181::loadDefaultParam()
+{
+    return 0;
+}
+
+int GB28181::writeParam()
+{
+    uint32_t port = 0;
+    if (!NetFields::parsePort(m_fields[PortRow]->text(), &port)) {
+        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle));
+        return 1;
+    }
+    // The server address is stored as dotted text; registering needs one.
+    const QString address = addressText(m_fields[ServerIpRow]->text());
+    std::array<uint8_t, 4> octets{};
+    const bool addressOk = NetFields::parseIpv4(address, &octets);
+    if (!addressOk && (m_enable->isChecked() || !address.isEmpty())) {
+        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadAddress), uiText(kTextTitle));
+        return 1;
+    }
+    if (!m_readOnce || !handle)
+        return 1;
+    // Bytes the form does not show go back as the device sent them.
+    QByteArray r = m_record;
+    uint8_t *b = bytesOf(r);
+    orvadex::rec::setU32At(b, 0, gb::kSize);
+    b[gb::Enable] = m_enable->isChecked() ? 1 : 0;
+    for (int row = 0; row < kRowCount; ++row) {
+        if (kTextOffsets[row] < 0)
+            continue;
+        const QString text = row == ServerIpRow ? (addressOk ? NetFields::ipv4Text(octets.data()) : QString()) : m_fields[row]->text();
+        NetFields::storeText(b, kTextOffsets[row], widthOf(row), widthOf(row) - 1, text);
+    }
+    orvadex::rec::setU32At(b, gb::Port, port);
+    m_record = r;
+    return NetworkPages::setRecord(handle, gb::kType, r);
+}
+
+void GB28181::customEvent(QEvent *event)
+{
+    if (event->type() == PAGE_MODIFIED_EVENT)
+        RemoteConfig::pageEdited(this, kPageIndex);
+}
