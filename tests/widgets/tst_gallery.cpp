@@ -141,6 +141,9 @@
 #include "remoteconfig/stream/captureset.h"
 #include "remoteconfig/stream/newdvrscheduleframe.h"
 #include "remoteconfig/stream/newdvrschedulepage.h"
+#include "remoteconfig/stream/newnvrschedulepage.h"
+#include "remoteconfig/stream/schedulepage.h"
+#include "remoteconfig/recschedulebox.h"
 #include "emulator.h"
 
 #include <QApplication>
@@ -680,6 +683,59 @@ QWidget *analysisSchedulePage()
     page->initPage();
     page->scheduleFrame()->setScheduleData(sampleWeek());
     page->resize(640, 520);
+    return page;
+}
+
+// The e-mail schedule grid of a recorder offering every type: normal on working days, motion
+// in the evenings, exceptions on Wednesday morning, intelligent at noon, smart events (bit 5)
+// on Friday afternoon.
+QWidget *weekSchedulePage()
+{
+    ZKDevInfoRecord info;
+    info.setByte(NewNVRSchedulePage::kCapByte230, NewNVRSchedulePage::kCameraAnalysisBit);
+    info.setWord(NewNVRSchedulePage::kType7Word, NewNVRSchedulePage::kType7Bit);
+    static RemoteDeviceBlock block;
+    block.info = info;
+    block.info.setByte(ZKDevInfoRecord::kTotalChannels, 4);
+    auto *page = new NewNVRSchedulePage(nullptr, NewNVRSchedulePage::EmailMode, 4, info, 0);
+    page->channelCount = 4;
+    page->setDeviceInfo(&block);
+    page->initPage();
+    static uchar cells[NewNVRSchedulePage::kGridBytes];
+    std::memset(cells, 0, sizeof cells);
+    for (int d = 1; d <= 5; ++d)
+        for (int c = 16; c < 36; ++c)
+            cells[d * 48 + c] |= 0x01;
+    for (int d = 0; d < 7; ++d)
+        for (int c = 36; c < 46; ++c)
+            cells[d * 48 + c] |= 0x02;
+    for (int c = 0; c < 12; ++c)
+        cells[3 * 48 + c] |= 0x04;
+    for (int d = 0; d < 7; ++d)
+        for (int c = 22; c < 28; ++c)
+            cells[d * 48 + c] |= 0x08;
+    for (int c = 28; c < 34; ++c)
+        cells[5 * 48 + c] |= 0x20;
+    page->scheduleFrame()->setScheduleData(cells);
+    page->scheduleFrame()->setEnabled(true);
+    page->resize(640, 560);
+    return page;
+}
+
+// The hour strips of a classic recorder with alarm inputs: all day normal, motion at night,
+// alarm in office hours.
+QWidget *recordSchedulePage()
+{
+    static RemoteDeviceBlock block;
+    block.info.setByte(ZKDevInfoRecord::kTotalChannels, 8);
+    block.info.setByte(SchedulePage::kAlarmInputs, 4);
+    auto *page = new SchedulePage(nullptr);
+    page->setDeviceInfo(&block);
+    page->initPage();
+    page->strip(0)->setCheckedMask(0x00FFFFFF);
+    page->strip(1)->setCheckedMask(0x00C0003F);
+    page->strip(2)->setCheckedMask(0x0003FF00);
+    page->resize(820, 560);
     return page;
 }
 
@@ -1608,6 +1664,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_grid_selector"), [] { return new GridPreview; }},
         {QStringLiteral("remote_capture_plan"), capturePlanPage},
         {QStringLiteral("remote_analysis_schedule"), analysisSchedulePage},
+        {QStringLiteral("remote_week_schedule"), weekSchedulePage},
+        {QStringLiteral("remote_record_schedule"), recordSchedulePage},
         {QStringLiteral("remote_capture_settings"), captureSetPage},
         {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
         {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},

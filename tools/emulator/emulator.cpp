@@ -1431,6 +1431,8 @@ bool Connection::handle(Frame &f)
             records << rd.blob(kMaxStoredRecord);
         if (!rd.ok() || !rd.atEnd() || records.isEmpty())
             return reply(f, StatusBadRequest);
+        // The schedule types a write may carry follow the device's information record.
+        const ZKDeviceInfo info = m_emu->makeDeviceInfo(*m_dev);
         std::lock_guard lock(m_dev->mutex);
         if (type == kParamTime) {
             // A device takes its time only in its own form, with a date it can keep.
@@ -1462,9 +1464,11 @@ bool Connection::handle(Frame &f)
                 return reply(f, StatusFailed);
             const ParamValue current = m_dev->params.contains(type) ? m_dev->params.value(type) : m_emu->defaultParam(*m_dev, type);
             ParamRecords next{current.header, current.items};
-            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
-                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0,
-                                 privacyZoneMax(m_dev->spec.profile), m_dev->spec.kind};
+            ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
+                           m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0,
+                           privacyZoneMax(m_dev->spec.profile), m_dev->spec.kind};
+            dims.recordCellBits = recordScheduleBits(info.bytes, int(sizeof info.bytes));
+            dims.emailCellBits = emailScheduleBits(info.bytes, int(sizeof info.bytes));
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};

@@ -29,6 +29,8 @@ QByteArray sized(int size)
     return r;
 }
 
+uint8_t at(const QByteArray &r, int offset) { return uint8_t(r.at(offset)); }
+
 QByteArray channelFunctions(int) { return sized(288); }
 
 // Schedule records (392 bytes): size word, channel number, then 8 rows of 48 half-hour cells
@@ -58,6 +60,123 @@ QByteArray analysisSchedule(int channel) { return scheduleRecord(channel, 0x01);
 bool keepsScheduleHeader(const QByteArray &written, const QByteArray &stored)
 {
     return written.left(kScheduleHeader) == stored.left(kScheduleHeader);
+}
+
+// Cells of rows 0 to 6 hold no bit outside the allowed ones (row 7 is the device's).
+bool weekCellsWithin(const QByteArray &r, int offset, uint8_t allowed)
+{
+    if (r.size() < offset + 7 * kScheduleColumns)
+        return false;
+    for (int i = 0; i < 7 * kScheduleColumns; ++i)
+        if (uint8_t(r.at(offset + i)) & ~allowed)
+            return false;
+    return true;
+}
+
+// The analysis values of the record schedule carry bits 0 to 3 in their low byte.
+constexpr uint8_t kAnalysisCellBits = 0x0F;
+
+// 520 record schedule (2268 bytes per channel): channel number at 4; hour masks of the first
+// mode at 8, 40 and 72 (one word per weekday, eight words each); the second mode offered (136,
+// the device's) and chosen (137); per weekday the second mode's two values (140, 148) and hour
+// masks (156, 188); the half-hour cells at 348 and one analysis value per cell at 732.
+namespace rs {
+constexpr int kSize = 2268;
+constexpr int kMasks[] = {8, 40, 72, 156, 188};
+constexpr int kModeOffered = 136;
+constexpr int kMode = 137;
+constexpr int kModeValueA = 140;
+constexpr int kModeValueB = 148;
+constexpr int kCells = 348;
+constexpr int kAnalysis = 732;
+constexpr uint32_t kHourBits = 0x00FFFFFF;
+} // namespace rs
+
+QByteArray recordSchedule(int channel)
+{
+    QByteArray r = sized(rs::kSize);
+    const uint32_t c = uint32_t(channel);
+    std::memcpy(r.data() + 4, &c, 4);
+    for (int day = 0; day < 7; ++day) {
+        std::memcpy(r.data() + rs::kMasks[0] + 4 * day, &rs::kHourBits, 4);
+        std::memcpy(r.data() + rs::kMasks[3] + 4 * day, &rs::kHourBits, 4);
+        r[rs::kModeValueA + day] = 1;
+    }
+    // Every other channel offers the second mode.
+    r[rs::kModeOffered] = channel % 2 == 0 ? 1 : 0;
+    for (int day = 1; day <= 5; ++day)
+        for (int column = 16; column < 36; ++column)
+            r[rs::kCells + day * kScheduleColumns + column] = 0x01;
+    for (int column = 0; column < kScheduleColumns; ++column)
+        r[rs::kCells + 7 * kScheduleColumns + column] = char(0x40);
+    // Analysis values: the device's upper bytes, analysis on weekday nights.
+    for (int cell = 0; cell < 8 * kScheduleColumns; ++cell) {
+        const int column = cell % kScheduleColumns;
+        const uint32_t v = 0x5A5A5A00u | ((cell / kScheduleColumns) < 5 && column < 12 ? 0x01u : 0u);
+        std::memcpy(r.data() + rs::kAnalysis + 4 * cell, &v, 4);
+    }
+    return r;
+}
+
+bool recordScheduleValid(const QByteArray &r)
+{
+    if (at(r, rs::kModeOffered) > 1 || at(r, rs::kMode) > 1)
+        return false;
+    for (int offset : rs::kMasks)
+        for (int day = 0; day < 7; ++day)
+            if (u32(r.constData() + offset + 4 * day) & ~rs::kHourBits)
+                return false;
+    for (int day = 0; day < 7; ++day)
+        if (at(r, rs::kModeValueA + day) < 1 || at(r, rs::kModeValueA + day) > 2 || at(r, rs::kModeValueB + day) > 1)
+            return false;
+    for (int cell = 0; cell < 7 * kScheduleColumns; ++cell)
+        if (at(r, rs::kAnalysis + 4 * cell) & ~kAnalysisCellBits)
+            return false;
+    return true;
+}
+
+bool recordCellsOffered(const ParamRecords &records, const ParamDims &dims)
+{
+    for (const QByteArray &r : records.items)
+        if (!weekCellsWithin(r, rs::kCells, dims.recordCellBits))
+            return false;
+    return true;
+}
+
+// 578 e-mail schedule: a 1924-byte block (size, then 7 x 48 exception cells of 0 or 1, then
+// bytes of the device's) and one 392-byte schedule record per channel.
+constexpr int kEmailBlockSize = 1924;
+constexpr int kEmailExceptions = 4;
+
+QByteArray emailSchedule(int channel)
+{
+    if (channel >= 0)
+        return scheduleRecord(channel, 0x01);
+    QByteArray r = sized(kEmailBlockSize);
+    for (int column = 20; column < 24; ++column)
+        r[kEmailExceptions + 6 * kScheduleColumns + column] = 1; // Saturday 10:00 to 12:00
+    for (int i = kEmailExceptions + 7 * kScheduleColumns; i < kEmailBlockSize; ++i)
+        r[i] = char(0x33);
+    return r;
+}
+
+bool emailScheduleValid(const QByteArray &r)
+{
+    if (r.size() == kEmailBlockSize) {
+        for (int i = 0; i < 7 * kScheduleColumns; ++i)
+            if (at(r, kEmailExceptions + i) > 1)
+                return false;
+        return true;
+    }
+    return r.size() == kScheduleSize;
+}
+
+bool emailCellsOffered(const ParamRecords &records, const ParamDims &dims)
+{
+    for (const QByteArray &r : records.items)
+        if (!weekCellsWithin(r, kScheduleHeader, dims.emailCellBits))
+            return false;
+    return true;
 }
 
 // Snapshot settings (16 bytes): size word, channel number, two switches, stream, two interval
@@ -91,8 +210,6 @@ bool keepsSnapshotSettings(const QByteArray &written, const QByteArray &stored)
     }
     return true;
 }
-
-uint8_t at(const QByteArray &r, int offset) { return uint8_t(r.at(offset)); }
 
 // 501 live display: a header (two display switches at 4 and 5), then per channel the name
 // position (8), name display (9), two display switches (10, 11), the short name (12, 20 bytes)
@@ -529,6 +646,9 @@ const ParamTypeInfo kTypes[] = {
     // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
+    // Record schedule, one record per channel; e-mail schedule, a block and one record per channel.
+    {520, ParamShape::PerChannel, 0, rs::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
+    {578, ParamShape::HeaderPerChannel, kEmailBlockSize, kScheduleSize, emailSchedule, emailScheduleValid, keepsScheduleHeader, emailCellsOffered},
     {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
     {501, ParamShape::HeaderPerChannel, kLiveHeaderSize, kLiveItemSize, liveDisplay, liveDisplayValid},
     {519, ParamShape::HeaderPerChannel, kRecordHeaderSize, kRecordItemSize, recordParams, recordParamsValid},
@@ -705,6 +825,48 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
     return true;
 }
 
+namespace {
+constexpr int kAlarmInputsByte = 168;
+constexpr int kFeatureByte230 = 230;
+constexpr int kFeatureWord416 = 416;
+constexpr int kFeatureWord432 = 432;
+
+bool alarmTypeOffered(const uint8_t *info)
+{
+    const int inputs = info[kAlarmInputsByte];
+    const int kind = info[5] & 0x0F; // bits 40 to 43 of the type word
+    return (inputs >= 1 && inputs <= 16) || (kind == 4 && (info[kFeatureByte230] & 0x40));
+}
+} // namespace
+
+uint8_t recordScheduleBits(const uint8_t *info, int size)
+{
+    if (!info || size < kFeatureWord432 + 4)
+        return 0xFF;
+    uint8_t bits = 0x03;
+    if (alarmTypeOffered(info))
+        bits |= 0x04;
+    if (u32(reinterpret_cast<const char *>(info) + kFeatureWord416) & 0x28)
+        bits |= 0x08; // the analysis schedule paints bit 3
+    if (u32(reinterpret_cast<const char *>(info) + kFeatureWord432) & 0x1000)
+        bits |= 0x80;
+    return bits;
+}
+
+uint8_t emailScheduleBits(const uint8_t *info, int size)
+{
+    if (!info || size < kFeatureWord432 + 4)
+        return 0xFF;
+    uint8_t bits = 0x05;
+    if (alarmTypeOffered(info))
+        bits |= 0x02;
+    if ((info[kFeatureByte230] & 0x40) || (u32(reinterpret_cast<const char *>(info) + kFeatureWord416) & 0x28))
+        bits |= 0x08;
+    if (u32(reinterpret_cast<const char *>(info) + kFeatureWord432) & 0x1000)
+        bits |= 0x20; // type 7 lives in bit 5 of the e-mail cells
+    return bits;
+}
+
 void applyDeviceProfile(const DeviceProfile &p, uint8_t *info, int size)
 {
     if (!info || size < 420)
@@ -720,6 +882,8 @@ void applyDeviceProfile(const DeviceProfile &p, uint8_t *info, int size)
         std::memcpy(info + 120, &*p.permission, 4);
     if (p.passwordLock)
         info[173] = *p.passwordLock;
+    if (p.alarmInputs)
+        info[kAlarmInputsByte] = *p.alarmInputs;
     if (p.model)
         info[234] = *p.model;
     if (p.divisor)

@@ -38,7 +38,15 @@ struct ParamDims
     int frameBudget = 0; // sub-stream frames per second the device takes in all, 0 = no limit
     int privacyZones = 4; // zones a channel may hold (device-information byte 177, 0 meaning 4)
     int kind = -1;       // device kind (bits 40..43 of the type word)
+    // Schedule type bits a half-hour cell may carry: of the record schedule (520) and of the
+    // e-mail schedule's channel records (578). All by default.
+    uint8_t recordCellBits = 0xFF;
+    uint8_t emailCellBits = 0xFF;
 };
+
+// The schedule type bits a device offers, from its device-information record.
+uint8_t recordScheduleBits(const uint8_t *info, int size);
+uint8_t emailScheduleBits(const uint8_t *info, int size);
 
 struct ParamRecords;
 
@@ -106,6 +114,7 @@ struct DeviceProfile
     std::optional<uint8_t> divisor;       // byte 235
     std::optional<uint8_t> passwordLock;  // byte 173
     std::optional<uint32_t> capabilities; // word at 416
+    std::optional<uint8_t> alarmInputs;   // byte 168
     bool longNames = false;               // channel names of 32 bytes (byte 240 bit 6)
     bool frameBudget = false;             // sub-stream frame budget of 10 per channel (u16 at 280 = 1)
     std::optional<uint8_t> firstBitrate;  // first offered sub-stream bitrate index (179)

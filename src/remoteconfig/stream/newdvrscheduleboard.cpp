@@ -18,24 +18,44 @@ NewDVRScheduleBoard::NewDVRScheduleBoard(QWidget *parent, uchar typeSet)
     , m_bType0(typeSet & 0x01)
     , m_bType1(typeSet & 0x02)
     , m_bType2(typeSet & 0x04)
+    , m_bType3(typeSet & 0x08)
     , m_bType7(typeSet & 0x80)
 {
-    m_nTypeCount = int(m_bType0) + int(m_bType1) + int(m_bType2) + int(m_bType7);
+    m_nTypeCount = int(m_bType0) + int(m_bType1) + int(m_bType2) + int(m_bType3) + int(m_bType7);
     setMouseTracking(false);
 }
 
-void NewDVRScheduleBoard::setScheduleData(uchar *data)
+void NewDVRScheduleBoard::setScheduleData(uchar *data, bool analysisBit0)
 {
     m_pScheduleData = data;
+    m_bAnalysisBit0 = analysisBit0;
     redraw();
+}
+
+void NewDVRScheduleBoard::setEmailLayout(bool on)
+{
+    m_bEmailLayout = on;
+    redraw();
+}
+
+int NewDVRScheduleBoard::drawBitOf(int type) const
+{
+    if (type == 7 && m_bEmailLayout)
+        return 5;
+    if (type == 3 && m_bAnalysisBit0 && m_nTypeCount == 1)
+        return 0;
+    return type;
 }
 
 int NewDVRScheduleBoard::bandOf(int type) const
 {
-    const bool shown[] = {m_bType0, m_bType1, m_bType2, m_bType7};
-    const int types[] = {0, 1, 2, 7};
+    const bool all = m_nTypeCount == 5;
+    // The e-mail layout puts type 2 above type 1, unless every type is shown.
+    const bool swap = m_bEmailLayout && !all;
+    const bool shown[] = {m_bType0, swap ? m_bType2 : m_bType1, swap ? m_bType1 : m_bType2, m_bType3, m_bType7};
+    const int types[] = {0, swap ? 2 : 1, swap ? 1 : 2, 3, 7};
     int band = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (types[i] == type)
             return shown[i] ? band : -1;
         band += shown[i] ? 1 : 0;
@@ -49,6 +69,7 @@ QColor NewDVRScheduleBoard::typeColour(int type) const
     case 0: return m_colorType0;
     case 1: return m_colorType1;
     case 2: return m_colorType2;
+    case 3: return m_colorType3;
     case 7: return m_colorType7;
     default: return QColor();
     }
@@ -75,6 +96,7 @@ void NewDVRScheduleBoard::redraw()
     paintType(painter, 0, m_bType0, m_colorType0);
     paintType(painter, 1, m_bType1, m_colorType1);
     paintType(painter, 2, m_bType2, m_colorType2);
+    paintType(painter, 3, m_bType3, m_colorType3);
     paintType(painter, 7, m_bType7, m_colorType7);
 
     painter.setPen(m_colorGridFine);
@@ -103,7 +125,7 @@ void NewDVRScheduleBoard::paintType(QPainter &painter, int type, bool shown, con
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     const float offset = float(bandOf(type)) * m_fBandHeight;
-    const uchar bit = uchar(1u << type);
+    const uchar bit = uchar(1u << drawBitOf(type));
     for (int d = 0; d < kRows; ++d)
         for (int c = 0; c < kColumns; ++c)
             if (m_pScheduleData[d * kColumns + c] & bit)

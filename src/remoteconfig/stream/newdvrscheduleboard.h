@@ -18,8 +18,14 @@ public:
 
     NewDVRScheduleBoard(QWidget *parent, uchar typeSet);
 
-    // The page's 336 schedule bytes (null unbinds); the board never copies them.
-    void setScheduleData(uchar *data);
+    // The page's 336 schedule bytes (null unbinds); the board never copies them. With
+    // analysisBit0 a board that shows the analysis type alone draws it from bit 0.
+    void setScheduleData(uchar *data, bool analysisBit0 = false);
+    // The e-mail layout: type 2 above type 1 and type 7 drawn from bit 5.
+    void setEmailLayout(bool on);
+    bool emailLayout() const { return m_bEmailLayout; }
+    // The bit a shown type is drawn from.
+    int drawBitOf(int type) const;
     void setCurType(int type) { m_nCurType = type; }
     // False re-arms the modification report.
     void setReported(bool reported) { m_bReported = reported; }
@@ -63,6 +69,7 @@ private:
     QColor m_colorType0{0, 150, 30, 255};
     QColor m_colorType1{180, 150, 0, 255};
     QColor m_colorType2{200, 0, 0, 255};
+    QColor m_colorType3{50, 160, 225, 255};
     QColor m_colorType7{153, 51, 255, 255};
     QColor m_colorGridBold{100, 100, 100, 200};
     QColor m_colorGridFine{100, 100, 100, 80};
@@ -72,5 +79,8 @@ private:
     bool m_bType0 = false;
     bool m_bType1 = false;
     bool m_bType2 = false;
+    bool m_bType3 = false;
     bool m_bType7 = false;
+    bool m_bEmailLayout = false;
+    bool m_bAnalysisBit0 = false;
 };

@@ -24,9 +24,14 @@ NewDVRScheduleFrame::NewDVRScheduleFrame(QWidget *parent, uchar typeSet)
     layout->addWidget(m_pBoard);
 }
 
-void NewDVRScheduleFrame::setScheduleData(uchar *data)
+void NewDVRScheduleFrame::setScheduleData(uchar *data, bool analysisBit0)
 {
-    m_pBoard->setScheduleData(data);
+    m_pBoard->setScheduleData(data, analysisBit0);
+}
+
+void NewDVRScheduleFrame::setEmailLayout(bool on)
+{
+    m_pBoard->setEmailLayout(on);
 }
 
 void NewDVRScheduleFrame::setCurType(int type)

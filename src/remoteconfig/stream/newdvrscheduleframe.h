@@ -14,7 +14,8 @@ public:
 
     NewDVRScheduleFrame(QWidget *parent, uchar typeSet);
 
-    void setScheduleData(uchar *data);
+    void setScheduleData(uchar *data, bool analysisBit0 = false);
+    void setEmailLayout(bool on);
     void setCurType(int type);
     void setReported(bool reported);
     NewDVRScheduleBoard *board() const { return m_pBoard; }

@@ -1,14 +1,37 @@
 #include "streampages.h"
 
+#include "newnvrschedulepage.h"
 #include "recparapage.h"
+#include "schedulepage.h"
 #include "substreampage.h"
 
 #include "remoteconfig/remotepagetable.h"
+
+#include <QPushButton>
+
+namespace {
+constexpr uint32_t kWeekGridTypeCode = 0x5A4B0406;
+constexpr int kIpRecorderKind = 3;
+} // namespace
+
+bool usesWeekGrid(const RemoteConfig::PageContext &c)
+{
+    return c.kind == kIpRecorderKind || c.modelByte == 2 || c.modelByte == 3 || c.modelByte == NewNVRSchedulePage::kDisplayModel
+           || c.typeCode == kWeekGridTypeCode;
+}
 
 void registerStreamPages()
 {
     using namespace RemoteConfig;
     registerPage(RecParaPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new RecParaPage(c.shell); });
+    registerPage(SchedulePage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
+        if (!usesWeekGrid(c))
+            return new SchedulePage(c.shell);
+        auto *page = new NewNVRSchedulePage(c.shell, NewNVRSchedulePage::RecordMode, uchar(c.alarmInputs),
+                                            c.block ? c.block->info : ZKDevInfoRecord(), 0);
+        page->switchButton()->hide();
+        return page;
+    });
     registerPage(SubStreamPage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
         return c.form == PageForm::Classic ? new SubStreamPage(c.shell) : nullptr;
     });

@@ -20,18 +20,19 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr int kTextChannelLabel = 1489;
 constexpr int kTextCopy = 1490;
 constexpr int kTextScheduleBox = 1449;
-constexpr int kTypes[] = {0, 1, 2, 7};
+constexpr int kTypes[] = {0, 1, 2, 3, 7};
 constexpr int kFrameWidth = 550;
 constexpr int kFrameHeight = 300;
 
 int slotOf(int type)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < int(std::size(kTypes)); ++i)
         if (kTypes[i] == type)
             return i;
     return -1;
@@ -94,6 +95,7 @@ WeekSchedulePage::WeekSchedulePage(QWidget *parent, int paramType, int pageIndex
     channelRow->addStretch();
 
     auto *layout = new QVBoxLayout(this);
+    m_pageLayout = layout;
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
     layout->addSpacing(6);
@@ -235,15 +237,16 @@ void WeekSchedulePage::OnClickRecType()
 {
     auto *button = qobject_cast<QRadioButton *>(sender());
     if (button)
-        m_frame->setCurType(button->property("scheduleType").toInt());
+        m_frame->setCurType(paintBitOf(button->property("scheduleType").toInt()));
 }
 
 void WeekSchedulePage::OnClickBtnCopy()
 {
-    if (m_received <= 0)
+    const int channels = copyChannelCount();
+    if (channels <= 0)
         return;
     delete m_copyWidget;
-    m_copyWidget = new CopyWidget(nullptr, m_received, 0, ~uint64_t(0));
+    m_copyWidget = new CopyWidget(nullptr, channels, 0, ~uint64_t(0));
     m_copyWidget->move(m_copyButton->mapToGlobal(QPoint(0, 0)) + QPoint(m_copyButton->width(), 0));
     m_copyWidget->show();
     const int current = m_channelBox->currentIndex();
@@ -261,13 +264,14 @@ void WeekSchedulePage::OnClickCopyButtonOk()
         return;
     const int source = m_channelBox->currentIndex();
     bool marked = false;
-    if (source >= 0 && source < m_received) {
-        const int limit = qMin(m_received, int(CopyWidget::kMaxBoxes));
+    const int channels = copyChannelCount();
+    if (source >= 0 && source < channels) {
+        const int limit = qMin(channels, int(CopyWidget::kMaxBoxes));
         for (int i = 0; i < limit; ++i) {
             QCheckBox *box = m_copyWidget->channelBoxes[size_t(i)];
             if (i == source || !box || !box->isChecked())
                 continue;
-            std::memcpy(m_records[size_t(i)].schedule, m_records[size_t(source)].schedule, sizeof(CapturePlanParam::schedule));
+            copyChannel(source, i);
             if (!marked) {
                 QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
                 marked = true;
@@ -275,6 +279,11 @@ void WeekSchedulePage::OnClickCopyButtonOk()
         }
     }
     m_copyWidget->close();
+}
+
+void WeekSchedulePage::copyChannel(int source, int target)
+{
+    std::memcpy(m_records[size_t(target)].schedule, m_records[size_t(source)].schedule, sizeof(CapturePlanParam::schedule));
 }
 
 void WeekSchedulePage::customEvent(QEvent *event)

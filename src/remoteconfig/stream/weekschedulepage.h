@@ -17,6 +17,7 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 class WeekSchedulePage : public ParamDlg
 {
@@ -40,24 +41,31 @@ public:
 
     QComboBox *channelBox() const { return m_channelBox; }
     QPushButton *copyButton() const { return m_copyButton; }
-    // The type buttons in the order 0, 1, 2, 7 (null where the page has none).
+    // The type buttons of types 0, 1, 2, 3 and 7 (null where the page has none).
     QRadioButton *typeButton(int type) const;
     NewDVRScheduleFrame *scheduleFrame() const { return m_frame; }
     CopyWidget *copyWidget() const { return m_copyWidget; }
 
-protected:
     struct TypeButton
     {
         int type;
         int text;
         bool shown;
     };
+
+protected:
     WeekSchedulePage(QWidget *parent, int paramType, int pageIndex, uchar typeSet, bool namesIpChannels,
                      const QVector<TypeButton> &buttons);
     void customEvent(QEvent *event) override;
+    QVBoxLayout *pageLayout() const { return m_pageLayout; }
+    // Channels the copy pop-up offers, and the copy of one channel's schedule to another.
+    virtual int copyChannelCount() const { return m_received; }
+    virtual void copyChannel(int source, int target);
+    // The cell bit a type button paints.
+    virtual int paintBitOf(int type) const { return type; }
 
-private slots:
-    void OnComboChannelChanged(int index);
+protected slots:
+    virtual void OnComboChannelChanged(int index);
     void OnClickBtnCopy();
     void OnClickCopyButtonOk();
     void OnClickRecType();
@@ -78,7 +86,8 @@ private:
     bool m_loaded = false; // the last read or defaults load succeeded: the buffer may be written
     QComboBox *m_channelBox = nullptr;
     QPushButton *m_copyButton = nullptr;
-    std::array<QRadioButton *, 4> m_typeButtons{};
+    std::array<QRadioButton *, 5> m_typeButtons{};
+    QVBoxLayout *m_pageLayout = nullptr;
     NewDVRScheduleFrame *m_frame = nullptr;
     QGroupBox *m_scheduleBox = nullptr;
     QPointer<CopyWidget> m_copyWidget;

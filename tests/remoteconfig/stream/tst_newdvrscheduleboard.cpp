@@ -79,6 +79,8 @@ private slots:
     void typeSetChoosesTheBands();
     void oneReportPerArmingAndClicksReportToo();
     void unboundBoardIgnoresTheMouse();
+    void emailLayoutAndAnalysisDrawing_data();
+    void emailLayoutAndAnalysisDrawing();
 };
 
 void TestNewDVRScheduleBoard::dragFlipsTheCellsItSpans_data()
@@ -222,6 +224,65 @@ void TestNewDVRScheduleBoard::unboundBoardIgnoresTheMouse()
     drag(rig.board(), QPoint(20, 20), QPoint(300, 200));
     const CapturePlanParam zero{};
     QVERIFY(std::memcmp(&record, &zero, sizeof record) == 0);
+}
+
+void TestNewDVRScheduleBoard::emailLayoutAndAnalysisDrawing_data()
+{
+    QTest::addColumn<int>("typeSet");
+    QTest::addColumn<bool>("email");
+    QTest::addColumn<bool>("analysisBit0");
+    QTest::addColumn<QList<int>>("bands"); // band of types 0, 1, 2, 3, 7 (-1: not shown)
+    QTest::addColumn<QList<int>>("bits");  // the bit each type is drawn from
+    const QList<int> plain{0, 1, 2, 3, 7};
+    const QList<int> email{0, 1, 2, 3, 5};
+    QTest::newRow("e-mail 0 2") << 0x05 << true << false << QList<int>{0, -1, 1, -1, -1} << email;
+    QTest::newRow("e-mail 0 2 3") << 0x0D << true << false << QList<int>{0, -1, 1, 2, -1} << email;
+    QTest::newRow("e-mail 0 2 7") << 0x85 << true << false << QList<int>{0, -1, 1, -1, 2} << email;
+    QTest::newRow("e-mail 0 1 2 7") << 0x87 << true << false << QList<int>{0, 2, 1, -1, 3} << email;
+    QTest::newRow("e-mail 0 1 2 3") << 0x0F << true << false << QList<int>{0, 2, 1, 3, -1} << email;
+    QTest::newRow("e-mail 0 2 3 7") << 0x8D << true << false << QList<int>{0, -1, 1, 2, 3} << email;
+    QTest::newRow("e-mail every type") << 0x8F << true << false << QList<int>{0, 1, 2, 3, 4} << email;
+    QTest::newRow("record 0 1 2 7") << 0x87 << false << false << QList<int>{0, 1, 2, -1, 3} << plain;
+    QTest::newRow("analysis from bit 3") << 0x08 << false << false << QList<int>{-1, -1, -1, 0, -1} << plain;
+    QTest::newRow("analysis from bit 0") << 0x08 << false << true << QList<int>{-1, -1, -1, 0, -1}
+                                         << QList<int>{0, 1, 2, 0, 7};
+}
+
+void TestNewDVRScheduleBoard::emailLayoutAndAnalysisDrawing()
+{
+    QFETCH(int, typeSet);
+    QFETCH(bool, email);
+    QFETCH(bool, analysisBit0);
+    QFETCH(QList<int>, bands);
+    QFETCH(QList<int>, bits);
+    Rig rig{uchar(typeSet)};
+    NewDVRScheduleBoard *board = rig.board();
+    rig.frame->setEmailLayout(email);
+    const int types[] = {0, 1, 2, 3, 7};
+    int shown = 0;
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(board->bandOf(types[i]), bands.at(i));
+        shown += bands.at(i) >= 0 ? 1 : 0;
+    }
+    QCOMPARE(board->typeCount(), shown);
+    // Day row 2 of each shown type carries only its drawing bit; row 4 every other bit. The
+    // type's band is filled in row 2 and left empty in row 4.
+    const double band = kBoardHeight / (7.0 * shown);
+    for (int i = 0; i < 5; ++i) {
+        if (bands.at(i) < 0)
+            continue;
+        CapturePlanParam only{};
+        for (int c = 0; c < 48; ++c) {
+            only.schedule[2][c] = uint8_t(1u << bits.at(i));
+            only.schedule[4][c] = uint8_t(~(1u << bits.at(i)));
+        }
+        rig.frame->setScheduleData(&only.schedule[0][0], analysisBit0);
+        const QImage picture = board->grab().toImage();
+        const double rowHeight = (kBoardHeight - 1) / 7.0;
+        const int y = int(band * (bands.at(i) + 0.5));
+        QCOMPARE(picture.pixelColor(105, int(rowHeight * 2) + y).rgb(), board->typeColour(types[i]).rgb());
+        QVERIFY(picture.pixelColor(105, int(rowHeight * 4) + y).rgb() != board->typeColour(types[i]).rgb());
+    }
 }
 
 QTEST_MAIN(TestNewDVRScheduleBoard)
