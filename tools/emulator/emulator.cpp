@@ -705,6 +705,12 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     }
     // Sub-stream bitrates offered: table indexes 0 (8 Kbps) to 16 (512 Kbps).
     b[kSubBitrateLastByte] = kSubBitrateLast;
+    // Main-stream frame budgets large enough for every channel at full rate and resolution.
+    const uint16_t fullBudget = uint16_t(qMin(0xFFFF, dev.spec.channels * 30 * 4));
+    for (int at : {mainstream::kFrameBudget, mainstream::kFrameBudget960}) {
+        b[at] = uint8_t(fullBudget & 0xFF);
+        b[at + 1] = uint8_t(fullBudget >> 8);
+    }
     applyChannelProfile(dev.spec.profile, b, int(sizeof info.bytes));
     applyProfileBytes(dev.spec.profile, b, int(sizeof info.bytes));
     return info;
@@ -756,7 +762,9 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         break;
     default:
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
-            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels});
+            const ZKDeviceInfo info = makeDeviceInfo(dev);
+            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels, 0,
+                                                     QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes))});
             v.header = r.header;
             v.items = r.items;
         }
@@ -1188,6 +1196,14 @@ bool Connection::answerSimpleCmd(int command, int code)
             uint8_t *record = b + kChannelItemHeader;
             record[28] = i < m_dev->spec.analogChannels ? 0 : 2;
             putU32(record + 44, kChannelAbilities);
+            const int ip = i - m_dev->spec.analogChannels;
+            if (ip >= 0 && ip < m_dev->spec.ipStatus.size()) {
+                const IpChannelStatus &s = m_dev->spec.ipStatus.at(ip);
+                record[38] = s.devType;
+                putU32(record + 40, s.protocol);
+                if (s.functions)
+                    putU32(record + 44, *s.functions);
+            }
             items += item;
         }
         return message(code, items);
@@ -1329,8 +1345,10 @@ bool Connection::handle(Frame &f)
                 return reply(f, StatusFailed);
             const ParamValue current = m_dev->params.contains(type) ? m_dev->params.value(type) : m_emu->defaultParam(*m_dev, type);
             ParamRecords next{current.header, current.items};
+            const ZKDeviceInfo info = m_emu->makeDeviceInfo(*m_dev);
             const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels,
-                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0};
+                                 m_dev->spec.profile.frameBudget ? kSubStreamFramesPerChannel * m_dev->spec.channels : 0,
+                                 QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes))};
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};

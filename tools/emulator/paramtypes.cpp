@@ -1,5 +1,7 @@
 #include "paramtypes.h"
 
+#include "mainstreamparams.h"
+
 #include "protocol/netparams.h"
 
 #include <cstring>
@@ -238,6 +240,12 @@ const ParamTypeInfo kTypes[] = {
     {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
     {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
     {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
+    // Main stream: classic recorders within their lists and frame budget, newer ones within
+    // each channel's own resolutions.
+    {mainstream::kClassicType, ParamShape::HeaderPerChannel, mainstream::kClassicHeaderSize, mainstream::kClassicItemSize,
+     nullptr, nullptr, nullptr, mainstream::classicSetKept, mainstream::classicRecord},
+    {mainstream::kNewerType, ParamShape::PerChannel, 0, mainstream::kNewerItemSize, nullptr, mainstream::newerValid,
+     mainstream::newerKeeps, nullptr, mainstream::newerRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -274,11 +282,14 @@ int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims)
 ParamRecords paramFactory(const ParamTypeInfo &info, const ParamDims &dims)
 {
     ParamRecords r;
+    auto make = [&](int channel) {
+        return info.deviceFactory ? info.deviceFactory(channel, dims) : info.factory(channel);
+    };
     if (info.shape == ParamShape::DeviceWide || info.shape == ParamShape::HeaderPerChannel)
-        r.header = info.factory(-1);
+        r.header = make(-1);
     const int n = paramItemCount(info, dims);
     for (int i = 0; i < n; ++i)
-        r.items << info.factory(i);
+        r.items << make(i);
     return r;
 }
 
@@ -385,6 +396,24 @@ void applyChannelProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[247] |= 0x08;
     if (p.coax >= 2)
         info[416] |= 0x80;
+    auto putU16 = [info](int at, uint16_t v) {
+        info[at] = uint8_t(v & 0xFF);
+        info[at + 1] = uint8_t(v >> 8);
+    };
+    if (p.mainResolution)
+        info[mainstream::kCapability] = *p.mainResolution;
+    if (p.mainFrameBudget)
+        putU16(mainstream::kFrameBudget, *p.mainFrameBudget);
+    if (p.frameBudget960)
+        putU16(mainstream::kFrameBudget960, *p.frameBudget960);
+    if (p.videoStandard)
+        info[mainstream::kVideoStandard] = *p.videoStandard;
+    if (p.frameRateCap)
+        info[mainstream::kFrameRateCap] = *p.frameRateCap;
+    if (p.slowResolution)
+        info[mainstream::kSlowResolution] = *p.slowResolution;
+    if (p.customBitrates)
+        info[mainstream::kCustomBitrates] = *p.customBitrates;
 }
 
 void applyProfileBytes(const DeviceProfile &p, uint8_t *info, int size)

@@ -30,6 +30,7 @@ struct ParamDims
     int channels = 0;
     int analogChannels = 0;
     int frameBudget = 0; // sub-stream frames per second the device takes in all, 0 = no limit
+    QByteArray info;     // the device-information record, for types whose limits it states
 };
 
 struct ParamRecords;
@@ -49,6 +50,9 @@ struct ParamTypeInfo
     bool (*keeps)(const QByteArray &written, const QByteArray &stored) = nullptr;
     // Check of the whole set a write would leave; null accepts any set.
     bool (*validateSet)(const ParamRecords &records, const ParamDims &dims) = nullptr;
+    // Factory record of a type whose values follow the device (its information record); used
+    // instead of factory when set.
+    QByteArray (*deviceFactory)(int channel, const ParamDims &dims) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);
@@ -92,6 +96,17 @@ struct DeviceProfile
     std::optional<uint8_t> firstBitrate;  // first offered sub-stream bitrate index (179)
     std::optional<uint8_t> lastBitrate;   // last offered sub-stream bitrate index (180)
     int coax = 0;                         // PTZ over coax: 1 one protocol (247 bit 3), 2 two (also 416 bit 7)
+    // Main stream of classic recorders: the resolution capability code (222), the frame budgets
+    // (u16 at 164; u16 at 226 for the 960 modes), the video standard (167, 1 = NTSC), the
+    // frame-rate cap (184: 2 = 15 fps), the resolution held to 15 fps (241) and the size of the
+    // custom bitrate list (246). Unset budgets take every channel at full rate.
+    std::optional<uint8_t> mainResolution;
+    std::optional<uint16_t> mainFrameBudget;
+    std::optional<uint16_t> frameBudget960;
+    std::optional<uint8_t> videoStandard;
+    std::optional<uint8_t> frameRateCap;
+    std::optional<uint8_t> slowResolution;
+    std::optional<uint8_t> customBitrates;
     // Further record bytes (offset, value), set last over everything else.
     QList<QPair<int, uint8_t>> bytes;
     // The media-port page of kind-4 devices: its "sdcardpageshow" value and language list.
@@ -107,6 +122,17 @@ void applyDeviceProfile(const DeviceProfile &profile, uint8_t *info, int size);
 // The channel-page capabilities of a profile (long names, frame budget, offered bitrates, coax),
 // set over the emulator's demo values.
 void applyChannelProfile(const DeviceProfile &profile, uint8_t *info, int size);
+
+// Device-information bytes of the main stream of classic recorders.
+namespace mainstream {
+constexpr int kFrameBudget = 164;   // u16
+constexpr int kVideoStandard = 167;
+constexpr int kFrameRateCap = 184;
+constexpr int kCapability = 222;
+constexpr int kFrameBudget960 = 226; // u16
+constexpr int kSlowResolution = 241;
+constexpr int kCustomBitrates = 246;
+} // namespace mainstream
 
 // Frames per second of the sub-stream that a device with a budget takes in all.
 constexpr int kSubStreamFramesPerChannel = 10;
