@@ -80,6 +80,7 @@ MainStreamPage::MainStreamPage(QWidget *parent)
 
     auto *group = new QGroupBox(uiText(kGroupText), this);
     auto *form = new QFormLayout;
+    m_form = form;
     form->setContentsMargins(8, 8, 8, 8);
     form->setHorizontalSpacing(0);
     form->setVerticalSpacing(10);
@@ -209,8 +210,7 @@ void MainStreamPage::initPage()
         fill(m_level, levels);
         m_level->setCurrentIndex(0);
         const bool levelRow = info.byte(ZKDevInfoRecord::kCapFlags231) & kLevelRowBit;
-        m_level->setVisible(levelRow);
-        m_levelLabel->setVisible(levelRow);
+        m_form->setRowVisible(m_level, levelRow);
     }
     for (ComboBox *box : {m_option, m_amr}) {
         fill(box, {Entry{kOffText, QString(), 0}, Entry{kOnText, QString(), 1}});
@@ -236,8 +236,7 @@ void MainStreamPage::initPage()
     updateOptionSwitchRow();
 
     const bool amr = info.word(ZKDevInfoRecord::kFeatureWord416) & kAmrBit;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_amrLabel, m_amr, m_maxFps, m_maxBitrate})
-        w->setVisible(amr);
+    m_form->setRowVisible(m_amrLabel, amr);
 
     connect(m_channels, &QComboBox::currentIndexChanged, this, &MainStreamPage::doChannelComboBoxChanged);
     connect(m_copy, &QPushButton::clicked, this, &MainStreamPage::copyWindows);
@@ -263,8 +262,7 @@ void MainStreamPage::updateOptionSwitchRow()
     const bool shown = m_optionChannels == 0 || m_channels->currentIndex() < m_optionChannels;
     if (!shown)
         m_option->setCurrentIndex(0);
-    m_option->setVisible(shown);
-    m_optionLabel->setVisible(shown);
+    m_form->setRowVisible(m_option, shown);
 }
 
 void MainStreamPage::doChannelComboBoxMianfps()

@@ -7,6 +7,7 @@
 #include "remoteconfig/paramdlg.h"
 
 class ComboBox;
+class QFormLayout;
 class CopyWidget;
 class QLabel;
 class QPushButton;
@@ -92,6 +93,7 @@ private:
     int m_budget = 0;
     int m_budget960 = 0;
     int m_optionChannels = 0;
+    QFormLayout *m_form = nullptr;
     ZkComboBox *m_channels = nullptr;
     QLabel *m_modeLabel = nullptr;
     ComboBox *m_mode = nullptr;
