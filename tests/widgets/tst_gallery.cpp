@@ -136,6 +136,8 @@
 #include "remoteconfig/rubberwidget.h"
 #include "remoteconfig/stream/recparapage.h"
 #include "remoteconfig/stream/substreampage.h"
+#include "remoteconfig/stream/mainstreampage.h"
+#include "remoteconfig/stream/newnvrmainstreampage.h"
 #include "remoteconfig/widget_check_password.h"
 #include "remoteconfig/stream/captureplan.h"
 #include "remoteconfig/stream/captureset.h"
@@ -1681,6 +1683,19 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
+        {QStringLiteral("remote_main_stream_page"), [] {
+             orvadex::emu::DeviceSpec spec = galleryRecorder();
+             spec.profile.mainResolution = 5; // with the resolution-mode row
+             spec.profile.bytes << qMakePair(ZKDevInfoRecord::kCapFlags231, uint8_t(0x20));
+             return new GalleryChannelPage<MainStreamPage>(spec);
+         }},
+        {QStringLiteral("remote_main_stream_page_newer"), [] {
+             orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+             spec.kind = 4;
+             spec.channels = 1;
+             spec.analogChannels = 0;
+             return new GalleryChannelPage<NewNVRMainStreamPage>(spec);
+         }},
         {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
         {QStringLiteral("remote_rtsp_page"), [] { return networkConfigPage<RTSPPage>(); }},
         {QStringLiteral("remote_port_page"), [] { return networkConfigPage<PortConfigurationPage>(); }},

@@ -793,6 +793,12 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     }
     // Sub-stream bitrates offered: table indexes 0 (8 Kbps) to 16 (512 Kbps).
     b[kSubBitrateLastByte] = kSubBitrateLast;
+    // Main-stream frame budgets large enough for every channel at full rate and resolution.
+    const uint16_t fullBudget = uint16_t(qMin(0xFFFF, dev.spec.channels * 30 * 4));
+    for (int at : {mainstream::kFrameBudget, mainstream::kFrameBudget960}) {
+        b[at] = uint8_t(fullBudget & 0xFF);
+        b[at + 1] = uint8_t(fullBudget >> 8);
+    }
     applyChannelProfile(dev.spec.profile, b, int(sizeof info.bytes));
     applyProfileBytes(dev.spec.profile, b, int(sizeof info.bytes));
     return info;
@@ -851,7 +857,13 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         break;
     default:
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
-            const ParamRecords r = paramFactory(*t, {dev.spec.channels, dev.spec.analogChannels, 0, dev.spec.kind});
+            const ZKDeviceInfo info = makeDeviceInfo(dev);
+            ParamDims dims;
+            dims.channels = dev.spec.channels;
+            dims.analogChannels = dev.spec.analogChannels;
+            dims.kind = dev.spec.kind;
+            dims.info = QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes));
+            const ParamRecords r = paramFactory(*t, dims);
             v.header = r.header;
             v.items = r.items;
         }
@@ -1285,6 +1297,14 @@ bool Connection::answerSimpleCmd(int command, int code)
             uint8_t *record = b + kChannelItemHeader;
             record[28] = i >= m_dev->spec.analogChannels && ipcChannelBound(cameras, i) ? 2 : 0;
             putU32(record + 44, kChannelAbilities);
+            const int ip = i - m_dev->spec.analogChannels;
+            if (ip >= 0 && ip < m_dev->spec.ipStatus.size()) {
+                const IpChannelStatus &s = m_dev->spec.ipStatus.at(ip);
+                record[38] = s.devType;
+                putU32(record + 40, s.protocol);
+                if (s.functions)
+                    putU32(record + 44, *s.functions);
+            }
             items += item;
         }
         return message(code, items);
@@ -1384,7 +1404,8 @@ bool Connection::handle(Frame &f)
             if (pf == ParamFault::Fail)
                 return reply(f, StatusFailed);
             const ParamRecords stored{v.header, v.items};
-            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels, 0, m_dev->spec.kind};
+            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels, 0, privacyZoneMax(m_dev->spec.profile),
+                                 m_dev->spec.kind};
             if (!paramTypeOffered(*t, dims))
                 return reply(f, StatusUnsupported);
             const ParamRecords r = paramAnswer(stored, condition, paramAnswerCount(*t, dims, stored), pf);
@@ -1469,6 +1490,7 @@ bool Connection::handle(Frame &f)
                            privacyZoneMax(m_dev->spec.profile), m_dev->spec.kind};
             dims.recordCellBits = recordScheduleBits(info.bytes, int(sizeof info.bytes));
             dims.emailCellBits = emailScheduleBits(info.bytes, int(sizeof info.bytes));
+            dims.info = QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes));
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};

@@ -44,6 +44,15 @@ struct ScriptedAlarm
     int state = 1;
 };
 
+// What the status report says of one IP channel beyond its connection: the camera type (byte
+// 38), the protocol (word at 40) and the function bits (word at 44; unset keeps the emulator's).
+struct IpChannelStatus
+{
+    uint8_t devType = 0;
+    uint32_t protocol = 0;
+    std::optional<uint32_t> functions;
+};
+
 struct DeviceSpec
 {
     QByteArray name;
@@ -60,6 +69,7 @@ struct DeviceSpec
     QByteArray password;          // empty: the emulator's password
     QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
     DeviceProfile profile;        // device-information bytes set on top of the demo values
+    QList<IpChannelStatus> ipStatus; // by IP channel, the first IP channel first
 };
 
 struct PtzCall

@@ -1,6 +1,8 @@
 #include "paramtypes.h"
 
 #include "ipcameras.h"
+#include "mainstreamparams.h"
+
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
 #include "protocol/systemparams.h"
@@ -679,6 +681,12 @@ const ParamTypeInfo kTypes[] = {
      .factory = gb28181Record, .validate = gb28181Acceptable},
     {.type = rec::ieee::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ieee::kSize, .itemSize = 0,
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
+    // Main stream: classic recorders within their lists and frame budget, newer ones within
+    // each channel's own resolutions.
+    {mainstream::kClassicType, ParamShape::HeaderPerChannel, mainstream::kClassicHeaderSize, mainstream::kClassicItemSize,
+     nullptr, nullptr, nullptr, mainstream::classicSetKept, mainstream::classicRecord},
+    {mainstream::kNewerType, ParamShape::PerChannel, 0, mainstream::kNewerItemSize, nullptr, mainstream::newerValid,
+     mainstream::newerKeeps, nullptr, mainstream::newerRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -736,11 +744,14 @@ ParamRecords paramFactory(const ParamTypeInfo &info, const ParamDims &dims)
     ParamRecords r;
     if (!paramTypeOffered(info, dims))
         return r;
+    auto make = [&](int channel) {
+        return info.deviceFactory ? info.deviceFactory(channel, dims) : info.factory(channel);
+    };
     if (info.shape == ParamShape::DeviceWide || info.shape == ParamShape::HeaderPerChannel || info.shape == ParamShape::HeaderList)
-        r.header = info.factory(-1);
+        r.header = make(-1);
     const int n = paramItemCount(info, dims);
     for (int i = 0; i < n; ++i)
-        r.items << info.factory(i);
+        r.items << make(i);
     return r;
 }
 
@@ -917,6 +928,24 @@ void applyChannelProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[244] |= 0x20;
     if (p.searchCondition)
         std::memcpy(info + 160, &*p.searchCondition, 4);
+    auto putU16 = [info](int at, uint16_t v) {
+        info[at] = uint8_t(v & 0xFF);
+        info[at + 1] = uint8_t(v >> 8);
+    };
+    if (p.mainResolution)
+        info[mainstream::kCapability] = *p.mainResolution;
+    if (p.mainFrameBudget)
+        putU16(mainstream::kFrameBudget, *p.mainFrameBudget);
+    if (p.frameBudget960)
+        putU16(mainstream::kFrameBudget960, *p.frameBudget960);
+    if (p.videoStandard)
+        info[mainstream::kVideoStandard] = *p.videoStandard;
+    if (p.frameRateCap)
+        info[mainstream::kFrameRateCap] = *p.frameRateCap;
+    if (p.slowResolution)
+        info[mainstream::kSlowResolution] = *p.slowResolution;
+    if (p.customBitrates)
+        info[mainstream::kCustomBitrates] = *p.customBitrates;
 }
 
 int privacyZoneMax(const DeviceProfile &p)

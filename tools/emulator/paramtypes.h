@@ -42,6 +42,7 @@ struct ParamDims
     // e-mail schedule's channel records (578). All by default.
     uint8_t recordCellBits = 0xFF;
     uint8_t emailCellBits = 0xFF;
+    QByteArray info;     // the device-information record, for types whose limits it states
 };
 
 // The schedule type bits a device offers, from its device-information record.
@@ -72,6 +73,9 @@ struct ParamTypeInfo
     // A device-wide record the device acts on rather than stores as written: applies the
     // checked record to the stored ones; false refuses it.
     bool (*apply)(const QByteArray &written, ParamRecords *stored) = nullptr;
+    // Factory record of a type whose values follow the device (its information record); used
+    // instead of factory when set.
+    QByteArray (*deviceFactory)(int channel, const ParamDims &dims) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);
@@ -130,6 +134,17 @@ struct DeviceProfile
     bool customProtocols = false;
     std::optional<int> boundCameras;
     std::optional<uint32_t> searchCondition;
+    // Main stream of classic recorders: the resolution capability code (222), the frame budgets
+    // (u16 at 164; u16 at 226 for the 960 modes), the video standard (167, 1 = NTSC), the
+    // frame-rate cap (184: 2 = 15 fps), the resolution held to 15 fps (241) and the size of the
+    // custom bitrate list (246). Unset budgets take every channel at full rate.
+    std::optional<uint8_t> mainResolution;
+    std::optional<uint16_t> mainFrameBudget;
+    std::optional<uint16_t> frameBudget960;
+    std::optional<uint8_t> videoStandard;
+    std::optional<uint8_t> frameRateCap;
+    std::optional<uint8_t> slowResolution;
+    std::optional<uint8_t> customBitrates;
     // Further record bytes (offset, value), set last over everything else.
     QList<QPair<int, uint8_t>> bytes;
     // The media-port page of kind-4 devices: its "sdcardpageshow" value and language list.
@@ -148,6 +163,17 @@ void applyDeviceProfile(const DeviceProfile &profile, uint8_t *info, int size);
 // The channel-page capabilities of a profile (long names, frame budget, offered bitrates, coax),
 // set over the emulator's demo values.
 void applyChannelProfile(const DeviceProfile &profile, uint8_t *info, int size);
+
+// Device-information bytes of the main stream of classic recorders.
+namespace mainstream {
+constexpr int kFrameBudget = 164;   // u16
+constexpr int kVideoStandard = 167;
+constexpr int kFrameRateCap = 184;
+constexpr int kCapability = 222;
+constexpr int kFrameBudget960 = 226; // u16
+constexpr int kSlowResolution = 241;
+constexpr int kCustomBitrates = 246;
+} // namespace mainstream
 
 // Frames per second of the sub-stream that a device with a budget takes in all.
 constexpr int kSubStreamFramesPerChannel = 10;

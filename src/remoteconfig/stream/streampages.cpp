@@ -1,5 +1,7 @@
 #include "streampages.h"
 
+#include "mainstreampage.h"
+#include "newnvrmainstreampage.h"
 #include "newnvrschedulepage.h"
 #include "recparapage.h"
 #include "schedulepage.h"
@@ -31,6 +33,11 @@ void registerStreamPages()
                                             c.block ? c.block->info : ZKDevInfoRecord(), 0);
         page->switchButton()->hide();
         return page;
+    });
+    registerPage(MainStreamPage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
+        if (c.form == PageForm::Classic)
+            return new MainStreamPage(c.shell);
+        return c.form == PageForm::Newer ? new NewNVRMainStreamPage(c.shell) : nullptr;
     });
     registerPage(SubStreamPage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
         return c.form == PageForm::Classic ? new SubStreamPage(c.shell) : nullptr;
