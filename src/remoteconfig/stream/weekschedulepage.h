@@ -18,7 +18,7 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 
-class WeekSchedulePage : public ParamDlg
+class WeekSchedulePage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
 
     ~WeekSchedulePage() override;
 
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
     void initPage() override;
 
@@ -63,7 +61,7 @@ private slots:
     void OnClickRecType();
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     int pageChannels() const;
     void listChannels();
     QString channelName(int channel) const;
