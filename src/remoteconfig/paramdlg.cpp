@@ -1,5 +1,6 @@
 #include "paramdlg.h"
 
+#include "changetracking.h"
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
@@ -8,6 +9,7 @@
 #include "net/zknet.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QLabel>
@@ -206,4 +208,12 @@ bool ParamDlg::queryChannelFunctionInfo()
     if (!ok)
         channelFunctions.clear();
     return ok;
+}
+
+int ParamLoadPage::loadDefaultParam()
+{
+    const int rc = load(true);
+    if (rc == 0)
+        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
+    return rc;
 }

@@ -90,3 +90,18 @@ private:
     QLabel *m_info = nullptr;
     RemoteDeviceBlock *m_block = nullptr;
 };
+
+// A page that reads the device's values and its factory values the same way. Factory values
+// that arrived are an edit not yet saved, so the page is marked changed.
+class ParamLoadPage : public ParamDlg
+{
+    Q_OBJECT
+public:
+    using ParamDlg::ParamDlg;
+
+    int readParam() override { return load(false); }
+    int loadDefaultParam() override;
+
+protected:
+    virtual int load(bool defaults) = 0;
+};

@@ -26,31 +26,6 @@
 
 #include <memory>
 
-namespace {
-// Reads through a connection of its own, as a restarted process would: it sees only what was
-// committed, never what an open transaction of the model holds.
-QVariant scalar(const QString &sql, const QVariantList &values = {})
-{
-    const QString name = QStringLiteral("observer");
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(ZKDatabase::databaseFileName());
-        if (!db.isOpen() && !db.open())
-            return {};
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (q.exec() && q.next())
-            result = q.value(0);
-        db.close();
-    }
-    return result;
-}
-}
-
 class TestGroupsModel : public QObject
 {
     Q_OBJECT
@@ -328,8 +303,8 @@ void TestGroupsModel::groupNamesAreUniqueExactly()
     QVERIFY(!m_model->addGroup(QStringLiteral("Lobby")));
     QCOMPARE(m_hooks->toasts.last(), uiText(475));
     QVERIFY(m_model->addGroup(QStringLiteral("lobby")));
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroup")).toInt(), 2);
-    QCOMPARE(scalar(QStringLiteral("SELECT OrderNum FROM TGroup WHERE Name = 'lobby'")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroup")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT OrderNum FROM TGroup WHERE Name = 'lobby'")).toInt(), 1);
 }
 
 void TestGroupsModel::analogAndIpChannelsAreNamed_data()
@@ -352,7 +327,7 @@ void TestGroupsModel::analogAndIpChannelsAreNamed()
     QCOMPARE(m_model->rowCount(deviceIndex(0, 0)), 20);
     QCOMPARE(m_model->data(channelIndex(0, 0, row)).toString(), name);
     ZKGroupChannel *c = m_model->groups()[0]->devices()[0]->channels()[row];
-    QCOMPARE(scalar(QStringLiteral("SELECT Name FROM TGroupChannel WHERE ID = ?"), {c->ID}).toString(), name);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Name FROM TGroupChannel WHERE ID = ?"), {c->ID}).toString(), name);
 }
 
 void TestGroupsModel::zeroChannelGetsNumber200()
@@ -380,7 +355,7 @@ void TestGroupsModel::readdingAddsOnlyMissingChannels()
     QCOMPARE(m_model->rowCount(groupIndex(0)), 1);
     QCOMPARE(m_model->addDeviceToGroup(d, groupIndex(0)), 0);
     QCOMPARE(m_hooks->toasts.last(), uiText(480));
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 4);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 4);
 }
 
 void TestGroupsModel::deviceDroppedOnChannelIsRefused()
@@ -403,7 +378,7 @@ void TestGroupsModel::deviceWithoutChannelsIsRefused()
     m_model->addGroup(QStringLiteral("Lobby"));
     QCOMPARE(m_model->addDeviceToGroup(d, groupIndex(0)), -3);
     QCOMPARE(m_hooks->toasts.last(), uiText(481));
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), 0);
 }
 
 void TestGroupsModel::addChannelRefusals()
@@ -466,7 +441,7 @@ void TestGroupsModel::renameGroupRefusesUsedNames()
     QCOMPARE(m_model->renameItem(groupIndex(0), QStringLiteral("Hall")), 0);
     QCOMPARE(renamed.count(), 1);
     QCOMPARE(renamed.first().at(2).toString(), QStringLiteral("Hall"));
-    QCOMPARE(scalar(QStringLiteral("SELECT Name FROM TGroup WHERE OrderNum = 0")).toString(), QStringLiteral("Hall"));
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Name FROM TGroup WHERE OrderNum = 0")).toString(), QStringLiteral("Hall"));
     QCOMPARE(m_model->renameItem(QModelIndex(), QStringLiteral("x")), -2);
     QCOMPARE(m_hooks->toasts.last(), uiText(486));
 }
@@ -485,7 +460,7 @@ void TestGroupsModel::renameChannelComparesOnlyOtherChannels()
     ZKGroupChannel *c2 = m_model->groups()[0]->devices()[0]->channels()[2];
     c2->Name = sibling;
     QCOMPARE(m_model->renameItem(channelIndex(0, 0, 2), QStringLiteral("Back door")), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT Name FROM TGroupChannel WHERE ID = ?"), {c2->ID}).toString(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Name FROM TGroupChannel WHERE ID = ?"), {c2->ID}).toString(),
              QStringLiteral("Back door"));
 }
 
@@ -503,7 +478,7 @@ void TestGroupsModel::renameGroupDeviceFollowsEveryGroupAndRefusesSiblingNames()
     QCOMPARE(m_model->data(deviceIndex(0, 0)).toString(), QStringLiteral("Door"));
     QCOMPARE(m_model->renameItem(deviceIndex(0, 0), QStringLiteral("Front door")), 0);
     QCOMPARE(m_model->data(deviceIndex(1, 0)).toString(), QStringLiteral("Front door"));
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice WHERE Name = 'Front door'")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice WHERE Name = 'Front door'")).toInt(), 2);
 }
 
 void TestGroupsModel::deletingGroupAnnouncesAllChannelsFirst()
@@ -527,7 +502,7 @@ void TestGroupsModel::deletingGroupAnnouncesAllChannelsFirst()
     QCOMPARE(cancelledBefore, 0);
     QCOMPARE(m_hooks->count(QStringLiteral("cancelChannelRecord")), 5);
     QCOMPARE(m_model->rowCount(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 0);
 }
 
 void TestGroupsModel::deletingCheckedChannelLeavesSelection()
@@ -575,8 +550,8 @@ void TestGroupsModel::shrinkingDeviceRemovesExcessChannelsCompletely()
     QCOMPARE(strategy.channels().size(), 8);
     QCOMPARE(m_model->checkedCount(), 1);
     QCOMPARE(m_model->checkedChannels().size(), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 16);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 8);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel")).toInt(), 16);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 8);
     QCOMPARE(m_hooks->count(QStringLiteral("stopChannelAlarmActions")), 18);
 }
 
@@ -624,7 +599,7 @@ void TestGroupsModel::virtualDevicesFollowTheirRealDevices()
     QCOMPARE(announced.count(), 2);
     QCOMPARE(m_model->rowCount(deviceIndex(0, 1)), 1);
     QCOMPARE(m_model->rowCount(deviceIndex(1, 0)), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE VirtualChID = 11")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupChannel WHERE VirtualChID = 11")).toInt(), 0);
 }
 
 void TestGroupsModel::removedDeviceLeavesEveryGroup()
@@ -643,7 +618,7 @@ void TestGroupsModel::removedDeviceLeavesEveryGroup()
     QCOMPARE(m_model->rowCount(groupIndex(0)), 1);
     QCOMPARE(m_model->rowCount(groupIndex(1)), 0);
     QCOMPARE(m_model->checkedCount(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TGroupDevice")).toInt(), 1);
     m_model->removeDevice(nullptr);
 }
 
@@ -653,7 +628,7 @@ void TestGroupsModel::sortingByNameIsStored()
         m_model->addGroup(QString::fromLatin1(name));
     m_model->sortGroupsByName();
     QCOMPARE(m_model->groups().first()->Name, QStringLiteral("Hall"));
-    QCOMPARE(scalar(QStringLiteral("SELECT Name FROM TGroup ORDER BY OrderNum")).toString(), QStringLiteral("Hall"));
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Name FROM TGroup ORDER BY OrderNum")).toString(), QStringLiteral("Hall"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -792,13 +767,13 @@ void TestGroupsModel::assignmentsAreStoredAtOnceAndReloaded()
     const qint64 id1 = m_model->groups()[0]->devices()[0]->channels()[1]->ID;
 
     // Written already, without any exit write-back: a killed process keeps them.
-    QCOMPARE(scalar(QStringLiteral("SELECT StrategyID FROM TLocalRecordSchedule WHERE ChannelID = ?"), {id1}).toInt(), 9);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE StrategyID = 5")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT StrategyID FROM TLocalRecordSchedule WHERE ChannelID = ?"), {id1}).toInt(), 9);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE StrategyID = 5")).toInt(), 2);
 
     // A deleted channel takes its rows along.
     QCOMPARE(m_model->deleteItem(channelIndex(0, 0, 1)), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TLocalRecordSchedule")).toInt(), 0);
 
     QList<ZKChannelAlarmAssignment> assignments;
     {
@@ -814,7 +789,7 @@ void TestGroupsModel::assignmentsAreStoredAtOnceAndReloaded()
     QCOMPARE(model->data(model->index(0, 0, model->index(0, 0)), 40).toInt(), 1);
     // The exit write-back leaves no row for unassigned channels.
     m_model.reset();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy")).toInt(), 1);
 }
 
 void TestGroupsModel::withoutRightTheTickIsRefused()
@@ -878,7 +853,7 @@ void TestGroupsModel::groupDeviceMoves()
     QCOMPARE(m_model->moveItem(deviceIndex(0, 0), groupIndex(0), true), -1); // no group before A
     QCOMPARE(m_model->moveItem(deviceIndex(0, 0), groupIndex(1), false), 1); // top of B
     QCOMPARE(m_model->groups()[1]->devices().first(), door);
-    QCOMPARE(scalar(QStringLiteral("SELECT GroupID FROM TGroupDevice WHERE ID = ?"), {door->ID}).toLongLong(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT GroupID FROM TGroupDevice WHERE ID = ?"), {door->ID}).toLongLong(),
              m_model->groups()[1]->ID);
     QCOMPARE(m_model->parent(m_model->indexOfGroupDevice(door)), groupIndex(1));
 
@@ -893,7 +868,7 @@ void TestGroupsModel::groupDeviceMoves()
     QCOMPARE(m_model->groups()[0]->devices()[1], door);
     QCOMPARE(m_model->moveItem(deviceIndex(0, 1), deviceIndex(0, 0), true), 1);
     QCOMPARE(m_model->groups()[0]->devices()[0], door);
-    QCOMPARE(scalar(QStringLiteral("SELECT OrderNum FROM TGroupDevice WHERE ID = ?"), {door->ID}).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT OrderNum FROM TGroupDevice WHERE ID = ?"), {door->ID}).toInt(), 0);
 }
 
 void TestGroupsModel::groupDeviceConflictIsRefused()
@@ -932,7 +907,7 @@ void TestGroupsModel::channelMoves()
     // The last device's channel dropped above the next group goes to its end.
     QCOMPARE(m_model->moveItem(channelIndex(0, 1, 0), groupIndex(1), true), 1);
     QCOMPARE(m_model->moveItem(channelIndex(0, 1, 0), groupIndex(1), false), -1);
-    QCOMPARE(scalar(QStringLiteral("SELECT OrderNum FROM TGroupChannel WHERE ID = ?"), {c0->ID}).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT OrderNum FROM TGroupChannel WHERE ID = ?"), {c0->ID}).toInt(), 2);
 }
 
 void TestGroupsModel::orderSurvivesARestartWithoutExit()

@@ -11,12 +11,5 @@
 inline void startConsoleAsSuperUser(std::unique_ptr<TestDatabase> &db, std::unique_ptr<Model_ServiceLocator> &locator)
 {
     db = std::make_unique<TestDatabase>();
-    locator = std::make_unique<Model_ServiceLocator>();
-    locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    locator->createModels();
+    locator = startModelsAsSuperUser();
 }

@@ -34,14 +34,7 @@ struct EmapConsole
     {
         locator.reset();
         Model_ServiceLocator::setCurUser(nullptr);
-        locator = std::make_unique<Model_ServiceLocator>();
-        locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        locator->createModels();
+        locator = startModelsAsSuperUser();
     }
     static ZKEMapsModel *registry() { return Model_ServiceLocator::emapsModel(); }
 };

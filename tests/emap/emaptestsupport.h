@@ -13,28 +13,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-// Reads through a connection of its own, as a restarted process would.
-inline QVariant emapScalar(const QString &sql, const QVariantList &values = {})
-{
-    const QString name = QStringLiteral("emap-observer");
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(ZKDatabase::databaseFileName());
-        if (!db.isOpen() && !db.open())
-            return {};
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (q.exec() && q.next())
-            result = q.value(0);
-        db.close();
-    }
-    return result;
-}
-
 // A map row made through the table; the record is the caller's.
 inline ZKEmap *insertTestMap(const QString &name, const QString &path = QStringLiteral("/nowhere/map.png"))
 {

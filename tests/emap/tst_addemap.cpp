@@ -107,7 +107,7 @@ void TestAddEmap::oneFileMakesOneMapNamedAfterIt()
     QCOMPARE(fileBytes(map->Path), bytes);
     QVERIFY(QFile::exists(source));
     // The dialog writes no row.
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 0);
     qDeleteAll(dialog.newMaps());
 }
 
@@ -345,7 +345,7 @@ void TestAddEmap::newImageIsCopiedBeforeTheOldOneGoes()
     QCOMPARE(hall->Path, changed->Path);
     QCOMPARE(hall->Name, QStringLiteral("Atrium"));
     QCOMPARE(grid.thumbnailOf(hall->ID)->nameLabel()->text(), QStringLiteral("Atrium"));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT Path FROM TEmap WHERE ID = ?"), {qint64(hall->ID)}).toString(), changed->Path);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Path FROM TEmap WHERE ID = ?"), {qint64(hall->ID)}).toString(), changed->Path);
 }
 
 void TestAddEmap::failedCopyKeepsTheOldImage()

@@ -30,7 +30,7 @@ Widget_emap_Object *iconOfChannel(ZKEditEmapWidget &canvas, const ZKGroupChannel
 
 int objectRows(const QString &where = QStringLiteral("1"), const QVariantList &values = {})
 {
-    return emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ") + where, values).toInt();
+    return committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ") + where, values).toInt();
 }
 
 } // namespace
@@ -186,7 +186,7 @@ void TestEmapCanvas::navigatorDragAndObjectPosition()
     QCOMPARE(record.CoordinateY, 7.25);
     QVERIFY(navigator.setObjectPosition(0, 0, &icon));
     QCOMPARE(record.CoordinateX, 12.5);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"), {qint64(record.ID)}).toDouble(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ID = ?"), {qint64(record.ID)}).toDouble(),
              12.5);
     record.CoordinateX = 99;
     navigator.setObjectPosition(-1, 3, &icon); // refused
@@ -328,7 +328,7 @@ void TestEmapCanvas::placedObjectsStayUnderTheirPointThroughZoomPanAndReopening(
     QVERIFY(channels[0]->onMap);
     QVERIFY(canvas->hasChannel(int(channels[0]->ID)));
     QCOMPARE(EmapConsole::registry()->mapsOfChannel(int(channels[0]->ID)), QList<int>{int(label->emap()->ID)});
-    QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ChannelID = ?"), {channels[0]->ID}).toDouble(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT CoordinateX FROM TEmapObject WHERE ChannelID = ?"), {channels[0]->ID}).toDouble(),
              x);
 
     // Whatever the zoom and pan, the icon stands where its map position is drawn.
@@ -347,9 +347,9 @@ void TestEmapCanvas::placedObjectsStayUnderTheirPointThroughZoomPanAndReopening(
 
     // Closing stores zoom, view and positions; reopening shows the same part with the icon in place.
     QVERIFY(canvas->closeMap());
-    QCOMPARE(emapScalar(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"), {qint64(label->emap()->ID)}).toDouble(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"), {qint64(label->emap()->ID)}).toDouble(),
              zoom);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateX FROM TEmap WHERE ID = ?"), {qint64(label->emap()->ID)}).toDouble(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT CoordinateX FROM TEmap WHERE ID = ?"), {qint64(label->emap()->ID)}).toDouble(),
              view.x());
     canvas = std::make_unique<ZKEditEmapWidget>();
     canvas->resize(400, 300);

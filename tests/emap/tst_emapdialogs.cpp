@@ -289,7 +289,7 @@ void TestEmapDialogs::coloursRoundTripInTwoLanguages()
         ZKEmapObjectTable table;
         QVERIFY(table.insertObject(&region));
     }
-    QCOMPARE(emapScalar(QStringLiteral("SELECT ColorName FROM TEmapObject")).toString(), key);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT ColorName FROM TEmapObject")).toString(), key);
 
     if (germanFirst)
         loadEnglishTexts();

@@ -51,7 +51,7 @@ QByteArray channelBlock(int channel, int state)
 
 int liveClosedRecords()
 {
-    return emapScalar(QStringLiteral("SELECT COUNT(*) FROM TOperationLog WHERE LogType = 3 AND Content = 4")).toInt();
+    return committedScalar(QStringLiteral("SELECT COUNT(*) FROM TOperationLog WHERE LogType = 3 AND Content = 4")).toInt();
 }
 
 } // namespace

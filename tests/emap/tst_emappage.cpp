@@ -54,7 +54,7 @@ struct DialogWatch
 
 int objectRows(const QString &where, const QVariantList &values = {})
 {
-    return emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ") + where, values).toInt();
+    return committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ") + where, values).toInt();
 }
 
 void markShown(ZKPicLable *label)
@@ -328,8 +328,8 @@ void TestEmapPage::closingThePageStoresTheView()
         page->editor()->movePanel()->slider()->setValue(250);
         page->editor()->forwordToRight();
     }
-    QCOMPARE(emapScalar(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"), {id}).toDouble(), 2.5);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateX FROM TEmap WHERE ID = ?"), {id}).toDouble(), 3.0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT ZoomRate FROM TEmap WHERE ID = ?"), {id}).toDouble(), 2.5);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT CoordinateX FROM TEmap WHERE ID = ?"), {id}).toDouble(), 3.0);
 }
 
 // Runs the next modal dialog's content through a function (once).
@@ -405,7 +405,7 @@ void TestEmapPage::objectsAreRenamedAndRecolouredOrKeptOnFailure()
     const QString colour = icon->record()->ColorName;
     QVERIFY(!colour.isEmpty());
     QCOMPARE(icon->color(), Widget_emap_Object::colorOf(colour));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), {qint64(icon->record()->ID)}).toString(),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Name FROM TEmapObject WHERE ID = ?"), {qint64(icon->record()->ID)}).toString(),
              QStringLiteral("Entrance"));
 
     // A write that fails is reported and the icon shows the stored values again.

@@ -159,7 +159,7 @@ void TestEmapPreview::addedMapsReplaceTheButtonAndOpen()
     QVERIFY(grid.thumbnails()[1]->toolTip().isEmpty());
     QCOMPARE(grid.history()->current(), -1);
     QCOMPARE(EmapConsole::registry()->mapList(), made);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
 }
 
 void TestEmapPreview::deletingAMapTakesItsImageObjectsAndLinks()
@@ -189,9 +189,9 @@ void TestEmapPreview::deletingAMapTakesItsImageObjectsAndLinks()
     QVERIFY(!grid.selection());
     QVERIFY(!EmapConsole::registry()->containsMap(int(aId)));
     QCOMPARE(EmapConsole::registry()->mapsOfChannel(14), QList<int>{int(b->ID)});
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ? OR LinkMapID = ?"),
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ? OR LinkMapID = ?"),
                         {qint64(aId), qint64(aId)}).toInt(), 0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
     QCOMPARE(m_hooks->toasts, QStringList{uiText(469)});
     QVERIFY(!grid.addButton());
 }
@@ -226,7 +226,7 @@ void TestEmapPreview::refusedDeletionKeepsEverything()
     QCOMPARE(grid.thumbnails().size(), 1);
     QVERIFY(QFile::exists(a->Path));
     QVERIFY(EmapConsole::registry()->containsMap(int(a->ID)));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
 }
 
 void TestEmapPreview::deletedMapLeavesNoChannelOnMapAtTheNextStart()

@@ -231,8 +231,8 @@ void TestEmapsModel::loadingMarksTheChannelsOnMaps()
     // A channel removed from the tree takes its camera objects along; hot regions stay.
     const qint64 removed = channels[0]->ID;
     QVERIFY(groups->deleteItem(groups->index(0, 0, groups->index(0, 0))) >= 0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID = ?"), {removed}).toInt(), 0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE Type = 1")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE ChannelID = ?"), {removed}).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE Type = 1")).toInt(), 1);
 }
 
 QTEST_MAIN(TestEmapsModel)

@@ -116,7 +116,7 @@ void TestEmapTables::mapRowsRoundTripExactly()
     QVERIFY(all[0]->CoordinateY == -value);
     QVERIFY(all[0]->Width == value * 2);
     QVERIFY(all[0]->Height == value / 2);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 1);
     qDeleteAll(all);
 }
 
@@ -139,9 +139,9 @@ void TestEmapTables::updateWritesEveryColumnToItsOwnPlace()
     ZKEmapTable table;
     QVERIFY(table.updateMap(map.get()));
     const QVariantList ids{qint64(map->ID)};
-    QCOMPARE(emapScalar(QStringLiteral("SELECT Width FROM TEmap WHERE ID = ?"), ids).toDouble(), 800.0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT Height FROM TEmap WHERE ID = ?"), ids).toDouble(), 600.0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT CoordinateY FROM TEmap WHERE ID = ?"), ids).toDouble(), 2.0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Width FROM TEmap WHERE ID = ?"), ids).toDouble(), 800.0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT Height FROM TEmap WHERE ID = ?"), ids).toDouble(), 600.0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT CoordinateY FROM TEmap WHERE ID = ?"), ids).toDouble(), 2.0);
 }
 
 void TestEmapTables::objectRowsRoundTripExactly_data()
@@ -185,7 +185,7 @@ void TestEmapTables::objectRowsRoundTripExactly()
     QCOMPARE(int(read[0]->Type), type);
     QCOMPARE(read[0]->EmapID, map->ID);
     qDeleteAll(read);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
 }
 
 void TestEmapTables::objectsReadByTheirType()
@@ -195,8 +195,8 @@ void TestEmapTables::objectsReadByTheirType()
     QVERIFY(insertTestObject(map->ID, 0, 12));
     QVERIFY(insertTestObject(map->ID, 1, other->ID));
     // The column the other type never writes stays NULL.
-    QVERIFY(emapScalar(QStringLiteral("SELECT ChannelID FROM TEmapObject WHERE Type = 1")).isNull());
-    QVERIFY(emapScalar(QStringLiteral("SELECT LinkMapID FROM TEmapObject WHERE Type = 0")).isNull());
+    QVERIFY(committedScalar(QStringLiteral("SELECT ChannelID FROM TEmapObject WHERE Type = 1")).isNull());
+    QVERIFY(committedScalar(QStringLiteral("SELECT LinkMapID FROM TEmapObject WHERE Type = 0")).isNull());
     ZKEmapObjectTable table;
     QList<ZKEmapObject *> read = table.objectsOfMap(map->ID);
     QCOMPARE(read.size(), 2);
@@ -220,7 +220,7 @@ void TestEmapTables::objectOfUnknownTypeIsNeitherInsertedNorUpdated()
     ZKEmapObjectTable table;
     QVERIFY(!table.insertObject(&o));
     QVERIFY(!table.updateObject(&o));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 0);
 }
 
 void TestEmapTables::linkableMapsLeaveOutTheMapAndItsLinks()
@@ -267,11 +267,11 @@ void TestEmapTables::deletingAMapTakesItsObjectsAndTheHotRegionsLinkingIt()
     QVERIFY(insertTestObject(c->ID, 1, b->ID));    // on C, opens B
     ZKEmapTable table;
     QVERIFY(table.deleteMapRow(a.get()));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ?"), {qint64(a->ID)}).toInt(), 0);
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE LinkMapID = ?"), {qint64(a->ID)}).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE EmapID = ?"), {qint64(a->ID)}).toInt(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject WHERE LinkMapID = ?"), {qint64(a->ID)}).toInt(), 0);
     // Everything else stays.
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 2);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 2);
     ZKEmapObjectTable objects;
     QCOMPARE(objects.selectAllChannelIds(), (QList<int>{13, 0}));
 }
@@ -323,7 +323,7 @@ void TestEmapTables::tablesAppearInAnOlderDatabase()
     std::unique_ptr<ZKEmap> map(table.insertMap(new ZKEmap(QStringLiteral("New"), QStringLiteral("/n.png"))));
     QVERIFY(map);
     QVERIFY(insertTestObject(map->ID, 0, 4));
-    QCOMPARE(emapScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmapObject")).toInt(), 1);
 }
 
 QTEST_MAIN(TestEmapTables)

@@ -96,14 +96,7 @@ void TestMainViewRestart::initTestCase()
     QVERIFY2(m_emu->start(&error), qPrintable(error));
 
     m_db = std::make_unique<TestDatabase>();
-    m_locator = std::make_unique<Model_ServiceLocator>();
-    m_locator->createBaseModels();
-    auto *user = new ZKUser;
-    user->ID = 1;
-    user->Name = QStringLiteral("admin");
-    user->Type = qint8(ZKUser::SuperUser);
-    Model_ServiceLocator::setCurUser(user);
-    m_locator->createModels();
+    m_locator = startModelsAsSuperUser();
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
     for (int d = 0; d < kDevices; ++d) {

@@ -25,14 +25,7 @@ struct RecordConsole
         db = std::make_unique<TestDatabase>();
         paths = std::make_unique<TestSavePaths>();
         delete ZKTreeModel::instance(); // the service locator makes the console's own
-        locator = std::make_unique<Model_ServiceLocator>();
-        locator->createBaseModels();
-        auto *user = new ZKUser;
-        user->ID = 1;
-        user->Name = QStringLiteral("admin");
-        user->Type = qint8(ZKUser::SuperUser);
-        Model_ServiceLocator::setCurUser(user);
-        locator->createModels();
+        locator = startModelsAsSuperUser();
     }
     ~RecordConsole()
     {

@@ -1,6 +1,7 @@
 // End to end: a page on the page base against an emulated recorder, kept across a restart of
 // the emulator on its state folder.
 #include "colourtestpage.h"
+#include "remotedevicelogin.h"
 #include "remoteconfigtestsupport.h"
 
 #include "device/session/zkdevice.h"
@@ -20,43 +21,23 @@ using orvadex::emu::Emulator;
 
 namespace {
 
-struct Bound
+struct Bound : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     FakeShell shell;
     ColourTestPage *page = nullptr;
 
     bool bind(uint16_t port)
     {
-        device.Name = QStringLiteral("Recorder");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
-        block.user = device.User;
-        block.password = device.Password;
         page = new ColourTestPage(&shell);
-        page->setDeviceInfo(&block);
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
-        page->device = &device;
-        page->setDeviceId(device.ID);
+        RemoteLogin::bind(page);
         page->initPage();
         shell.show();
         page->show();
         return QTest::qWaitForWindowExposed(&shell, 10000);
     }
-    ~Bound()
-    {
-        delete page;
-        device.logout(0);
-    }
+    ~Bound() { delete page; }
 };
 
 } // namespace
@@ -146,30 +127,16 @@ public:
     int writeParam() override { return 0; }
 };
 
-struct Logged
+struct Logged : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     PlainPage page;
     bool login(uint16_t port)
     {
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!RemoteLogin::login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
-        block.password = device.Password;
-        page.setDeviceInfo(&block);
-        page.handle = block.handle;
-        page.channelCount = block.info.totalChannels();
-        page.device = &device;
+        bind(&page);
         return true;
     }
-    ~Logged() { device.logout(0); }
 };
 
 QByteArray functionRecord(uint32_t sizeWord, int size, char fill)

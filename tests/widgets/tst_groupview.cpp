@@ -80,22 +80,7 @@ public:
 // The device's name as a restarted process would read it.
 QString storedName(qint64 id)
 {
-    const QString name = QStringLiteral("observer");
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(ZKDatabase::databaseFileName());
-        if (!db.open())
-            return {};
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?"));
-        q.addBindValue(id);
-        if (q.exec() && q.next())
-            result = q.value(0).toString();
-        db.close();
-    }
-    return result;
+    return committedScalar(QStringLiteral("SELECT Name FROM TDevice WHERE ID = ?"), {id}).toString();
 }
 
 // Runs f on the next modal frame once it is shown.

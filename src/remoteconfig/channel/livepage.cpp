@@ -31,7 +31,7 @@ constexpr int kLeftIndent = 48;
 } // namespace
 
 LivePage::LivePage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -143,19 +143,7 @@ int LivePage::load(bool defaults)
     showChannel(m_channels->currentIndex(), false);
     editArmed = true;
     setEnabled(true);
-    if (defaults)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
     return 0;
-}
-
-int LivePage::readParam()
-{
-    return load(false);
-}
-
-int LivePage::loadDefaultParam()
-{
-    return load(true);
 }
 
 void LivePage::storeChannel(int channel)

@@ -11,7 +11,7 @@ class LineEdit;
 class QPushButton;
 class ZkComboBox;
 
-class LivePage : public ParamDlg
+class LivePage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -40,8 +40,6 @@ public:
     ~LivePage() override;
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     void showChannel(int channel, bool store);
@@ -69,7 +67,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void storeChannel(int channel);
 
     ChannelParams::Records m_records;

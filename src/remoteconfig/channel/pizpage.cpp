@@ -53,7 +53,7 @@ constexpr int kRowHeight = 23;
 } // namespace
 
 PIZPage::PIZPage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -260,19 +260,7 @@ int PIZPage::load(bool defaults)
     doChannelComboBoxChanged();
     editArmed = true;
     setEnabled(true);
-    if (defaults)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
     return 0;
-}
-
-int PIZPage::readParam()
-{
-    return load(false);
-}
-
-int PIZPage::loadDefaultParam()
-{
-    return load(true);
 }
 
 void PIZPage::storeChannel(int channel)

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class ZkComboBox;
 
-class PIZPage : public ParamDlg
+class PIZPage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -36,8 +36,6 @@ public:
     ~PIZPage() override;
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     // Two active channels (switch on) with one address.
@@ -69,7 +67,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void fillProtocols(bool plainOnly);
     void rebuildConnectedChannels();
     void storeChannel(int channel);

@@ -57,7 +57,7 @@ uint8_t *bytesOf(QByteArray &record) { return reinterpret_cast<uint8_t *>(record
 } // namespace
 
 NetworkPage::NetworkPage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
     , m_record(nw::kSize, '\0')
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
@@ -268,19 +268,6 @@ int NetworkPage::load(bool defaults)
     return 0;
 }
 
-int NetworkPage::readParam()
-{
-    return load(false);
-}
-
-int NetworkPage::loadDefaultParam()
-{
-    const int rc = load(true);
-    if (rc == 0)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-    return rc;
-}
-
 bool NetworkPage::refuse(int textId, QWidget *focus)
 {
     const bool confirmed = NetworkPages::showMessage(this, uiText(textId), uiText(kTextRefusalTitle));
@@ -361,21 +348,10 @@ int NetworkPage::writeParam()
         return 1;
     // Another page (port configuration) may have written this record since it was read: only
     // the fields changed here replace the device's.
-    QByteArray fresh(nw::kSize, '\0');
-    const int queried = NetworkPages::queryRecord(handle, nw::kType, &fresh, false);
-    if (queried != 0) {
-        m_record = mine;
-        return queried;
-    }
-    const QByteArray send = mergeChanges(m_base, mine, fresh, pageFields());
-    const int rc = NetworkPages::setRecord(handle, nw::kType, send);
-    if (rc != 0) {
-        m_record = mine;
+    const int rc = NetworkPages::writeChanges(handle, nw::kType, pageFields(), &m_record, &m_base, mine);
+    if (rc != 0)
         return rc;
-    }
-    m_record = send;
-    m_base = send;
-    if (send != mine) {
+    if (m_record != mine) {
         const bool armed = editArmed;
         editArmed = false;
         fillForm(false);

@@ -13,7 +13,7 @@
 
 class QLabel;
 
-class NetworkPage : public ParamDlg
+class NetworkPage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -28,8 +28,6 @@ public:
     explicit NetworkPage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     // The record as last read, loaded or written (what the form shows).
@@ -52,7 +50,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void fillForm(bool modelFlags);
     void selectMode(int mode);
     void showEntry(int entry, bool shown);

@@ -66,6 +66,24 @@ int setRecord(QZKFactory *handle, int type, const QByteArray &record)
     return QZKAdapterSetParam(handle, &request);
 }
 
+int writeChanges(QZKFactory *handle, int type, const std::vector<NetFields::Field> &fields, QByteArray *record,
+                 QByteArray *base, const QByteArray &mine)
+{
+    QByteArray fresh(mine.size(), '\0');
+    int rc = queryRecord(handle, type, &fresh, false);
+    if (rc == 0) {
+        const QByteArray merged = NetFields::mergeChanges(*base, mine, fresh, fields);
+        rc = setRecord(handle, type, merged);
+        if (rc == 0) {
+            *record = merged;
+            *base = merged;
+            return 0;
+        }
+    }
+    *record = mine;
+    return rc;
+}
+
 bool showMessage(QWidget *parent, const QString &text, const QString &title)
 {
     if (runner())

@@ -2,10 +2,13 @@
 // The network pages of the configuration dialog (network, RTSP, port configuration): their
 // registration in the page table, and what the three share: the record calls and the
 // refusal message.
+#include "netfields.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 class QZKFactory;
@@ -26,6 +29,11 @@ constexpr int kTextBadNumber = 4022;
 int queryRecord(QZKFactory *handle, int type, QByteArray *record, bool defaults);
 // Writes a single record. 0 written, the device layer's code otherwise.
 int setRecord(QZKFactory *handle, int type, const QByteArray &record);
+// Writes the fields a page changed since it read (base to mine) over the device's current
+// record, so what another page wrote meanwhile stays. Written: record and base hold what was
+// sent. Not written: record holds mine and the code is returned.
+int writeChanges(QZKFactory *handle, int type, const std::vector<NetFields::Field> &fields, QByteArray *record,
+                 QByteArray *base, const QByteArray &mine);
 
 // A refusal in a confirm box inside a modal frame with the title. True when the operator
 // answered with the confirming button.

@@ -36,7 +36,7 @@ const std::vector<NetFields::Field> &fieldsOf(int type)
 } // namespace
 
 PortConfigurationPage::PortConfigurationPage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
     , m_network(nw::kSize, '\0')
     , m_rtsp(rt::kSize, '\0')
 {
@@ -117,41 +117,11 @@ int PortConfigurationPage::load(bool defaults)
     return 0;
 }
 
-int PortConfigurationPage::readParam()
-{
-    return load(false);
-}
-
-int PortConfigurationPage::loadDefaultParam()
-{
-    const int rc = load(true);
-    if (rc == 0)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-    return rc;
-}
-
 int PortConfigurationPage::refuse(QWidget *focus)
 {
     if (NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle)) && focus)
         focus->setFocus();
     return 1;
-}
-
-int PortConfigurationPage::send(int type, QByteArray *record, QByteArray *base, const QByteArray &mine)
-{
-    QByteArray fresh(mine.size(), '\0');
-    int rc = NetworkPages::queryRecord(handle, type, &fresh, false);
-    if (rc == 0) {
-        const QByteArray merged = NetFields::mergeChanges(*base, mine, fresh, fieldsOf(type));
-        rc = NetworkPages::setRecord(handle, type, merged);
-        if (rc == 0) {
-            *record = merged;
-            *base = merged;
-            return 0;
-        }
-    }
-    *record = mine;
-    return rc;
 }
 
 int PortConfigurationPage::writeParam()
@@ -174,8 +144,8 @@ int PortConfigurationPage::writeParam()
     orvadex::rec::setU32At(bytesOf(rtspRecord), rt::Size, rt::kSize);
     orvadex::rec::setU32At(bytesOf(rtspRecord), rt::Port, rtsp);
     // Both records are written, whatever the first answer.
-    const int networkRc = send(nw::kType, &m_network, &m_networkBase, network);
-    const int rtspRc = send(rt::kType, &m_rtsp, &m_rtspBase, rtspRecord);
+    const int networkRc = NetworkPages::writeChanges(handle, nw::kType, fieldsOf(nw::kType), &m_network, &m_networkBase, network);
+    const int rtspRc = NetworkPages::writeChanges(handle, rt::kType, fieldsOf(rt::kType), &m_rtsp, &m_rtspBase, rtspRecord);
     if (networkRc == 0 && m_network != network) {
         const bool armed = editArmed;
         editArmed = false;

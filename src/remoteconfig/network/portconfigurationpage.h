@@ -8,7 +8,7 @@
 
 class QLabel;
 
-class PortConfigurationPage : public ParamDlg
+class PortConfigurationPage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -21,8 +21,6 @@ public:
     explicit PortConfigurationPage(QWidget *parent = nullptr);
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     const QByteArray &networkRecord() const { return m_network; }
@@ -36,10 +34,9 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     int refuse(QWidget *focus);
     // Sends the page's record of the type, merged over the device's fresh one. 0 sent.
-    int send(int type, QByteArray *record, QByteArray *base, const QByteArray &mine);
 
     QByteArray m_network;
     QByteArray m_rtsp;

@@ -237,24 +237,13 @@ int RTSPPage::writeParam()
         return 1;
     }
     // The port configuration page may have changed the port since this page read the record.
-    QByteArray fresh(rt::kSize, '\0');
-    const int queried = NetworkPages::queryRecord(handle, rt::kType, &fresh, false);
-    if (queried != 0) {
-        m_record = mine;
-        return queried;
-    }
-    const QByteArray send = NetFields::mergeChanges(m_base, mine, fresh, pageFields());
-    const int rc = NetworkPages::setRecord(handle, rt::kType, send);
-    if (rc != 0) {
-        m_record = mine;
+    const int rc = NetworkPages::writeChanges(handle, rt::kType, pageFields(), &m_record, &m_base, mine);
+    if (rc != 0)
         return rc;
-    }
-    m_record = send;
-    m_base = send;
-    if (send != mine) {
+    if (m_record != mine) {
         const bool armed = editArmed;
         editArmed = false;
-        m_port->setText(QString::number(orvadex::rec::u32At(bytesOf(send), rt::Port)));
+        m_port->setText(QString::number(orvadex::rec::u32At(bytesOf(m_record), rt::Port)));
         editArmed = armed;
     }
     return 0;

@@ -41,7 +41,7 @@ uint8_t &fieldOf(CaptureSetParam &item, int field)
 } // namespace
 
 CaptureSet::CaptureSet(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
 {
     infoLabel()->setText(uiText(kTextPage));
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
@@ -205,20 +205,6 @@ int CaptureSet::load(bool defaults)
     editArmed = true;
     setEnabled(true);
     return 0;
-}
-
-int CaptureSet::readParam()
-{
-    return load(false);
-}
-
-int CaptureSet::loadDefaultParam()
-{
-    const int rc = load(true);
-    // Only defaults that arrived count as an unsaved change.
-    if (rc == 0)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-    return rc;
 }
 
 int CaptureSet::writeParam()

@@ -17,7 +17,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class CaptureSet : public ParamDlg
+class CaptureSet : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -28,8 +28,6 @@ public:
     explicit CaptureSet(QWidget *parent);
     ~CaptureSet() override;
 
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
     void initPage() override;
 
@@ -52,7 +50,7 @@ private slots:
     void OnClickCopyButtonOk();
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void exchangeChannel(int comboIndex, bool store, bool show);
     static void takeItem(const char *data, int length, intptr_t self);
 

@@ -52,7 +52,7 @@ bool edition(int n)
 } // namespace
 
 RecParaPage::RecParaPage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -260,19 +260,7 @@ int RecParaPage::load(bool defaults)
     showChannel(m_current);
     editArmed = true;
     setEnabled(true);
-    if (defaults)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
     return 0;
-}
-
-int RecParaPage::readParam()
-{
-    return load(false);
-}
-
-int RecParaPage::loadDefaultParam()
-{
-    return load(true);
 }
 
 void RecParaPage::storeChannel(int channel)

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class ZkComboBox;
 
-class RecParaPage : public ParamDlg
+class RecParaPage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -38,8 +38,6 @@ public:
     ~RecParaPage() override;
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     // The durations (minutes) offered for a device kind and the edition's short-durations flag.
@@ -70,7 +68,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void rebuildChannelList();
     void storeChannel(int channel);
     void showChannel(int channel);

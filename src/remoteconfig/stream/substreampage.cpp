@@ -74,7 +74,7 @@ uint32_t codeOf(const QByteArray &item)
 } // namespace
 
 SubStreamPage::SubStreamPage(QWidget *parent)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -366,19 +366,7 @@ int SubStreamPage::load(bool defaults)
     switchChannel(m_current, false);
     editArmed = true;
     setEnabled(true);
-    if (defaults)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
     return 0;
-}
-
-int SubStreamPage::readParam()
-{
-    return load(false);
-}
-
-int SubStreamPage::loadDefaultParam()
-{
-    return load(true);
 }
 
 bool SubStreamPage::checkFrameRateBudget()

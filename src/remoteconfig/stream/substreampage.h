@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class ZkComboBox;
 
-class SubStreamPage : public ParamDlg
+class SubStreamPage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -42,8 +42,6 @@ public:
     ~SubStreamPage() override;
 
     void initPage() override;
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
 
     // Kbps of a bitrate-table index, -1 outside the table.
@@ -82,7 +80,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     void switchChannel(int channel, bool store);
     bool isFamilyFiveType() const;
     void fillBitrateRange(int fps);

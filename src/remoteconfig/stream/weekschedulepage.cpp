@@ -41,7 +41,7 @@ int slotOf(int type)
 
 WeekSchedulePage::WeekSchedulePage(QWidget *parent, int paramType, int pageIndex, uchar typeSet,
                                    bool namesIpChannels, const QVector<TypeButton> &buttons)
-    : ParamDlg(parent)
+    : ParamLoadPage(parent)
     , m_paramType(paramType)
     , m_pageIndex(pageIndex)
     , m_typeSet(typeSet)
@@ -190,19 +190,6 @@ int WeekSchedulePage::load(bool defaults)
     setEnabled(true);
     m_frame->setReported(false);
     return 0;
-}
-
-int WeekSchedulePage::readParam()
-{
-    return load(false);
-}
-
-int WeekSchedulePage::loadDefaultParam()
-{
-    const int rc = load(true);
-    if (rc == 0)
-        QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-    return rc;
 }
 
 int WeekSchedulePage::writeParam()

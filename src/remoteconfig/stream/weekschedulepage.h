@@ -19,7 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
-class WeekSchedulePage : public ParamDlg
+class WeekSchedulePage : public ParamLoadPage
 {
     Q_OBJECT
 public:
@@ -27,8 +27,6 @@ public:
 
     ~WeekSchedulePage() override;
 
-    int readParam() override;
-    int loadDefaultParam() override;
     int writeParam() override;
     void initPage() override;
 
@@ -71,7 +69,7 @@ protected slots:
     void OnClickRecType();
 
 private:
-    int load(bool defaults);
+    int load(bool defaults) override;
     int pageChannels() const;
     void listChannels();
     QString channelName(int channel) const;

@@ -18,30 +18,6 @@
 
 using orvadex::emu::Emulator;
 
-namespace {
-// Reads through a connection of its own, seeing only what the log writer committed.
-QVariant committed(const QString &sql, const QVariantList &values = {})
-{
-    const QString name = QStringLiteral("observer");
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(ZKDatabase::databaseFileName());
-        if (!db.isOpen() && !db.open())
-            return {};
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (q.exec() && q.next())
-            result = q.value(0);
-        db.close();
-    }
-    return result;
-}
-
-} // namespace
 
 class TestAlarmEmulator : public QObject
 {
@@ -135,7 +111,7 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
     QCOMPARE(alarms.rows()->item(0, 7)->text(), QFileInfo(file).fileName());
 
     // The alarm log entry, stored by the log writer.
-    QTRY_COMPARE_WITH_TIMEOUT(committed(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog WHERE LogType = 4 AND "
+    QTRY_COMPARE_WITH_TIMEOUT(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TAlarmLog WHERE LogType = 4 AND "
                                                        "GroupChannelID = ?"),
                                         {channel->ID})
                                   .toInt(),

@@ -2,10 +2,12 @@
 // Shared fixtures of the device-session and device-table tests: a fresh copy of the shipped
 // database with its own secret key, the English texts, and hooks that record every call the
 // sessions and tree records make into the subsystems above them.
+#include "common/model_servicelocator.h"
 #include "common/passwordcipher.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
 #include "db/zkdevicetable.h"
+#include "db/zkuser.h"
 #include "db/zkvirtualchanneltable.h"
 #include "device/session/zksubsystemhooks.h"
 #include "programdir.h"
@@ -15,8 +17,12 @@
 #include <QList>
 #include <QMutex>
 #include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 struct TestDatabase
 {
@@ -38,6 +44,43 @@ struct TestDatabase
         ZKVirtualChannelTable::resetMigrations();
     }
 };
+
+// Reads through a connection of its own, as a restarted process would: it sees only what was
+// committed, never what an open transaction holds.
+inline QVariant committedScalar(const QString &sql, const QVariantList &values = {})
+{
+    const QString name = QStringLiteral("observer");
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ZKDatabase::databaseFileName());
+        if (!db.isOpen() && !db.open())
+            return {};
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (q.exec() && q.next())
+            result = q.value(0);
+        db.close();
+    }
+    return result;
+}
+
+// The console's models with the super user logged in, as after a login.
+inline std::unique_ptr<Model_ServiceLocator> startModelsAsSuperUser()
+{
+    auto locator = std::make_unique<Model_ServiceLocator>();
+    locator->createBaseModels();
+    auto *user = new ZKUser;
+    user->ID = 1;
+    user->Name = QStringLiteral("admin");
+    user->Type = qint8(ZKUser::SuperUser);
+    Model_ServiceLocator::setCurUser(user);
+    locator->createModels();
+    return locator;
+}
 
 inline void loadEnglishTexts()
 {

@@ -3,6 +3,7 @@
 // binds it, with a stand-in dialog that counts the page's reports. The emulator keeps its state
 // in a folder of the fixture, so a restart keeps what was saved.
 #include "../remoteconfigtestsupport.h"
+#include "../remotedevicelogin.h"
 
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/paramdlg.h"
@@ -50,10 +51,8 @@ struct EmulatedRecorder
 };
 
 template <class Page>
-struct BoundPage
+struct BoundPage : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     QVector<ZKChannelStatus> states;
     FakeShell shell;
     Page *page = nullptr;
@@ -62,22 +61,11 @@ struct BoundPage
     // dialog hands over the states of a recorder with IP channels.
     bool bind(uint16_t port, const QVector<ZKChannelStatus> &channelStates = {})
     {
-        device.Name = QStringLiteral("Recorder");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 60000))
+        if (!login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
         states = channelStates;
         page = new Page(&shell);
-        page->setDeviceInfo(&block);
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
-        page->device = &device;
+        RemoteLogin::bind(page);
         if (!states.isEmpty())
             page->channelStates = &states;
         page->initPage();
@@ -85,11 +73,7 @@ struct BoundPage
         page->show();
         return QTest::qWaitForWindowExposed(&shell, 10000);
     }
-    ~BoundPage()
-    {
-        delete page;
-        device.logout(0);
-    }
+    ~BoundPage() { delete page; }
 };
 
 // What the operator does with a change-tracking list: picks an entry.

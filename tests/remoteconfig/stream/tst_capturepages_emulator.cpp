@@ -2,6 +2,7 @@
 // emulator: load, paint or change, copy, save, and find the change after a restart of the
 // emulator on its state folder; lists held to 64 channels and to the records that arrived.
 #include "../remoteconfigtestsupport.h"
+#include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
@@ -64,37 +65,22 @@ orvadex::emu::DeviceSpec recorder(int channels, int analog)
 }
 
 // A device logged in and one page bound to it inside a dialog stand-in.
-struct Bound
+struct Bound : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     FakeShell shell;
     ParamDlg *page = nullptr;
 
     bool bind(uint16_t port, PageKind kind)
     {
-        device.Name = QStringLiteral("Recorder");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
-        block.user = device.User;
-        block.password = device.Password;
         shell.resize(800, 700);
         switch (kind) {
         case SnapshotSchedule: page = new CapturePlan(&shell, block.info); break;
         case AnalysisSchedule: page = new NewDVRSchedulePage(&shell); break;
         case SnapshotSettings: page = new CaptureSet(&shell); break;
         }
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
-        page->setDeviceInfo(&block);
-        page->device = &device;
+        RemoteLogin::bind(page);
         page->initPage();
         page->resize(760, 660);
         shell.show();
@@ -104,11 +90,7 @@ struct Bound
     WeekSchedulePage *schedule() const { return static_cast<WeekSchedulePage *>(page); }
     CaptureSet *settings() const { return static_cast<CaptureSet *>(page); }
     QWidget *board() const { return schedule()->scheduleFrame()->board(); }
-    ~Bound()
-    {
-        delete page;
-        device.logout(0);
-    }
+    ~Bound() { delete page; }
 };
 
 struct Running
