@@ -849,9 +849,6 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         v.items = ipcChannelDefaults(dev.spec.channels, dev.spec.analogChannels,
                                      dev.spec.profile.boundCameras.value_or(dev.spec.channels));
         break;
-    case kStreamProtocolType:
-        v.items = streamProtocolDefaults();
-        break;
     case kParamTime:
         v.header = timeRecord(dev.spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize, QDateTime::currentDateTime());
         break;

@@ -1,4 +1,5 @@
 #include "ipcameras.h"
+#include "paramtypes.h"
 
 #include <QSet>
 #include <QString>
@@ -229,15 +230,11 @@ bool analogChannelKeeps(const QByteArray &written, const QByteArray &stored)
 
 QList<QByteArray> streamProtocolDefaults()
 {
+    // The stream-protocol page's factory records: one definition of the device's defaults.
     QList<QByteArray> out;
-    for (int k = 0; k < kStreamProtocolCount; ++k) {
-        QByteArray r(kStreamProtocolSize, '\0');
-        setU32(r, 0, kStreamProtocolSize);
-        setText(r, 12, 16, "Custom " + QByteArray::number(k + 1));
-        setU32(r, 28, 554);
-        setText(r, 36, 120, "/stream/main");
-        out << r;
-    }
+    const ParamTypeInfo *info = paramTypeInfo(kStreamProtocolType);
+    for (int k = 0; info && k < kStreamProtocolCount; ++k)
+        out << info->factory(k);
     return out;
 }
 

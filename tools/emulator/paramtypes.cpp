@@ -683,10 +683,11 @@ const ParamTypeInfo kTypes[] = {
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
     // Main stream: classic recorders within their lists and frame budget, newer ones within
     // each channel's own resolutions.
-    {mainstream::kClassicType, ParamShape::HeaderPerChannel, mainstream::kClassicHeaderSize, mainstream::kClassicItemSize,
-     nullptr, nullptr, nullptr, mainstream::classicSetKept, mainstream::classicRecord},
-    {mainstream::kNewerType, ParamShape::PerChannel, 0, mainstream::kNewerItemSize, nullptr, mainstream::newerValid,
-     mainstream::newerKeeps, nullptr, mainstream::newerRecord},
+    {.type = mainstream::kClassicType, .shape = ParamShape::HeaderPerChannel, .headerSize = mainstream::kClassicHeaderSize,
+     .itemSize = mainstream::kClassicItemSize, .validateSet = mainstream::classicSetKept,
+     .deviceFactory = mainstream::classicRecord},
+    {.type = mainstream::kNewerType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+     .validate = mainstream::newerValid, .keeps = mainstream::newerKeeps, .deviceFactory = mainstream::newerRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)

@@ -19,8 +19,6 @@ void registerChannelPages()
     registerPage(PIZPage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PIZPage(c.shell); });
     registerPage(IPCamera::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new IPCamera(c.shell); });
     registerPage(AnalogCh::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new AnalogCh(c.shell); });
-}
-
     registerPage(PrivacyZonePage::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new PrivacyZonePage(c.shell); });
     registerPage(VideoRoi::kPageIndex, [](const PageContext &c) -> ParamDlg * { return new VideoRoi(c.shell); });
 }

@@ -4,6 +4,7 @@
 // switches, and end to end: search, bind two cameras, edit one, delete one, restart the
 // recorder, reload the table, and the bound camera plays live.
 #include "channelpagefixture.h"
+#include "ipcameras.h"
 
 #include "remoteconfig/channel/analogch.h"
 #include "remoteconfig/channel/ipcadd.h"
