@@ -3,6 +3,7 @@
 // lists each page keeps, its refusals, the certificate requests of 802.1X, what the emulator
 // refuses, and the settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
+#include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -49,42 +50,26 @@ QByteArray sized(int size)
     return r;
 }
 
-struct Bound
+struct Bound : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     FakeShell shell;
 
     bool login(uint16_t port)
     {
-        device.Name = QStringLiteral("Device");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!RemoteLogin::login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
-        block.user = device.User;
-        block.password = device.Password;
         shell.show();
         return QTest::qWaitForWindowExposed(&shell, 10000);
     }
     template <class Page> Page *attach()
     {
         auto *page = new Page(&shell);
-        page->setDeviceInfo(&block);
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
+        bind(page);
         page->deviceKind = block.info.kind();
-        page->device = &device;
         page->initPage();
         page->show();
         return page;
     }
-    ~Bound() { device.logout(0); }
 };
 
 // One emulated device: an IP camera unless told otherwise.

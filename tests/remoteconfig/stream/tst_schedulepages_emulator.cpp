@@ -4,6 +4,7 @@
 // load, paint, save, restart the emulator on its state folder, reload; devices that deliver
 // fewer records than they have channels.
 #include "../remoteconfigtestsupport.h"
+#include "../remotedevicelogin.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
@@ -108,25 +109,15 @@ struct Running
 enum PageKind { Strips, RecordGrid, EmailGrid, AnalysisGrid };
 
 // A device logged in and one schedule page bound to it inside a dialog stand-in.
-struct Bound
+struct Bound : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     FakeShell shell;
     ParamDlg *page = nullptr;
 
     bool bind(uint16_t port, PageKind kind)
     {
-        device.Name = QStringLiteral("Recorder");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
         shell.resize(900, 760);
         const uchar alarms = block.info.byte(SchedulePage::kAlarmInputs);
         switch (kind) {
@@ -135,10 +126,7 @@ struct Bound
         case EmailGrid: page = new Grid(&shell, Grid::EmailMode, alarms, block.info, 0); break;
         case AnalysisGrid: page = new Grid(&shell, Grid::AnalysisMode, alarms, block.info, 0); break;
         }
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
-        page->setDeviceInfo(&block);
-        page->device = &device;
+        RemoteLogin::bind(page);
         page->initPage();
         page->resize(880, 740);
         shell.show();
@@ -148,11 +136,7 @@ struct Bound
     SchedulePage *strips() const { return static_cast<SchedulePage *>(page); }
     Grid *grid() const { return static_cast<Grid *>(page); }
     QWidget *board() const { return grid()->scheduleFrame()->board(); }
-    ~Bound()
-    {
-        delete page;
-        device.logout(0);
-    }
+    ~Bound() { delete page; }
 };
 
 // Chooses an entry of a combo box the way the operator does (the keyboard), so that

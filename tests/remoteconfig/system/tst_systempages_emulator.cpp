@@ -2,6 +2,7 @@
 // arming rules they share, what they read, write and keep as read, the refusals of the device,
 // the PC-time button, and settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
+#include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -37,26 +38,14 @@ namespace {
 
 QStringList g_messages;
 
-struct Bound
+struct Bound : RemoteLogin
 {
-    ZKDevice device;
-    RemoteDeviceBlock block;
     FakeShell shell;
 
     bool login(uint16_t port)
     {
-        device.Name = QStringLiteral("Device");
-        device.Address = QStringLiteral("127.0.0.1");
-        device.Port = port;
-        device.User = QStringLiteral("admin");
-        device.Password = QStringLiteral("admin123");
-        device.login();
-        if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000))
+        if (!RemoteLogin::login(port))
             return false;
-        block.handle = device.session();
-        block.info = device.devInfo;
-        block.user = device.User;
-        block.password = device.Password;
         shell.show();
         return QTest::qWaitForWindowExposed(&shell, 10000);
     }
@@ -64,17 +53,13 @@ struct Bound
     template <class Page> Page *attach(QWidget *parent = nullptr)
     {
         auto *page = new Page(parent ? parent : &shell);
-        page->setDeviceInfo(&block);
-        page->handle = block.handle;
-        page->channelCount = block.info.totalChannels();
-        page->device = &device;
+        bind(page);
         if (block.info.kind() == 4)
             page->setSdCardPageShow(device.sdcardPageShow);
         page->initPage();
         page->show();
         return page;
     }
-    ~Bound() { device.logout(0); }
 };
 
 struct Device
