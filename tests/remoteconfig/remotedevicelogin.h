@@ -4,8 +4,11 @@
 #include "remoteconfig/paramdlg.h"
 
 #include "device/session/zkdevice.h"
+#include "emulator.h"
 
 #include <QTest>
+
+#include <memory>
 
 struct RemoteLogin
 {
@@ -39,3 +42,22 @@ struct RemoteLogin
     }
     ~RemoteLogin() { device.logout(0); }
 };
+
+// One emulated device on a loopback port, keeping its state in stateDir when given; null when it
+// cannot start.
+inline std::unique_ptr<orvadex::emu::Emulator> startEmulatedDevice(const orvadex::emu::DeviceSpec &spec,
+                                                                   const QString &stateDir = QString(), uint16_t port = 0)
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.stateDir = stateDir;
+    options.port = port;
+    auto emu = std::make_unique<orvadex::emu::Emulator>(options);
+    emu->setSpec(0, spec);
+    QString error;
+    if (!emu->start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    return emu;
+}

@@ -80,19 +80,11 @@ struct Device
 
     bool start(int kind = 4, const QString &stateDir = QString(), uint16_t port = 0)
     {
-        orvadex::emu::Options options;
-        options.devices = 1;
-        options.stateDir = stateDir;
-        options.port = port;
-        emu = std::make_unique<Emulator>(options);
         orvadex::emu::DeviceSpec s = Emulator::demoSpec(2);
         s.kind = kind;
-        emu->setSpec(0, s);
-        QString error;
-        if (!emu->start(&error)) {
-            qWarning("%s", qPrintable(error));
+        emu = startEmulatedDevice(s, stateDir, port);
+        if (!emu)
             return false;
-        }
         return bound.login(emu->port(0));
     }
     QByteArray record(int type) const { return emu->paramRecord(0, type); }

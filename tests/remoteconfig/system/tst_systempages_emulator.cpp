@@ -69,17 +69,9 @@ struct Device
 
     bool start(orvadex::emu::DeviceSpec spec, const QString &stateDir = QString(), uint16_t port = 0)
     {
-        orvadex::emu::Options options;
-        options.devices = 1;
-        options.stateDir = stateDir;
-        options.port = port;
-        emu = std::make_unique<Emulator>(options);
-        emu->setSpec(0, spec);
-        QString error;
-        if (!emu->start(&error)) {
-            qWarning("%s", qPrintable(error));
+        emu = startEmulatedDevice(spec, stateDir, port);
+        if (!emu)
             return false;
-        }
         return bound.login(emu->port(0));
     }
     QByteArray record(int type) const { return emu->paramRecord(0, type); }
