@@ -132,12 +132,16 @@ void VideoScreen::setTrueAspect(bool on)
 
 QRect VideoScreen::pictureRect() const
 {
-    if (!m_trueAspect || m_picture.isNull())
+    if (m_picture.isNull())
         return rect();
     QSize s = (QSizeF(m_picture.size()) / devicePixelRatio()).toSize();
-    // A picture the player already fitted to the pane is drawn as it is, not scaled by a pixel.
-    const bool fitted = s.width() <= width() && s.height() <= height()
-                        && (s.width() >= width() - 1 || s.height() >= height() - 1);
+    // A picture the player already fitted to the pane is drawn as it is, not scaled by a pixel
+    // (it comes a column narrower than a pane of odd width).
+    const bool fits = s.width() <= width() && s.height() <= height();
+    const bool widthFits = s.width() >= width() - 1, heightFits = s.height() >= height() - 1;
+    const bool fitted = fits && (m_trueAspect ? (widthFits || heightFits) : (widthFits && heightFits));
+    if (!fitted && !m_trueAspect)
+        return rect();
     if (!fitted)
         s.scale(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);

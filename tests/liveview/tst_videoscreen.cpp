@@ -8,6 +8,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "device/sdk/zkrequests.h"
 #include "device/session/zksubsystemhooks.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,8 @@ private slots:
     void swapExchangesTwoPanes();
     void layoutSwitchWith64OpenPanes();
     void sessionCallsReachTheCells();
+    void pictureRectInThePane_data();
+    void pictureRectInThePane();
 
 private:
     std::unique_ptr<TestDevice> m_dev;
@@ -397,6 +400,38 @@ void TestVideoScreen::sessionCallsReachTheCells()
     QCOMPARE(grid.panes()[0]->channel(), nullptr);
     hooks->closeDeviceChannels(m_dev->device.get());
     QVERIFY(grid.hasNoOpenedVideo());
+}
+
+void TestVideoScreen::pictureRectInThePane_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("trueAspect");
+    QTest::addColumn<QRect>("drawn");
+    // The pane is 317x239: the player converts to an even width, a column narrower.
+    QTest::newRow("fill: a column narrower, unscaled") << QSize(316, 239) << false << QRect(0, 0, 316, 239);
+    QTest::newRow("fill: exact") << QSize(317, 239) << false << QRect(0, 0, 317, 239);
+    QTest::newRow("fill: decoded size, stretched") << QSize(352, 288) << false << QRect(0, 0, 317, 239);
+    QTest::newRow("fill: two columns narrower, stretched") << QSize(315, 239) << false << QRect(0, 0, 317, 239);
+    QTest::newRow("aspect: fitted by height, centred") << QSize(290, 239) << true << QRect(13, 0, 290, 239);
+    QTest::newRow("aspect: decoded size, scaled") << QSize(704, 576) << true << QRect(12, 0, 292, 239);
+}
+
+void TestVideoScreen::pictureRectInThePane()
+{
+    QFETCH(QSize, picture);
+    QFETCH(bool, trueAspect);
+    QFETCH(QRect, drawn);
+    QWidget holder;
+    auto *screen = new VideoScreen(&holder);
+    screen->resize(317, 239);
+    screen->setTrueAspect(trueAspect);
+    PlayContext record;
+    screen->bind(nullptr, &record);
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    screen->showPicture(image);
+    QCOMPARE(screen->pictureRect(), drawn);
+    screen->clear();
 }
 
 QTEST_MAIN(TestVideoScreen)

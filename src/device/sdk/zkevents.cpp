@@ -67,7 +67,9 @@ QSize fittedSize(const FrameTarget &target, int width, int height)
     QSize out = target.size;
     if (target.keepAspect && width > 0 && height > 0)
         out = QSize(width, height).scaled(target.size, Qt::KeepAspectRatio);
-    return QSize(std::max(2, out.width()), std::max(2, out.height()));
+    // An odd width makes the scaler interpolate chroma at every column, three to four times the
+    // cost of an even one: the picture is made one column narrower and drawn unscaled instead.
+    return QSize(std::max(2, out.width() & ~1), std::max(2, out.height()));
 }
 
 // A free image of the size from the receiver's pool, or a new one that joins it. Called with

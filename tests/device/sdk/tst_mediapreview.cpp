@@ -182,7 +182,10 @@ void TestMediaPreview::framesForATargetComeAtItsSize_data()
     QTest::newRow("stretched to the pane") << QSize(704, 576) << QSize(320, 240) << false << QSize(320, 240);
     QTest::newRow("fitted into the pane") << QSize(704, 576) << QSize(320, 320) << true << QSize(320, 261);
     QTest::newRow("enlarged for one pane") << QSize(352, 288) << QSize(1278, 958) << false << QSize(1278, 958);
-    QTest::newRow("odd pane size") << QSize(352, 288) << QSize(319, 239) << false << QSize(319, 239);
+    // An odd width would take the scaler's slow full-chroma path.
+    QTest::newRow("odd pane width") << QSize(352, 288) << QSize(319, 239) << false << QSize(318, 239);
+    QTest::newRow("odd fitted width") << QSize(352, 288) << QSize(300, 240) << true << QSize(292, 240);
+    QTest::newRow("narrowest pane") << QSize(352, 288) << QSize(3, 2) << false << QSize(2, 2);
     // The pane's size already is the shown size: no doubling of field pictures on top.
     QTest::newRow("field picture at the target") << QSize(704, 288) << QSize(400, 300) << false << QSize(400, 300);
 }
