@@ -14,8 +14,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimeZone>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace orvadex;
@@ -185,8 +188,7 @@ uint32_t QRMWin::decoderHandle(uint32_t stream)
 
 void QRMWin::releaseStreams()
 {
-    delete m_loginContext;
-    m_loginContext = nullptr;
+    m_login.reset();
     {
         QMutexLocker lock(&m_streamMutex);
         qDeleteAll(m_streams);
@@ -227,18 +229,77 @@ int QRMWin::ConnectionStart(const ZKLoginParam *)
     return 0;
 }
 
+namespace {
+
+// Logins wait on the network, not on the processor: many run side by side off the GUI thread.
+QThreadPool &loginPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(16);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+// Reaches the device, reads its channel count and keeps the outcome; whatever the console asks
+// of the login before that waits for it (QRMWin::hdev).
+void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
+{
+    uint32_t handle = 0;
+    int status = 0;
+    Json::Value reply;
+    const int rc = QRMWin::command("LOGIN", p, &handle, &reply, kInfoReplySize, &status);
+    p["PASSWORD"] = "";
+    const QByteArray certificate = QByteArray::fromStdString(json::stringOf(reply["RESPONSE"], "FINGERPRINT"));
+    const bool ok = rc == NAPI_OK && status == 0 && handle != 0;
+    int channels = -1;
+    if (ok) {
+        Json::Value q(Json::objectValue);
+        q["HDEV"] = handle;
+        Json::Value info;
+        if (QRMWin::command("GETCHANNELINFO", q, nullptr, &info, kInfoReplySize) == NAPI_OK)
+            channels = std::clamp(json::intOf(info["RESPONSE"], "COUNT"), 0, 255);
+    }
+    QMutexLocker lock(&login->mutex);
+    login->certificate = certificate;
+    login->done = true;
+    if (login->closed) {
+        // Stopped while the device was being reached: the session it opened is closed here.
+        login->settled.wakeAll();
+        lock.unlock();
+        if (ok) {
+            Json::Value q(Json::objectValue);
+            q["HDEV"] = handle;
+            QRMWin::command("LOGOUT", q);
+        }
+        return;
+    }
+    login->handle = ok ? handle : 0;
+    login->channelCount = channels;
+    login->settled.wakeAll();
+    const JsonStreamContext &c = login->context;
+    if (ok && login->connectedSeen)
+        QRMWin::postConnectionEvent(101, c.receiver, c.userValue);
+    else if (rc == NAPI_OK && status == kCertificateChangedStatus && c.receiver)
+        QCoreApplication::postEvent(c.receiver, new QConnectEvent(ZKEvent::Connect, kCertificateChangedCode, c.userValue));
+}
+
+} // namespace
+
 int QRMWin::ConnectionStartEx(const ZKLoginParam *block)
 {
     if (!block)
         return 0;
-    auto *context = new JsonStreamContext;
-    context->kind = 0;
-    context->adapter = this;
-    context->receiver = block->receiver;
-    context->userValue = block->userValue;
-    delete m_loginContext;
-    m_loginContext = context;
-    Json::Value p = callbackParam(context);
+    auto login = std::make_shared<JsonLogin>();
+    JsonStreamContext &context = login->context;
+    context.kind = 0;
+    context.adapter = this;
+    context.receiver = block->receiver;
+    context.userValue = block->userValue;
+    context.login = login.get();
+    Json::Value p = callbackParam(&context);
     p["DEVTYPE"] = 0;
     p["DEVIP"] = block->address ? block->address : "";
     p["DEVPORT"] = Json::UInt(uint32_t(block->port));
@@ -248,30 +309,52 @@ int QRMWin::ConnectionStartEx(const ZKLoginParam *block)
     p["CLIENTID"] = 0;
     if (block->certificate)
         p["FINGERPRINT"] = block->certificate;
-    uint32_t login = 0;
-    int status = 0;
-    Json::Value reply;
-    const int rc = command("LOGIN", p, &login, &reply, kInfoReplySize, &status);
-    p["PASSWORD"] = "";
-    m_peerCertificate = QByteArray::fromStdString(json::stringOf(reply["RESPONSE"], "FINGERPRINT"));
-    if (rc == NAPI_OK && status == 0 && login != 0) {
-        context->handle = login;
-        return int(login);
-    }
-    if (rc == NAPI_OK && status == kCertificateChangedStatus && block->receiver)
-        QCoreApplication::postEvent(block->receiver, new QConnectEvent(ZKEvent::Connect, kCertificateChangedCode, block->userValue));
-    delete m_loginContext;
-    m_loginContext = nullptr;
-    return 0;
+    m_login = login;
+    loginPool().start([login, p = std::move(p)]() mutable { runLogin(login, std::move(p)); });
+    return kPendingLogin;
+}
+
+uint32_t QRMWin::hdev(int login) const
+{
+    if (login == 0)
+        return 0;
+    const std::shared_ptr<JsonLogin> l = m_login;
+    if (!l)
+        return 0;
+    QMutexLocker lock(&l->mutex);
+    // Bounded by the SDK's own connection and request time-outs; the limit only guards a hang.
+    QDeadlineTimer limit(60000);
+    while (!l->done && !l->closed)
+        if (!l->settled.wait(&l->mutex, limit))
+            break;
+    return l->done && !l->closed ? l->handle : 0;
+}
+
+QByteArray QRMWin::PeerCertificate(int)
+{
+    const std::shared_ptr<JsonLogin> l = m_login;
+    if (!l)
+        return QByteArray();
+    QMutexLocker lock(&l->mutex);
+    return l->certificate;
 }
 
 void QRMWin::ConnectionStop(int *login)
 {
     if (!login)
         return;
-    Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(*login);
-    command("LOGOUT", p);
+    uint32_t handle = 0;
+    if (const std::shared_ptr<JsonLogin> l = m_login) {
+        QMutexLocker lock(&l->mutex);
+        l->closed = true;
+        handle = l->done ? l->handle : 0; // a login still running is closed by its own thread
+        l->settled.wakeAll();
+    }
+    if (handle) {
+        Json::Value p(Json::objectValue);
+        p["HDEV"] = handle;
+        command("LOGOUT", p);
+    }
     releaseStreams();
 }
 
@@ -281,14 +364,25 @@ int QRMWin::GetDevInfo(int login, void *buffer, int size)
         return 1;
     auto *b = static_cast<uint8_t *>(buffer);
     std::memset(b, 0, sizeof(ZKDeviceInfo));
-    Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
-    Json::Value reply;
-    if (command("GETCHANNELINFO", p, nullptr, &reply, kInfoReplySize) != NAPI_OK)
+    const uint32_t handle = hdev(login);
+    if (!handle)
         return 1;
-    const uint8_t count = uint8_t(json::intOf(reply["RESPONSE"], "COUNT"));
+    // The count read with the login serves the first ask; later ones ask the device again.
+    int count = -1;
+    if (const std::shared_ptr<JsonLogin> l = m_login) {
+        QMutexLocker lock(&l->mutex);
+        std::swap(count, l->channelCount);
+    }
+    if (count < 0) {
+        Json::Value p(Json::objectValue);
+        p["HDEV"] = handle;
+        Json::Value reply;
+        if (command("GETCHANNELINFO", p, nullptr, &reply, kInfoReplySize) != NAPI_OK)
+            return 1;
+        count = std::clamp(json::intOf(reply["RESPONSE"], "COUNT"), 0, 255);
+    }
     namespace di = rec::devinfo;
-    b[di::ChannelCount] = count;
+    b[di::ChannelCount] = uint8_t(count);
     const uint32_t mask = channelMask(count);
     rec::setU32At(b, di::ChannelAbilities + 4, mask);  // live-view channels
     rec::setU32At(b, di::ChannelAbilities + 8, mask);  // playback channels
@@ -325,7 +419,7 @@ PlayContext *QRMWin::StartPreview(int login, const PreviewRequest *request, cons
     if (hwnd)
         context->windows.push_back(hwnd);
     Json::Value p = callbackParam(context);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["CHANNEL"] = uint32_t(request->channel);
     p["STREAMTYPE"] = int(request->stream);
     p["HWND"] = hwnd;
@@ -379,7 +473,7 @@ int QRMWin::PTZControl(int login, int command_, void *request)
         return 1;
     const auto *r = static_cast<const ZKNetPTZRequest *>(request);
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["CHANNEL"] = uint32_t(r->channel);
     p["PTZCMD"] = uint32_t(code);
     // The caller's further words (preset number, speed) go along: presets would otherwise act
@@ -395,7 +489,7 @@ int QRMWin::QueryParam(int login, void *request)
     if (!login || !r || !r->itemCallback || !r->userValue || r->type != kParamColour || !r->condition)
         return 0;
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     Json::Value reply;
     if (command("GETVIDEOPARAM", p, nullptr, &reply, kParamReplySize) != NAPI_OK)
         return 0;
@@ -433,7 +527,7 @@ int QRMWin::SetParam(int login, void *request)
     const auto *record = static_cast<const uint8_t *>(r->records);
     const uint32_t mask = rec::u32At(record, 4);
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["CHANNEL"] = int32_t(mask);
     // The mask is unsigned: channel 31 is a channel like any other.
     if (mask != 0) {
@@ -472,13 +566,25 @@ int QRMWin::jsonSdkCallback(int type, void *ctx, const char *data, int length, i
         break;
     case 3:
     case 8:
+    case 10: {
+        const int code = type == 10 ? 101 : 105;
+        if (JsonLogin *login = context->login) {
+            // A stopped login tells nobody; a connection reported before the login's outcome is
+            // kept is told by the login's thread once it is.
+            QMutexLocker lock(&login->mutex);
+            if (login->closed)
+                return 0;
+            if (type == 10 && !login->done) {
+                login->connectedSeen = true;
+                return 0;
+            }
+            postConnectionEvent(code, context->receiver, context->userValue);
+            return 0;
+        }
         if (context->adapter)
-            postConnectionEvent(105, context->receiver, context->userValue);
+            postConnectionEvent(code, context->receiver, context->userValue);
         return 0;
-    case 10:
-        if (context->adapter)
-            postConnectionEvent(101, context->receiver, context->userValue);
-        return 0;
+    }
     case 7:
     case 15:
         if (context->receiver)

@@ -7,16 +7,19 @@
 #include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
+#include <QtCore/QWaitCondition>
 
 #include <json/json.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QFile;
 class QThreadWorker;
 class QRMWin;
+struct JsonLogin;
 
 // One per login and per started stream; its address is the "USERDATA" of the command and comes
 // back as the callback's context.
@@ -36,7 +39,24 @@ struct JsonStreamContext
     // close the files.
     QMutex fileMutex;
     std::vector<uint32_t> windows; // windows registered with the file player for this stream
+    JsonLogin *login = nullptr;    // the login this context belongs to (kind 0)
     ~JsonStreamContext();
+};
+
+// One login, shared by its adapter and the thread that reaches the device: the console goes on
+// while a device answers slowly or not at all, and the adapter may be stopped (and freed) before
+// the device has answered.
+struct JsonLogin
+{
+    QMutex mutex;
+    QWaitCondition settled;
+    bool done = false;          // the login has its outcome
+    bool closed = false;        // stopped: nothing more reaches the receiver
+    bool connectedSeen = false; // the SDK reported the connection before the outcome was kept
+    uint32_t handle = 0;
+    int channelCount = -1;      // read with the login; -1 when it could not be read
+    QByteArray certificate;
+    JsonStreamContext context;  // "USERDATA" of the login's callbacks
 };
 
 struct DrawCallbackContext
@@ -72,7 +92,7 @@ public:
     int ConnectionStartEx(const ZKLoginParam *block) override;
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
-    QByteArray PeerCertificate(int) override { return m_peerCertificate; }
+    QByteArray PeerCertificate(int) override;
     PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) override;
     void StopPreview(int login, PlayContext *context) override;
     int PTZControl(int login, int command, void *request) override;
@@ -161,7 +181,12 @@ public:
     void releaseStreams();
     static void postConnectionEvent(int code, QObject *receiver, qintptr userValue);
     bool syncMode() const { return m_syncMode; }
-    JsonStreamContext *loginContext() const { return m_loginContext; }
+    JsonStreamContext *loginContext() const { return m_login ? &m_login->context : nullptr; }
+    // The device's handle for the handle the console holds, waiting for a login still running;
+    // 0 without a login.
+    uint32_t hdev(int login) const;
+    // The handle the console holds while a login runs.
+    static constexpr int kPendingLogin = -1;
 
 private:
     bool windowIndex(int handle, int *index) const;
@@ -174,8 +199,7 @@ private:
     QMutex m_drawMutex;
     QMap<uint32_t, JsonStreamContext *> m_streams;
     mutable QMutex m_streamMutex;
-    JsonStreamContext *m_loginContext = nullptr;
-    QByteArray m_peerCertificate;
+    std::shared_ptr<JsonLogin> m_login;
     QThreadWorker *m_downloadPoller = nullptr;
     PlayContext *m_syncMaster = nullptr;
     SyncMemberSlot *m_syncSlots[17] = {};

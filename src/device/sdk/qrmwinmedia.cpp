@@ -138,7 +138,7 @@ TalkContext *QRMWin::StartDualtalk(int login, const TalkRequest *)
     token->handle = login;
     token->instance = 1;
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     if (command("TALKSTART", p) != NAPI_OK) {
         delete token;
         return nullptr;
@@ -151,7 +151,7 @@ void QRMWin::StopDualtalk(int login, TalkContext *token)
     if (!login || !token)
         return;
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     command("TALKSTOP", p);
     delete token;
 }

@@ -89,7 +89,7 @@ int QRMWin::QueryRecordEx(int login, const RecordQueryRequest *request)
     if (recordType != 1 && recordType != 2 && recordType != -1)
         return 0;
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["STREAMTYPE"] = 1u;
     const char *key;
     if (request->word0 == kSearchMonth) {
@@ -182,7 +182,7 @@ PlayContext *QRMWin::StartRecordPlayEx(int login, const RecordPlayRequest *reque
         Json::Value p(Json::objectValue);
         p["CALLBACK"] = Json::UInt64(reinterpret_cast<uintptr_t>(&QRMWin::jsonSdkCallback));
         p["USERDATA"] = Json::UInt64(reinterpret_cast<uintptr_t>(context));
-        p["HDEV"] = uint32_t(login);
+        p["HDEV"] = hdev(login);
         p["STARTTIME"] = start;
         p["HWND"] = hwnd;
         p["CHANNEL"] = int(1u << request->channel);
@@ -284,7 +284,7 @@ int QRMWin::StartPlay(int login, PlayContext *master, int mode)
     Json::Value p(Json::objectValue);
     p["CALLBACK"] = Json::UInt64(reinterpret_cast<uintptr_t>(&QRMWin::jsonSdkCallback));
     p["USERDATA"] = Json::UInt64(reinterpret_cast<uintptr_t>(context));
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["STARTTIME"] = start;
     p["HWND"] = Json::Value(Json::arrayValue);
     for (size_t j = 0; j < members.size(); ++j) {
@@ -369,7 +369,7 @@ qint64 QRMWin::GetCurPlayedTime(int login, int stream, int target, int)
         if (!login)
             return 0;
         Json::Value p(Json::objectValue);
-        p["HDEV"] = uint32_t(login);
+        p["HDEV"] = hdev(login);
         std::string reply;
         if (command("GETDEVTIME", p, nullptr, nullptr, kDevTimeReplySize, nullptr, &reply) != NAPI_OK)
             return 0;
@@ -419,7 +419,7 @@ DownloadContext *QRMWin::StartDownloadRecord(int login, const DownloadRequest *r
     const std::string from = text(timeAt(request->entry + 4));
     const std::string to = text(timeAt(request->entry + 12));
     Json::Value p(Json::objectValue);
-    p["HDEV"] = uint32_t(login);
+    p["HDEV"] = hdev(login);
     p["STARTTIME"] = from;
     p["ENDTIME"] = to;
     p["CHANNEL"] = 1u << request->channel;
@@ -453,7 +453,7 @@ DownloadContext *QRMWin::StartDownloadRecord(int login, const DownloadRequest *r
     std::string path = request->path;
     std::replace(path.begin(), path.end(), '\\', '/');
     Json::Value d(Json::objectValue);
-    d["HDEV"] = uint32_t(login);
+    d["HDEV"] = hdev(login);
     d["DEVFILENAME"] = file;
     d["SAVEFILENAME"] = path;
     uint32_t handle = 0;

@@ -14,9 +14,11 @@
 #include "protocol/records.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtTest/QtTest>
+#include <QtNetwork/QTcpServer>
 #include <QtNetwork/QUdpSocket>
 #include <QtWidgets/QWidget>
 
@@ -321,10 +323,47 @@ private slots:
         ZKLoginParam block = loginBlock(&sink, "wrong");
         QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
         QVERIFY(h);
-        QCOMPARE(h->login, 0);
-        QVERIFY(dynamic_cast<QRMWin *>(h->adapter));
-        QVERIFY(!static_cast<QRMWin *>(h->adapter)->loginContext());
+        auto *adapter = dynamic_cast<QRMWin *>(h->adapter);
+        QVERIFY(adapter);
+        QCOMPARE(adapter->hdev(h->login), 0u); // waits for the refusal
+        ZKDeviceInfo info{};
+        QCOMPARE(QZKAdapterGetDevInfo(h, &info, int(sizeof info)), 1);
+        QVERIFY(sink.ofType(ZKEvent::Connect).isEmpty());
         QZKAdapterConnectionStop(h);
+    }
+
+    // The console goes on while a device is reached: a device that takes the connection and
+    // never answers holds nobody, and a login stopped meanwhile tells nobody.
+    void loginRunsOffTheCallersThread()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Sink sink;
+        ZKLoginParam block = loginBlock(&sink, "admin123");
+        block.port = silent.serverPort();
+        QElapsedTimer clock;
+        clock.start();
+        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QVERIFY(h && h->login);
+        QZKAdapterConnectionStop(h);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // The device is reached meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kEventMs));
+
+        // A login stopped before a device that answers has answered: nothing reaches its
+        // receiver, and the next login is served as usual.
+        Sink late;
+        ZKLoginParam good = loginBlock(&late, "admin123");
+        QZKFactory *stopped = QZKAdapterConnectionStartEx(ZKSdkJson, &good);
+        QVERIFY(stopped && stopped->login);
+        QZKAdapterConnectionStop(stopped);
+        Sink sink2;
+        QZKFactory *h2 = login(&sink2);
+        QVERIFY(QTest::qWaitFor([&] { return !sink2.ofType(ZKEvent::Connect).isEmpty(); }, kEventMs));
+        QCOMPARE(sink2.ofType(ZKEvent::Connect).first().code, 101);
+        QTest::qWait(200);
+        QVERIFY(late.ofType(ZKEvent::Connect).isEmpty());
+        QZKAdapterConnectionStop(h2);
     }
 
     void deviceInformationAfterLogin()
