@@ -34,6 +34,8 @@ namespace {
 constexpr int kDefaultCushionMs = 500;
 constexpr auto kIdleWait = milliseconds(100);
 constexpr int64_t kJumpUs = 3000000; // a time step this large is a reposition, not a stall
+// How long before it is due a live picture is decoded: enough for the decoding itself.
+constexpr int64_t kDecodeLeadUs = 3000;
 // A device answers "more" with about a second of pictures. One request is out at a time, so
 // that after a reposition at most one answer of the old position is still on its way; it is
 // asked again when the answer stays short or is lost.
@@ -756,6 +758,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             return;
         playing = effectivePlaying();
     }
+    if (live && playing && !master && cushion > 0)
+        waitToDecode(ts, cushion);
     if (flush)
         m_decoder.flush();
     if (!playing && !pictureWanted) {
@@ -888,6 +892,29 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         }
     }
     present(ts);
+}
+
+// A live picture is decoded when it is about due rather than as soon as the one before was shown:
+// converted straight after its decoding it is still in the cache, and the conversion costs about
+// half of what it costs a frame later.
+void PlayInstance::waitToDecode(int64_t ts, int cushionMs)
+{
+    PlayClock *c = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_resync || m_stopping)
+            return; // the clock is anchored again after the decoding
+        c = &clock();
+    }
+    int64_t mediaNow = 0;
+    if (!c->now(mediaNow))
+        return;
+    const auto due = c->due(ts, microseconds(int64_t(cushionMs) * 1000));
+    if (due == SteadyClock::time_point::max())
+        return;
+    const int64_t earlyUs = duration_cast<microseconds>(due - SteadyClock::now()).count();
+    if (earlyUs > kDecodeLeadUs && earlyUs <= kJumpUs)
+        waitUntil(due - microseconds(kDecodeLeadUs));
 }
 
 void PlayInstance::present(int64_t ts)

@@ -159,6 +159,7 @@ private:
     bool askForData(); // m_mutex held
     void dataArrived(); // m_mutex held
     bool waitUntil(SteadyClock::time_point when);
+    void waitToDecode(int64_t ts, int cushionMs);
     void talkLoop();
     void convertLoop(std::string source, std::string target, void *user, ZKPlayConvertCallback cb);
     bool saveImage(AVFrame *frame, const std::string &path, std::string *error);
