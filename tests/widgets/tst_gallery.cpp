@@ -126,6 +126,8 @@
 #include "remoteconfig/channel/ipcaddquick.h"
 #include "remoteconfig/channel/ipcamera.h"
 #include "remoteconfig/channel/ipcedit.h"
+#include "remoteconfig/channel/imagecontrol.h"
+#include "remoteconfig/channel/newnvrlivepage.h"
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
 #include "remoteconfig/copywidget.h"
@@ -957,6 +959,44 @@ QWidget *regionsOverPicture()
     return new GalleryPreviewPage<VideoRoi>(VideoRoi::kParamType, records);
 }
 
+// The image settings of a camera with manual white balance and noise reduction, so their rows
+// show, beside its picture.
+QWidget *imageSettingsOverPicture()
+{
+    QByteArray record(ImageControl::kRecordSize, '\0');
+    const int32_t size = ImageControl::kRecordSize;
+    std::memcpy(record.data(), &size, 4);
+    const int32_t shutter = 6;
+    std::memcpy(record.data() + ImageControl::kShutter, &shutter, 4);
+    record[ImageControl::kDelayTime] = 5;
+    record[ImageControl::kNoise3D] = 2;
+    record[ImageControl::kNoiseLevel] = char(60);
+    record[ImageControl::kWdrLevel] = 1;
+    record[ImageControl::kWhiteBalance] = 1;
+    record[ImageControl::kRedLevel] = char(140);
+    record[ImageControl::kGreenLevel] = char(128);
+    record[ImageControl::kBlueLevel] = char(110);
+    record[ImageControl::kAngleTrad] = 2;
+    return new GalleryPreviewPage<ImageControl>(ImageControl::kImageType, {record});
+}
+
+// A camera's name and time labels placed over its picture.
+QWidget *liveLabelsOverPicture()
+{
+    QByteArray record(NewNVRLivePage::kRecordSize, '\0');
+    const int32_t size = NewNVRLivePage::kRecordSize;
+    std::memcpy(record.data(), &size, 4);
+    const uint16_t positions[4] = {40, 40, 380, 500};
+    std::memcpy(record.data() + NewNVRLivePage::kNameX, positions, sizeof positions);
+    std::memcpy(record.data() + NewNVRLivePage::kName, "Lobby", 5);
+    record[NewNVRLivePage::kSwitch1435] = 1;
+    record[NewNVRLivePage::kSwitch1436] = 1;
+    record[NewNVRLivePage::kDateTimeFormat] = 0x10;
+    record[NewNVRLivePage::kTransparency] = 64;
+    record[NewNVRLivePage::kTransparency2] = 64;
+    return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
+}
+
 orvadex::emu::DeviceSpec galleryRecorder()
 {
     orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
@@ -1681,6 +1721,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
         {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
+        {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
+        {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
         {QStringLiteral("remote_main_stream_page"), [] {
