@@ -126,6 +126,7 @@
 #include "remoteconfig/channel/ipcaddquick.h"
 #include "remoteconfig/channel/ipcamera.h"
 #include "remoteconfig/channel/ipcedit.h"
+#include "imageparams.h"
 #include "remoteconfig/channel/imagecontrol.h"
 #include "remoteconfig/channel/newnvrlivepage.h"
 #include "remoteconfig/channel/privacyzonepage.h"
@@ -873,13 +874,14 @@ template <class Page>
 class GalleryPreviewPage : public QWidget
 {
 public:
-    GalleryPreviewPage(int type, const QList<QByteArray> &records)
+    GalleryPreviewPage(int type, const QList<QByteArray> &records,
+                       const orvadex::emu::DeviceSpec &spec = orvadex::emu::Emulator::demoSpec(2))
     {
         orvadex::emu::Options options;
         options.devices = 1;
         options.testPattern = true;
         m_emu = std::make_unique<orvadex::emu::Emulator>(options);
-        m_emu->setSpec(0, orvadex::emu::Emulator::demoSpec(2));
+        m_emu->setSpec(0, spec);
         QString error;
         if (!m_emu->start(&error))
             return;
@@ -903,7 +905,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_page);
-        resize(700, 560);
+        resize(sizeHint().expandedTo(QSize(700, 560)));
         QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
         // One more picture, so the overlay has been drawn on what shows.
         QTest::qWait(300);
@@ -976,8 +978,11 @@ QWidget *imageSettingsOverPicture()
     record[ImageControl::kRedLevel] = char(140);
     record[ImageControl::kGreenLevel] = char(128);
     record[ImageControl::kBlueLevel] = char(110);
-    record[ImageControl::kAngleTrad] = 2;
-    return new GalleryPreviewPage<ImageControl>(ImageControl::kImageType, {record});
+    record[ImageControl::kAngleTrad] = 3;
+    record[ImageControl::kDefogMode] = 2;
+    record[ImageControl::kDefogStrength] = char(90);
+    return new GalleryPreviewPage<ImageControl>(ImageControl::kImageType, {record},
+                                                orvadex::emu::image::imageFormSpec(orvadex::emu::image::ImageForm::DeviceWideNewer));
 }
 
 // A camera's name and time labels placed over its picture.

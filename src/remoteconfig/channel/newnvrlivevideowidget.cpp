@@ -16,7 +16,7 @@
 namespace {
 constexpr int kDefaultNameText = 1489;
 const char kLabelStyle[] = "background-color:rgb(100, 100, 100);border:1px solid red;color:white";
-const QColor kIdleGrey(100, 100, 100);
+constexpr int kLabelFontPixels = 10;
 } // namespace
 
 NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
@@ -24,6 +24,8 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
 {
     setFixedSize(kWidth, kHeight);
     m_area = new QWidget(this);
+    // Sized before the player's surface is laid into it.
+    m_area->setFixedSize(kWidth, kHeight);
     m_area->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,6 +39,11 @@ NewNVRLiveVideoWidget::NewNVRLiveVideoWidget(QWidget *parent)
     m_time = new QLabel(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")), this);
     m_time->setFixedSize(kTimeLabelWidth, kLabelHeight);
     m_time->setStyleSheet(QString::fromLatin1(kLabelStyle));
+    // The whole date and time fits the label's fixed width.
+    QFont small = m_time->font();
+    small.setPixelSize(kLabelFontPixels);
+    m_time->setFont(small);
+    m_name->setFont(small);
     m_name->installEventFilter(this);
     m_time->installEventFilter(this);
     m_name->move(0, 0);
