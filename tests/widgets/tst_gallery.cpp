@@ -126,6 +126,9 @@
 #include "remoteconfig/channel/ipcaddquick.h"
 #include "remoteconfig/channel/ipcamera.h"
 #include "remoteconfig/channel/ipcedit.h"
+#include "imageparams.h"
+#include "remoteconfig/channel/imagecontrol.h"
+#include "remoteconfig/channel/newnvrlivepage.h"
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
 #include "remoteconfig/copywidget.h"
@@ -871,13 +874,14 @@ template <class Page>
 class GalleryPreviewPage : public QWidget
 {
 public:
-    GalleryPreviewPage(int type, const QList<QByteArray> &records)
+    GalleryPreviewPage(int type, const QList<QByteArray> &records,
+                       const orvadex::emu::DeviceSpec &spec = orvadex::emu::Emulator::demoSpec(2))
     {
         orvadex::emu::Options options;
         options.devices = 1;
         options.testPattern = true;
         m_emu = std::make_unique<orvadex::emu::Emulator>(options);
-        m_emu->setSpec(0, orvadex::emu::Emulator::demoSpec(2));
+        m_emu->setSpec(0, spec);
         QString error;
         if (!m_emu->start(&error))
             return;
@@ -901,7 +905,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_page);
-        resize(700, 560);
+        resize(sizeHint().expandedTo(QSize(700, 560)));
         QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
         // One more picture, so the overlay has been drawn on what shows.
         QTest::qWait(300);
@@ -955,6 +959,47 @@ QWidget *regionsOverPicture()
         records << record;
     }
     return new GalleryPreviewPage<VideoRoi>(VideoRoi::kParamType, records);
+}
+
+// The image settings of a camera with manual white balance and noise reduction, so their rows
+// show, beside its picture.
+QWidget *imageSettingsOverPicture()
+{
+    QByteArray record(ImageControl::kRecordSize, '\0');
+    const int32_t size = ImageControl::kRecordSize;
+    std::memcpy(record.data(), &size, 4);
+    const int32_t shutter = 6;
+    std::memcpy(record.data() + ImageControl::kShutter, &shutter, 4);
+    record[ImageControl::kDelayTime] = 5;
+    record[ImageControl::kNoise3D] = 2;
+    record[ImageControl::kNoiseLevel] = char(60);
+    record[ImageControl::kWdrLevel] = 1;
+    record[ImageControl::kWhiteBalance] = 1;
+    record[ImageControl::kRedLevel] = char(140);
+    record[ImageControl::kGreenLevel] = char(128);
+    record[ImageControl::kBlueLevel] = char(110);
+    record[ImageControl::kAngleTrad] = 3;
+    record[ImageControl::kDefogMode] = 2;
+    record[ImageControl::kDefogStrength] = char(90);
+    return new GalleryPreviewPage<ImageControl>(ImageControl::kImageType, {record},
+                                                orvadex::emu::image::imageFormSpec(orvadex::emu::image::ImageForm::DeviceWideNewer));
+}
+
+// A camera's name and time labels placed over its picture.
+QWidget *liveLabelsOverPicture()
+{
+    QByteArray record(NewNVRLivePage::kRecordSize, '\0');
+    const int32_t size = NewNVRLivePage::kRecordSize;
+    std::memcpy(record.data(), &size, 4);
+    const uint16_t positions[4] = {40, 40, 380, 500};
+    std::memcpy(record.data() + NewNVRLivePage::kNameX, positions, sizeof positions);
+    std::memcpy(record.data() + NewNVRLivePage::kName, "Lobby", 5);
+    record[NewNVRLivePage::kSwitch1435] = 1;
+    record[NewNVRLivePage::kSwitch1436] = 1;
+    record[NewNVRLivePage::kDateTimeFormat] = 0x10;
+    record[NewNVRLivePage::kTransparency] = 64;
+    record[NewNVRLivePage::kTransparency2] = 64;
+    return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
 }
 
 orvadex::emu::DeviceSpec galleryRecorder()
@@ -1681,6 +1726,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
         {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
+        {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
+        {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
         {QStringLiteral("remote_sub_stream_page"), [] { return new GalleryChannelPage<SubStreamPage>(galleryRecorder()); }},
         {QStringLiteral("remote_main_stream_page"), [] {

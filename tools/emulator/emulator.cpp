@@ -59,6 +59,8 @@ constexpr int kChannelStatusSize = 56;
 constexpr int kChannelItemHeader = 8;
 // Sub stream, mobile stream, colour adjustment and PTZ.
 constexpr uint32_t kChannelAbilities = 0x2 | 0x4 | 0x10 | 0x400;
+// Device-information word whose bit n lets channel n play inside the configuration pages.
+constexpr int kPreviewGateWord = 124;
 constexpr int kRecordReportSize = 32;
 constexpr int kHddBlockSize = 44;
 constexpr int kAlarmMaskSize = 104;
@@ -771,6 +773,8 @@ ZKDeviceInfo Emulator::Private::makeDeviceInfo(const Device &dev) const
     r::setU64At(b, di::TypeWord, uint64_t(typeCode) << 32 | 0x00010000u);
     r::setTextAt(b, di::Label, di::LabelWidth, dev.spec.name.toStdString());
     r::setU32At(b, di::ChannelAbilities, 0x3);
+    // Every channel's picture may be played inside the configuration pages.
+    r::setU32At(b, kPreviewGateWord, 0xFFFFFFFFu);
     b[di::ChannelCount] = uint8_t(dev.spec.channels);
     b[di::AnalogChannels] = uint8_t(dev.spec.analogChannels);
     b[di::IpNibble] = dev.spec.analogChannels < dev.spec.channels ? 0x01 : 0x00;
@@ -1401,8 +1405,10 @@ bool Connection::handle(Frame &f)
             if (pf == ParamFault::Fail)
                 return reply(f, StatusFailed);
             const ParamRecords stored{v.header, v.items};
-            const ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels, 0, privacyZoneMax(m_dev->spec.profile),
-                                 m_dev->spec.kind};
+            ParamDims dims{m_dev->spec.channels, m_dev->spec.analogChannels, 0, privacyZoneMax(m_dev->spec.profile),
+                           m_dev->spec.kind};
+            const ZKDeviceInfo deviceInfo = m_emu->makeDeviceInfo(*m_dev);
+            dims.info = QByteArray(reinterpret_cast<const char *>(deviceInfo.bytes), int(sizeof deviceInfo.bytes));
             if (!paramTypeOffered(*t, dims))
                 return reply(f, StatusUnsupported);
             const ParamRecords r = paramAnswer(stored, condition, paramAnswerCount(*t, dims, stored), pf);

@@ -1,5 +1,6 @@
 #include "paramtypes.h"
 
+#include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
@@ -688,6 +689,15 @@ const ParamTypeInfo kTypes[] = {
      .deviceFactory = mainstream::classicRecord},
     {.type = mainstream::kNewerType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
      .validate = mainstream::newerValid, .keeps = mainstream::newerKeeps, .deviceFactory = mainstream::newerRecord},
+    // Picture settings: per channel or one record (587), one device-wide record (583); the
+    // on-screen labels of newer recorders, per channel (573).
+    {.type = image::kImageType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = image::kImageSize,
+     .factory = image::imageRecord, .validate = image::imageValid, .keeps = image::imageKeeps,
+     .itemCount = image::imageItems},
+    {.type = image::kBasicImageType, .shape = ParamShape::DeviceWide, .headerSize = image::kImageSize, .itemSize = 0,
+     .factory = image::imageRecord, .validate = image::imageValid, .keeps = image::imageKeeps},
+    {.type = image::kLiveLabelType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = image::kLiveLabelSize,
+     .factory = image::liveLabelRecord, .validate = image::liveLabelValid, .keeps = image::liveLabelKeeps},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -710,8 +720,9 @@ int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims)
     switch (info.shape) {
     case ParamShape::DeviceWide:
         return 0;
-    case ParamShape::HeaderPerChannel:
     case ParamShape::PerChannel:
+        return info.itemCount ? info.itemCount(dims) : dims.channels;
+    case ParamShape::HeaderPerChannel:
         return dims.channels;
     case ParamShape::PerLocalChannel:
         return dims.analogChannels;

@@ -1,5 +1,6 @@
 #pragma once
 
-// Puts the live display page (classic recorders), the PTZ serial settings page, the privacy
-// zone page and the region-of-interest page into the configuration dialog's page table.
+// Puts the live display pages (classic and newer recorders), the PTZ serial settings page, the
+// privacy zone page, the region-of-interest page and the image settings page into the
+// configuration dialog's page table.
 void registerChannelPages();

@@ -1,0 +1,34 @@
+#pragma once
+// Picture settings (587 per channel or device-wide, 583 device-wide on older cameras) and the
+// on-screen labels of newer recorders (573 per channel): factory records and the checks a
+// device makes of what is written.
+#include "emulator.h"
+#include "paramtypes.h"
+
+#include <QByteArray>
+
+namespace orvadex::emu::image {
+
+constexpr int kImageType = 587;
+constexpr int kBasicImageType = 583;
+constexpr int kImageSize = 104;
+constexpr int kLiveLabelType = 573;
+constexpr int kLiveLabelSize = 256;
+
+QByteArray imageRecord(int channel);
+bool imageValid(const QByteArray &record);
+bool imageKeeps(const QByteArray &written, const QByteArray &stored);
+// 587 is one record per channel on IP recorders (kind 3) and recorders with IP channels, one
+// device-wide record otherwise.
+int imageItems(const ParamDims &dims);
+
+QByteArray liveLabelRecord(int channel);
+bool liveLabelValid(const QByteArray &record);
+bool liveLabelKeeps(const QByteArray &written, const QByteArray &stored);
+
+// The devices of the three picture-settings forms: an IP recorder (per channel), a camera
+// (device-wide, newer record) and an older camera (device-wide, older record).
+enum class ImageForm { PerChannel, DeviceWideNewer, DeviceWideOlder };
+DeviceSpec imageFormSpec(ImageForm form);
+
+} // namespace orvadex::emu::image
