@@ -688,6 +688,11 @@ const ParamTypeInfo kTypes[] = {
      .deviceFactory = mainstream::classicRecord},
     {.type = mainstream::kNewerType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
      .validate = mainstream::newerValid, .keeps = mainstream::newerKeeps, .deviceFactory = mainstream::newerRecord},
+    // Sub and mobile streams of newer recorders and cameras: the same checks, their own list.
+    {.type = mainstream::kSubType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+     .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::subRecord},
+    {.type = mainstream::kMobileType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+     .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::mobileRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
