@@ -141,6 +141,8 @@
 #include "remoteconfig/stream/substreampage.h"
 #include "remoteconfig/stream/mainstreampage.h"
 #include "remoteconfig/stream/newnvrmainstreampage.h"
+#include "remoteconfig/stream/newnvrmobilestreampage.h"
+#include "remoteconfig/stream/newnvrsubstreampage.h"
 #include "remoteconfig/widget_check_password.h"
 #include "remoteconfig/stream/captureplan.h"
 #include "remoteconfig/stream/captureset.h"
@@ -1742,6 +1744,20 @@ const QList<GalleryEntry> &entries()
              spec.channels = 1;
              spec.analogChannels = 0;
              return new GalleryChannelPage<NewNVRMainStreamPage>(spec);
+         }},
+        {QStringLiteral("remote_sub_stream_page_newer"), [] {
+             orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+             spec.kind = 4;
+             spec.channels = 1;
+             spec.analogChannels = 0;
+             return new GalleryChannelPage<NewNVRSubStreamPage>(spec);
+         }},
+        {QStringLiteral("remote_mobile_stream_page"), [] {
+             orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+             spec.kind = 3;
+             spec.channels = 4;
+             spec.analogChannels = 0;
+             return new GalleryChannelPage<NewNVRMobileStreamPage>(spec);
          }},
         {QStringLiteral("remote_network_page"), [] { return networkConfigPage<NetworkPage>(); }},
         {QStringLiteral("remote_rtsp_page"), [] { return networkConfigPage<RTSPPage>(); }},

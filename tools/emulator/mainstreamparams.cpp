@@ -160,16 +160,96 @@ QList<Resolution> resolutionsOf(int channel)
 constexpr int kEntries = 20;
 constexpr int kEntrySize = 12;
 
-int newerRange(uint32_t mask, bool highest)
+int listRange(uint32_t mask, const int *kbpsList, int listSize, bool highest)
 {
     int best = -1;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < listSize && i < 32; ++i)
         if (mask >> i & 1u)
-            if (best < 0 || (highest ? kNewerKbps[i] > best : kNewerKbps[i] < best))
-                best = kNewerKbps[i];
+            if (best < 0 || (highest ? kbpsList[i] > best : kbpsList[i] < best))
+                best = kbpsList[i];
     return best;
 }
 
+
+// The stream settings of a 132-byte record against its own chosen entry and a bitrate list.
+bool streamValid(const QByteArray &r, const int *kbpsList, int listSize)
+{
+    if (r.size() != kNewerItemSize)
+        return false;
+    const int k = at(r, 18);
+    if (k >= 8)
+        return false;
+    const int base = kEntries + k * kEntrySize;
+    if (u16(r, base + 4) == 0 || u16(r, base + 6) == 0)
+        return false;
+    const int fps = at(r, 17);
+    if (fps < at(r, base) || fps > at(r, base + 1))
+        return false;
+    const uint32_t mask = u32(r, base + 8);
+    const int kbps = u16(r, 10);
+    switch (at(r, 8)) {
+    case 0: {
+        const int index = at(r, 9);
+        if (index >= listSize || !(mask >> index & 1u) || kbpsList[index] != kbps)
+            return false;
+        break;
+    }
+    case 1:
+    case 2:
+        if (kbps < listRange(mask, kbpsList, listSize, false) || kbps > listRange(mask, kbpsList, listSize, true))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return at(r, 12) <= 1 && at(r, 13) < 6 && at(r, 14) <= 1 && at(r, 16) >= 1 && at(r, 16) <= 100 && at(r, 117) <= 3
+           && at(r, 118) <= 1 && at(r, 119) <= 2;
+}
+
+// Sub and mobile streams: the list the masks' bits index.
+constexpr int kSubKbps[24] = {8,   16,  24,  32,  48,  64,  80,   96,   128,  160,  192,  224,
+                              256, 320, 384, 448, 512, 768, 1024, 1536, 2048, 3072, 4096, 5120};
+
+// Sub-stream resolutions by channel (channel % 4). 640x480 sits at entry 2 on the first kind
+// and at entry 5 on the second; the last kind has neither 640x480 nor 704x576.
+QList<Resolution> subResolutionsOf(int channel)
+{
+    const Resolution none{0, 0, 0, 0, 0};
+    switch (channel % 4) {
+    case 1:
+        return {{1280, 720, 1, 20, bits(4, 21)}, none, none, none, none, {640, 480, 1, 25, bits(2, 18)}};
+    case 3:
+        return {{352, 240, 1, 30, bits(0, 15)}};
+    default:
+        return {{704, 576, 1, 25, bits(0, 19)}, none, {640, 480, 1, 30, bits(0, 18)}, {352, 288, 1, 25, bits(0, 16)}};
+    }
+}
+
+QByteArray streamRecord(int channel, const QList<Resolution> &list, int enable)
+{
+    QByteArray r = sized(kNewerItemSize);
+    for (int k = 0; k < list.size(); ++k) {
+        const Resolution &e = list.at(k);
+        const int base = kEntries + k * kEntrySize;
+        r[base] = char(e.minFps);
+        r[base + 1] = char(e.maxFps);
+        put16(r, base + 4, uint16_t(e.width));
+        put16(r, base + 6, uint16_t(e.height));
+        put32(r, base + 8, e.mask);
+    }
+    r[8] = 0;  // bitrate from the list
+    r[9] = 12; // 256 Kbps, offered at every channel's first entry
+    put16(r, 10, 256);
+    r[16] = 50;
+    r[17] = char(qMin(list.first().maxFps, 15));
+    r[18] = 0;
+    r[19] = channel % 4 == 0 ? 1 : 0;
+    r[kStreamEnable] = char(enable);
+    // Bytes the device owns and expects back as they were.
+    r[15] = char(0x5A);
+    r[124] = char(0xC0 + channel % 16);
+    return r;
+}
 } // namespace
 
 QByteArray classicRecord(int channel, const ParamDims &dims)
@@ -241,36 +321,7 @@ QByteArray newerRecord(int channel, const ParamDims &)
 
 bool newerValid(const QByteArray &r)
 {
-    if (r.size() != kNewerItemSize)
-        return false;
-    const int k = at(r, 18);
-    if (k >= 8)
-        return false;
-    const int base = kEntries + k * kEntrySize;
-    if (u16(r, base + 4) == 0 || u16(r, base + 6) == 0)
-        return false;
-    const int fps = at(r, 17);
-    if (fps < at(r, base) || fps > at(r, base + 1))
-        return false;
-    const uint32_t mask = u32(r, base + 8);
-    const int kbps = u16(r, 10);
-    switch (at(r, 8)) {
-    case 0: {
-        const int index = at(r, 9);
-        if (index >= 30 || !(mask >> index & 1u) || kNewerKbps[index] != kbps)
-            return false;
-        break;
-    }
-    case 1:
-    case 2:
-        if (kbps < newerRange(mask, false) || kbps > newerRange(mask, true))
-            return false;
-        break;
-    default:
-        return false;
-    }
-    return at(r, 12) <= 1 && at(r, 13) < 6 && at(r, 14) <= 1 && at(r, 16) >= 1 && at(r, 16) <= 100 && at(r, 117) <= 3
-           && at(r, 118) <= 1 && at(r, 119) <= 2 && at(r, 121) <= 1;
+    return streamValid(r, kNewerKbps, 30) && at(r, 121) <= 1;
 }
 
 bool newerKeeps(const QByteArray &written, const QByteArray &stored)
@@ -282,6 +333,33 @@ bool newerKeeps(const QByteArray &written, const QByteArray &stored)
 int newerKbps(int index)
 {
     return index >= 0 && index < 30 ? kNewerKbps[index] : -1;
+}
+
+QByteArray subRecord(int channel, const ParamDims &)
+{
+    return streamRecord(qMax(0, channel), subResolutionsOf(qMax(0, channel)), 1);
+}
+
+QByteArray mobileRecord(int channel, const ParamDims &)
+{
+    // Every other channel starts with its mobile stream off.
+    return streamRecord(qMax(0, channel), subResolutionsOf(qMax(0, channel)), channel % 2 == 0 ? 1 : 0);
+}
+
+bool subValid(const QByteArray &r)
+{
+    return streamValid(r, kSubKbps, 24) && at(r, kStreamEnable) <= 1;
+}
+
+bool subKeeps(const QByteArray &written, const QByteArray &stored)
+{
+    return newerKeeps(written, stored) && written.mid(4, 4) == stored.mid(4, 4) && at(written, 15) == at(stored, 15)
+           && written.mid(120, 12) == stored.mid(120, 12);
+}
+
+int subKbps(int index)
+{
+    return index >= 0 && index < 24 ? kSubKbps[index] : -1;
 }
 
 } // namespace orvadex::emu::mainstream

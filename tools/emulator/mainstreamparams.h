@@ -23,4 +23,17 @@ bool newerKeeps(const QByteArray &written, const QByteArray &stored);
 // Kbps of an index of the newer recorders' bitrate list (bit numbers of the masks), -1 outside.
 int newerKbps(int index);
 
+// Sub stream (571) and mobile stream (572) of newer recorders and cameras: the 570 layout, with
+// smaller resolutions and a 24-value bitrate list of their own; byte 116 switches the stream
+// (0 or 1 only).
+constexpr int kSubType = 571;
+constexpr int kMobileType = 572;
+constexpr int kStreamEnable = 116;
+QByteArray subRecord(int channel, const ParamDims &dims);
+QByteArray mobileRecord(int channel, const ParamDims &dims);
+bool subValid(const QByteArray &record);
+bool subKeeps(const QByteArray &written, const QByteArray &stored);
+// Kbps of an index of the sub and mobile streams' bitrate list, -1 outside.
+int subKbps(int index);
+
 } // namespace orvadex::emu::mainstream

@@ -698,6 +698,11 @@ const ParamTypeInfo kTypes[] = {
      .factory = image::imageRecord, .validate = image::imageValid, .keeps = image::imageKeeps},
     {.type = image::kLiveLabelType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = image::kLiveLabelSize,
      .factory = image::liveLabelRecord, .validate = image::liveLabelValid, .keeps = image::liveLabelKeeps},
+    // Sub and mobile streams of newer recorders and cameras: the same checks, their own list.
+    {.type = mainstream::kSubType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+     .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::subRecord},
+    {.type = mainstream::kMobileType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+     .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::mobileRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)

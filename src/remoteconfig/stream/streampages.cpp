@@ -2,7 +2,9 @@
 
 #include "mainstreampage.h"
 #include "newnvrmainstreampage.h"
+#include "newnvrmobilestreampage.h"
 #include "newnvrschedulepage.h"
+#include "newnvrsubstreampage.h"
 #include "recparapage.h"
 #include "schedulepage.h"
 #include "substreampage.h"
@@ -40,6 +42,11 @@ void registerStreamPages()
         return c.form == PageForm::Newer ? new NewNVRMainStreamPage(c.shell) : nullptr;
     });
     registerPage(SubStreamPage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
-        return c.form == PageForm::Classic ? new SubStreamPage(c.shell) : nullptr;
+        if (c.form == PageForm::Classic)
+            return new SubStreamPage(c.shell);
+        return c.form == PageForm::Newer ? new NewNVRSubStreamPage(c.shell) : nullptr;
     });
+    // The mobile stream has one page, whatever the device.
+    registerPage(NewNVRMobileStreamPage::kPageIndex,
+                 [](const PageContext &c) -> ParamDlg * { return new NewNVRMobileStreamPage(c.shell); });
 }

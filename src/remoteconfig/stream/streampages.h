@@ -1,8 +1,8 @@
 #pragma once
 
 // Puts the record parameters page, the record schedule page (the week grid on newer recorders,
-// hour strips otherwise) and the sub-stream page (classic recorders) into the configuration
-// dialog's page table.
+// hour strips otherwise), the main and sub-stream pages (classic or newer) and the mobile-stream
+// page into the configuration dialog's page table.
 void registerStreamPages();
 
 namespace RemoteConfig {

@@ -1,0 +1,46 @@
+#include "newnvrmobilestreampage.h"
+
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/channel/channelparams.h"
+
+#include "common/uitexttable.h"
+
+#include <QLayout>
+
+namespace {
+constexpr int kTitleText = 315;
+constexpr int kOnText = 1494;
+constexpr int kMobileAbilityBit = 2;
+} // namespace
+
+NewNVRMobileStreamPage::NewNVRMobileStreamPage(QWidget *parent)
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kTitleText, kMobileAbilityBit, &mobileStreamTable(), true, true})
+{
+    m_enable = new CheckBox(this);
+    m_enable->setText(uiText(kOnText));
+    m_enable->setChecked(false);
+    if (auto *slot = qobject_cast<QBoxLayout *>(switchSlot())) {
+        slot->addWidget(m_enable);
+        slot->addSpacing(10);
+    }
+    connect(m_enable, &QCheckBox::clicked, this, &NewNVRMobileStreamPage::OnEnableClicked);
+}
+
+void NewNVRMobileStreamPage::showSwitch(const QByteArray &record)
+{
+    // Any value but 0 reads as on; it is written back as 1.
+    m_enable->setChecked(ChannelParams::byteAt(record, kStreamEnable) != 0);
+    OnEnableClicked();
+}
+
+void NewNVRMobileStreamPage::storeSwitch(QByteArray &record)
+{
+    ChannelParams::setByte(record, kStreamEnable, m_enable->isChecked() ? 1 : 0);
+}
+
+void NewNVRMobileStreamPage::OnEnableClicked()
+{
+    const bool on = m_enable->isChecked();
+    for (QWidget *w : switchedWidgets())
+        w->setEnabled(on);
+}
