@@ -293,8 +293,6 @@ int EmailPage::load(bool defaults)
             commandState().pending[EmailTest] = true;
             commandState().bound[EmailTest] = true;
         }
-        if (defaults)
-            RemoteConfig::reportEdit(this);
     }
     m_justLoaded = true;
     disableChose(m_mode->currentIndex());
@@ -302,6 +300,7 @@ int EmailPage::load(bool defaults)
 }
 
 int EmailPage::readParam() { return load(false); }
+// The container marks the page changed once its pages took their factory values.
 int EmailPage::loadDefaultParam() { return load(true); }
 
 void EmailPage::showRecord()

@@ -273,13 +273,8 @@ int EmailSchedulePage::load(bool defaults)
 
 int EmailSchedulePage::readParam() { return load(false); }
 
-int EmailSchedulePage::loadDefaultParam()
-{
-    const int rc = load(true);
-    if (rc == 0)
-        RemoteConfig::reportEdit(this);
-    return rc;
-}
+// The container marks the page changed once both its pages took their factory values.
+int EmailSchedulePage::loadDefaultParam() { return load(true); }
 
 int EmailSchedulePage::writeParam()
 {

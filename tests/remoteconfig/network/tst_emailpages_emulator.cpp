@@ -138,6 +138,7 @@ private slots:
     void settingsAndScheduleHourKeptAcrossRestart();
     void scheduleWrittenOnlyOnceVisited();
     void defaultServerRecordKeepsItsTexts();
+    void defaultsMarkThePageOnlyWhenBothLoaded();
     void emulatorRefusesDamagedRecords_data();
     void emulatorRefusesDamagedRecords();
     void testLeftRunningWhenTheDialogCloses_data();
@@ -245,6 +246,26 @@ void TestEmailPagesEmulator::defaultServerRecordKeepsItsTexts()
     QCOMPARE(int(written.at(em::Mode)), 2);
     QCOMPARE(int(rec::u32At(bytes(written), em::Port)), 2525);
     QCOMPARE(QByteArray(written.constData() + em::Sender), QByteArray("stored@example.invalid"));
+}
+
+void TestEmailPagesEmulator::defaultsMarkThePageOnlyWhenBothLoaded()
+{
+    Device d;
+    QVERIFY(d.start());
+    Email_And_EmailSchedulePage *page = d.open();
+    QCOMPARE(page->readParam(), 0);
+    RemoteConfig::resetFlags();
+    d.emu->setParamFault(0, es::kType, orvadex::emu::ParamFault::Fail);
+    QCOMPARE(page->loadDefaultParam(), 1);
+    drainPostedEvents();
+    // Nothing arrived to save: the page is not marked, and its schedule is not written.
+    QVERIFY(!pageModified[EmailPage::kPageIndex]);
+    d.emu->setParamFault(0, es::kType, orvadex::emu::ParamFault::None);
+    QCOMPARE(page->loadDefaultParam(), 0);
+    drainPostedEvents();
+    QVERIFY(pageModified[EmailPage::kPageIndex]);
+    QCOMPARE(QByteArray(d.record(em::kType).constData() + em::Server), QByteArray("smtp.example.invalid"));
+    QCOMPARE(page->emailPage()->serverEdit()->text(), QStringLiteral("smtp.example.invalid"));
 }
 
 void TestEmailPagesEmulator::emulatorRefusesDamagedRecords_data()
