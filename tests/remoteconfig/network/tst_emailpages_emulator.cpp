@@ -319,7 +319,9 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QFETCH(bool, reopen);
     Device d;
     QVERIFY(d.start());
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused", 2500);
+    // Long enough for the dialog to close and open again on a loaded machine.
+    constexpr int kAnswerDelayMs = 6000;
+    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused", kAnswerDelayMs);
     auto dialog = std::make_unique<Dialog>(&d.login->device);
     EmailPage *mail = dialog->mail();
     QVERIFY(mail);
@@ -331,7 +333,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     dialog->close();
     if (!reopen) {
         // The answer comes with no page to take it: nothing is shown, nothing breaks.
-        QTest::qWait(3500);
+        QTest::qWait(kAnswerDelayMs + 1500);
         drainPostedEvents();
         return;
     }
