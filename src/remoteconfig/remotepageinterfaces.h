@@ -74,6 +74,9 @@ public:
     virtual QWidget *commandWidget(Command command) = 0;
     // Disk format: 1 formatted.
     virtual int formatResult() const { return 0; }
+    // False while the page waits for a reply that has not arrived yet: an edit meanwhile must
+    // not show an earlier reply (or none) as the outcome. Pages that keep no such state say true.
+    virtual bool replyArrived(Command) const { return true; }
     // DDNS: a successful test makes the next write apply the settings.
     virtual void setApplyAfterTest(bool) {}
 

@@ -730,7 +730,7 @@ void RemoteSetWidget::customEvent(QEvent *event)
     QWidget *shown = m_stack->currentWidget();
     auto pendingShown = [&](int index, Command command) {
         RemoteCommandPage *p = commandPage(index);
-        if (!p || m_pages[size_t(index)] != shown || !p->pending[size_t(command)])
+        if (!p || m_pages[size_t(index)] != shown || !p->pending[size_t(command)] || !p->replyArrived(command))
             return false;
         p->pending[size_t(command)] = false;
         return true;

@@ -77,6 +77,9 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remoteconfig/network/email_and_emailschedulepage.h"
+#include "remoteconfig/network/emailpage.h"
+#include "remoteconfig/network/emailschedulepage.h"
 #include "remoteconfig/network/gb28181.h"
 #include "remoteconfig/network/ieeepage.h"
 #include "remoteconfig/network/ipfilter.h"
@@ -1013,6 +1016,44 @@ orvadex::emu::DeviceSpec galleryRecorder()
     return spec;
 }
 
+// The e-mail settings of a recorder with three receivers and an e-mail schedule: the settings
+// tab filled in, or the schedule tab showing office hours.
+QWidget *emailSettingsPage(bool scheduleTab)
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000000010000ull);
+    block->info.setByte(ZKDevInfoRecord::kTotalChannels, 8);
+    block->info.setByte(EmailPage::kExtendedByte, EmailPage::kExtendedBit);
+    block->info.setByte(EmailSchedulePage::kAlarmInputsByte, 4);
+    block->info.setByte(228, 0x80);
+    block->info.setByte(229, 0x01);
+    auto *page = new Email_And_EmailSchedulePage(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->channelCount = 8;
+    page->initPage();
+    EmailPage *mail = page->emailPage();
+    mail->setEnabled(true);
+    mail->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+    mail->encryptionBox()->setCurrentIndex(1);
+    mail->portEdit()->setText(QStringLiteral("465"));
+    mail->serverEdit()->setText(QStringLiteral("mail.example.invalid"));
+    mail->userEdit()->setText(QStringLiteral("recorder"));
+    mail->passwordEdit()->setText(QStringLiteral("secret12"));
+    mail->senderEdit()->setText(QStringLiteral("recorder@example.invalid"));
+    mail->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
+    mail->receiverEdit(1)->setText(QStringLiteral("guard@example.invalid"));
+    if (auto *schedule = qobject_cast<EmailSchedulePage *>(page->schedulePage())) {
+        schedule->row(0)->setCheckedMask(0x00FFFFFF);
+        schedule->row(1)->setCheckedMask(0x00C0003F);
+        schedule->row(2)->setCheckedMask(0x0003FE00);
+    }
+    if (scheduleTab)
+        page->emailPageSwitchEmailSchedule();
+    page->resize(820, 620);
+    return page;
+}
+
 // A network page bound to a recorder's information record, as the dialog sets it up before
 // the first read.
 template <class Page> QWidget *networkConfigPage()
@@ -1772,6 +1813,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_platform_page"), [] { return networkConfigPage<PlatformPage>(); }},
         {QStringLiteral("remote_gb28181_page"), [] { return networkConfigPage<GB28181>(); }},
         {QStringLiteral("remote_ieee8021x_page"), ieeePage},
+        {QStringLiteral("remote_email_page"), [] { return emailSettingsPage(false); }},
+        {QStringLiteral("remote_email_schedule_page"), [] { return emailSettingsPage(true); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

@@ -28,6 +28,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QSaveFile>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <set>
@@ -77,6 +78,11 @@ constexpr int kParamColour = 508, kParamColourSize = 16;
 constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
 constexpr int kMaxStoredRecord = 1024 * 1024;
 constexpr int kRebootCommand = 303;
+// The e-mail tests: the device answers once its mail went out (or failed), a while after it
+// took the command, so the console's waiting state can be seen.
+constexpr uint16_t kMailTestCommand = 301;
+constexpr uint16_t kMailTestExtendedCommand = 413;
+constexpr int kMailTestDelayMs = 800;
 constexpr int kFtpUpgradeCommand = 320;
 constexpr int kFtpUpgradeMessage = 203;
 // FTP-upgrade support in the device information: bit 6 of byte 231 together with byte 173.
@@ -1087,6 +1093,38 @@ private:
     std::map<uint32_t, Upgrade> m_upgrades;
     size_t m_pushedSeen = 0;
     LiveStreams m_live;
+    // Command answers held back until their time, sent by the session loop meanwhile serving
+    // other requests.
+    struct DeferredAnswer
+    {
+        std::chrono::steady_clock::time_point due;
+        QByteArray payload;
+    };
+    std::vector<DeferredAnswer> m_deferred;
+    int msUntilDeferred(int limit) const
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (const DeferredAnswer &a : m_deferred) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.due - now).count();
+            limit = int(std::clamp<long long>(ms, 0, limit));
+        }
+        return limit;
+    }
+    bool sendDeferred()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = m_deferred.begin(); it != m_deferred.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            const QByteArray payload = it->payload;
+            it = m_deferred.erase(it);
+            if (!send(Msg::RemoteTestReply, 0, 0, payload))
+                return false;
+        }
+        return true;
+    }
     PlaybackStreams m_playback;
     struct Download
     {
@@ -1170,7 +1208,7 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
             continue;
         }
         Frame f;
-        const auto rc = reader.read(*m_link, m_downloads.empty() ? m_live.msUntilDue(50) : 0, &f);
+        const auto rc = reader.read(*m_link, m_downloads.empty() ? msUntilDeferred(m_live.msUntilDue(50)) : 0, &f);
         if (rc == FrameReader::Result::Closed || rc == FrameReader::Result::Malformed)
             break;
         if (rc == FrameReader::Result::Frame) {
@@ -1196,6 +1234,8 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
                 ok = ok && sendStream(Msg::StreamData, due.id, due.frame);
             }
         }
+        if (ok && !m_deferred.empty())
+            ok = sendDeferred();
         if (ok && !m_downloads.empty())
             ok = sendDownloads();
         if (!ok)
@@ -1563,6 +1603,15 @@ bool Connection::handle(Frame &f)
             w.u16(id).blob(body);
             return send(Msg::RemoteTestReply, 0, 0, w.data());
         };
+        if (id == kMailTestCommand || id == kMailTestExtendedCommand) {
+            const std::optional<ScriptedReply> scripted = m_dev->commands.find(id);
+            const ScriptedReply mail = scripted ? *scripted : ScriptedReply{0, QByteArray("Test mail sent"), 0};
+            ByteWriter w;
+            w.u16(id).blob(CommandScript::body(mail));
+            const int delay = mail.delayMs > 0 ? mail.delayMs : kMailTestDelayMs;
+            m_deferred.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), w.data()});
+            return true;
+        }
         if (const std::optional<ScriptedReply> scripted = m_dev->commands.find(id)) {
             if (scripted->delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delayMs));

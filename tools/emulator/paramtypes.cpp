@@ -4,10 +4,12 @@
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
+#include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
 #include "protocol/systemparams.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvadex::emu {
@@ -643,6 +645,49 @@ bool ieeeApply(const QByteArray &written, ParamRecords *stored)
     return true;
 }
 
+// 514: e-mail off, on a neutral server; newer recorders (kind 3) on the SSL port.
+QByteArray emailRecord(int, const ParamDims &dims)
+{
+    namespace e = rec::email;
+    QByteArray r = sized(e::kSize);
+    uint8_t *b = bytesOf(r);
+    const bool newer = dims.kind == 3;
+    rec::setTextAt(b, e::Server, e::TextWidth, "smtp.example.invalid");
+    rec::setTextAt(b, e::Sender, e::TextWidth, dims.kind == 4 ? "camera@example.invalid" : "recorder@example.invalid");
+    rec::setU32At(b, e::Port, newer ? 465 : 25);
+    b[e::Encryption] = newer ? 1 : 0;
+    return r;
+}
+
+bool emailAcceptable(const QByteArray &r) { return rec::acceptableEmailRecord(bytesOf(r), int(r.size())); }
+
+// 528: every hour of row A on the device's channels, office hours of row C on workdays. The
+// arrays a device of its channel count does not use hold a pattern of their own, so that a
+// console that writes them back unchanged can be told from one that does not.
+QByteArray emailScheduleRecord(int, const ParamDims &dims)
+{
+    namespace s = rec::emailschedule;
+    QByteArray r = sized(s::kSize);
+    uint8_t *b = bytesOf(r);
+    const int channels = std::min(dims.channels, s::kMaxChannels);
+    const uint32_t hours = dims.kind == 4 ? 0x00FFFF00u : s::kHourMask;
+    for (int c = 0; c < s::kMaxChannels; ++c)
+        for (int d = 0; d < s::kSlots; ++d) {
+            const bool used = c < channels && d < s::kWeekdays;
+            if (c < s::kSmallChannels)
+                rec::setU32At(b, s::RowA16 + (c * s::kSlots + d) * 4, used && !s::wideLayout(channels) ? hours : 0x00000F0Fu);
+            rec::setU32At(b, s::RowA32 + (c * s::kSlots + d) * 4, used && s::wideLayout(channels) ? hours : 0x000F0F00u);
+        }
+    for (int d = 1; d < 6; ++d)
+        rec::setU32At(b, s::rowCAt(d), 0x0003FE00u); // 9:00 to 18:00
+    return r;
+}
+
+bool emailScheduleAcceptable(const QByteArray &r)
+{
+    return rec::acceptableEmailScheduleRecord(bytesOf(r), int(r.size()));
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
@@ -682,6 +727,10 @@ const ParamTypeInfo kTypes[] = {
      .factory = gb28181Record, .validate = gb28181Acceptable},
     {.type = rec::ieee::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ieee::kSize, .itemSize = 0,
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
+    {.type = rec::email::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::email::kSize, .itemSize = 0,
+     .validate = emailAcceptable, .deviceFactory = emailRecord},
+    {.type = rec::emailschedule::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::emailschedule::kSize,
+     .itemSize = 0, .validate = emailScheduleAcceptable, .deviceFactory = emailScheduleRecord},
     // Main stream: classic recorders within their lists and frame budget, newer ones within
     // each channel's own resolutions.
     {.type = mainstream::kClassicType, .shape = ParamShape::HeaderPerChannel, .headerSize = mainstream::kClassicHeaderSize,

@@ -182,11 +182,17 @@ int QZKWin::RemoteTest(int login, const RemoteTestRequest *request)
         m_commands.insert(request->commandId, CommandReceiver{request->receiver, request->userValue, 0});
     }
     const int result = ZKNetRemoteTest(login, &rec);
-    if (result == 0)
-        return 1;
     if (result == 1)
         return 0;
-    return result;
+    {
+        // A command the device never took answers nothing: a page opened later must not
+        // attach to it and wait for ever.
+        QMutexLocker lock(&m_commandMutex);
+        auto it = m_commands.find(request->commandId);
+        if (it != m_commands.end() && it->receiver == request->receiver && it->userValue == request->userValue)
+            m_commands.erase(it);
+    }
+    return result == 0 ? 1 : result;
 }
 
 void QZKWin::remoteTestCallback(int commandId, const char *data, int length, void *context)
@@ -223,6 +229,12 @@ void QZKWin::ClearRemoteTestReceiver(int, int commandId)
     auto it = m_commands.find(quint16(commandId));
     if (it != m_commands.end())
         *it = CommandReceiver{};
+}
+
+void QZKWin::addCommandEntry(uint16_t commandId, QObject *receiver, qintptr userValue)
+{
+    QMutexLocker lock(&m_commandMutex);
+    m_commands.insert(commandId, CommandReceiver{receiver, userValue, 0});
 }
 
 bool QZKWin::hasCommandEntry(int commandId) const

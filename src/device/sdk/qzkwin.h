@@ -120,6 +120,9 @@ public:
     static bool cushionForCode(int code, int *enabled, int *milliseconds);
 
     bool hasCommandEntry(int commandId) const;
+    // The entry a command the device took leaves, as RemoteTest registers it (tests of the
+    // answer callbacks, which have no device to take a command).
+    void addCommandEntry(uint16_t commandId, QObject *receiver, qintptr userValue);
 
 protected:
     QVector<RecordQueryContext *> m_recordQueries;

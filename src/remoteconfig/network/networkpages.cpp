@@ -1,5 +1,6 @@
 #include "networkpages.h"
 
+#include "email_and_emailschedulepage.h"
 #include "gb28181.h"
 #include "ieeepage.h"
 #include "ipfilter.h"
@@ -107,6 +108,8 @@ void registerNetworkPages()
     registerPage(IPFilter::kPageIndex, [](const PageContext &c) { return new IPFilter(c.shell); });
     registerPage(SnmpBase::kPageIndex, [](const PageContext &c) { return new SnmpBase(c.shell); });
     registerPage(PlatformPage::kPageIndex, [](const PageContext &c) { return new PlatformPage(c.shell); });
+    registerPage(Email_And_EmailSchedulePage::kPageIndex,
+                 [](const PageContext &c) { return new Email_And_EmailSchedulePage(c.shell); });
     registerPage(GB28181::kPageIndex, [](const PageContext &c) { return new GB28181(c.shell); });
     registerPage(IEEEPage::kPageIndex, [](const PageContext &c) {
         auto *page = new IEEEPage(c.shell);

@@ -430,7 +430,7 @@ void TestNetSdk::refusedRemoteTestReportsRefusal()
     const int result = QZKAdapterRemoteTest(s.handle, &r);
     m_emu->setFault(2, Fault::None);
     QCOMPARE(result, 1);
-    QVERIFY(static_cast<QZKWin *>(s.handle->adapter)->hasCommandEntry(56));
+    QVERIFY(!static_cast<QZKWin *>(s.handle->adapter)->hasCommandEntry(56));
 }
 
 void TestNetSdk::simpleCommandsProduceDeviceMessages_data()

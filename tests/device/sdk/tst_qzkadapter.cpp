@@ -98,7 +98,7 @@ private slots:
     void analysisMessagesHaveTheirOwnType();
     void fileEventReadsTheUpgradeRecord();
     void searchHitPayloadBound();
-    void secondRemoteTestReplacesTheReceiver();
+    void refusedRemoteTestLeavesNoEntry();
     void longTestKeepsItsEntryWhileIntermediate();
     void clearedEntryDropsRepliesAndCanBeRebound();
     void setReceiverWithoutEntryFails();
@@ -387,7 +387,7 @@ void TestQZKAdapter::searchHitPayloadBound()
 
 // The remote-command map is driven as the SDK drives it: RemoteTest registers (the SDK
 // call itself fails at once, as there is no session), then replies arrive by callback.
-void TestQZKAdapter::secondRemoteTestReplacesTheReceiver()
+void TestQZKAdapter::refusedRemoteTestLeavesNoEntry()
 {
     EventSink first, second;
     QZKWin win;
@@ -398,18 +398,15 @@ void TestQZKAdapter::secondRemoteTestReplacesTheReceiver()
     QCOMPARE(win.RemoteTest(12345, &r), 1); // refused by the SDK (no such login): result 1
     r.userValue = 2;
     r.receiver = &second;
-    win.RemoteTest(12345, &r);
-    QVERIFY(win.hasCommandEntry(77)); // a refused command keeps its entry
+    QCOMPARE(win.RemoteTest(12345, &r), 1);
+    // Nothing waits for a command the device never took: no later page attaches to it.
+    QVERIFY(!win.hasCommandEntry(77));
+    QVERIFY(!win.SetRemoteTestReceiver(12345, 3, &second, 77));
     const char reply[4] = {0, 0, 0, 0};
     QZKWin::remoteTestCallback(77, reply, 4, &win);
-    QZKWin::remoteTestCallback(77, reply, 4, &win); // entry gone: dropped
     QCoreApplication::sendPostedEvents();
     QCOMPARE(first.events.size(), 0);
-    QCOMPARE(second.events.size(), 1);
-    QCOMPARE(second.events[0].type, 1010);
-    QCOMPARE(second.events[0].userValue, qintptr(2));
-    QCOMPARE(second.events[0].code, 77);
-    QVERIFY(!win.hasCommandEntry(77));
+    QCOMPARE(second.events.size(), 0);
 }
 
 void TestQZKAdapter::longTestKeepsItsEntryWhileIntermediate()
@@ -420,7 +417,7 @@ void TestQZKAdapter::longTestKeepsItsEntryWhileIntermediate()
     r.commandId = 309;
     r.userValue = 4;
     r.receiver = &sink;
-    win.RemoteTest(12345, &r);
+    win.addCommandEntry(r.commandId, r.receiver, r.userValue); // as a command the device took
     const char step[4] = {0, 0, 1, 0};
     const char done[4] = {0, 0, 0, 0};
     QZKWin::remoteTestCallback(309, step, 4, &win);
@@ -443,11 +440,11 @@ void TestQZKAdapter::clearedEntryDropsRepliesAndCanBeRebound()
     r.receiver = &sink;
     const char reply[2] = {1, 2};
     // Cleared: the reply is dropped.
-    win.RemoteTest(12345, &r);
+    win.addCommandEntry(r.commandId, r.receiver, r.userValue); // as a command the device took
     win.ClearRemoteTestReceiver(12345, 12);
     QZKWin::remoteTestCallback(12, reply, 2, &win);
     // Cleared, then bound again: the reply reaches the new receiver only.
-    win.RemoteTest(12345, &r);
+    win.addCommandEntry(r.commandId, r.receiver, r.userValue);
     win.ClearRemoteTestReceiver(12345, 12);
     QVERIFY(!win.SetRemoteTestReceiver(12345, 5, &later, 99)); // no entry for 99
     QVERIFY(win.SetRemoteTestReceiver(12345, 6, &later, 12));
@@ -482,7 +479,7 @@ void TestQZKAdapter::logoutForgetsReceivers()
     r.commandId = 3;
     r.userValue = 4;
     r.receiver = &sink;
-    win.RemoteTest(12345, &r);
+    win.addCommandEntry(r.commandId, r.receiver, r.userValue); // as a command the device took
     int login = 0;
     win.ConnectionStop(&login);
     QVERIFY(!win.hasCommandEntry(3));

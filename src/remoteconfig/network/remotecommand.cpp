@@ -1,0 +1,107 @@
+#include "remotecommand.h"
+
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
+#include "device/sdk/zkrequests.h"
+
+#include <QEvent>
+
+#include <cstring>
+
+namespace {
+RemoteCommand::Sender &sender()
+{
+    static RemoteCommand::Sender s;
+    return s;
+}
+} // namespace
+
+void RemoteCommand::setSender(Sender s) { sender() = std::move(s); }
+
+RemoteCommand::RemoteCommand(uint16_t code, int timeoutMs, int fixedPart)
+    : m_code(code)
+    , m_timeoutMs(timeoutMs)
+    , m_fixedPart(fixedPart)
+{
+}
+
+RemoteCommand::~RemoteCommand()
+{
+    // A page going away must never be the target of a late answer.
+    detach();
+}
+
+int RemoteCommand::start(QZKFactory *handle, QObject *receiver, const QByteArray &record)
+{
+    m_reply = RemoteCommandReply{};
+    m_arrived = false;
+    m_handle = handle;
+    RemoteTestRequest request;
+    request.commandId = m_code;
+    request.data = record.isEmpty() ? nullptr : record.constData();
+    request.length = int32_t(record.size());
+    request.timeoutMs = m_timeoutMs;
+    request.userValue = reinterpret_cast<qintptr>(receiver);
+    request.receiver = receiver;
+    m_attached = true;
+    if (sender())
+        return sender()(handle, &request);
+    return handle ? QZKAdapterRemoteTest(handle, &request) : 1;
+}
+
+bool RemoteCommand::reattach(QZKFactory *handle, QObject *receiver)
+{
+    if (!handle || !receiver)
+        return false;
+    if (!QZKAdapterSetRemoteTestReceiver(handle, reinterpret_cast<qintptr>(receiver), receiver, m_code))
+        return false;
+    m_handle = handle;
+    m_attached = true;
+    m_reply = RemoteCommandReply{};
+    m_arrived = false;
+    return true;
+}
+
+void RemoteCommand::detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    if (m_handle && !sender())
+        QZKAdapterClearRemoteTestReceiver(m_handle, m_code);
+}
+
+bool RemoteCommand::take(QEvent *event)
+{
+    if (!event || int(event->type()) != ZKEvent::RemoteReply)
+        return false;
+    const auto *reply = static_cast<const QAlaramEvent *>(event);
+    const uint16_t command = uint16_t(reply->code() & 0xFFFF);
+    // The device layer's answer for a missing or oversized reply carries command 0 and nothing.
+    const bool empty = command == 0 && reply->payload().isEmpty();
+    if (command != m_code && !empty)
+        return false;
+    m_reply = readReply(command, reply->payload(), m_fixedPart);
+    m_arrived = true;
+    return true;
+}
+
+RemoteCommandReply RemoteCommand::readReply(uint16_t command, const QByteArray &payload, int fixedPart)
+{
+    RemoteCommandReply r;
+    if (payload.size() < qsizetype(fixedPart) || payload.isEmpty())
+        return r;
+    r.command = command;
+    r.length = int(payload.size());
+    if (fixedPart >= 4) {
+        int32_t code = 0;
+        std::memcpy(&code, payload.constData(), 4); // little-endian, as the device's records
+        r.code = code;
+    }
+    const char *text = payload.constData() + fixedPart;
+    const size_t room = size_t(payload.size() - fixedPart);
+    const void *end = std::memchr(text, 0, room);
+    const size_t length = end ? size_t(static_cast<const char *>(end) - text) : room;
+    r.text = QString::fromUtf8(text, qsizetype(length));
+    return r;
+}
