@@ -21,6 +21,8 @@ constexpr int kListEntries = 4;
 constexpr int kVariantShift = 3;
 constexpr int kStripMax = 32;
 constexpr char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+// The skin pads push buttons wider than a 30-pixel button: the numbers need the room.
+constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
 } // namespace
 
 TimeList outputTimeList(int kind, std::initializer_list<int> editionFlags)
@@ -83,7 +85,7 @@ RecScheduleBox *makeOutputStrip(QWidget *parent, int count)
     strip->setStartNumber(1);
     strip->setButtonSize(30, 20);
     strip->hideAllButton();
-    strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet));
+    strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet) + QLatin1String(kNarrowButtons));
     strip->layoutButtons(count);
     return strip;
 }

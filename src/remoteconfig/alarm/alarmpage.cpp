@@ -127,7 +127,10 @@ AlarmPage::AlarmPage(QWidget *parent)
     boxes->setSpacing(3);
     for (int i = 0; i < kMaxChannels; ++i) {
         m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
-        m_channelBoxes[size_t(i)]->setText(uiText(ParamDlg::kChannelText) + QString::number(i + 1));
+        // Eight captions of the channel word do not fit the group's row: the number shows, the
+        // whole caption is the tooltip.
+        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
+        m_channelBoxes[size_t(i)]->setToolTip(uiText(ParamDlg::kChannelText) + QString::number(i + 1));
         boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
     }
     auto *recordRow = new QHBoxLayout;

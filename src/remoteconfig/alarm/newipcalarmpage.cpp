@@ -38,7 +38,7 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     page->addWidget(infoLabel());
     auto row = [this, page](int text, QWidget *list) {
         auto *label = new QLabel(uiText(text), this);
-        label->setFixedSize(100, 23);
+        label->setFixedSize(140, 23);
         list->setFixedSize(150, 23);
         auto *r = new QHBoxLayout;
         r->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,8 @@
 #include "remoteconfig/alarm/eventspage.h"
 #include "remoteconfig/alarm/motionpage.h"
 #include "remoteconfig/alarm/newipcalarmpage.h"
+#include "remoteconfig/channel/channelparams.h"
+#include "device/session/zkdevicemessages.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <memory>
 
 using orvadex::emu::Emulator;
@@ -129,6 +132,9 @@ private slots:
     void eventsVariantCoding();
     void cameraAlarmRecord();
     void rectangleOverPictureAndInputKeptAcrossRestart();
+    void kindThreeChannelWithoutMotionRefused();
+    void deviceChecksWrites_data();
+    void deviceChecksWrites();
 };
 
 void TestAlarmPagesEmulator::motionCopyKeepsTargetsOwn()
@@ -518,6 +524,97 @@ void TestAlarmPagesEmulator::rectangleOverPictureAndInputKeptAcrossRestart()
     motion->stopPreview();
     delete motion;
     delete alarm;
+}
+
+void TestAlarmPagesEmulator::kindThreeChannelWithoutMotionRefused()
+{
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(1);
+    spec.channels = 4;
+    spec.analogChannels = 0;
+    Device d;
+    QVERIFY(d.start(spec));
+    // Channel 1 detects motion and previews it, channel 2 is online without motion detection,
+    // channel 3 detects motion but cannot be previewed, channel 4 is offline.
+    QVector<ZKChannelStatus> states(4);
+    const uint32_t abilities[] = {MotionPage::kMotionAbility | MotionPage::kMotionPreviewAbility, 0,
+                                  MotionPage::kMotionAbility, MotionPage::kMotionAbility};
+    for (int i = 0; i < 4; ++i) {
+        states[i].setState(i == 3 ? 0 : ZKChannelStatus::kOnline);
+        states[i].setWord(ZKChannelStatus::kAbilityOffset, abilities[i]);
+    }
+    auto *page = new MotionPage(&d.shell, MotionPage::WholeMode);
+    d.login.bind(page);
+    page->deviceKind = 3;
+    page->channelStates = &states;
+    page->initPage();
+    page->show();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->channelList()->count(), 3); // the offline channel is not listed
+    QCOMPARE(page->channelList()->currentIndex(), 0);
+    const QList<QByteArray> before = page->records();
+    page->channelList()->setCurrentIndex(1);
+    QCOMPARE(page->channelList()->currentIndex(), 0);
+    QCOMPARE(page->currentListIndex(), 0);
+    QCOMPARE(page->records(), before);
+    // A channel without a preview is edited without its picture.
+    page->channelList()->setCurrentIndex(2);
+    QCOMPARE(page->currentListIndex(), 2);
+    QVERIFY(!page->videoArea()->isVisibleTo(page));
+    page->channelList()->setCurrentIndex(0);
+    QVERIFY(page->videoArea()->isVisibleTo(page));
+    page->stopPreview();
+    delete page;
+}
+
+void TestAlarmPagesEmulator::deviceChecksWrites_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("taken");
+    const int rect = mo::Rects;
+    QTest::newRow("rectangle inside") << mo::kType << rect + 4 << 704 << true;
+    QTest::newRow("rectangle past the right edge") << mo::kType << rect << 1 << false;
+    QTest::newRow("rectangle above the top") << mo::kType << rect + 2 << -1 << false;
+    QTest::newRow("grid size changed") << mo::kType << mo::GridRows << 201 << false;
+    QTest::newRow("motion output time unlisted") << mo::kType << mo::OutputTime << 7 << false;
+    QTest::newRow("motion output time listed") << mo::kType << mo::OutputTime << 6 << true;
+    QTest::newRow("alarm output time unlisted") << al::kType << al::OutputTime << 9 << false;
+    QTest::newRow("event size word changed") << ev::kType << 0 << 100 << false;
+    QTest::newRow("event output time listed") << ev::kType << ev::OutputTime << 5 << true;
+}
+
+void TestAlarmPagesEmulator::deviceChecksWrites()
+{
+    QFETCH(int, type);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(bool, taken);
+    Device d;
+    QVERIFY(d.start(hybridRecorder(200, 200)));
+    const int size = type == mo::kType ? mo::kSize : type == al::kType ? al::kSize : ev::kSize;
+    const int count = type == ev::kType ? ev::kCount : 4;
+    QList<QByteArray> records;
+    QCOMPARE(ChannelParams::queryList(d.login.block.handle, type, size, count, false, &records), 0);
+    QCOMPARE(records.size(), count);
+    QByteArray &r = records[0];
+    if (type == mo::kType) {
+        // One full-width rectangle in slot 0, then the change under test.
+        r[mo::RectPresent] = 1;
+        const int16_t whole[4] = {0, 0, 704, 576};
+        std::memcpy(r.data() + mo::Rects, whole, sizeof whole);
+    }
+    if (offset == 0)
+        orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), 0, uint32_t(value));
+    else if (offset >= mo::Rects && offset < mo::Rects + 32 && type == mo::kType) {
+        const int16_t v = int16_t(value);
+        std::memcpy(r.data() + offset, &v, 2);
+    } else
+        r[offset] = char(value);
+    const QList<QByteArray> before = d.records(type);
+    QCOMPARE(ChannelParams::send(d.login.block.handle, type, ChannelParams::Records{QByteArray(), records}) == 0, taken);
+    if (!taken)
+        QCOMPARE(d.records(type), before);
 }
 
 QTEST_MAIN(TestAlarmPagesEmulator)
