@@ -134,6 +134,10 @@
 #include "remoteconfig/channel/newnvrlivepage.h"
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
+#include "remoteconfig/alarm/alarmpage.h"
+#include "remoteconfig/alarm/eventspage.h"
+#include "remoteconfig/alarm/motionpage.h"
+#include "remoteconfig/alarm/newipcalarmpage.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -1007,6 +1011,42 @@ QWidget *liveLabelsOverPicture()
     return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
 }
 
+// The motion page of a camera under its enable switch, with part of its grid marked over the
+// picture.
+class GalleryMotionPage : public MotionPage
+{
+public:
+    explicit GalleryMotionPage(QWidget *parent) : MotionPage(parent, MotionPage::WholeMode) {}
+};
+
+QWidget *motionGridOverPicture()
+{
+    QByteArray record(MotionPage::kItemSize, '\0');
+    const int32_t size = MotionPage::kItemSize;
+    std::memcpy(record.data(), &size, 4);
+    record[orvadex::rec::motion::Enable] = 1;
+    record[orvadex::rec::motion::RecordEnable] = 1;
+    record[orvadex::rec::motion::RecordMask] = 1;
+    record[orvadex::rec::motion::DaySensitivity] = 3;
+    // The gallery's camera has the 44 x 36 grid, its cells from offset 72.
+    for (int row = 8; row < 20; ++row)
+        for (int column = 10; column < 26; ++column) {
+            const int cell = row * 44 + column;
+            record[orvadex::rec::motion::Area + cell / 8] =
+                char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
+        }
+    return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
+}
+
+// A recorder with four alarm inputs and four alarm outputs.
+orvadex::emu::DeviceSpec galleryAlarmRecorder()
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+    spec.profile.alarmInputs = 4;
+    spec.profile.alarmOutputs = 4;
+    return spec;
+}
+
 orvadex::emu::DeviceSpec galleryRecorder()
 {
     orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
@@ -1768,6 +1808,11 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ip_camera_quick_add_dialog"), ipCameraQuickAddDialog},
         {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
         {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
+        {QStringLiteral("remote_motion_page"), motionGridOverPicture},
+        {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
+        {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
+        {QStringLiteral("remote_camera_alarm_page"),
+         [] { return new GalleryChannelPage<NewIPCAlarmPage>(orvadex::emu::Emulator::demoSpec(2)); }},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
         {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
         {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},

@@ -73,7 +73,6 @@ constexpr int kSubBitrateLastByte = 180;
 constexpr uint8_t kSubBitrateLast = 16;
 constexpr int kParamNetwork = orvadex::rec::network::kType;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
-constexpr int kParamMotion = 516, kParamMotionSize = 440;
 constexpr int kParamColour = 508, kParamColourSize = 16;
 constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
 constexpr int kMaxStoredRecord = 1024 * 1024;
@@ -846,10 +845,6 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         v.items << admin;
         break;
     }
-    case kParamMotion:
-        for (int i = 0; i < dev.spec.channels; ++i)
-            v.items << sizedRecord(kParamMotionSize);
-        break;
     case kParamColour:
         // One record per channel, picked by its selector: mid-range picture settings.
         for (int i = 0; i < dev.spec.channels; ++i)
@@ -870,6 +865,7 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
             dims.analogChannels = dev.spec.analogChannels;
             dims.kind = dev.spec.kind;
             dims.info = QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes));
+            dims.motionGrid = dev.spec.profile.motionGrid;
             const ParamRecords r = paramFactory(*t, dims);
             v.header = r.header;
             v.items = r.items;

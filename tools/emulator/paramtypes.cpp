@@ -4,6 +4,7 @@
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
+#include "protocol/alarmparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
@@ -688,6 +689,104 @@ bool emailScheduleAcceptable(const QByteArray &r)
     return rec::acceptableEmailScheduleRecord(bytesOf(r), int(r.size()));
 }
 
+// Alarm records: motion detection per channel, alarm inputs per channel, the camera's alarm
+// record and the three device events.
+namespace mo = rec::motion;
+namespace al = rec::alarm;
+namespace ev = rec::event;
+constexpr int kGridTypeByte = 221;
+constexpr int kVideoStandardByte = 167;
+
+QByteArray sizedItem(int size)
+{
+    QByteArray r(size, '\0');
+    const uint32_t word = uint32_t(size);
+    std::memcpy(r.data(), &word, 4);
+    return r;
+}
+
+QByteArray motionRecord(int, const ParamDims &dims)
+{
+    QByteArray r = sizedItem(mo::kSize);
+    const auto *info = reinterpret_cast<const uint8_t *>(dims.info.constData());
+    const int gridType = dims.info.size() > kGridTypeByte ? info[kGridTypeByte] : 0;
+    if (gridType == 2) {
+        const int standard = dims.info.size() > kVideoStandardByte ? info[kVideoStandardByte] : 0;
+        const mo::GridSize size = mo::recordGridSize(standard);
+        r[mo::GridRows] = char(dims.motionGrid ? dims.motionGrid->first : uint8_t(size.rows));
+        r[mo::GridColumns] = char(dims.motionGrid ? dims.motionGrid->second : uint8_t(size.columns));
+    }
+    r[mo::DaySensitivity] = 3;
+    r[mo::NightSensitivity] = 3;
+    return r;
+}
+
+int16_t i16(const QByteArray &r, int at)
+{
+    int16_t v;
+    std::memcpy(&v, r.constData() + at, 2);
+    return v;
+}
+
+// Rectangles of a record in rectangle mode lie inside the device space.
+bool motionValid(const QByteArray &r)
+{
+    const uint8_t rows = uint8_t(r.at(mo::GridRows)), columns = uint8_t(r.at(mo::GridColumns));
+    if (!mo::isRectangleGrid(rows, columns))
+        return true;
+    for (int i = 0; i < mo::kRects; ++i) {
+        if (r.at(mo::RectPresent + i) != 1)
+            continue;
+        const int at = mo::Rects + i * mo::RectSize;
+        const int x = i16(r, at), y = i16(r, at + 2), w = i16(r, at + 4), h = i16(r, at + 6);
+        if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > mo::kDeviceWidth || y + h > mo::kDeviceHeight)
+            return false;
+    }
+    return true;
+}
+
+// A code from the list, or the device's own value written back unchanged.
+bool codeKept(const QByteArray &written, const QByteArray &stored, int at, int maxCode)
+{
+    const uint8_t code = uint8_t(written.at(at));
+    return code <= maxCode || (stored.size() > at && uint8_t(stored.at(at)) == code);
+}
+
+// The grid size belongs to the device: a write keeps it.
+bool motionKeeps(const QByteArray &written, const QByteArray &stored)
+{
+    if (stored.size() != written.size())
+        return true;
+    return written.at(mo::GridRows) == stored.at(mo::GridRows) && written.at(mo::GridColumns) == stored.at(mo::GridColumns)
+           && codeKept(written, stored, mo::OutputTime, rec::kMaxOutputTimeCode);
+}
+
+QByteArray alarmRecord(int)
+{
+    return sizedItem(al::kSize);
+}
+
+bool alarmKeeps(const QByteArray &written, const QByteArray &stored)
+{
+    return codeKept(written, stored, al::OutputTime, rec::kMaxOutputTimeCode);
+}
+
+// The camera's lists have four entries.
+bool cameraAlarmKeeps(const QByteArray &written, const QByteArray &stored)
+{
+    return codeKept(written, stored, al::OutputTime, 3) && codeKept(written, stored, al::CameraRecordTime, 3);
+}
+
+QByteArray eventRecord(int)
+{
+    return sizedItem(ev::kSize);
+}
+
+bool eventKeeps(const QByteArray &written, const QByteArray &stored)
+{
+    return codeKept(written, stored, ev::OutputTime, rec::kMaxOutputTimeCode);
+}
+
 const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (word at 24).
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
@@ -752,6 +851,14 @@ const ParamTypeInfo kTypes[] = {
      .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::subRecord},
     {.type = mainstream::kMobileType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
      .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::mobileRecord},
+    {.type = mo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mo::kSize, .validate = motionValid,
+     .keeps = motionKeeps, .deviceFactory = motionRecord},
+    {.type = al::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = al::kSize, .factory = alarmRecord,
+     .keeps = alarmKeeps},
+    {.type = al::kCameraType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = al::kSize,
+     .factory = alarmRecord, .keeps = cameraAlarmKeeps, .fixedItems = 1, .onlyKind = 4},
+    {.type = ev::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = ev::kSize, .factory = eventRecord,
+     .keeps = eventKeeps, .fixedItems = ev::kCount},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -961,6 +1068,8 @@ void applyDeviceProfile(const DeviceProfile &p, uint8_t *info, int size)
         info[173] = *p.passwordLock;
     if (p.alarmInputs)
         info[kAlarmInputsByte] = *p.alarmInputs;
+    if (p.alarmOutputs)
+        info[kAlarmInputsByte + 1] = *p.alarmOutputs;
     if (p.model)
         info[234] = *p.model;
     if (p.divisor)

@@ -43,6 +43,9 @@ struct ParamDims
     uint8_t recordCellBits = 0xFF;
     uint8_t emailCellBits = 0xFF;
     QByteArray info;     // the device-information record, for types whose limits it states
+    // Grid size (rows, columns) a device of grid type 2 writes into its motion records; unset
+    // takes the size of its video standard.
+    std::optional<QPair<uint8_t, uint8_t>> motionGrid;
 };
 
 // The schedule type bits a device offers, from its device-information record.
@@ -121,6 +124,10 @@ struct DeviceProfile
     std::optional<uint8_t> passwordLock;  // byte 173
     std::optional<uint32_t> capabilities; // word at 416
     std::optional<uint8_t> alarmInputs;   // byte 168
+    std::optional<uint8_t> alarmOutputs;  // byte 169
+    // Motion grid of grid-type-2 devices (rows, columns in each motion record); may be a size
+    // no console can take, to try its refusal.
+    std::optional<QPair<uint8_t, uint8_t>> motionGrid;
     bool longNames = false;               // channel names of 32 bytes (byte 240 bit 6)
     bool frameBudget = false;             // sub-stream frame budget of 10 per channel (u16 at 280 = 1)
     std::optional<uint8_t> firstBitrate;  // first offered sub-stream bitrate index (179)

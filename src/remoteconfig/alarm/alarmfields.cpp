@@ -1,0 +1,113 @@
+#include "alarmfields.h"
+
+#include "remoteconfig/recschedulebox.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace AlarmFields {
+
+namespace {
+constexpr int kStandardTexts[] = {1507, 1508, 1510, 1511};
+constexpr int kVariantTexts[] = {1507, 1509, 1512, 1513};
+constexpr int kCameraTexts[] = {1505, 1507, 1508, 1509};
+constexpr int kListEntries = 4;
+// The variant list's entries past the first are stored three higher.
+constexpr int kVariantShift = 3;
+constexpr int kStripMax = 32;
+constexpr char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+// The skin pads push buttons wider than a 30-pixel button: the numbers need the room.
+constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
+} // namespace
+
+TimeList outputTimeList(int kind, std::initializer_list<int> editionFlags)
+{
+    if (kind != 0 || !AppConfig::instance())
+        return TimeList::Standard;
+    for (int flag : editionFlags)
+        if (AppConfig::instance()->flag(flag))
+            return TimeList::Variant;
+    return TimeList::Standard;
+}
+
+void fillTexts(QComboBox *box, std::initializer_list<int> texts)
+{
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (int text : texts)
+        box->addItem(uiText(text));
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+void fillOutputTimes(QComboBox *box, TimeList list)
+{
+    const int *texts = list == TimeList::Variant ? kVariantTexts : list == TimeList::Camera ? kCameraTexts : kStandardTexts;
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (int i = 0; i < kListEntries; ++i)
+        box->addItem(uiText(texts[i]));
+    box->setCurrentIndex(0);
+}
+
+int outputTimeIndex(TimeList list, int code)
+{
+    if (list == TimeList::Variant) {
+        if (code == 0)
+            return 0;
+        return code > kVariantShift && code < kListEntries + kVariantShift ? code - kVariantShift : -1;
+    }
+    return code >= 0 && code < kListEntries ? code : -1;
+}
+
+uint8_t outputTimeCode(TimeList list, const QComboBox *box, uint8_t asRead)
+{
+    const int index = box->currentIndex();
+    if (index < 0 || index >= kListEntries)
+        return asRead;
+    if (list == TimeList::Variant)
+        return uint8_t(index == 0 ? 0 : index + kVariantShift);
+    return uint8_t(index);
+}
+
+int outputCount(int announced, int room)
+{
+    return std::clamp(announced, 0, std::min(room, kStripMax));
+}
+
+RecScheduleBox *makeOutputStrip(QWidget *parent, int count)
+{
+    auto *strip = new RecScheduleBox(parent, count, false);
+    strip->setStartNumber(1);
+    strip->setButtonSize(30, 20);
+    strip->hideAllButton();
+    strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet) + QLatin1String(kNarrowButtons));
+    strip->layoutButtons(count);
+    return strip;
+}
+
+uint32_t outputMask(const QByteArray &record, int offset, int count)
+{
+    uint32_t mask = 0;
+    for (int k = 0; k < count && k < kStripMax && offset + k < record.size(); ++k)
+        if (record.at(offset + k) != 0)
+            mask |= 1u << k;
+    return mask;
+}
+
+void setOutputBytes(QByteArray &record, int offset, int count, uint32_t mask)
+{
+    for (int k = 0; k < count && k < kStripMax && offset + k < record.size(); ++k)
+        record[offset + k] = char((mask >> k) & 1u);
+}
+
+uint8_t boolByte(bool on)
+{
+    return on ? 1 : 0;
+}
+
+} // namespace AlarmFields

@@ -1,0 +1,42 @@
+#pragma once
+// What the alarm pages share: the output-time lists with their one coding rule, the strip of
+// numbered alarm-output buttons with its bytes in a record, and the device counts the records
+// have room for.
+#include <QByteArray>
+
+#include <cstdint>
+#include <initializer_list>
+
+class QComboBox;
+class QWidget;
+class RecScheduleBox;
+
+namespace AlarmFields {
+
+// The output-time lists. Variant: 15 s, 30 s, 1 min, 2 min, stored as 0, 4, 5, 6. Standard:
+// 15 s, 20 s, 40 s, 60 s stored as their index. Camera: the IP camera's list, stored as index.
+enum class TimeList { Standard, Variant, Camera };
+
+// One rule decides the list and how it is stored: the variant list on devices of kind 0 with
+// one of the edition flags given.
+TimeList outputTimeList(int kind, std::initializer_list<int> editionFlags);
+
+void fillTexts(QComboBox *box, std::initializer_list<int> texts);
+void fillOutputTimes(QComboBox *box, TimeList list);
+// The entry of a stored code, -1 when the list has none.
+int outputTimeIndex(TimeList list, int code);
+// The code to store: the list's entry coded, or the byte as read when the list shows none.
+uint8_t outputTimeCode(TimeList list, const QComboBox *box, uint8_t asRead);
+
+// The outputs a strip may show for a device count and the record's room (and 32 at most).
+int outputCount(int announced, int room);
+// A strip of count buttons numbered from 1, without its all-button.
+RecScheduleBox *makeOutputStrip(QWidget *parent, int count);
+// Bytes offset .. offset + count - 1 as a mask (each byte taken as 0 or 1), and back.
+uint32_t outputMask(const QByteArray &record, int offset, int count);
+void setOutputBytes(QByteArray &record, int offset, int count, uint32_t mask);
+
+// Box states as record bytes.
+uint8_t boolByte(bool on);
+
+} // namespace AlarmFields

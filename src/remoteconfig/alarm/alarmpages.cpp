@@ -1,0 +1,23 @@
+#include "alarmpages.h"
+
+#include "alarmpage.h"
+#include "eventspage.h"
+#include "motionpage.h"
+#include "newipcalarmpage.h"
+
+#include "remoteconfig/remotepagetable.h"
+
+void RemoteConfig::registerAlarmPages()
+{
+    registerPage(MotionPage::kPageIndex, [](const PageContext &c) {
+        return new MotionPage(c.shell, MotionPage::splitVariant(c.modelByte) ? MotionPage::LinkageMode : MotionPage::WholeMode);
+    });
+    registerPage(MotionPage::kDisplayPageIndex,
+                 [](const PageContext &c) { return new MotionPage(c.shell, MotionPage::DetectionMode); });
+    registerPage(AlarmPage::kPageIndex, [](const PageContext &c) -> ParamDlg * {
+        if (c.kind == 4)
+            return new NewIPCAlarmPage(c.shell);
+        return new AlarmPage(c.shell);
+    });
+    registerPage(EventsPage::kPageIndex, [](const PageContext &c) { return new EventsPage(c.shell); });
+}

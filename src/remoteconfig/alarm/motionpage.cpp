@@ -1,0 +1,1031 @@
+#include "motionpage.h"
+
+#include "alarmfields.h"
+
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/channel/channelparams.h"
+#include "remoteconfig/copywidget.h"
+#include "remoteconfig/pageconventions.h"
+#include "remoteconfig/recschedulebox.h"
+#include "remoteconfig/rubberwidget.h"
+
+#include "common/appconfig.h"
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "device/session/zkdevicemessages.h"
+#include "protocol/records.h"
+#include "widgets/zkcombobox.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace mo = orvadex::rec::motion;
+
+namespace {
+constexpr int kTitleText = 347;
+constexpr int kSensitivityText = 348;
+constexpr int kSelectAllText = 349;
+constexpr int kClearText = 350;
+constexpr int kDeleteText = 1629;
+constexpr int kChannelRowText = 1489;
+constexpr int kEnableText = 1494;
+constexpr int kRecordGroupText = 1469;
+constexpr int kRecordTimeText = 1470;
+constexpr int kAllText = 1471;
+constexpr int kText1472 = 1472;
+constexpr int kOutputText = 1473;
+constexpr int kOutputTimeText = 1474;
+constexpr int kOutputTimeWithOutputsText = 1478;
+constexpr int kText1475 = 1475;
+constexpr int kText1476 = 1476;
+constexpr int kText1477 = 1477;
+constexpr int kRefusedChannelText = 1754;
+constexpr int kIpRecorderKind = 3;
+constexpr int kCameraKind = 4;
+constexpr int kDayNightEdition = 18;
+constexpr int kVariantEditions[] = {9, 21};
+constexpr int kLongRecordEdition = 27;
+constexpr uint8_t kPushSupport = 0x80;
+constexpr int kHybridLayout = 1;
+constexpr int kMaxChannels = 64;
+constexpr int kMaxOutputs = mo::OutputsWidth;
+constexpr int kCameraGridSubtype = 1;
+} // namespace
+
+std::atomic<bool> MotionPage::s_previewing{false};
+
+bool MotionPage::splitVariant(uint8_t modelByte)
+{
+    return modelByte == '2' || (AppConfig::instance() && AppConfig::instance()->flag(kSplitEdition));
+}
+
+MotionPage::MotionPage(QWidget *parent, int mode)
+    : ParamDlg(parent), m_mode(mode), m_area(QSize(kAreaWidth, kAreaHeight))
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
+    infoLabel()->setText(uiText(kTitleText));
+
+    auto label = [this](int text, int width = 115) {
+        auto *l = new QLabel(uiText(text), this);
+        l->setFixedSize(width, 23);
+        return l;
+    };
+    auto combo = [this](int width = 135) {
+        auto *c = new ComboBox(this);
+        c->setObjectName(QStringLiteral("specialCombox"));
+        c->setFixedSize(width, 23);
+        return c;
+    };
+    auto check = [this](const QString &text) {
+        auto *c = new CheckBox(this);
+        c->setText(text);
+        return c;
+    };
+
+    auto *channelLabel = label(kChannelRowText);
+    m_channels = new ZkComboBox(this);
+    m_channels->setFixedSize(135, 23);
+    m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
+    m_copy->setFixedSize(180, 23);
+
+    m_enableGroup = new GroupBox(this);
+    m_enableGroup->setTitle(uiText(kEnableText));
+    m_enableGroup->setCheckable(true);
+
+    m_sensitivityLabel = label(kSensitivityText);
+    m_dayNight = new ComboBox(this);
+    m_dayNight->setFixedSize(80, 23);
+    m_dayNight->addItem(QStringLiteral("Day"));
+    m_dayNight->addItem(QStringLiteral("Night"));
+    m_dayNight->hide();
+    m_day = combo();
+    m_night = combo(50);
+    m_night->hide();
+    auto *sensitivityRow = new QHBoxLayout;
+    sensitivityRow->setSpacing(0);
+    sensitivityRow->addWidget(m_sensitivityLabel);
+    sensitivityRow->addWidget(m_dayNight);
+    sensitivityRow->addWidget(m_day);
+    sensitivityRow->addWidget(m_night);
+    sensitivityRow->addStretch();
+    auto *left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addLayout(sensitivityRow);
+    for (int i = 0; i < 4; ++i) {
+        m_rectLabels[size_t(i)] = new QLabel(uiText(kSensitivityText) + QString::number(i + 1), this);
+        m_rectLabels[size_t(i)]->setFixedSize(115, 23);
+        m_rectSensitivity[size_t(i)] = combo();
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(m_rectLabels[size_t(i)]);
+        row->addWidget(m_rectSensitivity[size_t(i)]);
+        row->addStretch();
+        left->addLayout(row);
+        m_rectLabels[size_t(i)]->hide();
+        m_rectSensitivity[size_t(i)]->hide();
+    }
+
+    m_recordGroup = new GroupBox(this);
+    m_recordGroup->setTitle(uiText(kRecordGroupText));
+    m_recordGroup->setCheckable(true);
+    m_recordTimeLabel = label(kRecordTimeText);
+    m_recordTime = combo(128);
+    m_allBox = check(uiText(kAllText));
+    m_channelGroup = new QWidget(m_recordGroup);
+    m_channelGroup->setFixedHeight(120);
+    auto *boxes = new QGridLayout(m_channelGroup);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setSpacing(3);
+    for (int i = 0; i < kMaxChannels; ++i) {
+        m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
+        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
+        boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
+    }
+    auto *recordTimeRow = new QHBoxLayout;
+    recordTimeRow->addWidget(m_recordTimeLabel);
+    recordTimeRow->addWidget(m_recordTime);
+    recordTimeRow->addStretch();
+    auto *recordColumn = new QVBoxLayout(m_recordGroup);
+    recordColumn->addLayout(recordTimeRow);
+    recordColumn->addWidget(m_allBox);
+    recordColumn->addWidget(m_channelGroup);
+    left->addWidget(m_recordGroup);
+
+    m_linkage = new QGridLayout;
+    m_linkage->setHorizontalSpacing(0);
+    m_linkage->setVerticalSpacing(5);
+    m_outputLabel = label(kOutputText);
+    m_outputList = combo();
+    m_outputTimeLabel = label(kOutputTimeText);
+    m_outputTime = combo();
+    m_label1477 = label(kText1477);
+    m_list1477 = combo();
+    m_box1475 = check(uiText(kText1475));
+    m_box1476 = check(uiText(kText1476));
+    m_label1472 = label(kText1472);
+    m_list1472 = combo();
+    m_box1472 = check(uiText(kText1472));
+    m_push = check(QStringLiteral("Push"));
+    m_push->hide();
+    m_linkage->addWidget(m_outputLabel, 0, 0);
+    m_linkage->addWidget(m_outputList, 0, 1);
+    m_linkage->addWidget(m_outputTimeLabel, 1, 0);
+    m_linkage->addWidget(m_outputTime, 1, 1);
+    m_linkage->addWidget(m_label1477, 2, 0);
+    m_linkage->addWidget(m_list1477, 2, 1);
+    m_linkage->addWidget(m_box1475, 3, 0);
+    m_linkage->addWidget(m_box1476, 3, 1);
+    left->addLayout(m_linkage);
+    left->addStretch();
+
+    m_rightColumn = new QWidget(this);
+    m_video = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+    m_video->setFixedSize(kAreaWidth, kAreaHeight);
+    m_video->installEventFilter(this);
+    m_preview = std::make_unique<PagePreview>(m_video);
+    qDebug() << "motionVideo" << m_video->width() << m_video->height();
+    m_selectAll = new QPushButton(uiText(kSelectAllText), m_rightColumn);
+    m_selectAll->setFixedSize(150, 23);
+    m_clear = new QPushButton(uiText(kClearText), m_rightColumn);
+    m_clear->setFixedSize(150, 23);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_selectAll);
+    buttons->addWidget(m_clear);
+    buttons->addStretch();
+    auto *right = new QVBoxLayout(m_rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(m_video);
+    right->addLayout(buttons);
+    right->addStretch();
+
+    auto *inside = new QHBoxLayout(m_enableGroup);
+    inside->setContentsMargins(5, 5, 5, 5);
+    inside->setSpacing(6);
+    inside->addLayout(left);
+    inside->addWidget(m_rightColumn, 0, Qt::AlignTop);
+
+    auto *channelRow = new QHBoxLayout;
+    channelRow->setSpacing(0);
+    channelRow->addWidget(channelLabel);
+    channelRow->addWidget(m_channels);
+    channelRow->addSpacing(20);
+    channelRow->addWidget(m_copy);
+    channelRow->addStretch();
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 6, 12, 6);
+    page->setSpacing(6);
+    page->addWidget(infoLabel());
+    page->addLayout(channelRow);
+    page->addWidget(m_enableGroup);
+    page->addStretch();
+
+    connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
+    connect(m_video, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
+    connect(m_dayNight, &QComboBox::currentIndexChanged, this, &MotionPage::OnDayOrNightCbChange);
+}
+
+MotionPage::~MotionPage()
+{
+    // The dialog stops previews before its pages go; this keeps the draw callback off a page
+    // being destroyed.
+    stopPreview();
+    delete m_copyWidget;
+}
+
+void MotionPage::applyPageMode()
+{
+    const bool detection = m_mode != LinkageMode;
+    const bool linkage = m_mode != DetectionMode;
+    m_sensitivityLabel->setVisible(detection);
+    m_day->setVisible(detection);
+    m_recordGroup->setVisible(linkage);
+    if (m_mode != WholeMode) {
+        for (QWidget *w : {static_cast<QWidget *>(m_outputLabel), static_cast<QWidget *>(m_outputList),
+                           static_cast<QWidget *>(m_outputTimeLabel), static_cast<QWidget *>(m_outputTime)})
+            w->setVisible(linkage);
+    }
+    m_label1477->setVisible(linkage);
+    m_list1477->setVisible(linkage);
+    m_box1475->setVisible(linkage);
+    m_box1476->setVisible(linkage);
+    m_rightColumn->setVisible(detection);
+}
+
+void MotionPage::initPage()
+{
+    const RemoteDeviceBlock *block = deviceBlock();
+    if (!block)
+        return;
+    const ZKDevInfoRecord &info = block->info;
+    m_split = splitVariant(info.byte(ZKDevInfoRecord::kModelCode));
+    AppConfig *config = AppConfig::instance();
+    auto flag = [config](int n) { return config && config->flag(n); };
+
+    // 1. Enable switch.
+    if (m_split) {
+        m_enableGroup->setCheckable(false);
+        m_enableGroup->setTitle(QString());
+        m_enableGroup->setEnabled(true);
+        setAllEnable(true);
+    } else {
+        const QSignalBlocker blocker(m_enableGroup);
+        m_enableGroup->setChecked(false);
+        setAllEnable(false);
+    }
+    // 2. Page mode, 3. record group.
+    applyPageMode();
+    {
+        const QSignalBlocker blocker(m_recordGroup);
+        m_recordGroup->setChecked(false);
+    }
+    setRecordEnable(false);
+
+    // 4. Grid type and size.
+    m_gridType = info.byte(kGridTypeByte);
+    if (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype)
+        m_gridType = 1;
+    const mo::GridSize size = mo::gridSize(m_gridType, deviceKind, info.byte(kVideoStandardByte));
+    m_rows = size.rows;
+    m_columns = size.columns;
+    m_area.setGrid(m_rows, m_columns);
+
+    // 5. Channel list.
+    const int count = listChannelCount();
+    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
+    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
+    {
+        const QSignalBlocker blocker(m_channels);
+        m_channels->clear();
+        for (int i = 0; i < count; ++i) {
+            QString text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            if (mixed && i >= local)
+                text += QStringLiteral("-IP");
+            m_channels->addItem(text, i);
+        }
+        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    // 6. Channel boxes.
+    for (int i = 0; i < kMaxChannels; ++i)
+        m_channelBoxes[size_t(i)]->setVisible(i < count);
+
+    // 7. Lists.
+    auto numbers = [](QComboBox *box, int from) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        for (int v = from; v >= 1; --v)
+            box->addItem(QString::number(v));
+        box->setCurrentIndex(0);
+    };
+    numbers(m_day, 8);
+    numbers(m_night, 8);
+    for (ComboBox *box : m_rectSensitivity)
+        numbers(box, 11);
+    const bool variant = deviceKind == 0 && (flag(kVariantEditions[0]) || flag(kVariantEditions[1]));
+    if (deviceKind == 0 && variant)
+        AlarmFields::fillTexts(m_list1472, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
+    else
+        AlarmFields::fillTexts(m_list1472, {1492, 1491});
+    AlarmFields::fillTexts(m_list1477, {1492, 1507, 1508, 1510, 1511});
+    if (variant)
+        AlarmFields::fillTexts(m_recordTime, {1507, 1509, 1512, 1513, 1515});
+    else if (flag(kLongRecordEdition) && deviceKind != kCameraKind)
+        AlarmFields::fillTexts(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
+    else if (deviceKind == kCameraKind)
+        AlarmFields::fillTexts(m_recordTime, {1505, 1507, 1508, 1509});
+    else
+        AlarmFields::fillTexts(m_recordTime, {1509, 1512, 1513, 1515});
+
+    // 8. Rows 4 and 5 of the linkage grid by kind.
+    if (deviceKind == 0) {
+        m_linkage->addWidget(m_label1472, 4, 0);
+        m_linkage->addWidget(m_list1472, 4, 1);
+        m_linkage->addWidget(m_push, 5, 0);
+        m_box1472->hide();
+        m_label1472->setVisible(m_mode != DetectionMode);
+        m_list1472->setVisible(m_mode != DetectionMode);
+    } else if (deviceKind == kCameraKind) {
+        for (QWidget *w : {static_cast<QWidget *>(m_label1472), static_cast<QWidget *>(m_list1472),
+                           static_cast<QWidget *>(m_box1472), static_cast<QWidget *>(m_label1477),
+                           static_cast<QWidget *>(m_list1477), static_cast<QWidget *>(m_box1475)})
+            w->hide();
+    } else {
+        m_linkage->addWidget(m_box1472, 4, 0);
+        m_linkage->addWidget(m_push, 5, 0);
+        m_label1472->hide();
+        m_list1472->hide();
+        m_box1472->setVisible(m_mode != DetectionMode);
+    }
+
+    // 9. Alarm outputs: never more than the record has bytes for.
+    const int announced = info.byte(kAlarmOutputsByte);
+    m_outputs = AlarmFields::outputCount(announced, kMaxOutputs);
+    if (announced != m_outputs)
+        qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
+    AlarmFields::fillTexts(m_outputList, {1492, 1491});
+    if (m_outputs > 1) {
+        m_outputStrip = AlarmFields::makeOutputStrip(this, m_outputs);
+        m_linkage->addWidget(m_outputStrip, 0, 1);
+        m_outputList->hide();
+        m_outputStrip->setVisible(m_mode != DetectionMode);
+    } else {
+        m_outputList->setVisible(m_mode != DetectionMode);
+    }
+    m_timeList = int(deviceKind == kCameraKind && (sdCardPageShow == 0 || sdCardPageShow == 1)
+                         ? AlarmFields::TimeList::Camera
+                         : variant ? AlarmFields::TimeList::Variant : AlarmFields::TimeList::Standard);
+    AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList(m_timeList));
+    if (m_outputs == 0) {
+        if (deviceKind != kCameraKind) {
+            m_outputLabel->hide();
+            m_outputList->hide();
+        }
+        m_outputTimeLabel->hide();
+        m_outputTime->hide();
+    } else if (deviceKind == kCameraKind) {
+        m_outputTimeLabel->hide();
+        m_outputTime->hide();
+    } else {
+        m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+    }
+    if (m_outputStrip && m_outputs == 0)
+        m_outputStrip->hide();
+
+    // 10. Push.
+    const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPushSupport;
+    qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
+    if (flag(kDayNightEdition) && push)
+        m_push->show();
+
+    // 11. Cameras.
+    if (deviceKind == kCameraKind) {
+        if (sdCardPageShow == 0 || sdCardPageShow == 1) {
+            m_outputLabel->show();
+            m_outputList->show();
+            m_recordGroup->hide();
+        }
+        if (subtypeOption == kCameraGridSubtype) {
+            m_outputLabel->show();
+            m_outputList->show();
+            m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+            m_outputTimeLabel->show();
+            m_outputTime->show();
+        }
+    }
+
+    // 12. Connections.
+    connect(m_clear, &QPushButton::clicked, this, &MotionPage::clearMaskZone, Qt::UniqueConnection);
+    connect(m_selectAll, &QPushButton::clicked, this, &MotionPage::selectAllZone, Qt::UniqueConnection);
+    if (!m_split)
+        connect(m_enableGroup, &QGroupBox::clicked, this, &MotionPage::setAllEnable, Qt::UniqueConnection);
+    connect(m_recordGroup, &QGroupBox::clicked, this, &MotionPage::setRecordEnable, Qt::UniqueConnection);
+    connect(m_channels, &QComboBox::currentIndexChanged, this, &MotionPage::OnCbnSelchangeComboCh, Qt::UniqueConnection);
+    connect(m_copy, &QPushButton::clicked, this, &MotionPage::copyWindows, Qt::UniqueConnection);
+    connect(m_allBox, &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckAll, Qt::UniqueConnection);
+    for (int i = 0; i < count; ++i)
+        connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckCh01,
+                Qt::UniqueConnection);
+}
+
+bool MotionPage::capable(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels && ((copyTargetMask >> channel) & 1u);
+}
+
+void MotionPage::rebuildChannelList()
+{
+    const RemoteDeviceBlock *block = deviceBlock();
+    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    const QSignalBlocker blocker(m_channels);
+    const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
+    m_channels->clear();
+    copyTargetMask = 0;
+    int first = -1;
+    for (int i = 0; i < listChannelCount(); ++i) {
+        // Without channel states every channel is listed and may be chosen.
+        const bool known = channelStates && i < channelStates->size();
+        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
+        const bool motion = !channelStates || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kMotionAbility));
+        QString text;
+        bool canChoose = false;
+        if (hybrid && i < local) {
+            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            canChoose = true;
+        } else if (online && (hybrid || deviceKind == kIpRecorderKind)) {
+            text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
+                                + QString::number(i - local + 1)
+                          : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            canChoose = motion;
+        } else {
+            continue;
+        }
+        m_channels->addItem(text, i);
+        if (canChoose) {
+            copyTargetMask |= uint64_t(1) << i;
+            if (first < 0)
+                first = m_channels->count() - 1;
+        }
+    }
+    const int carrier = ChannelParams::entryOf(m_channels, remembered);
+    const int chosen = capable(remembered) && carrier >= 0 ? carrier : first;
+    m_channels->setCurrentIndex(chosen);
+    m_current = -1;
+}
+
+void MotionPage::takeRecordGrid(int channel)
+{
+    if (m_gridType != 2 || deviceKind == kCameraKind || channel < 0 || channel >= m_records.size())
+        return;
+    const QByteArray &r = m_records.at(channel);
+    m_rows = ChannelParams::byteAt(r, mo::GridRows);
+    m_columns = ChannelParams::byteAt(r, mo::GridColumns);
+    m_area.setGrid(m_rows, m_columns);
+}
+
+bool MotionPage::gridHasCells() const
+{
+    return mo::isCellGrid(m_rows, m_columns);
+}
+
+void MotionPage::showRectangleRows(bool on)
+{
+    const bool detection = m_mode != LinkageMode;
+    m_sensitivityLabel->setVisible(detection && !on);
+    m_day->setVisible(detection && !on);
+    for (int i = 0; i < 4; ++i) {
+        m_rectLabels[size_t(i)]->setVisible(detection && on);
+        m_rectSensitivity[size_t(i)]->setVisible(detection && on);
+    }
+}
+
+int MotionPage::load(bool defaults)
+{
+    QList<QByteArray> records;
+    const int rc = ChannelParams::queryList(handle, kParamType, kItemSize, listChannelCount(), defaults, &records);
+    if (rc != 0) {
+        setEnabled(false);
+        return rc;
+    }
+    m_records = records;
+    const RemoteDeviceBlock *block = deviceBlock();
+    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    if (deviceKind == kIpRecorderKind || (hybrid && !defaults)) {
+        rebuildChannelList();
+        takeRecordGrid(ChannelParams::entryChannel(m_channels));
+    } else {
+        copyTargetMask = ~uint64_t(0);
+        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
+            const QSignalBlocker blocker(m_channels);
+            m_channels->setCurrentIndex(0);
+        }
+    }
+    if (!defaults)
+        dayNightStep();
+    m_current = -1;
+    RemoteConfig::FormFill fill;
+    exchangeChannel(m_channels->currentIndex(), false, true);
+    fill.done();
+    const bool canPreview = previewable(ChannelParams::entryChannel(m_channels));
+    setAreaShown(canPreview);
+    if (canPreview)
+        emit previewRequest();
+    setEnabled(true);
+    if (defaults)
+        RemoteConfig::markModified(this);
+    return 0;
+}
+
+int MotionPage::readParam()
+{
+    return load(false);
+}
+
+int MotionPage::loadDefaultParam()
+{
+    return load(true);
+}
+
+int MotionPage::writeParam()
+{
+    if (!deviceBlock())
+        return 1;
+    // Nothing was read: no record to send back.
+    if (m_records.isEmpty())
+        return 1;
+    exchangeChannel(m_current, true, true);
+    QList<QByteArray> out = m_records;
+    for (QByteArray &r : out)
+        orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), 0, kItemSize);
+    m_records = out;
+    return ChannelParams::send(handle, kParamType, ChannelParams::Records{QByteArray(), m_records});
+}
+
+QByteArray *MotionPage::recordOfEntry(int listIndex)
+{
+    if (listIndex < 0 || listIndex >= m_channels->count())
+        return nullptr;
+    const int channel = m_channels->itemData(listIndex).toInt();
+    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() < kItemSize)
+        return nullptr;
+    return &m_records[channel];
+}
+
+void MotionPage::exchangeChannel(int listIndex, bool store, bool show)
+{
+    if (listIndex < 0)
+        return;
+    if (store) {
+        if (QByteArray *r = recordOfEntry(m_current))
+            storeForm(*r);
+    }
+    if (show) {
+        if (QByteArray *r = recordOfEntry(listIndex))
+            showForm(*r);
+    }
+    m_current = listIndex;
+    const RemoteDeviceBlock *block = deviceBlock();
+    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    m_day->setEnabled(!(hybrid && deviceKind == 0 && listIndex >= local));
+}
+
+void MotionPage::storeForm(QByteArray &r)
+{
+    update();
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    if (m_outputs <= 1) {
+        const uint8_t single = RemoteConfig::listByte(m_outputList, b[mo::SingleOutput]);
+        b[mo::SingleOutput] = single;
+        b[mo::Outputs] = single;
+    } else if (m_outputStrip) {
+        AlarmFields::setOutputBytes(r, mo::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
+    }
+    if (m_outputs > 0 || (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype))
+        b[mo::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[mo::OutputTime]);
+    b[mo::List1477] = RemoteConfig::listByte(m_list1477, b[mo::List1477]);
+    if (!m_split)
+        b[mo::Enable] = AlarmFields::boolByte(m_enableGroup->isChecked());
+    b[mo::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[mo::Action1472])
+                                        : AlarmFields::boolByte(m_box1472->isChecked());
+    b[mo::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
+    uint32_t low = 0, high = 0;
+    for (int i = 0; i < listChannelCount(); ++i) {
+        if (!m_channelBoxes[size_t(i)]->isChecked())
+            continue;
+        if (i < 32)
+            low |= 1u << i;
+        else
+            high |= 1u << (i - 32);
+    }
+    orvadex::rec::setU32At(b, mo::RecordMask, low);
+    orvadex::rec::setU32At(b, mo::RecordMaskHigh, high);
+    if (mo::isRectangleGrid(b[mo::GridRows], b[mo::GridColumns]) || m_area.rectangleMode()) {
+        if (b[mo::GridRows] == mo::kRectGrid && b[mo::GridColumns] == mo::kRectGrid)
+            for (int i = 0; i < 4; ++i)
+                b[mo::RectSensitivity + i] = RemoteConfig::listByte(m_rectSensitivity[size_t(i)], b[mo::RectSensitivity + i]);
+        m_area.storeRects(r);
+    } else if (gridHasCells()) {
+        if (m_gridType == 0)
+            std::memcpy(b + mo::SmallCells, m_video->areaBits(), mo::SmallCellsWidth);
+        else
+            std::memcpy(b + mo::Area, m_video->areaBits(), mo::AreaWidth);
+    }
+    // A refused grid keeps the area as the device sent it.
+    b[mo::RecordTime] = RemoteConfig::listByte(m_recordTime, b[mo::RecordTime]);
+    b[mo::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
+    b[mo::DaySensitivity] = RemoteConfig::listByte(m_day, b[mo::DaySensitivity]);
+    b[mo::NightSensitivity] = RemoteConfig::listByte(m_night, b[mo::NightSensitivity]);
+    b[mo::Switch1475] = AlarmFields::boolByte(m_box1475->isChecked());
+    b[mo::Push] = AlarmFields::boolByte(m_push->isChecked());
+}
+
+void MotionPage::showForm(const QByteArray &r)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
+    for (int i = 0; i < kMaxChannels; ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(false);
+    }
+    {
+        const QSignalBlocker blocker(m_allBox);
+        m_allBox->setChecked(false);
+    }
+    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[mo::Outputs] : b[mo::SingleOutput]);
+    if (m_outputStrip)
+        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, mo::Outputs, m_outputs));
+    m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[mo::OutputTime]));
+    RemoteConfig::setListIndex(m_list1477, b[mo::List1477]);
+    if (deviceKind == 0)
+        RemoteConfig::setListIndex(m_list1472, b[mo::Action1472]);
+    else
+        m_box1472->setChecked(b[mo::Action1472] != 0);
+    m_enable = b[mo::Enable] != 0;
+    if (!m_split) {
+        const QSignalBlocker blocker(m_enableGroup);
+        m_enableGroup->setChecked(m_enable);
+    }
+    m_recordEnable = b[mo::RecordEnable] != 0;
+    {
+        const QSignalBlocker blocker(m_recordGroup);
+        m_recordGroup->setChecked(m_recordEnable);
+    }
+    setRecordEnable(m_recordEnable);
+    const uint32_t low = orvadex::rec::u32At(b, mo::RecordMask);
+    const uint32_t high = orvadex::rec::u32At(b, mo::RecordMaskHigh);
+    for (int i = 0; i < listChannelCount(); ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u);
+    }
+
+    // The area: cells into the grid editor, or the rectangles.
+    const int rows = m_rows, columns = m_columns;
+    std::array<uint8_t, mo::AreaWidth> bits{};
+    if (m_gridType == 0)
+        std::memcpy(bits.data(), b + mo::SmallCells, mo::SmallCellsWidth);
+    else
+        std::memcpy(bits.data(), b + mo::Area, mo::AreaWidth);
+    const bool rectangles = mo::isRectangleGrid(rows, columns);
+    m_areaRefused = !rectangles && !mo::isCellGrid(rows, columns);
+    if (m_areaRefused) {
+        qDebug() << "motion grid refused" << rows << "x" << columns;
+        m_video->setAreaBits(nullptr, 0, 0);
+    } else {
+        m_video->setAreaBits(bits.data(), rows, columns);
+    }
+    m_area.setCells(m_video->areaBits());
+    m_area.loadRects(r);
+    if (rectangles) {
+        m_selectAll->setText(uiText(kDeleteText));
+        qDebug() << "setParam" << m_area.mask();
+        const bool own = rows == mo::kRectGrid;
+        if (own)
+            for (int i = 0; i < 4; ++i)
+                RemoteConfig::setListIndex(m_rectSensitivity[size_t(i)], b[mo::RectSensitivity + i]);
+        showRectangleRows(own);
+    } else {
+        m_selectAll->setText(uiText(kSelectAllText));
+        showRectangleRows(false);
+    }
+    m_selectAll->setEnabled(!m_areaRefused);
+    m_clear->setEnabled(!m_areaRefused);
+
+    RemoteConfig::setListIndex(m_recordTime, b[mo::RecordTime]);
+    m_box1476->setChecked(b[mo::Switch1476] != 0);
+    RemoteConfig::setListIndex(m_day, b[mo::DaySensitivity]);
+    RemoteConfig::setListIndex(m_night, b[mo::NightSensitivity]);
+    m_box1475->setChecked(b[mo::Switch1475] != 0);
+    m_push->setChecked(b[mo::Push] != 0);
+    setAllEnable(m_enable);
+    OnBnClickedCheckCh01();
+}
+
+void MotionPage::setAllEnable(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_day),
+                       static_cast<QWidget *>(m_recordGroup), static_cast<QWidget *>(m_label1472),
+                       static_cast<QWidget *>(m_list1472), static_cast<QWidget *>(m_outputLabel),
+                       static_cast<QWidget *>(m_outputList), static_cast<QWidget *>(m_outputTimeLabel),
+                       static_cast<QWidget *>(m_outputTime), static_cast<QWidget *>(m_label1477),
+                       static_cast<QWidget *>(m_list1477), static_cast<QWidget *>(m_box1475),
+                       static_cast<QWidget *>(m_box1476), static_cast<QWidget *>(m_selectAll),
+                       static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_video)})
+        w->setEnabled(on);
+    if (on && m_areaRefused) {
+        m_selectAll->setEnabled(false);
+        m_clear->setEnabled(false);
+    }
+}
+
+void MotionPage::setRecordEnable(bool on)
+{
+    qDebug() << "setRecordEnable" << on;
+    m_recordTimeLabel->setEnabled(on);
+    m_recordTime->setEnabled(on);
+    m_allBox->setEnabled(on);
+    m_channelGroup->setEnabled(on);
+    m_recordEnable = on;
+}
+
+void MotionPage::OnBnClickedCheckAll()
+{
+    for (int i = 0; i < listChannelCount(); ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
+    }
+}
+
+void MotionPage::OnBnClickedCheckCh01()
+{
+    bool all = listChannelCount() > 0;
+    for (int i = 0; i < listChannelCount(); ++i)
+        all = all && m_channelBoxes[size_t(i)]->isChecked();
+    const QSignalBlocker blocker(m_allBox);
+    m_allBox->setChecked(all);
+}
+
+void MotionPage::OnDayOrNightCbChange()
+{
+    const bool night = m_dayNight->currentIndex() == 1;
+    m_day->setVisible(!night);
+    m_night->setVisible(night);
+}
+
+void MotionPage::dayNightStep()
+{
+    if (!AppConfig::instance() || !AppConfig::instance()->flag(kDayNightEdition))
+        return;
+    {
+        const QSignalBlocker blocker(m_dayNight);
+        m_dayNight->setCurrentIndex(0);
+    }
+    const bool ip = isIpChannel(m_channels->currentIndex());
+    m_dayNight->setVisible(ip);
+    m_day->setFixedWidth(ip ? 50 : 135);
+    OnDayOrNightCbChange();
+}
+
+void MotionPage::refuseChannel(int channel)
+{
+    const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
+                         + uiText(kRefusedChannelText);
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(text);
+}
+
+void MotionPage::setAreaShown(bool on)
+{
+    m_areaOut = !on;
+    m_rightColumn->setVisible(on && m_mode != LinkageMode);
+}
+
+void MotionPage::OnCbnSelchangeComboCh()
+{
+    const int entry = m_channels->currentIndex();
+    const int channel = ChannelParams::entryChannel(m_channels);
+    if (deviceKind == kIpRecorderKind && !capable(channel)) {
+        {
+            const QSignalBlocker blocker(m_channels);
+            m_channels->setCurrentIndex(m_current);
+        }
+        refuseChannel(channel);
+        return;
+    }
+    // The channel left keeps its form, under its own grid, before the new one's grid comes.
+    if (QByteArray *r = recordOfEntry(m_current))
+        storeForm(*r);
+    m_area.clearRects();
+    if (deviceKind == kIpRecorderKind) {
+        takeRecordGrid(channel);
+        stopPreview();
+        if (previewable(channel)) {
+            setAreaShown(true);
+            doPreview();
+        } else {
+            refuseChannel(channel);
+            setAreaShown(false);
+        }
+    } else {
+        stopPreview();
+        doPreview();
+    }
+    dayNightStep();
+    RemoteConfig::FormFill fill;
+    exchangeChannel(entry, false, true);
+    fill.done();
+}
+
+bool MotionPage::previewable(int channel) const
+{
+    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
+        return true;
+    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kMotionPreviewAbility;
+}
+
+void MotionPage::copyWindows()
+{
+    if (listChannelCount() == 0)
+        return;
+    const int current = ChannelParams::entryChannel(m_channels);
+    m_copyWidget = ChannelParams::openCopy(m_copyWidget, m_copy, listChannelCount(), copyTargetMask, current);
+    m_copyWidget->move(m_copy->mapToGlobal(QPoint(m_copy->width(), 0)));
+    connect(m_copyWidget->okButton, &QPushButton::clicked, this, &MotionPage::clickCopyButtonOk);
+}
+
+void MotionPage::clickCopyButtonOk()
+{
+    if (!m_copyWidget)
+        return;
+    const QList<int> chosen = ChannelParams::takeCopyChoice(this, m_copyWidget);
+    exchangeChannel(m_current, true, false);
+    const int current = ChannelParams::entryChannel(m_channels);
+    if (current >= 0 && current < m_records.size()) {
+        const QByteArray source = m_records.at(current);
+        for (int j : chosen) {
+            if (j == current || j < 0 || j >= m_records.size() || m_records.at(j).size() < kItemSize)
+                continue;
+            QByteArray &to = m_records[j];
+            const QByteArray own = to;
+            to.replace(8, kItemSize - 8, source.mid(8, kItemSize - 8));
+            // Each channel keeps its own recording channels and its own grid size.
+            to.replace(mo::RecordMask, 4, own.mid(mo::RecordMask, 4));
+            to.replace(mo::RecordMaskHigh, 4, own.mid(mo::RecordMaskHigh, 4));
+            to[mo::GridRows] = own.at(mo::GridRows);
+            to[mo::GridColumns] = own.at(mo::GridColumns);
+            // A channel with another grid keeps its own area and sensitivities: the source's
+            // cells mean nothing on it.
+            if (deviceKind == kIpRecorderKind && (uint8_t(own.at(mo::GridRows)) != m_rows || uint8_t(own.at(mo::GridColumns)) != m_columns)) {
+                to.replace(mo::Area, mo::AreaWidth, own.mid(mo::Area, mo::AreaWidth));
+                to[mo::DaySensitivity] = own.at(mo::DaySensitivity);
+                to[mo::NightSensitivity] = own.at(mo::NightSensitivity);
+            }
+        }
+    }
+    m_copyWidget->close();
+}
+
+void MotionPage::doPreview()
+{
+    if (m_mode == LinkageMode) {
+        qDebug() << "no do preview ";
+        s_previewing.store(true);
+        return;
+    }
+    if (m_preview->isPreviewing() || !handle)
+        return;
+    const int channel = ChannelParams::entryChannel(m_channels);
+    if (channel < 0)
+        return;
+    const RemoteDeviceBlock *block = deviceBlock();
+    const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
+    PagePreview::StreamChoice choice{PagePreview::kSubStream, PagePreview::kBuffer500Ms};
+    if (deviceKind == kIpRecorderKind || (byte244 & 0x0F) != 0) {
+        choice.buffering = PagePreview::kBuffer200Ms;
+        if (channelStates && channel < channelStates->size()
+            && !(channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & PagePreview::kPreviewSubStreamBit))
+            choice = {PagePreview::kMainStream, PagePreview::kBuffer100Ms};
+    }
+    if (m_preview->start(handle, this, channel, choice, &MotionPage::motionDrawCallback, this))
+        s_previewing.store(true);
+}
+
+void MotionPage::startPreviewIfIdle()
+{
+    if (!m_preview->isPreviewing())
+        doPreview();
+}
+
+void MotionPage::stopPreview()
+{
+    if (m_preview->isPreviewing())
+        m_preview->stop(handle);
+    s_previewing.store(false);
+}
+
+void MotionPage::repaintPreview()
+{
+    m_preview->repaint(handle);
+}
+
+void MotionPage::motionDrawCallback(void *painter, int width, int height, void *user, int x, int y)
+{
+    if (!painter || !user)
+        return;
+    const auto *page = static_cast<const MotionPage *>(user);
+    if (!page->m_preview->isPreviewing())
+        return;
+    page->m_area.draw(*static_cast<QPainter *>(painter), width, height, x, y);
+}
+
+void MotionPage::reportEdit()
+{
+    QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
+}
+
+void MotionPage::clearMaskZone()
+{
+    if (!m_video || m_areaRefused)
+        return;
+    if (m_area.rectangleMode()) {
+        if (QByteArray *r = recordOfEntry(m_current))
+            r->replace(mo::Area, mo::AreaWidth, QByteArray(mo::AreaWidth, '\0'));
+        m_area.clearRects();
+    } else {
+        m_video->clearAll();
+        m_area.setCells(m_video->areaBits());
+    }
+    reportEdit();
+    repaintPreview();
+}
+
+void MotionPage::selectAllZone()
+{
+    if (!m_video || m_areaRefused)
+        return;
+    if (m_area.rectangleMode()) {
+        if (m_area.deleteSelected() > 0)
+            reportEdit();
+    } else {
+        m_video->selectAll();
+        m_area.setCells(m_video->areaBits());
+        reportEdit();
+    }
+    repaintPreview();
+}
+
+void MotionPage::DragMouseMoveProcess()
+{
+    m_area.setCells(m_video->areaBits());
+    // A changed cell is an edit: Save must come on for it.
+    reportEdit();
+    repaintPreview();
+}
+
+bool MotionPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_video)
+        return ParamDlg::eventFilter(watched, event);
+    // Rectangles are drawn only where the record holds rectangles: in a grid they would be
+    // written over the area's cells.
+    if (!m_area.rectangleMode() || m_areaRefused)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (m_area.press(static_cast<QMouseEvent *>(event)->position().toPoint()) == MotionArea::Press::Selected) {
+            reportEdit();
+            repaintPreview();
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_area.move(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            reportEdit();
+            repaintPreview();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_area.release()) {
+            if (QByteArray *r = recordOfEntry(m_current))
+                m_area.storeRects(*r);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void MotionPage::customEvent(QEvent *event)
+{
+    if (event->type() == PAGE_MODIFIED_EVENT)
+        RemoteConfig::pageEdited(this, pageIndex());
+}
