@@ -1,0 +1,8 @@
+#pragma once
+// The alarm and event pages of the configuration dialog.
+
+namespace RemoteConfig {
+// Puts the pages into the configuration dialog's page table. (The alarm page of the main
+// window registers under the same name outside this namespace.)
+void registerAlarmPages();
+} // namespace RemoteConfig
