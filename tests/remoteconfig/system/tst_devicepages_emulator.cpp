@@ -223,6 +223,7 @@ void TestDevicePagesEmulator::addedAccountLogsInAfterARestart()
     auto emu = startEmulatedDevice(s, state.path(), port);
     QVERIFY(emu);
     ZKDevice guest;
+    guest.Name = QStringLiteral("Guest");
     guest.Address = QStringLiteral("127.0.0.1");
     guest.Port = port;
     guest.User = QStringLiteral("guest");
@@ -518,6 +519,7 @@ void TestDevicePagesEmulator::newFirmwareQuestion()
     QFETCH(bool, offered);
     OfferHooks hooks;
     setSubsystemHooks(&hooks);
+    const std::unique_ptr<OfferHooks, void (*)(OfferHooks *)> restore(&hooks, [](OfferHooks *) { setSubsystemHooks(nullptr); });
     Device d;
     QVERIFY(d.start(spec(0)));
     QByteArray r = sized(orvadex::rec::autoupgrade::kSize);
@@ -539,7 +541,6 @@ void TestDevicePagesEmulator::newFirmwareQuestion()
     QCOMPARE(hooks.offered.size(), offered ? 1 : 0);
     if (offered)
         QCOMPARE(hooks.offered.first(), &d.device);
-    setSubsystemHooks(nullptr);
 }
 
 void TestDevicePagesEmulator::repliesAfterThePageIsGone()
