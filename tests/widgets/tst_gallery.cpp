@@ -1073,7 +1073,11 @@ QWidget *diskConfigPage()
     namespace h = orvadex::rec::hdd;
     auto *block = new RemoteDeviceBlock;
     block->info.setTypeWord(0x5A4B000000010000ull);
+    // An edition that formats disks from the console: the Format button shows.
+    const bool formats = AppConfig::instance()->flag(54);
+    AppConfig::instance()->setFlag(54, true);
     auto *page = new HDDPage(nullptr);
+    AppConfig::instance()->setFlag(54, formats);
     QObject::connect(page, &QObject::destroyed, [block] { delete block; });
     page->setDeviceInfo(block);
     page->initPage();

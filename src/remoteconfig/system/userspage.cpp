@@ -174,7 +174,8 @@ UsersPage::UsersPage(QWidget *parent)
         strip->setAllButtonWidth(30);
         strip->setStartNumber(1);
         strip->setButtonSize(30, 20);
-        strip->setButtonStyleSheet(QStringLiteral("QPushButton:checked{background-color:rgb(0,147,220);}"));
+        // The skin pads push buttons wider than a channel button: the numbers need the room.
+        strip->setButtonStyleSheet(QStringLiteral("QPushButton:checked{background-color:rgb(0,147,220);} QPushButton {padding: 0px;}"));
         channelColumn->addLayout(line);
         channelColumn->addWidget(strip);
         m_channelBoxes[size_t(row.right)] = box;
