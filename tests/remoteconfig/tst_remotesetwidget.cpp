@@ -137,6 +137,7 @@ private slots:
     void saveWithoutWritePermission();
     void saveAllWritesInOrderAndKeepsFailures();
     void saveAllSucceeds();
+    void saveAllLeavesFactoryDefaultsOut();
     void refreshFailureMarksOnlyThatPage();
     void refreshOfUsersPageKeepsEditArmed();
     void defaultLoadsWithoutWriting();
@@ -499,6 +500,22 @@ void TestRemoteSetWidget::saveAllSucceeds()
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), 10000);
     QVERIFY(!s.shell->saveButton()->isEnabled());
     QVERIFY(!s.shell->saveAllButton()->isEnabled());
+}
+
+void TestRemoteSetWidget::saveAllLeavesFactoryDefaultsOut()
+{
+    // Checked factory sections reset the device: Save all never sends them, and says saved for
+    // the rest; the page keeps its edit for its own Save.
+    Shell s(dvr());
+    for (int i : {27, 6})
+        s.open(i);
+    for (int i : {6, 27})
+        pageModified[size_t(i)] = true;
+    StubPage::writeOrder().clear();
+    s.shell->allParamSetSlot();
+    QCOMPARE(StubPage::writeOrder(), (QList<int>{6}));
+    QVERIFY(pageModified[27]);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), 10000);
 }
 
 void TestRemoteSetWidget::refreshFailureMarksOnlyThatPage()

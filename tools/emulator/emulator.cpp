@@ -1614,19 +1614,24 @@ bool Connection::handle(Frame &f)
         }
         if (type == kParamUsers) {
             namespace u = orvadex::rec::users;
-            // The accounts as a whole: every name given and used once; a password written
-            // replaces the account's, an empty one leaves it.
+            // The accounts as a whole. A writer may send the header first. An enabled account
+            // needs a name, and a name is used once; a password written replaces the account's
+            // (the first account is the login account), an empty one leaves it.
+            QByteArray header;
+            if (records.first().size() == u::kHeaderSize)
+                header = records.takeFirst();
+            if (hasCond || records.isEmpty() || records.size() > u::kMaxAccounts)
+                return reply(f, StatusBadRequest);
             QSet<QByteArray> names;
             for (const QByteArray &item : std::as_const(records)) {
                 if (item.size() != u::kItemSize)
                     return reply(f, StatusBadRequest);
                 const QByteArray name = accountName(item);
-                if (name.isEmpty() || names.contains(name))
+                if ((name.isEmpty() && item.at(u::AccountOn)) || (!name.isEmpty() && names.contains(name)))
                     return reply(f, StatusBadRequest);
-                names.insert(name);
+                if (!name.isEmpty())
+                    names.insert(name);
             }
-            if (hasCond || records.size() > u::kMaxAccounts)
-                return reply(f, StatusBadRequest);
             if (!m_dev->params.contains(type))
                 m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
             QList<QByteArray> kept;
@@ -1635,11 +1640,11 @@ bool Connection::handle(Frame &f)
                 const QByteArray name = accountName(item);
                 const QByteArray pw = accountPassword(item);
                 if (!pw.isEmpty()) {
-                    if (name == m_dev->user) {
+                    if (i == 0 || name == m_dev->user) {
                         m_dev->verifier = makeVerifier(pw, m_emu->options.kdfIterations);
                         std::lock_guard webLock(m_dev->web.mutex);
                         m_dev->web.secret = makeDigestSecret(m_dev->user, pw);
-                    } else {
+                    } else if (!name.isEmpty()) {
                         m_dev->accounts[name] = makeVerifier(pw, m_emu->options.kdfIterations);
                     }
                 }
@@ -1648,6 +1653,8 @@ bool Connection::handle(Frame &f)
             }
             for (auto it = m_dev->accounts.begin(); it != m_dev->accounts.end();)
                 it = names.contains(it.key()) ? std::next(it) : m_dev->accounts.erase(it);
+            if (!header.isEmpty())
+                m_dev->params[type].header = header;
             m_dev->params[type].items = kept;
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
