@@ -6,7 +6,10 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "protocol/deviceparams.h"
+#include "remoteconfig/alarm/alarmpages.h"
 #include "remoteconfig/alarm/diskpage.h"
+#include "remoteconfig/remotepagetable.h"
+#include "remoteconfig/system/systempages.h"
 #include "remoteconfig/system/deviceuserparam.h"
 #include "remoteconfig/system/firmwareupdatepage.h"
 #include "remoteconfig/system/userspage.h"
@@ -47,6 +50,7 @@ private slots:
     void cameraFirmwareKind();
     void diskSizes_data();
     void diskSizes();
+    void pagesAreInThePageTable();
 };
 
 void TestDevicePages::passwordFields_data()
@@ -207,6 +211,16 @@ void TestDevicePages::diskSizes()
     QFETCH(qulonglong, kilobytes);
     QFETCH(QString, text);
     QCOMPARE(HDDPage::sizeText(kilobytes), text);
+}
+
+void TestDevicePages::pagesAreInThePageTable()
+{
+    RemoteConfig::unregisterAllPages();
+    registerSystemPages();
+    RemoteConfig::registerAlarmPages();
+    for (int index : {HDDPage::kPageIndex, UsersPage::kPageIndex, 26, 27, 29, 34})
+        QVERIFY2(RemoteConfig::hasPage(index), qPrintable(QString::number(index)));
+    RemoteConfig::unregisterAllPages();
 }
 
 QTEST_MAIN(TestDevicePages)
