@@ -127,7 +127,9 @@ void blankPasswords(QByteArray &item)
 {
     namespace u = orvadex::rec::users;
     std::memset(item.data() + u::ShortPassword, 0, size_t(u::ShortPasswordWidth + u::ShortConfirmWidth));
-    std::memset(item.data() + u::LongPassword, 0, size_t(u::LongPasswordWidth));
+    // The long field is a password only when it starts with one; otherwise its bytes stay.
+    if (item.at(u::LongPassword))
+        std::memset(item.data() + u::LongPassword, 0, size_t(u::LongPasswordWidth));
 }
 
 QByteArray sizedRecord(int size)
