@@ -1756,9 +1756,9 @@ bool Connection::handle(Frame &f)
             body.u32(0).i32(scripted ? scripted->code : 0);
             return answer(body.data());
         }
-        if (id == orvadex::rec::devcmd::kFormat && !m_dev->commands.find(id)) {
+        if (id == orvadex::rec::devcmd::kFormat && data.size() >= 4 && !m_dev->commands.find(id)) {
             // Progress per chosen disk, then the disks are empty.
-            const uint32_t mask = data.size() >= 4 ? getU32(reinterpret_cast<const uint8_t *>(data.constData())) : 0;
+            const uint32_t mask = getU32(reinterpret_cast<const uint8_t *>(data.constData()));
             if (mask == 0) {
                 QByteArray failed(8, '\0');
                 failed[2] = 2;
