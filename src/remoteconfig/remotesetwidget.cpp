@@ -852,7 +852,8 @@ void RemoteSetWidget::allParamSetSlot()
     }
     setStatus(uiText(kTextSaveAll) + QLatin1Char(',') + uiText(kTextPleaseWait));
     for (int i = 0; i < kPageCount; ++i) {
-        if (!pageModified[size_t(i)] || !m_pages[size_t(i)])
+        // Factory defaults reset the device: only their own Save sends them.
+        if (!pageModified[size_t(i)] || !m_pages[size_t(i)] || i == kLoadDefaultPage)
             continue;
         const int r = m_pages[size_t(i)]->writeParam();
         if (r == 0)
@@ -866,7 +867,10 @@ void RemoteSetWidget::allParamSetSlot()
 void RemoteSetWidget::saveAllTimeGet()
 {
     m_saveAllTimer->stop();
-    if (std::none_of(pageModified.begin(), pageModified.end(), [](bool b) { return b; })) {
+    bool left = false;
+    for (int i = 0; i < kPageCount; ++i)
+        left = left || (pageModified[size_t(i)] && i != kLoadDefaultPage);
+    if (!left) {
         setStatus(uiText(kTextSaveAll) + kSpace + uiText(kTextSucceeded));
         m_save->setEnabled(false);
         m_saveAll->setEnabled(false);
@@ -975,6 +979,11 @@ bool RemoteSetWidget::validateUsersPage(int index, ParamDlg *usersPage)
     const QString confirmation = users->confirmationEntry()->text();
     const int use = users->passwordUseChoice() ? users->passwordUseChoice()->currentIndex() : 0;
     const int length = int(password.size());
+    // The device's passwords are never shown: empty entries leave the stored password as it is.
+    if (password.isEmpty() && confirmation.isEmpty()) {
+        setStatus(QString());
+        return false;
+    }
 
     int minimum = (m_block.info.byte(RemoteConfig::Rec::kModel) == 2 || flag(kFlagEightChars)) ? 8 : 6;
     if (flag(kFlagStrict) || flag(kFlagEightMin))
@@ -1193,7 +1202,7 @@ void RemoteSetWidget::Instant_RebootIPC()
 void RemoteSetWidget::Format_HDD()
 {
     if (RemoteCommandPage *p = commandPage(17))
-        rebootLike(this, p, Command::FormatDisk, 2194, 2197, 2196, [this](const QString &t) { setStatus(t); });
+        rebootLike(this, p, Command::FormatDisk, 2195, 2197, 2196, [this](const QString &t) { setStatus(t); });
 }
 
 bool RemoteSetWidget::showMissingReply(int index, Command command)

@@ -28,6 +28,7 @@ public:
     static constexpr int kHeight = 630;
     static constexpr int kSaveDelayMs = 2000;
     static constexpr int kUsersPage = 23;
+    static constexpr int kLoadDefaultPage = 27;
 
     explicit RemoteSetWidget(QWidget *parent = nullptr);
     ~RemoteSetWidget() override;

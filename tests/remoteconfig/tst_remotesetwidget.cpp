@@ -137,6 +137,7 @@ private slots:
     void saveWithoutWritePermission();
     void saveAllWritesInOrderAndKeepsFailures();
     void saveAllSucceeds();
+    void saveAllLeavesFactoryDefaultsOut();
     void refreshFailureMarksOnlyThatPage();
     void refreshOfUsersPageKeepsEditArmed();
     void defaultLoadsWithoutWriting();
@@ -501,6 +502,22 @@ void TestRemoteSetWidget::saveAllSucceeds()
     QVERIFY(!s.shell->saveAllButton()->isEnabled());
 }
 
+void TestRemoteSetWidget::saveAllLeavesFactoryDefaultsOut()
+{
+    // Checked factory sections reset the device: Save all never sends them, and says saved for
+    // the rest; the page keeps its edit for its own Save.
+    Shell s(dvr());
+    for (int i : {27, 6})
+        s.open(i);
+    for (int i : {6, 27})
+        pageModified[size_t(i)] = true;
+    StubPage::writeOrder().clear();
+    s.shell->allParamSetSlot();
+    QCOMPARE(StubPage::writeOrder(), (QList<int>{6}));
+    QVERIFY(pageModified[27]);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), 10000);
+}
+
 void TestRemoteSetWidget::refreshFailureMarksOnlyThatPage()
 {
     Shell s(dvr());
@@ -595,7 +612,8 @@ void TestRemoteSetWidget::usersPasswordRules_data()
     QTest::newRow("no word character") << d << QList<int>{} << 1 << QStringLiteral("!!!!!!") << QStringLiteral("!!!!!!") << QString() << admin << uiText(655);
     QTest::newRow("confirmation differs") << d << QList<int>{} << 1 << p6 << QStringLiteral("abc124") << QString() << admin << uiText(656);
     QTest::newRow("flag 47 needs letters and digits") << d << QList<int>{47} << 1 << QStringLiteral("abcdefghijklm") << QStringLiteral("abcdefghijklm") << QString() << admin << QStringLiteral("Password must contains number and character");
-    QTest::newRow("kind 3 empty password") << n << QList<int>{} << 1 << QString() << QString() << QString() << admin << uiText(1782);
+    // Password entries start empty and an empty pair keeps the device's password.
+    QTest::newRow("kind 3 empty password is unchanged") << n << QList<int>{} << 1 << QString() << QString() << QString() << admin << QString();
     QTest::newRow("kind 3 wrong old password") << n << QList<int>{} << 1 << p6 << p6 << QStringLiteral("wrong") << QStringLiteral("operator") << uiText(1791);
     QTest::newRow("kind 3 right old password") << n << QList<int>{} << 1 << p6 << p6 << QStringLiteral("secret12") << QStringLiteral("operator") << QString();
     QTest::newRow("strict below six") << n << QList<int>{18} << 1 << QStringLiteral("ab1") << QStringLiteral("ab1") << QString() << admin << QStringLiteral("Password must be 6-20 digits!");
@@ -689,7 +707,7 @@ void TestRemoteSetWidget::commandStart_data()
     QTest::newRow("reboot cancelled") << 29 << int(Command::Reboot) << cancelled << uiText(307) << true << false;
     QTest::newRow("IP-channel reboot sent") << 29 << int(Command::RebootIpc) << sent << uiText(306) << true << true;
     QTest::newRow("format sent") << 17 << int(Command::FormatDisk) << sent << uiText(2197) << true << true;
-    QTest::newRow("format not sent") << 17 << int(Command::FormatDisk) << failed << uiText(2194) << true << false;
+    QTest::newRow("format not sent") << 17 << int(Command::FormatDisk) << failed << uiText(2195) << true << false;
     QTest::newRow("format cancelled") << 17 << int(Command::FormatDisk) << cancelled << uiText(2196) << true << false;
 }
 

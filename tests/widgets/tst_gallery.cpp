@@ -93,6 +93,13 @@
 #include "remoteconfig/system/generalpage.h"
 #include "remoteconfig/system/infopage.h"
 #include "remoteconfig/system/systemid.h"
+#include "remoteconfig/system/userspage.h"
+#include "remoteconfig/system/maintainpage.h"
+#include "remoteconfig/system/loaddefaultpage.h"
+#include "remoteconfig/system/firmwareupdatepage.h"
+#include "remoteconfig/system/autoupgrade.h"
+#include "remoteconfig/alarm/diskpage.h"
+#include "protocol/deviceparams.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -1160,6 +1167,102 @@ QWidget *systemIdConfigPage()
     return page;
 }
 
+// The device users page of a recorder with the account editor: three accounts, the second shown.
+QWidget *usersConfigPage()
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000300010000ull);
+    block->info.setByte(173, 1);
+    auto *page = new UsersPage(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->channelCount = 16;
+    page->initPage();
+    for (const char *name : {"admin", "operator", "guest"})
+        page->userList()->addItem(QString::fromLatin1(name));
+    page->userList()->setCurrentRow(1);
+    page->userNameEdit()->setText(QStringLiteral("operator"));
+    page->useChoice()->setCurrentIndex(1);
+    page->passwordUseChoice()->setCurrentIndex(1);
+    for (int bit : {0, 1, 3, 4})
+        page->rightBox(bit)->setChecked(true);
+    page->channelBox(DeviceUserParam::Preview)->setChecked(true);
+    page->channelStrip(DeviceUserParam::Preview)->setCheckedMask(0x00FF);
+    page->channelBox(DeviceUserParam::Playback)->setChecked(true);
+    page->channelStrip(DeviceUserParam::Playback)->setCheckedMask(0x000F);
+    page->OnCbnSelchangeComboUse();
+    page->resize(760, 640);
+    return page;
+}
+
+// The disk page with two disks and a format on its way.
+QWidget *diskConfigPage()
+{
+    namespace h = orvadex::rec::hdd;
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000000010000ull);
+    // An edition that formats disks from the console: the Format button shows.
+    const bool formats = AppConfig::instance()->flag(54);
+    AppConfig::instance()->setFlag(54, true);
+    auto *page = new HDDPage(nullptr);
+    AppConfig::instance()->setFlag(54, formats);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->initPage();
+    for (int n = 0; n < 2; ++n) {
+        QByteArray item(h::kItemSize, '\0');
+        auto *b = reinterpret_cast<uint8_t *>(item.data());
+        orvadex::rec::setU32At(b, h::DiskMask, 1u << n);
+        orvadex::rec::setU64At(b, h::State, n == 0 ? 1 : 3);
+        orvadex::rec::setU64At(b, h::SizeKb1, 1048576ull * (n == 0 ? 1000 : 2000));
+        orvadex::rec::setU64At(b, h::SizeKb2, 1048576ull * (n == 0 ? 412 : 2000));
+        orvadex::rec::setU64At(b, h::CountValue, n == 0 ? 1187 : 0);
+        page->addDisk(item);
+    }
+    page->table()->item(1, 0)->setCheckState(Qt::Checked);
+    page->formatStatus()->setText(QStringLiteral("No:2"));
+    page->formatStatus()->show();
+    page->progress()->setValue(40);
+    page->progress()->show();
+    page->resize(760, 600);
+    return page;
+}
+
+QWidget *maintainConfigPage()
+{
+    auto *page = static_cast<MaintainPage *>(networkConfigPage<MaintainPage>());
+    page->onOffCombo()->setCurrentIndex(1);
+    page->periodCombo()->setCurrentIndex(1);
+    page->rebootButton()->show();
+    return page;
+}
+
+QWidget *loadDefaultConfigPage()
+{
+    auto *page = static_cast<LoadDefaultPage *>(networkConfigPage<LoadDefaultPage>());
+    page->sectionBox(0)->setChecked(true);
+    page->sectionBox(3)->setChecked(true);
+    return page;
+}
+
+QWidget *firmwareConfigPage()
+{
+    auto *page = static_cast<FirmwareUpdatePage *>(networkConfigPage<FirmwareUpdatePage>());
+    page->setDevicePath(QStringLiteral("/home/operator/firmware/nvr-3.2.sw"));
+    page->deviceProgress()->setValue(57);
+    page->deviceProgress()->show();
+    page->deviceStatus()->hide();
+    return page;
+}
+
+QWidget *autoUpgradeConfigPage()
+{
+    auto *page = static_cast<AutoUpgrade *>(networkConfigPage<AutoUpgrade>());
+    page->enableCombo()->setCurrentIndex(1);
+    page->checkBox()->setChecked(true);
+    return page;
+}
+
 // The IP filter page with two addresses, the first one switched on and chosen.
 QWidget *ipFilterPage()
 {
@@ -1851,6 +1954,12 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_general_page"), generalConfigPage},
         {QStringLiteral("remote_info_page"), infoConfigPage},
         {QStringLiteral("remote_system_id_page"), systemIdConfigPage},
+        {QStringLiteral("remote_users_page"), usersConfigPage},
+        {QStringLiteral("remote_disk_page"), diskConfigPage},
+        {QStringLiteral("remote_maintain_page"), maintainConfigPage},
+        {QStringLiteral("remote_load_default_page"), loadDefaultConfigPage},
+        {QStringLiteral("remote_firmware_page"), firmwareConfigPage},
+        {QStringLiteral("remote_auto_upgrade_page"), autoUpgradeConfigPage},
         {QStringLiteral("remote_stream_protocol_page"), [] { return networkConfigPage<ProtocolPage>(); }},
         {QStringLiteral("remote_mobile_page"), [] { return networkConfigPage<MobilePage>(); }},
         {QStringLiteral("remote_ip_filter_page"), ipFilterPage},

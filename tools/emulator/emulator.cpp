@@ -8,6 +8,7 @@
 #include "paramtypes.h"
 
 #include "protocol/bytes.h"
+#include "protocol/deviceparams.h"
 #include "protocol/login.h"
 #include "protocol/netparams.h"
 #include "protocol/netsettings.h"
@@ -27,9 +28,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QSaveFile>
+#include <QtCore/QSet>
 #include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <deque>
@@ -98,6 +102,41 @@ struct ParamValue
 uint32_t colourSelector(int channel)
 {
     return channel < 32 ? 1u << channel : uint32_t(channel) - 0x10000u;
+}
+
+// An account's name: the long field when it holds one, else the short field.
+QByteArray accountName(const QByteArray &item)
+{
+    namespace u = orvadex::rec::users;
+    const char *lng = item.constData() + u::LongUserName;
+    const QByteArray longName(lng, qsizetype(strnlen(lng, size_t(u::LongUserNameWidth))));
+    if (!longName.isEmpty())
+        return longName;
+    const char *shrt = item.constData() + u::ShortUserName;
+    return QByteArray(shrt, qsizetype(strnlen(shrt, size_t(u::ShortUserNameWidth))));
+}
+
+// The password a written account carries: the long field, else the short one (8 bytes, no
+// terminator when full). Empty: unchanged.
+QByteArray accountPassword(const QByteArray &item)
+{
+    namespace u = orvadex::rec::users;
+    const char *lng = item.constData() + u::LongPassword;
+    const QByteArray longPw(lng, qsizetype(strnlen(lng, size_t(u::LongPasswordWidth))));
+    if (!longPw.isEmpty())
+        return longPw;
+    const char *shrt = item.constData() + u::ShortPassword;
+    return QByteArray(shrt, qsizetype(strnlen(shrt, size_t(u::ShortPasswordWidth))));
+}
+
+// Passwords are kept as verifiers only: the stored records never hold them.
+void blankPasswords(QByteArray &item)
+{
+    namespace u = orvadex::rec::users;
+    std::memset(item.data() + u::ShortPassword, 0, size_t(u::ShortPasswordWidth + u::ShortConfirmWidth));
+    // The long field is a password only when it starts with one; otherwise its bytes stay.
+    if (item.at(u::LongPassword))
+        std::memset(item.data() + u::LongPassword, 0, size_t(u::LongPasswordWidth));
 }
 
 QByteArray sizedRecord(int size)
@@ -219,6 +258,10 @@ struct Device
     std::chrono::steady_clock::time_point netChallengeUntil{};
     DeviceWebState web; // HTTP actions and the FTP firmware upgrade
     CommandScript commands; // scripted remote-command answers
+    QMap<int, QByteArray> commandData; // the data of the last remote command of each number
+    QPair<int, uint32_t> lastUpgrade{-1, 0}; // kind and camera mask of the last upgrade started
+    // Verifiers of the accounts other than the login account, by user name.
+    QMap<QByteArray, Verifier> accounts;
     QList<QByteArray> foundCameras = defaultFoundCameras(); // answers of the camera search (310)
     // The device clock: the time last written and when; invalid runs with the host's clock.
     QDateTime clockBase;
@@ -762,6 +805,20 @@ ZKDeviceInfo Emulator::deviceInfo(int device) const
     return d->makeDeviceInfo(*d->devices.at(size_t(device)));
 }
 
+QPair<int, uint32_t> Emulator::lastUpgradeStart(int device) const
+{
+    const Device &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.lastUpgrade;
+}
+
+QByteArray Emulator::commandData(int device, int command) const
+{
+    const Device &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.commandData.value(command);
+}
+
 QByteArray Emulator::firmwareReceived(int device) const
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -842,9 +899,45 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 4, 1);
         QByteArray admin = sizedRecord(kParamUsersItem);
         admin[34] = 1;
+        admin[orvadex::rec::users::AccountOn] = 1;
+        orvadex::rec::setTextAt(reinterpret_cast<uint8_t *>(admin.data()), orvadex::rec::users::ShortUserName,
+                                orvadex::rec::users::ShortUserNameWidth, dev.user.toStdString());
         v.items << admin;
         break;
     }
+    case orvadex::rec::maintain::kType: {
+        namespace m = orvadex::rec::maintain;
+        v.header = sizedRecord(m::kSize);
+        auto *b = reinterpret_cast<uint8_t *>(v.header.data());
+        b[m::Hour] = 2;
+        b[m::Period] = 1;
+        b[m::OptionMask] = 0x03;
+        b[m::OptionRow] = 1;
+        break;
+    }
+    case orvadex::rec::autoupgrade::kType:
+        v.header = sizedRecord(orvadex::rec::autoupgrade::kSize);
+        break;
+    case orvadex::rec::hdd::kType: {
+        // Two disks: one in use, one unformatted; sizes in kilobytes.
+        namespace h = orvadex::rec::hdd;
+        v.header = sizedRecord(h::kHeaderSize);
+        for (int disk = 0; disk < 2; ++disk) {
+            QByteArray item = sizedRecord(h::kItemSize);
+            auto *b = reinterpret_cast<uint8_t *>(item.data());
+            orvadex::rec::setU32At(b, h::DiskMask, 1u << disk);
+            orvadex::rec::setU64At(b, h::State, disk == 0 ? 1 : 3);
+            orvadex::rec::setU64At(b, h::SizeKb1, disk == 0 ? 1048576u * 1000 : 1048576u * 2000);
+            orvadex::rec::setU64At(b, h::SizeKb2, disk == 0 ? 1048576u * 400 : 1048576u * 2000);
+            orvadex::rec::setU64At(b, h::CountValue, disk == 0 ? 1200 : 0);
+            v.items << item;
+        }
+        break;
+    }
+    case kParamMotion:
+        for (int i = 0; i < dev.spec.channels; ++i)
+            v.items << sizedRecord(kParamMotionSize);
+        break;
     case kParamColour:
         // One record per channel, picked by its selector: mid-range picture settings.
         for (int i = 0; i < dev.spec.channels; ++i)
@@ -888,11 +981,14 @@ void Emulator::Private::load(Device &dev)
     Verifier verifier;
     QMap<int, QPair<QByteArray, QList<QByteArray>>> stored;
     QByteArray webUser, webHa1;
+    QMap<QByteArray, QPair<QByteArray, QPair<quint32, QByteArray>>> accounts;
     in >> magic;
     if (magic == kStateMagic) {
         in >> verifier.salt >> verifier.iterations >> verifier.key >> stored;
         if (in.status() == QDataStream::Ok && !in.atEnd())
             in >> webUser >> webHa1;
+        if (in.status() == QDataStream::Ok && !in.atEnd())
+            in >> accounts;
     } else if (magic == kOldStateMagic) // a password in the clear: turned into a verifier when next saved
         in >> password >> stored;
     if (in.status() != QDataStream::Ok || (magic != kStateMagic && magic != kOldStateMagic)
@@ -913,6 +1009,14 @@ void Emulator::Private::load(Device &dev)
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
+    dev.accounts.clear();
+    for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
+        const Verifier a{it.value().first, it.value().second.first, it.value().second.second};
+        // A damaged entry is dropped: that account logs in no more.
+        if (a.key.size() == kProofSize && a.salt.size() >= 8 && a.salt.size() <= kMaxSaltSize
+            && a.iterations >= kMinKdfIterations && a.iterations <= kMaxKdfIterations)
+            dev.accounts[it.key()] = a;
+    }
 }
 
 void Emulator::Private::save(const Device &dev)
@@ -937,7 +1041,10 @@ void Emulator::Private::save(const Device &dev)
     }
     if (web.isNull() && !dev.password.isEmpty())
         web = makeDigestSecret(dev.user, dev.password);
-    out << kStateMagic << v.salt << v.iterations << v.key << stored << web.user << web.ha1;
+    QMap<QByteArray, QPair<QByteArray, QPair<quint32, QByteArray>>> accounts;
+    for (auto it = dev.accounts.cbegin(); it != dev.accounts.cend(); ++it)
+        accounts[it.key()] = {it.value().salt, {it.value().iterations, it.value().key}};
+    out << kStateMagic << v.salt << v.iterations << v.key << stored << web.user << web.ha1 << accounts;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.commit();
 }
@@ -969,8 +1076,15 @@ void Emulator::Private::ensureVerifier(Device &dev)
 std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteArray &user)
 {
     std::lock_guard lock(dev.mutex);
-    if (user != dev.user)
+    if (user != dev.user) {
+        // Another account logs in while it is enabled and has a password of its own.
+        if (user.isEmpty() || !dev.accounts.contains(user))
+            return std::nullopt;
+        for (const QByteArray &item : dev.params.value(kParamUsers).items)
+            if (item.size() >= orvadex::rec::users::kItemSize && accountName(item) == user)
+                return item.at(orvadex::rec::users::AccountOn) ? std::optional<Verifier>(dev.accounts.value(user)) : std::nullopt;
         return std::nullopt;
+    }
     ensureVerifier(dev);
     return dev.verifier;
 }
@@ -1517,6 +1631,82 @@ bool Connection::handle(Frame &f)
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
         }
+        if (type == orvadex::rec::loaddefault::kType) {
+            // Factory sections: the records each covers go back to the device's defaults.
+            const QByteArray &r = records.first();
+            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::loaddefault::kSize)
+                return reply(f, StatusBadRequest);
+            static const QList<int> kSectionTypes[] = {{501}, {519, 520}, {orvadex::rec::network::kType}, {518, 517},
+                                                      {orvadex::rec::maintain::kType, orvadex::rec::hdd::kType},
+                                                      {kParamUsers}, {510}, {kParamColour}};
+            for (int k = 0; k < orvadex::rec::loaddefault::kSections; ++k)
+                if (r.at(orvadex::rec::loaddefault::Sections + k))
+                    for (int covered : kSectionTypes[k])
+                        m_dev->params.remove(covered);
+            if (r.at(orvadex::rec::loaddefault::Sections + 5))
+                m_dev->accounts.clear();
+            m_dev->paramWrites[type]++;
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
+        }
+        if (type == orvadex::rec::hdd::kType) {
+            // Only the overwrite mode is the operator's; the disks and byte 6 are the device's.
+            const QByteArray &r = records.first();
+            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::hdd::kHeaderSize)
+                return reply(f, StatusBadRequest);
+            if (!m_dev->params.contains(type))
+                m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
+            m_dev->params[type].header[orvadex::rec::hdd::OverwriteMode] = r.at(orvadex::rec::hdd::OverwriteMode);
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
+        }
+        if (type == kParamUsers) {
+            namespace u = orvadex::rec::users;
+            // The accounts as a whole. A writer may send the header first. An enabled account
+            // needs a name, and a name is used once; a password written replaces the account's
+            // (the first account is the login account), an empty one leaves it.
+            QByteArray header;
+            if (records.first().size() == u::kHeaderSize)
+                header = records.takeFirst();
+            if (hasCond || records.isEmpty() || records.size() > u::kMaxAccounts)
+                return reply(f, StatusBadRequest);
+            QSet<QByteArray> names;
+            for (const QByteArray &item : std::as_const(records)) {
+                if (item.size() != u::kItemSize)
+                    return reply(f, StatusBadRequest);
+                const QByteArray name = accountName(item);
+                if ((name.isEmpty() && item.at(u::AccountOn)) || (!name.isEmpty() && names.contains(name)))
+                    return reply(f, StatusBadRequest);
+                if (!name.isEmpty())
+                    names.insert(name);
+            }
+            if (!m_dev->params.contains(type))
+                m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
+            QList<QByteArray> kept;
+            for (int i = 0; i < records.size(); ++i) {
+                QByteArray item = records.at(i);
+                const QByteArray name = accountName(item);
+                const QByteArray pw = accountPassword(item);
+                if (!pw.isEmpty()) {
+                    if (i == 0 || name == m_dev->user) {
+                        m_dev->verifier = makeVerifier(pw, m_emu->options.kdfIterations);
+                        std::lock_guard webLock(m_dev->web.mutex);
+                        m_dev->web.secret = makeDigestSecret(m_dev->user, pw);
+                    } else if (!name.isEmpty()) {
+                        m_dev->accounts[name] = makeVerifier(pw, m_emu->options.kdfIterations);
+                    }
+                }
+                blankPasswords(item);
+                kept << item;
+            }
+            for (auto it = m_dev->accounts.begin(); it != m_dev->accounts.end();)
+                it = names.contains(it.key()) ? std::next(it) : m_dev->accounts.erase(it);
+            if (!header.isEmpty())
+                m_dev->params[type].header = header;
+            m_dev->params[type].items = kept;
+            m_emu->save(*m_dev);
+            return reply(f, StatusOk);
+        }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
             // Table types: the whole write fits the type's shape or nothing changes.
             ++m_dev->paramWrites[type];
@@ -1592,6 +1782,10 @@ bool Connection::handle(Frame &f)
             return reply(f, StatusBadRequest);
         if (fault() == Fault::RefuseRemoteTest)
             return reply(f, StatusFailed);
+        {
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->commandData[id] = data;
+        }
         if (!reply(f, StatusOk))
             return false;
         auto answer = [&](const QByteArray &body) {
@@ -1607,6 +1801,55 @@ bool Connection::handle(Frame &f)
             const int delay = mail.delayMs > 0 ? mail.delayMs : kMailTestDelayMs;
             m_deferred.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), w.data()});
             return true;
+        }
+        if (id == orvadex::rec::devcmd::kDetectUpgrade) {
+            // Whether newer firmware exists: the scripted code is the status (0: the latest).
+            const std::optional<ScriptedReply> scripted = m_dev->commands.find(id);
+            if (scripted && scripted->delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(scripted->delayMs));
+            ByteWriter body;
+            body.u32(0).i32(scripted ? scripted->code : 0);
+            return answer(body.data());
+        }
+        if (id == orvadex::rec::devcmd::kFormat && data.size() >= 4 && !m_dev->commands.find(id)) {
+            // Progress per chosen disk, then the disks are empty.
+            const uint32_t mask = getU32(reinterpret_cast<const uint8_t *>(data.constData()));
+            if (mask == 0) {
+                QByteArray failed(8, '\0');
+                failed[2] = 2;
+                return answer(failed);
+            }
+            for (int disk = 0; disk < 32; ++disk) {
+                if (!(mask & (1u << disk)))
+                    continue;
+                for (int percent : {30, 70}) {
+                    QByteArray step(8, '\0');
+                    step[0] = char(disk);
+                    step[1] = char(percent);
+                    step[2] = 1;
+                    if (!answer(step))
+                        return false;
+                }
+            }
+            {
+                std::lock_guard lock(m_dev->mutex);
+                namespace h = orvadex::rec::hdd;
+                if (!m_dev->params.contains(h::kType))
+                    m_dev->params.insert(h::kType, m_emu->defaultParam(*m_dev, h::kType));
+                for (QByteArray &item : m_dev->params[h::kType].items) {
+                    auto *b = reinterpret_cast<uint8_t *>(item.data());
+                    if (item.size() < h::kItemSize || !(orvadex::rec::u32At(b, h::DiskMask) & mask))
+                        continue;
+                    orvadex::rec::setU64At(b, h::State, 1);
+                    orvadex::rec::setU64At(b, h::SizeKb2, orvadex::rec::u64At(b, h::SizeKb1));
+                    orvadex::rec::setU64At(b, h::CountValue, 0);
+                }
+                m_emu->save(*m_dev);
+            }
+            QByteArray last(8, '\0');
+            last[0] = char(std::countr_zero(mask));
+            last[1] = 100;
+            return answer(last);
         }
         if (const std::optional<ScriptedReply> scripted = m_dev->commands.find(id)) {
             if (scripted->delayMs > 0)
@@ -1712,11 +1955,19 @@ bool Connection::handle(Frame &f)
         Upgrade up;
         up.kind = rd.i32();
         rd.i32();
-        rd.i32();
+        const uint32_t cameras = rd.u32();
         up.size = rd.u64();
         const QByteArray name = rd.str(255);
         if (!rd.ok() || up.size == 0)
             return reply(f, StatusBadRequest);
+        // Device images (kinds 0, 1, 3) or camera images (4, 5) for the IP cameras named.
+        const bool camera = up.kind == 4 || up.kind == 5;
+        if (!(camera || up.kind == 0 || up.kind == 1 || up.kind == 3) || (camera && cameras == 0))
+            return reply(f, StatusBadRequest);
+        {
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->lastUpgrade = {up.kind, cameras};
+        }
         up.bad = name.toLower().contains("bad");
         up.active = true;
         const uint32_t id = m_emu->nextUpgrade++;

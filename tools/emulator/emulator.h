@@ -9,6 +9,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 #include <cstdint>
 #include <memory>
@@ -157,6 +158,10 @@ public:
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;
+    // The data of the last remote command of that number (format, IP-channel reboot, ...).
+    QByteArray commandData(int device, int command) const;
+    // Kind and IP-camera mask of the last firmware upgrade started (-1: none).
+    QPair<int, uint32_t> lastUpgradeStart(int device) const;
     // The FTP firmware upgrade a device offers (a null offer: none). The device information
     // tells the support at login, so set it before the console logs in.
     void setFtpUpgrade(int device, const FtpUpgradeOffer &offer);

@@ -339,6 +339,7 @@ int QZKWin::StartRemoteUpgradeEx(int login, const UpgradeRequest *request)
     rec.context = this;
     rec.kind = request->kind;
     rec.transfer = request->transfer;
+    rec.channelMask = request->channelMask; // the IP cameras of a camera image
     m_upgradeUserValue = request->userValue;
     m_upgradeReceiver = request->receiver;
     return ZKNetStartRemoteUpgradeEx(login, &rec);

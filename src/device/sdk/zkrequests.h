@@ -150,7 +150,7 @@ struct UpgradeRequest
     int32_t kind = 0;
     qintptr userValue = 0;
     QObject *receiver = nullptr;
-    int32_t channelMask = 0; // not passed on
+    int32_t channelMask = 0; // IP cameras of a camera image (kinds 4 and 5), bit i = channel i + 1
     int32_t transfer = 0;    // 0 or 50
 };
 

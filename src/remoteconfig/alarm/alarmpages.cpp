@@ -1,6 +1,7 @@
 #include "alarmpages.h"
 
 #include "alarmpage.h"
+#include "diskpage.h"
 #include "eventspage.h"
 #include "motionpage.h"
 #include "newipcalarmpage.h"
@@ -20,4 +21,5 @@ void RemoteConfig::registerAlarmPages()
         return new AlarmPage(c.shell);
     });
     registerPage(EventsPage::kPageIndex, [](const PageContext &c) { return new EventsPage(c.shell); });
+    registerPage(HDDPage::kPageIndex, [](const PageContext &c) { return new HDDPage(c.shell); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The alarm and event pages of the configuration dialog: motion detection, alarm inputs (or an
-// IP camera's alarm) and device events.
+// IP camera's alarm), device events and disks.
 
 namespace RemoteConfig {
 // Puts the pages into the configuration dialog's page table. (The alarm page of the main

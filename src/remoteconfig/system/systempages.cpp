@@ -1,9 +1,15 @@
 #include "systempages.h"
 
+#include "autoupgrade.h"
+#include "firmwareupdatepage.h"
 #include "generalpage.h"
 #include "infopage.h"
+#include "loaddefaultpage.h"
+#include "maintainpage.h"
 #include "systemid.h"
+#include "userspage.h"
 
+#include "device/session/zkdevice.h"
 #include "remoteconfig/remotepagetable.h"
 
 void registerSystemPages()
@@ -12,4 +18,11 @@ void registerSystemPages()
     registerPage(GeneralPage::kPageIndex, [](const PageContext &c) { return new GeneralPage(c.shell); });
     registerPage(InFoPage::kPageIndex, [](const PageContext &c) { return new InFoPage(c.shell); });
     registerPage(SystemID::kPageIndex, [](const PageContext &c) { return new SystemID(c.shell); });
+    registerPage(UsersPage::kPageIndex, [](const PageContext &c) { return new UsersPage(c.shell); });
+    registerPage(MaintainPage::kPageIndex, [](const PageContext &c) { return new MaintainPage(c.shell); });
+    registerPage(LoadDefaultPage::kPageIndex, [](const PageContext &c) { return new LoadDefaultPage(c.shell); });
+    registerPage(FirmwareUpdatePage::kPageIndex, [](const PageContext &c) {
+        return new FirmwareUpdatePage(c.shell, c.device ? c.device->IDType : 0);
+    });
+    registerPage(AutoUpgrade::kPageIndex, [](const PageContext &c) { return new AutoUpgrade(c.shell); });
 }
