@@ -40,6 +40,7 @@
 #include "platform/showinfolder.h"
 #include "remoteconfig/channel/channelpages.h"
 #include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/system/systempages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/stream/capturepages.h"
@@ -222,6 +223,7 @@ int run(CSingleApp &app)
     registerStreamPages();
     registerNetworkPages();
     registerSystemPages();
+    registerAnalyticsPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {
