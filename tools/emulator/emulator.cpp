@@ -220,6 +220,7 @@ struct Device
     std::chrono::steady_clock::time_point clockSetAt{};
     DeviceLog log;              // what happened to the device, kept with its state
     QByteArray recorderLogFound; // the block of the last recorder-form search (324)
+    std::chrono::steady_clock::time_point logSavedAt{};
 };
 
 namespace {
@@ -909,7 +910,12 @@ void Emulator::Private::logEvent(Device &dev, uint8_t mainType, uint16_t subType
     e.user = user;
     e.address = "127.0.0.1";
     dev.log.add(e);
-    saveLog(dev);
+    // Alarm rounds may come every few milliseconds: their entries are kept at most once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (mainType == devlog::Operation || now - dev.logSavedAt >= std::chrono::seconds(1)) {
+        dev.logSavedAt = now;
+        saveLog(dev);
+    }
 }
 
 void Emulator::Private::saveLog(const Device &dev)
