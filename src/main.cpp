@@ -41,6 +41,7 @@
 #include "remoteconfig/channel/channelpages.h"
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/alarm/alarmpages.h"
+#include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/system/systempages.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/stream/capturepages.h"
@@ -224,6 +225,7 @@ int run(CSingleApp &app)
     registerNetworkPages();
     registerSystemPages();
     RemoteConfig::registerAlarmPages();
+    registerAnalyticsPages();
     Widget_Device_Item::setPasswordChange([](ZKDevice *device) { runForcedPasswordChange(device, 985, 986, 987); });
     int result = 0;
     {

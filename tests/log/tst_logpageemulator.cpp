@@ -117,8 +117,22 @@ void TestLogPageEmulator::init()
 {
     m_hooks->toasts.clear();
     Widget_Log::setDeviceLogTimeout(30000);
-    for (int i = 0; i < kDevices; ++i)
+    // Each device's log: six entries of today, a minute apart, main types 0, 1, 2 in turn with
+    // log codes 0, 3, 6, ... and channel i.
+    QList<orvadex::emu::DeviceLogEntry> log;
+    for (int i = 0; i < 6; ++i) {
+        orvadex::emu::DeviceLogEntry e;
+        e.time = QDateTime(QDate::currentDate(), QTime(0, i, 0));
+        e.mainType = uint8_t(i % 3);
+        e.code = uint16_t(i * 3);
+        e.channel = uint32_t(i);
+        e.user = "admin";
+        log << e;
+    }
+    for (int i = 0; i < kDevices; ++i) {
         m_emu->setFault(i, Fault::None);
+        m_emu->setDeviceLog(i, log);
+    }
 }
 
 void TestLogPageEmulator::askDevice(Widget_Log &page, int device, int subTypeRow)
@@ -149,7 +163,7 @@ void TestLogPageEmulator::deviceLogIsAskedForAndShown()
     QVERIFY(m_hooks->toasts.isEmpty());
     const ZKLogsModel *model = page.logsModel();
     QCOMPARE(column(model, &ZKLogStruct::GroupDeviceName), QStringList(6, QStringLiteral("Recorder 1")));
-    // The emulator answers main types 0, 1, 2 in turn with sub-types 0, 3, 6, ...
+    // The device's log holds main types 0, 1, 2 in turn with sub-types 0, 3, 6, ...
     QCOMPARE(column(model, &ZKLogStruct::Type),
              (QStringList{uiText(1840), uiText(1841), uiText(1842), uiText(1840), uiText(1841), uiText(1842)}));
     QCOMPARE(model->logAt(0)->Content, uiText(2008));

@@ -93,13 +93,16 @@
 #include "remoteconfig/system/generalpage.h"
 #include "remoteconfig/system/infopage.h"
 #include "remoteconfig/system/systemid.h"
-#include "remoteconfig/system/userspage.h"
-#include "remoteconfig/system/maintainpage.h"
-#include "remoteconfig/system/loaddefaultpage.h"
-#include "remoteconfig/system/firmwareupdatepage.h"
-#include "remoteconfig/system/autoupgrade.h"
-#include "remoteconfig/alarm/diskpage.h"
 #include "protocol/deviceparams.h"
+#include "remoteconfig/alarm/diskpage.h"
+#include "remoteconfig/analytics/intelligent.h"
+#include "remoteconfig/system/autoupgrade.h"
+#include "remoteconfig/system/devlog.h"
+#include "remoteconfig/system/firmwareupdatepage.h"
+#include "remoteconfig/system/loaddefaultpage.h"
+#include "remoteconfig/system/maintainpage.h"
+#include "remoteconfig/system/newipcdevlog.h"
+#include "remoteconfig/system/userspage.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -1263,6 +1266,64 @@ QWidget *autoUpgradeConfigPage()
     return page;
 }
 
+// The IP-camera log page of a camera with an answer of three entries listed.
+QWidget *ipcLogConfigPage()
+{
+    static QTemporaryDir reports;
+    AppConfig::instance()->reportPath.setValue(reports.path());
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B040300010000ull);
+    auto *page = new NewIPCDevLog(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->initPage();
+    page->mainTypeBox()->setCurrentIndex(2);
+    page->startDate()->setDate(QDate(2026, 12, 13));
+    page->endDate()->setDate(QDate(2026, 12, 13));
+    QByteArray answer;
+    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    answer += le32(3) + le32(64);
+    for (int i = 0; i < 3; ++i) {
+        QByteArray e(64, '\0');
+        const char time[8] = {0, char(5 + i), 30, 9, 13, 12, char(2026 & 0xFF), char(2026 >> 8)};
+        e.replace(0, 8, QByteArray(time, 8));
+        e[9] = 2;
+        e[12] = char(20 + i);
+        e.replace(21, 5, "admin");
+        answer += e;
+    }
+    page->showLogTable(answer);
+    page->resize(620, 620);
+    return page;
+}
+
+// The recorder log page with its search form.
+QWidget *recorderLogConfigPage()
+{
+    auto *page = static_cast<DevLog *>(networkConfigPage<DevLog>());
+    page->startDate()->setDate(QDate(2026, 12, 13));
+    page->endDate()->setDate(QDate(2026, 12, 13));
+    page->resize(620, 620);
+    return page;
+}
+
+// The statistics search with a day's counts.
+QWidget *statisticsConfigPage()
+{
+    auto *page = static_cast<Intelligent *>(networkConfigPage<Intelligent>());
+    page->dateEdit()->setDate(QDate(2026, 12, 13));
+    page->OnBtnSearchClicked();
+    QByteArray reply(8, '\0');
+    for (qint32 h = 0; h < 24; ++h) {
+        const qint32 v = (h * 7) % 19;
+        reply.append(reinterpret_cast<const char *>(&v), 4);
+    }
+    QAlaramEvent event(1010, 710, qintptr(page), reply.constData(), int(reply.size()));
+    QCoreApplication::sendEvent(page, &event);
+    page->resize(720, 560);
+    return page;
+}
+
 // The IP filter page with two addresses, the first one switched on and chosen.
 QWidget *ipFilterPage()
 {
@@ -1960,6 +2021,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_load_default_page"), loadDefaultConfigPage},
         {QStringLiteral("remote_firmware_page"), firmwareConfigPage},
         {QStringLiteral("remote_auto_upgrade_page"), autoUpgradeConfigPage},
+        {QStringLiteral("remote_ipc_log_page"), ipcLogConfigPage},
+        {QStringLiteral("remote_recorder_log_page"), recorderLogConfigPage},
+        {QStringLiteral("remote_statistics_page"), statisticsConfigPage},
         {QStringLiteral("remote_stream_protocol_page"), [] { return networkConfigPage<ProtocolPage>(); }},
         {QStringLiteral("remote_mobile_page"), [] { return networkConfigPage<MobilePage>(); }},
         {QStringLiteral("remote_ip_filter_page"), ipFilterPage},

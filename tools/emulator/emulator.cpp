@@ -1,5 +1,6 @@
 #include "emulator.h"
 #include "emucommands.h"
+#include "devicelog.h"
 
 #include "deviceweb.h"
 #include "emumedia.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QSaveFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <arpa/inet.h>
 #include <algorithm>
@@ -266,6 +268,9 @@ struct Device
     // The device clock: the time last written and when; invalid runs with the host's clock.
     QDateTime clockBase;
     std::chrono::steady_clock::time_point clockSetAt{};
+    DeviceLog log;              // what happened to the device, kept with its state
+    QByteArray recorderLogFound; // the block of the last recorder-form search (324)
+    std::chrono::steady_clock::time_point logSavedAt{};
 };
 
 namespace {
@@ -305,6 +310,14 @@ struct Emulator::Private
     }
     void load(Device &dev);
     void save(const Device &dev);
+    // Adds to the device's log (at the device's clock) and keeps it; the caller holds the mutex.
+    void logEvent(Device &dev, uint8_t mainType, uint16_t subType, uint16_t code, uint32_t channel,
+                  const QByteArray &user = {});
+    void saveLog(const Device &dev);
+    QString logPath(const Device &dev) const
+    {
+        return QDir(options.stateDir).filePath(QStringLiteral("device-%1.log").arg(dev.index));
+    }
     bool loadIdentity(Device &dev, QString *error);
     // The account's verifier, made from the configured password at the first login.
     std::optional<Verifier> verifierOf(Device &dev, const QByteArray &user);
@@ -765,6 +778,21 @@ void Emulator::replaceCertificate(int device)
         dev.identity = id;
 }
 
+QList<DeviceLogEntry> Emulator::deviceLog(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.log.entries();
+}
+
+void Emulator::setDeviceLog(int device, const QList<DeviceLogEntry> &entries)
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    dev.log.setEntries(entries);
+    d->saveLog(dev);
+}
+
 QList<PtzCall> Emulator::ptzCalls(int device) const
 {
     auto &dev = *d->devices.at(size_t(device));
@@ -968,10 +996,48 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
     return v;
 }
 
+void Emulator::Private::logEvent(Device &dev, uint8_t mainType, uint16_t subType, uint16_t code, uint32_t channel,
+                                 const QByteArray &user)
+{
+    DeviceLogEntry e;
+    e.time = deviceNow(dev);
+    e.time = e.time.addMSecs(-e.time.time().msec());
+    e.mainType = mainType;
+    e.subType = subType;
+    e.code = code;
+    e.channel = channel;
+    e.user = user;
+    e.address = "127.0.0.1";
+    dev.log.add(e);
+    // Alarm rounds may come every few milliseconds: their entries are kept at most once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (mainType == devlog::Operation || now - dev.logSavedAt >= std::chrono::seconds(1)) {
+        dev.logSavedAt = now;
+        saveLog(dev);
+    }
+}
+
+void Emulator::Private::saveLog(const Device &dev)
+{
+    if (options.stateDir.isEmpty())
+        return;
+    QDir().mkpath(options.stateDir);
+    QSaveFile f(logPath(dev));
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(dev.log.serialize());
+    f.commit();
+}
+
 void Emulator::Private::load(Device &dev)
 {
     if (options.stateDir.isEmpty())
         return;
+    {
+        QFile logFile(logPath(dev));
+        if (logFile.open(QIODevice::ReadOnly) && !dev.log.deserialize(logFile.read(4 * 1024 * 1024)))
+            qWarning("emulator: log file %s is damaged; the log starts empty", qPrintable(logFile.fileName()));
+    }
     QFile f(statePath(dev));
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -1165,6 +1231,7 @@ private:
     void notePlayControl(int level);
     bool reply(const Frame &req, uint32_t status, const QByteArray &body = {})
     {
+        m_lastStatus = status;
         ByteWriter w;
         w.u32(status).bytes(body);
         return send(req.type(), FlagReply, req.header.requestId, w.data());
@@ -1190,7 +1257,9 @@ private:
     Device *m_dev;
     Emulator::Private *m_emu;
     bool m_subscribed = false;
+    uint32_t m_lastStatus = 0; // of the last answer sent
     bool m_alarmOn = true;
+    void logAlarm(int code, int channel, int state);
     std::chrono::steady_clock::time_point m_nextAlarm;
     struct Upgrade
     {
@@ -1311,6 +1380,7 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         std::lock_guard lock(m_dev->mutex);
         m_dev->sessions++;
         m_pushedSeen = size_t(m_dev->pushedBase) + m_dev->pushed.size();
+        m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubRemoteLogin, devlog::CodeRemoteLogin, 0, m_dev->user);
     }
     while (!stopping && m_dev->dropGeneration == generation) {
         if (fault() == Fault::Silent) {
@@ -1379,10 +1449,35 @@ QByteArray Connection::channelAlarm(int channel, bool on) const
     return block;
 }
 
+void Connection::logAlarm(int code, int channel, int state)
+{
+    if (state == 0)
+        return; // the start of an alarm is what the log keeps
+    std::lock_guard lock(m_dev->mutex);
+    const uint32_t ch = uint32_t(std::max(0, channel));
+    switch (code) {
+    case 189:
+        m_emu->logEvent(*m_dev, devlog::Alarm, devlog::SubVideoLoss, devlog::CodeVideoLoss, ch);
+        break;
+    case 191:
+        m_emu->logEvent(*m_dev, devlog::Alarm, devlog::SubMotion, devlog::CodeMotion, ch);
+        break;
+    case 192:
+        m_emu->logEvent(*m_dev, devlog::Alarm, devlog::SubIoAlarm, devlog::CodeIoAlarm, ch);
+        break;
+    case 213:
+        m_emu->logEvent(*m_dev, devlog::Exception, devlog::SubHddError, devlog::CodeHddError, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 bool Connection::sendAlarms()
 {
     if (!m_dev->spec.alarms.isEmpty()) {
         for (const ScriptedAlarm &a : m_dev->spec.alarms) {
+            logAlarm(a.code, a.channel, a.state);
             QByteArray payload;
             if (a.code == 213) {
                 payload = QByteArray(kHddBlockSize, '\0');
@@ -1400,6 +1495,8 @@ bool Connection::sendAlarms()
     const int channels = m_dev->spec.channels;
     QByteArray hdd(kHddBlockSize, '\0');
     hdd[0] = on ? 1 : 0;
+    for (auto [code, channel] : {std::pair{191, 0}, {189, channels > 1 ? 1 : 0}, {192, 0}, {213, 0}})
+        logAlarm(code, channel, on ? 1 : 0);
     return message(191, channelAlarm(0, on)) && message(189, channelAlarm(channels > 1 ? 1 : 0, on))
         && message(192, channelAlarm(0, on)) && message(213, hdd);
 }
@@ -1515,6 +1612,18 @@ bool Connection::handle(Frame &f)
         rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
+        if (type == devlog::kRecorderBlockType) {
+            QByteArray block;
+            {
+                std::lock_guard lock(m_dev->mutex);
+                block = m_dev->recorderLogFound;
+            }
+            if (block.isEmpty())
+                block = recorderLogBlock({});
+            ByteWriter w;
+            w.blob(block).u32(0);
+            return reply(f, StatusOk, w.data());
+        }
         if (kind == ParamTemporary && type == kFoundCamerasType) {
             QList<QByteArray> found;
             {
@@ -1605,6 +1714,25 @@ bool Connection::handle(Frame &f)
             records << rd.blob(kMaxStoredRecord);
         if (!rd.ok() || !rd.atEnd() || records.isEmpty())
             return reply(f, StatusBadRequest);
+        if (type == devlog::kRecorderConditionType) {
+            // A recorder-form log search: the block to read next holds what it found.
+            const std::optional<LogCondition> asked = parseRecorderCondition(records.first());
+            if (hasCond || records.size() != 1 || !asked)
+                return reply(f, StatusBadRequest);
+            std::lock_guard lock(m_dev->mutex);
+            m_dev->recorderLogFound =
+                recorderLogBlock(m_dev->log.find(asked->from, asked->to, asked->mainType, devlog::kAllTypes));
+            return reply(f, StatusOk);
+        }
+        // Every record the device takes is an entry of its log.
+        m_lastStatus = StatusFailed;
+        const auto logWrite = qScopeGuard([this] {
+            if (m_lastStatus != StatusOk)
+                return;
+            std::lock_guard lock(m_dev->mutex);
+            m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubConfiguration, devlog::CodeRemoteConfig, 0,
+                            m_dev->user);
+        });
         // The schedule types a write may carry follow the device's information record.
         const ZKDeviceInfo info = m_emu->makeDeviceInfo(*m_dev);
         std::lock_guard lock(m_dev->mutex);
@@ -1786,6 +1914,13 @@ bool Connection::handle(Frame &f)
             std::lock_guard lock(m_dev->mutex);
             m_dev->commandData[id] = data;
         }
+        std::optional<QByteArray> statistics;
+        if (id == devlog::kStatisticsCommand) {
+            // Impossible dates, periods and channels are refused.
+            statistics = statisticsReply(data, m_dev->spec.channels);
+            if (!statistics)
+                return reply(f, StatusBadRequest);
+        }
         if (!reply(f, StatusOk))
             return false;
         auto answer = [&](const QByteArray &body) {
@@ -1865,6 +2000,7 @@ bool Connection::handle(Frame &f)
             if (id != kRebootCommand || scripted->code != 0)
                 return true;
             std::lock_guard lock(m_dev->mutex);
+            m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubReboot, devlog::CodeReboot, 0, m_dev->user);
             m_dev->rebootUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_rebootMs);
             m_dev->dropGeneration++;
             return true;
@@ -1875,11 +2011,16 @@ bool Connection::handle(Frame &f)
             body.u32(0);
             answer(body.data());
             std::lock_guard lock(m_dev->mutex);
+            m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubReboot, devlog::CodeReboot, 0, m_dev->user);
             m_dev->rebootUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_rebootMs);
             m_dev->dropGeneration++;
             return true;
         }
         if (id == 309) {
+            {
+                std::lock_guard lock(m_dev->mutex);
+                m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubFormat, devlog::CodeFormat, 0, m_dev->user);
+            }
             // A long-running test: two intermediate answers (byte 2 = 1), then the final one.
             QByteArray step(8, '\0');
             step[2] = 1;
@@ -1887,6 +2028,8 @@ bool Connection::handle(Frame &f)
             last[2] = 0;
             return answer(step) && answer(step) && answer(last);
         }
+        if (statistics)
+            return answer(*statistics);
         ByteWriter body;
         body.u32(0).bytes(data);
         return answer(body.data());
@@ -1912,32 +2055,27 @@ bool Connection::handle(Frame &f)
         const QByteArray cond = rd.bytes(sizeof(LogQueryCondition));
         if (!rd.ok())
             return reply(f, StatusBadRequest);
-        const auto *c = reinterpret_cast<const uint8_t *>(cond.constData());
-        const uint32_t mainType = getU32(c + 16);
+        // Reversed or impossible ranges are refused.
+        const std::optional<LogCondition> asked = parseCameraCondition(cond);
+        if (!asked)
+            return reply(f, StatusBadRequest);
+        QList<DeviceLogEntry> found;
+        {
+            std::lock_guard lock(m_dev->mutex);
+            found = m_dev->log.find(asked->from, asked->to, asked->mainType, asked->subType);
+        }
         QByteArray entries;
         int count = 0;
-        for (int i = 0; i < 6; ++i) {
-            const uint32_t type = uint32_t(i % 3);
-            if (mainType != 255 && mainType != type)
-                continue;
-            QByteArray e(kLogEntrySize, '\0');
-            auto *b = reinterpret_cast<uint8_t *>(e.data());
-            // Times inside the asked range: the start day, one minute apart.
-            std::memcpy(b, c, 8);
-            b[2] = uint8_t(std::min(59, b[2] + i));
-            b[9] = uint8_t(type);
-            b[12] = uint8_t(i * 3);
-            if (type == 1 || type == 2)
-                putU32(b + (type == 1 ? 28 : 16), uint32_t(i % std::max(1, m_dev->spec.channels)));
-            // Operation entries carry their user's text at 21, after the channel word.
-            std::memcpy(b + (type == 2 ? 21 : 16), "admin", 5);
-            entries += e;
+        for (const DeviceLogEntry &e : std::as_const(found)) {
+            entries += cameraLogEntry(e);
             ++count;
         }
         const Fault logFault = fault();
         if (logFault == Fault::LogOversized) {
             // Entries enough to pass 1 MiB, all inside the asked range.
-            const QByteArray first = entries.left(kLogEntrySize);
+            DeviceLogEntry filler;
+            filler.time = asked->from;
+            const QByteArray first = count > 0 ? entries.left(kLogEntrySize) : cameraLogEntry(filler);
             while (entries.size() <= 1024 * 1024) {
                 entries += first;
                 ++count;

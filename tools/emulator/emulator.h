@@ -2,6 +2,7 @@
 // Device emulator: plays several devices of the first family on loopback ports so that the
 // console and its tests can be tried end to end without hardware. Each device listens on its
 // own TCP port; one UDP port answers LAN search for all of them.
+#include "devicelog.h"
 #include "ftpupgrade.h"
 #include "paramtypes.h"
 #include "protocol/records.h"
@@ -155,6 +156,10 @@ public:
     void replaceCertificate(int device);
     QList<int> simpleCommands(int device) const;  // message codes of the simple commands seen
     QList<int> playControls(int device) const;    // speed-control levels asked of playback streams
+    // The device's own log, oldest first, as its log queries answer from it; setDeviceLog
+    // replaces it (kept in the state folder when there is one).
+    QList<DeviceLogEntry> deviceLog(int device) const;
+    void setDeviceLog(int device, const QList<DeviceLogEntry> &entries);
     DevSearchRecord searchRecord(int device) const;
     ZKDeviceInfo deviceInfo(int device) const;
     QByteArray firmwareReceived(int device) const;

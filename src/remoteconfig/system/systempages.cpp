@@ -1,16 +1,23 @@
 #include "systempages.h"
 
 #include "autoupgrade.h"
+#include "devlog.h"
 #include "firmwareupdatepage.h"
 #include "generalpage.h"
 #include "infopage.h"
 #include "loaddefaultpage.h"
 #include "maintainpage.h"
+#include "newipcdevlog.h"
 #include "systemid.h"
 #include "userspage.h"
 
 #include "device/session/zkdevice.h"
 #include "remoteconfig/remotepagetable.h"
+
+namespace {
+// Devices of this type code keep the camera form of the log although their kind says recorder.
+constexpr uint32_t kCameraLogTypeCode = 0x5A4B0406;
+} // namespace
 
 void registerSystemPages()
 {
@@ -25,4 +32,9 @@ void registerSystemPages()
         return new FirmwareUpdatePage(c.shell, c.device ? c.device->IDType : 0);
     });
     registerPage(AutoUpgrade::kPageIndex, [](const PageContext &c) { return new AutoUpgrade(c.shell); });
+    registerPage(DevLog::kPageIndex, [](const PageContext &c) -> ParamDlg * {
+        if (c.kind == 0 || c.typeCode == kCameraLogTypeCode)
+            return new NewIPCDevLog(c.shell);
+        return new DevLog(c.shell);
+    });
 }

@@ -505,9 +505,20 @@ void TestNetSdk::deviceLogQueryAnswersTheReceiver()
     s.start(m_emu->port(0));
     QVERIFY(s.loggedIn());
     EventSink page;
+    // Six entries of 1 June 2000, main types 0, 1, 2 in turn, in the device's log.
+    QList<orvadex::emu::DeviceLogEntry> log;
+    for (int i = 0; i < 6; ++i) {
+        orvadex::emu::DeviceLogEntry e;
+        e.time = QDateTime(QDate(2000, 6, 1), QTime(0, i, 0));
+        e.mainType = uint8_t(i % 3);
+        e.code = uint16_t(i * 3);
+        log << e;
+    }
+    m_emu->setDeviceLog(0, log);
     LogQueryCondition cond{};
-    cond.bytes[4] = 1;
-    cond.bytes[5] = 6;
+    // 2000-06-01 00:00:00 to 23:59:59.
+    const uint8_t range[16] = {0, 0, 0, 0, 1, 6, 0xD0, 0x07, 0, 59, 59, 23, 1, 6, 0xD0, 0x07};
+    std::memcpy(cond.bytes, range, sizeof range);
     orvadex::rec::setU32At(cond.bytes, 16, 255);
     LogQueryRequest req;
     req.query = &cond;
