@@ -962,10 +962,6 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         }
         break;
     }
-    case kParamMotion:
-        for (int i = 0; i < dev.spec.channels; ++i)
-            v.items << sizedRecord(kParamMotionSize);
-        break;
     case kParamColour:
         // One record per channel, picked by its selector: mid-range picture settings.
         for (int i = 0; i < dev.spec.channels; ++i)
