@@ -445,11 +445,12 @@ int NewNVRSubStreamPage::load(bool defaults)
     ChannelParams::Records records;
     m_items.clear();
     const int rc = ChannelParams::query(handle, m_variant.paramType, 0, kItemSize, listChannelCount(), defaults, &records);
-    m_items = records.items;
     if (rc != 0) {
+        // Nothing half-read is ever sent back: a save after a failed read writes nothing.
         setEnabled(false);
         return rc;
     }
+    m_items = records.items;
     const bool listKept = deviceKind == kSingleKind || (defaults && deviceKind != kCameraKind);
     if (listKept) {
         m_capable = RemoteConfig::allChannels();

@@ -161,6 +161,7 @@ private slots:
     void copyToChannelsWithTheSameResolution();
     void valuesOutsideTheListsAreKept();
     void fewerRecordsThanChannels();
+    void failedReadWritesNothing();
     void dialogOpensBothPages_data();
     void dialogOpensBothPages();
 };
@@ -751,6 +752,21 @@ void TestNewNvrSubStreamPages::fewerRecordsThanChannels()
     QCOMPARE(byteOf(page->items().at(1), Main::kFrameRate), 10);
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(byteOf(emu.stored(Sub::kParamType).items.at(1), Main::kFrameRate), 10);
+}
+
+void TestNewNvrSubStreamPages::failedReadWritesNothing()
+{
+    EmulatedRecorder emu(camera(2));
+    QVERIFY(emu.start());
+    BoundPage<Mobile> b;
+    QVERIFY(b.bind(emu.port(), online(2)));
+    QCOMPARE(b.page->readParam(), 0);
+    emu.emu->setParamFault(0, Mobile::kParamType, orvadex::emu::ParamFault::Fail);
+    QVERIFY(b.page->readParam() != 0);
+    QVERIFY(!b.page->isEnabled());
+    QVERIFY(b.page->items().isEmpty());
+    QCOMPARE(b.page->writeParam(), 1);
+    QCOMPARE(emu.writes(Mobile::kParamType), 0);
 }
 
 void TestNewNvrSubStreamPages::dialogOpensBothPages_data()
