@@ -716,8 +716,6 @@ QByteArray motionRecord(int, const ParamDims &dims)
         r[mo::GridRows] = char(dims.motionGrid ? dims.motionGrid->first : uint8_t(size.rows));
         r[mo::GridColumns] = char(dims.motionGrid ? dims.motionGrid->second : uint8_t(size.columns));
     }
-    r[mo::DaySensitivity] = 3;
-    r[mo::NightSensitivity] = 3;
     return r;
 }
 

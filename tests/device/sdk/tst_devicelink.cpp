@@ -579,11 +579,12 @@ void TestDeviceLink::deviceKeepsItsKeyAndOnlyAVerifier()
         // A parameter write makes the device save its state.
         int login = 0;
         QCOMPARE(loginCode(emu.port(0), "Kept-Secret-42", {}, &login), int(ZKNET_LOGGED_IN));
-        QByteArray motion(440, '\0');
-        putU32(reinterpret_cast<uint8_t *>(motion.data()), 440);
+        // A type the device keeps as written (motion records are checked per channel).
+        QByteArray kept(440, '\0');
+        putU32(reinterpret_cast<uint8_t *>(kept.data()), 440);
         ZKNetSetParamRequest set{};
-        set.type = 516;
-        set.records = motion.constData();
+        set.type = 600;
+        set.records = kept.constData();
         set.count = 1;
         QCOMPARE(ZKNetSetParam(login, &set), 1);
         ZKNetConnectionStop(&login);

@@ -275,8 +275,12 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
         QCOMPARE(read, written);
         // A per-channel list written with the all-items condition.
         QByteArray list;
-        for (int i = 0; i < channels; ++i)
-            list += record(440, char('a' + i));
+        for (int i = 0; i < channels; ++i) {
+            // The device keeps its grid size (bytes 52, 53) and takes listed output times (55).
+            QByteArray r = record(440, char('a' + i));
+            r[52] = r[53] = r[55] = 0;
+            list += r;
+        }
         ZKNetSetParamRequest write{516, &all, list.constData(), channels, 0};
         QCOMPARE(QZKAdapterSetParam(s.handle, &write), 0);
         // Defaults stay defaults.
@@ -317,7 +321,9 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
     q.itemCount = channels;
     QCOMPARE(QZKAdapterQueryParamEx(s.handle, &q), 0);
     QCOMPARE(q.itemCount, channels);
-    QCOMPARE(back.mid(440 * (channels - 1), 440), record(440, char('a' + channels - 1)));
+    QByteArray last = record(440, char('a' + channels - 1));
+    last[52] = last[53] = last[55] = 0;
+    QCOMPARE(back.mid(440 * (channels - 1), 440), last);
     QByteArray wide(64, '\0');
     ZKNetParamRequestEx wq{};
     wq.type = 600;
