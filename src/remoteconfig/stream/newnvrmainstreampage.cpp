@@ -393,38 +393,14 @@ int NewNVRMainStreamPage::shownChannel() const
 
 void NewNVRMainStreamPage::initPage()
 {
-    const int count = listChannelCount();
+    fillStreamLists({m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio},
+                    listChannelCount());
     {
-        const QSignalBlocker blocker(m_channels);
-        for (int n = 0; n < count; ++n)
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
-        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
+        const QSignalBlocker blocker(m_amr);
+        m_amr->clear();
+        m_amr->addItems({uiText(kOffText), uiText(kOnText)});
+        m_amr->setCurrentIndex(0);
     }
-    {
-        const QSignalBlocker blocker(m_mode);
-        for (int t : kModeTexts)
-            m_mode->addItem(uiText(t));
-        m_mode->setCurrentIndex(0);
-    }
-    auto fill = [](ComboBox *box, const QStringList &texts) {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        box->addItems(texts);
-        box->setCurrentIndex(0);
-    };
-    fill(m_option, {uiText(kOffText), uiText(kOnText)});
-    fill(m_amr, {uiText(kOffText), uiText(kOnText)});
-    QStringList texts;
-    for (int t : kRateControlTexts)
-        texts << uiText(t);
-    fill(m_rateControl, texts);
-    texts.clear();
-    for (int t : kLevelTexts)
-        texts << uiText(t);
-    fill(m_level, texts);
-    fill(m_codec, {QStringLiteral("H.264"), QStringLiteral("H.265")});
-    OnVideoCodeTypeChanged(0);
-    fill(m_audio, {QStringLiteral("G711A"), QStringLiteral("G711U"), QStringLiteral("G726"), QStringLiteral("ADPCM")});
 
     if (deviceKind == kSingleKind) {
         m_copy->hide();
@@ -825,15 +801,53 @@ void NewNVRMainStreamPage::OnRateCtrlChanged(int nCurrentIndex)
 
 void NewNVRMainStreamPage::OnVideoCodeTypeChanged(int nCurrentIndex)
 {
-    const QSignalBlocker blocker(m_profile);
-    m_profile->clear();
-    if (nCurrentIndex == 0) {
-        for (int i = 0; i < 3; ++i)
-            m_profile->addItem(uiText(kProfileTexts[i]), i);
-    } else {
-        m_profile->addItem(uiText(kProfileTexts[1]), 1);
+    fillProfiles(m_profile, nCurrentIndex);
+}
+
+void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, int channelCount)
+{
+    {
+        const QSignalBlocker blocker(lists.channels);
+        for (int n = 0; n < channelCount; ++n)
+            lists.channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+        lists.channels->setCurrentIndex(channelCount > 0 ? 0 : -1);
     }
-    m_profile->setCurrentIndex(0);
+    auto fill = [](QComboBox *box, const QStringList &texts) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        box->addItems(texts);
+        box->setCurrentIndex(0);
+    };
+    {
+        const QSignalBlocker blocker(lists.mode);
+        for (int t : kModeTexts)
+            lists.mode->addItem(uiText(t));
+        lists.mode->setCurrentIndex(0);
+    }
+    fill(lists.option, {uiText(kOffText), uiText(kOnText)});
+    QStringList rateControls, levels;
+    for (int t : kRateControlTexts)
+        rateControls << uiText(t);
+    for (int t : kLevelTexts)
+        levels << uiText(t);
+    fill(lists.rateControl, rateControls);
+    fill(lists.level, levels);
+    fill(lists.codec, {QStringLiteral("H.264"), QStringLiteral("H.265")});
+    fillProfiles(lists.profile, 0);
+    fill(lists.audio, {QStringLiteral("G711A"), QStringLiteral("G711U"), QStringLiteral("G726"), QStringLiteral("ADPCM")});
+}
+
+void NewNVRMainStreamPage::fillProfiles(QComboBox *profile, int codecIndex)
+{
+    const QSignalBlocker blocker(profile);
+    profile->clear();
+    if (codecIndex == 0) {
+        for (int i = 0; i < 3; ++i)
+            profile->addItem(uiText(kProfileTexts[i]), i);
+    } else {
+        profile->addItem(uiText(kProfileTexts[1]), 1);
+    }
+    profile->setCurrentIndex(0);
 }
 
 void NewNVRMainStreamPage::customEvent(QEvent *event)

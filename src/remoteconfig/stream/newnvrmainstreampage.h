@@ -77,6 +77,15 @@ public:
     // naming the target's own entry and keeping its frame rate and bitrate within what that
     // entry allows. False (target unchanged) when the target lacks the resolution.
     static bool copyStream(const QByteArray &source, QByteArray &target);
+    // The lists every stream page of newer devices fills alike: channels, bitrate modes, the
+    // option switch, rate control and its levels, codecs, audio codecs, and the profiles of the
+    // chosen codec.
+    struct StreamLists
+    {
+        QComboBox *channels, *mode, *option, *rateControl, *level, *codec, *profile, *audio;
+    };
+    static void fillStreamLists(const StreamLists &lists, int channelCount);
+    static void fillProfiles(QComboBox *profile, int codecIndex);
 
     ZkComboBox *channelList() const { return m_channels; }
     ComboBox *resolutionList() const { return m_resolution; }

@@ -31,13 +31,8 @@ constexpr int kSubTitleText = 703;
 constexpr int kChannelRowText = 1489;
 constexpr int kRefusedChannelText = 1754;
 constexpr int kKbpsText = 260;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
 constexpr int kByFrameRateText = 2005;
 constexpr int kModeTexts[] = {262, 261};
-constexpr int kLevelTexts[] = {1962, 1963, 1964, 681, 281, 282};
-constexpr int kRateControlTexts[] = {1961, 263};
-constexpr int kProfileTexts[] = {1965, 1966, 1967};
 constexpr int kRowTexts[] = {255, 257, 1958, 1959, 259, 258, 264, 1960, 1956, 1957, 0};
 constexpr int kCameraKind = 3;
 constexpr int kSingleKind = 4;
@@ -357,37 +352,8 @@ int NewNVRSubStreamPage::currentChannel() const
 
 void NewNVRSubStreamPage::initPage()
 {
-    const int count = listChannelCount();
-    {
-        const QSignalBlocker blocker(m_channels);
-        for (int n = 0; n < count; ++n)
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
-        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
-    }
-    {
-        const QSignalBlocker blocker(m_mode);
-        for (int t : kModeTexts)
-            m_mode->addItem(uiText(t));
-        m_mode->setCurrentIndex(0);
-    }
-    auto fill = [](ComboBox *box, const QStringList &texts) {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        box->addItems(texts);
-        box->setCurrentIndex(0);
-    };
-    fill(m_option, {uiText(kOffText), uiText(kOnText)});
-    QStringList texts;
-    for (int t : kRateControlTexts)
-        texts << uiText(t);
-    fill(m_rateControl, texts);
-    texts.clear();
-    for (int t : kLevelTexts)
-        texts << uiText(t);
-    fill(m_level, texts);
-    fill(m_codec, {QStringLiteral("H.264"), QStringLiteral("H.265")});
-    OnVideoCodeTypeChanged(0);
-    fill(m_audio, {QStringLiteral("G711A"), QStringLiteral("G711U"), QStringLiteral("G726"), QStringLiteral("ADPCM")});
+    NewNVRMainStreamPage::fillStreamLists(
+        {m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, listChannelCount());
 
     if (deviceKind == kSingleKind) {
         m_copy->hide();
@@ -710,15 +676,7 @@ void NewNVRSubStreamPage::OnRateCtrlChanged(int nCurrentIndex)
 
 void NewNVRSubStreamPage::OnVideoCodeTypeChanged(int nCurrentIndex)
 {
-    const QSignalBlocker blocker(m_profile);
-    m_profile->clear();
-    if (nCurrentIndex == 0) {
-        for (int i = 0; i < 3; ++i)
-            m_profile->addItem(uiText(kProfileTexts[i]), i);
-    } else {
-        m_profile->addItem(uiText(kProfileTexts[1]), 1);
-    }
-    m_profile->setCurrentIndex(0);
+    NewNVRMainStreamPage::fillProfiles(m_profile, nCurrentIndex);
 }
 
 void NewNVRSubStreamPage::OnClickBtnCopy()
