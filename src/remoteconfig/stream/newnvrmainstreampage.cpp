@@ -120,18 +120,7 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         return c;
     };
 
-    auto *channelRow = new QHBoxLayout;
-    channelRow->addSpacing(6);
-    channelRow->addWidget(fixedLabel(uiText(kChannelRowText), this, kLabelWidth));
-    channelRow->addSpacing(10);
-    m_channels = new ZkComboBox(this);
-    m_channels->setFixedSize(kFieldWidth, kRowHeight);
-    channelRow->addWidget(m_channels);
-    channelRow->addSpacing(30);
-    m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    m_copy->setFixedSize(120, kRowHeight);
-    channelRow->addWidget(m_copy);
-    channelRow->addStretch();
+    auto *channelRow = NewNVRMainStreamPage::channelRow(this, m_channels, m_copy);
 
     m_resolution = combo();
     m_fps = combo();
@@ -835,6 +824,23 @@ void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, int channel
     fill(lists.codec, {QStringLiteral("H.264"), QStringLiteral("H.265")});
     fillProfiles(lists.profile, 0);
     fill(lists.audio, {QStringLiteral("G711A"), QStringLiteral("G711U"), QStringLiteral("G726"), QStringLiteral("ADPCM")});
+}
+
+QHBoxLayout *NewNVRMainStreamPage::channelRow(QWidget *page, ZkComboBox *&channels, QPushButton *&copy)
+{
+    auto *row = new QHBoxLayout;
+    row->addSpacing(6);
+    row->addWidget(fixedLabel(uiText(kChannelRowText), page, kLabelWidth));
+    row->addSpacing(10);
+    channels = new ZkComboBox(page);
+    channels->setFixedSize(kFieldWidth, kRowHeight);
+    row->addWidget(channels);
+    row->addSpacing(30);
+    copy = new QPushButton(uiText(ChannelParams::kCopyText), page);
+    copy->setFixedSize(120, kRowHeight);
+    row->addWidget(copy);
+    row->addStretch();
+    return row;
 }
 
 void NewNVRMainStreamPage::fillProfiles(QComboBox *profile, int codecIndex)

@@ -13,6 +13,7 @@ class ComboBox;
 class CopyWidget;
 class LineEdit;
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class ZkComboBox;
 
@@ -86,6 +87,8 @@ public:
     };
     static void fillStreamLists(const StreamLists &lists, int channelCount);
     static void fillProfiles(QComboBox *profile, int codecIndex);
+    // The channel row every stream page of newer devices opens with: label, channel list, Copy.
+    static QHBoxLayout *channelRow(QWidget *page, ZkComboBox *&channels, QPushButton *&copy);
 
     ZkComboBox *channelList() const { return m_channels; }
     ComboBox *resolutionList() const { return m_resolution; }

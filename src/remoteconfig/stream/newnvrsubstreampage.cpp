@@ -105,20 +105,9 @@ void NewNVRSubStreamPage::build()
         c->setFixedSize(kFieldWidth, kRowHeight);
         return c;
     };
-    auto *channelRow = new QHBoxLayout;
+    auto *channelRow = NewNVRMainStreamPage::channelRow(this, m_channels, m_copy);
     channelRow->setContentsMargins(0, 0, 0, 0);
     channelRow->setSpacing(0);
-    channelRow->addSpacing(6);
-    channelRow->addWidget(fixedLabel(uiText(kChannelRowText), this, kLabelWidth));
-    channelRow->addSpacing(10);
-    m_channels = new ZkComboBox(this);
-    m_channels->setFixedSize(kFieldWidth, kRowHeight);
-    channelRow->addWidget(m_channels);
-    channelRow->addSpacing(30);
-    m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    m_copy->setFixedSize(120, kRowHeight);
-    channelRow->addWidget(m_copy);
-    channelRow->addStretch();
 
     m_resolution = combo();
     m_fps = combo();
