@@ -9,6 +9,13 @@ if(ORVADEX_LLD)
 endif()
 
 if(ORVADEX_SANITIZE)
+    # The checked build is compiled on small CI machines: -O1 is what the sanitizers are tuned
+    # for, and line tables (-g1) are all their reports need. Full debug information made every
+    # object and the precompiled headers several times larger and the build a third slower.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+        set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+        set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+    endif()
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
