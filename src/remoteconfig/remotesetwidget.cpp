@@ -1258,7 +1258,20 @@ void RemoteSetWidget::DDNS_testStatus()
         setStatus(uiText(text));
         if (text == 2172 || text == 2179) {
             p->setApplyAfterTest(true);
-            m_pages[12]->writeParam();
+            // The save the check held back: its outcome is the save's, reported as any other.
+            const int written = m_pages[12]->writeParam();
+            m_lastWriteResult = written;
+            if (written == 0) {
+                m_saveSucceeded = true;
+                m_savedIndex = 12;
+                m_saveTimer->start(kSaveDelayMs);
+            } else {
+                m_saveSucceeded = false;
+                setStatus(uiText(kTextSave) + kSpace + uiText(kTextFailed));
+                m_save->setEnabled(true);
+                m_saveAll->setEnabled(true);
+                enableCommandPage(12, Command::DdnsTest);
+            }
         }
         return;
     }

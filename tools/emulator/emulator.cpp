@@ -2,6 +2,7 @@
 #include "emucommands.h"
 #include "devicelog.h"
 
+#include "ddnsftpemu.h"
 #include "deviceweb.h"
 #include "emumedia.h"
 #include "ipcameras.h"
@@ -9,6 +10,7 @@
 #include "paramtypes.h"
 
 #include "protocol/bytes.h"
+#include "protocol/ddnsftpparams.h"
 #include "protocol/deviceparams.h"
 #include "protocol/login.h"
 #include "protocol/netparams.h"
@@ -45,6 +47,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <future>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -88,6 +91,8 @@ constexpr int kRebootCommand = 303;
 constexpr uint16_t kMailTestCommand = 301;
 constexpr uint16_t kMailTestExtendedCommand = 413;
 constexpr int kMailTestDelayMs = 800;
+constexpr int kNetServiceDelayMs = 300;   // a DDNS or FTP answer comes after this at the earliest
+constexpr int kDeferredPollMs = 50;       // how often a running FTP login is looked at
 constexpr int kFtpUpgradeCommand = 320;
 constexpr int kFtpUpgradeMessage = 203;
 // FTP-upgrade support in the device information: bit 6 of byte 231 together with byte 173.
@@ -1274,6 +1279,8 @@ private:
     {
         std::chrono::steady_clock::time_point due;
         QByteArray payload;
+        // Work still running (an FTP login): the payload once it is done.
+        std::shared_future<QByteArray> work = {};
     };
     std::vector<DeferredAnswer> m_deferred;
     int msUntilDeferred(int limit) const
@@ -1293,7 +1300,12 @@ private:
                 ++it;
                 continue;
             }
-            const QByteArray payload = it->payload;
+            if (it->work.valid() && it->work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                it->due = now + std::chrono::milliseconds(kDeferredPollMs);
+                ++it;
+                continue;
+            }
+            const QByteArray payload = it->work.valid() ? it->work.get() : it->payload;
             it = m_deferred.erase(it);
             if (!send(Msg::RemoteTestReply, 0, 0, payload))
                 return false;
@@ -1917,6 +1929,10 @@ bool Connection::handle(Frame &f)
             if (!statistics)
                 return reply(f, StatusBadRequest);
         }
+        // The DDNS and FTP tests carry records of their fixed size, the ID command none.
+        if ((id == orvadex::rec::ddnstest::kCommand && data.size() != orvadex::rec::ddnstest::kSize)
+            || (id == orvadex::rec::ftptest::kCommand && data.size() != orvadex::rec::ftptest::kSize))
+            return reply(f, StatusBadRequest);
         if (!reply(f, StatusOk))
             return false;
         auto answer = [&](const QByteArray &body) {
@@ -1931,6 +1947,37 @@ bool Connection::handle(Frame &f)
             w.u16(id).blob(CommandScript::body(mail));
             const int delay = mail.delayMs > 0 ? mail.delayMs : kMailTestDelayMs;
             m_deferred.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), w.data()});
+            return true;
+        }
+        const bool scriptedFtp = id == orvadex::rec::ftptest::kCommand && m_dev->commands.find(id);
+        if (id == orvadex::rec::ddnstest::kCommand || id == orvadex::rec::ddnsid::kCommand || scriptedFtp) {
+            // Answered later, as a device that asks its DDNS service; the session serves meanwhile.
+            const std::optional<ScriptedReply> scripted = m_dev->commands.find(id);
+            QByteArray body;
+            if (id != orvadex::rec::ddnsid::kCommand)
+                body = scripted ? ddnsftp::ddnsTestReply(scripted->code, scripted->text)
+                                : ddnsftp::ddnsTestReply(0, "DDNS update succeeded");
+            else if (scripted && scripted->code == orvadex::rec::ddnsid::kFailed)
+                body = ddnsftp::ddnsIdReply(QByteArray(), orvadex::rec::ddnsid::kFailed);
+            else
+                body = ddnsftp::ddnsIdReply(scripted && !scripted->text.isEmpty() ? scripted->text
+                                                                                  : QByteArray(ddnsftp::kDefaultDeviceId), 0);
+            ByteWriter w;
+            w.u16(id).blob(body);
+            const int delay = scripted && scripted->delayMs > 0 ? scripted->delayMs : kNetServiceDelayMs;
+            m_deferred.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), w.data()});
+            return true;
+        }
+        if (id == orvadex::rec::ftptest::kCommand && !m_dev->commands.find(id)) {
+            // The device logs in to the named server; the answer follows when the login ends.
+            DeferredAnswer later;
+            later.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNetServiceDelayMs);
+            later.work = std::async(std::launch::async, [id, data] {
+                ByteWriter w;
+                w.u16(id).blob(ddnsftp::runFtpTest(data));
+                return w.data();
+            }).share();
+            m_deferred.push_back(std::move(later));
             return true;
         }
         if (id == orvadex::rec::devcmd::kDetectUpgrade) {

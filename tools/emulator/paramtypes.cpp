@@ -1,10 +1,12 @@
 #include "paramtypes.h"
 
+#include "ddnsftpemu.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
 #include "protocol/alarmparams.h"
+#include "protocol/ddnsftpparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
@@ -824,6 +826,12 @@ const ParamTypeInfo kTypes[] = {
      .factory = gb28181Record, .validate = gb28181Acceptable},
     {.type = rec::ieee::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ieee::kSize, .itemSize = 0,
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
+    // DDNS: one record; FTP: one record, and on cameras one channel item after it.
+    {.type = rec::ddns::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ddns::kSize, .itemSize = 0,
+     .validate = ddnsftp::ddnsValid, .keeps = ddnsftp::ddnsKeeps, .deviceFactory = ddnsftp::ddnsRecord},
+    {.type = rec::ftp::kType, .shape = ParamShape::HeaderPerChannel, .headerSize = rec::ftp::kSize,
+     .itemSize = rec::ftp::kItemSize, .validate = ddnsftp::ftpValid, .deviceFactory = ddnsftp::ftpRecord,
+     .itemCount = ddnsftp::ftpItems},
     {.type = rec::email::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::email::kSize, .itemSize = 0,
      .validate = emailAcceptable, .deviceFactory = emailRecord},
     {.type = rec::emailschedule::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::emailschedule::kSize,
@@ -882,7 +890,7 @@ int paramItemCount(const ParamTypeInfo &info, const ParamDims &dims)
     case ParamShape::PerChannel:
         return info.itemCount ? info.itemCount(dims) : dims.channels;
     case ParamShape::HeaderPerChannel:
-        return dims.channels;
+        return info.itemCount ? info.itemCount(dims) : dims.channels;
     case ParamShape::PerLocalChannel:
         return dims.analogChannels;
     case ParamShape::PerIpChannel:
@@ -984,7 +992,8 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
     const QList<int> chosen = paramChosenItems(condition, qMin(itemCount, int(stored->items.size())));
     const bool withHeader = info.shape == ParamShape::HeaderPerChannel;
     const int expected = int(chosen.size()) + (withHeader ? 1 : 0);
-    if (records.size() != expected || chosen.isEmpty())
+    // A type whose device carries no items takes its header alone.
+    if (records.size() != expected || (chosen.isEmpty() && itemCount > 0))
         return false;
     if (withHeader && !checked(records.first(), info.headerSize))
         return false;

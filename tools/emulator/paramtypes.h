@@ -79,7 +79,8 @@ struct ParamTypeInfo
     // Factory record of a type whose values follow the device (its information record); used
     // instead of factory when set.
     QByteArray (*deviceFactory)(int channel, const ParamDims &dims) = nullptr;
-    // PerChannel: the number of records when it follows the device rather than its channels.
+    // PerChannel and HeaderPerChannel: the number of records when it follows the device rather
+    // than its channels.
     int (*itemCount)(const ParamDims &dims) = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "networkpages.h"
 
+#include "ddnspage.h"
 #include "email_and_emailschedulepage.h"
+#include "ftppage.h"
 #include "gb28181.h"
 #include "ieeepage.h"
 #include "ipfilter.h"
@@ -110,6 +112,8 @@ void registerNetworkPages()
     registerPage(PlatformPage::kPageIndex, [](const PageContext &c) { return new PlatformPage(c.shell); });
     registerPage(Email_And_EmailSchedulePage::kPageIndex,
                  [](const PageContext &c) { return new Email_And_EmailSchedulePage(c.shell); });
+    registerPage(DDNSPage::kPageIndex, [](const PageContext &c) { return new DDNSPage(c.shell); });
+    registerPage(FTPPage::kPageIndex, [](const PageContext &c) { return new FTPPage(c.shell); });
     registerPage(GB28181::kPageIndex, [](const PageContext &c) { return new GB28181(c.shell); });
     registerPage(IEEEPage::kPageIndex, [](const PageContext &c) {
         auto *page = new IEEEPage(c.shell);
