@@ -77,9 +77,11 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/email_and_emailschedulepage.h"
 #include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/emailschedulepage.h"
+#include "remoteconfig/network/ftppage.h"
 #include "remoteconfig/network/gb28181.h"
 #include "remoteconfig/network/ieeepage.h"
 #include "remoteconfig/network/ipfilter.h"
@@ -1337,6 +1339,43 @@ QWidget *ipFilterPage()
     return page;
 }
 
+// The DDNS page switched on at a service with a domain suffix, or at a service that registers
+// devices by ID (with the get-ID button of the editions that offer it).
+QWidget *ddnsPage(bool idMode)
+{
+    AppConfig::instance()->setFlag(9, idMode);
+    auto *page = static_cast<DDNSPage *>(networkConfigPage<DDNSPage>());
+    page->serverBox()->clear();
+    page->serverBox()->addItem(QStringLiteral("DYNDNS"), 4);
+    page->serverBox()->addItem(QStringLiteral("DDNS_SERVICE_08"), 8);
+    page->serverBox()->addItem(QStringLiteral("DDNS_ID_18"), 18);
+    page->ddnsGroup()->setChecked(true);
+    page->OnBnClickedCheckDdns();
+    page->serverBox()->setCurrentIndex(1);
+    page->hostEdit()->setText(QStringLiteral("front-gate"));
+    page->userEdit()->setText(QStringLiteral("owner"));
+    page->passwordEdit()->setText(QStringLiteral("secret12"));
+    if (idMode) {
+        page->serverBox()->setCurrentIndex(2);
+        page->hostEdit()->setText(QStringLiteral("A1B2C3D4E5"));
+    }
+    AppConfig::instance()->setFlag(9, false);
+    return page;
+}
+
+// The FTP page switched on, with a loopback server and an account.
+QWidget *ftpPage()
+{
+    auto *page = static_cast<FTPPage *>(networkConfigPage<FTPPage>());
+    page->enableBox()->setCurrentIndex(1);
+    page->serverEdit()->setText(QStringLiteral("127.0.0.1"));
+    page->portEdit()->setText(QStringLiteral("21"));
+    page->userEdit()->setText(QStringLiteral("uploader"));
+    page->passwordEdit()->setText(QStringLiteral("secret12"));
+    page->textEdit()->setText(QStringLiteral("/recorder"));
+    return page;
+}
+
 // The 802.1X page with a CA certificate picked and nothing installed yet.
 QWidget *ieeePage()
 {
@@ -2031,6 +2070,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_platform_page"), [] { return networkConfigPage<PlatformPage>(); }},
         {QStringLiteral("remote_gb28181_page"), [] { return networkConfigPage<GB28181>(); }},
         {QStringLiteral("remote_ieee8021x_page"), ieeePage},
+        {QStringLiteral("remote_ddns_page"), [] { return ddnsPage(false); }},
+        {QStringLiteral("remote_ddns_id_page"), [] { return ddnsPage(true); }},
+        {QStringLiteral("remote_ftp_page"), ftpPage},
         {QStringLiteral("remote_email_page"), [] { return emailSettingsPage(false); }},
         {QStringLiteral("remote_email_schedule_page"), [] { return emailSettingsPage(true); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},

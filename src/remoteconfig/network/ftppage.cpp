@@ -101,7 +101,7 @@ void FTPPage::buildForm()
     grid->addWidget(m_server, 1, 1);
     grid->addWidget(fixedLabel(uiText(kTextPort), this), 2, 0);
     grid->addWidget(m_port, 2, 1);
-    grid->addWidget(fixedLabel(uiText(kTextUser), this), 3, 0);
+    grid->addWidget(fixedLabel(uiText(kTextUser).trimmed(), this), 3, 0);
     grid->addWidget(m_user, 3, 1);
     grid->addWidget(fixedLabel(uiText(kTextPassword), this), 4, 0);
     grid->addWidget(m_password, 4, 1);
