@@ -1,5 +1,6 @@
 #include "networkpages.h"
 
+#include "cloudstorage_and_emailpage.h"
 #include "email_and_emailschedulepage.h"
 #include "gb28181.h"
 #include "ieeepage.h"
@@ -110,6 +111,8 @@ void registerNetworkPages()
     registerPage(PlatformPage::kPageIndex, [](const PageContext &c) { return new PlatformPage(c.shell); });
     registerPage(Email_And_EmailSchedulePage::kPageIndex,
                  [](const PageContext &c) { return new Email_And_EmailSchedulePage(c.shell); });
+    registerPage(CloudStorage_And_EmailPage::kPageIndex,
+                 [](const PageContext &c) { return new CloudStorage_And_EmailPage(c.shell); });
     registerPage(GB28181::kPageIndex, [](const PageContext &c) { return new GB28181(c.shell); });
     registerPage(IEEEPage::kPageIndex, [](const PageContext &c) {
         auto *page = new IEEEPage(c.shell);
