@@ -70,7 +70,8 @@ constexpr int kRowEnable = 0, kRowCloudType = 1, kRowChannels = 2, kRowOption = 
 // the device says it can (low nibble of byte 244).
 constexpr int kFourChannelByte = 244;
 constexpr int kFourChannelLimit = 4;
-const char kChannelSheet[] = ":checked {background-color: green;}";
+// The chosen channels green; numbers up to three digits fit the small buttons.
+const char kChannelSheet[] = ":checked {background-color: green;} QPushButton {padding: 0px;}";
 
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
