@@ -10,6 +10,7 @@
 #include "device/session/zkdevicemessages.h"
 #include "device/session/zksubsystemhooks.h"
 #include "net/zknet.h"
+#include "widgets/confirm_widget.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
@@ -67,6 +68,11 @@ constexpr int kTextNoChannelHint = 1754;
 constexpr int kTextNoReply = 660;
 constexpr int kTextSdkResult = 659;
 constexpr int kTextMessageTitle = 1631;
+constexpr int kTextOpenAddress = 4382;
+constexpr int kTextNotWebAddress = 4383;
+constexpr int kTextAddressNotOpened = 4384;
+// The longest activation address opened; a device's longer text is no address of a page.
+constexpr int kMaxWebAddress = 2048;
 
 constexpr uint8_t kDisplayModel = RemoteConfig::kDisplayModel;
 
@@ -107,6 +113,31 @@ const int kPreviewOrder[] = {2, 15, 58, 30, 55, 56, 57, 32, 62, 63, 64, 0, 35, 4
 } // namespace
 
 void RemoteSetWidget::setMessageRunner(MessageRunner runner) { messageRunner() = std::move(runner); }
+
+QUrl RemoteSetWidget::activationAddress(const QString &text)
+{
+    if (text.isEmpty() || text.size() > kMaxWebAddress)
+        return {};
+    // Printable ASCII only: no blanks, controls or look-alike letters in what the operator reads.
+    for (QChar c : text)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return {};
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return {};
+    return url;
+}
+
+bool RemoteSetWidget::confirm(const QString &text)
+{
+    if (messageRunner())
+        return messageRunner()(text);
+    Dialog_Base dialog(new Confirm_Widget(text), uiText(kTextMessageTitle), this);
+    dialog.setStayOnTop(true);
+    return dialog.exec() == ResultAccept;
+}
 void RemoteSetWidget::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
 
 RemoteSetWidget::RemoteSetWidget(QWidget *parent)
@@ -1159,6 +1190,8 @@ void RemoteSetWidget::OnBtnClickedUpgradeCheck()
     setStatus(uiText(2135));
     if (p->startCommand(Command::CloudUpgrade) == RemoteCommandPage::kSent)
         p->pending[Command::CloudStorage] = true;
+    else
+        setStatus(QString()); // not asked for, or not taken (the page said so): nothing is checked
 }
 
 namespace {
@@ -1324,18 +1357,19 @@ void RemoteSetWidget::CloudActivateStatus()
     const int code = int(int8_t(uint8_t(reply.code & 0xFF)));
     qDebug() << "nErrorCode" << code;
     if (code == 0) {
-        // Only a well-formed web address is handed to the desktop; anything else is shown.
-        const QUrl url(reply.text.trimmed(), QUrl::StrictMode);
-        const bool web = url.isValid() && !url.host().isEmpty()
-                         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-        if (web) {
+        // The address comes from the device: only a plain web address is handed to the desktop,
+        // and only once the operator has seen it and agreed.
+        const QUrl url = activationAddress(reply.text.trimmed());
+        if (url.isEmpty()) {
+            setStatus(uiText(kTextNotWebAddress));
+        } else if (confirm(uiText(kTextOpenAddress) + QLatin1Char('\n') + url.toString(QUrl::FullyEncoded))) {
             if (urlOpener())
                 urlOpener()(url);
             else
                 QDesktopServices::openUrl(url);
             setStatus(uiText(1705));
         } else {
-            setStatus(uiText(1705) + kSpace + reply.text);
+            setStatus(uiText(kTextAddressNotOpened));
         }
     } else {
         static const QVector<QPair<int, int>> table = {{1, 1706},    {-1, 665},   {-2, 666},   {-3, 667},

@@ -18,6 +18,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class QUrl;
 class ZKDevice;
 
 class RemoteSetWidget : public Widget_DialogBase
@@ -74,12 +75,16 @@ public:
     int kind() const { return m_kind; }
     const RemoteDeviceBlock &deviceBlock() const { return m_block; }
 
-    // How a message of the users-page check is shown: true when accepted. Tests replace it.
+    // How a message of the users-page check, or a question of the dialog, is shown: true when
+    // accepted. Tests replace it.
     using MessageRunner = std::function<bool(const QString &text)>;
     static void setMessageRunner(MessageRunner runner);
     // How a device-given address is opened (http and https only). Tests replace it.
     using UrlOpener = std::function<void(const QUrl &url)>;
     static void setUrlOpener(UrlOpener opener);
+    // The web page a device's activation answer names: a plain http or https address with a
+    // host, without user name or password, of printable ASCII and of sane length; else empty.
+    static QUrl activationAddress(const QString &text);
 
 public slots:
     void brush();
@@ -115,6 +120,8 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // A question with OK and Cancel (the message runner when tests set one): true for OK.
+    bool confirm(const QString &text);
     bool flag(int n) const;
     void setStatus(const QString &text);
     void setStatusParts(int before, const QString &middle, int after);

@@ -702,6 +702,9 @@ void TestRemoteSetWidget::commandStart_data()
     QTest::newRow("cloud not sent") << 19 << int(Command::CloudStorage) << failed << uiText(664) << true << false;
     QTest::newRow("cloud e-mail not sent") << 19 << int(Command::CloudEmailTest) << failed << uiText(658) << true << false;
     QTest::newRow("cloud upgrade sent") << 19 << int(Command::CloudUpgrade) << sent << uiText(2135) << false << true;
+    // Declined by the operator, or not taken (the page told why): nothing is being checked.
+    QTest::newRow("cloud upgrade declined") << 19 << int(Command::CloudUpgrade) << cancelled << QString() << true << false;
+    QTest::newRow("cloud upgrade not sent") << 19 << int(Command::CloudUpgrade) << failed << QString() << true << false;
     QTest::newRow("reboot sent") << 29 << int(Command::Reboot) << sent << uiText(306) << true << true;
     QTest::newRow("reboot not sent") << 29 << int(Command::Reboot) << failed << uiText(305) << true << false;
     QTest::newRow("reboot cancelled") << 29 << int(Command::Reboot) << cancelled << uiText(307) << true << false;
@@ -826,33 +829,57 @@ void TestRemoteSetWidget::commandReplies()
 void TestRemoteSetWidget::cloudAddressOpensOnlyWebAddresses_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("https") << QStringLiteral("https://127.0.0.1/activate?id=1") << true;
-    QTest::newRow("http") << QStringLiteral("http://127.0.0.1:8080/a") << true;
-    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-    QTest::newRow("custom scheme") << QStringLiteral("mailto:a@b") << false;
-    QTest::newRow("no address") << QStringLiteral("not an address") << false;
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("https") << QStringLiteral("https://127.0.0.1/activate?id=1") << true << true;
+    QTest::newRow("http") << QStringLiteral("http://127.0.0.1:8080/a") << true << true;
+    QTest::newRow("upper-case scheme") << QStringLiteral("HTTP://127.0.0.1/a") << true << true;
+    QTest::newRow("operator declines") << QStringLiteral("https://127.0.0.1/activate") << true << false;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false << true;
+    QTest::newRow("custom scheme") << QStringLiteral("mailto:a@b") << false << true;
+    QTest::newRow("no address") << QStringLiteral("not an address") << false << true;
+    QTest::newRow("user info") << QStringLiteral("http://bank.example@127.0.0.1/a") << false << true;
+    QTest::newRow("user and password") << QStringLiteral("https://u:p@127.0.0.1/") << false << true;
+    QTest::newRow("no host") << QStringLiteral("http:///activate") << false << true;
+    QTest::newRow("over-long") << QStringLiteral("http://127.0.0.1/") + QString(2100, QLatin1Char('a')) << false << true;
+    QTest::newRow("markup") << QStringLiteral("http://127.0.0.1/<b>x</b>") << false << true;
+    QTest::newRow("blank inside") << QStringLiteral("http://127.0.0.1/a b") << false << true;
+    QTest::newRow("look-alike letters") << QStringLiteral("http://\u0430pple.example/") << false << true;
+    QTest::newRow("desktop entry") << QStringLiteral("/usr/share/applications/x.desktop") << false << true;
 }
 
 void TestRemoteSetWidget::cloudAddressOpensOnlyWebAddresses()
 {
     QFETCH(QString, text);
-    QFETCH(bool, opened);
+    QFETCH(bool, web);
+    QFETCH(bool, agreed);
     QList<QUrl> urls;
+    QStringList asked;
     RemoteSetWidget::setUrlOpener([&](const QUrl &u) { urls << u; });
+    RemoteSetWidget::setMessageRunner([&](const QString &question) {
+        asked << question;
+        return agreed;
+    });
     Shell s(dvr());
     s.open(19);
     auto *page = s.page<StubCommandPage>(19);
     page->buttons[Command::CloudStorage]->click();
     RemoteCommandReply reply;
     reply.code = 0;
-    reply.command = 336;
+    reply.command = 321;
     reply.text = text;
     reply.length = int(text.size());
     page->answer(Command::CloudStorage, reply);
     drainPostedEvents();
-    QCOMPARE(urls.size(), opened ? 1 : 0);
-    QCOMPARE(s.status(), opened ? uiText(1705) : uiText(1705) + QLatin1Char(' ') + text);
+    // A web address is opened only after the operator saw it and agreed; nothing else is asked
+    // about or opened.
+    QCOMPARE(asked.size(), web ? 1 : 0);
+    if (web)
+        QVERIFY(asked.first().contains(QUrl(text).toString(QUrl::FullyEncoded)));
+    QCOMPARE(urls.size(), web && agreed ? 1 : 0);
+    if (!urls.isEmpty())
+        QCOMPARE(urls.first(), QUrl(text));
+    QCOMPARE(s.status(), uiText(!web ? 4383 : agreed ? 1705 : 4384));
     QVERIFY(page->isEnabled());
 }
 

@@ -77,6 +77,9 @@
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
+#include "remoteconfig/network/cloudemailpage.h"
+#include "remoteconfig/network/cloudstorage_and_emailpage.h"
+#include "remoteconfig/network/cloudstoragepage.h"
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/email_and_emailschedulepage.h"
 #include "remoteconfig/network/emailpage.h"
@@ -1106,6 +1109,49 @@ QWidget *emailSettingsPage(bool scheduleTab)
     return page;
 }
 
+// The cloud page of a recorder, switched on: the storage settings of a 16-channel recorder of
+// the plain form (four channels chosen), of a 40-channel recorder of the extended form (with
+// cloud types and channels beyond 32), or the cloud e-mail settings.
+QWidget *cloudPage(int variant, bool mailTab)
+{
+    auto *block = new RemoteDeviceBlock;
+    const int channels = variant == 3 ? 40 : 16;
+    block->info.setTypeWord(0x5A4B000000010000ull);
+    block->info.setByte(ZKDevInfoRecord::kTotalChannels, uint8_t(channels));
+    block->info.setByte(229, 0x80);
+    block->info.setByte(230, uint8_t(variant << 1));
+    auto *page = new CloudStorage_And_EmailPage(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->channelCount = channels;
+    page->initPage();
+    CloudStoragePage *storage = page->storagePage();
+    storage->enableBox()->setCurrentIndex(1);
+    const uint32_t words[8] = {variant == 3 ? 0x00000413u : 0x0000000Fu, variant == 3 ? 0x81u : 0u};
+    storage->channelBox()->setCheckedBits(words);
+    if (variant != 3) {
+        storage->channelBox()->setLimitToFour(true);
+        storage->channelBox()->applyLimitToAllButton();
+        storage->channelBox()->updateLimitState(1);
+    }
+    storage->optionBox()->setCurrentIndex(2);
+    storage->switchBox()->setCurrentIndex(1);
+    storage->shortTextEdit()->setText(QStringLiteral("recordings"));
+    storage->longTextEdit()->setText(QStringLiteral("owner@example.invalid"));
+    CloudEmailPage *mail = page->emailPage();
+    mail->enableBox()->setCurrentIndex(1);
+    mail->encryptionBox()->setCurrentIndex(1);
+    mail->portEdit()->setText(QStringLiteral("465"));
+    mail->serverEdit()->setText(QStringLiteral("mail.example.invalid"));
+    mail->senderEdit()->setText(QStringLiteral("cloud@example.invalid"));
+    mail->passwordEdit()->setText(QStringLiteral("secret12"));
+    mail->receiverEdit()->setText(QStringLiteral("owner@example.invalid"));
+    if (mailTab)
+        page->OnBtnClickedButtonEmailAndReturn();
+    page->resize(820, variant == 3 ? 720 : 620);
+    return page;
+}
+
 // A network page bound to a recorder's information record, as the dialog sets it up before
 // the first read.
 template <class Page> QWidget *networkConfigPage()
@@ -2075,6 +2121,9 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ftp_page"), ftpPage},
         {QStringLiteral("remote_email_page"), [] { return emailSettingsPage(false); }},
         {QStringLiteral("remote_email_schedule_page"), [] { return emailSettingsPage(true); }},
+        {QStringLiteral("remote_cloud_storage_page"), [] { return cloudPage(0, false); }},
+        {QStringLiteral("remote_cloud_storage_extended_page"), [] { return cloudPage(3, false); }},
+        {QStringLiteral("remote_cloud_email_page"), [] { return cloudPage(3, true); }},
         {QStringLiteral("remote_password_check"), [] { return inFrame(new Widget_Check_Password(QStringLiteral("admin123")), QString()); }},
         {QStringLiteral("log_page"), logPage, [](QWidget *w) { hoverThirdRow(static_cast<Widget_Log *>(w)->tableView()); }},
         {QStringLiteral("emap_add_map"), [] { return inFrame(new Widget_AddEmap, uiText(468)); }},

@@ -1,5 +1,6 @@
 #include "emulator.h"
 #include "emucommands.h"
+#include "cloudservice.h"
 #include "devicelog.h"
 
 #include "ddnsftpemu.h"
@@ -10,6 +11,7 @@
 #include "paramtypes.h"
 
 #include "protocol/bytes.h"
+#include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
 #include "protocol/deviceparams.h"
 #include "protocol/login.h"
@@ -265,6 +267,7 @@ struct Device
     std::chrono::steady_clock::time_point netChallengeUntil{};
     DeviceWebState web; // HTTP actions and the FTP firmware upgrade
     CommandScript commands; // scripted remote-command answers
+    cloud::UpgradeService cloudUpgrade; // the cloud service's upgrade (command 337)
     QMap<int, QByteArray> commandData; // the data of the last remote command of each number
     QPair<int, uint32_t> lastUpgrade{-1, 0}; // kind and camera mask of the last upgrade started
     // Verifiers of the accounts other than the login account, by user name.
@@ -580,6 +583,11 @@ void Emulator::setParamFault(int device, int type, ParamFault fault)
 void Emulator::setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs)
 {
     d->devices.at(size_t(device))->commands.set(command, ScriptedReply{code, text, delayMs});
+}
+
+void Emulator::setCloudUpgrade(int device, int checkStatus, int upgradeStatus, int delayMs)
+{
+    d->devices.at(size_t(device))->cloudUpgrade.configure(checkStatus, upgradeStatus, delayMs);
 }
 
 void Emulator::clearCommandReply(int device, int command)
@@ -1933,6 +1941,9 @@ bool Connection::handle(Frame &f)
         if ((id == orvadex::rec::ddnstest::kCommand && data.size() != orvadex::rec::ddnstest::kSize)
             || (id == orvadex::rec::ftptest::kCommand && data.size() != orvadex::rec::ftptest::kSize))
             return reply(f, StatusBadRequest);
+        // The cloud service takes only its own upgrade requests.
+        if (id == orvadex::rec::cloudupgrade::kCommand && !cloud::UpgradeService::acceptable(data))
+            return reply(f, StatusBadRequest);
         if (!reply(f, StatusOk))
             return false;
         auto answer = [&](const QByteArray &body) {
@@ -1978,6 +1989,26 @@ bool Connection::handle(Frame &f)
                 return w.data();
             }).share();
             m_deferred.push_back(std::move(later));
+            return true;
+        }
+        if (id == orvadex::rec::cloudactivate::kCommand || id == orvadex::rec::cloudupgrade::kCommand) {
+            // The cloud answers a while later; the session serves other requests meanwhile.
+            const std::optional<ScriptedReply> scripted = m_dev->commands.find(id);
+            QByteArray body;
+            int delay = scripted && scripted->delayMs > 0 ? scripted->delayMs : cloud::kAnswerDelayMs;
+            if (id == orvadex::rec::cloudactivate::kCommand) {
+                body = cloud::activationReply(scripted, m_dev->port);
+            } else {
+                const std::optional<QByteArray> upgrade = m_dev->cloudUpgrade.answer(data);
+                if (!upgrade)
+                    return true;
+                body = *upgrade;
+                if (m_dev->cloudUpgrade.delayMs() > 0)
+                    delay = m_dev->cloudUpgrade.delayMs();
+            }
+            ByteWriter w;
+            w.u16(id).blob(body);
+            m_deferred.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), w.data()});
             return true;
         }
         if (id == orvadex::rec::devcmd::kDetectUpgrade) {

@@ -143,6 +143,10 @@ public:
     // one keep their usual answers. A delay holds the answer back (the session waits too).
     void setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs = 0);
     void clearCommandReply(int device, int command);
+    // The cloud service's upgrade (command 337): the status a check answers (2 an upgrade is
+    // offered, 3 none, 4 the check failed; by default 2 until an upgrade was done, then 3) and
+    // the status an upgrade answers (6 done, the default, or 7 failed), after the delay.
+    void setCloudUpgrade(int device, int checkStatus, int upgradeStatus, int delayMs = 0);
     void dropConnections(int device);             // the network goes away under the sessions
     // Switched off: sessions drop and new connections close at once until it is back. The
     // ports stay bound, so nothing else can take them meanwhile.

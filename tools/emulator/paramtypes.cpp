@@ -1,11 +1,13 @@
 #include "paramtypes.h"
 
+#include "cloudservice.h"
 #include "ddnsftpemu.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
 #include "protocol/alarmparams.h"
+#include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
@@ -836,6 +838,18 @@ const ParamTypeInfo kTypes[] = {
      .validate = emailAcceptable, .deviceFactory = emailRecord},
     {.type = rec::emailschedule::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::emailschedule::kSize,
      .itemSize = 0, .validate = emailScheduleAcceptable, .deviceFactory = emailScheduleRecord},
+    // Cloud storage and cloud e-mail, in the form of the device's cloud variant.
+    {.type = rec::cloudstorage::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudstorage::kSize,
+     .itemSize = 0, .validate = cloud::storageAcceptable, .validateSet = cloud::storageSetKept,
+     .deviceFactory = cloud::storageRecord, .offered = cloud::plainOffered},
+    {.type = rec::cloudstorageext::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudstorageext::kSize,
+     .itemSize = 0, .validate = cloud::storageExtAcceptable, .validateSet = cloud::storageSetKept,
+     .deviceFactory = cloud::storageExtRecord, .offered = cloud::extendedOffered},
+    {.type = rec::cloudemail::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudemail::kSize,
+     .itemSize = 0, .validate = cloud::emailAcceptable, .deviceFactory = cloud::emailRecord, .offered = cloud::plainOffered},
+    {.type = rec::cloudemail::kExtType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudemail::kExtSize,
+     .itemSize = 0, .validate = cloud::emailAcceptable, .deviceFactory = cloud::emailExtRecord,
+     .offered = cloud::extendedOffered},
     // Main stream: classic recorders within their lists and frame budget, newer ones within
     // each channel's own resolutions.
     {.type = mainstream::kClassicType, .shape = ParamShape::HeaderPerChannel, .headerSize = mainstream::kClassicHeaderSize,
@@ -915,7 +929,7 @@ int paramAnswerCount(const ParamTypeInfo &info, const ParamDims &dims, const Par
 
 bool paramTypeOffered(const ParamTypeInfo &info, const ParamDims &dims)
 {
-    return info.onlyKind < 0 || dims.kind == info.onlyKind;
+    return (info.onlyKind < 0 || dims.kind == info.onlyKind) && (!info.offered || info.offered(dims));
 }
 
 ParamRecords paramFactory(const ParamTypeInfo &info, const ParamDims &dims)
@@ -969,6 +983,8 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
         if (records.size() != 1 || !checked(records.first(), info.headerSize))
             return false;
         if (info.keeps && !info.keeps(records.first(), stored->header))
+            return false;
+        if (info.validateSet && !info.validateSet(ParamRecords{records.first(), {}}, dims))
             return false;
         if (info.apply)
             return info.apply(records.first(), stored);

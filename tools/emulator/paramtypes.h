@@ -82,6 +82,8 @@ struct ParamTypeInfo
     // PerChannel and HeaderPerChannel: the number of records when it follows the device rather
     // than its channels.
     int (*itemCount)(const ParamDims &dims) = nullptr;
+    // Only devices for which this holds have the type (null: every device of onlyKind).
+    bool (*offered)(const ParamDims &dims) = nullptr;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);

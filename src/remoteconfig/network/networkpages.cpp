@@ -1,5 +1,6 @@
 #include "networkpages.h"
 
+#include "cloudstorage_and_emailpage.h"
 #include "ddnspage.h"
 #include "email_and_emailschedulepage.h"
 #include "ftppage.h"
@@ -114,6 +115,8 @@ void registerNetworkPages()
                  [](const PageContext &c) { return new Email_And_EmailSchedulePage(c.shell); });
     registerPage(DDNSPage::kPageIndex, [](const PageContext &c) { return new DDNSPage(c.shell); });
     registerPage(FTPPage::kPageIndex, [](const PageContext &c) { return new FTPPage(c.shell); });
+    registerPage(CloudStorage_And_EmailPage::kPageIndex,
+                 [](const PageContext &c) { return new CloudStorage_And_EmailPage(c.shell); });
     registerPage(GB28181::kPageIndex, [](const PageContext &c) { return new GB28181(c.shell); });
     registerPage(IEEEPage::kPageIndex, [](const PageContext &c) {
         auto *page = new IEEEPage(c.shell);

@@ -5,6 +5,8 @@
 #include "device/sdk/zkrequests.h"
 
 #include <QEvent>
+#include <QHash>
+#include <QPair>
 
 #include <cstring>
 
@@ -13,6 +15,14 @@ RemoteCommand::Sender &sender()
 {
     static RemoteCommand::Sender s;
     return s;
+}
+
+// The command waiting for an answer, per device and code (GUI thread only).
+using WaitKey = QPair<QZKFactory *, uint16_t>;
+QHash<WaitKey, const RemoteCommand *> &waiters()
+{
+    static QHash<WaitKey, const RemoteCommand *> w;
+    return w;
 }
 } // namespace
 
@@ -29,11 +39,46 @@ RemoteCommand::~RemoteCommand()
 {
     // A page going away must never be the target of a late answer.
     detach();
+    stopWaiting();
+}
+
+void RemoteCommand::wait(QZKFactory *handle)
+{
+    stopWaiting();
+    // Without a device (tests with a stand-in sender) there is no slot to share.
+    if (!handle)
+        return;
+    m_waitHandle = handle;
+    m_waitCode = m_code;
+    m_waiting = true;
+    waiters().insert(WaitKey(handle, m_code), this);
+}
+
+void RemoteCommand::stopWaiting()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    const WaitKey key(m_waitHandle, m_waitCode);
+    const auto it = waiters().constFind(key);
+    if (it != waiters().cend() && it.value() == this)
+        waiters().remove(key);
+}
+
+bool RemoteCommand::busyElsewhere(QZKFactory *handle) const
+{
+    if (!handle)
+        return false;
+    const RemoteCommand *other = waiters().value(WaitKey(handle, m_code), nullptr);
+    return other && other != this;
 }
 
 int RemoteCommand::start(QZKFactory *handle, QObject *receiver, const QByteArray &record)
 {
+    if (busyElsewhere(handle))
+        return 1;
     m_reply = RemoteCommandReply{};
+    m_payload.clear();
     m_arrived = false;
     m_handle = handle;
     RemoteTestRequest request;
@@ -44,9 +89,12 @@ int RemoteCommand::start(QZKFactory *handle, QObject *receiver, const QByteArray
     request.userValue = reinterpret_cast<qintptr>(receiver);
     request.receiver = receiver;
     m_attached = true;
-    if (sender())
-        return sender()(handle, &request);
-    return handle ? QZKAdapterRemoteTest(handle, &request) : 1;
+    const int rc = sender() ? sender()(handle, &request) : (handle ? QZKAdapterRemoteTest(handle, &request) : 1);
+    if (rc == 0)
+        wait(handle);
+    else
+        stopWaiting();
+    return rc;
 }
 
 bool RemoteCommand::reattach(QZKFactory *handle, QObject *receiver)
@@ -58,12 +106,15 @@ bool RemoteCommand::reattach(QZKFactory *handle, QObject *receiver)
     m_handle = handle;
     m_attached = true;
     m_reply = RemoteCommandReply{};
+    m_payload.clear();
     m_arrived = false;
+    wait(handle);
     return true;
 }
 
 void RemoteCommand::detach()
 {
+    stopWaiting();
     if (!m_attached)
         return;
     m_attached = false;
@@ -82,7 +133,9 @@ bool RemoteCommand::take(QEvent *event)
     if (command != m_code && !empty)
         return false;
     m_reply = readReply(command, reply->payload(), m_fixedPart);
+    m_payload = m_reply.command != 0 ? reply->payload() : QByteArray();
     m_arrived = true;
+    stopWaiting();
     return true;
 }
 

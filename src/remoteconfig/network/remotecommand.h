@@ -34,8 +34,12 @@ public:
 
     // Clears the stored reply, then sends the record with receiver as the answer's receiver.
     // The result as the sender gives it; the receiver counts as attached either way, so that
-    // the dialog's close detaches it.
+    // the dialog's close detaches it. Not sent (1) while another page waits for a command of
+    // this code on the device: the device keeps one receiver per code, and taking it over
+    // would leave that page waiting for an answer it never gets.
     int start(QZKFactory *handle, QObject *receiver, const QByteArray &record);
+    // Another page waits for an answer to a command of this code on the device.
+    bool busyElsewhere(QZKFactory *handle) const;
     // Attaches receiver to a command of this code still running without a receiver on the
     // device. True when there was one; the reply is then awaited.
     bool reattach(QZKFactory *handle, QObject *receiver);
@@ -49,12 +53,17 @@ public:
     // A reply arrived since the command was sent or attached to.
     bool replyArrived() const { return m_arrived; }
     const RemoteCommandReply &reply() const { return m_reply; }
+    // The bytes of the last reply taken (empty before one, or for the empty answer).
+    const QByteArray &payload() const { return m_payload; }
 
     // The reply a payload gives: the signed 32-bit code at 0 and the text from fixedPart up to
     // its first zero or the payload's end. A payload shorter than fixedPart gives no result.
     static RemoteCommandReply readReply(uint16_t command, const QByteArray &payload, int fixedPart);
 
 private:
+    void wait(QZKFactory *handle);
+    void stopWaiting();
+
     uint16_t m_code;
     int m_timeoutMs;
     int m_fixedPart;
@@ -62,4 +71,19 @@ private:
     bool m_attached = false;
     bool m_arrived = false;
     RemoteCommandReply m_reply;
+    QByteArray m_payload;
+    // The device and code this command waits on, while it does.
+    QZKFactory *m_waitHandle = nullptr;
+    uint16_t m_waitCode = 0;
+    bool m_waiting = false;
+};
+
+// The pending and bound flags of a command page shown without a container to keep them.
+class RemoteCommandFlags : public RemoteCommandPage
+{
+public:
+    int startCommand(Command) override { return kNotSent; }
+    RemoteCommandReply reply(Command) const override { return {}; }
+    void unbindCommand(Command) override {}
+    QWidget *commandWidget(Command) override { return nullptr; }
 };
