@@ -81,6 +81,11 @@ struct ParamTypeInfo
     QByteArray (*deviceFactory)(int channel, const ParamDims &dims) = nullptr;
     // PerChannel: the number of records when it follows the device rather than its channels.
     int (*itemCount)(const ParamDims &dims) = nullptr;
+    // A list type the device acts on rather than replaces by channel: applies the written
+    // records, each of the right size and content, to the stored ones; false refuses the write.
+    bool (*applyItems)(const QList<QByteArray> &written, const ParamDims &dims, ParamRecords *stored) = nullptr;
+    // A list the device may hold empty (a kit without sensors): an empty answer is an answer.
+    bool emptyList = false;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);
