@@ -40,6 +40,8 @@ constexpr int kNoSirenText = 2000;
 constexpr int kNameBytes = kit::NameWidth - 1;
 constexpr uint32_t kMaxNumber = 0xFFFF;
 constexpr char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+// The skin pads push buttons wider than a 30-pixel button: the numbers need the room.
+constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
 
 QLabel *rowLabel(int text, QWidget *parent)
 {
@@ -84,9 +86,11 @@ AlarmKitMain::AlarmKitMain(QWidget *parent)
 {
     infoLabel()->hide();
     auto *statusLabel = new QLabel(uiText(kStatusText), this);
+    statusLabel->setMinimumWidth(80);
     m_status = new ZkComboBox(this);
     m_status->setFixedSize(150, 23);
     auto *delayLabel = new QLabel(uiText(kDelayText), this);
+    delayLabel->setMinimumWidth(80);
     m_delay = new ZkComboBox(this);
     m_delay->setFixedSize(150, 23);
     // Shown as the device holds them; saving the page never writes them.
@@ -287,7 +291,7 @@ void AlarmKitSub3::initPanel()
         m_strip->setButtonSize(30, 20);
         m_strip->setAllButtonText(uiText(kAllText));
         m_strip->setAllButtonWidth(35);
-        m_strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet));
+        m_strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet) + QLatin1String(kNarrowButtons));
         m_strip->layoutButtons(channels);
         m_groupLayout->addWidget(m_strip);
     }
