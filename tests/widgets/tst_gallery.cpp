@@ -149,7 +149,11 @@
 #include "remoteconfig/channel/newnvrlivepage.h"
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
+#include "alarmkitrecords.h"
+#include "remoteconfig/alarm/alarmblock.h"
+#include "remoteconfig/alarm/alarmkit.h"
 #include "remoteconfig/alarm/alarmpage.h"
+#include "remoteconfig/alarm/lensshade.h"
 #include "remoteconfig/alarm/eventspage.h"
 #include "remoteconfig/alarm/motionpage.h"
 #include "remoteconfig/alarm/newipcalarmpage.h"
@@ -1060,6 +1064,22 @@ orvadex::emu::DeviceSpec galleryAlarmRecorder()
     spec.profile.alarmInputs = 4;
     spec.profile.alarmOutputs = 4;
     return spec;
+}
+
+// The alarm kit of the demo devices: the sensor list, or a sensor open in its panel (a door
+// contact's settings, a siren's week).
+QWidget *alarmKitPage(int sensor)
+{
+    auto *frame = new GalleryChannelPage<AlarmKit>(galleryAlarmRecorder());
+    auto *page = frame->findChild<AlarmKit *>();
+    QList<QByteArray> sensors;
+    for (int i = 0; i < orvadex::emu::alarmkit::kDemoSensors; ++i)
+        sensors << orvadex::emu::alarmkit::sensorRecord(i);
+    page->showRecords(sensors);
+    if (sensor >= 0)
+        page->OnCellClicked(sensor, 4);
+    frame->resize(720, 700);
+    return frame;
 }
 
 orvadex::emu::DeviceSpec galleryRecorder()
@@ -2062,6 +2082,12 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_camera_alarm_page"),
          [] { return new GalleryChannelPage<NewIPCAlarmPage>(orvadex::emu::Emulator::demoSpec(2)); }},
+        {QStringLiteral("remote_alarm_kit_page"), [] { return alarmKitPage(-1); }},
+        {QStringLiteral("remote_alarm_kit_settings"), [] { return alarmKitPage(0); }},
+        {QStringLiteral("remote_alarm_kit_siren"), [] { return alarmKitPage(4); }},
+        {QStringLiteral("remote_lens_shade_page"), [] { return new GalleryChannelPage<LensShade>(galleryRecorder()); }},
+        {QStringLiteral("remote_alarm_block_page"),
+         [] { return new GalleryChannelPage<AlarmBlock>(orvadex::emu::Emulator::demoSpec(2)); }},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
         {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
         {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},

@@ -1712,7 +1712,8 @@ bool Connection::handle(Frame &f)
                 if (item.size() >= 23)
                     item.replace(8, 15, QByteArray(15, '\0'));
         }
-        if (v.header.isEmpty() && v.items.isEmpty())
+        const ParamTypeInfo *listInfo = paramTypeInfo(type);
+        if (v.header.isEmpty() && v.items.isEmpty() && !(listInfo && listInfo->emptyList))
             return reply(f, StatusUnsupported);
         ByteWriter w;
         w.blob(v.header).u32(uint32_t(v.items.size()));

@@ -1,11 +1,13 @@
 #include "paramtypes.h"
 
+#include "alarmkitrecords.h"
 #include "cloudservice.h"
 #include "ddnsftpemu.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
+#include "protocol/alarmkitparams.h"
 #include "protocol/alarmparams.h"
 #include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
@@ -698,6 +700,10 @@ bool emailScheduleAcceptable(const QByteArray &r)
 namespace mo = rec::motion;
 namespace al = rec::alarm;
 namespace ev = rec::event;
+namespace kit = rec::alarmkit;
+namespace lens = rec::lensshade;
+namespace blk = rec::alarmblock;
+namespace au = rec::audiocodec;
 constexpr int kGridTypeByte = 221;
 constexpr int kVideoStandardByte = 167;
 
@@ -879,6 +885,18 @@ const ParamTypeInfo kTypes[] = {
      .factory = alarmRecord, .keeps = cameraAlarmKeeps, .fixedItems = 1, .onlyKind = 4},
     {.type = ev::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = ev::kSize, .factory = eventRecord,
      .keeps = eventKeeps, .fixedItems = ev::kCount},
+    // The wireless alarm kit (one record per sensor), lens occlusion (per channel, -1 naming
+    // every channel), the alarm block and the audio settings.
+    {.type = kit::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = kit::kSize,
+     .factory = alarmkit::sensorRecord, .validate = alarmkit::sensorValid, .fixedItems = alarmkit::kDemoSensors,
+     .applyItems = alarmkit::applySensors, .emptyList = true},
+    {.type = lens::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = lens::kSize,
+     .factory = alarmkit::lensShadeRecord, .validate = alarmkit::lensShadeValid, .applyItems = alarmkit::applyLensShade},
+    {.type = blk::kType, .shape = ParamShape::DeviceWide, .headerSize = blk::kSize, .itemSize = 0,
+     .factory = alarmkit::alarmBlockRecord, .validate = alarmkit::alarmBlockValid, .keeps = alarmkit::alarmBlockKeeps},
+    {.type = au::kType, .shape = ParamShape::DeviceWide, .headerSize = au::kSize, .itemSize = 0,
+     .validate = alarmkit::audioValid, .keeps = alarmkit::audioKeeps, .validateSet = alarmkit::audioCodecOffered,
+     .deviceFactory = alarmkit::audioRecord},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -1000,6 +1018,16 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
                 return false;
         const ParamRecords next{records.first(), records.mid(1)};
         if (info.validateSet && !info.validateSet(next, dims))
+            return false;
+        *stored = next;
+        return true;
+    }
+    if (info.applyItems) {
+        for (const QByteArray &r : records)
+            if (!checked(r, info.itemSize))
+                return false;
+        ParamRecords next = *stored;
+        if (!info.applyItems(records, dims, &next))
             return false;
         *stored = next;
         return true;

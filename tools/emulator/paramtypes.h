@@ -84,6 +84,11 @@ struct ParamTypeInfo
     int (*itemCount)(const ParamDims &dims) = nullptr;
     // Only devices for which this holds have the type (null: every device of onlyKind).
     bool (*offered)(const ParamDims &dims) = nullptr;
+    // A list type the device acts on rather than replaces by channel: applies the written
+    // records, each of the right size and content, to the stored ones; false refuses the write.
+    bool (*applyItems)(const QList<QByteArray> &written, const ParamDims &dims, ParamRecords *stored) = nullptr;
+    // A list the device may hold empty (a kit without sensors): an empty answer is an answer.
+    bool emptyList = false;
 };
 
 const ParamTypeInfo *paramTypeInfo(int type);

@@ -1,8 +1,11 @@
 #include "alarmpages.h"
 
+#include "alarmblock.h"
+#include "alarmkit.h"
 #include "alarmpage.h"
 #include "diskpage.h"
 #include "eventspage.h"
+#include "lensshade.h"
 #include "motionpage.h"
 #include "newipcalarmpage.h"
 
@@ -22,4 +25,7 @@ void RemoteConfig::registerAlarmPages()
     });
     registerPage(EventsPage::kPageIndex, [](const PageContext &c) { return new EventsPage(c.shell); });
     registerPage(HDDPage::kPageIndex, [](const PageContext &c) { return new HDDPage(c.shell); });
+    registerPage(LensShade::kPageIndex, [](const PageContext &c) { return new LensShade(c.shell); });
+    registerPage(AlarmBlock::kPageIndex, [](const PageContext &c) { return new AlarmBlock(c.shell); });
+    registerPage(AlarmKit::kPageIndex, [](const PageContext &c) { return new AlarmKit(c.shell); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The alarm and event pages of the configuration dialog: motion detection, alarm inputs (or an
-// IP camera's alarm), device events and disks.
+// IP camera's alarm), device events, disks, the wireless alarm kit, lens occlusion and the
+// alarm block.
 
 namespace RemoteConfig {
 // Puts the pages into the configuration dialog's page table. (The alarm page of the main
