@@ -3,11 +3,13 @@
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
+#include "periphrecords.h"
 
 #include "protocol/alarmparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
+#include "protocol/periphparams.h"
 #include "protocol/systemparams.h"
 
 #include <algorithm>
@@ -857,6 +859,24 @@ const ParamTypeInfo kTypes[] = {
      .factory = alarmRecord, .keeps = cameraAlarmKeeps, .fixedItems = 1, .onlyKind = 4},
     {.type = ev::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = ev::kSize, .factory = eventRecord,
      .keeps = eventKeeps, .fixedItems = ev::kCount},
+    // Audio, vehicle recorder and zero channel, device-wide; video diagnosis per channel.
+    {.type = rec::audio::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::audio::kSize, .itemSize = 0,
+     .factory = periph::audioRecord, .validate = periph::audioValid, .keeps = periph::audioKeeps},
+    {.type = rec::mvr::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::mvr::kSize, .itemSize = 0,
+     .factory = periph::mvrRecord, .validate = periph::mvrValid, .keeps = periph::mvrKeeps},
+    {.type = rec::zerochannel::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::zerochannel::kSize,
+     .itemSize = 0, .validate = periph::zeroChannelValid, .keeps = periph::zeroChannelKeeps,
+     .validateSet = periph::zeroChannelWindowsOffered, .deviceFactory = periph::zeroChannelRecord},
+    {.type = rec::avd::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::avd::kSize,
+     .factory = periph::avdRecord, .validate = periph::avdValid, .keeps = periph::avdKeeps},
+    // What the device reports and never takes: the 3G connection, record and channel information
+    // (the emulator answers the last two from its channels).
+    {.type = rec::net3g::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::net3g::kSize, .itemSize = 0,
+     .factory = periph::net3gRecord, .validate = periph::refuseWrite},
+    {.type = rec::channelinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::channelinfo::kSize,
+     .factory = periph::channelInfoDefault, .validate = periph::refuseWrite},
+    {.type = rec::recordinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::recordinfo::kSize,
+     .factory = periph::recordInfoDefault, .validate = periph::refuseWrite},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)
@@ -961,6 +981,8 @@ bool paramApplyWrite(const ParamTypeInfo &info, const ParamDims &dims, const QBy
         if (records.size() != 1 || !checked(records.first(), info.headerSize))
             return false;
         if (info.keeps && !info.keeps(records.first(), stored->header))
+            return false;
+        if (info.validateSet && !info.validateSet(ParamRecords{records.first(), {}}, dims))
             return false;
         if (info.apply)
             return info.apply(records.first(), stored);
