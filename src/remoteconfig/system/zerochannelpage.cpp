@@ -43,13 +43,15 @@ QLabel *formLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// The skin styles frames: the window area and its cells carry their colours in a sheet.
+const char kWindowAreaSheet[] = "QFrame#zeroWindowArea { background-color: rgb(0, 0, 0); }"
+                                "QFrame#zeroWindowCell { background-color: rgb(100, 100, 100); }"
+                                "QFrame#zeroWindowCell QLabel { background: transparent; }";
+
 QFrame *greyCell(QWidget *parent)
 {
     auto *cell = new QFrame(parent);
-    cell->setAutoFillBackground(true);
-    QPalette p = cell->palette();
-    p.setColor(QPalette::Window, QColor(100, 100, 100));
-    cell->setPalette(p);
+    cell->setObjectName(QStringLiteral("zeroWindowCell"));
     cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     cell->hide();
     return cell;
@@ -100,11 +102,9 @@ ZeroChannelPage::ZeroChannelPage(QWidget *parent)
     left->addStretch();
 
     m_windowArea = new QFrame(m_onOff);
+    m_windowArea->setObjectName(QStringLiteral("zeroWindowArea"));
     m_windowArea->setFixedSize(400, 300);
-    m_windowArea->setAutoFillBackground(true);
-    QPalette black = m_windowArea->palette();
-    black.setColor(QPalette::Window, QColor(0, 0, 0));
-    m_windowArea->setPalette(black);
+    m_windowArea->setStyleSheet(QString::fromLatin1(kWindowAreaSheet));
     m_previous = new QPushButton(QStringLiteral("Previous"), m_onOff);
     m_previous->setFixedSize(120, 25);
     m_next = new QPushButton(QStringLiteral("Next"), m_onOff);
