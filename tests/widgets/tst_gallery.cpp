@@ -100,14 +100,21 @@
 #include "remoteconfig/system/systemid.h"
 #include "protocol/deviceparams.h"
 #include "remoteconfig/alarm/diskpage.h"
+#include "remoteconfig/analytics/avdpage.h"
 #include "remoteconfig/analytics/intelligent.h"
 #include "remoteconfig/system/autoupgrade.h"
+#include "remoteconfig/system/channelinfo.h"
 #include "remoteconfig/system/devlog.h"
 #include "remoteconfig/system/firmwareupdatepage.h"
 #include "remoteconfig/system/loaddefaultpage.h"
 #include "remoteconfig/system/maintainpage.h"
+#include "remoteconfig/system/mvrpage.h"
+#include "remoteconfig/system/netinfo3g.h"
 #include "remoteconfig/system/newipcdevlog.h"
+#include "remoteconfig/system/recordinfo.h"
 #include "remoteconfig/system/userspage.h"
+#include "remoteconfig/system/voicecontrol.h"
+#include "remoteconfig/system/zerochannelpage.h"
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
 #include "widgets/contactus.h"
@@ -1375,6 +1382,80 @@ QWidget *recorderLogConfigPage()
     return page;
 }
 
+// A device page bound to an eight-channel recorder of kind 0 with two alarm outputs.
+template <class Page> Page *recorderConfigPage()
+{
+    auto *block = new RemoteDeviceBlock;
+    block->info.setTypeWord(0x5A4B000000010000ull);
+    block->info.setByte(ZKDevInfoRecord::kTotalChannels, 8);
+    block->info.setByte(ZKDevInfoRecord::kAnalogChannels, 8);
+    block->info.setByte(169, 2);
+    auto *page = new Page(nullptr);
+    QObject::connect(page, &QObject::destroyed, [block] { delete block; });
+    page->setDeviceInfo(block);
+    page->channelCount = 8;
+    page->initPage();
+    page->resize(760, 560);
+    return page;
+}
+
+// The zero channel on, split "1*7" with channels in its first windows.
+QWidget *zeroChannelConfigPage()
+{
+    auto *page = recorderConfigPage<ZeroChannelPage>();
+    page->onOffBox()->setChecked(true);
+    page->frameRateBox()->setCurrentIndex(2);
+    page->bitrateBox()->setCurrentIndex(3);
+    page->splitBox()->setCurrentIndex(3);
+    for (int w = 0; w < 8; ++w)
+        page->windowBox(w)->setCurrentIndex(w + 1);
+    page->resize(760, 480);
+    return page;
+}
+
+QWidget *voiceConfigPage()
+{
+    auto *page = recorderConfigPage<VoiceControl>();
+    page->enableBox()->setChecked(true);
+    page->codecList()->setCurrentIndex(2);
+    page->primaryLevel()->setCurrentIndex(6);
+    page->secondaryLevel()->setCurrentIndex(4);
+    return page;
+}
+
+QWidget *mvrConfigPage()
+{
+    auto *page = recorderConfigPage<MvrPage>();
+    page->choice(3)->setCurrentIndex(1);
+    page->textEdit()->setText(QStringLiteral("BUS-0451"));
+    page->numberEdit()->setText(QStringLiteral("120"));
+    return page;
+}
+
+QWidget *net3gConfigPage()
+{
+    auto *page = recorderConfigPage<NetInfo3G>();
+    page->valueField()->setText(QStringLiteral("4294967295"));
+    page->nameField()->setText(QStringLiteral("Orvadex Mobile"));
+    page->addressField()->setText(QStringLiteral("10.64.0.2"));
+    return page;
+}
+
+// Video diagnosis on channel 1: three kinds, output 2 and channels 1 and 3 recorded.
+QWidget *avdConfigPage()
+{
+    auto *page = recorderConfigPage<AVDPage>();
+    page->sensitivity()->setValue(3);
+    for (int bit : {0, 2, 3})
+        page->kindBox(bit)->setChecked(true);
+    page->linkageGroup()->setChecked(true);
+    page->flagBox(1469)->setChecked(true);
+    page->outputStrip()->setCheckedMask(0x02);
+    page->recordStrip()->setCheckedMask(0x05);
+    page->resize(760, 640);
+    return page;
+}
+
 // The statistics search with a day's counts.
 QWidget *statisticsConfigPage()
 {
@@ -2135,6 +2216,13 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ipc_log_page"), ipcLogConfigPage},
         {QStringLiteral("remote_recorder_log_page"), recorderLogConfigPage},
         {QStringLiteral("remote_statistics_page"), statisticsConfigPage},
+        {QStringLiteral("remote_zero_channel_page"), zeroChannelConfigPage},
+        {QStringLiteral("remote_voice_page"), voiceConfigPage},
+        {QStringLiteral("remote_mvr_page"), mvrConfigPage},
+        {QStringLiteral("remote_3g_page"), net3gConfigPage},
+        {QStringLiteral("remote_record_info_page"), [] { return recorderConfigPage<RecordInfo>(); }},
+        {QStringLiteral("remote_channel_info_page"), [] { return recorderConfigPage<ChannelInfo>(); }},
+        {QStringLiteral("remote_video_diagnosis_page"), avdConfigPage},
         {QStringLiteral("remote_stream_protocol_page"), [] { return networkConfigPage<ProtocolPage>(); }},
         {QStringLiteral("remote_mobile_page"), [] { return networkConfigPage<MobilePage>(); }},
         {QStringLiteral("remote_ip_filter_page"), ipFilterPage},

@@ -9,6 +9,7 @@
 #include "ipcameras.h"
 #include "jsondevice.h"
 #include "paramtypes.h"
+#include "periphrecords.h"
 
 #include "protocol/bytes.h"
 #include "protocol/cloudparams.h"
@@ -17,6 +18,7 @@
 #include "protocol/login.h"
 #include "protocol/netparams.h"
 #include "protocol/netsettings.h"
+#include "protocol/periphparams.h"
 #include "protocol/systemparams.h"
 #include "protocol/socketio.h"
 #include "protocol/tlslink.h"
@@ -1084,6 +1086,8 @@ void Emulator::Private::load(Device &dev)
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
+    if (dev.params.contains(orvadex::rec::zerochannel::kType))
+        dev.spec.zeroChannel = periph::zeroChannelOn(dev.params.value(orvadex::rec::zerochannel::kType).header);
     dev.accounts.clear();
     for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
         const Verifier a{it.value().first, it.value().second.first, it.value().second.second};
@@ -1659,6 +1663,16 @@ bool Connection::handle(Frame &f)
             std::lock_guard lock(m_dev->mutex);
             late = m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Late;
         }
+        // Record and channel information follow the channels as they are now.
+        const bool channelReport = type == orvadex::rec::channelinfo::kType || type == orvadex::rec::recordinfo::kType;
+        QList<periph::ChannelFacts> facts;
+        if (channelReport && kind == ParamCurrent) {
+            const QList<QByteArray> cameras = m_emu->ipcCameras(*m_dev);
+            std::lock_guard lock(m_dev->mutex);
+            for (int i = 0; i < m_dev->spec.channels; ++i)
+                facts << periph::ChannelFacts{i < m_dev->spec.analogChannels || ipcChannelBound(cameras, i),
+                                              m_dev->spec.name + " CH" + QByteArray::number(i + 1)};
+        }
         if (late)
             std::this_thread::sleep_for(std::chrono::milliseconds(kLateParamAnswerMs));
         ParamValue v;
@@ -1670,6 +1684,10 @@ bool Connection::handle(Frame &f)
                 v = m_emu->defaultParam(*m_dev, type);
             if (type == kParamTime && kind == ParamCurrent)
                 stampClock(&v.header, deviceNow(*m_dev));
+            // Records a test put on the device as its firmware would are answered as they are.
+            if (channelReport && kind == ParamCurrent && !m_dev->params.contains(type))
+                v.items = type == orvadex::rec::channelinfo::kType ? periph::channelInfoRecords(facts)
+                                                                   : periph::recordInfoRecords(facts);
         }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
             ParamFault pf;
@@ -1868,6 +1886,9 @@ bool Connection::handle(Frame &f)
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             m_dev->params[type] = ParamValue{next.header, next.items};
+            // The zero channel and its stream follow the record.
+            if (type == orvadex::rec::zerochannel::kType)
+                m_dev->spec.zeroChannel = periph::zeroChannelOn(next.header);
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
         }

@@ -6,6 +6,7 @@
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
+#include "periphrecords.h"
 
 #include "protocol/alarmkitparams.h"
 #include "protocol/alarmparams.h"
@@ -14,6 +15,7 @@
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
+#include "protocol/periphparams.h"
 #include "protocol/systemparams.h"
 
 #include <algorithm>
@@ -897,6 +899,22 @@ const ParamTypeInfo kTypes[] = {
     {.type = au::kType, .shape = ParamShape::DeviceWide, .headerSize = au::kSize, .itemSize = 0,
      .validate = alarmkit::audioValid, .keeps = alarmkit::audioKeeps, .validateSet = alarmkit::audioCodecOffered,
      .deviceFactory = alarmkit::audioRecord},
+    // Vehicle recorder and zero channel, device-wide; video diagnosis per channel.
+    {.type = rec::mvr::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::mvr::kSize, .itemSize = 0,
+     .factory = periph::mvrRecord, .validate = periph::mvrValid, .keeps = periph::mvrKeeps},
+    {.type = rec::zerochannel::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::zerochannel::kSize,
+     .itemSize = 0, .validate = periph::zeroChannelValid, .keeps = periph::zeroChannelKeeps,
+     .validateSet = periph::zeroChannelWindowsOffered, .deviceFactory = periph::zeroChannelRecord},
+    {.type = rec::avd::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::avd::kSize,
+     .factory = periph::avdRecord, .validate = periph::avdValid, .keeps = periph::avdKeeps},
+    // What the device reports and never takes: the 3G connection, record and channel information
+    // (the emulator answers the last two from its channels).
+    {.type = rec::net3g::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::net3g::kSize, .itemSize = 0,
+     .factory = periph::net3gRecord, .validate = periph::refuseWrite},
+    {.type = rec::channelinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::channelinfo::kSize,
+     .factory = periph::channelInfoDefault, .validate = periph::refuseWrite},
+    {.type = rec::recordinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::recordinfo::kSize,
+     .factory = periph::recordInfoDefault, .validate = periph::refuseWrite},
 };
 
 bool sizeWordMatches(const QByteArray &r, int size)

@@ -67,7 +67,8 @@ struct ParamTypeInfo
     // Check of a written record against the one it replaces (bytes the device owns, values a
     // device keeps although they are outside its lists); null accepts any.
     bool (*keeps)(const QByteArray &written, const QByteArray &stored) = nullptr;
-    // Check of the whole set a write would leave; null accepts any set.
+    // Check of the whole set a write would leave (a device-wide record as its header); null
+    // accepts any set.
     bool (*validateSet)(const ParamRecords &records, const ParamDims &dims) = nullptr;
     // FixedList: the number of records; HeaderList: the most records kept.
     int fixedItems = 0;

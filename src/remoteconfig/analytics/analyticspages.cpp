@@ -1,5 +1,6 @@
 #include "analyticspages.h"
 
+#include "avdpage.h"
 #include "intelligent.h"
 
 #include "remoteconfig/remotepagetable.h"
@@ -8,4 +9,6 @@ void registerAnalyticsPages()
 {
     RemoteConfig::registerPage(Intelligent::kPageIndex,
                                [](const RemoteConfig::PageContext &c) { return new Intelligent(c.shell); });
+    RemoteConfig::registerPage(AVDPage::kPageIndex,
+                               [](const RemoteConfig::PageContext &c) { return new AVDPage(c.shell); });
 }

@@ -1,15 +1,21 @@
 #include "systempages.h"
 
 #include "autoupgrade.h"
+#include "channelinfo.h"
 #include "devlog.h"
 #include "firmwareupdatepage.h"
 #include "generalpage.h"
 #include "infopage.h"
 #include "loaddefaultpage.h"
 #include "maintainpage.h"
+#include "mvrpage.h"
+#include "netinfo3g.h"
 #include "newipcdevlog.h"
+#include "recordinfo.h"
 #include "systemid.h"
 #include "userspage.h"
+#include "voicecontrol.h"
+#include "zerochannelpage.h"
 
 #include "device/session/zkdevice.h"
 #include "remoteconfig/remotepagetable.h"
@@ -37,4 +43,10 @@ void registerSystemPages()
             return new NewIPCDevLog(c.shell);
         return new DevLog(c.shell);
     });
+    registerPage(VoiceControl::kPageIndex, [](const PageContext &c) { return new VoiceControl(c.shell); });
+    registerPage(NetInfo3G::kPageIndex, [](const PageContext &c) { return new NetInfo3G(c.shell); });
+    registerPage(ZeroChannelPage::kPageIndex, [](const PageContext &c) { return new ZeroChannelPage(c.shell); });
+    registerPage(MvrPage::kPageIndex, [](const PageContext &c) { return new MvrPage(c.shell); });
+    registerPage(RecordInfo::kPageIndex, [](const PageContext &c) { return new RecordInfo(c.shell); });
+    registerPage(ChannelInfo::kPageIndex, [](const PageContext &c) { return new ChannelInfo(c.shell); });
 }
