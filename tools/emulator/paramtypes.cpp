@@ -1,5 +1,6 @@
 #include "paramtypes.h"
 
+#include "analyticsparams.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
@@ -786,8 +787,13 @@ bool eventKeeps(const QByteArray &written, const QByteArray &stored)
 }
 
 const ParamTypeInfo kTypes[] = {
-    // Per-channel analytics function switches (word at 24).
+    // Per-channel analytics function switches (word at 24), kept in step with the rule records.
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
+    // Analytics rule records, one per channel (the other rule types join with their pages).
+    {.type = 703, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
+     .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
+    {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
+     .factory = analytics::stationaryRecord, .validate = analytics::stationaryValid},
     // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},

@@ -1,6 +1,8 @@
 #include "analyticspages.h"
 
 #include "intelligent.h"
+#include "perimeterintrusion.h"
+#include "stationaryobject.h"
 
 #include "remoteconfig/remotepagetable.h"
 
@@ -8,4 +10,10 @@ void registerAnalyticsPages()
 {
     RemoteConfig::registerPage(Intelligent::kPageIndex,
                                [](const RemoteConfig::PageContext &c) { return new Intelligent(c.shell); });
+    RemoteConfig::registerPage(PerimeterIntrusion::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new PerimeterIntrusion(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(StationaryObject::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new StationaryObject(c.shell, c.channelCount);
+    });
 }
