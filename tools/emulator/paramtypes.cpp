@@ -1,11 +1,13 @@
 #include "paramtypes.h"
 
 #include "analyticsparams.h"
+#include "detectionrecords.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 
 #include "protocol/alarmparams.h"
+#include "protocol/detectionparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
@@ -794,6 +796,17 @@ const ParamTypeInfo kTypes[] = {
      .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
     {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
      .factory = analytics::stationaryRecord, .validate = analytics::stationaryValid},
+    {.type = rec::linecrossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::linecrossing::kSize, .factory = detection::lineCrossingRecord,
+     .validate = detection::lineCrossingValid},
+    {.type = rec::humandetection::kPedestrianType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+     .validate = detection::humanDetectionValid},
+    {.type = rec::humandetection::kFaceType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+     .validate = detection::humanDetectionValid},
+    {.type = rec::crossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::crossing::kSize,
+     .factory = detection::crossingRecord, .validate = detection::crossingValid},
     // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},

@@ -1,6 +1,10 @@
 #include "analyticspages.h"
 
+#include "crossingstatistics.h"
+#include "facedetection.h"
 #include "intelligent.h"
+#include "linecrossing.h"
+#include "pedestriandetection.h"
 #include "perimeterintrusion.h"
 #include "stationaryobject.h"
 
@@ -15,5 +19,17 @@ void registerAnalyticsPages()
     });
     RemoteConfig::registerPage(StationaryObject::kPageIndex, [](const RemoteConfig::PageContext &c) {
         return new StationaryObject(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(LineCrossing::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new LineCrossing(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(PedestrianDetection::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new PedestrianDetection(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(FaceDetection::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new FaceDetection(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(CrossingStatistics::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new CrossingStatistics(c.shell, c.channelCount);
     });
 }

@@ -514,7 +514,7 @@ void AnalyticsRulePage::loadRecordToUi()
         OnComboRuleNumberChanged(0);
     {
         const QSignalBlocker blocker(m_codeBox);
-        m_codeBox->setCurrentIndex(codes & 3);
+        ChannelParams::showEntry(m_codeBox, m_overlay.snapshot().codes & 3); // as showRules left them; no entry: kept
     }
     m_ruleSwitch->setCurrentIndex(m_ruleSwitches & 1);
     // Clicks start a new rule unless the chosen rule was loaded whole.
@@ -810,7 +810,7 @@ void AnalyticsRulePage::OnComboRuleNumberChanged(int rule)
     const uint8_t codes = m_overlay.withPoints([](RuleOverlay::State &s) { return s.codes; });
     {
         const QSignalBlocker blocker(m_codeBox);
-        m_codeBox->setCurrentIndex((codes >> (2 * rule)) & 3);
+        ChannelParams::showEntry(m_codeBox, (codes >> (2 * rule)) & 3);
     }
     m_editor.ruleChosen(rule);
 }

@@ -115,7 +115,7 @@ void RuleOverlay::paint(QPainter &painter)
     {
         std::lock_guard<std::mutex> lock(m_pointsLock);
         for (int r = 0; r < kRules; ++r) {
-            if (m_style == Style::Lines)
+            if (m_style == Style::Lines || m_style == Style::CountingLines)
                 paintLine(painter, r, r == selectedRule);
             else
                 paintQuad(painter, r, r == selectedRule, m_style == Style::QuadsWithMarks);
@@ -223,7 +223,8 @@ void RuleOverlay::paintLine(QPainter &painter, int r, bool selected)
     const MarkPoints m = lineSideMarks(s, e);
     paintLetter(painter, m.a, QStringLiteral("A"));
     paintLetter(painter, m.b, QStringLiteral("B"));
-    const int code = (m_state.codes >> (2 * r)) & 3;
+    // A counting line's codes are its object type; its arrow shows the counted direction.
+    const int code = m_style == Style::CountingLines ? int(AToB) : (m_state.codes >> (2 * r)) & 3;
     if (code == AToB || code == Both)
         paintArrow(painter, m.mid, m.b);
     if (code == BToA || code == Both)

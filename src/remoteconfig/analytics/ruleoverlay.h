@@ -25,6 +25,7 @@ public:
         Quads,          // four-cornered areas with their numbered labels
         QuadsWithMarks, // the same, with "A"/"B" marks and direction arrows on each edge
         Lines,          // tripwire lines (slot 0 start, slot 1 end) with their side marks and arrows
+        CountingLines,  // lines as above whose arrow always points to the "B" side
     };
     // Direction codes: two bits per rule.
     enum Direction { AToB = 0, BToA = 1, Both = 2, NoArrow = 3 };
