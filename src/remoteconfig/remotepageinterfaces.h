@@ -97,3 +97,13 @@ public:
     virtual bool checkCurrentPassword() { return true; }
     virtual void connectUserList() {}
 };
+
+// An analytics rule page: the function it switches, and the channel the next save leaves that
+// function on (-1: off everywhere). Save all checks these against each other before it writes.
+class RemoteAnalyticsPage
+{
+public:
+    virtual ~RemoteAnalyticsPage() = default;
+    virtual int analyticsFunction() const = 0;
+    virtual int pendingSwitchChannel() const = 0;
+};

@@ -1,5 +1,6 @@
 #include "remotesetwidget.h"
 
+#include "analyticsfunctions.h"
 #include "listtreewidget.h"
 #include "remotepagetable.h"
 
@@ -880,6 +881,25 @@ void RemoteSetWidget::allParamSetSlot()
                 return;
             }
         }
+    }
+    // Analytics pages written one after the other would each pass their own check against the
+    // device's functions: the pending ones are checked against each other first.
+    QList<Analytics::PendingSwitch> pending;
+    ParamDlg *analyticsPage = nullptr;
+    for (int j = 0; j < kPageCount; ++j) {
+        auto *analytics = dynamic_cast<RemoteAnalyticsPage *>(m_pages[size_t(j)]);
+        if (!pageModified[size_t(j)] || !analytics)
+            continue;
+        pending << Analytics::PendingSwitch{analytics->analyticsFunction(), analytics->pendingSwitchChannel()};
+        analyticsPage = m_pages[size_t(j)];
+    }
+    if (analyticsPage
+        && Analytics::pendingGroupsConflict(pending, [analyticsPage](int c) { return analyticsPage->isIpChannel(c); })) {
+        subsystemHooks()->toast(Analytics::saveAllConflictText());
+        setStatus(uiText(kTextSaveAll) + kSpace + uiText(kTextFailed));
+        m_save->setEnabled(true);
+        m_saveAll->setEnabled(true);
+        return;
     }
     setStatus(uiText(kTextSaveAll) + QLatin1Char(',') + uiText(kTextPleaseWait));
     for (int i = 0; i < kPageCount; ++i) {

@@ -1,4 +1,6 @@
 #include "emulator.h"
+
+#include "analyticsparams.h"
 #include "emucommands.h"
 #include "cloudservice.h"
 #include "devicelog.h"
@@ -69,6 +71,9 @@ namespace {
 constexpr quint32 kStateMagic = 0x4F564432;    // verifier and parameter records
 constexpr quint32 kOldStateMagic = 0x4F564431; // password and parameter records
 constexpr int kStatusReportSize = 896;
+constexpr int kAnalyticsReportOffset = 768;
+constexpr int kAnalyticsReportChannels = 128;
+constexpr int kCameraAnalyticsOffset = 340;
 constexpr int kChannelStatusSize = 56;
 constexpr int kChannelItemHeader = 8;
 // Sub stream, mobile stream, colour adjustment and PTZ.
@@ -1542,6 +1547,11 @@ bool Connection::answerSimpleCmd(int command, int code)
     case 613: {
         QByteArray report(kStatusReportSize, '\0');
         report[0] = char(channels);
+        // The analytics functions of each channel, for consoles that ask the report for them.
+        for (int c = 0; c < m_dev->spec.analytics.size() && c < kAnalyticsReportChannels; ++c)
+            report[kAnalyticsReportOffset + c] = char(m_dev->spec.analytics.at(c));
+        if (m_dev->spec.kind == 4 && !m_dev->spec.analytics.isEmpty())
+            report[kCameraAnalyticsOffset] = char(m_dev->spec.analytics.first());
         {
             std::lock_guard webLock(m_dev->web.mutex);
             if (!m_dev->web.offer.isNull() && !m_dev->web.upgrading)
@@ -1883,8 +1893,23 @@ bool Connection::handle(Frame &f)
             dims.recordCellBits = recordScheduleBits(info.bytes, int(sizeof info.bytes));
             dims.emailCellBits = emailScheduleBits(info.bytes, int(sizeof info.bytes));
             dims.info = QByteArray(reinterpret_cast<const char *>(info.bytes), int(sizeof info.bytes));
+            const bool analyticsType = analytics::functionOfType(type) >= 0;
+            ParamValue functions;
+            if (analyticsType) {
+                functions = m_dev->params.contains(analytics::kChannelFunctionType)
+                                ? m_dev->params.value(analytics::kChannelFunctionType)
+                                : m_emu->defaultParam(*m_dev, analytics::kChannelFunctionType);
+                const QList<int> chosen = paramChosenItems(condition, qMin(paramItemCount(*t, dims), int(next.items.size())));
+                if (!analytics::admitWrite(type, chosen, records, m_dev->spec.analytics, functions.items))
+                    return reply(f, StatusBadRequest);
+            }
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
+            if (analyticsType) {
+                analytics::syncAnalysisChannel(type, m_dev->spec.analogChannels, &next.items);
+                analytics::syncChannelFunctions(type, next.items, &functions.items);
+                m_dev->params[analytics::kChannelFunctionType] = functions;
+            }
             m_dev->params[type] = ParamValue{next.header, next.items};
             // The zero channel and its stream follow the record.
             if (type == orvadex::rec::zerochannel::kType)

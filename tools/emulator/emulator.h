@@ -72,6 +72,11 @@ struct DeviceSpec
     QList<ScriptedAlarm> alarms;  // empty: motion, video loss, alarm input and HDD, on and off in turn
     DeviceProfile profile;        // device-information bytes set on top of the demo values
     QList<IpChannelStatus> ipStatus; // by IP channel, the first IP channel first
+    // Analytics functions each channel offers (bit n = function n: perimeter, line crossing,
+    // stationary object, pedestrian, face, crossing count), reported one byte per channel in the
+    // status report (from byte 768; a camera's in the word at 340). Channels past the list offer
+    // none, and the device refuses to switch a function on where it is not offered.
+    QList<uint8_t> analytics;
 };
 
 struct PtzCall

@@ -1,8 +1,10 @@
 #include "paramtypes.h"
 
 #include "alarmkitrecords.h"
+#include "analyticsparams.h"
 #include "cloudservice.h"
 #include "ddnsftpemu.h"
+#include "detectionrecords.h"
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
@@ -12,6 +14,7 @@
 #include "protocol/alarmparams.h"
 #include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
+#include "protocol/detectionparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
@@ -798,8 +801,24 @@ bool eventKeeps(const QByteArray &written, const QByteArray &stored)
 }
 
 const ParamTypeInfo kTypes[] = {
-    // Per-channel analytics function switches (word at 24).
+    // Per-channel analytics function switches (word at 24), kept in step with the rule records.
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
+    // Analytics rule records, one per channel (the other rule types join with their pages).
+    {.type = 703, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
+     .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
+    {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
+     .factory = analytics::stationaryRecord, .validate = analytics::stationaryValid},
+    {.type = rec::linecrossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::linecrossing::kSize, .factory = detection::lineCrossingRecord,
+     .validate = detection::lineCrossingValid},
+    {.type = rec::humandetection::kPedestrianType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+     .validate = detection::humanDetectionValid},
+    {.type = rec::humandetection::kFaceType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+     .validate = detection::humanDetectionValid},
+    {.type = rec::crossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::crossing::kSize,
+     .factory = detection::crossingRecord, .validate = detection::crossingValid},
     // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},

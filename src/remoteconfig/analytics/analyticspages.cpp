@@ -1,7 +1,13 @@
 #include "analyticspages.h"
 
 #include "avdpage.h"
+#include "crossingstatistics.h"
+#include "facedetection.h"
 #include "intelligent.h"
+#include "linecrossing.h"
+#include "pedestriandetection.h"
+#include "perimeterintrusion.h"
+#include "stationaryobject.h"
 
 #include "remoteconfig/remotepagetable.h"
 
@@ -11,4 +17,22 @@ void registerAnalyticsPages()
                                [](const RemoteConfig::PageContext &c) { return new Intelligent(c.shell); });
     RemoteConfig::registerPage(AVDPage::kPageIndex,
                                [](const RemoteConfig::PageContext &c) { return new AVDPage(c.shell); });
+    RemoteConfig::registerPage(PerimeterIntrusion::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new PerimeterIntrusion(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(StationaryObject::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new StationaryObject(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(LineCrossing::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new LineCrossing(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(PedestrianDetection::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new PedestrianDetection(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(FaceDetection::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new FaceDetection(c.shell, c.channelCount);
+    });
+    RemoteConfig::registerPage(CrossingStatistics::kPageIndex, [](const RemoteConfig::PageContext &c) {
+        return new CrossingStatistics(c.shell, c.channelCount);
+    });
 }
