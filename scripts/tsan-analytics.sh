@@ -1,12 +1,15 @@
 #!/bin/sh
-# Runs the analytics overlay's render-thread test (painting beside the mouse editing) and the
-# perimeter page over the emulator's live stream under ThreadSanitizer, in the build folder of
-# tsan-localrecord.sh (build-tsan).
+# Runs the analytics overlay test (painting on a render thread beside the GUI thread's editing)
+# under ThreadSanitizer. The overlay, its editor and its geometry need only Qt, so the test is
+# built here alone with -fsanitize=thread, in build-tsan-analytics, without a sanitized build of
+# the whole console.
 set -e
 cd "$(dirname "$0")/.."
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVADEX_TSAN=ON \
-    -DORVADEX_BUILD_TESTS=ON -DORVADEX_SHARED_TESTS=ON
-cmake --build build-tsan -j "${JOBS:-2}" --target tst_ruleoverlay tst_perimeterpage
-cd build-tsan
-QT_QPA_PLATFORM=offscreen ORVADEX_SILENT_AUDIO=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest -R 'tst_(ruleoverlay|perimeterpage)$' --output-on-failure
+out=build-tsan-analytics
+mkdir -p "$out"
+/usr/lib/qt6/libexec/moc tests/remoteconfig/analytics/tst_ruleoverlay.cpp -o "$out/tst_ruleoverlay.moc"
+src=src/remoteconfig/analytics
+${CXX:-g++} -std=c++20 -O1 -g -fsanitize=thread -fPIC -Isrc -I"$out" $(pkg-config --cflags Qt6Gui Qt6Test) \
+    tests/remoteconfig/analytics/tst_ruleoverlay.cpp "$src/ruleoverlay.cpp" "$src/quadruleeditor.cpp" \
+    "$src/analyticsgeometry.cpp" -o "$out/tst_ruleoverlay" $(pkg-config --libs Qt6Gui Qt6Test) -lpthread
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$out/tst_ruleoverlay"
