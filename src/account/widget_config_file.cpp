@@ -41,12 +41,6 @@ constexpr int kReportPickerTitle = 2114;
 constexpr int kReportLabelText = 2115;
 constexpr int kFolderRefusedText = 3660;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 QLabel *rowLabel(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -183,8 +177,8 @@ Widget_Config_File::Widget_Config_File(QWidget *parent)
     unitLabel->setText(uiText(kUnitText));
     m_recordTypeBox->addItems({QStringLiteral("rf"), QStringLiteral("AVI"), QStringLiteral("mp4")});
     m_recordTypeBox->setCurrentIndex(config ? config->recordType.value() : 0);
-    m_recordTypeRow->setVisible(editionFlag(kRecordTypeFlag));
-    m_reportRow->setVisible(editionFlag(kReportFolderFlag));
+    m_recordTypeRow->setVisible(AppConfig::editionFlag(kRecordTypeFlag));
+    m_reportRow->setVisible(AppConfig::editionFlag(kReportFolderFlag));
 }
 
 void Widget_Config_File::setOnlyEntry(ZkFileComboBox *box, const QString &path)

@@ -18,12 +18,6 @@ constexpr int kNoLiveStatusFlag = 31;
 
 constexpr int kLogKeepingTexts[] = {907, 908, 909};
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 // UI text naming a language bit; 0 for the bits no language uses.
 int languageTextOf(uint bit)
 {
@@ -96,9 +90,9 @@ Widget_Config_General::Widget_Config_General(QWidget *parent)
     m_autoOpenSound->setChecked(config && config->autoOpenSound.value());
     m_autoOpenSound->hide();
     m_liveViewStatus->setChecked(config && config->liveViewStatus.value());
-    m_liveViewStatus->setVisible(!editionFlag(kNoLiveStatusFlag));
+    m_liveViewStatus->setVisible(!AppConfig::editionFlag(kNoLiveStatusFlag));
     m_autoLive->setChecked(config && config->autoLive.value());
-    m_autoLive->setVisible(editionFlag(kAutoLiveFlag));
+    m_autoLive->setVisible(AppConfig::editionFlag(kAutoLiveFlag));
 
     connect(m_languageBox, &QComboBox::currentTextChanged, this, &Widget_Config_General::Languageboxtip);
     connect(m_logKeepingBox, &QComboBox::currentTextChanged, this, &Widget_Config_General::LogKTimeboxtip);
@@ -106,7 +100,7 @@ Widget_Config_General::Widget_Config_General(QWidget *parent)
     m_multiSound->setText(uiText(902));
     m_autoOpenSound->setText(uiText(905));
     m_remember->setText(uiText(903));
-    if (!editionFlag(kNoLiveStatusFlag))
+    if (!AppConfig::editionFlag(kNoLiveStatusFlag))
         m_liveViewStatus->setText(uiText(904));
     m_autoLive->setText(QStringLiteral("Automatic connection to devices "));
 }
@@ -159,7 +153,7 @@ void Widget_Config_General::setDefaults()
     m_autoOpenSound->setChecked(false);
     m_remember->setChecked(false);
     m_autoLive->setChecked(false);
-    m_liveViewStatus->setChecked(!editionFlag(kNoLiveStatusFlag));
+    m_liveViewStatus->setChecked(!AppConfig::editionFlag(kNoLiveStatusFlag));
 }
 
 void Widget_Config_General::Languageboxtip(const QString &text)

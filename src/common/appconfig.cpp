@@ -178,6 +178,12 @@ bool AppConfig::flag(int n) const
     return n >= kFirstFlag && n <= kLastFlag && m_flags[size_t(n)];
 }
 
+bool AppConfig::editionFlag(int n)
+{
+    const AppConfig *c = instance();
+    return c && c->flag(n);
+}
+
 void AppConfig::setFlag(int n, bool on)
 {
     if (n >= kFirstFlag && n <= kLastFlag)

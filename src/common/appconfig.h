@@ -33,6 +33,8 @@ public:
     void applyCompanyProfile(const QString &companyName, const QString &version, bool alarmSound);
 
     bool flag(int n) const;
+    // The instance's flag, or false where no configuration exists (widgets built in tests).
+    static bool editionFlag(int n);
     void setFlag(int n, bool on); // run-time marks (flag 68) and tests
 
     SettingItem<bool> alarmSound;

@@ -57,12 +57,6 @@ constexpr int kThirdRelayRule = 8;
 
 const char kFirstFamilyModels[] = "DVR / NVR / IPC";
 
-bool flag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 QString relayServer(int which)
 {
     static const char *const keys[] = {"device/relayserver", "device/relayserver2", "device/relayserver3"};
@@ -126,7 +120,7 @@ Widget_Device_Add::Widget_Device_Add(ZKDevice *device, QWidget *parent, int batc
     buttons->addWidget(m_add);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    if (!flag(kFamilyChoiceFlag)) {
+    if (!AppConfig::editionFlag(kFamilyChoiceFlag)) {
         m_familyLabel->hide();
         m_family->hide();
     }
@@ -145,8 +139,8 @@ Widget_Device_Add::~Widget_Device_Add()
 void Widget_Device_Add::retranslateTexts()
 {
     m_familyLabel->setText(uiText(kFamilyLabel));
-    m_addressLabel->setText(flag(kP2pAddressFlag) ? QStringLiteral("P2P ID/IP") : uiText(kAddressLabel));
-    m_portLabel->setText(flag(kClientPortFlag2) || flag(kClientPortFlag) ? QStringLiteral("Client Port") : uiText(kPortLabel));
+    m_addressLabel->setText(AppConfig::editionFlag(kP2pAddressFlag) ? QStringLiteral("P2P ID/IP") : uiText(kAddressLabel));
+    m_portLabel->setText(AppConfig::editionFlag(kClientPortFlag2) || AppConfig::editionFlag(kClientPortFlag) ? QStringLiteral("Client Port") : uiText(kPortLabel));
     m_add->setText(uiText(m_modify ? kModifyText : kAddText));
     m_cancel->setText(uiText(kCancelText));
     const QSignalBlocker blocker(m_family);
@@ -156,9 +150,9 @@ void Widget_Device_Add::retranslateTexts()
     m_family->setCurrentIndex(0);
     m_family->setToolTip(uiText(kFirstFamilyTip));
     // The edition's user name may be pre-filled; a password never is (no built-in credential).
-    if (flag(kAdminUserFlag) || flag(kAdminUserOnlyFlag))
+    if (AppConfig::editionFlag(kAdminUserFlag) || AppConfig::editionFlag(kAdminUserOnlyFlag))
         m_user->setText(QStringLiteral("admin"));
-    if (flag(kShortPasswordFlag))
+    if (AppConfig::editionFlag(kShortPasswordFlag))
         m_password->setMaxLength(kMaxShortPassword);
 }
 
@@ -208,11 +202,11 @@ bool Widget_Device_Add::validateInput()
     int port = portText.toInt();
 
     const DeviceAddress::Match match = DeviceAddress::classify(address);
-    QString relay = relayServer(flag(kSecondRelayFlag) ? 1 : 0);
+    QString relay = relayServer(AppConfig::editionFlag(kSecondRelayFlag) ? 1 : 0);
     const bool portless = match.rule == kPortRuleA || match.rule == kPortRuleB;
     if (portless)
         port = 0;
-    if (match.rule == kThirdRelayRule && flag(kSecondRelayFlag))
+    if (match.rule == kThirdRelayRule && AppConfig::editionFlag(kSecondRelayFlag))
         relay = relayServer(2);
     const qint64 id = m_modify ? m_device->ID : -1;
     const ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
@@ -232,7 +226,7 @@ bool Widget_Device_Add::validateInput()
         return refuse(m_port, uiText(kPortMissing));
     if (user.isEmpty())
         return refuse(m_user, uiText(kUserEmpty));
-    if (flag(kPasswordRequiredFlag) && password.isEmpty())
+    if (AppConfig::editionFlag(kPasswordRequiredFlag) && password.isEmpty())
         return refuse(m_password, QStringLiteral("Password Can't be Empty!"));
 
     m_device->Name = name;

@@ -65,12 +65,6 @@ constexpr int kIpOnlyFlag = 67;
 constexpr int kAddressMayChange = 2;
 const char kSecondFamilyType[] = "RM-DVR";
 
-bool flag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 namespace sr = orvadex::rec::search;
 
 // A text field that must end inside its width; false when it runs to the end.
@@ -129,18 +123,18 @@ Widget_Device_Online::Widget_Device_Online(int searchFamily, QWidget *parent)
     m_mask = detailRow(grid, 4, uiText(kMaskText));
     m_mac = detailRow(grid, 5, uiText(kMacText));
     m_webPort = detailRow(grid, 6, uiText(kWebPortText));
-    m_deviceName = detailRow(grid, 7, uiText(flag(kDeviceNameFlag) ? kDeviceNameText : kDeviceTypeText));
+    m_deviceName = detailRow(grid, 7, uiText(AppConfig::editionFlag(kDeviceNameFlag) ? kDeviceNameText : kDeviceTypeText));
     m_channels = detailRow(grid, 8, uiText(kChannelsText));
     m_version = detailRow(grid, 9, uiText(kVersionText));
     grid->setRowStretch(10, 1);
 
     // Edition rules of the detail pane.
-    const bool p2pRows = flag(kP2pFlag) || flag(kPartnerFlag);
-    const bool ipOnly = flag(kIpOnlyFlag);
+    const bool p2pRows = AppConfig::editionFlag(kP2pFlag) || AppConfig::editionFlag(kPartnerFlag);
+    const bool ipOnly = AppConfig::editionFlag(kIpOnlyFlag);
     if (!ipOnly)
         m_loginTypeBox->addItem(QStringLiteral("P2P ID"));
     m_loginTypeBox->addItem(QStringLiteral("IP"));
-    if (!ipOnly && (flag(kIpLoginFlag) || flag(kIpLoginFlag2)))
+    if (!ipOnly && (AppConfig::editionFlag(kIpLoginFlag) || AppConfig::editionFlag(kIpLoginFlag2)))
         m_loginTypeBox->setCurrentIndex(1);
     const bool showP2p = p2pRows && !ipOnly;
     for (QWidget *w : {static_cast<QWidget *>(m_p2p), grid->itemAtPosition(1, 0)->widget()})
@@ -213,7 +207,7 @@ void Widget_Device_Online::startSearch()
     SearchRequest request;
     request.receiver = this;
     request.userValue = reinterpret_cast<qintptr>(this);
-    request.flags = flag(kSearchMode6Flag) ? 6 : flag(kSearchMode4Flag) ? 4 : 0;
+    request.flags = AppConfig::editionFlag(kSearchMode6Flag) ? 6 : AppConfig::editionFlag(kSearchMode4Flag) ? 4 : 0;
     m_searching = true;
     m_searchLimit->start();
     QZKAdapterSearchDev(m_searchFamily, &request);
@@ -333,7 +327,7 @@ void Widget_Device_Online::customEvent(QEvent *event)
         m_refresh->setEnabled(false);
         m_add->setEnabled(false);
     }
-    if (info.deviceType == QLatin1String(kSecondFamilyType) && !flag(kSecondFamilyFlag))
+    if (info.deviceType == QLatin1String(kSecondFamilyType) && !AppConfig::editionFlag(kSecondFamilyFlag))
         return;
     if (!m_model->addFoundDevice(hit->payload()))
         return;
@@ -359,7 +353,7 @@ void Widget_Device_Online::selectionChangedResponse(const QModelIndex &row)
     if (!r)
         return;
     m_channels->setText(QString::number(r->channelCount));
-    m_deviceName->setText(flag(kDeviceNameFlag) ? r->deviceName : r->deviceType);
+    m_deviceName->setText(AppConfig::editionFlag(kDeviceNameFlag) ? r->deviceName : r->deviceType);
     m_ip->setText(r->address);
     m_webPort->setText(r->webPort);
     m_mac->setText(r->macAddress);
@@ -396,8 +390,8 @@ void Widget_Device_Online::select()
         return;
     }
     selectedDevices = chosen;
-    if (flag(kP2pFlag) || flag(kPartnerFlag))
-        loginType = flag(kIpOnlyFlag) ? 1 : m_loginTypeBox->currentIndex();
+    if (AppConfig::editionFlag(kP2pFlag) || AppConfig::editionFlag(kPartnerFlag))
+        loginType = AppConfig::editionFlag(kIpOnlyFlag) ? 1 : m_loginTypeBox->currentIndex();
     else
         loginType = 1;
     emit doneRequest(ResultAccept, nullptr);
@@ -405,7 +399,7 @@ void Widget_Device_Online::select()
 
 void Widget_Device_Online::ModifyDeviceInfo(const QModelIndex &row)
 {
-    if (!flag(kNetworkSettingsFlag) || !row.isValid())
+    if (!AppConfig::editionFlag(kNetworkSettingsFlag) || !row.isValid())
         return;
     FoundDeviceInfo *record = findFoundDeviceInfo(row);
     if (!record)

@@ -90,12 +90,6 @@ Widget_Wizard_ImportGroup::FileChooser &fileChooser()
     return chooser;
 }
 
-bool edition(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 bool hasDeviceRight()
 {
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
@@ -153,7 +147,7 @@ Widget_Wizard_ImportGroup::Widget_Wizard_ImportGroup(QWidget *parent)
     createConnections();
     m_deviceFilter->hide();
     retranslateTexts();
-    if (!edition(9) && !edition(10) && !edition(11))
+    if (!AppConfig::editionFlag(9) && !AppConfig::editionFlag(10) && !AppConfig::editionFlag(11))
         m_addVirtual->hide();
 }
 
@@ -344,17 +338,17 @@ void Widget_Wizard_ImportGroup::retranslateTexts()
     bool file = false;
     bool sort = false;
     bool groupSort = false;
-    if (edition(31))
+    if (AppConfig::editionFlag(31))
         file = true;
-    if (edition(34))
+    if (AppConfig::editionFlag(34))
         file = sort = groupSort = true;
-    if (edition(26))
+    if (AppConfig::editionFlag(26))
         groupSort = true;
-    if (edition(15))
+    if (AppConfig::editionFlag(15))
         file = groupSort = sort = true;
-    if (edition(53))
+    if (AppConfig::editionFlag(53))
         file = groupSort = sort = false;
-    if (edition(9))
+    if (AppConfig::editionFlag(9))
         file = true;
     m_exportDevice->setVisible(file);
     m_importDevice->setVisible(file);

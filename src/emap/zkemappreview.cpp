@@ -37,7 +37,7 @@ ZKEmapPreview::ZKEmapPreview(QWidget *parent)
     m_history = new ZKEmapForwordAndBackup(registry, this);
     const QList<ZKEmap *> maps = registry ? registry->mapList() : QList<ZKEmap *>();
     if (maps.isEmpty())
-        createAddButton(AppConfig::instance() && AppConfig::instance()->flag(kAccentColourEditionFlag));
+        createAddButton(AppConfig::editionFlag(kAccentColourEditionFlag));
     for (ZKEmap *map : maps) {
         ZKEmapShowWidget *thumbnail = makeThumbnail(map);
         thumbnail->setToolTip(uiText(kPathTipText) + map->Path);

@@ -27,12 +27,6 @@ namespace {
 constexpr int kMainType = 0;
 constexpr int kSubType = 1;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 ZKDevice *deviceOfChannel(const ZKGroupChannel *channel)
 {
     if (ZKDevice *device = channel->device())
@@ -59,7 +53,7 @@ MainViewTree::MainViewTree(QWidget *parent)
 
     // Editions without stream choice keep the stream actions out of every menu; the actions
     // still exist so the page can connect them the same way in every edition.
-    const bool streams = !editionFlag(kNoStreamChoiceFlag);
+    const bool streams = !AppConfig::editionFlag(kNoStreamChoiceFlag);
     auto place = [](QMenu *menu, QAction *action, bool shown) {
         if (shown)
             menu->addAction(action);
@@ -72,7 +66,7 @@ MainViewTree::MainViewTree(QWidget *parent)
     }
     place(m_groupMenu, m_actions.value(kMainStreamAll), streams);
     place(m_groupMenu, m_actions.value(kSubStreamAll), streams);
-    place(m_groupMenu, m_actions.value(kSetDevTimeAll), editionFlag(kDeviceTimeFlag));
+    place(m_groupMenu, m_actions.value(kSetDevTimeAll), AppConfig::editionFlag(kDeviceTimeFlag));
 
     // Device menu.
     for (int id : {kOpenAllChannels, kCloseAllChannels})

@@ -67,7 +67,7 @@ PreviewRgbPanel::PreviewRgbPanel(QWidget *parent) : QFrame(parent, Qt::Popup)
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(3);
     outer->addLayout(grid);
-    const bool sharpness = AppConfig::instance() && AppConfig::instance()->flag(kFlagSharpness);
+    const bool sharpness = AppConfig::editionFlag(kFlagSharpness);
     for (int r = 0; r < RowCount; ++r) {
         auto *icon = new QToolButton(this);
         icon->setObjectName(QStringLiteral("rgbIconButton"));

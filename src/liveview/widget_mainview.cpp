@@ -401,8 +401,7 @@ void Widget_MainView::applyEdition()
 
 bool Widget_MainView::flag(int n) const
 {
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
+    return AppConfig::editionFlag(n);
 }
 
 bool Widget_MainView::brand() const

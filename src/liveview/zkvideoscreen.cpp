@@ -157,8 +157,7 @@ ZKVideoScreen::~ZKVideoScreen()
 
 bool ZKVideoScreen::flag(int n) const
 {
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
+    return AppConfig::editionFlag(n);
 }
 
 bool ZKVideoScreen::multiSound() const

@@ -112,12 +112,6 @@ QIcon iconOf(const QString &name)
     return QIcon(Model_ServiceLocator::iconPath(name));
 }
 
-bool flag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 // The company whose name on its own sets the partner family: its manual is not offered.
 bool isPartnerFamilyCompany(const QString &companyName)
 {
@@ -478,7 +472,7 @@ void Window_Main::openwizardResponse()
     const FeatureDialogs::Dialog *wizard = FeatureDialogs::dialog(FeatureDialogs::Wizard);
     if (!wizard)
         return;
-    if (flag(kBrandEdition)) {
+    if (AppConfig::editionFlag(kBrandEdition)) {
         auto *frame = new Dialog_Base(wizard->create(), uiText(kWizardTitle), nullptr, false);
         frame->setStayOnTop(false);
         frame->show();
@@ -496,7 +490,7 @@ void Window_Main::openmanualResponse()
     if (config && isPartnerFamilyCompany(config->companyName))
         return;
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString file = flag(kPartnerEditionC) ? QStringLiteral("USER_MANUAL_C.pdf")
+    const QString file = AppConfig::editionFlag(kPartnerEditionC) ? QStringLiteral("USER_MANUAL_C.pdf")
                                                 : QStringLiteral("USER_MANUAL_EN.pdf");
     // A local file URL, encoded as such (spaces, '#').
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + file));
@@ -504,7 +498,7 @@ void Window_Main::openmanualResponse()
 
 void Window_Main::openaboutResponse()
 {
-    const bool teal = flag(kTealSkinFlag);
+    const bool teal = AppConfig::editionFlag(kTealSkinFlag);
     Widget_DialogBase *content = teal ? static_cast<Widget_DialogBase *>(new About_VORNIK(nullptr))
                                       : static_cast<Widget_DialogBase *>(new About(nullptr));
     Dialog_Base frame(content, uiText(kAboutTitle), nullptr, true);

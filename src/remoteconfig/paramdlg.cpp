@@ -23,12 +23,6 @@ constexpr int kNewStyleEditionFlag = 14;
 constexpr uint8_t kNewStyleModel = 50;
 constexpr int kSingleCameraKind = 4;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 QString channelText(int number)
 {
     return uiText(ParamDlg::kChannelText) + QString::number(number);
@@ -128,7 +122,7 @@ void ParamDlg::fillFunctionChannelComboBox(QComboBox *box, int functionBit) cons
     const int analog = m_block->info.byte(ZKDevInfoRecord::kAnalogChannels);
     const int divisor = qMax(1, int(m_block->info.byte(kChannelDivisor)));
     const bool newStyle = (m_block->info.word(ZKDevInfoRecord::kFeatureWord416) & kFunctionReportCapability)
-                          || (editionFlag(kNewStyleEditionFlag) && modelCode == kNewStyleModel);
+                          || (AppConfig::editionFlag(kNewStyleEditionFlag) && modelCode == kNewStyleModel);
     // The session keeps one byte per channel for 128 channels; channels beyond have none.
     auto functionMask = [&](int channel, bool *known) -> uint32_t {
         if (newStyle) {

@@ -41,12 +41,6 @@ const char kSheetF[] =
 const char kSheetG[] =
     "QPushButton{border-color:rgb(255,255,255);border-radius:1px;background-color: rgb(0,174,151);color:rgb(129,120,137);}QPushButton:disabled{color:rgb(129,120,137)}";
 
-bool configFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 bool sameMonth(const QDate &a, const QDate &b)
 {
     return a.isValid() && b.isValid() && a.year() == b.year() && a.month() == b.month();
@@ -118,8 +112,8 @@ void ZkCalendarButton::paintEvent(QPaintEvent *event)
 ZkCalendar::ZkCalendar(const QDate &date, QWidget *parent)
     : QFrame(parent)
     , m_shownDate(date)
-    , m_tealSkin(configFlag(kTealSkinFlag))
-    , m_persianDate(configFlag(kPersianDateFlag))
+    , m_tealSkin(AppConfig::editionFlag(kTealSkinFlag))
+    , m_persianDate(AppConfig::editionFlag(kPersianDateFlag))
 {
     for (int i = 0; i < 12; ++i)
         m_monthNames << uiText(kFirstMonthText + i);

@@ -5,9 +5,11 @@
 
 #include "device/session/zkdevice.h"
 #include "emulator.h"
+#include "remoteconfigtestsupport.h"
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 struct RemoteLogin
@@ -61,3 +63,36 @@ inline std::unique_ptr<orvadex::emu::Emulator> startEmulatedDevice(const orvadex
     }
     return emu;
 }
+
+// An emulated device logged in, with the window that stands in for the configuration dialog
+// shown: where every page test against the emulator starts. Members end in this order so the
+// session logs out before its device stops.
+struct EmulatedDevice
+{
+    std::unique_ptr<orvadex::emu::Emulator> emu;
+    RemoteLogin login;
+    FakeShell shell;
+    // Runs on each attached page between binding and building, as the dialog's own settings do.
+    std::function<void(ParamDlg *)> beforeInit;
+
+    bool start(const orvadex::emu::DeviceSpec &spec, const QString &stateDir = QString(), uint16_t port = 0)
+    {
+        emu = startEmulatedDevice(spec, stateDir, port);
+        if (!emu || !login.login(emu->port(0)))
+            return false;
+        shell.show();
+        return QTest::qWaitForWindowExposed(&shell, 10000);
+    }
+    // The page as the dialog binds and builds it.
+    template <class Page> Page *attach(Page *page)
+    {
+        login.bind(page);
+        if (beforeInit)
+            beforeInit(page);
+        page->initPage();
+        page->show();
+        return page;
+    }
+    template <class Page> Page *attach() { return attach(new Page(&shell)); }
+    QByteArray record(int type) const { return emu->paramRecord(0, type); }
+};

@@ -33,12 +33,6 @@ constexpr int kStateTexts[] = {170, 1495, 1793, 1797, 1798};
 constexpr int kHeaderTexts[] = {164, 4320, 166, 167, 168};
 constexpr int kFeatureByte = 228;
 constexpr uint8_t kFeatureBit = 0x20;
-
-bool flag(int n)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
-}
 } // namespace
 
 HDDPage::HDDPage(QWidget *parent)
@@ -57,7 +51,7 @@ HDDPage::HDDPage(QWidget *parent)
     m_progress->setFixedSize(150, 23);
     m_progress->hide();
     m_format = new QPushButton(uiText(2198), this);
-    m_format->setVisible(flag(54) || flag(60));
+    m_format->setVisible(AppConfig::editionFlag(54) || AppConfig::editionFlag(60));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -117,9 +111,9 @@ void HDDPage::initPage()
     m_progress->setValue(0);
     const bool bit = deviceBlock() && (deviceBlock()->info.byte(kFeatureByte) & kFeatureBit);
     const int *list = kListR;
-    if (flag(9) && deviceKind == 0)
+    if (AppConfig::editionFlag(9) && deviceKind == 0)
         list = bit ? kListP : kListQ;
-    else if (flag(21))
+    else if (AppConfig::editionFlag(21))
         list = kListP;
     else if (bit)
         list = kListQ;

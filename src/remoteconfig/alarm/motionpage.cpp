@@ -67,7 +67,7 @@ std::atomic<bool> MotionPage::s_previewing{false};
 
 bool MotionPage::splitVariant(uint8_t modelByte)
 {
-    return modelByte == '2' || (AppConfig::instance() && AppConfig::instance()->flag(kSplitEdition));
+    return modelByte == '2' || (AppConfig::editionFlag(kSplitEdition));
 }
 
 MotionPage::MotionPage(QWidget *parent, int mode)
@@ -783,7 +783,7 @@ void MotionPage::OnDayOrNightCbChange()
 
 void MotionPage::dayNightStep()
 {
-    if (!AppConfig::instance() || !AppConfig::instance()->flag(kDayNightEdition))
+    if (!AppConfig::editionFlag(kDayNightEdition))
         return;
     {
         const QSignalBlocker blocker(m_dayNight);

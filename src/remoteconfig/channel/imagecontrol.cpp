@@ -197,7 +197,7 @@ ImageControl::ImageControl(QWidget *parent)
         hidden->hide();
     for (QWidget *gain : std::as_const(m_gainRows))
         gain->hide();
-    m_box2157->setVisible(AppConfig::instance() && AppConfig::instance()->flag(kBox2157Edition));
+    m_box2157->setVisible(AppConfig::editionFlag(kBox2157Edition));
 
     m_area = new RubberWidget(this, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
     m_area->setFixedSize(kAreaWidth, kAreaHeight);

@@ -101,7 +101,7 @@ PIZPage::PIZPage(QWidget *parent)
     m_serialLabels << label;
     setSignalRowVisible(false);
 
-    if (AppConfig::instance() && AppConfig::instance()->flag(kSwitchHiddenEdition)) {
+    if (AppConfig::editionFlag(kSwitchHiddenEdition)) {
         m_form->takeRow(m_switch);
         m_switch->hide();
         m_switchLabel->hide();

@@ -123,8 +123,7 @@ void PrivacyZonePage::initPage()
     }
     m_editor.setMaxZones(block ? block->info.byte(kMaxZonesByte) : 0);
     const bool copyHidden = deviceKind == kCameraKind
-                            || (deviceKind == kIpRecorderKind && AppConfig::instance()
-                                && AppConfig::instance()->flag(kCopyHiddenEdition));
+                            || (deviceKind == kIpRecorderKind && AppConfig::editionFlag(kCopyHiddenEdition));
     m_copy->setVisible(!copyHidden);
 }
 

@@ -49,12 +49,6 @@ constexpr uint8_t kScheduleDecisionBit = 0x80;
 constexpr int kScheduleByte = 229;
 constexpr uint8_t kScheduleBit = 0x01;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 // The device types that have an e-mail schedule when the record does not say so itself.
@@ -183,7 +177,7 @@ bool EmailPage::scheduleOffered(const ZKDevInfoRecord &info)
 {
     if (info.byte(kScheduleDecisionByte) & kScheduleDecisionBit)
         return info.byte(kScheduleByte) & kScheduleBit;
-    return (editionFlag(9) || editionFlag(17) || editionFlag(15)) && scheduleType(info.typeWord());
+    return (AppConfig::editionFlag(9) || AppConfig::editionFlag(17) || AppConfig::editionFlag(15)) && scheduleType(info.typeWord());
 }
 
 void EmailPage::setRowShown(QWidget *field, bool shown)
@@ -205,16 +199,16 @@ void EmailPage::initPage()
     m_encryption->setCurrentIndex(0);
     m_mode->clear();
     m_mode->addItems({uiText(kTextOff), uiText(kTextOn)});
-    if (editionFlag(10)) {
+    if (AppConfig::editionFlag(10)) {
         m_mode->addItem(uiText(kTextDefaultServer));
         m_testButton->hide();
         m_cancelButton->hide();
     }
-    if (editionFlag(18) && deviceKind != kCameraKind) {
+    if (AppConfig::editionFlag(18) && deviceKind != kCameraKind) {
         m_receiverLabels[2]->setText(QStringLiteral("Forget Password Receiver"));
         m_receivers[2]->setReadOnly(true);
     }
-    if (editionFlag(11)) {
+    if (AppConfig::editionFlag(11)) {
         if (m_mode->count() > kModeDefaultServer)
             m_mode->removeItem(kModeDefaultServer);
         m_testButton->hide();
@@ -288,7 +282,7 @@ int EmailPage::load(bool defaults)
         m_loaded = true;
         showRecord();
         setEnabled(true);
-        if (!editionFlag(10) && rebindTestReceiver()) {
+        if (!AppConfig::editionFlag(10) && rebindTestReceiver()) {
             setEnabled(false);
             commandState().pending[EmailTest] = true;
             commandState().bound[EmailTest] = true;

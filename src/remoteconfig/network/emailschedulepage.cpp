@@ -40,12 +40,6 @@ const char *const kSheetsFlag11[] = {":checked {background-color: yellow;}", ":c
                                      ":checked {background-color: rgb(255, 187, 0);}"};
 constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint32_t maskAt(const QByteArray &r, int offset)
 {
     return orvadex::rec::u32At(reinterpret_cast<const uint8_t *>(r.constData()), offset);
@@ -194,7 +188,7 @@ void EmailSchedulePage::initPage()
     m_rows[1]->setVisible(rowB);
     m_rowLabels[1]->setVisible(rowB);
     m_swatches[1]->setVisible(rowB);
-    if (editionFlag(11)) {
+    if (AppConfig::editionFlag(11)) {
         for (int i = 0; i < kRows; ++i)
             m_rows[size_t(i)]->setButtonStyleSheet(QString::fromLatin1(kSheetsFlag11[i]) + QLatin1String(kNarrowButtons));
         m_rowLabels[2]->setText(QStringLiteral("Warning"));

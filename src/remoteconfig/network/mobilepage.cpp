@@ -23,12 +23,6 @@ constexpr int kRowHeight = 23;
 constexpr int kPortChars = 5;
 constexpr int kRowTexts[3] = {311, 312, 313};
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 } // namespace
@@ -78,7 +72,7 @@ void MobilePage::buildForm()
 
 void MobilePage::initPage()
 {
-    if (editionFlag(10) || editionFlag(11))
+    if (AppConfig::editionFlag(10) || AppConfig::editionFlag(11))
         m_port->setEnabled(false);
     m_port->setMaxLength(kPortChars);
 }

@@ -36,12 +36,6 @@ const std::vector<NetFields::Field> &pageFields()
     return fields;
 }
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
@@ -123,9 +117,9 @@ void RTSPPage::initPage()
     m_password->setEchoMode(QLineEdit::Password);
 
     const RemoteDeviceBlock *block = deviceBlock();
-    QString text = editionFlag(14) ? uiText(1833)
+    QString text = AppConfig::editionFlag(14) ? uiText(1833)
                                    : tr("Instruction:rtsp://IP:Port:/chA/B\nA:00(ch1),01(ch2)...\nB:0(main stream),1(sub stream)\n");
-    if ((modelCode == 2 || modelCode == 3) && (editionFlag(27) || editionFlag(15)))
+    if ((modelCode == 2 || modelCode == 3) && (AppConfig::editionFlag(27) || AppConfig::editionFlag(15)))
         text = uiText(2004);
     if (deviceKind == kCameraKind)
         text = uiText(2003);

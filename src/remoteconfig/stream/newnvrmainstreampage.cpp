@@ -96,11 +96,6 @@ void setU16(QByteArray &r, int offset, int value)
     ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
 }
 
-bool edition(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
 QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
@@ -356,7 +351,7 @@ bool NewNVRMainStreamPage::rowShown(int row) const
 
 bool NewNVRMainStreamPage::edition9Rules() const
 {
-    return edition(kRecommendEdition) && deviceKind != kSingleKind;
+    return AppConfig::editionFlag(kRecommendEdition) && deviceKind != kSingleKind;
 }
 
 int NewNVRMainStreamPage::channelProtocol(int channel) const
@@ -399,7 +394,7 @@ void NewNVRMainStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && edition(kModelEdition)) {
+    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kModelEdition)) {
         m_copy->hide();
     }
     const bool amr = deviceBlock() && (deviceBlock()->info.word(ZKDevInfoRecord::kFeatureWord416) & kAmrBit);

@@ -33,11 +33,6 @@ constexpr uint8_t kEmailExceptionBit = 0x04;
 constexpr uint8_t kCameraPainted = 0x0F;
 constexpr int kMaxItems = RemoteConfig::kMaxPageChannels;
 
-bool editionFlag(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
 bool alarmTypeOffered(uchar alarmInputs)
 {
     return alarmInputs >= 1 && alarmInputs <= NewNVRSchedulePage::kAlarmTypeMax;
@@ -53,7 +48,7 @@ bool emailAnalysisOffered(const ZKDevInfoRecord &info)
     if (info.byte(NewNVRSchedulePage::kCapByte230) & NewNVRSchedulePage::kCameraAnalysisBit)
         return true;
     const uint32_t w = info.word(NewNVRSchedulePage::kAnalysisWord416);
-    return (w & 0x28) && (!editionFlag(NewNVRSchedulePage::kAnalysisEditionFlag) || (w & (1u << 20)));
+    return (w & 0x28) && (!AppConfig::editionFlag(NewNVRSchedulePage::kAnalysisEditionFlag) || (w & (1u << 20)));
 }
 
 int pageIndexOf(int mode)
@@ -82,7 +77,6 @@ uchar *cellsOf(QByteArray &record, int offset)
 {
     return record.size() >= offset + NewNVRSchedulePage::kGridBytes ? reinterpret_cast<uchar *>(record.data()) + offset : nullptr;
 }
-
 } // namespace
 
 uchar NewNVRSchedulePage::typeSetFor(int mode, uchar alarmInputs, const ZKDevInfoRecord &info)
@@ -109,7 +103,7 @@ NewNVRSchedulePage::NewNVRSchedulePage(QWidget *parent, int mode, uchar alarmInp
     infoLabel()->setText(uiText(kTextPage));
     if (mode == EmailMode) {
         scheduleFrame()->setEmailLayout(true);
-        if (editionFlag(kExceptionEditionFlag))
+        if (AppConfig::editionFlag(kExceptionEditionFlag))
             if (QRadioButton *b = typeButton(2))
                 b->setText(QStringLiteral("Exception"));
     }

@@ -66,11 +66,6 @@ void setU16(QByteArray &r, int offset, int value)
     ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
 }
 
-bool edition(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
 QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
@@ -294,7 +289,7 @@ QList<QWidget *> NewNVRSubStreamPage::switchedWidgets() const
 
 bool NewNVRSubStreamPage::thirdModeRules() const
 {
-    return edition(kThirdModeEdition) && deviceKind != kSingleKind;
+    return AppConfig::editionFlag(kThirdModeEdition) && deviceKind != kSingleKind;
 }
 
 bool NewNVRSubStreamPage::channelOnline(int channel) const
@@ -352,7 +347,7 @@ void NewNVRSubStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && edition(kNoCopyEdition)) {
+    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kNoCopyEdition)) {
         m_copy->hide();
     }
 }

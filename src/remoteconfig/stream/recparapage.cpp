@@ -42,13 +42,6 @@ constexpr uint8_t kPerChannelModels[] = {2, 3, 50};
 constexpr int kLabelWidth = 150;
 constexpr int kInputWidth = 160;
 constexpr int kRowHeight = 23;
-
-bool edition(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
-
 } // namespace
 
 RecParaPage::RecParaPage(QWidget *parent)
@@ -176,9 +169,9 @@ void RecParaPage::initPage()
         box->addItem(uiText(kOffText));
         box->addItem(uiText(kOnText));
     }
-    for (int minutes : durations(m_kind, edition(kShortDurationEdition)))
+    for (int minutes : durations(m_kind, AppConfig::editionFlag(kShortDurationEdition)))
         m_duration->addItem(QString::number(minutes) + uiText(kMinutesText));
-    for (const auto &[text, value] : streams(block->info.word(ZKDevInfoRecord::kFeatureWord416), edition(kDoubleStreamEdition)))
+    for (const auto &[text, value] : streams(block->info.word(ZKDevInfoRecord::kFeatureWord416), AppConfig::editionFlag(kDoubleStreamEdition)))
         m_stream->addItem(text, value);
     for (QComboBox *box : {static_cast<QComboBox *>(m_setting601), static_cast<QComboBox *>(m_switch602),
                            static_cast<QComboBox *>(m_switch607), static_cast<QComboBox *>(m_duration),

@@ -62,11 +62,6 @@ constexpr uint32_t kFamilyFiveTypes[] = {0x50206u, 0x70103u, 0x110200u};
 constexpr int kFamilyFiveKbps[] = {256, 320, 512, 640, 768, 896};
 constexpr int kFamilyFiveCodes[] = {12, 13, 16, 17, 18, 19};
 
-bool edition(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
 uint32_t codeOf(const QByteArray &item)
 {
     return uint32_t(ChannelParams::intAt(item, SubStreamPage::kBitrateCode));
@@ -180,7 +175,7 @@ bool SubStreamPage::bitratesFollowFps() const
 
 bool SubStreamPage::isFamilyFiveType() const
 {
-    if (!edition(kModelEdition) || uint32_t(m_typeWord >> 32) != kFamilyFive)
+    if (!AppConfig::editionFlag(kModelEdition) || uint32_t(m_typeWord >> 32) != kFamilyFive)
         return false;
     for (uint32_t t : kFamilyFiveTypes)
         if (uint32_t(m_typeWord & 0xFFFFFFFFu) == t)
@@ -220,11 +215,11 @@ void SubStreamPage::initPage()
         for (int n = 0; n < count; ++n)
             m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
     }
-    m_maxFps = maxFrameRate(m_typeWord, info.byte(kFrameRateClass), ntsc(), info.byte(kResolutionCode), edition(kModelEdition));
+    m_maxFps = maxFrameRate(m_typeWord, info.byte(kFrameRateClass), ntsc(), info.byte(kResolutionCode), AppConfig::editionFlag(kModelEdition));
     for (int f = 1; f <= m_maxFps; ++f)
         m_fps->addItem(QString::number(f));
     m_fps->setCurrentIndex(0);
-    if (edition(kLevelEdition)) {
+    if (AppConfig::editionFlag(kLevelEdition)) {
         for (int text : kLevelTexts)
             m_bitrate->addItem(uiText(text));
     } else {
@@ -256,7 +251,7 @@ void SubStreamPage::storeBitrate(QByteArray &item)
     int32_t code;
     if (isFamilyFiveType()) {
         code = m_bitrate->currentData().toInt();
-    } else if (edition(kLevelEdition)) {
+    } else if (AppConfig::editionFlag(kLevelEdition)) {
         code = row + kLevelBase;
     } else if (bitratesFollowFps()) {
         const int at = int(std::find(kKbps.begin(), kKbps.end(), m_bitrate->currentText().toInt()) - kKbps.begin());
@@ -283,7 +278,7 @@ void SubStreamPage::showBitrate(uint32_t code)
     if (bitratesFollowFps())
         fillBitrateRange(m_shownFps);
     int row;
-    if (edition(kLevelEdition))
+    if (AppConfig::editionFlag(kLevelEdition))
         row = int(code) - kLevelBase;
     else if (bitratesFollowFps())
         row = m_bitrate->findData(int(code));

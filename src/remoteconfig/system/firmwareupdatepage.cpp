@@ -34,12 +34,6 @@ constexpr int kModelClassOffset = 40;
 const char *const kFamiliesProtocol1[] = {"ipc1", "ipcx"};
 const char *const kFamiliesProtocol2[] = {"ipc2", "ipcn"};
 
-bool flag(int n)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
-}
-
 bool endCode(int code)
 {
     return code == 1 || code == -1 || code == -2 || (code >= 390 && code <= 396 && code != 394);
@@ -116,7 +110,7 @@ FirmwareUpdatePage::FirmwareUpdatePage(QWidget *parent, int idType)
     statusRow->addWidget(statusLabel);
     statusRow->addWidget(statusPlace(DeviceMode, this));
     statusRow->addStretch();
-    if (flag(18)) {
+    if (AppConfig::editionFlag(18)) {
         statusLabel->hide();
         m_status[DeviceMode]->hide();
     }
@@ -200,7 +194,7 @@ void FirmwareUpdatePage::initPage()
     m_stop->setEnabled(false);
     m_progress[DeviceMode]->setValue(0);
     m_status[DeviceMode]->clear();
-    const bool camera = deviceKind == 3 && flag(9);
+    const bool camera = deviceKind == 3 && AppConfig::editionFlag(9);
     m_cameraPart->setVisible(camera);
     for (int i = 0; i < kIpChannels; ++i)
         m_ipBoxes[size_t(i)]->setVisible(camera && i < channelCount);
@@ -342,7 +336,7 @@ void FirmwareUpdatePage::showText(Mode mode, const QString &text)
     m_progress[mode]->hide();
     m_status[mode]->setFixedWidth(360);
     m_status[mode]->setText(text);
-    if (!(mode == DeviceMode && flag(18)))
+    if (!(mode == DeviceMode && AppConfig::editionFlag(18)))
         m_status[mode]->show();
 }
 
@@ -440,7 +434,7 @@ void FirmwareUpdatePage::upgradeEvent(int code, qintptr value)
         m_status[m_mode]->setText(uiText(124));
         m_status[m_mode]->setFixedWidth(100);
         m_progress[m_mode]->setFixedWidth(260);
-        if (!(m_mode == DeviceMode && flag(18)))
+        if (!(m_mode == DeviceMode && AppConfig::editionFlag(18)))
             m_status[m_mode]->show();
         m_progress[m_mode]->show();
         m_progress[m_mode]->setValue(int(value));

@@ -42,12 +42,6 @@ constexpr int kInfo133Texts[30] = {1573, 1574, 1575, 1576, 1577, 1578, 1579, 158
 constexpr int kWeekTexts[5] = {149, 150, 151, 1769, 152};
 const char *const kDateFormats[3] = {"MM/dd/yyyy", "yyyy-MM-dd", "dd/MM/yyyy"};
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 QDate dateOf(const t::Stamp &s)
 {
     return QDate(s.year, s.month, s.day);
@@ -235,7 +229,7 @@ void GeneralPage::buildForm()
 
 bool GeneralPage::persianEdition() const
 {
-    return editionFlag(kPersianEditionFlag);
+    return AppConfig::editionFlag(kPersianEditionFlag);
 }
 
 bool GeneralPage::alternativeFormats() const
@@ -258,9 +252,9 @@ void GeneralPage::initPage()
     fill(m_timeFormat, {1524, 1523});
     if (deviceKind == kRecorderKind3)
         fill(m_choice135, {1492, 1509, 1512, 1513, 1515, 1516});
-    else if (editionFlag(17))
+    else if (AppConfig::editionFlag(17))
         fill(m_choice135, {1509, 1512, 1513, 1515, 1518, 1492});
-    else if (editionFlag(27))
+    else if (AppConfig::editionFlag(27))
         fill(m_choice135, {1512, 1513, 1515, 1516, 1492});
     else
         fill(m_choice135, {1509, 1512, 1513, 1515, 1516, 1492});
@@ -281,7 +275,7 @@ void GeneralPage::initPage()
     }
     const RemoteDeviceBlock *block = deviceBlock();
     const bool userServer = block && (block->info.word(ZKDevInfoRecord::kFeatureWord416) & kUserNtpBit);
-    m_servers = GeneralTime::serverList(editionFlag(10), editionFlag(11), userServer);
+    m_servers = GeneralTime::serverList(AppConfig::editionFlag(10), AppConfig::editionFlag(11), userServer);
     {
         const QSignalBlocker blocker(m_server);
         m_server->clear();

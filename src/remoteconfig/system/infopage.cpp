@@ -28,12 +28,6 @@ constexpr int kCameraKind = 4;
 constexpr int kLanguageHidingSerial = 2;
 constexpr int kDeviceNumberShown = 228;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint languageSetting()
 {
     const AppConfig *config = AppConfig::instance();
@@ -97,17 +91,17 @@ void InFoPage::initPage()
     if (languageSetting() == kLanguageHidingSerial)
         hideRow(15);
     const RemoteDeviceBlock *block = deviceBlock();
-    if (editionFlag(10)) {
+    if (AppConfig::editionFlag(10)) {
         hideRow(2);
         hideRow(10);
         if (!(block && block->info.bit(kDeviceNumberShown, 2)))
             hideRow(1);
         hideRow(14);
     }
-    if (editionFlag(11)) {
+    if (AppConfig::editionFlag(11)) {
         for (int row : {14, 1, 2, 10})
             hideRow(row);
-    } else if (editionFlag(18)) {
+    } else if (AppConfig::editionFlag(18)) {
         for (int row : {1, 9, 14})
             hideRow(row);
         if (deviceKind == kCameraKind && sdCardPageShow == 0)
@@ -178,7 +172,7 @@ int InFoPage::readParam()
         setEnabled(true);
     }
     // Cameras of this edition report their address and ports in the network record.
-    if (deviceKind == kCameraKind && editionFlag(18)) {
+    if (deviceKind == kCameraKind && AppConfig::editionFlag(18)) {
         QByteArray network(nw::kSize, '\0');
         if (NetworkPages::queryRecord(handle, nw::kType, &network, false) == 0)
             showNetworkRecord(network);

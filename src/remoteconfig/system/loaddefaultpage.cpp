@@ -28,12 +28,6 @@ namespace cmd = orvadex::rec::devcmd;
 namespace {
 constexpr int kSectionTexts[] = {246, 247, 248, 249, 250, 251, 252, 2164};
 constexpr int kSection8Byte = 416;
-
-bool flag(int n)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
-}
 } // namespace
 
 LoadDefaultPage::LoadDefaultPage(QWidget *parent)
@@ -108,7 +102,7 @@ void LoadDefaultPage::initPage()
     }
     const uint8_t b416 = deviceBlock() ? deviceBlock()->info.byte(kSection8Byte) : 0;
     m_sections[7]->setVisible(deviceKind == 4 && (b416 & 0x28));
-    const bool ip = deviceKind == 3 && flag(9);
+    const bool ip = deviceKind == 3 && AppConfig::editionFlag(9);
     m_ipGroup->setVisible(ip);
     m_ipDefaults->setVisible(ip);
 }

@@ -31,12 +31,6 @@ namespace {
 constexpr int kWeekdayTexts[] = {1533, 1534, 1535, 1536, 1537, 1538, 1532};
 constexpr int kNewerNibbleByte = 244;
 
-bool flag(int n)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
-}
-
 uint8_t *bytes(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 struct HeaderTarget
@@ -56,7 +50,6 @@ QString fieldText(const QByteArray &r, int offset, int width)
     const char *p = r.constData() + offset;
     return QString::fromUtf8(p, qsizetype(strnlen(p, size_t(width))));
 }
-
 } // namespace
 
 MaintainPage::MaintainPage(QWidget *parent)
@@ -112,7 +105,7 @@ MaintainPage::MaintainPage(QWidget *parent)
     m_reboot = new PushButton(this);
     m_reboot->setText(uiText(297));
     m_reboot->setFixedSize(124, 23);
-    m_reboot->setVisible(flag(9) || flag(20) || flag(24) || flag(31) || flag(54) || flag(60));
+    m_reboot->setVisible(AppConfig::editionFlag(9) || AppConfig::editionFlag(20) || AppConfig::editionFlag(24) || AppConfig::editionFlag(31) || AppConfig::editionFlag(54) || AppConfig::editionFlag(60));
 
     m_ipGroup = new QGroupBox(this);
     m_ipGroup->setFixedHeight(120);
@@ -188,7 +181,7 @@ void MaintainPage::initPage()
             const bool online = channelStates && i < channelStates->size() && channelStates->at(i).state() == ZKChannelStatus::kOnline;
             m_ipBoxes[size_t(i)]->setEnabled(online);
         }
-        const bool show = flag(9) || flag(31);
+        const bool show = AppConfig::editionFlag(9) || AppConfig::editionFlag(31);
         m_ipGroup->setVisible(show);
         m_rebootIpc->setVisible(show);
     } else {
@@ -243,9 +236,9 @@ void MaintainPage::fillOptionRow()
     const QSignalBlocker blocker(m_option);
     m_option->clear();
     m_option->addItem(uiText(1492), 0);
-    if (flag(21) || flag(9) || flag(17)) {
+    if (AppConfig::editionFlag(21) || AppConfig::editionFlag(9) || AppConfig::editionFlag(17)) {
         m_option->addItem(uiText(1500), 1);
-        m_option->setCurrentIndex((flag(21) || flag(9)) ? qMin<int>(b[m::Option], 1) : 0);
+        m_option->setCurrentIndex((AppConfig::editionFlag(21) || AppConfig::editionFlag(9)) ? qMin<int>(b[m::Option], 1) : 0);
         return;
     }
     for (int i = 0; i < m::kOptions; ++i) {
@@ -303,7 +296,7 @@ int MaintainPage::load(bool defaults)
     }
     m_time->setTime(QTime(qBound(0, hour, 23), qBound(0, int(b[m::Minute]), 59), qBound(0, int(b[m::Second]), 59),
                           qBound(0, int(b[m::SubSecond]), 999)));
-    if (flag(17))
+    if (AppConfig::editionFlag(17))
         RemoteConfig::setListIndex(m_option, b[m::Option]);
     if (twelve) {
         m_meridiem->show();
@@ -311,7 +304,7 @@ int MaintainPage::load(bool defaults)
     } else {
         m_meridiem->hide();
     }
-    if (flag(18))
+    if (AppConfig::editionFlag(18))
         m_meridiem->hide();
     disableChose(m_onOff->currentIndex());
     // A reboot sent by an earlier dialog may still be waiting: this page takes its reply.

@@ -61,11 +61,6 @@ NewIPCDevLog::FolderOpener &folderOpener()
     return opener;
 }
 
-bool edition(int n)
-{
-    return AppConfig::instance() && AppConfig::instance()->flag(n);
-}
-
 QString reportFolder()
 {
     const AppConfig *config = AppConfig::instance();
@@ -101,7 +96,6 @@ QTableWidgetItem *centredItem(const QString &text)
     item->setFlags(Qt::ItemIsEnabled);
     return item;
 }
-
 } // namespace
 
 void NewIPCDevLog::setFolderOpener(FolderOpener opener)
@@ -124,7 +118,7 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     m_search->setFixedSize(100, 23);
     m_folder = new QPushButton(QStringLiteral("Open Log Folder"), this);
     m_folder->setFixedSize(130, 23);
-    m_folder->setVisible(edition(kReportEdition));
+    m_folder->setVisible(AppConfig::editionFlag(kReportEdition));
     auto *row1 = formRow();
     row1->addWidget(rowLabel(kTextMainType, this));
     row1->addSpacing(10);
@@ -301,7 +295,7 @@ void NewIPCDevLog::showLogTable(const QByteArray &payload)
     if (folder.isEmpty()) {
         m_reportError = QStringLiteral("no report folder is set");
     } else {
-        const QString prefix = QString::fromLatin1(edition(kReportEdition) ? kEditionPrefix : kDefaultPrefix);
+        const QString prefix = QString::fromLatin1(AppConfig::editionFlag(kReportEdition) ? kEditionPrefix : kDefaultPrefix);
         const QString path = IpcLog::reportFilePath(folder, prefix, QDateTime::currentDateTime());
         m_reportError = IpcLog::writeReport(path, reply.entries, logCodeTexts);
         if (m_reportError.isEmpty())

@@ -30,12 +30,6 @@ constexpr int kAccountEditorByte = 173;
 constexpr int kTextOff = 1493, kTextOn = 1494;
 const char kAdmin[] = "admin";
 
-bool flag(int n)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(n);
-}
-
 UsersPage::NoticeRunner &noticeRunner()
 {
     static UsersPage::NoticeRunner r;
@@ -78,7 +72,6 @@ QLabel *fieldLabel(int text, QWidget *parent)
     l->setFixedHeight(23);
     return l;
 }
-
 } // namespace
 
 void UsersPage::setNoticeRunner(NoticeRunner r) { noticeRunner() = std::move(r); }
@@ -132,7 +125,7 @@ UsersPage::UsersPage(QWidget *parent)
     m_grid->addWidget(m_editPassword, 2, 3);
     m_grid->addWidget(m_labelConfirm, 3, 2);
     m_grid->addWidget(m_editConfirm, 3, 3);
-    if (flag(13)) {
+    if (AppConfig::editionFlag(13)) {
         m_labelUsepsw->hide();
         m_comboUsepsw->hide();
     }
@@ -154,7 +147,7 @@ UsersPage::UsersPage(QWidget *parent)
     rightsGrid->addWidget(m_previewRight, 2, 1);
     m_rights[8]->hide();
     m_previewRight->hide();
-    if (!flag(41))
+    if (!AppConfig::editionFlag(41))
         m_rights[9]->hide();
 
     m_channelGroup = new QGroupBox(uiText(734), this);
@@ -224,25 +217,25 @@ QComboBox *UsersPage::passwordUseChoice() const { return m_comboUsepsw; }
 UsersPage::PasswordRule UsersPage::passwordRule() const
 {
     const bool modelNew = modelCode == 2 || modelCode == 3;
-    const bool x = (modelNew || deviceKind == 3 || flag(9) || flag(14) || flag(15))
-                   && !(flag(15) && deviceKind == 0 && !modelNew);
+    const bool x = (modelNew || deviceKind == 3 || AppConfig::editionFlag(9) || AppConfig::editionFlag(14) || AppConfig::editionFlag(15))
+                   && !(AppConfig::editionFlag(15) && deviceKind == 0 && !modelNew);
     if (!x)
         return {6, uiText(722)};
-    if (flag(47) || flag(45))
+    if (AppConfig::editionFlag(47) || AppConfig::editionFlag(45))
         return {13, QStringLiteral("Input 8-13 characters")};
-    if (flag(48) || flag(21))
+    if (AppConfig::editionFlag(48) || AppConfig::editionFlag(21))
         return {16, QStringLiteral("Input 8-16 characters")};
-    if (flag(13))
+    if (AppConfig::editionFlag(13))
         return {16, QStringLiteral("Input 6-16 characters")};
-    if (flag(26))
+    if (AppConfig::editionFlag(26))
         return {13, QStringLiteral("Input 6-13 characters")};
-    if (flag(18))
+    if (AppConfig::editionFlag(18))
         return {20, QStringLiteral("Input 6-20 characters")};
     if (longPasswords())
         return {32, QString()};
-    if (flag(37))
+    if (AppConfig::editionFlag(37))
         return {8, QStringLiteral("Input 5-8 characters")};
-    if (flag(54))
+    if (AppConfig::editionFlag(54))
         return {8, QStringLiteral("Input 6-8 characters")};
     return {8, uiText(723)};
 }
@@ -263,10 +256,10 @@ void UsersPage::initPage()
         m_comboUse->setCurrentIndex(0);
         m_comboUsepsw->addItem(uiText(kTextOff));
         m_comboUsepsw->addItem(uiText(kTextOn));
-        m_comboUsepsw->setCurrentIndex(flag(13) ? 1 : 0);
+        m_comboUsepsw->setCurrentIndex(AppConfig::editionFlag(13) ? 1 : 0);
     }
     m_classic = deviceBlock() && deviceBlock()->info.byte(kAccountEditorByte) != 0;
-    const bool compact = deviceKind == 0 || flag(18) || (deviceKind == 3 && flag(15)) || m_classic;
+    const bool compact = deviceKind == 0 || AppConfig::editionFlag(18) || (deviceKind == 3 && AppConfig::editionFlag(15)) || m_classic;
     if (compact) {
         m_labelCurrent->hide();
         m_editCurrentPassword->hide();
@@ -292,7 +285,7 @@ void UsersPage::initPage()
         m_tableUser->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_tableUser->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_column->insertWidget(m_column->count() - 1, m_tableUser);
-        if (deviceKind == 3 && !flag(18) && !flag(15)) {
+        if (deviceKind == 3 && !AppConfig::editionFlag(18) && !AppConfig::editionFlag(15)) {
             auto *first = new QHBoxLayout;
             first->addSpacing(5);
             first->addWidget(m_labelUsepsw);
@@ -316,17 +309,17 @@ void UsersPage::initPage()
             m_column->insertLayout(m_column->count() - 1, second);
         }
     }
-    const bool kindFromType = deviceKind == 3 && !flag(18);
+    const bool kindFromType = deviceKind == 3 && !AppConfig::editionFlag(18);
     m_rights[5]->setVisible(!kindFromType);
     m_rights[6]->setVisible(!kindFromType);
-    m_rights[8]->setVisible(flag(18) && deviceKind != 4);
+    m_rights[8]->setVisible(AppConfig::editionFlag(18) && deviceKind != 4);
     if (deviceKind == 4) {
         m_channelGroup->hide();
         for (int bit : {4, 3, 5, 1, 2, 6, 7})
             m_rights[size_t(bit)]->hide();
         m_previewRight->show();
     }
-    if (flag(18))
+    if (AppConfig::editionFlag(18))
         m_rights[5]->hide();
     m_curIndex = 0;
     const PasswordRule rule = passwordRule();
@@ -520,7 +513,7 @@ bool UsersPage::storeAccount(DeviceUserParam &r)
         notice(uiText(656));
         return false;
     }
-    if (deviceKind == 3 && !flag(18) && !flag(15)) {
+    if (deviceKind == 3 && !AppConfig::editionFlag(18) && !AppConfig::editionFlag(15)) {
         if (name == QLatin1String(kAdmin) && m_comboUsepsw->currentIndex() != m_passwordOnAtLoad[0]) {
             const QString login = deviceBlock() ? deviceBlock()->password : QString();
             if (m_editCurrentPassword->text() != login) {
@@ -634,7 +627,7 @@ void UsersPage::OnLbnSelchangeListUser()
         const QSignalBlocker b(m_listUser);
         m_listUser->setCurrentRow(m_curIndex);
     };
-    if ((flag(18) || flag(15)) && !checkCurrentPassword()) {
+    if ((AppConfig::editionFlag(18) || AppConfig::editionFlag(15)) && !checkCurrentPassword()) {
         back();
         return;
     }
@@ -669,7 +662,7 @@ void UsersPage::OnEnKillfocusEditUsername()
 void UsersPage::OnCbnSelchangeComboUsepsw()
 {
     const int row = m_listUser->currentRow();
-    if (deviceKind == 3 && m_users.size() == kMaxListed && !flag(18) && !flag(15) && row >= 0 && row < m_users.size()
+    if (deviceKind == 3 && m_users.size() == kMaxListed && !AppConfig::editionFlag(18) && !AppConfig::editionFlag(15) && row >= 0 && row < m_users.size()
         && m_comboUsepsw->currentIndex() != m_users.at(row).passwordOn() && m_editUsername->text() == QLatin1String(kAdmin))
         notice(uiText(1830));
     updateControls();

@@ -37,27 +37,13 @@ namespace ev = orvadex::rec::event;
 
 namespace {
 
-struct Device
+struct Device : EmulatedDevice
 {
-    std::unique_ptr<Emulator> emu;
-    RemoteLogin login;
-    FakeShell shell;
-
-    bool start(const orvadex::emu::DeviceSpec &spec, const QString &stateDir = QString(), uint16_t port = 0)
-    {
-        emu = startEmulatedDevice(spec, stateDir, port);
-        if (!emu || !login.login(emu->port(0)))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
     template <class Page> Page *attach(Page *page, int sdCard = 1)
     {
-        login.bind(page);
-        page->setSdCardPageShow(sdCard);
-        page->initPage();
+        beforeInit = [sdCard](ParamDlg *p) { p->setSdCardPageShow(sdCard); };
+        EmulatedDevice::attach(page);
         page->resize(900, 700);
-        page->show();
         return page;
     }
     QList<QByteArray> records(int type) const { return emu->paramRecords(0, type).items; }

@@ -51,27 +51,10 @@ QByteArray header(uint8_t mode, bool rowNumbering)
     return r;
 }
 
-struct Device : RemoteLogin
+struct Device : EmulatedDevice
 {
-    std::unique_ptr<Emulator> emu;
-    FakeShell shell;
-
-    bool start(int demo)
-    {
-        emu = startEmulatedDevice(Emulator::demoSpec(demo));
-        if (!emu || !login(emu->port(0)))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
-    HDDPage *attach()
-    {
-        auto *page = new HDDPage(&shell);
-        bind(page);
-        page->initPage();
-        page->show();
-        return page;
-    }
+    bool start(int demo) { return EmulatedDevice::start(Emulator::demoSpec(demo)); }
+    HDDPage *attach() { return EmulatedDevice::attach<HDDPage>(); }
 };
 
 QString cell(QTableWidget *t, int row, int column)

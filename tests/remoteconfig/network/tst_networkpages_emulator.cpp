@@ -33,42 +33,10 @@ namespace {
 
 QStringList g_messages;
 
-struct Bound : RemoteLogin
+struct Device : EmulatedDevice
 {
-    FakeShell shell;
-
-    bool login(uint16_t port)
-    {
-        if (!RemoteLogin::login(port))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
-    template <class Page> Page *attach()
-    {
-        auto *page = new Page(&shell);
-        bind(page);
-        page->initPage();
-        page->show();
-        return page;
-    }
-};
-
-struct Device
-{
-    std::unique_ptr<Emulator> emu;
-    Bound bound;
-
-    bool start(orvadex::emu::DeviceSpec spec, const QString &stateDir = QString(), uint16_t port = 0)
-    {
-        emu = startEmulatedDevice(spec, stateDir, port);
-        if (!emu)
-            return false;
-        return bound.login(emu->port(0));
-    }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
     // Writes a record as another client would.
-    bool seed(int type, const QByteArray &r) { return NetworkPages::setRecord(bound.block.handle, type, r) == 0; }
+    bool seed(int type, const QByteArray &r) { return NetworkPages::setRecord(login.block.handle, type, r) == 0; }
 };
 
 orvadex::emu::DeviceSpec spec(int demo, uint8_t model = 0)
@@ -158,7 +126,7 @@ void TestNetworkPagesEmulator::networkRecordRoundTrip()
     orvadex::rec::setTextAt(bytes(seeded), nw::LoginUser, nw::TextWidth, "a-rather-long-login-name");
     QVERIFY(d.seed(nw::kType, seeded));
 
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isEnabled());
     QVERIFY(editArmed);
@@ -211,7 +179,7 @@ void TestNetworkPagesEmulator::networkRefusalsSendNothing()
     QFETCH(int, message);
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     const QByteArray before = d.record(nw::kType);
     // A change the device would take, together with the bad field: nothing goes.
@@ -226,7 +194,7 @@ void TestNetworkPagesEmulator::networkTakesZeroAndBroadcastOutsideTheAddress()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     page->lineEdit(NetmaskEntry)->setText(QStringLiteral("0.0.0.0"));
     page->lineEdit(GatewayEntry)->setText(QStringLiteral("255.255.255.255"));
@@ -244,7 +212,7 @@ void TestNetworkPagesEmulator::networkLayoutFollowsTheMode()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     auto shown = [page](Entry e) { return page->field(e)->isVisibleTo(page) && page->label(e)->isVisibleTo(page); };
     QVERIFY(shown(NetmaskEntry));
@@ -264,7 +232,7 @@ void TestNetworkPagesEmulator::networkLayoutFollowsTheMode()
     QVERIFY(shown(PortSwitchEntry));
     // The user's choice marks the page and reaches the shell.
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(d.bound.shell.reports > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, 5000);
 
     // A disabled address row that cannot be read goes back as read instead of refusing.
     page->lineEdit(GatewayEntry)->setText(QString());
@@ -283,7 +251,7 @@ void TestNetworkPagesEmulator::model50FlagsNameOneMode()
     seeded[nw::LoginEnabled] = 1;
     QVERIFY(d.seed(nw::kType, seeded));
 
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->selectedMode(), kModeAutomatic);
 
@@ -314,7 +282,7 @@ void TestNetworkPagesEmulator::modeNoItemCarriesGoesBackAsRead()
     QByteArray seeded = d.record(nw::kType);
     seeded[nw::NetMode] = char(kModeMobile);
     QVERIFY(d.seed(nw::kType, seeded));
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->modeBox()->findData(kModeMobile), -1); // the demo recorder offers no mobile mode
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->selectedMode(), kModeAutomatic);       // the box stays where it was
@@ -334,7 +302,7 @@ void TestNetworkPagesEmulator::editionFlagsOnTheNetworkPage()
     config->setFlag(18, true);
     Device d;
     const bool started = d.start(spec(0));
-    auto *page = started ? d.bound.attach<NetworkPage>() : nullptr;
+    auto *page = started ? d.attach<NetworkPage>() : nullptr;
     config->setFlag(10, false);
     config->setFlag(18, false);
     QVERIFY(page);
@@ -361,7 +329,7 @@ void TestNetworkPagesEmulator::defaultsReachTheDeviceOnlyOnSave()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<NetworkPage>();
+    auto *page = d.attach<NetworkPage>();
     QCOMPARE(page->readParam(), 0);
     page->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.7"));
     QCOMPARE(page->writeParam(), 0);
@@ -415,7 +383,7 @@ void TestNetworkPagesEmulator::rtspChecks()
     QFETCH(int, message);
     Device d;
     QVERIFY(d.start(spec(demo, uint8_t(model))));
-    auto *page = d.bound.attach<RTSPPage>();
+    auto *page = d.attach<RTSPPage>();
     QCOMPARE(page->readParam(), 0);
     const QByteArray before = d.record(rt::kType);
     page->portEdit()->setText(QStringLiteral("8554"));
@@ -436,7 +404,7 @@ void TestNetworkPagesEmulator::rtspChecks()
         QVERIFY(!page->userEdit()->isVisibleTo(page));
         QVERIFY(page->portEdit()->isVisibleTo(page));
         // The camera text, or the IP-channel text when the device's nibble says so.
-        const bool ipNibble = (d.bound.block.info.byte(ZKDevInfoRecord::kAnalogNibble) & 0xF) == 1;
+        const bool ipNibble = (d.login.block.info.byte(ZKDevInfoRecord::kAnalogNibble) & 0xF) == 1;
         QCOMPARE(page->instruction()->text(), uiText(ipNibble ? 2199 : 2003));
         QCOMPARE(d.record(rt::kType).mid(rt::UserName, rt::TextWidth), before.mid(rt::UserName, rt::TextWidth));
     }
@@ -455,7 +423,7 @@ void TestNetworkPagesEmulator::rtspRecordRoundTrip()
     orvadex::rec::setTextAt(bytes(seeded), rt::Password, rt::TextWidth, "device-secret");
     QVERIFY(d.seed(rt::kType, seeded));
 
-    auto *page = d.bound.attach<RTSPPage>();
+    auto *page = d.attach<RTSPPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->enableBox()->currentIndex(), 1);
     QCOMPARE(page->authBox()->currentIndex(), -1);
@@ -496,7 +464,7 @@ void TestNetworkPagesEmulator::portPageReadsAndWritesBothRecords()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<PortConfigurationPage>();
+    auto *page = d.attach<PortConfigurationPage>();
     QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("400"));
 
     // Either record missing: the page stays disabled and the read fails.
@@ -548,9 +516,9 @@ void TestNetworkPagesEmulator::networkThenPortSavesKeepBothChanges()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *network = d.bound.attach<NetworkPage>();
-    auto *ports = d.bound.attach<PortConfigurationPage>();
-    auto *rtsp = d.bound.attach<RTSPPage>();
+    auto *network = d.attach<NetworkPage>();
+    auto *ports = d.attach<PortConfigurationPage>();
+    auto *rtsp = d.attach<RTSPPage>();
     QCOMPARE(network->readParam(), 0);
     QCOMPARE(ports->readParam(), 0);
     QCOMPARE(rtsp->readParam(), 0);
@@ -593,10 +561,10 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
         Device d;
         QVERIFY(d.start(camera, state.path(), port));
         // The media-port query after login reaches the device through the web port.
-        QTRY_COMPARE_WITH_TIMEOUT(d.bound.device.sdcardPageShow, 0, 20000);
-        auto *network = d.bound.attach<NetworkPage>();
-        auto *rtsp = d.bound.attach<RTSPPage>();
-        auto *ports = d.bound.attach<PortConfigurationPage>();
+        QTRY_COMPARE_WITH_TIMEOUT(d.login.device.sdcardPageShow, 0, 20000);
+        auto *network = d.attach<NetworkPage>();
+        auto *rtsp = d.attach<RTSPPage>();
+        auto *ports = d.attach<PortConfigurationPage>();
         QCOMPARE(network->readParam(), 0);
         network->lineEdit(GatewayEntry)->setText(QStringLiteral("127.0.0.9"));
         network->lineEdit(Dns2Entry)->setText(QStringLiteral("127.0.0.8"));
@@ -613,10 +581,10 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
 
     Device again;
     QVERIFY(again.start(camera, state.path(), port));
-    QTRY_COMPARE_WITH_TIMEOUT(again.bound.device.sdcardPageShow, 0, 20000);
-    auto *network = again.bound.attach<NetworkPage>();
-    auto *rtsp = again.bound.attach<RTSPPage>();
-    auto *ports = again.bound.attach<PortConfigurationPage>();
+    QTRY_COMPARE_WITH_TIMEOUT(again.login.device.sdcardPageShow, 0, 20000);
+    auto *network = again.attach<NetworkPage>();
+    auto *rtsp = again.attach<RTSPPage>();
+    auto *ports = again.attach<PortConfigurationPage>();
     QCOMPARE(network->readParam(), 0);
     QCOMPARE(network->lineEdit(GatewayEntry)->text(), QStringLiteral("127.0.0.9"));
     QCOMPARE(network->lineEdit(Dns2Entry)->text(), QStringLiteral("127.0.0.8"));

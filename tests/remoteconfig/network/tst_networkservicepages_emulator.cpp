@@ -50,44 +50,19 @@ QByteArray sized(int size)
     return r;
 }
 
-struct Bound : RemoteLogin
-{
-    FakeShell shell;
-
-    bool login(uint16_t port)
-    {
-        if (!RemoteLogin::login(port))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
-    template <class Page> Page *attach()
-    {
-        auto *page = new Page(&shell);
-        bind(page);
-        page->deviceKind = block.info.kind();
-        page->initPage();
-        page->show();
-        return page;
-    }
-};
-
 // One emulated device: an IP camera unless told otherwise.
-struct Device
+struct Device : EmulatedDevice
 {
-    std::unique_ptr<Emulator> emu;
-    Bound bound;
-
+    Device()
+    {
+        beforeInit = [this](ParamDlg *page) { page->deviceKind = login.block.info.kind(); };
+    }
     bool start(int kind = 4, const QString &stateDir = QString(), uint16_t port = 0)
     {
         orvadex::emu::DeviceSpec s = Emulator::demoSpec(2);
         s.kind = kind;
-        emu = startEmulatedDevice(s, stateDir, port);
-        if (!emu)
-            return false;
-        return bound.login(emu->port(0));
+        return EmulatedDevice::start(s, stateDir, port);
     }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
     orvadex::emu::ParamRecords records(int type) const { return emu->paramRecords(0, type); }
     void put(int type, const QByteArray &header, const QList<QByteArray> &items = {})
     {
@@ -249,7 +224,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     const bool list = type == rec::protocol::kType;
     orvadex::emu::ParamRecords seeded = d.records(type);
     QVERIFY2(list ? !seeded.items.isEmpty() : seeded.header.size() >= offset + width,
-             qPrintable(QStringLiteral("kind %1 header %2").arg(d.bound.block.info.kind()).arg(seeded.header.size())));
+             qPrintable(QStringLiteral("kind %1 header %2").arg(d.login.block.info.kind()).arg(seeded.header.size())));
     QByteArray &target = list ? seeded.items[0] : seeded.header;
     std::memset(bytes(target) + offset, 'o', size_t(width - 1));
     d.put(type, seeded.header, seeded.items);
@@ -260,7 +235,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     case ProtocolName:
     case ProtocolMainPath:
     case ProtocolSubPath: {
-        auto *p = d.bound.attach<ProtocolPage>();
+        auto *p = d.attach<ProtocolPage>();
         QCOMPARE(p->readParam(), 0);
         (field == ProtocolName ? p->nameEdit() : field == ProtocolMainPath ? p->mainPathEdit() : p->subPathEdit())->setText(text);
         page = p;
@@ -268,7 +243,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     }
     case MobileName:
     case MobilePassword: {
-        auto *p = d.bound.attach<MobilePage>();
+        auto *p = d.attach<MobilePage>();
         QCOMPARE(p->readParam(), 0);
         (field == MobileName ? p->nameEdit() : p->passwordEdit())->setText(text);
         page = p;
@@ -277,7 +252,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     case SnmpText1:
     case SnmpText2:
     case SnmpTrapText: {
-        auto *p = d.bound.attach<SnmpBase>();
+        auto *p = d.attach<SnmpBase>();
         QCOMPARE(p->readParam(), 0);
         p->textEdit(field == SnmpText1 ? SnmpBase::VersionText1Row : field == SnmpText2 ? SnmpBase::VersionText2Row : SnmpBase::TrapTextRow)->setText(text);
         page = p;
@@ -285,7 +260,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     }
     case PlatformText1:
     case PlatformText2: {
-        auto *p = d.bound.attach<PlatformPage>();
+        auto *p = d.attach<PlatformPage>();
         QCOMPARE(p->readParam(), 0);
         (field == PlatformText1 ? p->text1Edit() : p->text2Edit())->setText(text);
         page = p;
@@ -294,7 +269,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     case GbDeviceId:
     case GbServerId:
     case GbPassword: {
-        auto *p = d.bound.attach<GB28181>();
+        auto *p = d.attach<GB28181>();
         QCOMPARE(p->readParam(), 0);
         p->field(field == GbDeviceId ? GB28181::DeviceIdRow : field == GbServerId ? GB28181::ServerIdRow : GB28181::PasswordRow)->setText(text);
         page = p;
@@ -302,7 +277,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     }
     case IeeeUser:
     case IeeePassword: {
-        auto *p = d.bound.attach<IEEEPage>();
+        auto *p = d.attach<IEEEPage>();
         QCOMPARE(p->readParam(), 0);
         (field == IeeeUser ? p->userEdit() : p->passwordEdit())->setText(text);
         page = p;
@@ -327,7 +302,7 @@ void TestNetworkServicePagesEmulator::protocolEditsKeptAcrossEntrySwitches()
     namespace pr = rec::protocol;
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<ProtocolPage>();
+    auto *page = d.attach<ProtocolPage>();
     QCOMPARE(page->entryBox()->count(), pr::kEntries);
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->shownEntry(), 0);
@@ -373,7 +348,7 @@ void TestNetworkServicePagesEmulator::protocolTableReadsSixteenEntries()
     for (int i = 0; i < pr::kEntries; ++i)
         bytes(entries[i])[0x5] = uint8_t(0xA0 + i); // a reserved byte of each entry
     d.put(pr::kType, QByteArray(), entries);
-    auto *page = d.bound.attach<ProtocolPage>();
+    auto *page = d.attach<ProtocolPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->entries().size(), pr::kEntries);
     const int before = d.writes(pr::kType);
@@ -389,7 +364,7 @@ void TestNetworkServicePagesEmulator::protocolPortsChecked()
     namespace pr = rec::protocol;
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<ProtocolPage>();
+    auto *page = d.attach<ProtocolPage>();
     QCOMPARE(page->readParam(), 0);
     // A port that is no port keeps the operator on the entry.
     page->mainPortEdit()->setText(QStringLiteral("99999"));
@@ -439,7 +414,7 @@ void TestNetworkServicePagesEmulator::mobileChecks()
     for (int i = 0; i < 4; ++i)
         seeded[mo::Reserved + i] = char(0x70 + i);
     d.put(mo::kType, seeded);
-    auto *page = d.bound.attach<MobilePage>();
+    auto *page = d.attach<MobilePage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("mobile"));
     QCOMPARE(page->portEdit()->text(), QStringLiteral("18004"));
@@ -464,7 +439,7 @@ void TestNetworkServicePagesEmulator::ipFilterReadEndsAtFirstEmptyEntry()
     header[ipf::FilterMode] = 2;
     header[5] = 0x33;
     d.put(ipf::kType, header, {ipEntry(1, 2, 3, 4), ipEntry(0, 0, 0, 0), ipEntry(5, 6, 7, 8)});
-    auto *page = d.bound.attach<IPFilter>();
+    auto *page = d.attach<IPFilter>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->modeBox()->currentIndex(), 2);
     QCOMPARE(page->table()->rowCount(), 1);
@@ -510,7 +485,7 @@ void TestNetworkServicePagesEmulator::ipFilterWrite()
     namespace ipf = rec::ipfilter;
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IPFilter>();
+    auto *page = d.attach<IPFilter>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->rowCount(), 0);
     for (const QString &a : addresses) {
@@ -551,7 +526,7 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
     Device d;
     QVERIFY(d.start());
     d.put(ipf::kType, sized(ipf::kHeaderSize), {ipEntry(1, 2, 3, 4, false), ipEntry(5, 6, 7, 8)});
-    auto *page = d.bound.attach<IPFilter>();
+    auto *page = d.attach<IPFilter>();
     QCOMPARE(page->readParam(), 0);
     drainPostedEvents();
     QVERIFY(!pageModified[IPFilter::kPageIndex]);
@@ -569,7 +544,7 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
         Q_EMIT page->modeBox()->activated(1);
     }
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[IPFilter::kPageIndex], 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(d.bound.shell.reports >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports >= 1, 5000);
     if (edit == QLatin1String("add"))
         return; // the new row has no address yet
     QCOMPARE(page->writeParam(), 0);
@@ -591,7 +566,7 @@ void TestNetworkServicePagesEmulator::ipFilterFailedReadDisablesThePage()
     namespace ipf = rec::ipfilter;
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IPFilter>();
+    auto *page = d.attach<IPFilter>();
     QCOMPARE(page->readParam(), 0);
     for (const char *a : {"1.1.1.1", "2.2.2.2", "3.3.3.3"}) {
         page->addButton()->click();
@@ -645,7 +620,7 @@ void TestNetworkServicePagesEmulator::snmpVisibility()
         r[sn::TrapEnable] = char(trapEnable);
         d.put(sn::kType, r);
     }
-    auto *page = d.bound.attach<SnmpBase>();
+    auto *page = d.attach<SnmpBase>();
     if (versionFlags >= 0)
         QCOMPARE(page->readParam(), 0);
     QVERIFY(page->v1Switch()->isVisibleTo(page));
@@ -667,7 +642,7 @@ void TestNetworkServicePagesEmulator::snmpVersionSwitchesHideTogether()
     r[sn::VersionFlags] = 3;
     r[sn::TrapEnable] = 1;
     d.put(sn::kType, r);
-    auto *page = d.bound.attach<SnmpBase>();
+    auto *page = d.attach<SnmpBase>();
     QCOMPARE(page->readParam(), 0);
     page->v1Switch()->click();
     QVERIFY(page->rowShown(SnmpBase::VersionText1Row));
@@ -692,7 +667,7 @@ void TestNetworkServicePagesEmulator::snmpWriteKeepsOtherBitsAndRefusesPartialAd
     for (int i = sn::DevicePart; i < sn::kSize; ++i)
         r[i] = char(i);
     d.put(sn::kType, r);
-    auto *page = d.bound.attach<SnmpBase>();
+    auto *page = d.attach<SnmpBase>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->trapAddressEdit()->text(), QStringLiteral("192.168.001.020"));
 
@@ -719,7 +694,7 @@ void TestNetworkServicePagesEmulator::snmpFailedReadReportsFailure()
     Device d;
     QVERIFY(d.start());
     d.emu->setParamFault(0, rec::snmp::kType, orvadex::emu::ParamFault::Fail);
-    auto *page = d.bound.attach<SnmpBase>();
+    auto *page = d.attach<SnmpBase>();
     QVERIFY(page->readParam() != 0);
     QVERIFY(!page->isEnabled());
     QCOMPARE(page->writeParam(), 1);
@@ -737,7 +712,7 @@ void TestNetworkServicePagesEmulator::platformRoundTrip()
     for (int i = 0; i < pf::TailWidth; ++i)
         r[pf::Tail + i] = char(0xE0 + i);
     d.put(pf::kType, r);
-    auto *page = d.bound.attach<PlatformPage>();
+    auto *page = d.attach<PlatformPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->transportBox()->currentText(), QStringLiteral("TCP"));
     QCOMPARE(page->typeBox()->currentIndex(), -1);
@@ -763,7 +738,7 @@ void TestNetworkServicePagesEmulator::platformOnlyOnKindOne()
 {
     Device d;
     QVERIFY(d.start(0));
-    auto *page = d.bound.attach<PlatformPage>();
+    auto *page = d.attach<PlatformPage>();
     QVERIFY(page->readParam() != 0);
     QVERIFY(!page->isEnabled());
     // Nothing read: nothing is sent over the device's settings.
@@ -783,7 +758,7 @@ void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten
     rec::setTextAt(bytes(r), gb::Password, gb::PasswordWidth, "sip-secret");
     r[262] = 0x44; // between the address and the port
     d.put(gb::kType, r);
-    auto *page = d.bound.attach<GB28181>();
+    auto *page = d.attach<GB28181>();
     QVERIFY(!page->field(GB28181::DeviceIdRow)->isVisibleTo(page));
     QCOMPARE(page->readParam(), 0);
     for (int row = 0; row < GB28181::kRowCount; ++row)
@@ -816,7 +791,7 @@ void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()
     r[ie::CaInstalled] = 1;
     r[ie::Version] = 5; // outside the list
     d.put(ie::kType, r);
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->statusLabel(IEEEPage::CaSlot)->text(), uiText(IEEEPage::kTextInstalled));
     QVERIFY(page->deleteButton(IEEEPage::CaSlot)->isEnabled());
@@ -842,7 +817,7 @@ void TestNetworkServicePagesEmulator::ieeeInstallsTheClientCertificate()
     QVERIFY(writeFile(client, "-----BEGIN CERTIFICATE-----\r\nQUJD\r\n-----END CERTIFICATE-----\r\n"));
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     // Another slot names a file that does not exist: it is not read.
     page->setChosenPath(IEEEPage::CaSlot, dir.filePath(QStringLiteral("missing.crt")));
@@ -875,7 +850,7 @@ void TestNetworkServicePagesEmulator::ieeeRequestsAreClearedAfterASave()
     QVERIFY(writeFile(key, "-----BEGIN PRIVATE KEY-----\nS0VZ\n-----END PRIVATE KEY-----\n"));
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     page->setChosenPath(IEEEPage::PrivateKeySlot, key);
     page->installButton(IEEEPage::PrivateKeySlot)->click();
@@ -919,7 +894,7 @@ void TestNetworkServicePagesEmulator::ieeeFileSizeLimit()
     QVERIFY(writeFile(path, QByteArray(size, 'c')));
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     page->setChosenPath(IEEEPage::CaSlot, path);
     const int before = d.writes(ie::kType);
@@ -938,7 +913,7 @@ void TestNetworkServicePagesEmulator::ieeeNothingSentWithoutAFileOrTheRight()
     QVERIFY(writeFile(ca, "ca"));
     Device d;
     QVERIFY(d.start());
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     const int before = d.writes(ie::kType);
     // No file chosen for the slot, although another slot has one.
@@ -953,7 +928,7 @@ void TestNetworkServicePagesEmulator::ieeeNothingSentWithoutAFileOrTheRight()
     QCOMPARE(g_messages, QStringList{uiText(IEEEPage::kTextUnreadable)});
     // The device takes no changes from this account.
     g_messages.clear();
-    d.bound.block.info.setWord(ParamDlg::kPermissionWord, d.bound.block.info.word(ParamDlg::kPermissionWord) & ~1u);
+    d.login.block.info.setWord(ParamDlg::kPermissionWord, d.login.block.info.word(ParamDlg::kPermissionWord) & ~1u);
     page->installButton(IEEEPage::CaSlot)->click();
     page->deleteButton(IEEEPage::CaSlot)->setEnabled(true);
     page->deleteButton(IEEEPage::CaSlot)->click();
@@ -975,7 +950,7 @@ void TestNetworkServicePagesEmulator::ieeeTextsWithoutAnEndAreReadWithinTheirFie
     std::memset(bytes(r) + ie::Password, 'p', ie::TextWidth);
     std::memset(bytes(r) + ie::FileText, 'c', ie::FileTextWidth);
     d.put(ie::kType, r);
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->userEdit()->text(), QString(ie::TextWidth, QLatin1Char('u')));
     QCOMPARE(page->passwordEdit()->text(), QString(ie::TextWidth, QLatin1Char('p')));
@@ -993,7 +968,7 @@ void TestNetworkServicePagesEmulator::ieeeDeleteClearsTheSlot()
     QByteArray r = d.record(ie::kType);
     r[ie::CaInstalled] = 1;
     d.put(ie::kType, r, {QByteArray("ca"), QByteArray(), QByteArray()});
-    auto *page = d.bound.attach<IEEEPage>();
+    auto *page = d.attach<IEEEPage>();
     QCOMPARE(page->readParam(), 0);
     page->deleteButton(IEEEPage::CaSlot)->click();
     const orvadex::emu::ParamRecords stored = d.records(ie::kType);
@@ -1080,9 +1055,9 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep()
     if (entry >= 0) {
         ChannelParams::Records records;
         records.items = next.items;
-        rc = ChannelParams::send(d.bound.block.handle, type, records);
+        rc = ChannelParams::send(d.login.block.handle, type, records);
     } else {
-        rc = NetworkPages::setRecord(d.bound.block.handle, type, next.header);
+        rc = NetworkPages::setRecord(d.login.block.handle, type, next.header);
     }
     QCOMPARE(rc == 0, kept);
     if (!kept) {
@@ -1109,9 +1084,9 @@ void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
         QVERIFY(d.start(4, state.path(), port));
         // The device refuses a list whose empty entry would hide the rest.
         ChannelParams::Records gap{sized(ipf::kHeaderSize), {ipEntry(1, 1, 1, 1), ipEntry(0, 0, 0, 0), ipEntry(2, 2, 2, 2)}};
-        QVERIFY(ChannelParams::send(d.bound.block.handle, ipf::kType, gap) != 0);
+        QVERIFY(ChannelParams::send(d.login.block.handle, ipf::kType, gap) != 0);
 
-        auto *filter = d.bound.attach<IPFilter>();
+        auto *filter = d.attach<IPFilter>();
         QCOMPARE(filter->readParam(), 0);
         for (const char *a : {"192.168.1.5", "10.0.0.7"}) {
             filter->addButton()->click();
@@ -1121,7 +1096,7 @@ void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
         filter->modeBox()->setCurrentIndex(1);
         QCOMPARE(filter->writeParam(), 0);
 
-        auto *ieee = d.bound.attach<IEEEPage>();
+        auto *ieee = d.attach<IEEEPage>();
         QCOMPARE(ieee->readParam(), 0);
         ieee->setChosenPath(IEEEPage::CaSlot, ca);
         ieee->installButton(IEEEPage::CaSlot)->click();
@@ -1131,7 +1106,7 @@ void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
 
     Device again;
     QVERIFY(again.start(4, state.path(), port));
-    auto *filter = again.bound.attach<IPFilter>();
+    auto *filter = again.attach<IPFilter>();
     QCOMPARE(filter->readParam(), 0);
     QCOMPARE(filter->rowCount(), 2);
     QCOMPARE(filter->table()->item(0, 1)->text(), QStringLiteral("192.168.001.005"));
@@ -1139,7 +1114,7 @@ void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
     QCOMPARE(filter->table()->item(1, 1)->text(), QStringLiteral("010.000.000.007"));
     QCOMPARE(filter->table()->item(1, 2)->checkState(), Qt::Unchecked);
     QCOMPARE(filter->modeBox()->currentIndex(), 1);
-    auto *ieee = again.bound.attach<IEEEPage>();
+    auto *ieee = again.attach<IEEEPage>();
     QCOMPARE(ieee->readParam(), 0);
     QCOMPARE(ieee->statusLabel(IEEEPage::CaSlot)->text(), uiText(IEEEPage::kTextInstalled));
     QVERIFY(ieee->deleteButton(IEEEPage::CaSlot)->isEnabled());

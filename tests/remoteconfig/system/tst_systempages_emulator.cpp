@@ -38,45 +38,17 @@ namespace {
 
 QStringList g_messages;
 
-struct Bound : RemoteLogin
+struct Device : EmulatedDevice
 {
-    FakeShell shell;
-
-    bool login(uint16_t port)
+    Device()
     {
-        if (!RemoteLogin::login(port))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        beforeInit = [this](ParamDlg *page) {
+            if (login.block.info.kind() == 4)
+                page->setSdCardPageShow(login.device.sdcardPageShow);
+        };
     }
-    // The page as the dialog binds it, under parent (the shell when none).
-    template <class Page> Page *attach(QWidget *parent = nullptr)
-    {
-        auto *page = new Page(parent ? parent : &shell);
-        bind(page);
-        if (block.info.kind() == 4)
-            page->setSdCardPageShow(device.sdcardPageShow);
-        page->initPage();
-        page->show();
-        return page;
-    }
-};
-
-struct Device
-{
-    std::unique_ptr<Emulator> emu;
-    Bound bound;
-
-    bool start(orvadex::emu::DeviceSpec spec, const QString &stateDir = QString(), uint16_t port = 0)
-    {
-        emu = startEmulatedDevice(spec, stateDir, port);
-        if (!emu)
-            return false;
-        return bound.login(emu->port(0));
-    }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
     // Writes a record as another client would.
-    int seed(int type, const QByteArray &r) { return NetworkPages::setRecord(bound.block.handle, type, r); }
+    int seed(int type, const QByteArray &r) { return NetworkPages::setRecord(login.block.handle, type, r); }
 };
 
 orvadex::emu::DeviceSpec spec(int demo)
@@ -187,16 +159,16 @@ void TestSystemPagesEmulator::armingRules()
     Device d;
     QVERIFY(d.start(spec(0)));
     // Six plain widgets between the page and the shell: the shell is out of the page's reach.
-    QWidget *parent = &d.bound.shell;
+    QWidget *parent = &d.shell;
     if (step == 3)
         for (int i = 0; i < 6; ++i)
             parent = new QWidget(parent);
     ParamDlg *p = nullptr;
     int index = 0;
     switch (page) {
-    case 0: p = d.bound.attach<SystemID>(parent); index = SystemID::kPageIndex; break;
-    case 1: p = d.bound.attach<InFoPage>(parent); index = InFoPage::kPageIndex; break;
-    default: p = d.bound.attach<GeneralPage>(parent); index = GeneralPage::kPageIndex; break;
+    case 0: p = d.attach(new SystemID(parent)); index = SystemID::kPageIndex; break;
+    case 1: p = d.attach(new InFoPage(parent)); index = InFoPage::kPageIndex; break;
+    default: p = d.attach(new GeneralPage(parent)); index = GeneralPage::kPageIndex; break;
     }
     editArmed = false;
     QCOMPARE(p->readParam(), 0);
@@ -216,7 +188,7 @@ void TestSystemPagesEmulator::armingRules()
     }
     drainPostedEvents();
     QCOMPARE(pageModified[size_t(index)], modified);
-    QCOMPARE(d.bound.shell.reports, reports);
+    QCOMPARE(d.shell.reports, reports);
     // Nothing reaches the device before a save.
     QCOMPARE(withoutClock(d.record(page == 0 ? sid::kType : tm_::kType)), written);
 }
@@ -239,7 +211,7 @@ void TestSystemPagesEmulator::systemIdEmptySavesZero()
     orvadex::rec::setU32At(bytes(seeded), sid::Id, 321);
     QCOMPARE(d.seed(sid::kType, seeded), 0);
 
-    auto *page = d.bound.attach<SystemID>();
+    auto *page = d.attach<SystemID>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->idEdit()->text(), QStringLiteral("321"));
     page->idEdit()->clear();
@@ -285,7 +257,7 @@ void TestSystemPagesEmulator::systemIdFailedReadKeepsTheField()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<SystemID>();
+    auto *page = d.attach<SystemID>();
     d.emu->setParamFault(0, sid::kType, orvadex::emu::ParamFault::Fail);
     QVERIFY(page->readParam() != 0);
     QVERIFY(!page->isEnabled());
@@ -307,7 +279,7 @@ void TestSystemPagesEmulator::deviceInformationRows()
     Device d;
     QVERIFY(d.start(spec(0)));
     setEdition(18, true); // the edition that shows rows 7, 10 to 13 and 15
-    auto *page = d.bound.attach<InFoPage>();
+    auto *page = d.attach<InFoPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isEnabled());
     const QStringList expected{QStringLiteral("000042"), QStringLiteral("Emulated recorder"), QStringLiteral("EMU-8CH"),
@@ -356,7 +328,7 @@ void TestSystemPagesEmulator::deviceInformationValues()
     orvadex::rec::setU32At(bytes(r), di::Number, uint32_t(number));
     orvadex::rec::setTextAt(bytes(r), di::Serial, di::SerialWidth, serial.toStdString());
     d.emu->setParamRecords(0, di::kType, r, {});
-    auto *page = d.bound.attach<InFoPage>();
+    auto *page = d.attach<InFoPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->field(1)->text(), shown);
     QCOMPARE(page->rowHidden(15), !serialShown);
@@ -375,7 +347,7 @@ void TestSystemPagesEmulator::cameraTakesAddressFromTheNetworkRecord()
     Device d;
     QVERIFY(d.start(spec(2)));
     setEdition(18, true);
-    auto *page = d.bound.attach<InFoPage>();
+    auto *page = d.attach<InFoPage>();
     QCOMPARE(page->deviceKind, 4);
     d.emu->setParamFault(0, di::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
@@ -392,7 +364,7 @@ void TestSystemPagesEmulator::olderTimeFormWrittenInItsForm()
     s.oldTimeRecord = true;
     Device d;
     QVERIFY(d.start(s));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->olderForm());
     const QByteArray before = d.record(tm_::kType);
@@ -425,7 +397,7 @@ void TestSystemPagesEmulator::ntpNameCutTo63Bytes()
     s.profile.bytes << qMakePair(418, uint8_t(0x80));
     Device d;
     QVERIFY(d.start(s));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->serverNameEdit()->text(), QStringLiteral("time.example.net"));
     QCOMPARE(page->serverBox()->count(), 4);
@@ -448,7 +420,7 @@ void TestSystemPagesEmulator::byWeekKeepsTheByDateBytes()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     const QByteArray before = d.record(tm_::kType);
     QCOMPARE(page->dstModeBox()->currentIndex(), 0);
@@ -475,7 +447,7 @@ void TestSystemPagesEmulator::byDateKeepsTheByWeekBytes()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     const QByteArray before = d.record(tm_::kType);
     choose(page->dstModeBox(), 1);
@@ -496,7 +468,7 @@ void TestSystemPagesEmulator::southernPeriodAcceptedAndReversedRefused()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     choose(page->dstModeBox(), 1);
     page->periodDateEdit(0)->setDate(QDate(2026, 10, 1));
@@ -530,7 +502,7 @@ void TestSystemPagesEmulator::valueWithoutListEntryGoesBackAsRead()
     seeded[tm_::NtpServer] = char(7);
     seeded[tm_::DateFormat] = char(4);
     QCOMPARE(d.seed(tm_::kType, seeded), 0);
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->dstOptionBox()->currentIndex(), -1);
     QCOMPARE(page->choice135Box()->currentIndex(), -1);
@@ -550,7 +522,7 @@ void TestSystemPagesEmulator::operatorTimeEditMarksTheRecord()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     // Reads and default loads fill the clock without telling the device the time changed.
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->readParam(), 0);
@@ -567,7 +539,7 @@ void TestSystemPagesEmulator::pcTimeSetsTheDeviceClock()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     const QDateTime pc(QDate(2031, 7, 4), QTime(5, 6, 7));
     page->setClock([pc] { return pc; });
@@ -596,7 +568,7 @@ void TestSystemPagesEmulator::deviceClockRunsOn()
 {
     Device d;
     QVERIFY(d.start(spec(0)));
-    auto *page = d.bound.attach<GeneralPage>();
+    auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     page->timeEdit()->setTime(QTime(23, 59, 58));
     page->dateEdit()->setDate(QDate(2030, 12, 31));
@@ -666,8 +638,8 @@ void TestSystemPagesEmulator::settingsKeptAcrossRestart()
     {
         Device d;
         QVERIFY(d.start(s, state.path(), port));
-        auto *general = d.bound.attach<GeneralPage>();
-        auto *id = d.bound.attach<SystemID>();
+        auto *general = d.attach<GeneralPage>();
+        auto *id = d.attach<SystemID>();
         QCOMPARE(general->readParam(), 0);
         choose(general->timeZoneBox(), 30);
         choose(general->serverBox(), 2);
@@ -680,8 +652,8 @@ void TestSystemPagesEmulator::settingsKeptAcrossRestart()
     }
     Device again;
     QVERIFY(again.start(s, state.path(), port));
-    auto *general = again.bound.attach<GeneralPage>();
-    auto *id = again.bound.attach<SystemID>();
+    auto *general = again.attach<GeneralPage>();
+    auto *id = again.attach<SystemID>();
     QCOMPARE(general->readParam(), 0);
     QCOMPARE(general->timeZoneBox()->currentIndex(), 30);
     QCOMPARE(general->serverBox()->currentIndex(), 2);
