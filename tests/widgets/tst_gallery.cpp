@@ -102,6 +102,8 @@
 #include "remoteconfig/alarm/diskpage.h"
 #include "remoteconfig/analytics/avdpage.h"
 #include "remoteconfig/analytics/intelligent.h"
+#include "remoteconfig/analytics/perimeterintrusion.h"
+#include "remoteconfig/analytics/stationaryobject.h"
 #include "remoteconfig/system/autoupgrade.h"
 #include "remoteconfig/system/channelinfo.h"
 #include "remoteconfig/system/devlog.h"
@@ -213,6 +215,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 #include <QTreeView>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -961,6 +964,121 @@ private:
     RemoteDeviceBlock m_block;
     Page *m_page = nullptr;
 };
+
+// An analytics rule page over the live picture of an emulated recorder whose channels offer every
+// analytics function, its records given, then set up further (a rule selected, the rule panel
+// shown) before the picture is taken.
+template <class Page>
+class GalleryAnalyticsPage : public QWidget
+{
+public:
+    GalleryAnalyticsPage(int type, const QList<QByteArray> &records, const std::function<void(Page *)> &after = {})
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.testPattern = true;
+        m_emu = std::make_unique<orvadex::emu::Emulator>(options);
+        orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+        spec.channels = 4;
+        spec.analogChannels = 4;
+        spec.profile.bytes << QPair<int, uint8_t>{416, 0x28} << QPair<int, uint8_t>{418, 0x10};
+        spec.analytics = {0x3F, 0x3F, 0x3F, 0x3F};
+        m_emu->setSpec(0, spec);
+        QString error;
+        if (!m_emu->start(&error))
+            return;
+        m_emu->setParamRecords(0, type, QByteArray(), records);
+        m_device.Name = QStringLiteral("Recorder");
+        m_device.Address = QStringLiteral("127.0.0.1");
+        m_device.Port = m_emu->port(0);
+        m_device.User = QStringLiteral("admin");
+        m_device.Password = QStringLiteral("admin123");
+        m_device.login();
+        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online) && m_device.channelFunctions[0] != 0; },
+                        60000);
+        m_block.handle = m_device.session();
+        m_block.info = m_device.devInfo;
+        m_page = new Page(this, m_block.info.totalChannels());
+        m_page->setDeviceInfo(&m_block);
+        m_page->handle = m_block.handle;
+        m_page->channelCount = m_block.info.totalChannels();
+        m_page->device = &m_device;
+        m_page->initPage();
+        m_page->readParam();
+        if (after)
+            after(m_page);
+        m_page->show();
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_page);
+        resize(sizeHint().expandedTo(QSize(720, 600)));
+        QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
+        // Two more pictures: the labels are placed by the first drawing, the selection by the next.
+        QTest::qWait(400);
+    }
+    ~GalleryAnalyticsPage() override
+    {
+        if (m_page) {
+            m_page->stopPreview();
+            delete m_page;
+        }
+        m_device.logout(0);
+        m_emu->stop();
+    }
+
+private:
+    std::unique_ptr<orvadex::emu::Emulator> m_emu;
+    ZKDevice m_device;
+    RemoteDeviceBlock m_block;
+    Page *m_page = nullptr;
+};
+
+// Records of a rule type for four channels: nothing switched on, no channel analysed; channel 1
+// with its function on and the given rules (device corners, four per rule).
+QList<QByteArray> galleryRuleRecords(int size, int analysisByte, int pointsAt, const QList<QList<QPoint>> &rules,
+                                     uint8_t codes, int codesAt)
+{
+    QList<QByteArray> out;
+    for (int c = 0; c < 4; ++c) {
+        QByteArray r(size, '\0');
+        const int32_t word = size;
+        std::memcpy(r.data(), &word, 4);
+        r[analysisByte] = char(-1);
+        out << r;
+    }
+    QByteArray &first = out[0];
+    first[8] = 1;
+    first[24] = char((1u << rules.size()) - 1);
+    first[codesAt] = char(codes);
+    for (int rule = 0; rule < rules.size(); ++rule)
+        for (int k = 0; k < 4; ++k) {
+            const int16_t xy[2] = {int16_t(rules[rule][k].x()), int16_t(rules[rule][k].y())};
+            std::memcpy(first.data() + pointsAt + 16 * rule + 4 * k, xy, 4);
+        }
+    return out;
+}
+
+QWidget *perimeterRulesOverPicture()
+{
+    // Rule 1 crossed A->B, rule 2 both ways, rule 2 selected (red, with its tick).
+    const QList<QByteArray> records = galleryRuleRecords(
+        PerimeterIntrusion::kItemSize, 30, 32,
+        {{{90, 80}, {330, 70}, {340, 260}, {100, 280}}, {{420, 300}, {640, 310}, {620, 520}, {400, 500}}},
+        uint8_t(RuleOverlay::AToB | (RuleOverlay::Both << 2)), 29);
+    return new GalleryAnalyticsPage<PerimeterIntrusion>(PerimeterIntrusion::kParamType, records, [](PerimeterIntrusion *page) {
+        QTest::qWait(300);
+        page->overlay().setSelected(1);
+    });
+}
+
+QWidget *stationaryRulesOverPicture()
+{
+    const QList<QByteArray> records = galleryRuleRecords(
+        StationaryObject::kItemSize, 29, 40, {{{120, 120}, {360, 100}, {380, 330}, {110, 340}}}, 0, StationaryObject::kCodesByte);
+    // The rule panel shows, with the rule being drawn after the loaded one.
+    return new GalleryAnalyticsPage<StationaryObject>(StationaryObject::kParamType, records,
+                                                      [](StationaryObject *page) { page->ruleButton()->click(); });
+}
 
 QWidget *privacyZonesOverPicture()
 {
@@ -2158,6 +2276,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_ip_camera_quick_add_dialog"), ipCameraQuickAddDialog},
         {QStringLiteral("remote_analog_channel_page"), [] { return new GalleryChannelPage<AnalogCh>(galleryHybridRecorder()); }},
         {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
+        {QStringLiteral("remote_perimeter_page"), perimeterRulesOverPicture},
+        {QStringLiteral("remote_stationary_object_page"), stationaryRulesOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},

@@ -154,6 +154,7 @@ AnalyticsRulePage::~AnalyticsRulePage()
 void AnalyticsRulePage::buildForm()
 {
     m_mainGroup = new GroupBox(this);
+    m_mainGroup->setCheckable(false);
 
     m_channelLabel = fixedLabel(kChannelText, m_mainGroup);
     m_channelBox = new ZkComboBox(m_mainGroup);
