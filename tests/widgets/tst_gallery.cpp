@@ -101,7 +101,11 @@
 #include "protocol/deviceparams.h"
 #include "remoteconfig/alarm/diskpage.h"
 #include "remoteconfig/analytics/avdpage.h"
+#include "remoteconfig/analytics/crossingstatistics.h"
+#include "remoteconfig/analytics/facedetection.h"
 #include "remoteconfig/analytics/intelligent.h"
+#include "remoteconfig/analytics/linecrossing.h"
+#include "remoteconfig/analytics/pedestriandetection.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
 #include "remoteconfig/analytics/stationaryobject.h"
 #include "remoteconfig/system/autoupgrade.h"
@@ -1078,6 +1082,76 @@ QWidget *stationaryRulesOverPicture()
     // The rule panel shows, with the rule being drawn after the loaded one.
     return new GalleryAnalyticsPage<StationaryObject>(StationaryObject::kParamType, records,
                                                       [](StationaryObject *page) { page->ruleButton()->click(); });
+}
+
+// Records of a line page for four channels: channel 1 with its function on and the given lines
+// (device start and end), 32 bytes apart from linesAt.
+QList<QByteArray> galleryLineRecords(int size, int analysisByte, const QList<QList<QPoint>> &lines, uint8_t codes,
+                                     int codesAt)
+{
+    QList<QByteArray> out;
+    for (int c = 0; c < 4; ++c) {
+        QByteArray r(size, '\0');
+        const int32_t word = size;
+        std::memcpy(r.data(), &word, 4);
+        if (analysisByte >= 0)
+            r[analysisByte] = char(-1);
+        out << r;
+    }
+    QByteArray &first = out[0];
+    first[8] = 1;
+    first[24] = char((1u << lines.size()) - 1);
+    first[codesAt] = char(codes);
+    for (int k = 0; k < lines.size(); ++k) {
+        const int16_t xy[4] = {int16_t(lines[k][0].x()), int16_t(lines[k][0].y()), int16_t(lines[k][1].x()),
+                               int16_t(lines[k][1].y())};
+        std::memcpy(first.data() + 32 + 32 * k, xy, sizeof xy);
+    }
+    return out;
+}
+
+QWidget *lineCrossingOverPicture()
+{
+    // Line 1 A->B, line 2 both ways (selected), line 3 B->A and upright.
+    const QList<QByteArray> records = galleryLineRecords(
+        LineCrossing::kItemSize, 30, {{{60, 120}, {330, 100}}, {{380, 420}, {660, 380}}, {{520, 60}, {530, 300}}},
+        uint8_t(RuleOverlay::AToB | (RuleOverlay::Both << 2) | (RuleOverlay::BToA << 4)), 29);
+    return new GalleryAnalyticsPage<LineCrossing>(LineCrossing::kParamType, records, [](LineCrossing *page) {
+        QTest::qWait(300);
+        page->overlay().setSelected(1);
+    });
+}
+
+QWidget *crossingCountOverPicture()
+{
+    // A counting line of people, its arrow towards "B"; the rule panel shows.
+    const QList<QByteArray> records =
+        galleryLineRecords(CrossingStatistics::kItemSize, -1, {{{120, 400}, {600, 300}}}, 0x01, 27);
+    return new GalleryAnalyticsPage<CrossingStatistics>(CrossingStatistics::kParamType, records,
+                                                        [](CrossingStatistics *page) { page->ruleButton()->click(); });
+}
+
+QWidget *pedestrianRuleOverPicture()
+{
+    // One area and the two boxes of the large person size at the top left.
+    QList<QByteArray> records = galleryRuleRecords(PedestrianDetection::kItemSize, 29, 32,
+                                                   {{{150, 150}, {560, 140}, {580, 500}, {130, 520}}}, 0, 28);
+    records[0][29] = 0;
+    records[0][26] = 2;
+    return new GalleryAnalyticsPage<PedestrianDetection>(PedestrianDetection::kParamType, records);
+}
+
+QWidget *faceRuleOverPicture()
+{
+    // One area, selected, and the square of the medium face size.
+    QList<QByteArray> records = galleryRuleRecords(FaceDetection::kItemSize, 29, 32,
+                                                   {{{200, 100}, {500, 110}, {520, 400}, {180, 420}}}, 0, 28);
+    records[0][29] = 0;
+    records[0][26] = 1;
+    return new GalleryAnalyticsPage<FaceDetection>(FaceDetection::kParamType, records, [](FaceDetection *page) {
+        QTest::qWait(300);
+        page->overlay().setSelected(0);
+    });
 }
 
 QWidget *privacyZonesOverPicture()
@@ -2278,6 +2352,10 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_privacy_zone_page"), privacyZonesOverPicture},
         {QStringLiteral("remote_perimeter_page"), perimeterRulesOverPicture},
         {QStringLiteral("remote_stationary_object_page"), stationaryRulesOverPicture},
+        {QStringLiteral("remote_line_crossing_page"), lineCrossingOverPicture},
+        {QStringLiteral("remote_pedestrian_detection_page"), pedestrianRuleOverPicture},
+        {QStringLiteral("remote_face_detection_page"), faceRuleOverPicture},
+        {QStringLiteral("remote_crossing_statistics_page"), crossingCountOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
