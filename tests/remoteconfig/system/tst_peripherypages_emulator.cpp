@@ -347,6 +347,9 @@ void TestPeripheryPagesEmulator::cameraCodecsCarryTheirRate()
 {
     Device d;
     QVERIFY(d.start(Emulator::demoSpec(2)));
+    QByteArray r = d.record(rec::audio::kType);
+    r[rec::audio::CodecRate] = 3;
+    d.emu->setParamRecords(0, rec::audio::kType, r, {});
     auto *page = d.bound.attach<VoiceControl>();
     QVERIFY(page->cameraCodecs());
     QCOMPARE(page->codecList()->count(), 7);
@@ -357,8 +360,8 @@ void TestPeripheryPagesEmulator::cameraCodecsCarryTheirRate()
     choose(page->codecList(), 5);
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(byteOf(d.record(rec::audio::kType), rec::audio::Codec), uint8_t(5));
-    // The hidden rate list still gives its byte.
-    QCOMPARE(byteOf(d.record(rec::audio::kType), rec::audio::CodecRate), uint8_t(4));
+    // The hidden rate list still gives its byte: the one it read.
+    QCOMPARE(byteOf(d.record(rec::audio::kType), rec::audio::CodecRate), uint8_t(3));
 }
 
 void TestPeripheryPagesEmulator::vehicleNumber_data()
