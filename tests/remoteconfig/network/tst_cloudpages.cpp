@@ -4,6 +4,7 @@
 // operator saw it), the upgrade's two questions and the upgrade answers, and the status texts
 // of the cloud e-mail test.
 #include "../remoteconfigtestsupport.h"
+#include "fakesender.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -36,29 +37,6 @@ namespace cu = orvadex::rec::cloudupgrade;
 using Command = RemoteCommandPage::Command;
 
 namespace {
-
-struct Sent
-{
-    int code = -1;
-    QByteArray record;
-    int timeoutMs = 0;
-};
-
-// Stands in for the device layer: records what is sent and answers with a chosen result.
-struct FakeSender
-{
-    int result = 0;
-    QList<Sent> sent;
-    FakeSender()
-    {
-        RemoteCommand::setSender([this](QZKFactory *, const RemoteTestRequest *r) {
-            sent.append({r->commandId, r->data ? QByteArray(static_cast<const char *>(r->data), r->length) : QByteArray(),
-                         r->timeoutMs});
-            return result;
-        });
-    }
-    ~FakeSender() { RemoteCommand::setSender(nullptr); }
-};
 
 // A recorder offering the cloud page, of the cloud variant and types given.
 ZKDevInfoRecord cloudDevice(int channels, int variant, uint8_t types = 0, uint8_t b232 = 0)

@@ -3,6 +3,7 @@
 // without the DDNS check before a save), the fetched ID and its failure, the host remembered
 // across the ID mode, and the FTP tests that are not sent.
 #include "../remoteconfigtestsupport.h"
+#include "fakesender.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -31,29 +32,6 @@ namespace tt = orvadex::rec::ftptest;
 using Command = RemoteCommandPage::Command;
 
 namespace {
-
-struct Sent
-{
-    int code = -1;
-    QByteArray record;
-    int timeoutMs = 0;
-};
-
-// Stands in for the device layer: records what is sent and answers with a chosen result.
-struct FakeSender
-{
-    int result = 0;
-    QList<Sent> sent;
-    FakeSender()
-    {
-        RemoteCommand::setSender([this](QZKFactory *, const RemoteTestRequest *r) {
-            sent.append({r->commandId, r->data ? QByteArray(static_cast<const char *>(r->data), r->length) : QByteArray(),
-                         r->timeoutMs});
-            return result;
-        });
-    }
-    ~FakeSender() { RemoteCommand::setSender(nullptr); }
-};
 
 ZKDevInfoRecord deviceRecord(int kind, uint8_t b229 = 0x40)
 {

@@ -4,6 +4,7 @@
 // schedule record of small and large recorders with its copies, and which schedule page the
 // container builds.
 #include "../remoteconfigtestsupport.h"
+#include "fakesender.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -38,28 +39,6 @@ namespace es = orvadex::rec::emailschedule;
 using Command = RemoteCommandPage::Command;
 
 namespace {
-
-struct Sent
-{
-    int code = -1;
-    QByteArray record;
-    int timeoutMs = 0;
-};
-
-// Stands in for the device layer: records what is sent and answers with a chosen result.
-struct FakeSender
-{
-    int result = 0;
-    QList<Sent> sent;
-    FakeSender()
-    {
-        RemoteCommand::setSender([this](QZKFactory *, const RemoteTestRequest *r) {
-            sent.append({r->commandId, QByteArray(static_cast<const char *>(r->data), r->length), r->timeoutMs});
-            return result;
-        });
-    }
-    ~FakeSender() { RemoteCommand::setSender(nullptr); }
-};
 
 ZKDevInfoRecord deviceRecord(int channels, uint8_t b287 = 0, uint8_t b232 = 0, int kind = 0, uint8_t model = 0)
 {
