@@ -11,45 +11,13 @@
 #include <QComboBox>
 #include <QTest>
 
-#include <memory>
-
-struct BoundLogin : RemoteLogin
+// An emulated device bound to the device-information record as the device reports it now.
+struct BoundDevice : EmulatedDevice
 {
-    FakeShell shell;
-
-    bool login(uint16_t port)
-    {
-        if (!RemoteLogin::login(port))
-            return false;
-        ZKDevInfoRecord fresh;
-        if (device.queryDeviceInfo(device.session(), fresh) == 0)
-            block.info = fresh;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
-    template <class Page> Page *attach()
-    {
-        auto *page = new Page(&shell);
-        bind(page);
-        page->initPage();
-        page->show();
-        return page;
-    }
-};
-
-struct BoundDevice
-{
-    std::unique_ptr<orvadex::emu::Emulator> emu;
-    BoundLogin bound;
-
     bool start(const orvadex::emu::DeviceSpec &spec, const QString &stateDir = QString(), uint16_t port = 0)
     {
-        emu = startEmulatedDevice(spec, stateDir, port);
-        return emu && bound.login(emu->port(0));
+        return EmulatedDevice::start(spec, stateDir, port) && login.refreshInfo();
     }
-    // The device-wide record (or the first record) of a type, and every per-channel record.
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
-    QList<QByteArray> records(int type) const { return emu->paramRecords(0, type).items; }
 };
 
 // The demo recorder: eight analog channels, no zero channel.

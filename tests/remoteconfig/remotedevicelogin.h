@@ -33,6 +33,15 @@ struct RemoteLogin
         block.password = device.Password;
         return true;
     }
+    // The device-information record as the device reports it now, not as the login found it.
+    bool refreshInfo()
+    {
+        ZKDevInfoRecord fresh;
+        if (device.queryDeviceInfo(device.session(), fresh) != 0)
+            return false;
+        block.info = fresh;
+        return true;
+    }
     // As the dialog binds a page before it builds it (initPage).
     void bind(ParamDlg *page)
     {
@@ -94,5 +103,7 @@ struct EmulatedDevice
         return page;
     }
     template <class Page> Page *attach() { return attach(new Page(&shell)); }
+    // The device-wide record (or the first record) of a type, and every per-channel record.
     QByteArray record(int type) const { return emu->paramRecord(0, type); }
+    QList<QByteArray> records(int type) const { return emu->paramRecords(0, type).items; }
 };

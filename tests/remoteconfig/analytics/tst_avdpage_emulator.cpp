@@ -62,7 +62,7 @@ void TestAvdPageEmulator::sensitivityKeptWithinItsScale()
     QList<QByteArray> items = d.records(rec::avd::kType);
     items[0][rec::avd::Sensitivity] = char(stored);
     d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->sensitivity()->value(), shown);
     QCOMPARE(page->writeParam(), 0);
@@ -76,7 +76,7 @@ void TestAvdPageEmulator::hiddenDetectionKindsSurviveASave()
     QList<QByteArray> items = d.records(rec::avd::kType);
     setWordOf(items[0], rec::avd::Kinds, 0xF5);
     d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     for (int bit = 0; bit < AVDPage::kKinds; ++bit)
         QCOMPARE(page->kindBox(bit)->isHidden(), bit >= 4);
     QCOMPARE(page->readParam(), 0);
@@ -89,7 +89,7 @@ void TestAvdPageEmulator::copyKeepsTargetHeadAndRecordChannels()
 {
     Device d;
     QVERIFY(d.start(dvr()));
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     QCOMPARE(page->readParam(), 0);
     const QList<QByteArray> before = page->records();
     page->sensitivity()->setValue(4);
@@ -122,7 +122,7 @@ void TestAvdPageEmulator::copyWithoutTargetsChangesNothing()
 {
     Device d;
     QVERIFY(d.start(dvr()));
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     QCOMPARE(page->readParam(), 0);
     const QList<QByteArray> before = page->records();
     page->sensitivity()->setValue(2);
@@ -142,7 +142,7 @@ void TestAvdPageEmulator::channelDivisorListsFewerChannels()
     s.profile.divisor = 2;
     Device d;
     QVERIFY(d.start(s));
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     QCOMPARE(page->channelBox()->count(), 4);
     QCOMPARE(page->recordStrip()->count(), 8);
     QCOMPARE(page->readParam(), 0);
@@ -176,7 +176,7 @@ void TestAvdPageEmulator::outputsOfTheRecord()
     QList<QByteArray> items = d.records(rec::avd::kType);
     items[0].replace(rec::avd::Outputs, 4, QByteArray("\x00\x07\x07\x07", 4));
     d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
-    auto *page = d.bound.attach<AVDPage>();
+    auto *page = d.attach<AVDPage>();
     QCOMPARE(page->outputStrip()->isHidden(), buttons == 0);
     QCOMPARE(page->outputBox()->isHidden(), buttons != 0);
     QCOMPARE(page->readParam(), 0);

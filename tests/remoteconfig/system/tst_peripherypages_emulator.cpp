@@ -40,7 +40,7 @@ namespace {
 QStringList g_messages;
 
 using Device = BoundDevice;
-using Bound = BoundLogin;
+using Bound = BoundDevice;
 
 orvadex::emu::DeviceSpec dvr()
 {
@@ -247,7 +247,7 @@ void TestPeripheryPagesEmulator::savedAcrossRestart()
     {
         Device d;
         QVERIFY(d.start(dvr(), state.path(), port));
-        ParamDlg *page = attachPage(d.bound, k);
+        ParamDlg *page = attachPage(d, k);
         QCOMPARE(page->readParam(), 0);
         change(page, k);
         QCOMPARE(page->writeParam(), 0);
@@ -257,7 +257,7 @@ void TestPeripheryPagesEmulator::savedAcrossRestart()
     Device again;
     QVERIFY(again.start(dvr(), state.path(), port));
     QCOMPARE(k == Diagnosis ? again.records(typeOf(k)).join() : again.record(typeOf(k)), saved);
-    ParamDlg *page = attachPage(again.bound, k);
+    ParamDlg *page = attachPage(again, k);
     QCOMPARE(page->readParam(), 0);
     checkReloaded(page, k);
     // Saved again unchanged, the device keeps the same bytes: nothing drifts on the way.
@@ -277,17 +277,17 @@ void TestPeripheryPagesEmulator::fillingDoesNotMarkButAnEditDoes()
     const int index[] = {VoiceControl::kPageIndex, ZeroChannelPage::kPageIndex, MvrPage::kPageIndex, AVDPage::kPageIndex};
     Device d;
     QVERIFY(d.start(dvr()));
-    ParamDlg *page = attachPage(d.bound, k);
+    ParamDlg *page = attachPage(d, k);
     editArmed = false;
     QCOMPARE(page->readParam(), 0);
     QVERIFY(editArmed);
     drainPostedEvents();
     QVERIFY(!pageModified[size_t(index[kind])]);
-    QCOMPARE(d.bound.shell.reports, 0);
+    QCOMPARE(d.shell.reports, 0);
     change(page, k);
     drainPostedEvents();
     QVERIFY(pageModified[size_t(index[kind])]);
-    QVERIFY(d.bound.shell.reports > 0);
+    QVERIFY(d.shell.reports > 0);
 }
 
 void TestPeripheryPagesEmulator::saveBeforeAnyReadSendsNothing_data()
@@ -302,7 +302,7 @@ void TestPeripheryPagesEmulator::saveBeforeAnyReadSendsNothing()
     Device d;
     QVERIFY(d.start(dvr()));
     const QByteArray before = d.record(typeOf(k));
-    ParamDlg *page = attachPage(d.bound, k);
+    ParamDlg *page = attachPage(d, k);
     QCOMPARE(page->writeParam(), 1);
     QCOMPARE(d.emu->paramWrites(0, typeOf(k)), 0);
     QCOMPARE(d.record(typeOf(k)), before);
@@ -331,7 +331,7 @@ void TestPeripheryPagesEmulator::voiceRateListFollowsCodec()
     r[rec::audio::Codec] = char(codec);
     r[rec::audio::CodecRate] = char(rate);
     d.emu->setParamRecords(0, rec::audio::kType, r, {});
-    auto *page = d.bound.attach<VoiceControl>();
+    auto *page = d.attach<VoiceControl>();
     QVERIFY(!page->cameraCodecs());
     QCOMPARE(page->codecList()->count(), 3);
     QCOMPARE(page->readParam(), 0);
@@ -350,7 +350,7 @@ void TestPeripheryPagesEmulator::cameraCodecsCarryTheirRate()
     QByteArray r = d.record(rec::audio::kType);
     r[rec::audio::CodecRate] = 3;
     d.emu->setParamRecords(0, rec::audio::kType, r, {});
-    auto *page = d.bound.attach<VoiceControl>();
+    auto *page = d.attach<VoiceControl>();
     QVERIFY(page->cameraCodecs());
     QCOMPARE(page->codecList()->count(), 7);
     QCOMPARE(page->codecList()->itemText(6), QStringLiteral("G726 40k"));
@@ -382,7 +382,7 @@ void TestPeripheryPagesEmulator::vehicleNumber()
     QFETCH(quint32, stored);
     Device d;
     QVERIFY(d.start(dvr()));
-    auto *page = d.bound.attach<MvrPage>();
+    auto *page = d.attach<MvrPage>();
     QCOMPARE(page->readParam(), 0);
     page->numberEdit()->setValidator(nullptr); // as if pasted past the validator
     page->numberEdit()->setText(text);
@@ -395,7 +395,7 @@ void TestPeripheryPagesEmulator::vehicleTextCutToItsField()
 {
     Device d;
     QVERIFY(d.start(dvr()));
-    auto *page = d.bound.attach<MvrPage>();
+    auto *page = d.attach<MvrPage>();
     QCOMPARE(page->readParam(), 0);
     page->textEdit()->setFocus();
     page->textEdit()->selectAll();
@@ -418,7 +418,7 @@ void TestPeripheryPagesEmulator::zeroChannelValuesWithoutEntryGoBackAsRead()
     r[rec::zerochannel::SplitMode] = 7;
     r[rec::zerochannel::Windows + 2] = 20;
     d.emu->setParamRecords(0, rec::zerochannel::kType, r, {});
-    auto *page = d.bound.attach<ZeroChannelPage>();
+    auto *page = d.attach<ZeroChannelPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->frameRateBox()->currentIndex(), -1);
     QCOMPARE(page->bitrateBox()->count(), 0);
@@ -440,7 +440,7 @@ void TestPeripheryPagesEmulator::zeroChannelFailedReadGreysTheForm()
 {
     Device d;
     QVERIFY(d.start(dvr()));
-    auto *page = d.bound.attach<ZeroChannelPage>();
+    auto *page = d.attach<ZeroChannelPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->onOffBox()->isEnabled());
     d.emu->setParamFault(0, rec::zerochannel::kType, orvadex::emu::ParamFault::Fail);
@@ -473,7 +473,7 @@ void TestPeripheryPagesEmulator::net3gShowsTheDeviceValues()
     setWordOf(r, rec::net3g::Value, value);
     r.replace(rec::net3g::Text8, rec::net3g::Text8Width, name.leftJustified(rec::net3g::Text8Width, '\0', true));
     d.emu->setParamRecords(0, rec::net3g::kType, r, {});
-    auto *page = d.bound.attach<NetInfo3G>();
+    auto *page = d.attach<NetInfo3G>();
     QVERIFY(page->valueField()->text().isEmpty());
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->valueField()->text(), shownValue);
@@ -490,7 +490,7 @@ void TestPeripheryPagesEmulator::channelInformationFollowsTheChannels()
 {
     Device d;
     QVERIFY(d.start(hybrid()));
-    auto *page = d.bound.attach<ChannelInfo>();
+    auto *page = d.attach<ChannelInfo>();
     QCOMPARE(page->readParam(), 0);
     QTableWidget *t = page->table();
     QCOMPARE(t->columnCount(), 8);
@@ -516,7 +516,7 @@ void TestPeripheryPagesEmulator::recordInformationFollowsTheRecordings()
 {
     Device d;
     QVERIFY(d.start(hybrid()));
-    auto *page = d.bound.attach<RecordInfo>();
+    auto *page = d.attach<RecordInfo>();
     QCOMPARE(page->readParam(), 0);
     QTableWidget *t = page->table();
     QCOMPARE(t->columnCount(), 6);
@@ -546,7 +546,7 @@ void TestPeripheryPagesEmulator::absentChannelsLeaveNoRow()
         items << r;
     }
     d.emu->setParamRecords(0, rec::channelinfo::kType, QByteArray(), items);
-    auto *page = d.bound.attach<ChannelInfo>();
+    auto *page = d.attach<ChannelInfo>();
     QCOMPARE(page->readParam(), 0);
     QTableWidget *t = page->table();
     QCOMPARE(t->rowCount(), 3);
@@ -565,7 +565,7 @@ void TestPeripheryPagesEmulator::failedReadKeepsTheRows()
 {
     Device d;
     QVERIFY(d.start(hybrid()));
-    auto *page = d.bound.attach<RecordInfo>();
+    auto *page = d.attach<RecordInfo>();
     QCOMPARE(page->readParam(), 0);
     d.emu->setParamFault(0, rec::recordinfo::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
@@ -577,9 +577,9 @@ void TestPeripheryPagesEmulator::readOnlyPagesSendNothing()
 {
     Device d;
     QVERIFY(d.start(hybrid()));
-    auto *net = d.bound.attach<NetInfo3G>();
-    auto *records = d.bound.attach<RecordInfo>();
-    auto *channels = d.bound.attach<ChannelInfo>();
+    auto *net = d.attach<NetInfo3G>();
+    auto *records = d.attach<RecordInfo>();
+    auto *channels = d.attach<ChannelInfo>();
     for (ParamDlg *p : std::initializer_list<ParamDlg *>{net, records, channels}) {
         QCOMPARE(p->readParam(), 0);
         QCOMPARE(p->loadDefaultParam(), 0);
@@ -588,7 +588,7 @@ void TestPeripheryPagesEmulator::readOnlyPagesSendNothing()
     drainPostedEvents();
     for (int type : {rec::net3g::kType, rec::recordinfo::kType, rec::channelinfo::kType})
         QCOMPARE(d.emu->paramWrites(0, type), 0);
-    QCOMPARE(d.bound.shell.reports, 0);
+    QCOMPARE(d.shell.reports, 0);
 }
 
 void TestPeripheryPagesEmulator::deviceRefusesRecords_data()
@@ -626,7 +626,7 @@ void TestPeripheryPagesEmulator::deviceRefusesRecords()
     QFETCH(int, value);
     Device d;
     QVERIFY(d.start(dvr()));
-    QZKFactory *h = d.bound.block.handle;
+    QZKFactory *h = d.login.block.handle;
     if (itemSize == 0) {
         const QByteArray header = d.record(type);
         QByteArray r = header;
@@ -655,13 +655,13 @@ void TestPeripheryPagesEmulator::zeroChannelRecordSwitchesTheStream()
     QByteArray r = d.record(rec::zerochannel::kType);
     QCOMPARE(byteOf(r, rec::zerochannel::Enable), uint8_t(0));
     r[rec::zerochannel::Enable] = 1;
-    QCOMPARE(NetworkPages::setRecord(d.bound.block.handle, rec::zerochannel::kType, r), 0);
+    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::zerochannel::kType, r), 0);
     QVERIFY(d.emu->spec(0).zeroChannel);
     ZKDevInfoRecord info;
-    QCOMPARE(d.bound.device.queryDeviceInfo(d.bound.block.handle, info), 0);
+    QCOMPARE(d.login.device.queryDeviceInfo(d.login.block.handle, info), 0);
     QVERIFY(info.bit(ZKDevInfoRecord::kChannelFlags247, 1));
     r[rec::zerochannel::Enable] = 0;
-    QCOMPARE(NetworkPages::setRecord(d.bound.block.handle, rec::zerochannel::kType, r), 0);
+    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::zerochannel::kType, r), 0);
     QVERIFY(!d.emu->spec(0).zeroChannel);
 }
 
