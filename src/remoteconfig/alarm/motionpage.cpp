@@ -269,8 +269,7 @@ void MotionPage::initPage()
         return;
     const ZKDevInfoRecord &info = block->info;
     m_split = splitVariant(info.byte(ZKDevInfoRecord::kModelCode));
-    AppConfig *config = AppConfig::instance();
-    auto flag = [config](int n) { return config && config->flag(n); };
+    const auto flag = &AppConfig::editionFlag;
 
     // 1. Enable switch.
     if (m_split) {

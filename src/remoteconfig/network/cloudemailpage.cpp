@@ -49,12 +49,6 @@ constexpr int kTextNoSender = 25;
 constexpr int kReceiverRow = 6;
 constexpr int kNewerKind = 3;
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 QLabel *fixedLabel(const QString &text, QWidget *parent)
@@ -149,10 +143,10 @@ void CloudEmailPage::initPage()
 {
     const RemoteDeviceBlock *block = deviceBlock();
     m_variant = block ? orvadex::rec::cloud::variantOf(block->info.byte(orvadex::rec::cloud::kVariantByte)) : 0;
-    if (editionFlag(10)) {
+    if (AppConfig::editionFlag(10)) {
         m_enable->addItem(uiText(kTextDefaultServer));
         m_testButton->hide();
-    } else if (editionFlag(11)) {
+    } else if (AppConfig::editionFlag(11)) {
         m_testButton->hide();
     } else if ((modelCode == 2 || modelCode == 3) && deviceKind != kNewerKind) {
         m_testButton->hide();

@@ -61,12 +61,6 @@ constexpr int kPlaceholderCount = 24;
 // Services with a fixed domain suffix.
 constexpr int kSuffixIds[] = {7, 8, 17, 21, 22, 51};
 
-bool editionFlag(int n)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(n);
-}
-
 uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
@@ -151,7 +145,7 @@ void DDNSPage::buildForm()
 
     m_hostLabel = fixedLabel(uiText(kTextHost), m_group);
     m_userLoginLabel = fixedLabel(uiText(kTextUserLogin), m_group);
-    m_userLabel = fixedLabel(uiText(editionFlag(49) ? kTextAccount : kTextUser), m_group);
+    m_userLabel = fixedLabel(uiText(AppConfig::editionFlag(49) ? kTextAccount : kTextUser), m_group);
     m_passwordLabel = fixedLabel(uiText(kTextPassword), m_group);
     m_auxTextLabel = fixedLabel(uiText(kTextAuxText), m_group);
     m_auxStatusLabel = fixedLabel(uiText(kTextAuxStatus), m_group);
@@ -172,7 +166,7 @@ void DDNSPage::buildForm()
     m_grid->addWidget(m_auxText, 6, 1);
     m_grid->addWidget(m_auxStatusLabel, 7, 0);
     m_grid->addWidget(m_auxStatus, 7, 1);
-    const bool userLogin = editionFlag(49);
+    const bool userLogin = AppConfig::editionFlag(49);
     m_userLoginLabel->setVisible(userLogin);
     m_userLogin->setVisible(userLogin);
     for (QWidget *w : {static_cast<QWidget *>(m_auxTextLabel), static_cast<QWidget *>(m_auxText),
@@ -261,17 +255,17 @@ QString DDNSPage::serverSuffix(int id)
 void DDNSPage::initPage()
 {
     for (int flag : {13, 10, 11, 28})
-        if (editionFlag(flag))
+        if (AppConfig::editionFlag(flag))
             m_suffix->setText(editionSuffix(flag));
     for (int i = 1; i <= kPlaceholderCount; ++i)
         m_server->addItem(QStringLiteral("DDNS_SERVICE_%1").arg(i, 2, 10, QLatin1Char('0')));
     m_server->setCurrentIndex(0);
-    if (editionFlag(28) || editionFlag(49)) {
+    if (AppConfig::editionFlag(28) || AppConfig::editionFlag(49)) {
         m_server->clear();
         m_server->addItem(editionService());
         m_server->setCurrentIndex(0);
     }
-    if (editionFlag(10) || editionFlag(11) || editionFlag(49))
+    if (AppConfig::editionFlag(10) || AppConfig::editionFlag(11) || AppConfig::editionFlag(49))
         m_testButton->hide();
     connect(m_server, &QComboBox::currentIndexChanged, this, &DDNSPage::OnCbnSelchangeComboAddress, Qt::UniqueConnection);
     connect(m_group, &QGroupBox::clicked, this, &DDNSPage::OnBnClickedCheckDdns, Qt::UniqueConnection);
@@ -303,7 +297,7 @@ int DDNSPage::load(bool defaults)
     showRecord();
     editArmed = true;
     setEnabled(true);
-    if (!editionFlag(10) && rebindReceivers())
+    if (!AppConfig::editionFlag(10) && rebindReceivers())
         setEnabled(false);
     return 0;
 }
@@ -327,7 +321,7 @@ void DDNSPage::showRecord()
     m_host->setText(NetFields::readText(b, dd::HostName, dd::TextWidth));
     m_user->setText(NetFields::readText(b, dd::UserName, dd::TextWidth));
     m_password->setText(NetFields::readText(b, dd::Password, dd::TextWidth));
-    if (editionFlag(49)) {
+    if (AppConfig::editionFlag(49)) {
         const bool on = b[dd::UserLogin] != 0;
         m_userLogin->setCurrentIndex(on ? 1 : 0);
         OnUserLoginComboxChange();
@@ -335,7 +329,7 @@ void DDNSPage::showRecord()
     const QString aux = NetFields::readText(b, dd::AuxText, dd::TextWidth);
     const AppConfig *config = AppConfig::instance();
     const bool chinese = config && config->languageCurrent.value() == uint(kSimplifiedChinese);
-    if (editionFlag(15) && chinese && !aux.isEmpty()) {
+    if (AppConfig::editionFlag(15) && chinese && !aux.isEmpty()) {
         m_auxText->setText(aux);
         m_auxTextLabel->show();
         m_auxText->show();
@@ -346,7 +340,7 @@ void DDNSPage::showRecord()
         }
     }
     m_group->setChecked(b[dd::Enable] != 0);
-    if (!editionFlag(28) && !editionFlag(49)) {
+    if (!AppConfig::editionFlag(28) && !AppConfig::editionFlag(49)) {
         const int stored = b[dd::ServerId];
         {
             const QSignalBlocker blocker(m_server);
@@ -374,7 +368,7 @@ int DDNSPage::currentServerId() const
     return data.isValid() ? data.toInt() : 0;
 }
 
-bool DDNSPage::idMode() const { return idService(currentServerId()) && !editionFlag(67); }
+bool DDNSPage::idMode() const { return idService(currentServerId()) && !AppConfig::editionFlag(67); }
 
 void DDNSPage::OnCbnSelchangeComboAddress()
 {
@@ -400,7 +394,7 @@ void DDNSPage::applyServerMode(bool normal)
                        static_cast<QWidget *>(m_passwordLabel), static_cast<QWidget *>(m_password)})
         w->setVisible(normal);
     m_getIdButton->hide();
-    if (!editionFlag(10) && !editionFlag(11))
+    if (!AppConfig::editionFlag(10) && !AppConfig::editionFlag(11))
         m_testButton->setVisible(normal);
     if (normal != m_lastModeNormal) {
         (m_lastModeNormal ? m_normalHostText : m_idHostText) = m_host->text();
@@ -409,7 +403,7 @@ void DDNSPage::applyServerMode(bool normal)
     const bool armed = editArmed;
     editArmed = false;
     const uint8_t *b = bytesOf(m_record);
-    if (!normal && !editionFlag(67)) {
+    if (!normal && !AppConfig::editionFlag(67)) {
         if (m_reloadDdnsId) {
             m_idHostText = NetFields::readText(b, dd::DdnsId, dd::DdnsIdWidth);
             m_reloadDdnsId = false;
@@ -417,7 +411,7 @@ void DDNSPage::applyServerMode(bool normal)
         m_host->setText(m_idHostText);
         m_hostLabel->setText(uiText(kTextDeviceId));
         m_host->setReadOnly(true);
-        if (editionFlag(9))
+        if (AppConfig::editionFlag(9))
             m_getIdButton->show();
     } else {
         if (m_reloadHostName) {
@@ -445,7 +439,7 @@ int DDNSPage::writeParam()
     // Nothing read: no device record to change.
     if (!m_loaded)
         return 1;
-    if (editionFlag(49) && !m_duplicationConfirmed) {
+    if (AppConfig::editionFlag(49) && !m_duplicationConfirmed) {
         // The device checks the name first; its answer leads to the real write.
         const int rc = OnBtnDDNSTest();
         if (rc == 0) {
