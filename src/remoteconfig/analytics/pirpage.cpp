@@ -898,8 +898,8 @@ void PirPage::OnCbnSelchangeComboCh()
         }
         stopPreview();
         if (previewable(channel)) {
-            doPreview();
             setVideoColumn(true);
+            doPreview();
         } else {
             refuseChannel(channel);
             setVideoColumn(false);

@@ -7,9 +7,11 @@
 #include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/analytics/pirpage.h"
 #include "remoteconfig/channel/pagepreview.h"
+#include "remoteconfig/copywidget.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/remotemenuplan.h"
 #include "remoteconfig/remotepagetable.h"
+#include "remoteconfig/remotesetwidget.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
@@ -93,6 +95,12 @@ private slots:
     void outputTimeCoding();
     void alarmOutputBytes();
     void halfDrawnAreaIsNotSaved();
+    void dialogOpensThePirPages_data();
+    void dialogOpensThePirPages();
+    void switchByteByDevice_data();
+    void switchByteByDevice();
+    void copyKeepsEachChannelsOwnBytes();
+    void ipRecorderChannelsBySupport();
     void areaDrawnOverThePictureSurvivesARestart();
 };
 
@@ -336,6 +344,167 @@ void TestPirPage::areaDrawnOverThePictureSurvivesARestart()
         QTRY_VERIFY_WITH_TIMEOUT(edgeShown(), kPictureWaitMs);
         page->stopPreview();
     }
+}
+
+void TestPirPage::dialogOpensThePirPages_data()
+{
+    QTest::addColumn<orvadex::emu::DeviceSpec>("spec");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<bool>("previewing");
+    QTest::newRow("polygon device, alarm menu") << pir::polygonDevice() << 65 << 2 << true;
+    QTest::newRow("display model, alarm menu") << pir::displayDevice() << 66 << 0 << false;
+    QTest::newRow("display model, display menu") << pir::displayDevice() << 67 << 1 << true;
+}
+
+void TestPirPage::dialogOpensThePirPages()
+{
+    QFETCH(orvadex::emu::DeviceSpec, spec);
+    QFETCH(int, index);
+    QFETCH(int, variant);
+    QFETCH(bool, previewing);
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    RemoteLogin login;
+    QVERIFY(login.login(emu.port()));
+    RemoteSetWidget shell;
+    shell.setDevice(&login.device);
+    shell.show();
+    shell.openPage(index);
+    auto *page = qobject_cast<PirPage *>(shell.page(index));
+    QVERIFY(page);
+    QCOMPARE(page->variant(), variant);
+    QTRY_COMPARE(page->currentEntry(), 0);
+    QTRY_COMPARE(page->isPreviewing(), previewing);
+    QCOMPARE(page->videoArea()->isVisibleTo(page), variant != PirPage::LinkageVariant);
+    QCOMPARE(page->recordGroup()->isVisibleTo(page), variant != PirPage::DetectionVariant);
+    shell.shutdown();
+}
+
+void TestPirPage::switchByteByDevice_data()
+{
+    QTest::addColumn<orvadex::emu::DeviceSpec>("spec");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("written");
+    // The switch box carries the switch only on display models; elsewhere the group box does.
+    QTest::newRow("display model: switch box") << pir::displayDevice() << 1 << "switch box" << 1;
+    QTest::newRow("other devices: switch box changes nothing") << pir::polygonDevice() << 1 << "switch box" << 0;
+    QTest::newRow("other devices: group box") << pir::polygonDevice() << 2 << "group box" << 1;
+}
+
+void TestPirPage::switchByteByDevice()
+{
+    QFETCH(orvadex::emu::DeviceSpec, spec);
+    QFETCH(int, variant);
+    QFETCH(QString, control);
+    QFETCH(int, written);
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), variant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    if (control == QLatin1String("switch box")) {
+        QVERIFY(page->switchBox()->isVisibleTo(page));
+        choose(page->switchBox(), 1);
+    } else {
+        QVERIFY(page->detectionGroup());
+        page->detectionGroup()->setChecked(true);
+    }
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(rp::kType).items.at(0).at(rp::Enable)), written);
+    page->stopPreview();
+}
+
+void TestPirPage::copyKeepsEachChannelsOwnBytes()
+{
+    EmulatedRecorder emu(pir::polygonDevice(4, 1));
+    QVERIFY(emu.start());
+    QList<QByteArray> seeded = emu.stored(rp::kType).items;
+    for (int c = 0; c < 4; ++c) {
+        seeded[c][rp::RecordMask] = char(1u << c);
+        seeded[c][rp::RecordMaskHigh] = char(c);
+    }
+    seeded[2][rp::Available] = 0;
+    emu.emu->setParamRecords(0, rp::kType, QByteArray(), seeded);
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), PirPage::PolygonVariant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    for (const QPoint &p : kHexagon)
+        click(page->videoArea(), p);
+    choose(page->sensitivityBox(), 5);
+    drainPostedEvents();
+    pageModified[PirPage::kPolygonPageIndex] = false;
+    page->copyWindows();
+    QVERIFY(page->copyWidget());
+    QVERIFY(!page->copyWidget()->channelBoxes[0]->isEnabled());
+    page->copyWidget()->channelBoxes[1]->setChecked(true);
+    page->copyWidget()->channelBoxes[2]->setChecked(true);
+    page->copyWidget()->okButton->click();
+    drainPostedEvents();
+    QVERIFY(pageModified[PirPage::kPolygonPageIndex]);
+    QCOMPARE(page->writeParam(), 0);
+    const QList<QByteArray> w = emu.stored(rp::kType).items;
+    for (int c : {1, 2}) {
+        QCOMPARE(int(w.at(c).at(rp::Sensitivity)), 5);
+        QCOMPARE(deviceVertices(w.at(c)), deviceVertices(w.at(0)));
+        QCOMPARE(w.at(c).mid(rp::RecordMask, 4), seeded.at(c).mid(rp::RecordMask, 4));
+        QCOMPARE(w.at(c).mid(rp::RecordMaskHigh, 4), seeded.at(c).mid(rp::RecordMaskHigh, 4));
+        QCOMPARE(w.at(c).at(rp::Available), seeded.at(c).at(rp::Available));
+    }
+    QCOMPARE(w.at(3), seeded.at(3));
+    page->stopPreview();
+}
+
+void TestPirPage::ipRecorderChannelsBySupport()
+{
+    orvadex::emu::DeviceSpec spec = pir::polygonDevice(4, 1);
+    spec.kind = 3;
+    spec.analogChannels = 0;
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    // Channel 1 offers PIR and its picture, 2 PIR without a picture, 3 no PIR, 4 is not connected.
+    QVector<ZKChannelStatus> states = onlineChannels(4);
+    states[0].setWord(ZKChannelStatus::kAbilityOffset, 0x182);
+    states[1].setWord(ZKChannelStatus::kAbilityOffset, 0x082);
+    states[2].setWord(ZKChannelStatus::kAbilityOffset, 0x002);
+    states[3].setState(0);
+    Toasts toasts;
+    BoundPir bound;
+    QVERIFY(bound.login(emu.port()));
+    bound.page = new PirPage(&bound.shell, PirPage::PolygonVariant, bound.block.info);
+    bound.RemoteLogin::bind(bound.page);
+    bound.page->channelStates = &states;
+    bound.page->initPage();
+    bound.shell.show();
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->channelList()->count(), 3);
+    QCOMPARE(page->currentEntry(), 0);
+    QVERIFY(page->isPreviewing());
+
+    choose(page->channelList(), 2); // no PIR: refused
+    QCOMPARE(page->channelList()->currentIndex(), 0);
+    QCOMPARE(page->currentEntry(), 0);
+    QCOMPARE(toasts.texts.size(), 1);
+    choose(page->channelList(), 1); // no picture: shown without the video column
+    QCOMPARE(page->currentEntry(), 1);
+    QVERIFY(!page->isPreviewing());
+    QVERIFY(!page->videoArea()->isVisibleTo(page));
+    QCOMPARE(toasts.texts.size(), 2);
+    choose(page->channelList(), 0);
+    QVERIFY(page->isPreviewing());
+    QVERIFY(page->videoArea()->isVisibleTo(page));
+    page->stopPreview();
+
+    // No channel offers PIR: nothing is shown and nothing previews.
+    for (ZKChannelStatus &s : states)
+        s.setWord(ZKChannelStatus::kAbilityOffset, 0x102);
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->currentEntry(), -1);
+    QVERIFY(!page->isPreviewing());
 }
 
 QTEST_MAIN(TestPirPage)
