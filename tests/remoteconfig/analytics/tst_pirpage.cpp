@@ -14,6 +14,7 @@
 #include "remoteconfig/remotesetwidget.h"
 
 #include "common/appconfig.h"
+#include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "pirdevices.h"
 #include "protocol/pirparams.h"
@@ -101,6 +102,8 @@ private slots:
     void switchByteByDevice();
     void copyKeepsEachChannelsOwnBytes();
     void ipRecorderChannelsBySupport();
+    void channelWithoutPir();
+    void defaultsMarkThePageModified();
     void areaDrawnOverThePictureSurvivesARestart();
 };
 
@@ -505,6 +508,56 @@ void TestPirPage::ipRecorderChannelsBySupport()
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->currentEntry(), -1);
     QVERIFY(!page->isPreviewing());
+}
+
+void TestPirPage::channelWithoutPir()
+{
+    EmulatedRecorder emu(pir::polygonDevice(2, 1));
+    QVERIFY(emu.start());
+    setFirstRecord(emu, [](QByteArray &r) {
+        r[rp::Available] = 0;
+        r[rp::Enable] = 1;
+    });
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), PirPage::PolygonVariant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(!page->pirAvailable());
+    QVERIFY(page->detectionGroup()->isChecked());
+    QVERIFY(!page->detectionGroup()->isEnabled());
+    QVERIFY(page->infoText()->isVisibleTo(page));
+    QCOMPARE(page->infoText()->text(), uiText(2290));
+    QVERIFY(!page->infoText()->text().isEmpty());
+    click(page->videoArea(), QPoint(100, 100));
+    QCOMPARE(page->area().snapshot().placed, uint8_t(0));
+    drainPostedEvents();
+    QVERIFY(!pageModified[PirPage::kPolygonPageIndex]);
+
+    // The next channel has PIR again.
+    choose(page->channelList(), 1);
+    QVERIFY(page->pirAvailable());
+    QVERIFY(!page->infoText()->isVisibleTo(page));
+    QVERIFY(page->detectionGroup()->isEnabled());
+    page->stopPreview();
+}
+
+void TestPirPage::defaultsMarkThePageModified()
+{
+    EmulatedRecorder emu(pir::polygonDevice(2, 1));
+    QVERIFY(emu.start());
+    setFirstRecord(emu, [](QByteArray &r) { r[rp::Sensitivity] = 4; });
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), PirPage::PolygonVariant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->sensitivityBox()->currentIndex(), 4);
+    drainPostedEvents();
+    QVERIFY(!pageModified[PirPage::kPolygonPageIndex]);
+    QCOMPARE(page->loadDefaultParam(), 0);
+    QCOMPARE(page->sensitivityBox()->currentIndex(), 0);
+    drainPostedEvents();
+    QVERIFY(pageModified[PirPage::kPolygonPageIndex]);
+    page->stopPreview();
 }
 
 QTEST_MAIN(TestPirPage)
