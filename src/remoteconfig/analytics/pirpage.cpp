@@ -511,16 +511,18 @@ void PirPage::initPage()
         m_push->show();
 
     // 12. Cameras.
+    // The strip, when there is one, stands where box 1473 would.
+    QWidget *outputChoice = m_outputStrip ? static_cast<QWidget *>(m_outputStrip) : m_outputList;
     if (deviceKind == kCameraKind) {
         if (sdCardPageShow == 0 || sdCardPageShow == 1) {
             m_outputLabel->show();
-            m_outputList->show();
+            outputChoice->show();
             m_recordGroup->hide();
             fillTexts(m_outputTime, {1505, 1507, 1508, 1509});
         }
         if (subtypeOption) {
             m_outputLabel->show();
-            m_outputList->show();
+            outputChoice->show();
             m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
             m_outputTimeLabel->show();
             m_outputTime->show();
