@@ -107,6 +107,7 @@
 #include "remoteconfig/analytics/linecrossing.h"
 #include "remoteconfig/analytics/pedestriandetection.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
+#include "remoteconfig/analytics/pirpage.h"
 #include "remoteconfig/analytics/stationaryobject.h"
 #include "remoteconfig/system/autoupgrade.h"
 #include "remoteconfig/system/channelinfo.h"
@@ -191,6 +192,7 @@
 #include "remoteconfig/stream/schedulepage.h"
 #include "remoteconfig/recschedulebox.h"
 #include "emulator.h"
+#include "pirdevices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1254,6 +1256,36 @@ QWidget *motionGridOverPicture()
                 char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
         }
     return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
+}
+
+class GalleryPirPage : public PirPage
+{
+public:
+    explicit GalleryPirPage(QWidget *parent) : PirPage(parent, PirPage::PolygonVariant, ZKDevInfoRecord()) {}
+};
+
+// The PIR page of a recorder with the six-vertex area: channel 1 on, its area over the picture.
+QWidget *pirAreaOverPicture()
+{
+    namespace rp = orvadex::rec::pir;
+    QList<QByteArray> records;
+    for (int c = 0; c < 4; ++c) {
+        QByteArray r(PirPage::kItemSize, '\0');
+        const int32_t size = PirPage::kItemSize;
+        std::memcpy(r.data(), &size, 4);
+        r[rp::Available] = 1;
+        r[rp::GridRows] = 12;
+        r[rp::GridColumns] = 15;
+        records << r;
+    }
+    QByteArray &first = records[0];
+    first[rp::Enable] = 1;
+    first[rp::RecordEnable] = 1;
+    first[rp::RecordMask] = 0x3;
+    first[rp::Sensitivity] = 2;
+    const uint16_t hexagon[6][2] = {{110, 110}, {90, 400}, {330, 520}, {620, 430}, {600, 120}, {340, 60}};
+    std::memcpy(first.data() + rp::Vertices, hexagon, sizeof hexagon);
+    return new GalleryPreviewPage<GalleryPirPage>(PirPage::kParamType, records, orvadex::emu::pir::polygonDevice(4, 1));
 }
 
 // A recorder with four alarm inputs and four alarm outputs.
@@ -2357,6 +2389,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_face_detection_page"), faceRuleOverPicture},
         {QStringLiteral("remote_crossing_statistics_page"), crossingCountOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
+        {QStringLiteral("remote_pir_page"), pirAreaOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_camera_alarm_page"),

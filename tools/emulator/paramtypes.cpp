@@ -9,6 +9,7 @@
 #include "ipcameras.h"
 #include "mainstreamparams.h"
 #include "periphrecords.h"
+#include "pirrecords.h"
 
 #include "protocol/alarmkitparams.h"
 #include "protocol/alarmparams.h"
@@ -19,6 +20,7 @@
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
 #include "protocol/periphparams.h"
+#include "protocol/pirparams.h"
 #include "protocol/systemparams.h"
 
 #include <algorithm>
@@ -808,6 +810,11 @@ const ParamTypeInfo kTypes[] = {
      .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
     {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
      .factory = analytics::stationaryRecord, .validate = analytics::stationaryValid},
+    // PIR detection per channel on devices that announce it: vertices and rectangles inside the
+    // device space, grids of the area format, the grid size the device's.
+    {.type = rec::pir::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::pir::kSize,
+     .validate = pir::pirValid, .keeps = pir::pirKeeps, .validateSet = pir::pirGridsFit, .deviceFactory = pir::pirRecord,
+     .offered = pir::pirOffered},
     {.type = rec::linecrossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
      .itemSize = rec::linecrossing::kSize, .factory = detection::lineCrossingRecord,
      .validate = detection::lineCrossingValid},

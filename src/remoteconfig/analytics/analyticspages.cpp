@@ -7,8 +7,10 @@
 #include "linecrossing.h"
 #include "pedestriandetection.h"
 #include "perimeterintrusion.h"
+#include "pirpage.h"
 #include "stationaryobject.h"
 
+#include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remotepagetable.h"
 
 void registerAnalyticsPages()
@@ -34,5 +36,22 @@ void registerAnalyticsPages()
     });
     RemoteConfig::registerPage(CrossingStatistics::kPageIndex, [](const RemoteConfig::PageContext &c) {
         return new CrossingStatistics(c.shell, c.channelCount);
+    });
+
+    // PIR: the alarm menu's entry (65 with the polygon area, 66 on display models) and the
+    // display menu's (67).
+    RemoteConfig::registerPage(PirPage::kPolygonPageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
+        if (!c.block)
+            return nullptr;
+        if (PirPage::alarmVariant(c.modelByte, c.block->info.byte(PirPage::kPolygonByte)) == PirPage::PolygonVariant)
+            return new PirPage(c.shell, PirPage::PolygonVariant, c.block->info);
+        // The zones page of every other device joins here.
+        return nullptr;
+    });
+    RemoteConfig::registerPage(PirPage::kLinkagePageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
+        return c.block ? new PirPage(c.shell, PirPage::LinkageVariant, c.block->info) : nullptr;
+    });
+    RemoteConfig::registerPage(PirPage::kDetectionPageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
+        return c.block ? new PirPage(c.shell, PirPage::DetectionVariant, c.block->info) : nullptr;
     });
 }
