@@ -107,6 +107,7 @@
 #include "remoteconfig/analytics/linecrossing.h"
 #include "remoteconfig/analytics/pedestriandetection.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
+#include "remoteconfig/analytics/pirdetection.h"
 #include "remoteconfig/analytics/stationaryobject.h"
 #include "remoteconfig/system/autoupgrade.h"
 #include "remoteconfig/system/channelinfo.h"
@@ -191,6 +192,8 @@
 #include "remoteconfig/stream/schedulepage.h"
 #include "remoteconfig/recschedulebox.h"
 #include "emulator.h"
+#include "pirdevices.h"
+#include "protocol/pirparams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1254,6 +1257,38 @@ QWidget *motionGridOverPicture()
                 char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
         }
     return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
+}
+
+// The PIR zones page of a recorder with the 44-column grid, detection on and a block of cells
+// marked over the picture.
+class GalleryPirZonesPage : public PirDetetion
+{
+public:
+    explicit GalleryPirZonesPage(QWidget *parent) : PirDetetion(parent, PirDetetion::ZoneMode, nullptr) {}
+};
+
+QWidget *pirZonesOverPicture()
+{
+    namespace pr = orvadex::rec::pir;
+    const orvadex::emu::DeviceSpec spec = orvadex::emu::pir::zonesDevice(1, 0);
+    QList<QByteArray> records;
+    for (int c = 0; c < spec.channels; ++c) {
+        QByteArray record(pr::kSize, '\0');
+        const int32_t size = pr::kSize;
+        std::memcpy(record.data(), &size, 4);
+        record[pr::Enable] = 1;
+        record[pr::Available] = 1;
+        record[pr::RecordEnable] = 1;
+        record[pr::RecordMask] = 1;
+        record[pr::Sensitivity] = 2;
+        for (int row = 6; row < 18; ++row)
+            for (int column = 12; column < 30; ++column) {
+                const int cell = row * 44 + column;
+                record[pr::Area + cell / 8] = char(uint8_t(record.at(pr::Area + cell / 8)) | (1u << (cell % 8)));
+            }
+        records << record;
+    }
+    return new GalleryPreviewPage<GalleryPirZonesPage>(pr::kType, records, spec);
 }
 
 // A recorder with four alarm inputs and four alarm outputs.
@@ -2357,6 +2392,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_face_detection_page"), faceRuleOverPicture},
         {QStringLiteral("remote_crossing_statistics_page"), crossingCountOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
+        {QStringLiteral("remote_pir_zones_page"), pirZonesOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_camera_alarm_page"),

@@ -7,8 +7,10 @@
 #include "linecrossing.h"
 #include "pedestriandetection.h"
 #include "perimeterintrusion.h"
+#include "pirdetection.h"
 #include "stationaryobject.h"
 
+#include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remotepagetable.h"
 
 void registerAnalyticsPages()
@@ -34,5 +36,11 @@ void registerAnalyticsPages()
     });
     RemoteConfig::registerPage(CrossingStatistics::kPageIndex, [](const RemoteConfig::PageContext &c) {
         return new CrossingStatistics(c.shell, c.channelCount);
+    });
+    // The alarm group's PIR entry: zones unless the device draws a PIR area (byte 461).
+    RemoteConfig::registerPage(PirDetetion::kPageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
+        if (c.pirVariant)
+            return nullptr;
+        return new PirDetetion(c.shell, PirDetetion::ZoneMode, c.block ? &c.block->info : nullptr);
     });
 }
