@@ -1026,6 +1026,18 @@ bool PirDetetion::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_zone)
         return ParamDlg::eventFilter(watched, event);
+    if (!m_zone->isEnabled())
+        return false;
+    if (m_form == AreaForm::Cells) {
+        // A click toggles its cell without a drag signal: the drawing's copy follows here, and
+        // the toggled cell is an edit.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_area.setCells(m_zone->areaBits());
+            reportEdit();
+            repaintPreview();
+        }
+        return false;
+    }
     if (!rectanglesEditable())
         return false;
     switch (event->type()) {

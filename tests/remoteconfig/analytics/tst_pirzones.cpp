@@ -21,8 +21,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -481,6 +483,22 @@ void TestPirZones::cellsOverPictureSavedAndReadAgain()
     page->detectionGroup()->setChecked(true);
     page->setAllEnable(true);
     RubberWidget *zone = page->zoneWidget();
+    // A click marks one cell: it is an edit, and the drawing shows it at once.
+    const QPoint lone(200, 154);
+    const int loneCell = zone->cellAt(lone.x(), lone.y());
+    click(zone, lone);
+    QVERIFY(zone->cellSelected(loneCell));
+    drainPostedEvents();
+    QVERIFY(pageModified[PirDetetion::kPageIndex]);
+    QImage overlay(375, 300, QImage::Format_ARGB32);
+    overlay.fill(Qt::black);
+    {
+        QPainter painter(&overlay);
+        page->area().draw(painter, 375, 300);
+    }
+    QVERIFY(qRed(overlay.pixel(lone)) > 0);
+    QCOMPARE(qRed(overlay.pixel(lone + QPoint(0, 40))), 0);
+    pageModified.fill(false);
     // Cells of 375/44 x 300/36 (or 300/30) pixels: the drag marks columns 1 to 4 from row 1.
     drag(zone, QPoint(12, 12), QPoint(38, 30));
     const int firstCell = 1 * 44 + 1;
