@@ -16,6 +16,7 @@
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/remotepagetable.h"
+#include "remoteconfig/remotesetwidget.h"
 #include "remoteconfig/rubberwidget.h"
 #include "widgets/zkcombobox.h"
 
@@ -141,7 +142,8 @@ private slots:
     void zoneLayouts();
     void areaForms_data();
     void areaForms();
-    void pageChosenByPirVariant();
+    void alarmEntryOpensZonesPage_data();
+    void alarmEntryOpensZonesPage();
     void hundredChannelsListed();
     void refusedGridKeepsArea_data();
     void refusedGridKeepsArea();
@@ -214,21 +216,41 @@ void TestPirZones::areaForms()
     QCOMPARE(int(PirDetetion::areaForm(rows, columns)), form);
 }
 
-void TestPirZones::pageChosenByPirVariant()
+void TestPirZones::alarmEntryOpensZonesPage_data()
 {
+    QTest::addColumn<int>("device"); // 0 zones recorder, 1 zones network recorder, 2 polygon device
+    QTest::addColumn<bool>("zones");
+    QTest::newRow("zones recorder") << 0 << true;
+    QTest::newRow("zones network recorder") << 1 << true;
+    QTest::newRow("byte 461 set") << 2 << false;
+}
+
+void TestPirZones::alarmEntryOpensZonesPage()
+{
+    QFETCH(int, device);
+    QFETCH(bool, zones);
+    namespace ep = orvadex::emu::pir;
+    const orvadex::emu::DeviceSpec spec = device == 0 ? ep::zonesDevice(1, 0) : device == 1 ? ep::rectangleRecorder()
+                                                                                               : ep::polygonDevice();
+    auto emu = startEmulatedDevice(spec);
+    QVERIFY(emu);
+    RemoteLogin login;
+    QVERIFY(login.login(emu->port(0)));
     RemoteConfig::unregisterAllPages();
     registerAnalyticsPages();
-    FakeShell shell;
-    RemoteDeviceBlock block;
-    RemoteConfig::PageContext c;
-    c.index = PirDetetion::kPageIndex;
-    c.shell = &shell;
-    c.block = &block;
-    std::unique_ptr<ParamDlg> zones(RemoteConfig::createPage(c));
-    QVERIFY(qobject_cast<PirDetetion *>(zones.get()));
-    c.pirVariant = true;
-    std::unique_ptr<ParamDlg> area(RemoteConfig::createPage(c));
-    QVERIFY(!qobject_cast<PirDetetion *>(area.get()));
+    {
+        RemoteSetWidget shell;
+        shell.setDevice(&login.device);
+        shell.openPage(PirDetetion::kPageIndex);
+        auto *page = qobject_cast<PirDetetion *>(shell.page(PirDetetion::kPageIndex));
+        QCOMPARE(page != nullptr, zones);
+        if (page) {
+            QVERIFY(!shell.isLoadPending(PirDetetion::kPageIndex));
+            QCOMPARE(page->records().size(), spec.channels);
+            QCOMPARE(page->mode(), int(PirDetetion::ZoneMode));
+            page->stopPreview();
+        }
+    }
     RemoteConfig::unregisterAllPages();
 }
 
@@ -516,6 +538,13 @@ void TestPirZones::cellsOverPictureSavedAndReadAgain()
     PirDetetion *again = d.open();
     QCOMPARE(again->readParam(), 0);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(again->zoneWidget()->areaBits()), pr::AreaWidth), cells);
+    // The factory's zones replace them, an edit not saved yet.
+    drainPostedEvents();
+    pageModified.fill(false);
+    QCOMPARE(again->loadDefaultParam(), 0);
+    drainPostedEvents();
+    QVERIFY(pageModified[PirDetetion::kPageIndex]);
+    QVERIFY(!again->zoneWidget()->cellSelected(firstCell));
     again->stopPreview();
     delete again;
 }
