@@ -149,6 +149,7 @@ private slots:
     void refusedGridKeepsArea();
     void rectangleShownAndDrawnInDeviceSpace();
     void rectangleEditingOnZoneWidget();
+    void channelChangeFollowsEachChannelsGrid();
     void copyKeepsTargetAreaWhenGridsDiffer();
     void unlistedValuesAndOutputsKept();
     void noPreviewWithoutSupportedChannel();
@@ -390,6 +391,64 @@ void TestPirZones::rectangleEditingOnZoneWidget()
     QCOMPARE(storedRect(page->records().at(0), 1), MotionArea::toDevice(QRect(200, 260, 100, 30), QSize(375, 300)));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(storedRect(d.stored().at(0), 1), storedRect(page->records().at(0), 1));
+    page->stopPreview();
+    delete page;
+}
+
+void TestPirZones::channelChangeFollowsEachChannelsGrid()
+{
+    Device d;
+    QVERIFY(d.start(orvadex::emu::pir::rectangleRecorder()));
+    // Channels 1 and 2 have PIR and a picture, channel 3 has no PIR, channel 4 no picture.
+    QVector<ZKChannelStatus> states(4);
+    const uint32_t abilities[] = {PirDetetion::kPirAbility | PirDetetion::kPirPreviewAbility,
+                                  PirDetetion::kPirAbility | PirDetetion::kPirPreviewAbility, 0,
+                                  PirDetetion::kPirAbility};
+    for (int i = 0; i < 4; ++i) {
+        states[i].setState(ZKChannelStatus::kOnline);
+        states[i].setWord(ZKChannelStatus::kAbilityOffset, abilities[i]);
+    }
+    auto *page = new PirDetetion(&d.shell, PirDetetion::ZoneMode, &d.login.block.info);
+    d.login.bind(page);
+    page->channelStates = &states;
+    page->initPage();
+    page->resize(900, 700);
+    page->show();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->currentEntry(), 0);
+    QCOMPARE(page->gridRows(), 12);
+    QCOMPARE(page->gridColumns(), 15);
+    page->detectionGroup()->setChecked(true);
+    page->setAllEnable(true);
+    const int cell = page->zoneWidget()->cellAt(100, 100);
+    click(page->zoneWidget(), QPoint(100, 100));
+
+    // Leaving the grid channel stores its cells under its own grid.
+    page->channelList()->setCurrentIndex(1);
+    QCOMPARE(page->currentEntry(), 1);
+    QCOMPARE(page->gridRows(), 200);
+    QVERIFY(page->rectangleRowsShown());
+    QCOMPARE(page->selectAllButton()->text(), uiText(1629));
+    QVERIFY(uint8_t(page->records().at(0).at(pr::Area + cell / 8)) & (1u << (cell % 8)));
+
+    // No PIR on the channel: the choice goes back.
+    page->channelList()->setCurrentIndex(2);
+    QCOMPARE(page->channelList()->currentIndex(), 1);
+    QCOMPARE(page->currentEntry(), 1);
+
+    // No picture: the zone column goes, the channel is still edited.
+    page->channelList()->setCurrentIndex(3);
+    QCOMPARE(page->currentEntry(), 3);
+    QVERIFY(!page->videoColumn()->isVisibleTo(page));
+
+    page->channelList()->setCurrentIndex(0);
+    QVERIFY(page->videoColumn()->isVisibleTo(page));
+    QVERIFY(!page->rectangleRowsShown());
+    QVERIFY(page->sensitivityList()->isVisibleTo(page));
+    QCOMPARE(page->gridRows(), 12);
+    QCOMPARE(page->selectAllButton()->text(), uiText(349));
+    QVERIFY(page->zoneWidget()->cellSelected(cell));
+    QCOMPARE(page->writeParam(), 0);
     page->stopPreview();
     delete page;
 }
