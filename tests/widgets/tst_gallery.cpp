@@ -107,7 +107,6 @@
 #include "remoteconfig/analytics/linecrossing.h"
 #include "remoteconfig/analytics/pedestriandetection.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
-#include "remoteconfig/analytics/pirdetection.h"
 #include "remoteconfig/analytics/stationaryobject.h"
 #include "remoteconfig/system/autoupgrade.h"
 #include "remoteconfig/system/channelinfo.h"
@@ -164,12 +163,15 @@
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
 #include "alarmkitrecords.h"
+#include "pirdevices.h"
+#include "protocol/pirparams.h"
 #include "remoteconfig/alarm/alarmblock.h"
 #include "remoteconfig/alarm/alarmkit.h"
 #include "remoteconfig/alarm/alarmpage.h"
 #include "remoteconfig/alarm/lensshade.h"
 #include "remoteconfig/alarm/eventspage.h"
 #include "remoteconfig/alarm/motionpage.h"
+#include "remoteconfig/analytics/pirdetection.h"
 #include "remoteconfig/alarm/newipcalarmpage.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
@@ -192,8 +194,6 @@
 #include "remoteconfig/stream/schedulepage.h"
 #include "remoteconfig/recschedulebox.h"
 #include "emulator.h"
-#include "pirdevices.h"
-#include "protocol/pirparams.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1232,33 +1232,6 @@ QWidget *liveLabelsOverPicture()
     return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
 }
 
-// The motion page of a camera under its enable switch, with part of its grid marked over the
-// picture.
-class GalleryMotionPage : public MotionPage
-{
-public:
-    explicit GalleryMotionPage(QWidget *parent) : MotionPage(parent, MotionPage::WholeMode) {}
-};
-
-QWidget *motionGridOverPicture()
-{
-    QByteArray record(MotionPage::kItemSize, '\0');
-    const int32_t size = MotionPage::kItemSize;
-    std::memcpy(record.data(), &size, 4);
-    record[orvadex::rec::motion::Enable] = 1;
-    record[orvadex::rec::motion::RecordEnable] = 1;
-    record[orvadex::rec::motion::RecordMask] = 1;
-    record[orvadex::rec::motion::DaySensitivity] = 3;
-    // The gallery's camera has the 44 x 36 grid, its cells from offset 72.
-    for (int row = 8; row < 20; ++row)
-        for (int column = 10; column < 26; ++column) {
-            const int cell = row * 44 + column;
-            record[orvadex::rec::motion::Area + cell / 8] =
-                char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
-        }
-    return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
-}
-
 // The PIR zones page of a recorder with the 44-column grid, detection on and a block of cells
 // marked over the picture.
 class GalleryPirZonesPage : public PirDetetion
@@ -1289,6 +1262,33 @@ QWidget *pirZonesOverPicture()
         records << record;
     }
     return new GalleryPreviewPage<GalleryPirZonesPage>(pr::kType, records, spec);
+}
+
+// The motion page of a camera under its enable switch, with part of its grid marked over the
+// picture.
+class GalleryMotionPage : public MotionPage
+{
+public:
+    explicit GalleryMotionPage(QWidget *parent) : MotionPage(parent, MotionPage::WholeMode) {}
+};
+
+QWidget *motionGridOverPicture()
+{
+    QByteArray record(MotionPage::kItemSize, '\0');
+    const int32_t size = MotionPage::kItemSize;
+    std::memcpy(record.data(), &size, 4);
+    record[orvadex::rec::motion::Enable] = 1;
+    record[orvadex::rec::motion::RecordEnable] = 1;
+    record[orvadex::rec::motion::RecordMask] = 1;
+    record[orvadex::rec::motion::DaySensitivity] = 3;
+    // The gallery's camera has the 44 x 36 grid, its cells from offset 72.
+    for (int row = 8; row < 20; ++row)
+        for (int column = 10; column < 26; ++column) {
+            const int cell = row * 44 + column;
+            record[orvadex::rec::motion::Area + cell / 8] =
+                char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
+        }
+    return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
 }
 
 // A recorder with four alarm inputs and four alarm outputs.
@@ -2392,7 +2392,6 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_face_detection_page"), faceRuleOverPicture},
         {QStringLiteral("remote_crossing_statistics_page"), crossingCountOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
-        {QStringLiteral("remote_pir_zones_page"), pirZonesOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_events_page"), [] { return new GalleryChannelPage<EventsPage>(galleryAlarmRecorder()); }},
         {QStringLiteral("remote_camera_alarm_page"),
@@ -2404,6 +2403,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_alarm_block_page"),
          [] { return new GalleryChannelPage<AlarmBlock>(orvadex::emu::Emulator::demoSpec(2)); }},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
+        {QStringLiteral("remote_pir_zones_page"), pirZonesOverPicture},
         {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
         {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},
