@@ -149,6 +149,7 @@ private slots:
     void refusedGridKeepsArea();
     void rectangleShownAndDrawnInDeviceSpace();
     void rectangleEditingOnZoneWidget();
+    void sharedSensitivityRectanglesDrawnOnlyOnRecorders();
     void channelChangeFollowsEachChannelsGrid();
     void copyKeepsTargetAreaWhenGridsDiffer();
     void unlistedValuesAndOutputsKept();
@@ -391,6 +392,41 @@ void TestPirZones::rectangleEditingOnZoneWidget()
     QCOMPARE(storedRect(page->records().at(0), 1), MotionArea::toDevice(QRect(200, 260, 100, 30), QSize(375, 300)));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(storedRect(d.stored().at(0), 1), storedRect(page->records().at(0), 1));
+    page->stopPreview();
+    delete page;
+}
+
+void TestPirZones::sharedSensitivityRectanglesDrawnOnlyOnRecorders()
+{
+    // A hybrid recorder of kind 0 takes its grid from the records.
+    orvadex::emu::DeviceSpec spec = pirDevice(0, 2, 2);
+    spec.analogChannels = 1;
+    spec.profile.bytes << QPair<int, uint8_t>{ZKDevInfoRecord::kAnalogNibble, 1};
+    Device d;
+    QVERIFY(d.start(spec));
+    QByteArray shared = rectangleRecord({QRect(100, 100, 300, 200)});
+    shared[pr::GridRows] = char(201);
+    shared[pr::GridColumns] = char(201);
+    d.emu->setParamRecords(0, pr::kType, QByteArray(), {shared, shared});
+    PirDetetion *page = d.open();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->gridRows(), 201);
+    QCOMPARE(page->area().mask(), uint8_t(1));
+    QVERIFY(!page->rectangleRowsShown());
+    QVERIFY(page->sensitivityList()->isVisibleTo(page));
+    QCOMPARE(page->selectAllButton()->text(), uiText(1629));
+    page->detectionGroup()->setChecked(true);
+    page->setAllEnable(true);
+    // Neither selected nor drawn with the mouse.
+    click(page->zoneWidget(), QPoint(100, 100));
+    QVERIFY(!page->area().selected(0));
+    drag(page->zoneWidget(), QPoint(250, 200), QPoint(350, 280));
+    QCOMPARE(page->area().mask(), uint8_t(1));
+    // The clear button still empties the area.
+    page->clearButton()->click();
+    QCOMPARE(page->area().mask(), uint8_t(0));
+    QCOMPARE(page->records().at(0).mid(pr::Area, pr::AreaWidth), QByteArray(pr::AreaWidth, '\0'));
+    QCOMPARE(page->records().at(1), shared);
     page->stopPreview();
     delete page;
 }
