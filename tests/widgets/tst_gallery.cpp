@@ -164,12 +164,15 @@
 #include "remoteconfig/channel/privacyzonepage.h"
 #include "remoteconfig/channel/videoroi.h"
 #include "alarmkitrecords.h"
+#include "pirdevices.h"
+#include "protocol/pirparams.h"
 #include "remoteconfig/alarm/alarmblock.h"
 #include "remoteconfig/alarm/alarmkit.h"
 #include "remoteconfig/alarm/alarmpage.h"
 #include "remoteconfig/alarm/lensshade.h"
 #include "remoteconfig/alarm/eventspage.h"
 #include "remoteconfig/alarm/motionpage.h"
+#include "remoteconfig/analytics/pirdetection.h"
 #include "remoteconfig/alarm/newipcalarmpage.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
@@ -1229,6 +1232,38 @@ QWidget *liveLabelsOverPicture()
     record[NewNVRLivePage::kTransparency] = 64;
     record[NewNVRLivePage::kTransparency2] = 64;
     return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
+}
+
+// The PIR zones page of a recorder with the 44-column grid, detection on and a block of cells
+// marked over the picture.
+class GalleryPirZonesPage : public PirDetetion
+{
+public:
+    explicit GalleryPirZonesPage(QWidget *parent) : PirDetetion(parent, PirDetetion::ZoneMode, nullptr) {}
+};
+
+QWidget *pirZonesOverPicture()
+{
+    namespace pr = orvadex::rec::pir;
+    const orvadex::emu::DeviceSpec spec = orvadex::emu::pir::zonesDevice(1, 0);
+    QList<QByteArray> records;
+    for (int c = 0; c < spec.channels; ++c) {
+        QByteArray record(pr::kSize, '\0');
+        const int32_t size = pr::kSize;
+        std::memcpy(record.data(), &size, 4);
+        record[pr::Enable] = 1;
+        record[pr::Available] = 1;
+        record[pr::RecordEnable] = 1;
+        record[pr::RecordMask] = 1;
+        record[pr::Sensitivity] = 2;
+        for (int row = 6; row < 18; ++row)
+            for (int column = 12; column < 30; ++column) {
+                const int cell = row * 44 + column;
+                record[pr::Area + cell / 8] = char(uint8_t(record.at(pr::Area + cell / 8)) | (1u << (cell % 8)));
+            }
+        records << record;
+    }
+    return new GalleryPreviewPage<GalleryPirZonesPage>(pr::kType, records, spec);
 }
 
 // The motion page of a camera under its enable switch, with part of its grid marked over the
@@ -2401,6 +2436,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_alarm_block_page"),
          [] { return new GalleryChannelPage<AlarmBlock>(orvadex::emu::Emulator::demoSpec(2)); }},
         {QStringLiteral("remote_region_of_interest_page"), regionsOverPicture},
+        {QStringLiteral("remote_pir_zones_page"), pirZonesOverPicture},
         {QStringLiteral("remote_image_settings_page"), imageSettingsOverPicture},
         {QStringLiteral("remote_live_labels_page"), liveLabelsOverPicture},
         {QStringLiteral("remote_record_parameters_page"), [] { return new GalleryChannelPage<RecParaPage>(galleryRecorder()); }},

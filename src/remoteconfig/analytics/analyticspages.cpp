@@ -7,6 +7,7 @@
 #include "linecrossing.h"
 #include "pedestriandetection.h"
 #include "perimeterintrusion.h"
+#include "pirdetection.h"
 #include "pirpage.h"
 #include "stationaryobject.h"
 
@@ -45,8 +46,7 @@ void registerAnalyticsPages()
             return nullptr;
         if (PirPage::alarmVariant(c.modelByte, c.block->info.byte(PirPage::kPolygonByte)) == PirPage::PolygonVariant)
             return new PirPage(c.shell, PirPage::PolygonVariant, c.block->info);
-        // The zones page of every other device joins here.
-        return nullptr;
+        return new PirDetetion(c.shell, PirDetetion::ZoneMode, &c.block->info);
     });
     RemoteConfig::registerPage(PirPage::kLinkagePageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
         return c.block ? new PirPage(c.shell, PirPage::LinkageVariant, c.block->info) : nullptr;

@@ -1,0 +1,1072 @@
+#include "pirdetection.h"
+
+#include "remoteconfig/alarm/alarmfields.h"
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/channel/channelparams.h"
+#include "remoteconfig/copywidget.h"
+#include "remoteconfig/pageconventions.h"
+#include "remoteconfig/recschedulebox.h"
+#include "remoteconfig/rubberwidget.h"
+
+#include "common/appconfig.h"
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "device/session/zkdevicemessages.h"
+#include "protocol/pirparams.h"
+#include "protocol/records.h"
+#include "widgets/zkcombobox.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace pr = orvadex::rec::pir;
+namespace mo = orvadex::rec::motion;
+
+namespace {
+constexpr int kTitleText = 2286;
+constexpr int kNoPirText = 2290;
+constexpr int kSensitivityText = 348;
+constexpr int kSelectAllText = 349;
+constexpr int kClearText = 350;
+constexpr int kDeleteText = 1629;
+constexpr int kChannelRowText = 1489;
+constexpr int kDetectionText = 1494;
+constexpr int kRecordGroupText = 1469;
+constexpr int kRecordTimeText = 1470;
+constexpr int kAllText = 1471;
+constexpr int kText1472 = 1472;
+constexpr int kOutputText = 1473;
+constexpr int kOutputTimeText = 1474;
+constexpr int kOutputTimeWithOutputsText = 1478;
+constexpr int kText1475 = 1475;
+constexpr int kText1476 = 1476;
+constexpr int kText1477 = 1477;
+constexpr int kRefusedChannelText = 1754;
+constexpr int kIpRecorderKind = 3;
+constexpr int kCameraKind = 4;
+constexpr int kPushEdition = 18;
+constexpr int kVariantEditions[] = {9, 21};
+constexpr int kLongRecordEdition = 27;
+constexpr int kPlainContainerEdition = 59;
+constexpr uint8_t kPushSupport = 0x80;
+constexpr int kHybridLayout = 1;
+constexpr int kMaxChannels = 64;
+constexpr int kCameraGridSubtype = 1;
+constexpr int kRecordGrid = 2;
+constexpr uint8_t kDisplayModel = '2';
+// Sensitivity lists: "8" down to "1" for the channel, "11" down to "1" for each rectangle.
+constexpr int kSensitivitySteps = 8;
+constexpr int kRectSensitivitySteps = 11;
+} // namespace
+
+PirDetetion::ZoneLayout PirDetetion::zoneLayout(int areaFormat, int kind, int videoStandard)
+{
+    const mo::GridSize grid = mo::gridSize(areaFormat, kind, videoStandard);
+    if (areaFormat == 0)
+        return {grid.rows, grid.columns, pr::SmallCells, pr::SmallCellsWidth};
+    return {grid.rows, grid.columns, pr::Area, pr::AreaWidth};
+}
+
+PirDetetion::AreaForm PirDetetion::areaForm(int rows, int columns)
+{
+    if (mo::isRectangleGrid(rows, columns))
+        return AreaForm::Rectangles;
+    // A size that names rectangles in one dimension only holds neither cells nor rectangles.
+    if (rows == mo::kRectGrid || rows == mo::kRectGridShared || columns == mo::kRectGrid)
+        return AreaForm::Refused;
+    return mo::isCellGrid(rows, columns) ? AreaForm::Cells : AreaForm::Refused;
+}
+
+PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
+    : ParamDlg(parent), m_mode(mode), m_area(QSize(kAreaWidth, kAreaHeight))
+{
+    setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
+    infoLabel()->setText(uiText(kTitleText));
+    const uint8_t model = info ? info->byte(ZKDevInfoRecord::kModelCode) : 0;
+    m_hasGroup = !(AppConfig::editionFlag(kPlainContainerEdition) || model == kDisplayModel);
+
+    auto label = [this](const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setFixedSize(115, 23);
+        return l;
+    };
+    auto combo = [this](int width = 135) {
+        auto *c = new ComboBox(this);
+        c->setObjectName(QStringLiteral("specialCombox"));
+        c->setFixedSize(width, 23);
+        return c;
+    };
+    auto check = [this](const QString &text) {
+        auto *c = new CheckBox(this);
+        c->setText(text);
+        return c;
+    };
+    auto row = [](std::initializer_list<std::pair<int, QWidget *>> items) {
+        auto *l = new QHBoxLayout;
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        for (const auto &[space, widget] : items) {
+            if (space > 0)
+                l->addSpacing(space);
+            if (widget)
+                l->addWidget(widget);
+        }
+        l->addStretch();
+        return l;
+    };
+
+    auto *channelLabel = label(uiText(kChannelRowText));
+    m_channels = new ZkComboBox(this);
+    m_channels->setObjectName(QStringLiteral("specialCombox"));
+    m_channels->setFixedSize(135, 23);
+    m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
+    m_copy->setFixedSize(180, 23);
+
+    if (m_hasGroup) {
+        m_detectionGroup = new GroupBox(this);
+        m_detectionGroup->setTitle(uiText(kDetectionText));
+        m_detectionGroup->setCheckable(true);
+        m_container = m_detectionGroup;
+    } else {
+        m_container = new QWidget(this);
+    }
+
+    // Left column: the sensitivity row (or the four rectangle rows), the PIR notice, the
+    // recording group and the linkage grid.
+    auto *left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    left->addSpacing(2);
+    m_sensitivityRow = new QWidget(this);
+    m_sensitivityLabel = label(uiText(kSensitivityText));
+    m_sensitivity = combo();
+    auto *sensitivityLayout = row({{2, m_sensitivityLabel}, {2, m_sensitivity}});
+    m_sensitivityRow->setLayout(sensitivityLayout);
+    left->addWidget(m_sensitivityRow);
+    for (int i = 0; i < 4; ++i) {
+        auto *holder = new QWidget(this);
+        m_rectSensitivity[size_t(i)] = combo();
+        holder->setLayout(row({{12, label(uiText(kSensitivityText) + QString::number(i + 1))},
+                               {13, m_rectSensitivity[size_t(i)]}}));
+        holder->hide();
+        m_rectRows[size_t(i)] = holder;
+        left->addWidget(holder);
+    }
+    m_pirInfo = new QLabel(this);
+    m_pirInfo->setObjectName(QStringLiteral("info"));
+    m_pirInfo->setWordWrap(true);
+    m_pirInfo->setFixedSize(290, 30);
+    m_pirInfo->hide();
+    left->addWidget(m_pirInfo);
+    left->addSpacing(1);
+
+    m_recordGroup = new GroupBox(this);
+    m_recordGroup->setCheckable(true);
+    m_recordGroup->setTitle(uiText(kRecordGroupText));
+    m_recordTimeLabel = label(uiText(kRecordTimeText));
+    m_recordTime = combo(128);
+    m_allBox = check(uiText(kAllText));
+    m_channelGroup = new QGroupBox(m_recordGroup);
+    m_channelGroup->setFixedHeight(120);
+    auto *boxes = new QGridLayout(m_channelGroup);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setSpacing(3);
+    for (int i = 0; i < kMaxChannels; ++i) {
+        m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
+        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
+        boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
+    }
+    auto *recordColumn = new QVBoxLayout(m_recordGroup);
+    recordColumn->setContentsMargins(5, 5, 5, 5);
+    recordColumn->setSpacing(4);
+    recordColumn->addLayout(row({{5, m_recordTimeLabel}, {10, m_recordTime}}));
+    recordColumn->addLayout(row({{8, m_allBox}}));
+    recordColumn->addWidget(m_channelGroup);
+    left->addWidget(m_recordGroup);
+
+    m_linkage = new QGridLayout;
+    m_linkage->setContentsMargins(0, 0, 0, 0);
+    m_linkage->setHorizontalSpacing(0);
+    m_linkage->setVerticalSpacing(5);
+    m_label1472 = label(uiText(kText1472));
+    m_list1472 = combo();
+    m_box1472 = check(uiText(kText1472));
+    m_box1472->hide();
+    m_outputLabel = label(uiText(kOutputText));
+    m_outputList = combo();
+    m_outputTimeLabel = label(uiText(kOutputTimeText));
+    m_outputTime = combo();
+    AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList::Standard);
+    m_box1475 = check(uiText(kText1475));
+    m_box1476 = check(uiText(kText1476));
+    m_label1477 = label(uiText(kText1477));
+    m_list1477 = combo();
+    m_push = check(QStringLiteral("Push"));
+    m_push->hide();
+    left->addLayout(m_linkage);
+    left->addStretch();
+
+    // Right column: the zones over the live picture and the two buttons under it.
+    m_rightColumn = new QWidget(this);
+    m_zone = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+    m_zone->setFixedSize(kAreaWidth, kAreaHeight);
+    m_zone->installEventFilter(this);
+    m_preview = std::make_unique<PagePreview>(m_zone);
+    qDebug() << "PirVideo" << m_zone->width() << m_zone->height();
+    m_selectAll = new PushButton(m_rightColumn);
+    m_selectAll->setText(uiText(kSelectAllText));
+    m_selectAll->setFixedSize(150, 23);
+    m_clear = new PushButton(m_rightColumn);
+    m_clear->setText(uiText(kClearText));
+    m_clear->setFixedSize(150, 23);
+    auto *right = new QVBoxLayout(m_rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(3);
+    right->addSpacing(1);
+    right->addWidget(m_zone);
+    auto *buttons = row({{20, m_selectAll}, {16, m_clear}});
+    buttons->insertSpacing(buttons->count() - 1, 20);
+    right->addLayout(buttons);
+    right->addStretch();
+
+    auto *inside = new QHBoxLayout(m_container);
+    inside->setContentsMargins(5, 5, 5, 5);
+    inside->setSpacing(6);
+    inside->addLayout(left, 1);
+    inside->addStretch(1);
+    inside->addWidget(m_rightColumn, 1, Qt::AlignTop);
+    inside->addStretch(1);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(0);
+    page->addSpacing(6);
+    page->addWidget(infoLabel());
+    page->addSpacing(15);
+    page->addLayout(row({{8, channelLabel}, {0, m_channels}, {50, m_copy}}));
+    page->addSpacing(5);
+    page->addWidget(m_container);
+    page->addStretch();
+
+    connect(this, &PirDetetion::previewRequest, this, &PirDetetion::doPreview);
+    connect(m_zone, &RubberWidget::DragMouseMove, this, &PirDetetion::DragMouseMoveProcess);
+}
+
+PirDetetion::~PirDetetion()
+{
+    // The dialog stops previews before its pages go; this keeps the draw callback off a page
+    // being destroyed.
+    stopPreview();
+    delete m_copyWidget;
+}
+
+bool PirDetetion::hybrid() const
+{
+    const RemoteDeviceBlock *block = deviceBlock();
+    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+}
+
+void PirDetetion::applyMode(int mode)
+{
+    const bool zones = mode != LinkageMode;
+    m_sensitivityLabel->setVisible(zones);
+    m_sensitivity->setVisible(zones);
+    m_sensitivityRow->setVisible(zones && !m_rectRowsShown);
+    m_selectAll->setVisible(zones);
+    m_clear->setVisible(zones);
+    m_zone->setVisible(zones);
+    m_rightColumn->setVisible(zones && !m_videoOut);
+    m_recordGroup->show();
+    m_label1477->show();
+    m_list1477->show();
+    m_box1475->show();
+    m_box1476->show();
+}
+
+void PirDetetion::initPage()
+{
+    const RemoteDeviceBlock *block = deviceBlock();
+    if (!block)
+        return;
+    const ZKDevInfoRecord &info = block->info;
+    auto flag = [](int n) { return AppConfig::editionFlag(n); };
+
+    // 1. Detection switch and recording group start off.
+    if (m_detectionGroup) {
+        {
+            const QSignalBlocker blocker(m_detectionGroup);
+            m_detectionGroup->setChecked(false);
+        }
+        setAllEnable(false);
+    } else {
+        {
+            const QSignalBlocker blocker(m_container);
+            m_container->setEnabled(true);
+        }
+        setAllEnable(true);
+    }
+    {
+        const QSignalBlocker blocker(m_recordGroup);
+        m_recordGroup->setChecked(false);
+    }
+    setRecordEnable(false);
+
+    // 2. Area format and grid.
+    m_videoStandard = info.byte(kVideoStandardByte);
+    m_areaFormat = info.byte(kAreaFormatByte);
+    if (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype)
+        m_areaFormat = 1;
+    const ZoneLayout layout = zoneLayout(m_areaFormat, deviceKind, m_videoStandard);
+    setGrid(layout.rows, layout.columns);
+
+    // 3. Channel list.
+    const int count = listChannelCount();
+    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
+    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
+    {
+        const QSignalBlocker blocker(m_channels);
+        m_channels->clear();
+        for (int i = 0; i < count; ++i) {
+            QString text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            if (mixed && i >= local)
+                text += QStringLiteral("-IP");
+            m_channels->addItem(text, i);
+        }
+        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    for (int i = 0; i < kMaxChannels; ++i)
+        m_channelBoxes[size_t(i)]->setVisible(i < count);
+
+    // 4. Sensitivities.
+    auto numbers = [](QComboBox *box, int from) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        for (int v = from; v >= 1; --v)
+            box->addItem(QString::number(v));
+        box->setCurrentIndex(0);
+    };
+    numbers(m_sensitivity, kSensitivitySteps);
+    for (ComboBox *box : m_rectSensitivity)
+        numbers(box, kRectSensitivitySteps);
+
+    // 5. and 6. Lists.
+    const bool variantEdition = flag(kVariantEditions[0]) || flag(kVariantEditions[1]);
+    if (variantEdition)
+        AlarmFields::fillTexts(m_list1472, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
+    else
+        AlarmFields::fillTexts(m_list1472, {1492, 1491});
+    AlarmFields::fillTexts(m_list1477, {1492, 1507, 1508, 1510, 1511});
+    if (deviceKind == 0 && variantEdition)
+        AlarmFields::fillTexts(m_recordTime, {1507, 1509, 1512, 1513, 1515});
+    else if (deviceKind == kCameraKind)
+        AlarmFields::fillTexts(m_recordTime, {1505, 1507, 1508, 1509});
+    else if (flag(kLongRecordEdition))
+        AlarmFields::fillTexts(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
+    else
+        AlarmFields::fillTexts(m_recordTime, {1509, 1512, 1513, 1515});
+
+    // 7. Linkage grid.
+    m_linkage->addWidget(m_outputLabel, 0, 0);
+    m_linkage->addWidget(m_outputList, 0, 1);
+    m_linkage->addWidget(m_outputTimeLabel, 1, 0);
+    m_linkage->addWidget(m_outputTime, 1, 1);
+    m_linkage->addWidget(m_label1477, 2, 0);
+    m_linkage->addWidget(m_list1477, 2, 1);
+    m_linkage->addWidget(m_box1475, 3, 0);
+    m_linkage->addWidget(m_box1476, 3, 1);
+    if (deviceKind == 0 || deviceKind == kCameraKind) {
+        m_linkage->addWidget(m_label1472, 4, 0);
+        m_linkage->addWidget(m_list1472, 4, 1);
+        m_box1472->hide();
+        if (deviceKind == kCameraKind) {
+            m_label1472->hide();
+            m_list1472->hide();
+        }
+    } else {
+        m_linkage->addWidget(m_box1472, 4, 0);
+        m_box1472->show();
+        m_label1472->hide();
+        m_list1472->hide();
+    }
+    m_linkage->addWidget(m_push, 5, 0);
+    if (m_mode == LinkageMode) {
+        m_label1472->hide();
+        m_list1472->hide();
+        m_box1472->hide();
+    }
+
+    // 8. Alarm outputs, never more than the record has bytes for.
+    const int announced = info.byte(kAlarmOutputsByte);
+    m_outputs = AlarmFields::outputCount(announced, pr::OutputsWidth);
+    if (announced != m_outputs)
+        qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
+    AlarmFields::fillTexts(m_outputList, {1492, 1491});
+    if (m_outputs > 1) {
+        m_outputStrip = AlarmFields::makeOutputStrip(this, m_outputs);
+        m_linkage->addWidget(m_outputStrip, 0, 1);
+        m_outputList->hide();
+        m_outputStrip->show();
+    }
+    // One rule decides both the list shown and how its entry is stored.
+    m_timeList = int(AlarmFields::outputTimeList(deviceKind, {kVariantEditions[0], kVariantEditions[1]}));
+    if (m_outputs == 0) {
+        m_outputTimeLabel->hide();
+        m_outputTime->hide();
+        if (m_outputStrip)
+            m_outputStrip->hide();
+        if (deviceKind != kCameraKind) {
+            m_outputLabel->hide();
+            m_outputList->hide();
+        }
+    } else if (deviceKind == kCameraKind) {
+        m_outputTimeLabel->hide();
+        m_outputTime->hide();
+        if (m_outputStrip)
+            m_outputStrip->hide();
+    } else {
+        m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+    }
+    AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList(m_timeList));
+
+    // 9. Push.
+    const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPushSupport;
+    qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
+    if (flag(kPushEdition) && push)
+        m_push->show();
+
+    // 10. Cameras.
+    if (deviceKind == kCameraKind) {
+        if (sdCardPageShow == 0 || sdCardPageShow == 1) {
+            m_outputLabel->show();
+            m_outputList->show();
+            m_timeList = int(AlarmFields::TimeList::Camera);
+            AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList::Camera);
+        }
+        if (subtypeOption == kCameraGridSubtype) {
+            m_outputLabel->show();
+            m_outputList->show();
+            m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+            m_outputTimeLabel->show();
+            m_outputTime->show();
+        }
+    }
+
+    // 11. Connections, then the mode.
+    connect(m_clear, &QPushButton::clicked, this, &PirDetetion::clearMaskZone, Qt::UniqueConnection);
+    connect(m_selectAll, &QPushButton::clicked, this, &PirDetetion::selectAllZone, Qt::UniqueConnection);
+    if (m_detectionGroup)
+        connect(m_detectionGroup, &QGroupBox::clicked, this, &PirDetetion::setAllEnable, Qt::UniqueConnection);
+    connect(m_recordGroup, &QGroupBox::clicked, this, &PirDetetion::setRecordEnable, Qt::UniqueConnection);
+    connect(m_channels, &QComboBox::currentIndexChanged, this, &PirDetetion::OnCbnSelchangeComboCh,
+            Qt::UniqueConnection);
+    connect(m_copy, &QPushButton::clicked, this, &PirDetetion::copyWindows, Qt::UniqueConnection);
+    connect(m_allBox, &QCheckBox::clicked, this, &PirDetetion::OnBnClickedCheckAll, Qt::UniqueConnection);
+    for (int i = 0; i < count; ++i)
+        connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &PirDetetion::OnBnClickedCheckCh01,
+                Qt::UniqueConnection);
+    applyMode(m_mode);
+}
+
+void PirDetetion::setGrid(int rows, int columns)
+{
+    m_rows = rows;
+    m_columns = columns;
+    m_area.setGrid(rows, columns);
+}
+
+bool PirDetetion::supported(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels && ((copyTargetMask >> channel) & 1u);
+}
+
+bool PirDetetion::previewable(int channel) const
+{
+    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
+        return true;
+    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kPirPreviewAbility;
+}
+
+void PirDetetion::rebuildChannelList(bool mixed)
+{
+    const RemoteDeviceBlock *block = deviceBlock();
+    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    const QSignalBlocker blocker(m_channels);
+    const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
+    m_channels->clear();
+    copyTargetMask = 0;
+    int first = -1;
+    for (int i = 0; i < listChannelCount(); ++i) {
+        // Without channel states every channel is listed and may be chosen.
+        const bool known = channelStates && i < channelStates->size();
+        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
+        const bool pir = !channelStates
+                         || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kPirAbility));
+        QString text;
+        bool canChoose = false;
+        if (mixed && i < local) {
+            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            canChoose = true;
+        } else if (online) {
+            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
+                               + QString::number(i - local + 1)
+                         : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            canChoose = pir;
+        } else {
+            continue;
+        }
+        m_channels->addItem(text, i);
+        if (canChoose) {
+            copyTargetMask |= uint64_t(1) << i;
+            if (first < 0)
+                first = m_channels->count() - 1;
+        }
+    }
+    const int carrier = ChannelParams::entryOf(m_channels, remembered);
+    m_channels->setCurrentIndex(supported(remembered) && carrier >= 0 ? carrier : first);
+}
+
+void PirDetetion::takeRecordGrid(int channel)
+{
+    if (m_areaFormat != kRecordGrid || deviceKind == kCameraKind || channel < 0 || channel >= m_records.size())
+        return;
+    const QByteArray &r = m_records.at(channel);
+    setGrid(ChannelParams::byteAt(r, pr::GridRows), ChannelParams::byteAt(r, pr::GridColumns));
+}
+
+void PirDetetion::showRectangleRows(bool on)
+{
+    m_rectRowsShown = on;
+    const bool zones = m_mode != LinkageMode;
+    m_sensitivityRow->setVisible(zones && !on);
+    for (QWidget *w : m_rectRows)
+        w->setVisible(zones && on);
+}
+
+int PirDetetion::load(bool defaults)
+{
+    QList<QByteArray> records;
+    const int rc = ChannelParams::queryList(handle, pr::kType, pr::kSize, listChannelCount(), defaults, &records);
+    if (rc != 0) {
+        setEnabled(false);
+        return rc;
+    }
+    m_records = records;
+    const bool mixed = hybrid();
+    if (deviceKind == kIpRecorderKind || (mixed && !defaults)) {
+        rebuildChannelList(mixed && !defaults);
+        takeRecordGrid(ChannelParams::entryChannel(m_channels));
+    } else {
+        copyTargetMask = ~uint64_t(0);
+        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
+            const QSignalBlocker blocker(m_channels);
+            m_channels->setCurrentIndex(0);
+        }
+    }
+    m_current = -1;
+    {
+        RemoteConfig::FormFill fill;
+        OnSelectChange(m_channels->currentIndex(), false, true);
+        fill.done();
+    }
+    const bool canPreview = previewable(ChannelParams::entryChannel(m_channels));
+    setVideoColumnShown(canPreview);
+    if (canPreview)
+        emit previewRequest();
+    setEnabled(true);
+    if (defaults)
+        RemoteConfig::markModified(this);
+    return 0;
+}
+
+int PirDetetion::readParam()
+{
+    return load(false);
+}
+
+int PirDetetion::loadDefaultParam()
+{
+    return load(true);
+}
+
+int PirDetetion::writeParam()
+{
+    if (!deviceBlock())
+        return 1;
+    // Nothing was read: no record to send back.
+    if (m_records.isEmpty())
+        return 1;
+    OnSelectChange(m_current, true, true);
+    return ChannelParams::send(handle, pr::kType, ChannelParams::Records{QByteArray(), m_records});
+}
+
+QByteArray *PirDetetion::recordOfEntry(int entry)
+{
+    if (entry < 0 || entry >= m_channels->count())
+        return nullptr;
+    const int channel = m_channels->itemData(entry).toInt();
+    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() < pr::kSize)
+        return nullptr;
+    return &m_records[channel];
+}
+
+void PirDetetion::OnSelectChange(int entry, bool store, bool load)
+{
+    if (entry < 0)
+        return;
+    if (store) {
+        if (QByteArray *r = recordOfEntry(m_current))
+            storeForm(*r);
+    }
+    if (load) {
+        if (QByteArray *r = recordOfEntry(entry))
+            showForm(*r);
+    }
+    m_current = entry;
+    const RemoteDeviceBlock *block = deviceBlock();
+    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    m_sensitivity->setEnabled(!(hybrid() && entry >= local && deviceKind == 0));
+}
+
+void PirDetetion::storeForm(QByteArray &r)
+{
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    // 1. Alarm outputs; with a strip the single-output byte keeps the device's value.
+    if (m_outputs <= 1) {
+        const uint8_t single = RemoteConfig::listByte(m_outputList, b[pr::SingleOutput]);
+        b[pr::SingleOutput] = single;
+        b[pr::Outputs] = single;
+    } else if (m_outputStrip) {
+        AlarmFields::setOutputBytes(r, pr::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
+    }
+    if (m_outputs > 0)
+        b[pr::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[pr::OutputTime]);
+    // 2. Actions and switches.
+    b[pr::List1477] = RemoteConfig::listByte(m_list1477, b[pr::List1477]);
+    if (m_detectionGroup)
+        b[pr::Enable] = AlarmFields::boolByte(m_detectionGroup->isChecked());
+    b[pr::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[pr::Action1472])
+                                        : AlarmFields::boolByte(m_box1472->isChecked());
+    b[pr::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
+    // 3. Recorded channels.
+    uint32_t low = 0, high = 0;
+    for (int i = 0; i < listChannelCount(); ++i) {
+        if (!m_channelBoxes[size_t(i)]->isChecked())
+            continue;
+        if (i < 32)
+            low |= 1u << i;
+        else
+            high |= 1u << (i - 32);
+    }
+    orvadex::rec::setU32At(b, pr::RecordMask, low);
+    orvadex::rec::setU32At(b, pr::RecordMaskHigh, high);
+    // 4. The area, as the record's own grid size says. Rectangles are in the record already;
+    // a refused grid keeps the area as the device sent it.
+    const int recordRows = b[pr::GridRows];
+    const int recordColumns = b[pr::GridColumns];
+    if (recordRows == mo::kRectGrid && recordColumns == mo::kRectGrid) {
+        // Only the sensitivities the rows showed go back; others stay as read.
+        if (m_rectRowsShown)
+            for (int i = 0; i < 4; ++i)
+                b[pr::RectSensitivity + i] =
+                    RemoteConfig::listByte(m_rectSensitivity[size_t(i)], b[pr::RectSensitivity + i]);
+    } else if (recordRows == mo::kRectGrid || recordRows == mo::kRectGridShared || recordColumns == mo::kRectGrid) {
+        // Rectangle sizes: nothing of the area comes from the form.
+    } else if (m_form == AreaForm::Cells) {
+        if (m_areaFormat == 0)
+            std::memcpy(b + pr::SmallCells, m_zone->areaBits(), pr::SmallCellsWidth);
+        else
+            std::memcpy(b + pr::Area, m_zone->areaBits(), pr::AreaWidth);
+    }
+    // 5. The rest of the form.
+    b[pr::RecordTime] = RemoteConfig::listByte(m_recordTime, b[pr::RecordTime]);
+    b[pr::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
+    b[pr::Sensitivity] = RemoteConfig::listByte(m_sensitivity, b[pr::Sensitivity]);
+    b[pr::Switch1475] = AlarmFields::boolByte(m_box1475->isChecked());
+    b[pr::Push] = AlarmFields::boolByte(m_push->isChecked());
+}
+
+void PirDetetion::showForm(const QByteArray &r)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
+    // 1. Recorded channels cleared.
+    for (int i = 0; i < kMaxChannels; ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(false);
+    }
+    {
+        const QSignalBlocker blocker(m_allBox);
+        m_allBox->setChecked(false);
+    }
+    // 2. Linkage.
+    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[pr::Outputs] : b[pr::SingleOutput]);
+    if (m_outputStrip)
+        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, pr::Outputs, m_outputs));
+    m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[pr::OutputTime]));
+    RemoteConfig::setListIndex(m_list1477, b[pr::List1477]);
+    if (deviceKind == 0)
+        RemoteConfig::setListIndex(m_list1472, b[pr::Action1472]);
+    else
+        m_box1472->setChecked(b[pr::Action1472] != 0);
+    // 3. Switches and the PIR notice.
+    if (m_detectionGroup) {
+        m_pirInfo->show();
+        m_pirAvailable = b[pr::Available] != 0;
+        const QSignalBlocker blocker(m_detectionGroup);
+        m_detectionGroup->setChecked(b[pr::Enable] != 0);
+        m_detectionGroup->setEnabled(m_pirAvailable);
+    }
+    m_detection = b[pr::Enable] != 0;
+    m_recordEnable = b[pr::RecordEnable] != 0;
+    {
+        const QSignalBlocker blocker(m_recordGroup);
+        m_recordGroup->setChecked(m_recordEnable);
+    }
+    if (m_pirAvailable) {
+        m_pirInfo->hide();
+    } else {
+        m_pirInfo->setText(uiText(kNoPirText));
+        m_pirInfo->show();
+    }
+    setRecordEnable(m_recordEnable);
+    // 4. Recorded channels.
+    const uint32_t low = orvadex::rec::u32At(b, pr::RecordMask);
+    const uint32_t high = orvadex::rec::u32At(b, pr::RecordMaskHigh);
+    for (int i = 0; i < listChannelCount(); ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u);
+    }
+    // 5. The cells into the zone widget, a grid that does not fit refused; 6. rectangles.
+    std::array<uint8_t, pr::AreaWidth> bits{};
+    if (m_areaFormat == 0)
+        std::memcpy(bits.data(), b + pr::SmallCells, pr::SmallCellsWidth);
+    else
+        std::memcpy(bits.data(), b + pr::Area, pr::AreaWidth);
+    m_form = areaForm(m_rows, m_columns);
+    if (m_form == AreaForm::Refused) {
+        qDebug() << "PIR zone grid refused" << m_rows << "x" << m_columns;
+        m_zone->setAreaBits(nullptr, 0, 0);
+        // Nothing is drawn over the picture either.
+        m_area.setGrid(0, 0);
+    } else {
+        m_zone->setAreaBits(bits.data(), m_rows, m_columns);
+        m_area.setGrid(m_rows, m_columns);
+    }
+    m_area.setCells(m_form == AreaForm::Cells ? m_zone->areaBits() : nullptr);
+    m_area.loadRects(m_form == AreaForm::Rectangles ? r : QByteArray());
+    if (m_form == AreaForm::Rectangles) {
+        m_selectAll->setText(uiText(kDeleteText));
+        qDebug() << "setParam" << m_area.mask();
+        const bool own = m_rows == mo::kRectGrid;
+        if (own)
+            for (int i = 0; i < 4; ++i)
+                RemoteConfig::setListIndex(m_rectSensitivity[size_t(i)], b[pr::RectSensitivity + i]);
+        showRectangleRows(own && m_mode != LinkageMode);
+    } else {
+        m_selectAll->setText(uiText(kSelectAllText));
+        showRectangleRows(false);
+    }
+    // The area editor of a refused grid is not offered: the picture stays, nothing to edit.
+    m_selectAll->setVisible(m_form != AreaForm::Refused && m_mode != LinkageMode);
+    m_clear->setVisible(m_form != AreaForm::Refused && m_mode != LinkageMode);
+    // 7. The rest of the form.
+    RemoteConfig::setListIndex(m_recordTime, b[pr::RecordTime]);
+    m_box1476->setChecked(b[pr::Switch1476] != 0);
+    RemoteConfig::setListIndex(m_sensitivity, b[pr::Sensitivity]);
+    m_box1475->setChecked(b[pr::Switch1475] != 0);
+    m_push->setChecked(b[pr::Push] != 0);
+    setAllEnable(m_detection);
+    OnBnClickedCheckCh01();
+}
+
+void PirDetetion::setAllEnable(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_sensitivity),
+                       static_cast<QWidget *>(m_label1472), static_cast<QWidget *>(m_list1472),
+                       static_cast<QWidget *>(m_outputLabel), static_cast<QWidget *>(m_outputList),
+                       static_cast<QWidget *>(m_outputTimeLabel), static_cast<QWidget *>(m_outputTime),
+                       static_cast<QWidget *>(m_label1477), static_cast<QWidget *>(m_list1477),
+                       static_cast<QWidget *>(m_box1475), static_cast<QWidget *>(m_box1476),
+                       static_cast<QWidget *>(m_recordGroup), static_cast<QWidget *>(m_selectAll),
+                       static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_zone)})
+        w->setEnabled(on);
+}
+
+void PirDetetion::setRecordEnable(bool on)
+{
+    qDebug() << "setRecordEnable" << on;
+    m_recordTimeLabel->setEnabled(on);
+    m_recordTime->setEnabled(on);
+    m_allBox->setEnabled(on);
+    m_channelGroup->setEnabled(on);
+    m_recordEnable = on;
+}
+
+void PirDetetion::OnBnClickedCheckAll()
+{
+    for (int i = 0; i < listChannelCount(); ++i) {
+        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
+        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
+    }
+}
+
+void PirDetetion::OnBnClickedCheckCh01()
+{
+    bool all = listChannelCount() > 0;
+    for (int i = 0; i < listChannelCount(); ++i)
+        all = all && m_channelBoxes[size_t(i)]->isChecked();
+    const QSignalBlocker blocker(m_allBox);
+    m_allBox->setChecked(all);
+}
+
+void PirDetetion::refuseChannel(int channel)
+{
+    const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
+                         + uiText(kRefusedChannelText);
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(text);
+}
+
+void PirDetetion::setVideoColumnShown(bool on)
+{
+    m_videoOut = !on;
+    m_rightColumn->setVisible(on && m_mode != LinkageMode);
+}
+
+void PirDetetion::OnCbnSelchangeComboCh()
+{
+    const int entry = m_channels->currentIndex();
+    const int channel = ChannelParams::entryChannel(m_channels);
+    if (deviceKind == kIpRecorderKind && !supported(channel)) {
+        {
+            const QSignalBlocker blocker(m_channels);
+            m_channels->setCurrentIndex(m_current);
+        }
+        refuseChannel(channel);
+        return;
+    }
+    // The channel left keeps its form under its own grid before the new channel's grid comes.
+    if (QByteArray *r = recordOfEntry(m_current))
+        storeForm(*r);
+    m_area.clearRects();
+    if (deviceKind == kIpRecorderKind) {
+        takeRecordGrid(channel);
+        stopPreview();
+        if (previewable(channel)) {
+            setVideoColumnShown(true);
+            doPreview();
+        } else {
+            refuseChannel(channel);
+            setVideoColumnShown(false);
+        }
+    } else {
+        stopPreview();
+        doPreview();
+    }
+    RemoteConfig::FormFill fill;
+    OnSelectChange(entry, false, true);
+    fill.done();
+}
+
+void PirDetetion::copyWindows()
+{
+    if (listChannelCount() == 0)
+        return;
+    const int current = ChannelParams::entryChannel(m_channels);
+    m_copyWidget = ChannelParams::openCopy(m_copyWidget, m_copy, listChannelCount(), copyTargetMask, current);
+    m_copyWidget->move(m_copy->mapToGlobal(QPoint(m_copy->width(), 0)));
+    connect(m_copyWidget->okButton, &QPushButton::clicked, this, &PirDetetion::clickCopyButtonOk);
+}
+
+void PirDetetion::clickCopyButtonOk()
+{
+    if (!m_copyWidget)
+        return;
+    const QList<int> chosen = ChannelParams::takeCopyChoice(this, m_copyWidget);
+    OnSelectChange(m_current, true, false);
+    const int current = ChannelParams::entryChannel(m_channels);
+    if (current >= 0 && current < m_records.size()) {
+        const QByteArray source = m_records.at(current);
+        constexpr int from = pr::Sensitivity;
+        for (int j : chosen) {
+            if (j == current || j < 0 || j >= m_records.size() || m_records.at(j).size() < pr::kSize)
+                continue;
+            QByteArray &to = m_records[j];
+            const QByteArray own = to;
+            to.replace(from, pr::kSize - from, source.mid(from, pr::kSize - from));
+            // Each channel keeps its own recording channels, its grid size and whether it has
+            // PIR at all.
+            to.replace(pr::RecordMask, 4, own.mid(pr::RecordMask, 4));
+            to.replace(pr::RecordMaskHigh, 4, own.mid(pr::RecordMaskHigh, 4));
+            to[pr::GridRows] = own.at(pr::GridRows);
+            to[pr::GridColumns] = own.at(pr::GridColumns);
+            to[pr::Available] = own.at(pr::Available);
+            // A channel whose grid differs in both dimensions keeps its own area and
+            // sensitivity: the source's cells mean nothing on it.
+            if (deviceKind == kIpRecorderKind && uint8_t(own.at(pr::GridRows)) != m_rows
+                && uint8_t(own.at(pr::GridColumns)) != m_columns) {
+                to.replace(pr::Area, pr::AreaWidth, own.mid(pr::Area, pr::AreaWidth));
+                to[pr::Sensitivity] = own.at(pr::Sensitivity);
+            }
+        }
+    }
+    m_copyWidget->close();
+}
+
+void PirDetetion::doPreview()
+{
+    if (m_mode == QuietMode) {
+        qDebug() << "no do preview ";
+        return;
+    }
+    if (m_preview->isPreviewing() || !handle)
+        return;
+    // No channel chosen (none of a recorder's channels has PIR): nothing to show.
+    const int channel = ChannelParams::entryChannel(m_channels);
+    if (channel < 0)
+        return;
+    const RemoteDeviceBlock *block = deviceBlock();
+    const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
+    m_preview->start(handle, this, channel, PagePreview::channelStream(deviceKind, byte244, channelStates, channel),
+                     &PirDetetion::drawCallback, this);
+}
+
+void PirDetetion::startPreviewIfIdle()
+{
+    if (!m_preview->isPreviewing())
+        doPreview();
+}
+
+void PirDetetion::stopPreview()
+{
+    if (m_preview->isPreviewing())
+        m_preview->stop(handle);
+}
+
+void PirDetetion::repaintPreview()
+{
+    m_preview->repaint(handle);
+}
+
+void PirDetetion::drawCallback(void *painter, int width, int height, void *user, int left, int top)
+{
+    if (!painter || !user)
+        return;
+    const auto *page = static_cast<const PirDetetion *>(user);
+    if (!page->m_preview->isPreviewing())
+        return;
+    // The area holds its own copies of cells and rectangles: nothing of the page's form is read.
+    page->m_area.draw(*static_cast<QPainter *>(painter), width, height, left, top);
+}
+
+void PirDetetion::reportEdit()
+{
+    QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
+}
+
+void PirDetetion::clearMaskZone()
+{
+    if (m_form == AreaForm::Refused)
+        return;
+    if (m_form == AreaForm::Rectangles) {
+        if (QByteArray *r = recordOfEntry(m_current))
+            r->replace(pr::Area, pr::AreaWidth, QByteArray(pr::AreaWidth, '\0'));
+        m_area.clearRects();
+    } else {
+        m_zone->clearAll();
+        m_area.setCells(m_zone->areaBits());
+    }
+    repaintPreview();
+}
+
+void PirDetetion::selectAllZone()
+{
+    if (m_form == AreaForm::Refused)
+        return;
+    if (m_form == AreaForm::Rectangles) {
+        if (m_area.deleteSelected() > 0)
+            if (QByteArray *r = recordOfEntry(m_current))
+                m_area.storeRects(*r);
+    } else {
+        m_zone->selectAll();
+        m_area.setCells(m_zone->areaBits());
+    }
+    repaintPreview();
+}
+
+void PirDetetion::DragMouseMoveProcess()
+{
+    m_area.setCells(m_zone->areaBits());
+    // A changed cell is an edit: Save must come on for it.
+    reportEdit();
+    repaintPreview();
+}
+
+bool PirDetetion::rectanglesEditable() const
+{
+    // Rectangles are drawn with the mouse only where the record holds rectangles (in a grid
+    // they would be written over the cells), and in the shared-sensitivity size only on
+    // recorders.
+    if (m_form != AreaForm::Rectangles)
+        return false;
+    return deviceKind == kIpRecorderKind || m_rows == mo::kRectGrid;
+}
+
+bool PirDetetion::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_zone)
+        return ParamDlg::eventFilter(watched, event);
+    if (!m_zone->isEnabled())
+        return false;
+    if (m_form == AreaForm::Cells) {
+        // A click toggles its cell without a drag signal: the drawing's copy follows here, and
+        // the toggled cell is an edit.
+        if (event->type() == QEvent::MouseButtonRelease) {
+            m_area.setCells(m_zone->areaBits());
+            reportEdit();
+            repaintPreview();
+        }
+        return false;
+    }
+    if (!rectanglesEditable())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (m_area.press(static_cast<QMouseEvent *>(event)->position().toPoint()) == MotionArea::Press::Selected) {
+            reportEdit();
+            repaintPreview();
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_area.move(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            reportEdit();
+            repaintPreview();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_area.release()) {
+            if (QByteArray *r = recordOfEntry(m_current))
+                m_area.storeRects(*r);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void PirDetetion::customEvent(QEvent *event)
+{
+    if (event->type() == PAGE_MODIFIED_EVENT)
+        RemoteConfig::pageEdited(this, kPageIndex);
+}
