@@ -117,6 +117,7 @@ void RubberWidget::mousePressEvent(QMouseEvent *event)
     if (cell >= 0) {
         toggle(cell);
         setTouched(cell, true);
+        emit CellClicked();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Transparent layer over a live preview on which the user marks cells of a detection grid: a
 // click toggles a cell, a drag toggles the rectangle it spans. The page paints the overlay from
-// the bitmap after each DragMouseMove().
+// the bitmap after each CellClicked() and DragMouseMove().
 #include <QWidget>
 
 #include <array>
@@ -35,6 +35,8 @@ public:
 
 signals:
     void DragMouseMove();
+    // A press toggled the cell under it (a click changes the area without any drag).
+    void CellClicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

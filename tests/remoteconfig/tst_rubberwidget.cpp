@@ -61,9 +61,12 @@ void TestRubberWidget::clickTogglesCell()
     QFETCH(QPoint, point);
     QFETCH(int, cell);
     Grid g;
+    QSignalSpy clicks(&g.w, &RubberWidget::CellClicked);
     g.press(point);
     g.release(point);
     QCOMPARE(g.selected(), cell < 0 ? QList<int>() : QList<int>{cell});
+    // The page learns of the toggled cell at once: a click is an edit.
+    QCOMPARE(clicks.count(), cell < 0 ? 0 : 1);
     if (cell == 16)
         QCOMPARE(int(g.w.areaBits()[2]), 1);
 }

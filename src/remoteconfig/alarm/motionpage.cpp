@@ -232,6 +232,7 @@ MotionPage::MotionPage(QWidget *parent, int mode)
 
     connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
     connect(m_video, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
+    connect(m_video, &RubberWidget::CellClicked, this, &MotionPage::DragMouseMoveProcess);
     connect(m_dayNight, &QComboBox::currentIndexChanged, this, &MotionPage::OnDayOrNightCbChange);
 }
 

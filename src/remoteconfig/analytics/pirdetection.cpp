@@ -261,6 +261,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
 
     connect(this, &PirDetetion::previewRequest, this, &PirDetetion::doPreview);
     connect(m_zone, &RubberWidget::DragMouseMove, this, &PirDetetion::DragMouseMoveProcess);
+    connect(m_zone, &RubberWidget::CellClicked, this, &PirDetetion::DragMouseMoveProcess);
 }
 
 PirDetetion::~PirDetetion()
@@ -1028,16 +1029,8 @@ bool PirDetetion::eventFilter(QObject *watched, QEvent *event)
         return ParamDlg::eventFilter(watched, event);
     if (!m_zone->isEnabled())
         return false;
-    if (m_form == AreaForm::Cells) {
-        // A click toggles its cell without a drag signal: the drawing's copy follows here, and
-        // the toggled cell is an edit.
-        if (event->type() == QEvent::MouseButtonRelease) {
-            m_area.setCells(m_zone->areaBits());
-            reportEdit();
-            repaintPreview();
-        }
+    if (m_form == AreaForm::Cells)
         return false;
-    }
     if (!rectanglesEditable())
         return false;
     switch (event->type()) {

@@ -109,6 +109,7 @@ private slots:
     void motionCopyKeepsTargetsOwn();
     void motionSixteenOutputs();
     void motionRefusedGridKeepsArea();
+    void motionClickIsAnEdit();
     void oversizedCountsRefused();
     void hundredChannelsListed();
     void alarmInputsWriteEveryChannel();
@@ -211,6 +212,34 @@ void TestAlarmPagesEmulator::motionRefusedGridKeepsArea()
     const QByteArray r = d.records(mo::kType).at(0);
     QCOMPARE(r.mid(mo::Area, mo::AreaWidth), seeded.at(0).mid(mo::Area, mo::AreaWidth));
     QCOMPARE(r.mid(mo::SmallCells, mo::SmallCellsWidth), seeded.at(0).mid(mo::SmallCells, mo::SmallCellsWidth));
+    page->stopPreview();
+    delete page;
+}
+
+void TestAlarmPagesEmulator::motionClickIsAnEdit()
+{
+    Device d;
+    QVERIFY(d.start(recorder(4, 2, 1)));
+    auto *page = d.attach(new MotionPage(&d.shell, MotionPage::WholeMode));
+    QCOMPARE(page->readParam(), 0);
+    drainPostedEvents();
+    QVERIFY(!pageModified[MotionPage::kPageIndex]);
+    page->enableGroup()->setChecked(true);
+    page->setAllEnable(true);
+    const QByteArray before = d.records(mo::kType).at(0);
+    RubberWidget *video = page->videoArea();
+    const int cell = video->cellAt(30, 30);
+    QVERIFY(cell >= 0);
+    const bool wasSelected = video->cellSelected(cell);
+    // One click, no drag: the cell flips and Save comes on.
+    QTest::mouseClick(video, Qt::LeftButton, {}, QPoint(30, 30));
+    drainPostedEvents();
+    QCOMPARE(video->cellSelected(cell), !wasSelected);
+    QVERIFY(pageModified[MotionPage::kPageIndex]);
+    QCOMPARE(page->writeParam(), 0);
+    QVERIFY(d.records(mo::kType).at(0).mid(mo::Area, mo::AreaWidth) != before.mid(mo::Area, mo::AreaWidth)
+            || d.records(mo::kType).at(0).mid(mo::SmallCells, mo::SmallCellsWidth)
+                   != before.mid(mo::SmallCells, mo::SmallCellsWidth));
     page->stopPreview();
     delete page;
 }
