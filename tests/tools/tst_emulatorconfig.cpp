@@ -1,6 +1,7 @@
 // Device lists of the emulator read from JSON files, and the clock of its live streams.
 #include "emulator.h"
 #include "emumedia.h"
+#include "pirdevices.h"
 
 #include "media/mediaframe.h"
 
@@ -10,6 +11,7 @@
 #include <thread>
 
 using orvadex::emu::DeviceSpec;
+Q_DECLARE_METATYPE(DeviceSpec)
 
 class TestEmulatorConfig : public QObject
 {
@@ -17,6 +19,8 @@ class TestEmulatorConfig : public QObject
 
 private slots:
     void readsDevicesAndFillsGaps();
+    void namedProfiles_data();
+    void namedProfiles();
     void refusesBadFiles_data();
     void refusesBadFiles();
     void streamClockNeverPollsBeforeAFrameIsDue();
@@ -62,6 +66,37 @@ void TestEmulatorConfig::readsDevicesAndFillsGaps()
     QCOMPARE(specs[1].channels, demo.channels);
 }
 
+void TestEmulatorConfig::namedProfiles_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<DeviceSpec>("expected");
+    QTest::newRow("display") << QByteArray("pir-display") << orvadex::emu::pir::displayDevice();
+    QTest::newRow("polygon") << QByteArray("pir-polygon") << orvadex::emu::pir::polygonDevice();
+    QTest::newRow("zones") << QByteArray("pir-zones") << orvadex::emu::pir::zonesDevice(0);
+    QTest::newRow("fine zones") << QByteArray("pir-fine-zones") << orvadex::emu::pir::zonesDevice(1);
+    QTest::newRow("rectangles") << QByteArray("pir-rectangles") << orvadex::emu::pir::rectangleRecorder();
+}
+
+// A named profile gives its device; the file's own fields still win.
+void TestEmulatorConfig::namedProfiles()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(DeviceSpec, expected);
+    QList<DeviceSpec> specs;
+    QString error;
+    const QByteArray text = R"({"devices": [{"profile": ")" + profile + R"("}, {"profile": ")" + profile
+                            + R"(", "name": "Porch"}]})";
+    QVERIFY2(orvadex::emu::loadDeviceSpecs(write(text), &specs, &error), qPrintable(error));
+    QCOMPARE(specs.size(), 2);
+    for (const DeviceSpec &s : specs) {
+        QCOMPARE(s.kind, expected.kind);
+        QCOMPARE(s.channels, expected.channels);
+        QCOMPARE(s.profile.model, expected.profile.model);
+        QCOMPARE(s.profile.bytes, expected.profile.bytes);
+    }
+    QCOMPARE(specs[1].name, QByteArray("Porch"));
+}
+
 void TestEmulatorConfig::refusesBadFiles_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -73,6 +108,7 @@ void TestEmulatorConfig::refusesBadFiles_data()
     QTest::newRow("too many channels") << QByteArray(R"({"devices": [{"channels": 256}]})");
     QTest::newRow("more analog than channels") << QByteArray(R"({"devices": [{"channels": 4, "analogChannels": 5}]})");
     QTest::newRow("kind out of range") << QByteArray(R"({"devices": [{"kind": 16}]})");
+    QTest::newRow("unknown profile") << QByteArray(R"({"devices": [{"profile": "pir-everything"}]})");
     QTest::newRow("alarm on channel 300") << QByteArray(R"({"devices": [{"alarms": [{"channel": 300}]}]})");
 }
 

@@ -12,6 +12,7 @@
 #include "jsondevice.h"
 #include "paramtypes.h"
 #include "periphrecords.h"
+#include "pirdevices.h"
 
 #include "protocol/bytes.h"
 #include "protocol/cloudparams.h"
@@ -418,6 +419,26 @@ bool Emulator::rebooting(int device) const
     return std::chrono::steady_clock::now() < dev.rebootUntil;
 }
 
+namespace {
+// Devices asked for by name in a device list: the PIR page variants.
+bool namedDeviceSpec(const QString &name, DeviceSpec *spec)
+{
+    if (name == QLatin1String("pir-display"))
+        *spec = pir::displayDevice();
+    else if (name == QLatin1String("pir-polygon"))
+        *spec = pir::polygonDevice();
+    else if (name == QLatin1String("pir-zones"))
+        *spec = pir::zonesDevice(0);
+    else if (name == QLatin1String("pir-fine-zones"))
+        *spec = pir::zonesDevice(1);
+    else if (name == QLatin1String("pir-rectangles"))
+        *spec = pir::rectangleRecorder();
+    else
+        return false;
+    return true;
+}
+} // namespace
+
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error)
 {
     QFile f(path);
@@ -443,6 +464,11 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
         }
         const QJsonObject o = list[i].toObject();
         DeviceSpec s = Emulator::demoSpec(i);
+        const QString profile = o.value(QLatin1String("profile")).toString();
+        if (!profile.isEmpty() && !namedDeviceSpec(profile, &s)) {
+            *error = QStringLiteral("%1: device %2 has an unknown profile \"%3\"").arg(path).arg(i).arg(profile);
+            return false;
+        }
         s.name = o.value(QLatin1String("name")).toString(QString::fromUtf8(s.name)).toUtf8().left(27);
         s.typeText = o.value(QLatin1String("type")).toString(QString::fromUtf8(s.typeText)).toUtf8().left(35);
         s.kind = o.value(QLatin1String("kind")).toInt(s.kind);

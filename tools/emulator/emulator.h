@@ -108,11 +108,12 @@ struct Options
     bool testPattern = false;
 };
 
-// Device list from a JSON file: {"devices": [{"name", "type", "kind", "channels",
+// Device list from a JSON file: {"devices": [{"profile", "name", "type", "kind", "channels",
 // "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "oldTimeRecord", "user",
 // "password",
 // "alarms": [{"code", "channel", "state"}]}]}.
-// Missing fields take the demo values of that position. False with a message on bad input.
+// Missing fields take the values of the named profile, else the demo values of that position.
+// False with a message on bad input.
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error);
 
 class JsonDevices;
