@@ -5,6 +5,8 @@
 #include "facedetection.h"
 #include "intelligent.h"
 #include "linecrossing.h"
+#include "oscpage.h"
+#include "peapage.h"
 #include "pedestriandetection.h"
 #include "perimeterintrusion.h"
 #include "stationaryobject.h"
@@ -35,4 +37,9 @@ void registerAnalyticsPages()
     RemoteConfig::registerPage(CrossingStatistics::kPageIndex, [](const RemoteConfig::PageContext &c) {
         return new CrossingStatistics(c.shell, c.channelCount);
     });
+    // Older-generation rule pages.
+    RemoteConfig::registerPage(PEAPage::kPageIndex,
+                               [](const RemoteConfig::PageContext &c) { return new PEAPage(c.shell, c.channelCount); });
+    RemoteConfig::registerPage(OSCPage::kPageIndex,
+                               [](const RemoteConfig::PageContext &c) { return new OSCPage(c.shell, c.channelCount); });
 }
