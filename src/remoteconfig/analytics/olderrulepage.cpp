@@ -392,7 +392,8 @@ void OlderRulePage::storeChannel(bool exclusive)
 
 int OlderRulePage::writeParam()
 {
-    if (!handle)
+    // Nothing read: nothing of the device's to send back.
+    if (!handle || m_count == 0)
         return 1;
     const QString refusal = saveRefusal();
     if (!refusal.isEmpty()) {
