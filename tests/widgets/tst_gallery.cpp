@@ -105,6 +105,8 @@
 #include "remoteconfig/analytics/facedetection.h"
 #include "remoteconfig/analytics/intelligent.h"
 #include "remoteconfig/analytics/linecrossing.h"
+#include "remoteconfig/analytics/oscpage.h"
+#include "remoteconfig/analytics/peapage.h"
 #include "remoteconfig/analytics/pedestriandetection.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
 #include "remoteconfig/analytics/pirpage.h"
@@ -1124,6 +1126,63 @@ QWidget *lineCrossingOverPicture()
     return new GalleryAnalyticsPage<LineCrossing>(LineCrossing::kParamType, records, [](LineCrossing *page) {
         QTest::qWait(300);
         page->overlay().setSelected(1);
+    });
+}
+
+// Older-generation records for four channels: every point and area unset (-1), channel 1 switched
+// on; the caller fills channel 1's rules.
+QList<QByteArray> galleryOlderRecords(int unsetFrom, int unsetBytes)
+{
+    QList<QByteArray> out;
+    for (int c = 0; c < 4; ++c) {
+        QByteArray r(328, '\0');
+        const int32_t word = 328;
+        std::memcpy(r.data(), &word, 4);
+        std::memset(r.data() + unsetFrom, 0xFF, size_t(unsetBytes));
+        out << r;
+    }
+    out[0][8] = 1;
+    return out;
+}
+
+void putPoints(QByteArray &r, int at, const QList<QPoint> &points)
+{
+    for (int k = 0; k < points.size(); ++k) {
+        const int16_t xy[2] = {int16_t(points[k].x()), int16_t(points[k].y())};
+        std::memcpy(r.data() + at + 4 * k, xy, 4);
+    }
+}
+
+QWidget *olderPerimeterAndLinesOverPicture()
+{
+    // Rule 1 a two-way line, rule 2 a one-way line, rule 3 an eight-point perimeter; the rule
+    // panel shows.
+    QList<QByteArray> records = galleryOlderRecords(32, 256);
+    QByteArray &r = records[0];
+    r[24] = 0x07;
+    r[25] = 0x04;
+    r[26] = 0x01;
+    putPoints(r, 32, {{80, 120}, {330, 90}});
+    putPoints(r, 64, {{380, 450}, {640, 400}});
+    putPoints(r, 96, {{420, 80}, {520, 60}, {640, 120}, {660, 220}, {600, 320}, {500, 330}, {430, 280}, {400, 180}});
+    return new GalleryAnalyticsPage<PEAPage>(PEAPage::kParamType, records, [](PEAPage *page) { page->ruleButton()->click(); });
+}
+
+QWidget *olderAreasOverPicture()
+{
+    // Rule 1 with areas 1 and 2 in use and drawn, rule 2 with area 1; the rule panel shows rule 1,
+    // whose rectangles are selected.
+    QList<QByteArray> records = galleryOlderRecords(40, 256);
+    QByteArray &r = records[0];
+    r[24] = 0x03;
+    r[32] = 0x03;
+    r[33] = 0x01;
+    putPoints(r, 40, {{60, 60}, {300, 240}});
+    putPoints(r, 48, {{360, 80}, {560, 260}});
+    putPoints(r, 72, {{200, 340}, {620, 540}});
+    return new GalleryAnalyticsPage<OSCPage>(OSCPage::kParamType, records, [](OSCPage *page) {
+        page->ruleButton()->click();
+        page->OnComboRuleNumberChanged(0);
     });
 }
 
@@ -2423,6 +2482,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_pedestrian_detection_page"), pedestrianRuleOverPicture},
         {QStringLiteral("remote_face_detection_page"), faceRuleOverPicture},
         {QStringLiteral("remote_crossing_statistics_page"), crossingCountOverPicture},
+        {QStringLiteral("remote_pea_page"), olderPerimeterAndLinesOverPicture},
+        {QStringLiteral("remote_osc_page"), olderAreasOverPicture},
         {QStringLiteral("remote_motion_page"), motionGridOverPicture},
         {QStringLiteral("remote_pir_page"), pirAreaOverPicture},
         {QStringLiteral("remote_alarm_page"), [] { return new GalleryChannelPage<AlarmPage>(galleryAlarmRecorder()); }},

@@ -1,6 +1,7 @@
 #include "emulator.h"
 
 #include "analyticsparams.h"
+#include "olderrulerecords.h"
 #include "emucommands.h"
 #include "cloudservice.h"
 #include "devicelog.h"
@@ -1932,7 +1933,9 @@ bool Connection::handle(Frame &f)
             if (!paramApplyWrite(*t, dims, condition, records, &next))
                 return reply(f, StatusBadRequest);
             if (analyticsType) {
-                analytics::syncAnalysisChannel(type, m_dev->spec.analogChannels, &next.items);
+                // Older-generation records have no analysed-channel byte.
+                if (!olderrules::olderGeneration(dims))
+                    analytics::syncAnalysisChannel(type, m_dev->spec.analogChannels, &next.items);
                 analytics::syncChannelFunctions(type, next.items, &functions.items);
                 m_dev->params[analytics::kChannelFunctionType] = functions;
             }

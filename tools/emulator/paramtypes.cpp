@@ -8,6 +8,7 @@
 #include "imageparams.h"
 #include "ipcameras.h"
 #include "mainstreamparams.h"
+#include "olderrulerecords.h"
 #include "periphrecords.h"
 #include "pirrecords.h"
 
@@ -808,8 +809,10 @@ const ParamTypeInfo kTypes[] = {
     // Analytics rule records, one per channel (the other rule types join with their pages).
     {.type = 703, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
      .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
+    // 568 and 566 in the layout of the device's analytics generation (older: -1 for unset points).
     {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
-     .factory = analytics::stationaryRecord, .validate = analytics::stationaryValid},
+     .factory = analytics::stationaryRecord, .validateSet = olderrules::areaSetValid,
+     .deviceFactory = olderrules::areaRecord},
     // PIR detection per channel on devices that announce it: vertices and rectangles inside the
     // device space, grids of the area format, the grid size the device's.
     {.type = rec::pir::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::pir::kSize,
@@ -817,7 +820,7 @@ const ParamTypeInfo kTypes[] = {
      .offered = pir::pirOffered},
     {.type = rec::linecrossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
      .itemSize = rec::linecrossing::kSize, .factory = detection::lineCrossingRecord,
-     .validate = detection::lineCrossingValid},
+     .validateSet = olderrules::lineSetValid, .deviceFactory = olderrules::lineRecord},
     {.type = rec::humandetection::kPedestrianType, .shape = ParamShape::PerChannel, .headerSize = 0,
      .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
      .validate = detection::humanDetectionValid},

@@ -5,6 +5,8 @@
 #include "facedetection.h"
 #include "intelligent.h"
 #include "linecrossing.h"
+#include "oscpage.h"
+#include "peapage.h"
 #include "pedestriandetection.h"
 #include "perimeterintrusion.h"
 #include "pirdetection.h"
@@ -54,4 +56,10 @@ void registerAnalyticsPages()
     RemoteConfig::registerPage(PirPage::kDetectionPageIndex, [](const RemoteConfig::PageContext &c) -> ParamDlg * {
         return c.block ? new PirPage(c.shell, PirPage::DetectionVariant, c.block->info) : nullptr;
     });
+
+    // Older-generation rule pages.
+    RemoteConfig::registerPage(PEAPage::kPageIndex,
+                               [](const RemoteConfig::PageContext &c) { return new PEAPage(c.shell, c.channelCount); });
+    RemoteConfig::registerPage(OSCPage::kPageIndex,
+                               [](const RemoteConfig::PageContext &c) { return new OSCPage(c.shell, c.channelCount); });
 }

@@ -1,0 +1,494 @@
+// The older-generation perimeter-and-line page (566) and area rule page (568) against an emulated
+// recorder of the older analytics generation: the conversions to and from the video area, device
+// values kept while the operator leaves them alone, unset points kept as -1, an unfinished
+// perimeter refused at save, the grouping divisor, the shown channel's own switch, the area masks
+// and the drag into the lowest free area; the emulator's older layouts and their refusals; and a
+// line drawn over the live picture seen again after a restart of the emulator.
+#include "analyticsfixture.h"
+
+#include "remoteconfig/analytics/oscpage.h"
+#include "remoteconfig/analytics/peapage.h"
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/recschedulebox.h"
+
+#include "common/uitexttable.h"
+#include "device/sdk/qzkadapter.h"
+#include "olderrulerecords.h"
+#include "paramtypes.h"
+#include "protocol/olderrules.h"
+#include "widgets/zkcombobox.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+using namespace AnalyticsTest;
+namespace ol = orvadex::rec::olderrules;
+
+namespace {
+constexpr int kPictureWaitMs = 60000;
+const QRgb kYellow = qRgb(255, 255, 0);
+
+// A recorder of the older analytics generation: byte 416 bit 3 without bit 5.
+orvadex::emu::DeviceSpec olderRecorder(int channels = 4, int divisor = 1, int outputs = 1)
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
+    spec.channels = channels;
+    spec.analogChannels = channels;
+    spec.profile.bytes << QPair<int, uint8_t>{ol::kAnalyticsByte, 0x08};
+    spec.profile.divisor = uint8_t(divisor);
+    spec.profile.alarmOutputs = uint8_t(outputs);
+    for (int c = 0; c < channels; ++c)
+        spec.analytics << uint8_t(0x3F);
+    return spec;
+}
+
+// Factory-like records of the older layouts: every point (566) or area (568) unset.
+QList<QByteArray> olderRecords(int type, int channels)
+{
+    QList<QByteArray> out;
+    for (int c = 0; c < channels; ++c) {
+        QByteArray r(ol::kSize, '\0');
+        const int32_t word = ol::kSize;
+        std::memcpy(r.data(), &word, 4);
+        if (type == ol::kLineType)
+            std::memset(r.data() + ol::Slots, 0xFF, size_t(ol::SlotSize * ol::SlotCount));
+        else
+            std::memset(r.data() + ol::AreaRects, 0xFF, size_t(ol::AreaEntrySize * ol::AreaEntries));
+        out << r;
+    }
+    return out;
+}
+
+void putPoints(QByteArray &r, int at, const QList<QPoint> &points)
+{
+    for (int k = 0; k < points.size(); ++k) {
+        setS16At(r, at + 4 * k, points[k].x());
+        setS16At(r, at + 4 * k + 2, points[k].y());
+    }
+}
+
+QList<QPoint> pointsAt(const QByteArray &r, int at, int count)
+{
+    QList<QPoint> out;
+    for (int k = 0; k < count; ++k)
+        out << QPoint(s16At(r, at + 4 * k), s16At(r, at + 4 * k + 2));
+    return out;
+}
+
+QList<int> entryAt(const QByteArray &r, int entry)
+{
+    const int at = ol::areaAt(entry);
+    return {s16At(r, at), s16At(r, at + 2), s16At(r, at + 4), s16At(r, at + 6)};
+}
+
+QList<int> unsetEntry()
+{
+    return {-1, -1, -1, -1};
+}
+
+template <class Page>
+bool readOlder(EmulatedRecorder &emu, BoundPage<Page> &bound)
+{
+    return emu.start() && bound.bind(emu.port()) && bound.page->readParam() == 0;
+}
+} // namespace
+
+class TestOlderRulePages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initWidgetTestEnvironment();
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+    }
+    void cleanupTestCase() { QZKAdapterRelease(); }
+    void init() { RemoteConfig::resetFlags(); }
+
+    void coordinatesConvertBothWays_data();
+    void coordinatesConvertBothWays();
+    void linePointsKeptUntilTheOperatorPlacesThem();
+    void unfinishedPerimeterRefusesTheSave();
+    void unsetPointsStayUnset();
+    void channelListFollowsTheGroupingDivisor_data();
+    void channelListFollowsTheGroupingDivisor();
+    void shownChannelShowsAndKeepsItsOwnSwitch();
+    void typeChangeFreesTheRuleNumber();
+    void outputsBeyondTheRecordsRoomAreNotOffered();
+    void untouchedRectanglesKeepTheDeviceValues();
+    void areaMaskOfZeroStartsNoDrag();
+    void dragFillsTheLowestFreeAreaInUse();
+    void emulatorTakesOnlyTheOlderLayouts_data();
+    void emulatorTakesOnlyTheOlderLayouts();
+    void olderLineDrawnOverThePictureSurvivesARestart();
+};
+
+void TestOlderRulePages::coordinatesConvertBothWays_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("areaExtent");
+    QTest::addColumn<int>("deviceExtent");
+    QTest::addColumn<bool>("rounded");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("storedBack");
+    // Lines and perimeters truncate both ways; the area rectangles add 0.5 first.
+    QTest::newRow("line x 352") << 352 << 375 << 704 << false << 187 << 351;
+    QTest::newRow("line y 288") << 288 << 300 << 576 << false << 150 << 288;
+    QTest::newRow("line x 703") << 703 << 375 << 704 << false << 374 << 702;
+    QTest::newRow("line unset") << -1 << 375 << 704 << false << -1 << -1;
+    QTest::newRow("area left 100") << 100 << 375 << 704 << true << 53 << 99;
+    QTest::newRow("area top 100") << 100 << 300 << 576 << true << 52 << 100;
+    QTest::newRow("area right 200") << 200 << 375 << 704 << true << 107 << 201;
+    QTest::newRow("area bottom 150") << 150 << 300 << 576 << true << 78 << 150;
+    QTest::newRow("area unset") << -1 << 375 << 704 << true << -1 << -1;
+}
+
+void TestOlderRulePages::coordinatesConvertBothWays()
+{
+    QFETCH(int, device);
+    QFETCH(int, areaExtent);
+    QFETCH(int, deviceExtent);
+    QFETCH(bool, rounded);
+    QFETCH(int, shown);
+    QFETCH(int, storedBack);
+    const int area = rounded ? OlderGeometry::toAreaRounded(device, areaExtent, deviceExtent)
+                             : OlderGeometry::toArea(device, areaExtent, deviceExtent);
+    QCOMPARE(area, shown);
+    QCOMPARE(rounded ? OlderGeometry::toDeviceRounded(area, areaExtent, deviceExtent)
+                     : OlderGeometry::toDevice(area, areaExtent, deviceExtent),
+             storedBack);
+}
+
+void TestOlderRulePages::linePointsKeptUntilTheOperatorPlacesThem()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleSwitches] = 0x01;
+    putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->channelGroup()->isChecked());
+    QCOMPARE(page->lineShape(0)->e, QPoint(187, 150));
+
+    // The operator places rule 2 starting where rule 1 ends on the picture.
+    click(page->videoArea(), QPoint(187, 150));
+    click(page->videoArea(), QPoint(300, 250));
+    QCOMPARE(page->drawnBits(), uint8_t(0x03));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kLineType).items.at(0);
+    QCOMPARE(pointsAt(stored, ol::slotAt(0), 3), (QList<QPoint>{{100, 100}, {352, 288}, {-1, -1}}));
+    QCOMPARE(pointsAt(stored, ol::slotAt(1), 3), (QList<QPoint>{{351, 288}, {563, 480}, {-1, -1}}));
+    QCOMPARE(int(stored.at(ol::Switch)), 1);
+}
+
+void TestOlderRulePages::unfinishedPerimeterRefusesTheSave()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    page->ruleButton()->click();
+    choose(page->ruleTypeBox(), 1);
+    const QList<QPoint> five{{50, 50}, {150, 40}, {200, 120}, {150, 200}, {60, 180}};
+    for (const QPoint &p : five)
+        click(page->videoArea(), p);
+    QCOMPARE(page->pointBits(), uint8_t(0x1F));
+    QCOMPARE(page->polygonShape(0)->at(3), QPoint(150, 200));
+
+    Toasts toasts;
+    const int writes = emu.writes(ol::kLineType);
+    QCOMPARE(page->writeParam(), -2);
+    QCOMPARE(toasts.texts, QStringList{uiText(4560)});
+    QCOMPARE(emu.writes(ol::kLineType), writes);
+
+    // Clear gives the half-placed perimeter up; the next press starts a new rule.
+    page->clearButton()->click();
+    QCOMPARE(page->pointBits(), uint8_t(0));
+    QVERIFY(page->awaitingFirstPoint());
+    QVERIFY(!page->polygonShape(0));
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(pointsAt(emu.stored(ol::kLineType).items.at(0), ol::slotAt(0), 8), QList<QPoint>(8, QPoint(-1, -1)));
+}
+
+void TestOlderRulePages::unsetPointsStayUnset()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleSwitches] = 0x03;
+    records[0][ol::RuleTypes] = 0x02;
+    putPoints(records[0], ol::slotAt(0), {{40, 500}, {600, 520}});
+    // A perimeter the device holds with five of its eight points.
+    putPoints(records[0], ol::slotAt(1), {{100, 100}, {300, 80}, {400, 200}, {300, 300}, {120, 280}});
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    const PeaPolygonShape shape = *page->polygonShape(1);
+    for (int k = 5; k < 8; ++k)
+        QCOMPARE(shape[size_t(k)], QPoint(-1, -1));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kLineType).items.at(0);
+    QCOMPARE(stored.mid(ol::Slots, ol::SlotSize * ol::SlotCount), records[0].mid(ol::Slots, ol::SlotSize * ol::SlotCount));
+}
+
+void TestOlderRulePages::channelListFollowsTheGroupingDivisor_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("divisor");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("divisor 2, 16 channels") << 16 << 2 << 8;
+    QTest::newRow("divisor 0 taken as 1") << 8 << 0 << 8;
+    QTest::newRow("divisor 3, 8 channels") << 8 << 3 << 2;
+}
+
+void TestOlderRulePages::channelListFollowsTheGroupingDivisor()
+{
+    QFETCH(int, channels);
+    QFETCH(int, divisor);
+    QFETCH(int, entries);
+    EmulatedRecorder emu(olderRecorder(channels, divisor));
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound));
+    QCOMPARE(bound.page->channelBox()->count(), entries);
+    QCOMPARE(bound.page->channelBox()->itemText(entries - 1), uiText(ParamDlg::kChannelText) + QString::number(entries));
+    QCOMPARE(bound.page->recordCount(), channels);
+}
+
+void TestOlderRulePages::shownChannelShowsAndKeepsItsOwnSwitch()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[1][ol::Switch] = 1;
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    // Channel 1 is off although channel 2 is on: the save must not switch channel 1 on.
+    QVERIFY(!page->channelGroup()->isChecked());
+    page->channelBox()->setCurrentIndex(1);
+    QVERIFY(page->channelGroup()->isChecked());
+    page->channelBox()->setCurrentIndex(0);
+    QVERIFY(!page->channelGroup()->isChecked());
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(ol::kLineType).items.at(0).at(ol::Switch)), 0);
+}
+
+void TestOlderRulePages::typeChangeFreesTheRuleNumber()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    click(page->videoArea(), QPoint(40, 40));
+    click(page->videoArea(), QPoint(200, 60));
+    QCOMPARE(page->drawnBits(), uint8_t(0x01));
+    page->ruleButton()->click();
+    choose(page->ruleTypeBox(), 1);
+    QCOMPARE(page->drawnBits(), uint8_t(0));
+    QVERIFY(!page->lineShape(0));
+    // Rule 1 is offered again, now as a perimeter.
+    click(page->videoArea(), QPoint(40, 40));
+    click(page->videoArea(), QPoint(200, 60));
+    QVERIFY(page->polygonShape(0));
+    QCOMPARE(page->pointBits(), uint8_t(0x03));
+}
+
+void TestOlderRulePages::outputsBeyondTheRecordsRoomAreNotOffered()
+{
+    EmulatedRecorder emu(olderRecorder(4, 1, 8));
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][16] = 0x05; // record channels 1 and 3
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->outputStrip()->count(), OlderRulePage::kOutputRoom);
+    page->outputStrip()->setCheckedMask(0xFF);
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kLineType).items.at(0);
+    QCOMPARE(stored.mid(12, 4), QByteArray(4, '\1'));
+    QCOMPARE(u32At(stored, 16), 0x05u);
+}
+
+void TestOlderRulePages::untouchedRectanglesKeepTheDeviceValues()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x03;
+    putPoints(records[0], ol::areaAt(0), {{100, 100}, {200, 150}});
+    putPoints(records[0], ol::areaAt(1), {{0, 0}, {0, 0}});
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
+    BoundPage<OSCPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    OSCPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->rect(0), (OscAreaRect{53, 52, 107, 78}));
+    // Four zeros are no rectangle.
+    QCOMPARE(page->presence(0), uint8_t(0x01));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kAreaType).items.at(0);
+    QCOMPARE(entryAt(stored, 0), (QList<int>{100, 100, 200, 150}));
+    QCOMPARE(entryAt(stored, 1), unsetEntry());
+    QCOMPARE(int(stored.at(ol::AreaMasks)), 0x03);
+}
+
+void TestOlderRulePages::areaMaskOfZeroStartsNoDrag()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
+    BoundPage<OSCPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    OSCPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    mouse(page->videoArea(), QEvent::MouseButtonPress, QPoint(30, 30));
+    QVERIFY(!page->dragArmed());
+    mouse(page->videoArea(), QEvent::MouseMove, QPoint(130, 130));
+    mouse(page->videoArea(), QEvent::MouseButtonRelease, QPoint(130, 130));
+    QCOMPARE(page->presence(0), uint8_t(0));
+    QCOMPARE(page->rect(0), OscAreaRect{});
+}
+
+void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x05; // areas 1 and 3 in use
+    putPoints(records[0], ol::areaAt(2), {{400, 300}, {600, 500}});
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
+    BoundPage<OSCPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    OSCPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->presence(0), uint8_t(0x04));
+    drag(page->videoArea(), QPoint(20, 20), QPoint(120, 100));
+    QCOMPARE(page->rect(0), (OscAreaRect{20, 20, 120, 100}));
+    QCOMPARE(page->presence(0), uint8_t(0x05));
+    QVERIFY(!page->dragArmed());
+    drainPostedEvents();
+    QVERIFY(pageModified[OSCPage::kPageIndex]);
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kAreaType).items.at(0);
+    QCOMPARE(entryAt(stored, 0), (QList<int>{38, 38, 225, 192}));
+    QCOMPARE(entryAt(stored, 2), (QList<int>{400, 300, 600, 500}));
+}
+
+void TestOlderRulePages::emulatorTakesOnlyTheOlderLayouts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("line point inside") << ol::kLineType << ol::slotAt(2) << QList<int>{703, 575} << true;
+    QTest::newRow("line point past the width") << ol::kLineType << ol::slotAt(0) << QList<int>{704, 10} << false;
+    QTest::newRow("line point half unset") << ol::kLineType << ol::slotAt(1) + 8 << QList<int>{-1, 20} << false;
+    QTest::newRow("line point 0 of a spare slot") << ol::kLineType << ol::slotAt(7) << QList<int>{-2, -2} << false;
+    QTest::newRow("area inside") << ol::kAreaType << ol::areaAt(31) << QList<int>{0, 0, 703, 575} << true;
+    QTest::newRow("area past the height") << ol::kAreaType << ol::areaAt(0) << QList<int>{10, 10, 20, 576} << false;
+    QTest::newRow("area turned over") << ol::kAreaType << ol::areaAt(4) << QList<int>{200, 10, 100, 20} << false;
+    QTest::newRow("area partly unset") << ol::kAreaType << ol::areaAt(5) << QList<int>{-1, -1, 100, 20} << false;
+}
+
+void TestOlderRulePages::emulatorTakesOnlyTheOlderLayouts()
+{
+    QFETCH(int, type);
+    QFETCH(int, at);
+    QFETCH(QList<int>, values);
+    QFETCH(bool, taken);
+    using namespace orvadex::emu;
+    ParamDims dims;
+    dims.channels = 2;
+    dims.analogChannels = 2;
+    dims.kind = 0;
+    dims.info = QByteArray(1232, '\0');
+    dims.info[ol::kAnalyticsByte] = 0x08;
+    const ParamTypeInfo *info = paramTypeInfo(type);
+    QVERIFY(info);
+    ParamRecords stored = paramFactory(*info, dims);
+    QCOMPARE(stored.items, olderRecords(type, 2));
+    QList<QByteArray> written = stored.items;
+    for (int k = 0; k < values.size(); ++k)
+        setS16At(written[1], at + 2 * k, values[k]);
+    QCOMPARE(paramApplyWrite(*info, dims, QByteArray(), written, &stored), taken);
+    // A record of the wrong size is refused whatever it holds.
+    QVERIFY(!paramApplyWrite(*info, dims, QByteArray(), {written[0], written[1].left(320)}, &stored));
+    // One record for a device of two channels is refused as well.
+    QVERIFY(!paramApplyWrite(*info, dims, QByteArray(), {written[0]}, &stored));
+}
+
+void TestOlderRulePages::olderLineDrawnOverThePictureSurvivesARestart()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QVERIFY(emu.start());
+    const QPoint start(60, 150), end(300, 150);
+    {
+        BoundPage<PEAPage> bound;
+        QVERIFY(bound.bind(emu.port()));
+        PEAPage *page = bound.page;
+        QCOMPARE(page->readParam(), 0);
+        QVERIFY(page->isPreviewing());
+        QVERIFY(PEAPage::peaPreviewActive.load());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->preview().surface()->picture().isNull(), kPictureWaitMs);
+        // The operator switches the channel on and places a line.
+        page->channelGroup()->setChecked(true);
+        click(page->videoArea(), start);
+        click(page->videoArea(), end);
+        drainPostedEvents();
+        QVERIFY(pageModified[PEAPage::kPageIndex]);
+        QCOMPARE(page->writeParam(), 0);
+        const QByteArray stored = emu.stored(ol::kLineType).items.at(0);
+        QCOMPARE(pointsAt(stored, ol::slotAt(0), 3), (QList<QPoint>{{112, 288}, {563, 288}, {-1, -1}}));
+        QCOMPARE(int(stored.at(ol::Switch)), 1);
+        page->stopPreview();
+        QVERIFY(!PEAPage::peaPreviewActive.load());
+    }
+
+    emu.stop();
+    QVERIFY(emu.start());
+
+    {
+        BoundPage<PEAPage> bound;
+        QVERIFY(bound.bind(emu.port()));
+        PEAPage *page = bound.page;
+        QCOMPARE(page->readParam(), 0);
+        QVERIFY(page->channelGroup()->isChecked());
+        QCOMPARE(page->lineShape(0)->s, QPoint(59, 150));
+        QCOMPARE(page->lineShape(0)->e, QPoint(299, 150));
+        const PreviewSurface *surface = page->preview().surface();
+        QTRY_COMPARE_WITH_TIMEOUT(surface->picture().isNull() ? QRgb(0) : surface->picture().pixel(120, 150), kYellow,
+                                  kPictureWaitMs);
+        page->stopPreview();
+    }
+}
+
+QTEST_MAIN(TestOlderRulePages)
+#include "tst_olderrulepages.moc"
