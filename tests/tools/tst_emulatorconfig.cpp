@@ -75,6 +75,11 @@ void TestEmulatorConfig::namedProfiles_data()
     QTest::newRow("zones") << QByteArray("pir-zones") << orvadex::emu::pir::zonesDevice(0);
     QTest::newRow("fine zones") << QByteArray("pir-fine-zones") << orvadex::emu::pir::zonesDevice(1);
     QTest::newRow("rectangles") << QByteArray("pir-rectangles") << orvadex::emu::pir::rectangleRecorder();
+    DeviceSpec older = orvadex::emu::Emulator::demoSpec(0);
+    older.channels = 4;
+    older.profile.bytes << QPair<int, uint8_t>{416, 0x08};
+    older.analytics = QList<uint8_t>(4, 0x3F);
+    QTest::newRow("older analytics") << QByteArray("older-analytics") << older;
 }
 
 // A named profile gives its device; the file's own fields still win.
@@ -93,6 +98,7 @@ void TestEmulatorConfig::namedProfiles()
         QCOMPARE(s.channels, expected.channels);
         QCOMPARE(s.profile.model, expected.profile.model);
         QCOMPARE(s.profile.bytes, expected.profile.bytes);
+        QCOMPARE(s.analytics, expected.analytics);
     }
     QCOMPARE(specs[1].name, QByteArray("Porch"));
 }

@@ -22,6 +22,7 @@
 #include "protocol/login.h"
 #include "protocol/netparams.h"
 #include "protocol/netsettings.h"
+#include "protocol/olderrules.h"
 #include "protocol/periphparams.h"
 #include "protocol/systemparams.h"
 #include "protocol/socketio.h"
@@ -421,7 +422,20 @@ bool Emulator::rebooting(int device) const
 }
 
 namespace {
-// Devices asked for by name in a device list: the PIR page variants.
+// A recorder of the older analytics generation (byte 416: bit 3 without bit 5), every function
+// on every channel.
+DeviceSpec olderAnalyticsRecorder()
+{
+    DeviceSpec spec = Emulator::demoSpec(0);
+    spec.channels = 4;
+    spec.analogChannels = 4;
+    spec.profile.bytes << QPair<int, uint8_t>{orvadex::rec::olderrules::kAnalyticsByte, 0x08};
+    spec.analytics = QList<uint8_t>(spec.channels, 0x3F);
+    return spec;
+}
+
+// Devices asked for by name in a device list: the PIR page variants and the older analytics
+// generation.
 bool namedDeviceSpec(const QString &name, DeviceSpec *spec)
 {
     if (name == QLatin1String("pir-display"))
@@ -434,6 +448,8 @@ bool namedDeviceSpec(const QString &name, DeviceSpec *spec)
         *spec = pir::zonesDevice(1);
     else if (name == QLatin1String("pir-rectangles"))
         *spec = pir::rectangleRecorder();
+    else if (name == QLatin1String("older-analytics"))
+        *spec = olderAnalyticsRecorder();
     else
         return false;
     return true;
