@@ -9,6 +9,7 @@
 #include "remoteconfig/analytics/oscpage.h"
 #include "remoteconfig/analytics/peapage.h"
 #include "remoteconfig/changetracking.h"
+#include "remoteconfig/copywidget.h"
 #include "remoteconfig/recschedulebox.h"
 
 #include "common/uitexttable.h"
@@ -119,6 +120,9 @@ private slots:
     void untouchedRectanglesKeepTheDeviceValues();
     void areaMaskOfZeroStartsNoDrag();
     void dragFillsTheLowestFreeAreaInUse();
+    void copyReachesEveryCheckedChannelKeepingItsRecordChannels();
+    void newRuleNumberSelectsItsRectanglesForClear();
+    void cameraKeepsOneSceneInByte26();
     void emulatorTakesOnlyTheOlderLayouts_data();
     void emulatorTakesOnlyTheOlderLayouts();
     void olderLineDrawnOverThePictureSurvivesARestart();
@@ -400,6 +404,94 @@ void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
     const QByteArray stored = emu.stored(ol::kAreaType).items.at(0);
     QCOMPARE(entryAt(stored, 0), (QList<int>{38, 38, 225, 192}));
     QCOMPARE(entryAt(stored, 2), (QList<int>{400, 300, 600, 500}));
+}
+
+void TestOlderRulePages::copyReachesEveryCheckedChannelKeepingItsRecordChannels()
+{
+    EmulatedRecorder emu(olderRecorder(64));
+    QList<QByteArray> records = olderRecords(ol::kLineType, 64);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleSwitches] = 0x01;
+    putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
+    for (int c = 0; c < 64; ++c)
+        records[c][16] = char(c + 1); // each channel's own record channels
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
+    BoundPage<PEAPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    PEAPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    page->copyButton()->click();
+    QVERIFY(page->copyWidget());
+    page->copyWidget()->channelBoxes[1]->setChecked(true);
+    page->copyWidget()->channelBoxes[34]->setChecked(true);
+    page->copyWidget()->okButton->click();
+    QCOMPARE(page->writeParam(), 0);
+    const QList<QByteArray> stored = emu.stored(ol::kLineType).items;
+    for (int c : {1, 34}) {
+        QCOMPARE(changedBytes(stored.at(c), records.at(c)), (QList<int>{24, 32, 33, 34, 35, 36, 37, 38, 39}));
+        QCOMPARE(int(stored.at(c).at(16)), c + 1);
+    }
+    for (int c : {2, 33, 35, 63})
+        QCOMPARE(stored.at(c), records.at(c));
+}
+
+void TestOlderRulePages::newRuleNumberSelectsItsRectanglesForClear()
+{
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x01;
+    records[0][ol::AreaMasks + 1] = 0x03;
+    putPoints(records[0], ol::areaAt(0), {{20, 20}, {100, 100}});
+    putPoints(records[0], ol::areaAt(4), {{200, 200}, {300, 300}});
+    putPoints(records[0], ol::areaAt(5), {{400, 200}, {500, 300}});
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
+    BoundPage<OSCPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    OSCPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->selection(1), uint8_t(0));
+    page->ruleNumberBox()->setCurrentIndex(1);
+    QCOMPARE(page->selection(1), uint8_t(0x03));
+    QVERIFY(page->areaBox(0)->isChecked() && page->areaBox(1)->isChecked());
+    page->clearButton()->click();
+    QCOMPARE(page->presence(1), uint8_t(0));
+    QCOMPARE(page->presence(0), uint8_t(0x01));
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(ol::kAreaType).items.at(0);
+    QCOMPARE(entryAt(stored, 0), (QList<int>{20, 20, 100, 100}));
+    QCOMPARE(entryAt(stored, 4), unsetEntry());
+    QCOMPARE(entryAt(stored, 5), unsetEntry());
+    QCOMPARE(int(stored.at(ol::AreaMasks + 1)), 0x03);
+}
+
+void TestOlderRulePages::cameraKeepsOneSceneInByte26()
+{
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(2);
+    spec.profile.bytes << QPair<int, uint8_t>{ol::kAnalyticsByte, 0x08};
+    spec.analytics << uint8_t(0x3F);
+    EmulatedRecorder emu(spec);
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 1);
+    records[0][ol::Switch] = 1;
+    records[0][ol::Scenes] = 1;
+    records[0][ol::RuleSwitches] = 0x01;
+    QVERIFY(emu.start());
+    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
+    BoundPage<OSCPage> bound;
+    QVERIFY(bound.bind(emu.port()));
+    OSCPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->channelBox()->isHidden());
+    QVERIFY(page->copyButton()->isHidden());
+    QCOMPARE(page->singleSceneBox()->currentIndex(), 1);
+    QCOMPARE(page->choice1478()->itemText(0), uiText(1505));
+    choose(page->singleSceneBox(), 0);
+    // The rule's own scene box is hidden on these devices and does not decide the byte.
+    page->sceneBox()->setCurrentIndex(1);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(ol::kAreaType).items.at(0).at(ol::Scenes)), 0);
 }
 
 void TestOlderRulePages::emulatorTakesOnlyTheOlderLayouts_data()
