@@ -55,8 +55,6 @@ constexpr int kSettingsFailedText = 1778;
 constexpr int kDeviceNameFlag = 11;
 constexpr int kPartnerFlag = 15;
 constexpr int kP2pFlag = 18;
-constexpr int kIpLoginFlag = 39;
-constexpr int kIpLoginFlag2 = 48;
 constexpr int kSecondFamilyFlag = 43;
 constexpr int kSearchMode4Flag = 59;
 constexpr int kSearchMode6Flag = 66;
@@ -134,8 +132,9 @@ Widget_Device_Online::Widget_Device_Online(int searchFamily, QWidget *parent)
     if (!ipOnly)
         m_loginTypeBox->addItem(QStringLiteral("P2P ID"));
     m_loginTypeBox->addItem(QStringLiteral("IP"));
-    if (!ipOnly && (AppConfig::editionFlag(kIpLoginFlag) || AppConfig::editionFlag(kIpLoginFlag2)))
-        m_loginTypeBox->setCurrentIndex(1);
+    // The console logs in to devices directly only (a device ID needs a relay it does not have):
+    // found devices are added by their address unless the operator picks the ID.
+    m_loginTypeBox->setCurrentIndex(m_loginTypeBox->count() - 1);
     const bool showP2p = p2pRows && !ipOnly;
     for (QWidget *w : {static_cast<QWidget *>(m_p2p), grid->itemAtPosition(1, 0)->widget()})
         w->setVisible(showP2p);
@@ -258,8 +257,9 @@ void Widget_Device_Online::bindTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setColumnWidth(0, 40);
-    m_table->setColumnWidth(1, 40);
+    // Narrow number and "added" columns, yet wide enough for their titles.
+    for (int column : {0, 1})
+        m_table->setColumnWidth(column, qMax(40, m_table->horizontalHeader()->sectionSizeHint(column)));
 }
 
 void Widget_Device_Online::endSearch()

@@ -62,6 +62,7 @@ public:
     QLineEdit *addressBox() const { return m_ip; }
     QLineEdit *deviceNameBox() const { return m_deviceName; }
     QLineEdit *portBox() const { return m_port; }
+    QComboBox *loginTypeBox() const { return m_loginTypeBox; }
     widget_device_modify *modifyForm() const;
 
 public slots:

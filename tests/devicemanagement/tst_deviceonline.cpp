@@ -23,6 +23,7 @@
 #include "widgets/zktableview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,6 +105,7 @@ private slots:
     void refreshEmptiesAndDisables();
     void detailsShowTheFirstMatchingRecord();
     void choosingFoundDevices();
+    void foundDevicesAreAddedByAddress();
     void settingsRequestLayout();
     void settingsRequestRefusals_data();
     void settingsRequestRefusals();
@@ -292,6 +294,29 @@ void TestDeviceOnline::choosingFoundDevices()
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.first().at(0).value<ResultType>(), ResultAccept);
     QCOMPARE(dialog.selectedDevices.size(), 2);
+    QCOMPARE(dialog.loginType, 1);
+}
+
+// Where the edition offers logging in by device ID, the search still starts on the address: a
+// device added by its ID could never connect without a relay.
+void TestDeviceOnline::foundDevicesAreAddedByAddress()
+{
+    AppConfig *config = AppConfig::instance();
+    QVERIFY(config);
+    config->setFlag(15, true);
+    Widget_Device_Online dialog(0);
+    config->setFlag(15, false);
+    QComboBox *type = dialog.loginTypeBox();
+    QCOMPARE(type->count(), 2);
+    QVERIFY(!type->isHidden());
+    QCOMPARE(type->currentText(), QStringLiteral("IP"));
+    answer(&dialog, searchRecord("127.0.0.7", 6000, 4));
+    endOfSearch(&dialog);
+    dialog.table()->selectRow(0);
+    config->setFlag(15, true);
+    dialog.addButton()->click();
+    config->setFlag(15, false);
+    QCOMPARE(dialog.selectedDevices.size(), 1);
     QCOMPARE(dialog.loginType, 1);
 }
 
