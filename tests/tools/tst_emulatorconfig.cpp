@@ -99,6 +99,10 @@ void TestEmulatorConfig::namedProfiles()
         QCOMPARE(s.profile.model, expected.profile.model);
         QCOMPARE(s.profile.bytes, expected.profile.bytes);
         QCOMPARE(s.analytics, expected.analytics);
+        // The network recorder's cameras all offer PIR with its preview.
+        for (const orvadex::emu::IpChannelStatus &camera : s.ipStatus)
+            QVERIFY(camera.functions && (*camera.functions & 0x180) == 0x180);
+        QCOMPARE(s.ipStatus.size(), profile == "pir-rectangles" ? s.channels - s.analogChannels : 0);
     }
     QCOMPARE(specs[1].name, QByteArray("Porch"));
 }

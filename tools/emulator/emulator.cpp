@@ -81,6 +81,8 @@ constexpr int kChannelStatusSize = 56;
 constexpr int kChannelItemHeader = 8;
 // Sub stream, mobile stream, colour adjustment and PTZ.
 constexpr uint32_t kChannelAbilities = 0x2 | 0x4 | 0x10 | 0x400;
+// PIR detection on the channel (bit 7) and a preview of it (bit 8).
+constexpr uint32_t kPirAbilities = 0x80 | 0x100;
 // Device-information word whose bit n lets channel n play inside the configuration pages.
 constexpr int kPreviewGateWord = 124;
 constexpr int kRecordReportSize = 32;
@@ -446,8 +448,12 @@ bool namedDeviceSpec(const QString &name, DeviceSpec *spec)
         *spec = pir::zonesDevice(0);
     else if (name == QLatin1String("pir-fine-zones"))
         *spec = pir::zonesDevice(1);
-    else if (name == QLatin1String("pir-rectangles"))
+    else if (name == QLatin1String("pir-rectangles")) {
         *spec = pir::rectangleRecorder();
+        // Every camera offers PIR and its preview, so each channel can be edited.
+        for (int c = spec->analogChannels; c < spec->channels; ++c)
+            spec->ipStatus << IpChannelStatus{.functions = kChannelAbilities | kPirAbilities};
+    }
     else if (name == QLatin1String("older-analytics"))
         *spec = olderAnalyticsRecorder();
     else
