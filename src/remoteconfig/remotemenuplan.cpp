@@ -340,11 +340,12 @@ MenuPlan planMenu(const MenuInputs &in)
         for (auto [button, text] : {std::pair{55, 2158}, {30, 643}, {31, 644}, {32, 645}, {57, 2159}, {56, 2160},
                                      {62, 2277}, {63, 2279}, {64, 2281}, {61, 2256}})
             b.add(button, text, AnalysisGroup);
-        // Older-generation devices (bit 3 without bit 5) have the older rule pages.
+        // Older-generation devices (bit 3 without bit 5) keep their lines and areas (566, 568) in
+        // the older layouts: the older rule pages take the place of the newer pages of those records.
         if (b416 & 0x20)
             b.hide({31, 30, 32});
         else
-            b.hide({31, 62, 63, 64});
+            b.hide({31, 56, 57, 62, 63, 64});
         analysisShown = true;
     } else {
         b.hide({55, 56, 57, 61, 30, 31, 32, 33, 62, 63, 64});

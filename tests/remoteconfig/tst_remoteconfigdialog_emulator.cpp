@@ -364,7 +364,7 @@ void TestRemoteConfigDialogEmulator::profilesShapeTheMenu_data()
     QTest::newRow("kind 3") << 1 << 0x5A4B0300u << ProfileBytes{} << QList<int>{1, 8, 9} << QList<int>{11, 48};
     QTest::newRow("kind 4 camera 0406") << 2 << 0x5A4B0406u << ProfileBytes{} << QList<int>{44, 36, 38} << QList<int>{40, 41, 54};
     QTest::newRow("model 50 display variant") << 0 << 0u << ProfileBytes{{234, 50}} << QList<int>{58, 59, 60} << QList<int>{13, 49};
-    QTest::newRow("model 3 analytics schedule") << 0 << 0u << ProfileBytes{{234, 3}, {416, 0x08}} << QList<int>{33, 55, 61, 30, 32} << QList<int>{31, 62};
+    QTest::newRow("model 3 analytics schedule") << 0 << 0u << ProfileBytes{{234, 3}, {416, 0x08}} << QList<int>{33, 55, 61, 30, 32} << QList<int>{31, 62, 56, 57};
     QTest::newRow("model 2 analytics schedule") << 0 << 0u << ProfileBytes{{234, 2}, {416, 0x28}} << QList<int>{33, 62, 63, 64} << QList<int>{30};
     QTest::newRow("capability bytes") << 0 << 0u << ProfileBytes{{228, 0x02}, {229, 0xE0}, {230, 0x41}, {223, 1}}
                                       << QList<int>{13, 14, 19, 25} << QList<int>{29, 11};

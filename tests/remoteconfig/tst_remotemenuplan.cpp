@@ -177,7 +177,7 @@ void TestRemoteMenuPlan::offeredButtons_data()
     analytics.remoteLog = 1;
     QTest::newRow("analytics and remote log") << analytics
         << QStringLiteral("display:0,2 | record:3,4,5 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24")
-               + classicTail + QStringLiteral(" | analysis:33,55,30,32,57,56,61");
+               + classicTail + QStringLiteral(" | analysis:33,55,30,32,61");
 
     Device analytics2 = analytics;
     analytics2.b416 = 0x28;
