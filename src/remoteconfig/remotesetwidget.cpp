@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,8 @@ constexpr int kButtonHeight = 23;
 constexpr int kMenuButtonWidth = 148;
 constexpr int kMenuButtonHeight = 30;
 constexpr int kMenuFontSize = 13;
+constexpr int kMinMenuFontSize = 10;
+constexpr int kMenuTextPadding = 20; // the style's left padding and the button's own margins
 constexpr int kHeaderIconSide = 25;
 
 // Status texts.
@@ -295,9 +298,15 @@ void RemoteSetWidget::addMenuButton(QPushButton *button, const QString &text, QW
     button->setCheckable(true);
     button->setIconSize(QSize(kMenuButtonHeight, kMenuButtonHeight));
     button->setText(text);
+    // Long page names take a smaller font so that they read whole in the fixed-width menu.
     QFont font = button->font();
     font.setPointSize(kMenuFontSize);
+    const int room = kMenuButtonWidth - kMenuTextPadding;
+    while (font.pointSize() > kMinMenuFontSize && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSize(font.pointSize() - 1);
     button->setFont(font);
+    if (QFontMetrics(font).horizontalAdvance(text) > room)
+        button->setToolTip(text);
     container->hide();
     layout->addWidget(button);
     container->setFixedSize(button->width(), container->height() + button->height());
