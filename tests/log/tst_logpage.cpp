@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 #include <QtTest>
 
@@ -112,6 +113,12 @@ void TestLogPage::cleanupTestCase()
 void TestLogPage::init()
 {
     m_hooks->toasts.clear();
+    // What the previous test's searches logged is stored first, so that it cannot land in the
+    // emptied tables afterwards.
+    if (ZKLogWriter *writer = ZKLogWriter::instance()) {
+        const auto how = writer->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+        QMetaObject::invokeMethod(writer, &ZKLogWriter::writePass, how);
+    }
     QVERIFY(execSql(QStringLiteral("DELETE FROM TOperationLog")));
     QVERIFY(execSql(QStringLiteral("DELETE FROM TSystemLog")));
     QVERIFY(execSql(QStringLiteral("DELETE FROM TAlarmLog")));
