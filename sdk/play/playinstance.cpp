@@ -34,7 +34,7 @@ namespace {
 constexpr int kDefaultCushionMs = 500;
 constexpr auto kIdleWait = milliseconds(100);
 constexpr int64_t kJumpUs = 3000000; // a time step this large is a reposition, not a stall
-// How long before it is due a live picture is decoded: enough for the decoding itself.
+// How long before it is due a live picture is decoded and shown: enough for the decoding itself.
 constexpr int64_t kDecodeLeadUs = 3000;
 // A device answers "more" with about a second of pictures. One request is out at a time, so
 // that after a reposition at most one answer of the old position is still on its way; it is
@@ -871,6 +871,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             if (lateUs > interval)
                 c.holdBack(ts);
         }
+        // A live picture decoded for its time (waitToDecode) is shown at once: waiting out the
+        // lead would wake the thread a second time and convert a picture gone cold in the cache.
+        if (live && !master && earlyUs <= kDecodeLeadUs)
+            break;
         if (lateUs >= 0)
             break;
         if (master)

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 #include <cstring>
@@ -154,8 +155,12 @@ void VideoScreen::paintEvent(QPaintEvent *)
         QZKAdapterNSynchroRePaint(m_handle, m_record->instance); // the player hands its last picture again
     if (m_bound && !m_picture.isNull()) {
         const QRect target = pictureRect();
-        if (target != rect())
-            painter.fillRect(rect(), Qt::black);
+        // Only the bars beside the picture: filling the whole pane first would write each of its
+        // pixels twice per picture.
+        if (target != rect()) {
+            for (const QRect &bar : QRegion(rect()).subtracted(target))
+                painter.fillRect(bar, Qt::black);
+        }
         // Plain scaling: the picture is redrawn at the stream's rate.
         painter.drawImage(target, m_picture);
     } else if (m_logo) {

@@ -431,6 +431,17 @@ void TestVideoScreen::pictureRectInThePane()
     image.fill(Qt::gray);
     screen->showPicture(image);
     QCOMPARE(screen->pictureRect(), drawn);
+    // Drawn over red: the picture covers its rect and black bars all the rest, nothing is left
+    // unpainted.
+    QImage shown(screen->size(), QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    screen->render(&shown);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb expected = drawn.contains(x, y) ? qRgb(160, 160, 164) : qRgb(0, 0, 0);
+            if (shown.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(shown.pixel(x, y), 0, 16)));
+        }
     screen->clear();
 }
 
