@@ -29,7 +29,9 @@ constexpr int kDeleteText = 1629;
 constexpr int kQuickAddText = 180;
 constexpr int kRowText = 1487;
 constexpr int kHeaders[IPCamera::kColumns] = {0, 1489, 0, 0, 177, 175, 181, 176, 182, 183, 184, 186, 187};
-constexpr int kWidths[] = {32, 60, 80, 32, 50};
+// The channel column fits "Channel" and a two-digit number, the mask column a whole mask; the add or
+// delete button needs less.
+constexpr int kWidths[] = {32, 84, 56, 32, 50, 100, 112};
 constexpr int kDialogTitle = 202;
 constexpr int kConfirmText = 188;
 constexpr int kConfirmTitle = 1630;
