@@ -444,42 +444,19 @@ bool MotionPage::capable(int channel) const
 
 void MotionPage::rebuildChannelList()
 {
+    // Called for IP recorders and hybrid ones only.
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool motion = !channelStates || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kMotionAbility));
-        QString text;
-        bool canChoose = false;
-        if (hybrid && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (online && (hybrid || deviceKind == kIpRecorderKind)) {
-            text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                + QString::number(i - local + 1)
-                          : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = motion;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const int chosen = capable(remembered) && carrier >= 0 ? carrier : first;
-    m_channels->setCurrentIndex(chosen);
+    copyTargetMask =
+        ChannelParams::fillChannelList(
+            m_channels,
+            {.channels = listChannelCount(),
+             .local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0,
+             .mixed = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout,
+             .states = channelStates,
+             .ability = kMotionAbility},
+            remembered)
+            .choosable;
     m_current = -1;
 }
 

@@ -1,4 +1,5 @@
 #include "pirdetection.h"
+#include "pirlinkage.h"
 
 #include "remoteconfig/alarm/alarmfields.h"
 #include "remoteconfig/changetracking.h"
@@ -501,40 +502,15 @@ bool PirDetetion::previewable(int channel) const
 void PirDetetion::rebuildChannelList(bool mixed)
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool pir = !channelStates
-                         || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kPirAbility));
-        QString text;
-        bool canChoose = false;
-        if (mixed && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (online) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(i - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = pir;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    m_channels->setCurrentIndex(supported(remembered) && carrier >= 0 ? carrier : first);
+    copyTargetMask = ChannelParams::fillChannelList(m_channels,
+                                                    {.channels = listChannelCount(),
+                                                     .local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0,
+                                                     .mixed = mixed,
+                                                     .states = channelStates,
+                                                     .ability = kPirAbility},
+                                                    remembered)
+                         .choosable;
 }
 
 void PirDetetion::takeRecordGrid(int channel)
@@ -643,13 +619,7 @@ void PirDetetion::storeForm(QByteArray &r)
 {
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     // 1. Alarm outputs; with a strip the single-output byte keeps the device's value.
-    if (m_outputs <= 1) {
-        const uint8_t single = RemoteConfig::listByte(m_outputList, b[pr::SingleOutput]);
-        b[pr::SingleOutput] = single;
-        b[pr::Outputs] = single;
-    } else if (m_outputStrip) {
-        AlarmFields::setOutputBytes(r, pr::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    }
+    PirLinkage::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     if (m_outputs > 0)
         b[pr::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[pr::OutputTime]);
     // 2. Actions and switches.
@@ -660,17 +630,7 @@ void PirDetetion::storeForm(QByteArray &r)
                                         : AlarmFields::boolByte(m_box1472->isChecked());
     b[pr::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
     // 3. Recorded channels.
-    uint32_t low = 0, high = 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        if (!m_channelBoxes[size_t(i)]->isChecked())
-            continue;
-        if (i < 32)
-            low |= 1u << i;
-        else
-            high |= 1u << (i - 32);
-    }
-    orvadex::rec::setU32At(b, pr::RecordMask, low);
-    orvadex::rec::setU32At(b, pr::RecordMaskHigh, high);
+    PirLinkage::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     // 4. The area, as the record's own grid size says. Rectangles are in the record already;
     // a refused grid keeps the area as the device sent it.
     const int recordRows = b[pr::GridRows];
@@ -710,9 +670,7 @@ void PirDetetion::showForm(const QByteArray &r)
         m_allBox->setChecked(false);
     }
     // 2. Linkage.
-    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[pr::Outputs] : b[pr::SingleOutput]);
-    if (m_outputStrip)
-        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, pr::Outputs, m_outputs));
+    PirLinkage::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[pr::OutputTime]));
     RemoteConfig::setListIndex(m_list1477, b[pr::List1477]);
     if (deviceKind == 0)
@@ -741,12 +699,7 @@ void PirDetetion::showForm(const QByteArray &r)
     }
     setRecordEnable(m_recordEnable);
     // 4. Recorded channels.
-    const uint32_t low = orvadex::rec::u32At(b, pr::RecordMask);
-    const uint32_t high = orvadex::rec::u32At(b, pr::RecordMaskHigh);
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u);
-    }
+    PirLinkage::showRecordChannels(r, m_channelBoxes, listChannelCount());
     // 5. The cells into the zone widget, a grid that does not fit refused; 6. rectangles.
     std::array<uint8_t, pr::AreaWidth> bits{};
     if (m_areaFormat == 0)

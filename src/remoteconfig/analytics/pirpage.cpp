@@ -1,4 +1,5 @@
 #include "pirpage.h"
+#include "pirlinkage.h"
 
 #include "remoteconfig/alarm/alarmfields.h"
 #include "remoteconfig/channel/channelparams.h"
@@ -545,41 +546,15 @@ void PirPage::initPage()
 
 void PirPage::rebuildChannelList(bool hybridRule)
 {
-    const int local = localChannels();
-    const bool mixed = hybridRule;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int n = 0; n < listChannelCount(); ++n) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && n < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(n).state() == ZKChannelStatus::kOnline);
-        const bool able = !channelStates || (known && (channelStates->at(n).word(ZKChannelStatus::kAbilityOffset) & kPirAbility));
-        QString text;
-        bool supported = false;
-        if (mixed && n < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-            supported = true;
-        } else if (online) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(n - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-            supported = able;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, n);
-        if (supported) {
-            copyTargetMask |= uint64_t(1) << n;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const bool rememberedSupported = remembered >= 0 && remembered < kMaxChannels && ((copyTargetMask >> remembered) & 1u);
-    m_channels->setCurrentIndex(rememberedSupported && carrier >= 0 ? carrier : first);
+    copyTargetMask = ChannelParams::fillChannelList(m_channels,
+                                                    {.channels = listChannelCount(),
+                                                     .local = localChannels(),
+                                                     .mixed = hybridRule,
+                                                     .states = channelStates,
+                                                     .ability = kPirAbility},
+                                                    remembered)
+                         .choosable;
 }
 
 int PirPage::load(bool defaults)
@@ -695,15 +670,7 @@ bool PirPage::storeForm(QByteArray &r)
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     m_area.release();
     b[rp::List1477] = RemoteConfig::listByte(m_list1477, b[rp::List1477]);
-    if (m_outputs <= 1) {
-        // One output or none: its box; a device value with no entry goes back as read.
-        const uint8_t single = RemoteConfig::listByte(m_outputList, b[rp::SingleOutput]);
-        b[rp::SingleOutput] = single;
-        b[rp::Outputs] = single;
-    } else if (m_outputStrip) {
-        // Several outputs: the strip carries them, byte 54 goes back as read.
-        AlarmFields::setOutputBytes(r, rp::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    }
+    PirLinkage::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     b[rp::RecordTime] = RemoteConfig::listByte(m_recordTime, b[rp::RecordTime]);
     b[rp::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
     b[rp::Sensitivity] = RemoteConfig::listByte(m_sensitivity, b[rp::Sensitivity]);
@@ -718,17 +685,7 @@ bool PirPage::storeForm(QByteArray &r)
         b[rp::Enable] = uint8_t(m_switchBox->currentData().toInt());
     b[rp::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[rp::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
-    uint32_t low = 0, high = 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        if (!m_channelBoxes[size_t(i)]->isChecked())
-            continue;
-        if (i < 32)
-            low |= 1u << i;
-        else
-            high |= 1u << (i - 32);
-    }
-    orvadex::rec::setU32At(b, rp::RecordMask, low);
-    orvadex::rec::setU32At(b, rp::RecordMaskHigh, high);
+    PirLinkage::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     const PirArea::State s = m_area.snapshot();
     qDebug() << "PirPage::OnSelectChange"
              << "m_DetectArea[0].x:" << s.vertices[0].x() << "m_DetectArea[5].y:" << s.vertices[5].y();
@@ -761,9 +718,7 @@ void PirPage::showForm(const QByteArray &r)
         m_allBox->setChecked(false);
     }
 
-    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[rp::Outputs] : b[rp::SingleOutput]);
-    if (m_outputStrip)
-        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, rp::Outputs, m_outputs));
+    PirLinkage::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     // Box 1474: a stored value with no entry shows none and goes back as read.
     const int time = rp::outputTimeIndex(b[rp::OutputTime], m_shifted);
     m_outputTime->setCurrentIndex(time >= 0 && time < m_outputTime->count() && !(m_shifted && b[rp::OutputTime] > 0 && time < 1)
@@ -804,15 +759,7 @@ void PirPage::showForm(const QByteArray &r)
     }
     setRecordEnable(m_recordEnable);
 
-    const uint32_t low = orvadex::rec::u32At(b, rp::RecordMask);
-    const uint32_t high = orvadex::rec::u32At(b, rp::RecordMaskHigh);
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const bool on = i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u;
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(on);
-        all = all && on;
-    }
+    const bool all = PirLinkage::showRecordChannels(r, m_channelBoxes, listChannelCount());
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(all);

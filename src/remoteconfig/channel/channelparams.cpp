@@ -3,7 +3,10 @@
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
 
+#include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/zkdevicemessages.h"
+#include "remoteconfig/paramdlg.h"
 #include "net/zknet.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cstring>
 
@@ -210,6 +214,55 @@ bool selectByData(QComboBox *list, int value)
         return false;
     list->setCurrentIndex(at);
     return true;
+}
+
+ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int remembered)
+{
+    const QSignalBlocker blocker(list);
+    list->clear();
+    ChannelList out;
+    int first = -1;
+    for (int i = 0; i < rule.channels && i < 64; ++i) {
+        const bool known = rule.states && i < rule.states->size();
+        const bool online = !rule.states || (known && rule.states->at(i).state() == ZKChannelStatus::kOnline);
+        const bool able = !rule.states
+                          || (known && (rule.states->at(i).word(ZKChannelStatus::kAbilityOffset) & rule.ability));
+        QString text;
+        bool choosable = false;
+        if (rule.mixed && i < rule.local) {
+            if (!rule.listLocal) {
+                // Counted without an entry: the first choice may then name the entry past the end.
+                if (able) {
+                    out.choosable |= uint64_t(1) << i;
+                    if (first < 0)
+                        first = list->count();
+                }
+                continue;
+            }
+            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            choosable = true;
+        } else if (online) {
+            text = rule.mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
+                                    + QString::number(i - rule.local + 1)
+                              : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            choosable = able;
+        } else {
+            continue;
+        }
+        list->addItem(text, i);
+        if (choosable) {
+            out.choosable |= uint64_t(1) << i;
+            if (first < 0)
+                first = list->count() - 1;
+        }
+    }
+    if (first >= list->count())
+        first = -1;
+    const bool keep = remembered >= 0 && remembered < 64 && ((out.choosable >> remembered) & 1u);
+    const int carrier = entryOf(list, remembered);
+    out.selected = keep && carrier >= 0 ? carrier : first;
+    list->setCurrentIndex(out.selected);
+    return out;
 }
 
 CopyWidget *openCopy(CopyWidget *previous, QWidget *button, int channelCount, uint64_t enabledMask, int current)

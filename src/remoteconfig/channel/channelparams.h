@@ -13,6 +13,7 @@ class CopyWidget;
 class QComboBox;
 class QWidget;
 class QZKFactory;
+struct ZKChannelStatus;
 struct ZKConditionBlock;
 
 namespace ChannelParams {
@@ -61,6 +62,28 @@ int entryChannel(const QComboBox *list);
 int entryOf(const QComboBox *list, int channel);
 // Selects the entry whose item datum is the value, leaving the list as it is when none does.
 bool selectByData(QComboBox *list, int value);
+
+// How the channel list of an IP or hybrid recorder is built.
+struct ChannelListRule
+{
+    int channels = 0;       // channels looked at
+    int local = 0;          // local channels, ahead of the IP channels
+    bool mixed = false;     // local channels first as "Channel n", then "IP Channel n" from 1
+    bool listLocal = true;  // without it, local channels have no entry but count as choosable by ability
+    const QList<ZKChannelStatus> *states = nullptr; // null: every channel listed and choosable
+    uint32_t ability = 0;   // status ability bit of a channel the page serves
+};
+
+struct ChannelList
+{
+    uint64_t choosable = 0; // bit n: channel n may be chosen
+    int selected = -1;      // the entry made current, -1 for none
+};
+
+// Refills the list (signals blocked) with an entry for each local channel of a mixed list and
+// each connected IP channel, each carrying its channel number. The remembered channel is
+// reselected when it may be chosen, otherwise the first entry that may.
+ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int remembered);
 
 // Opens the copy pop-up under the button for the channels of the mask, the current channel's
 // box disabled and not checkable. The previous pop-up, if any, is deleted.

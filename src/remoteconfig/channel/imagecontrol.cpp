@@ -318,47 +318,19 @@ bool ImageControl::selectable(int channel) const
 void ImageControl::rebuildChannelList(bool simple)
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = !simple && block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int fallback = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool image = !channelStates
-                           || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kImageAbility));
-        if (hybrid && i < local) {
-            // A local channel is not listed, though it counts as having picture settings.
-            if (image) {
-                copyTargetMask |= uint64_t(1) << i;
-                if (fallback < 0)
-                    fallback = m_channels->count();
-            }
-            continue;
-        }
-        if (!connected)
-            continue;
-        const QString text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                          + QString::number(i - local + 1)
-                                    : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-        m_channels->addItem(text, i);
-        if (image) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (fallback < 0)
-                fallback = m_channels->count() - 1;
-        }
-    }
-    // The fallback of a hybrid device may name an entry past the end when only local channels
-    // have picture settings: then nothing is selected.
-    if (fallback >= m_channels->count())
-        fallback = -1;
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const int selected = selectable(remembered) ? (carrier >= 0 ? carrier : fallback) : fallback;
-    m_channels->setCurrentIndex(selected);
+    // A local channel is not listed, though it counts as having picture settings.
+    copyTargetMask = ChannelParams::fillChannelList(
+                         m_channels,
+                         {.channels = listChannelCount(),
+                          .local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0,
+                          .mixed = !simple && block
+                                   && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout,
+                          .listLocal = false,
+                          .states = channelStates,
+                          .ability = kImageAbility},
+                         remembered)
+                         .choosable;
 }
 
 int ImageControl::loaded(bool defaults)

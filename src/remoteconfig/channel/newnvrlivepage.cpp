@@ -283,46 +283,16 @@ void NewNVRLivePage::selectAllChannels()
 
 void NewNVRLivePage::rebuildChannelList(bool everyBranchLast)
 {
-    const int local = localChannels();
-    const bool mixed = !everyBranchLast && hybrid();
-    const QSignalBlocker blocker(m_channels);
     const int previous = m_shown >= 0 ? qMax(0, m_channels->itemData(m_shown).toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int firstSelectable = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool labels = !channelStates
-                            || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kLabelAbility));
-        QString text;
-        bool mark = false;
-        if (mixed && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            mark = true;
-        } else if (connected) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(i - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            mark = labels;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (mark) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (firstSelectable < 0)
-                firstSelectable = m_channels->count() - 1;
-        }
-    }
-    if (selectable(previous)) {
-        const int carrier = ChannelParams::entryOf(m_channels, previous);
-        m_shown = carrier >= 0 ? carrier : firstSelectable;
-    } else {
-        m_shown = firstSelectable;
-    }
-    m_channels->setCurrentIndex(m_shown);
+    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels,
+                                                                           {.channels = listChannelCount(),
+                                                                            .local = localChannels(),
+                                                                            .mixed = !everyBranchLast && hybrid(),
+                                                                            .states = channelStates,
+                                                                            .ability = kLabelAbility},
+                                                                           previous);
+    copyTargetMask = list.choosable;
+    m_shown = list.selected;
 }
 
 QByteArray *NewNVRLivePage::recordAt(int comboIndex)

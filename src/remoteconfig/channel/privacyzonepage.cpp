@@ -145,42 +145,18 @@ void PrivacyZonePage::selectAllChannels()
 void PrivacyZonePage::rebuildChannelList()
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_nPreSel >= 0 ? qMax(0, m_channels->itemData(m_nPreSel).toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int firstSelectable = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool zones = !channelStates || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kZoneAbility));
-        QString text;
-        bool canChoose = false;
-        if (hybrid && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (connected) {
-            text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                + QString::number(i - local + 1)
-                          : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = zones;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (firstSelectable < 0)
-                firstSelectable = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    m_nPreSel = selectable(remembered) && carrier >= 0 ? carrier : firstSelectable;
+    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(
+        m_channels,
+        {.channels = listChannelCount(),
+         .local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0,
+         .mixed = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout,
+         .states = channelStates,
+         .ability = kZoneAbility},
+        remembered);
+    copyTargetMask = list.choosable;
+    m_nPreSel = list.selected;
     qDebug() << "m_nPreSel" << m_nPreSel;
-    m_channels->setCurrentIndex(m_nPreSel);
 }
 
 int PrivacyZonePage::load(bool defaults)
