@@ -1,5 +1,4 @@
 #include "pirpage.h"
-#include "pirlinkage.h"
 
 #include "remoteconfig/alarm/alarmfields.h"
 #include "remoteconfig/channel/channelparams.h"
@@ -48,7 +47,6 @@ constexpr int kChannelRowText = 1489;
 constexpr int kCopyText = 1490;
 constexpr int kOffText = 1493;
 constexpr int kOnText = 1494;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kNoPirText = 2290;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
@@ -58,7 +56,6 @@ constexpr int kPushEdition = 18;
 constexpr int kLongRecordEdition = 27;
 constexpr int kPlainEdition = 59;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kHybridLayout = 1;
 const char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 const QString kHalfDrawn = QStringLiteral("Please draw a fill picture !");
 
@@ -308,13 +305,13 @@ int PirPage::pageIndex() const
 bool PirPage::hybrid() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    return ChannelParams::hybridRecorder(block);
 }
 
 int PirPage::localChannels() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    return ChannelParams::localChannels(block);
 }
 
 void PirPage::applyMode(int variant)
@@ -547,14 +544,13 @@ void PirPage::initPage()
 void PirPage::rebuildChannelList(bool hybridRule)
 {
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    copyTargetMask = ChannelParams::fillChannelList(m_channels,
-                                                    {.channels = listChannelCount(),
-                                                     .local = localChannels(),
-                                                     .mixed = hybridRule,
-                                                     .states = channelStates,
-                                                     .ability = kPirAbility},
-                                                    remembered)
-                         .choosable;
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = localChannels(),
+        .mixed = hybridRule,
+        .states = channelStates,
+        .ability = kPirAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 
 int PirPage::load(bool defaults)
@@ -577,11 +573,7 @@ int PirPage::load(bool defaults)
     } else if (deviceKind == kIpRecorderKind) {
         rebuildChannelList(false);
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     m_current = -1;
     {
@@ -670,7 +662,7 @@ bool PirPage::storeForm(QByteArray &r)
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     m_area.release();
     b[rp::List1477] = RemoteConfig::listByte(m_list1477, b[rp::List1477]);
-    PirLinkage::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
+    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     b[rp::RecordTime] = RemoteConfig::listByte(m_recordTime, b[rp::RecordTime]);
     b[rp::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
     b[rp::Sensitivity] = RemoteConfig::listByte(m_sensitivity, b[rp::Sensitivity]);
@@ -685,7 +677,7 @@ bool PirPage::storeForm(QByteArray &r)
         b[rp::Enable] = uint8_t(m_switchBox->currentData().toInt());
     b[rp::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[rp::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
-    PirLinkage::storeRecordChannels(r, m_channelBoxes, listChannelCount());
+    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     const PirArea::State s = m_area.snapshot();
     qDebug() << "PirPage::OnSelectChange"
              << "m_DetectArea[0].x:" << s.vertices[0].x() << "m_DetectArea[5].y:" << s.vertices[5].y();
@@ -709,16 +701,13 @@ void PirPage::showForm(const QByteArray &r)
     RemoteConfig::setListIndex(m_recordTime, b[rp::RecordTime]);
 
     OnBnClickedCheckCh01();
-    for (int i = 0; i < kMaxChannels; ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(false);
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(false);
     }
 
-    PirLinkage::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     // Box 1474: a stored value with no entry shows none and goes back as read.
     const int time = rp::outputTimeIndex(b[rp::OutputTime], m_shifted);
     m_outputTime->setCurrentIndex(time >= 0 && time < m_outputTime->count() && !(m_shifted && b[rp::OutputTime] > 0 && time < 1)
@@ -759,7 +748,7 @@ void PirPage::showForm(const QByteArray &r)
     }
     setRecordEnable(m_recordEnable);
 
-    const bool all = PirLinkage::showRecordChannels(r, m_channelBoxes, listChannelCount());
+    const bool all = AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(all);
@@ -785,26 +774,18 @@ void PirPage::setRecordEnable(bool on)
 
 void PirPage::OnBnClickedCheckAll()
 {
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
 }
 
 void PirPage::OnBnClickedCheckCh01()
 {
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i)
-        all = all && m_channelBoxes[size_t(i)]->isChecked();
     const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(all);
+    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
 }
 
 bool PirPage::previewable(int channel) const
 {
-    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
-        return true;
-    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kPirPreviewAbility;
+    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kPirPreviewAbility);
 }
 
 void PirPage::setVideoColumn(bool on)
@@ -826,8 +807,7 @@ void PirPage::setVideoColumn(bool on)
 
 void PirPage::refuseChannel(int channel)
 {
-    subsystemHooks()->toast(uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                            + uiText(kRefusedChannelText));
+    subsystemHooks()->toast(ChannelParams::refusedChannelText(channel));
 }
 
 void PirPage::OnCbnSelchangeComboCh()

@@ -3,6 +3,8 @@
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
 
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevicemessages.h"
@@ -163,6 +165,21 @@ void setInt(QByteArray &record, int offset, int32_t value)
         std::memcpy(record.data() + offset, &value, 4);
 }
 
+int16_t shortAt(const QByteArray &record, int offset)
+{
+    int16_t v = 0;
+    if (offset >= 0 && offset + 2 <= record.size())
+        std::memcpy(&v, record.constData() + offset, 2);
+    return v;
+}
+
+void setShort(QByteArray &record, int offset, int value)
+{
+    const int16_t v = int16_t(value);
+    if (offset >= 0 && offset + 2 <= record.size())
+        std::memcpy(record.data() + offset, &v, 2);
+}
+
 QString textAt(const QByteArray &record, int offset, int width)
 {
     if (offset < 0 || width <= 0 || offset + width > record.size())
@@ -216,6 +233,17 @@ bool selectByData(QComboBox *list, int value)
     return true;
 }
 
+bool hybridRecorder(const RemoteDeviceBlock *block)
+{
+    constexpr int kHybridLayout = 1;
+    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+}
+
+int localChannels(const RemoteDeviceBlock *block)
+{
+    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+}
+
 ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int remembered)
 {
     const QSignalBlocker blocker(list);
@@ -263,6 +291,60 @@ ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int re
     out.selected = keep && carrier >= 0 ? carrier : first;
     list->setCurrentIndex(out.selected);
     return out;
+}
+
+bool previewable(const QList<ZKChannelStatus> *states, bool ipRecorder, int channel, uint32_t ability)
+{
+    if (!ipRecorder || !states || channel < 0 || channel >= states->size())
+        return true;
+    return states->at(channel).word(ZKChannelStatus::kAbilityOffset) & ability;
+}
+
+void checkBoxes(const ChannelBoxes &boxes, int count, bool on)
+{
+    for (int i = 0; i < count && i < int(boxes.size()); ++i) {
+        const QSignalBlocker blocker(boxes[size_t(i)]);
+        boxes[size_t(i)]->setChecked(on);
+    }
+}
+
+bool allChecked(const ChannelBoxes &boxes, int count)
+{
+    bool all = count > 0;
+    for (int i = 0; i < count && i < int(boxes.size()); ++i)
+        all = all && boxes[size_t(i)]->isChecked();
+    return all;
+}
+
+uint64_t chooseAnyChannel(QComboBox *list)
+{
+    if (list->currentIndex() < 0 && list->count() > 0) {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(0);
+    }
+    return ~uint64_t(0);
+}
+
+QString refusedChannelText(int channel)
+{
+    constexpr int kRefusedChannelText = 1754;
+    return uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
+           + uiText(kRefusedChannelText);
+}
+
+void announceRefusedChannel(int channel)
+{
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(refusedChannelText(channel));
+}
+
+void refuseChannel(QComboBox *list, int back, int channel)
+{
+    {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(back);
+    }
+    announceRefusedChannel(channel);
 }
 
 CopyWidget *openCopy(CopyWidget *previous, QWidget *button, int channelCount, uint64_t enabledMask, int current)

@@ -8,8 +8,6 @@
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/records.h"
@@ -25,7 +23,6 @@
 namespace {
 constexpr int kInfoText = 1822;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kAutoText = 162;
 constexpr int kManualText = 1818;
 constexpr int kOffText = 1493;
@@ -37,7 +34,6 @@ constexpr int kDefogText = 1955;
 constexpr int kBox2157Text = 2157;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
-constexpr int kHybridLayout = 1;
 constexpr int kBox2157Edition = 9;
 constexpr int kIrisWord = 416;
 constexpr uint32_t kIrisBit = 0x02;
@@ -320,17 +316,14 @@ void ImageControl::rebuildChannelList(bool simple)
     const RemoteDeviceBlock *block = deviceBlock();
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
     // A local channel is not listed, though it counts as having picture settings.
-    copyTargetMask = ChannelParams::fillChannelList(
-                         m_channels,
-                         {.channels = listChannelCount(),
-                          .local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0,
-                          .mixed = !simple && block
-                                   && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout,
-                          .listLocal = false,
-                          .states = channelStates,
-                          .ability = kImageAbility},
-                         remembered)
-                         .choosable;
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = ChannelParams::localChannels(block),
+        .mixed = !simple && ChannelParams::hybridRecorder(block),
+        .listLocal = false,
+        .states = channelStates,
+        .ability = kImageAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 
 int ImageControl::loaded(bool defaults)
@@ -568,14 +561,7 @@ void ImageControl::OnChannelComboxChange()
         return;
     const int channel = m_channels->itemData(entry).toInt();
     if (!selectable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_current);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_current, channel);
         return;
     }
     stopPreview();

@@ -7,8 +7,6 @@
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/pageconventions.h"
 
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevicemessages.h"
@@ -25,12 +23,10 @@
 namespace {
 constexpr int kInfoText = 231;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kOffText = 1493;
 constexpr int kOnText = 1494;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
-constexpr int kHybridLayout = 1;
 constexpr int kMaskChannels = 64;
 constexpr int kPreviewGateWord = 124;
 constexpr int kNameLimitBytes = 36;
@@ -193,13 +189,13 @@ NewNVRLivePage::~NewNVRLivePage()
 bool NewNVRLivePage::hybrid() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    return ChannelParams::hybridRecorder(block);
 }
 
 int NewNVRLivePage::localChannels() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    return ChannelParams::localChannels(block);
 }
 
 void NewNVRLivePage::setDateRowsHidden(bool hidden)
@@ -284,13 +280,13 @@ void NewNVRLivePage::selectAllChannels()
 void NewNVRLivePage::rebuildChannelList(bool everyBranchLast)
 {
     const int previous = m_shown >= 0 ? qMax(0, m_channels->itemData(m_shown).toInt()) : 0;
-    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels,
-                                                                           {.channels = listChannelCount(),
-                                                                            .local = localChannels(),
-                                                                            .mixed = !everyBranchLast && hybrid(),
-                                                                            .states = channelStates,
-                                                                            .ability = kLabelAbility},
-                                                                           previous);
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = localChannels(),
+        .mixed = !everyBranchLast && hybrid(),
+        .states = channelStates,
+        .ability = kLabelAbility};
+    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, previous);
     copyTargetMask = list.choosable;
     m_shown = list.selected;
 }
@@ -457,14 +453,7 @@ void NewNVRLivePage::OnCurrnetChannelChanged(int index)
         return;
     const int channel = m_channels->itemData(index).toInt();
     if (deviceKind == kIpRecorderKind && !selectable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_shown);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_shown, channel);
         return;
     }
     stopPreview();
