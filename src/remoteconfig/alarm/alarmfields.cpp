@@ -1,9 +1,14 @@
 #include "alarmfields.h"
 
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/recschedulebox.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "protocol/alarmparams.h"
+#include "protocol/pirparams.h"
+#include "protocol/records.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -108,6 +113,63 @@ void setOutputBytes(QByteArray &record, int offset, int count, uint32_t mask)
 uint8_t boolByte(bool on)
 {
     return on ? 1 : 0;
+}
+
+namespace mo = orvadex::rec::motion;
+namespace pr = orvadex::rec::pir;
+static_assert(mo::SingleOutput == pr::SingleOutput && mo::Outputs == pr::Outputs
+                  && mo::RecordMask == pr::RecordMask && mo::RecordMaskHigh == pr::RecordMaskHigh,
+              "the PIR record keeps the motion record's linkage bytes");
+
+void storeOutputs(QByteArray &record, int outputs, const QComboBox *single, RecScheduleBox *strip)
+{
+    auto *b = reinterpret_cast<uint8_t *>(record.data());
+    if (outputs <= 1) {
+        const uint8_t value = RemoteConfig::listByte(single, b[mo::SingleOutput]);
+        b[mo::SingleOutput] = value;
+        b[mo::Outputs] = value;
+    } else if (strip) {
+        setOutputBytes(record, mo::Outputs, outputs, strip->checkedBits()[0]);
+    }
+}
+
+void showOutputs(const QByteArray &record, int outputs, bool ipRecorder, QComboBox *single, RecScheduleBox *strip)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(record.constData());
+    RemoteConfig::setListIndex(single, ipRecorder ? b[mo::Outputs] : b[mo::SingleOutput]);
+    if (strip)
+        strip->setCheckedMask(outputMask(record, mo::Outputs, outputs));
+}
+
+void storeRecordChannels(QByteArray &record, const std::array<CheckBox *, 64> &boxes, int count)
+{
+    uint32_t low = 0, high = 0;
+    for (int i = 0; i < count && i < int(boxes.size()); ++i) {
+        if (!boxes[size_t(i)]->isChecked())
+            continue;
+        if (i < 32)
+            low |= 1u << i;
+        else
+            high |= 1u << (i - 32);
+    }
+    auto *b = reinterpret_cast<uint8_t *>(record.data());
+    orvadex::rec::setU32At(b, mo::RecordMask, low);
+    orvadex::rec::setU32At(b, mo::RecordMaskHigh, high);
+}
+
+bool showRecordChannels(const QByteArray &record, const std::array<CheckBox *, 64> &boxes, int count)
+{
+    const auto *b = reinterpret_cast<const uint8_t *>(record.constData());
+    const uint32_t low = orvadex::rec::u32At(b, mo::RecordMask);
+    const uint32_t high = orvadex::rec::u32At(b, mo::RecordMaskHigh);
+    bool all = count > 0;
+    for (int i = 0; i < count && i < int(boxes.size()); ++i) {
+        const bool on = i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u;
+        const QSignalBlocker blocker(boxes[size_t(i)]);
+        boxes[size_t(i)]->setChecked(on);
+        all = all && on;
+    }
+    return all;
 }
 
 } // namespace AlarmFields

@@ -1,12 +1,14 @@
 #pragma once
 // What the alarm pages share: the output-time lists with their one coding rule, the strip of
-// numbered alarm-output buttons with its bytes in a record, and the device counts the records
-// have room for.
+// numbered alarm-output buttons with its bytes in a record, the device counts the records have
+// room for, and the linkage bytes of the motion and PIR records.
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
+class CheckBox;
 class QComboBox;
 class QWidget;
 class RecScheduleBox;
@@ -38,5 +40,16 @@ void setOutputBytes(QByteArray &record, int offset, int count, uint32_t mask);
 
 // Box states as record bytes.
 uint8_t boolByte(bool on);
+
+// The linkage bytes the motion record and the PIR record (723) keep at the same offsets.
+// One output or none: its list into both output bytes (a value with no entry stays as read).
+// Several: the strip into the output bytes, the single-output byte kept as the device sent it.
+void storeOutputs(QByteArray &record, int outputs, const QComboBox *single, RecScheduleBox *strip);
+// The list shows the output byte on an IP recorder, the single-output byte elsewhere.
+void showOutputs(const QByteArray &record, int outputs, bool ipRecorder, QComboBox *single, RecScheduleBox *strip);
+// The boxes of channels 0 .. count - 1 as the recorded-channel masks (channels 1-32, 33-64).
+void storeRecordChannels(QByteArray &record, const std::array<CheckBox *, 64> &boxes, int count);
+// Checks those boxes from the masks, signals blocked; true when count > 0 and all are checked.
+bool showRecordChannels(const QByteArray &record, const std::array<CheckBox *, 64> &boxes, int count);
 
 } // namespace AlarmFields

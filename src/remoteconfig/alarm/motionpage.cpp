@@ -10,8 +10,6 @@
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/records.h"
@@ -50,14 +48,12 @@ constexpr int kOutputTimeWithOutputsText = 1478;
 constexpr int kText1475 = 1475;
 constexpr int kText1476 = 1476;
 constexpr int kText1477 = 1477;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
 constexpr int kDayNightEdition = 18;
 constexpr int kVariantEditions[] = {9, 21};
 constexpr int kLongRecordEdition = 27;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kHybridLayout = 1;
 constexpr int kMaxChannels = 64;
 constexpr int kMaxOutputs = mo::OutputsWidth;
 constexpr int kCameraGridSubtype = 1;
@@ -444,42 +440,16 @@ bool MotionPage::capable(int channel) const
 
 void MotionPage::rebuildChannelList()
 {
+    // Called for IP recorders and hybrid ones only.
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool motion = !channelStates || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kMotionAbility));
-        QString text;
-        bool canChoose = false;
-        if (hybrid && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (online && (hybrid || deviceKind == kIpRecorderKind)) {
-            text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                + QString::number(i - local + 1)
-                          : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = motion;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const int chosen = capable(remembered) && carrier >= 0 ? carrier : first;
-    m_channels->setCurrentIndex(chosen);
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = ChannelParams::localChannels(block),
+        .mixed = ChannelParams::hybridRecorder(block),
+        .states = channelStates,
+        .ability = kMotionAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
     m_current = -1;
 }
 
@@ -519,16 +489,12 @@ int MotionPage::load(bool defaults)
     }
     m_records = records;
     const RemoteDeviceBlock *block = deviceBlock();
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    const bool hybrid = ChannelParams::hybridRecorder(block);
     if (deviceKind == kIpRecorderKind || (hybrid && !defaults)) {
         rebuildChannelList();
         takeRecordGrid(ChannelParams::entryChannel(m_channels));
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     if (!defaults)
         dayNightStep();
@@ -595,8 +561,8 @@ void MotionPage::exchangeChannel(int listIndex, bool store, bool show)
     }
     m_current = listIndex;
     const RemoteDeviceBlock *block = deviceBlock();
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    const bool hybrid = ChannelParams::hybridRecorder(block);
+    const int local = ChannelParams::localChannels(block);
     m_day->setEnabled(!(hybrid && deviceKind == 0 && listIndex >= local));
 }
 
@@ -604,13 +570,7 @@ void MotionPage::storeForm(QByteArray &r)
 {
     update();
     auto *b = reinterpret_cast<uint8_t *>(r.data());
-    if (m_outputs <= 1) {
-        const uint8_t single = RemoteConfig::listByte(m_outputList, b[mo::SingleOutput]);
-        b[mo::SingleOutput] = single;
-        b[mo::Outputs] = single;
-    } else if (m_outputStrip) {
-        AlarmFields::setOutputBytes(r, mo::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    }
+    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     if (m_outputs > 0 || (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype))
         b[mo::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[mo::OutputTime]);
     b[mo::List1477] = RemoteConfig::listByte(m_list1477, b[mo::List1477]);
@@ -619,17 +579,7 @@ void MotionPage::storeForm(QByteArray &r)
     b[mo::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[mo::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
     b[mo::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
-    uint32_t low = 0, high = 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        if (!m_channelBoxes[size_t(i)]->isChecked())
-            continue;
-        if (i < 32)
-            low |= 1u << i;
-        else
-            high |= 1u << (i - 32);
-    }
-    orvadex::rec::setU32At(b, mo::RecordMask, low);
-    orvadex::rec::setU32At(b, mo::RecordMaskHigh, high);
+    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     if (mo::isRectangleGrid(b[mo::GridRows], b[mo::GridColumns]) || m_area.rectangleMode()) {
         if (b[mo::GridRows] == mo::kRectGrid && b[mo::GridColumns] == mo::kRectGrid)
             for (int i = 0; i < 4; ++i)
@@ -653,17 +603,12 @@ void MotionPage::storeForm(QByteArray &r)
 void MotionPage::showForm(const QByteArray &r)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
-    for (int i = 0; i < kMaxChannels; ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(false);
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(false);
     }
-    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[mo::Outputs] : b[mo::SingleOutput]);
-    if (m_outputStrip)
-        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, mo::Outputs, m_outputs));
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[mo::OutputTime]));
     RemoteConfig::setListIndex(m_list1477, b[mo::List1477]);
     if (deviceKind == 0)
@@ -681,12 +626,7 @@ void MotionPage::showForm(const QByteArray &r)
         m_recordGroup->setChecked(m_recordEnable);
     }
     setRecordEnable(m_recordEnable);
-    const uint32_t low = orvadex::rec::u32At(b, mo::RecordMask);
-    const uint32_t high = orvadex::rec::u32At(b, mo::RecordMaskHigh);
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u);
-    }
+    AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
 
     // The area: cells into the grid editor, or the rectangles.
     const int rows = m_rows, columns = m_columns;
@@ -759,19 +699,13 @@ void MotionPage::setRecordEnable(bool on)
 
 void MotionPage::OnBnClickedCheckAll()
 {
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
 }
 
 void MotionPage::OnBnClickedCheckCh01()
 {
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i)
-        all = all && m_channelBoxes[size_t(i)]->isChecked();
     const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(all);
+    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
 }
 
 void MotionPage::OnDayOrNightCbChange()
@@ -795,14 +729,6 @@ void MotionPage::dayNightStep()
     OnDayOrNightCbChange();
 }
 
-void MotionPage::refuseChannel(int channel)
-{
-    const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                         + uiText(kRefusedChannelText);
-    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-        helper->showText(text);
-}
-
 void MotionPage::setAreaShown(bool on)
 {
     m_areaOut = !on;
@@ -814,11 +740,7 @@ void MotionPage::OnCbnSelchangeComboCh()
     const int entry = m_channels->currentIndex();
     const int channel = ChannelParams::entryChannel(m_channels);
     if (deviceKind == kIpRecorderKind && !capable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_current);
-        }
-        refuseChannel(channel);
+        ChannelParams::refuseChannel(m_channels, m_current, channel);
         return;
     }
     // The channel left keeps its form, under its own grid, before the new one's grid comes.
@@ -832,7 +754,7 @@ void MotionPage::OnCbnSelchangeComboCh()
             setAreaShown(true);
             doPreview();
         } else {
-            refuseChannel(channel);
+            ChannelParams::announceRefusedChannel(channel);
             setAreaShown(false);
         }
     } else {
@@ -847,9 +769,7 @@ void MotionPage::OnCbnSelchangeComboCh()
 
 bool MotionPage::previewable(int channel) const
 {
-    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
-        return true;
-    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kMotionPreviewAbility;
+    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kMotionPreviewAbility);
 }
 
 void MotionPage::copyWindows()

@@ -129,7 +129,6 @@ private:
     QByteArray *recordOfEntry(int listIndex);
     bool capable(int channel) const;
     bool previewable(int channel) const;
-    void refuseChannel(int channel);
     void setAreaShown(bool on);
     void dayNightStep();
     void reportEdit();

@@ -95,22 +95,6 @@ void fillWords(QComboBox *b, const QStringList &words)
     b->setCurrentIndex(0);
 }
 
-int16_t s16(const QByteArray &r, int at)
-{
-    int16_t v = 0;
-    if (at >= 0 && at + 2 <= r.size())
-        std::memcpy(&v, r.constData() + at, 2);
-    return v;
-}
-
-void setS16(QByteArray &r, int at, int value)
-{
-    if (at < 0 || at + 2 > r.size())
-        return;
-    const int16_t v = int16_t(value);
-    std::memcpy(r.data() + at, &v, 2);
-}
-
 uint32_t u32(const QByteArray &r, int at)
 {
     uint32_t v = 0;
@@ -530,7 +514,7 @@ void AnalyticsRulePage::showRules(const QByteArray &r)
             const int at = m_layout.pointsOffset + 16 * rule;
             QPoint corner[4];
             for (int k = 0; k < 4; ++k) {
-                corner[k] = QPoint(s16(r, at + 4 * k), s16(r, at + 4 * k + 2));
+                corner[k] = QPoint(ChannelParams::shortAt(r, at + 4 * k), ChannelParams::shortAt(r, at + 4 * k + 2));
                 if (isSet(corner[k]) && !inDeviceSpace(corner[k])) {
                     // A device value past the picture is moved onto its edge and said so.
                     corner[k] = clampToDeviceSpace(corner[k]);
@@ -558,8 +542,8 @@ void AnalyticsRulePage::storeRules(QByteArray &r)
         const int at = m_layout.pointsOffset + 16 * rule;
         for (int k = 0; k < 4; ++k) {
             const QPoint d = toDevice(p[size_t(k)], m_areaSize);
-            setS16(r, at + 4 * k, d.x());
-            setS16(r, at + 4 * k + 2, d.y());
+            ChannelParams::setShort(r, at + 4 * k, d.x());
+            ChannelParams::setShort(r, at + 4 * k + 2, d.y());
         }
     }
 }

@@ -27,21 +27,6 @@ constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kLabel = 0xFF00FFFFu;
 
-int16_t s16(const QByteArray &r, int at)
-{
-    int16_t v = 0;
-    if (at >= 0 && at + 2 <= r.size())
-        std::memcpy(&v, r.constData() + at, 2);
-    return v;
-}
-
-void setS16(QByteArray &r, int at, int value)
-{
-    const int16_t v = int16_t(value);
-    if (at >= 0 && at + 2 <= r.size())
-        std::memcpy(r.data() + at, &v, 2);
-}
-
 uint8_t withBit(uint8_t bits, int bit, bool on)
 {
     return on ? uint8_t(bits | (1u << bit)) : uint8_t(bits & ~(1u << bit));
@@ -195,7 +180,7 @@ void OSCPage::showRules(const QByteArray &r)
             m_deviceEntries[size_t(i)].reset();
             std::array<int16_t, 4> v{};
             for (int k = 0; k < 4; ++k)
-                v[size_t(k)] = s16(r, kRects + 8 * i + 2 * k);
+                v[size_t(k)] = ChannelParams::shortAt(r, kRects + 8 * i + 2 * k);
             const bool valid = v[0] != OlderGeometry::kUnset && !(v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0);
             if (!valid)
                 continue;
@@ -245,20 +230,20 @@ void OSCPage::storeRules(QByteArray &r)
         const int at = kRects + 8 * i;
         if (a.left == OlderGeometry::kUnset) {
             for (int k = 0; k < 4; ++k)
-                setS16(r, at + 2 * k, OlderGeometry::kUnset);
+                ChannelParams::setShort(r, at + 2 * k, OlderGeometry::kUnset);
             continue;
         }
         // A rectangle the operator left alone goes back as the device sent it.
         if (const auto &kept = m_deviceEntries[size_t(i)]) {
             for (int k = 0; k < 4; ++k)
-                setS16(r, at + 2 * k, (*kept)[size_t(k)]);
+                ChannelParams::setShort(r, at + 2 * k, (*kept)[size_t(k)]);
             continue;
         }
         using OlderGeometry::toDeviceRounded;
-        setS16(r, at, toDeviceRounded(a.left, area.width(), kDeviceWidth));
-        setS16(r, at + 2, toDeviceRounded(a.top, area.height(), kDeviceHeight));
-        setS16(r, at + 4, toDeviceRounded(a.right, area.width(), kDeviceWidth));
-        setS16(r, at + 6, toDeviceRounded(a.bottom, area.height(), kDeviceHeight));
+        ChannelParams::setShort(r, at, toDeviceRounded(a.left, area.width(), kDeviceWidth));
+        ChannelParams::setShort(r, at + 2, toDeviceRounded(a.top, area.height(), kDeviceHeight));
+        ChannelParams::setShort(r, at + 4, toDeviceRounded(a.right, area.width(), kDeviceWidth));
+        ChannelParams::setShort(r, at + 6, toDeviceRounded(a.bottom, area.height(), kDeviceHeight));
     }
 }
 

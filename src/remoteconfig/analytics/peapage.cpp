@@ -25,21 +25,6 @@ constexpr int kGrab = 3;    // half the side of a first point's grab square
 constexpr int kMinStep = 3; // a further point must lie farther than this from the first
 constexpr uint32_t kGreen = 0xFF00FF00u;
 
-int16_t s16(const QByteArray &r, int at)
-{
-    int16_t v = 0;
-    if (at >= 0 && at + 2 <= r.size())
-        std::memcpy(&v, r.constData() + at, 2);
-    return v;
-}
-
-void setS16(QByteArray &r, int at, int value)
-{
-    const int16_t v = int16_t(value);
-    if (at >= 0 && at + 2 <= r.size())
-        std::memcpy(r.data() + at, &v, 2);
-}
-
 bool pointSet(QPoint p)
 {
     return p.x() >= 0 && p.y() >= 0;
@@ -172,16 +157,17 @@ void PEAPage::showRules(const QByteArray &r)
         m_polygons[size_t(rule)].reset();
         m_deviceSlots[size_t(rule)].reset();
         const int slot = kSlots + kSlotSize * rule;
-        const QPoint p0(s16(r, slot), s16(r, slot + 2));
+        const QPoint p0(ChannelParams::shortAt(r, slot), ChannelParams::shortAt(r, slot + 2));
         if (!pointSet(p0))
             continue;
         if (m_types & (1u << rule)) {
             PeaPolygonShape shape;
             for (int k = 0; k < kPerimeterPoints; ++k)
-                shape[size_t(k)] = toArea(QPoint(s16(r, slot + 4 * k), s16(r, slot + 4 * k + 2)));
+                shape[size_t(k)] = toArea(
+                    QPoint(ChannelParams::shortAt(r, slot + 4 * k), ChannelParams::shortAt(r, slot + 4 * k + 2)));
             m_polygons[size_t(rule)] = shape;
         } else {
-            const QPoint p1(s16(r, slot + 4), s16(r, slot + 6));
+            const QPoint p1(ChannelParams::shortAt(r, slot + 4), ChannelParams::shortAt(r, slot + 6));
             m_lines[size_t(rule)] = peaLineShape(toArea(p0), toArea(p1));
         }
         m_deviceSlots[size_t(rule)] = r.mid(slot, kSlotSize);
@@ -221,10 +207,10 @@ void PEAPage::storeRules(QByteArray &r)
                 continue;
             }
             const QPoint s = toDevice(line->s), e = toDevice(line->e);
-            setS16(r, slot, s.x());
-            setS16(r, slot + 2, s.y());
-            setS16(r, slot + 4, e.x());
-            setS16(r, slot + 6, e.y());
+            ChannelParams::setShort(r, slot, s.x());
+            ChannelParams::setShort(r, slot + 2, s.y());
+            ChannelParams::setShort(r, slot + 4, e.x());
+            ChannelParams::setShort(r, slot + 6, e.y());
         }
     }
     std::lock_guard<std::mutex> lock(m_polygonLock);
@@ -242,8 +228,8 @@ void PEAPage::storeRules(QByteArray &r)
             continue; // still being placed: saving it is refused
         for (int p = 0; p < kPerimeterPoints; ++p) {
             const QPoint d = toDevice((*shape)[size_t(p)]);
-            setS16(r, slot + 4 * p, d.x());
-            setS16(r, slot + 4 * p + 2, d.y());
+            ChannelParams::setShort(r, slot + 4 * p, d.x());
+            ChannelParams::setShort(r, slot + 4 * p + 2, d.y());
         }
     }
 }

@@ -9,8 +9,6 @@
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/pirparams.h"
@@ -52,7 +50,6 @@ constexpr int kOutputTimeWithOutputsText = 1478;
 constexpr int kText1475 = 1475;
 constexpr int kText1476 = 1476;
 constexpr int kText1477 = 1477;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
 constexpr int kPushEdition = 18;
@@ -60,7 +57,6 @@ constexpr int kVariantEditions[] = {9, 21};
 constexpr int kLongRecordEdition = 27;
 constexpr int kPlainContainerEdition = 59;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kHybridLayout = 1;
 constexpr int kMaxChannels = 64;
 constexpr int kCameraGridSubtype = 1;
 constexpr int kRecordGrid = 2;
@@ -275,7 +271,7 @@ PirDetetion::~PirDetetion()
 bool PirDetetion::hybrid() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    return ChannelParams::hybridRecorder(block);
 }
 
 void PirDetetion::applyMode(int mode)
@@ -493,48 +489,20 @@ bool PirDetetion::supported(int channel) const
 
 bool PirDetetion::previewable(int channel) const
 {
-    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
-        return true;
-    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kPirPreviewAbility;
+    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kPirPreviewAbility);
 }
 
 void PirDetetion::rebuildChannelList(bool mixed)
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool pir = !channelStates
-                         || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kPirAbility));
-        QString text;
-        bool canChoose = false;
-        if (mixed && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (online) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(i - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = pir;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    m_channels->setCurrentIndex(supported(remembered) && carrier >= 0 ? carrier : first);
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = ChannelParams::localChannels(block),
+        .mixed = mixed,
+        .states = channelStates,
+        .ability = kPirAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 
 void PirDetetion::takeRecordGrid(int channel)
@@ -568,11 +536,7 @@ int PirDetetion::load(bool defaults)
         rebuildChannelList(mixed && !defaults);
         takeRecordGrid(ChannelParams::entryChannel(m_channels));
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     m_current = -1;
     {
@@ -635,7 +599,7 @@ void PirDetetion::OnSelectChange(int entry, bool store, bool load)
     }
     m_current = entry;
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    const int local = ChannelParams::localChannels(block);
     m_sensitivity->setEnabled(!(hybrid() && entry >= local && deviceKind == 0));
 }
 
@@ -643,13 +607,7 @@ void PirDetetion::storeForm(QByteArray &r)
 {
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     // 1. Alarm outputs; with a strip the single-output byte keeps the device's value.
-    if (m_outputs <= 1) {
-        const uint8_t single = RemoteConfig::listByte(m_outputList, b[pr::SingleOutput]);
-        b[pr::SingleOutput] = single;
-        b[pr::Outputs] = single;
-    } else if (m_outputStrip) {
-        AlarmFields::setOutputBytes(r, pr::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    }
+    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     if (m_outputs > 0)
         b[pr::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[pr::OutputTime]);
     // 2. Actions and switches.
@@ -660,17 +618,7 @@ void PirDetetion::storeForm(QByteArray &r)
                                         : AlarmFields::boolByte(m_box1472->isChecked());
     b[pr::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
     // 3. Recorded channels.
-    uint32_t low = 0, high = 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        if (!m_channelBoxes[size_t(i)]->isChecked())
-            continue;
-        if (i < 32)
-            low |= 1u << i;
-        else
-            high |= 1u << (i - 32);
-    }
-    orvadex::rec::setU32At(b, pr::RecordMask, low);
-    orvadex::rec::setU32At(b, pr::RecordMaskHigh, high);
+    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     // 4. The area, as the record's own grid size says. Rectangles are in the record already;
     // a refused grid keeps the area as the device sent it.
     const int recordRows = b[pr::GridRows];
@@ -701,18 +649,13 @@ void PirDetetion::showForm(const QByteArray &r)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
     // 1. Recorded channels cleared.
-    for (int i = 0; i < kMaxChannels; ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(false);
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(false);
     }
     // 2. Linkage.
-    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[pr::Outputs] : b[pr::SingleOutput]);
-    if (m_outputStrip)
-        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, pr::Outputs, m_outputs));
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[pr::OutputTime]));
     RemoteConfig::setListIndex(m_list1477, b[pr::List1477]);
     if (deviceKind == 0)
@@ -741,12 +684,7 @@ void PirDetetion::showForm(const QByteArray &r)
     }
     setRecordEnable(m_recordEnable);
     // 4. Recorded channels.
-    const uint32_t low = orvadex::rec::u32At(b, pr::RecordMask);
-    const uint32_t high = orvadex::rec::u32At(b, pr::RecordMaskHigh);
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u);
-    }
+    AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     // 5. The cells into the zone widget, a grid that does not fit refused; 6. rectangles.
     std::array<uint8_t, pr::AreaWidth> bits{};
     if (m_areaFormat == 0)
@@ -815,27 +753,13 @@ void PirDetetion::setRecordEnable(bool on)
 
 void PirDetetion::OnBnClickedCheckAll()
 {
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
 }
 
 void PirDetetion::OnBnClickedCheckCh01()
 {
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i)
-        all = all && m_channelBoxes[size_t(i)]->isChecked();
     const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(all);
-}
-
-void PirDetetion::refuseChannel(int channel)
-{
-    const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                         + uiText(kRefusedChannelText);
-    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-        helper->showText(text);
+    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
 }
 
 void PirDetetion::setVideoColumnShown(bool on)
@@ -849,11 +773,7 @@ void PirDetetion::OnCbnSelchangeComboCh()
     const int entry = m_channels->currentIndex();
     const int channel = ChannelParams::entryChannel(m_channels);
     if (deviceKind == kIpRecorderKind && !supported(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_current);
-        }
-        refuseChannel(channel);
+        ChannelParams::refuseChannel(m_channels, m_current, channel);
         return;
     }
     // The channel left keeps its form under its own grid before the new channel's grid comes.
@@ -867,7 +787,7 @@ void PirDetetion::OnCbnSelchangeComboCh()
             setVideoColumnShown(true);
             doPreview();
         } else {
-            refuseChannel(channel);
+            ChannelParams::announceRefusedChannel(channel);
             setVideoColumnShown(false);
         }
     } else {

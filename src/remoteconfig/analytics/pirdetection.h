@@ -141,7 +141,6 @@ private:
     QByteArray *recordOfEntry(int entry);
     bool supported(int channel) const;
     bool previewable(int channel) const;
-    void refuseChannel(int channel);
     void setVideoColumnShown(bool on);
     bool rectanglesEditable() const;
     void reportEdit();

@@ -47,7 +47,6 @@ constexpr int kChannelRowText = 1489;
 constexpr int kCopyText = 1490;
 constexpr int kOffText = 1493;
 constexpr int kOnText = 1494;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kNoPirText = 2290;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
@@ -57,7 +56,6 @@ constexpr int kPushEdition = 18;
 constexpr int kLongRecordEdition = 27;
 constexpr int kPlainEdition = 59;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kHybridLayout = 1;
 const char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 const QString kHalfDrawn = QStringLiteral("Please draw a fill picture !");
 
@@ -307,13 +305,13 @@ int PirPage::pageIndex() const
 bool PirPage::hybrid() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    return ChannelParams::hybridRecorder(block);
 }
 
 int PirPage::localChannels() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    return ChannelParams::localChannels(block);
 }
 
 void PirPage::applyMode(int variant)
@@ -545,41 +543,14 @@ void PirPage::initPage()
 
 void PirPage::rebuildChannelList(bool hybridRule)
 {
-    const int local = localChannels();
-    const bool mixed = hybridRule;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int first = -1;
-    for (int n = 0; n < listChannelCount(); ++n) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && n < channelStates->size();
-        const bool online = !channelStates || (known && channelStates->at(n).state() == ZKChannelStatus::kOnline);
-        const bool able = !channelStates || (known && (channelStates->at(n).word(ZKChannelStatus::kAbilityOffset) & kPirAbility));
-        QString text;
-        bool supported = false;
-        if (mixed && n < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-            supported = true;
-        } else if (online) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(n - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-            supported = able;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, n);
-        if (supported) {
-            copyTargetMask |= uint64_t(1) << n;
-            if (first < 0)
-                first = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const bool rememberedSupported = remembered >= 0 && remembered < kMaxChannels && ((copyTargetMask >> remembered) & 1u);
-    m_channels->setCurrentIndex(rememberedSupported && carrier >= 0 ? carrier : first);
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = localChannels(),
+        .mixed = hybridRule,
+        .states = channelStates,
+        .ability = kPirAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 
 int PirPage::load(bool defaults)
@@ -602,11 +573,7 @@ int PirPage::load(bool defaults)
     } else if (deviceKind == kIpRecorderKind) {
         rebuildChannelList(false);
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     m_current = -1;
     {
@@ -695,15 +662,7 @@ bool PirPage::storeForm(QByteArray &r)
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     m_area.release();
     b[rp::List1477] = RemoteConfig::listByte(m_list1477, b[rp::List1477]);
-    if (m_outputs <= 1) {
-        // One output or none: its box; a device value with no entry goes back as read.
-        const uint8_t single = RemoteConfig::listByte(m_outputList, b[rp::SingleOutput]);
-        b[rp::SingleOutput] = single;
-        b[rp::Outputs] = single;
-    } else if (m_outputStrip) {
-        // Several outputs: the strip carries them, byte 54 goes back as read.
-        AlarmFields::setOutputBytes(r, rp::Outputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    }
+    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
     b[rp::RecordTime] = RemoteConfig::listByte(m_recordTime, b[rp::RecordTime]);
     b[rp::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
     b[rp::Sensitivity] = RemoteConfig::listByte(m_sensitivity, b[rp::Sensitivity]);
@@ -718,17 +677,7 @@ bool PirPage::storeForm(QByteArray &r)
         b[rp::Enable] = uint8_t(m_switchBox->currentData().toInt());
     b[rp::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[rp::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
-    uint32_t low = 0, high = 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        if (!m_channelBoxes[size_t(i)]->isChecked())
-            continue;
-        if (i < 32)
-            low |= 1u << i;
-        else
-            high |= 1u << (i - 32);
-    }
-    orvadex::rec::setU32At(b, rp::RecordMask, low);
-    orvadex::rec::setU32At(b, rp::RecordMaskHigh, high);
+    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     const PirArea::State s = m_area.snapshot();
     qDebug() << "PirPage::OnSelectChange"
              << "m_DetectArea[0].x:" << s.vertices[0].x() << "m_DetectArea[5].y:" << s.vertices[5].y();
@@ -752,18 +701,13 @@ void PirPage::showForm(const QByteArray &r)
     RemoteConfig::setListIndex(m_recordTime, b[rp::RecordTime]);
 
     OnBnClickedCheckCh01();
-    for (int i = 0; i < kMaxChannels; ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(false);
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(false);
     }
 
-    RemoteConfig::setListIndex(m_outputList, deviceKind == kIpRecorderKind ? b[rp::Outputs] : b[rp::SingleOutput]);
-    if (m_outputStrip)
-        m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, rp::Outputs, m_outputs));
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
     // Box 1474: a stored value with no entry shows none and goes back as read.
     const int time = rp::outputTimeIndex(b[rp::OutputTime], m_shifted);
     m_outputTime->setCurrentIndex(time >= 0 && time < m_outputTime->count() && !(m_shifted && b[rp::OutputTime] > 0 && time < 1)
@@ -804,15 +748,7 @@ void PirPage::showForm(const QByteArray &r)
     }
     setRecordEnable(m_recordEnable);
 
-    const uint32_t low = orvadex::rec::u32At(b, rp::RecordMask);
-    const uint32_t high = orvadex::rec::u32At(b, rp::RecordMaskHigh);
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const bool on = i < 32 ? (low >> i) & 1u : (high >> (i - 32)) & 1u;
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(on);
-        all = all && on;
-    }
+    const bool all = AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     {
         const QSignalBlocker blocker(m_allBox);
         m_allBox->setChecked(all);
@@ -838,26 +774,18 @@ void PirPage::setRecordEnable(bool on)
 
 void PirPage::OnBnClickedCheckAll()
 {
-    for (int i = 0; i < listChannelCount(); ++i) {
-        const QSignalBlocker blocker(m_channelBoxes[size_t(i)]);
-        m_channelBoxes[size_t(i)]->setChecked(m_allBox->isChecked());
-    }
+    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
 }
 
 void PirPage::OnBnClickedCheckCh01()
 {
-    bool all = listChannelCount() > 0;
-    for (int i = 0; i < listChannelCount(); ++i)
-        all = all && m_channelBoxes[size_t(i)]->isChecked();
     const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(all);
+    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
 }
 
 bool PirPage::previewable(int channel) const
 {
-    if (deviceKind != kIpRecorderKind || !channelStates || channel < 0 || channel >= channelStates->size())
-        return true;
-    return channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & kPirPreviewAbility;
+    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kPirPreviewAbility);
 }
 
 void PirPage::setVideoColumn(bool on)
@@ -879,8 +807,7 @@ void PirPage::setVideoColumn(bool on)
 
 void PirPage::refuseChannel(int channel)
 {
-    subsystemHooks()->toast(uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                            + uiText(kRefusedChannelText));
+    subsystemHooks()->toast(ChannelParams::refusedChannelText(channel));
 }
 
 void PirPage::OnCbnSelchangeComboCh()

@@ -3,7 +3,12 @@
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
 
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/zkdevicemessages.h"
+#include "remoteconfig/paramdlg.h"
 #include "net/zknet.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -12,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cstring>
 
@@ -159,6 +165,21 @@ void setInt(QByteArray &record, int offset, int32_t value)
         std::memcpy(record.data() + offset, &value, 4);
 }
 
+int16_t shortAt(const QByteArray &record, int offset)
+{
+    int16_t v = 0;
+    if (offset >= 0 && offset + 2 <= record.size())
+        std::memcpy(&v, record.constData() + offset, 2);
+    return v;
+}
+
+void setShort(QByteArray &record, int offset, int value)
+{
+    const int16_t v = int16_t(value);
+    if (offset >= 0 && offset + 2 <= record.size())
+        std::memcpy(record.data() + offset, &v, 2);
+}
+
 QString textAt(const QByteArray &record, int offset, int width)
 {
     if (offset < 0 || width <= 0 || offset + width > record.size())
@@ -210,6 +231,120 @@ bool selectByData(QComboBox *list, int value)
         return false;
     list->setCurrentIndex(at);
     return true;
+}
+
+bool hybridRecorder(const RemoteDeviceBlock *block)
+{
+    constexpr int kHybridLayout = 1;
+    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+}
+
+int localChannels(const RemoteDeviceBlock *block)
+{
+    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+}
+
+ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int remembered)
+{
+    const QSignalBlocker blocker(list);
+    list->clear();
+    ChannelList out;
+    int first = -1;
+    for (int i = 0; i < rule.channels && i < 64; ++i) {
+        const bool known = rule.states && i < rule.states->size();
+        const bool online = !rule.states || (known && rule.states->at(i).state() == ZKChannelStatus::kOnline);
+        const bool able = !rule.states
+                          || (known && (rule.states->at(i).word(ZKChannelStatus::kAbilityOffset) & rule.ability));
+        QString text;
+        bool choosable = false;
+        if (rule.mixed && i < rule.local) {
+            if (!rule.listLocal) {
+                // Counted without an entry: the first choice may then name the entry past the end.
+                if (able) {
+                    out.choosable |= uint64_t(1) << i;
+                    if (first < 0)
+                        first = list->count();
+                }
+                continue;
+            }
+            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            choosable = true;
+        } else if (online) {
+            text = rule.mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
+                                    + QString::number(i - rule.local + 1)
+                              : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            choosable = able;
+        } else {
+            continue;
+        }
+        list->addItem(text, i);
+        if (choosable) {
+            out.choosable |= uint64_t(1) << i;
+            if (first < 0)
+                first = list->count() - 1;
+        }
+    }
+    if (first >= list->count())
+        first = -1;
+    const bool keep = remembered >= 0 && remembered < 64 && ((out.choosable >> remembered) & 1u);
+    const int carrier = entryOf(list, remembered);
+    out.selected = keep && carrier >= 0 ? carrier : first;
+    list->setCurrentIndex(out.selected);
+    return out;
+}
+
+bool previewable(const QList<ZKChannelStatus> *states, bool ipRecorder, int channel, uint32_t ability)
+{
+    if (!ipRecorder || !states || channel < 0 || channel >= states->size())
+        return true;
+    return states->at(channel).word(ZKChannelStatus::kAbilityOffset) & ability;
+}
+
+void checkBoxes(const ChannelBoxes &boxes, int count, bool on)
+{
+    for (int i = 0; i < count && i < int(boxes.size()); ++i) {
+        const QSignalBlocker blocker(boxes[size_t(i)]);
+        boxes[size_t(i)]->setChecked(on);
+    }
+}
+
+bool allChecked(const ChannelBoxes &boxes, int count)
+{
+    bool all = count > 0;
+    for (int i = 0; i < count && i < int(boxes.size()); ++i)
+        all = all && boxes[size_t(i)]->isChecked();
+    return all;
+}
+
+uint64_t chooseAnyChannel(QComboBox *list)
+{
+    if (list->currentIndex() < 0 && list->count() > 0) {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(0);
+    }
+    return ~uint64_t(0);
+}
+
+QString refusedChannelText(int channel)
+{
+    constexpr int kRefusedChannelText = 1754;
+    return uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
+           + uiText(kRefusedChannelText);
+}
+
+void announceRefusedChannel(int channel)
+{
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(refusedChannelText(channel));
+}
+
+void refuseChannel(QComboBox *list, int back, int channel)
+{
+    {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(back);
+    }
+    announceRefusedChannel(channel);
 }
 
 CopyWidget *openCopy(CopyWidget *previous, QWidget *button, int channelCount, uint64_t enabledMask, int current)

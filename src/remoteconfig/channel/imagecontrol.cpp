@@ -8,8 +8,6 @@
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/records.h"
@@ -25,7 +23,6 @@
 namespace {
 constexpr int kInfoText = 1822;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kAutoText = 162;
 constexpr int kManualText = 1818;
 constexpr int kOffText = 1493;
@@ -37,7 +34,6 @@ constexpr int kDefogText = 1955;
 constexpr int kBox2157Text = 2157;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
-constexpr int kHybridLayout = 1;
 constexpr int kBox2157Edition = 9;
 constexpr int kIrisWord = 416;
 constexpr uint32_t kIrisBit = 0x02;
@@ -318,47 +314,16 @@ bool ImageControl::selectable(int channel) const
 void ImageControl::rebuildChannelList(bool simple)
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = !simple && block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int fallback = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool image = !channelStates
-                           || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kImageAbility));
-        if (hybrid && i < local) {
-            // A local channel is not listed, though it counts as having picture settings.
-            if (image) {
-                copyTargetMask |= uint64_t(1) << i;
-                if (fallback < 0)
-                    fallback = m_channels->count();
-            }
-            continue;
-        }
-        if (!connected)
-            continue;
-        const QString text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                          + QString::number(i - local + 1)
-                                    : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-        m_channels->addItem(text, i);
-        if (image) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (fallback < 0)
-                fallback = m_channels->count() - 1;
-        }
-    }
-    // The fallback of a hybrid device may name an entry past the end when only local channels
-    // have picture settings: then nothing is selected.
-    if (fallback >= m_channels->count())
-        fallback = -1;
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    const int selected = selectable(remembered) ? (carrier >= 0 ? carrier : fallback) : fallback;
-    m_channels->setCurrentIndex(selected);
+    // A local channel is not listed, though it counts as having picture settings.
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = ChannelParams::localChannels(block),
+        .mixed = !simple && ChannelParams::hybridRecorder(block),
+        .listLocal = false,
+        .states = channelStates,
+        .ability = kImageAbility};
+    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 
 int ImageControl::loaded(bool defaults)
@@ -596,14 +561,7 @@ void ImageControl::OnChannelComboxChange()
         return;
     const int channel = m_channels->itemData(entry).toInt();
     if (!selectable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_current);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_current, channel);
         return;
     }
     stopPreview();

@@ -7,8 +7,6 @@
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/pageconventions.h"
 
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevicemessages.h"
@@ -25,12 +23,10 @@
 namespace {
 constexpr int kInfoText = 231;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kOffText = 1493;
 constexpr int kOnText = 1494;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
-constexpr int kHybridLayout = 1;
 constexpr int kMaskChannels = 64;
 constexpr int kPreviewGateWord = 124;
 constexpr int kNameLimitBytes = 36;
@@ -193,13 +189,13 @@ NewNVRLivePage::~NewNVRLivePage()
 bool NewNVRLivePage::hybrid() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    return ChannelParams::hybridRecorder(block);
 }
 
 int NewNVRLivePage::localChannels() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    return block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    return ChannelParams::localChannels(block);
 }
 
 void NewNVRLivePage::setDateRowsHidden(bool hidden)
@@ -283,46 +279,16 @@ void NewNVRLivePage::selectAllChannels()
 
 void NewNVRLivePage::rebuildChannelList(bool everyBranchLast)
 {
-    const int local = localChannels();
-    const bool mixed = !everyBranchLast && hybrid();
-    const QSignalBlocker blocker(m_channels);
     const int previous = m_shown >= 0 ? qMax(0, m_channels->itemData(m_shown).toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int firstSelectable = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool labels = !channelStates
-                            || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kLabelAbility));
-        QString text;
-        bool mark = false;
-        if (mixed && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            mark = true;
-        } else if (connected) {
-            text = mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                               + QString::number(i - local + 1)
-                         : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            mark = labels;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (mark) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (firstSelectable < 0)
-                firstSelectable = m_channels->count() - 1;
-        }
-    }
-    if (selectable(previous)) {
-        const int carrier = ChannelParams::entryOf(m_channels, previous);
-        m_shown = carrier >= 0 ? carrier : firstSelectable;
-    } else {
-        m_shown = firstSelectable;
-    }
-    m_channels->setCurrentIndex(m_shown);
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = localChannels(),
+        .mixed = !everyBranchLast && hybrid(),
+        .states = channelStates,
+        .ability = kLabelAbility};
+    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, previous);
+    copyTargetMask = list.choosable;
+    m_shown = list.selected;
 }
 
 QByteArray *NewNVRLivePage::recordAt(int comboIndex)
@@ -487,14 +453,7 @@ void NewNVRLivePage::OnCurrnetChannelChanged(int index)
         return;
     const int channel = m_channels->itemData(index).toInt();
     if (deviceKind == kIpRecorderKind && !selectable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_shown);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_shown, channel);
         return;
     }
     stopPreview();

@@ -4,8 +4,6 @@
 #include "remoteconfig/copywidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "widgets/zkcombobox.h"
@@ -30,7 +28,6 @@ constexpr int kAddressText = 379;
 constexpr int kDuplicateText = 397;
 constexpr int kSignalText = 1837;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kBaudEntries[] = {382, 383, 384, 385};
 constexpr int kDataBitsEntries[] = {391, 390, 389, 388};
 constexpr int kStopBitsEntries[] = {386, 387};
@@ -249,11 +246,7 @@ int PIZPage::load(bool defaults)
     if (deviceKind == kIpRecorderKind) {
         rebuildConnectedChannels();
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     // A load shows the current channel without storing the widgets first.
     m_previous = -1;
@@ -305,14 +298,7 @@ void PIZPage::doChannelComboBoxChanged()
     const int entry = m_channels->currentIndex();
     const int channel = ChannelParams::entryChannel(m_channels);
     if (deviceKind == kIpRecorderKind && channel >= 0 && (channel >= 64 || !((copyTargetMask >> channel) & 1u))) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_previous);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_previous, channel);
         return;
     }
     if (deviceKind == kMixedKind) {

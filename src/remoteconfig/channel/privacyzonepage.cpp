@@ -4,8 +4,6 @@
 #include "remoteconfig/copywidget.h"
 
 #include "common/appconfig.h"
-#include "common/model_msghelper.h"
-#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "widgets/zkcombobox.h"
@@ -26,11 +24,9 @@ constexpr int kTitleText = 425;
 constexpr int kSwitchText = 426;
 constexpr int kClearText = 427;
 constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
 constexpr int kIpRecorderKind = 3;
 constexpr int kCameraKind = 4;
 constexpr int kCopyHiddenEdition = 18;
-constexpr int kHybridLayout = 1;
 constexpr int kMaskChannels = 64;
 } // namespace
 
@@ -109,7 +105,7 @@ void PrivacyZonePage::initPage()
     m_editor.setArea(m_area->size());
     m_editor.clear();
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
+    const int local = ChannelParams::localChannels(block);
     const bool mixed = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
     {
         const QSignalBlocker blocker(m_channels);
@@ -145,42 +141,17 @@ void PrivacyZonePage::selectAllChannels()
 void PrivacyZonePage::rebuildChannelList()
 {
     const RemoteDeviceBlock *block = deviceBlock();
-    const int local = block ? block->info.byte(ZKDevInfoRecord::kAnalogChannels) : 0;
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
-    const QSignalBlocker blocker(m_channels);
     const int remembered = m_nPreSel >= 0 ? qMax(0, m_channels->itemData(m_nPreSel).toInt()) : 0;
-    m_channels->clear();
-    copyTargetMask = 0;
-    int firstSelectable = -1;
-    for (int i = 0; i < listChannelCount(); ++i) {
-        // Without channel states every channel is listed and may be chosen.
-        const bool known = channelStates && i < channelStates->size();
-        const bool connected = !channelStates || (known && channelStates->at(i).state() == ZKChannelStatus::kOnline);
-        const bool zones = !channelStates || (known && (channelStates->at(i).word(ZKChannelStatus::kAbilityOffset) & kZoneAbility));
-        QString text;
-        bool canChoose = false;
-        if (hybrid && i < local) {
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = true;
-        } else if (connected) {
-            text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                + QString::number(i - local + 1)
-                          : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            canChoose = zones;
-        } else {
-            continue;
-        }
-        m_channels->addItem(text, i);
-        if (canChoose) {
-            copyTargetMask |= uint64_t(1) << i;
-            if (firstSelectable < 0)
-                firstSelectable = m_channels->count() - 1;
-        }
-    }
-    const int carrier = ChannelParams::entryOf(m_channels, remembered);
-    m_nPreSel = selectable(remembered) && carrier >= 0 ? carrier : firstSelectable;
+    const ChannelParams::ChannelListRule rule{
+        .channels = listChannelCount(),
+        .local = ChannelParams::localChannels(block),
+        .mixed = ChannelParams::hybridRecorder(block),
+        .states = channelStates,
+        .ability = kZoneAbility};
+    const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, remembered);
+    copyTargetMask = list.choosable;
+    m_nPreSel = list.selected;
     qDebug() << "m_nPreSel" << m_nPreSel;
-    m_channels->setCurrentIndex(m_nPreSel);
 }
 
 int PrivacyZonePage::load(bool defaults)
@@ -191,7 +162,7 @@ int PrivacyZonePage::load(bool defaults)
         return 1;
     }
     const RemoteDeviceBlock *block = deviceBlock();
-    const bool hybrid = block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == kHybridLayout;
+    const bool hybrid = ChannelParams::hybridRecorder(block);
     if (deviceKind == kIpRecorderKind || (hybrid && !defaults))
         rebuildChannelList();
     else
@@ -260,14 +231,7 @@ void PrivacyZonePage::OnCbnSelchangeComboCh()
         return;
     const int channel = ChannelParams::entryChannel(m_channels);
     if (deviceKind == kIpRecorderKind && !selectable(channel)) {
-        {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(m_nPreSel);
-        }
-        const QString text = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ')
-                             + uiText(kRefusedChannelText);
-        if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-            helper->showText(text);
+        ChannelParams::refuseChannel(m_channels, m_nPreSel, channel);
         return;
     }
     stopPreview();

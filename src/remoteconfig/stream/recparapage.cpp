@@ -243,11 +243,7 @@ int RecParaPage::load(bool defaults)
     if (!defaults && (m_kind == kIpRecorderKind || isHybrid())) {
         rebuildChannelList();
     } else {
-        copyTargetMask = ~uint64_t(0);
-        if (m_channels->currentIndex() < 0 && m_channels->count() > 0) {
-            const QSignalBlocker blocker(m_channels);
-            m_channels->setCurrentIndex(0);
-        }
+        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
     }
     m_current = ChannelParams::entryChannel(m_channels);
     showChannel(m_current);

@@ -2,6 +2,7 @@
 // saved, the emulator restarted with its state kept, the pages read again and the rules shown
 // on the picture once more.
 #include "analyticsfixture.h"
+#include "../emulatedpagetest.h"
 
 #include "remoteconfig/analytics/analyticsgeometry.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
@@ -27,18 +28,10 @@ QList<QPoint> onDevice(const QList<QPoint> &area)
 }
 } // namespace
 
-class TestAnalyticsRestart : public QObject
+class TestAnalyticsRestart : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
     void rulesDrawnOverThePictureSurviveARestart();
 };
 

@@ -6,6 +6,7 @@
 // values refused (a face size of 255, a line past the device space); and, end to end, a line
 // drawn over the picture that is seen again after the emulator restarts with its state kept.
 #include "analyticsfixture.h"
+#include "../emulatedpagetest.h"
 
 #include "remoteconfig/analytics/analyticsgeometry.h"
 #include "remoteconfig/analytics/crossingstatistics.h"
@@ -68,18 +69,10 @@ int count(const QImage &image, const QRect &where, QRgb colour)
 }
 } // namespace
 
-class TestLineDetectionPages : public QObject
+class TestLineDetectionPages : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
     void lineIsSavedWithItsSlotsZeroed();
     void sidesAndArrowsFollowTheDirection();
     void countingLinesOfObjectsAndPeople();

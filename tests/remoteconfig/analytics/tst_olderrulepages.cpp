@@ -5,6 +5,7 @@
 // and the drag into the lowest free area; the emulator's older layouts and their refusals; and a
 // line drawn over the live picture seen again after a restart of the emulator.
 #include "analyticsfixture.h"
+#include "../emulatedpagetest.h"
 
 #include "remoteconfig/analytics/oscpage.h"
 #include "remoteconfig/analytics/peapage.h"
@@ -92,21 +93,22 @@ bool readOlder(EmulatedRecorder &emu, BoundPage<Page> &bound)
 {
     return emu.start() && bound.bind(emu.port()) && bound.page->readParam() == 0;
 }
+
+// The same with the records in place on the device before the page reads them.
+template <class Page>
+bool readOlder(EmulatedRecorder &emu, BoundPage<Page> &bound, int type, const QList<QByteArray> &records)
+{
+    if (!emu.start())
+        return false;
+    emu.emu->setParamRecords(0, type, QByteArray(), records);
+    return bound.bind(emu.port()) && bound.page->readParam() == 0;
+}
 } // namespace
 
-class TestOlderRulePages : public QObject
+class TestOlderRulePages : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
-
     void coordinatesConvertBothWays_data();
     void coordinatesConvertBothWays();
     void linePointsKeptUntilTheOperatorPlacesThem();
@@ -171,12 +173,9 @@ void TestOlderRulePages::linePointsKeptUntilTheOperatorPlacesThem()
     records[0][ol::Switch] = 1;
     records[0][ol::RuleSwitches] = 0x01;
     putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QVERIFY(page->channelGroup()->isChecked());
     QCOMPARE(page->lineShape(0)->e, QPoint(187, 150));
 
@@ -196,12 +195,9 @@ void TestOlderRulePages::unfinishedPerimeterRefusesTheSave()
     EmulatedRecorder emu(olderRecorder());
     QList<QByteArray> records = olderRecords(ol::kLineType, 4);
     records[0][ol::Switch] = 1;
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     page->ruleButton()->click();
     choose(page->ruleTypeBox(), 1);
     const QList<QPoint> five{{50, 50}, {150, 40}, {200, 120}, {150, 200}, {60, 180}};
@@ -235,12 +231,9 @@ void TestOlderRulePages::unsetPointsStayUnset()
     putPoints(records[0], ol::slotAt(0), {{40, 500}, {600, 520}});
     // A perimeter the device holds with five of its eight points.
     putPoints(records[0], ol::slotAt(1), {{100, 100}, {300, 80}, {400, 200}, {300, 300}, {120, 280}});
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     const PeaPolygonShape shape = *page->polygonShape(1);
     for (int k = 5; k < 8; ++k)
         QCOMPARE(shape[size_t(k)], QPoint(-1, -1));
@@ -277,12 +270,9 @@ void TestOlderRulePages::shownChannelShowsAndKeepsItsOwnSwitch()
     EmulatedRecorder emu(olderRecorder());
     QList<QByteArray> records = olderRecords(ol::kLineType, 4);
     records[1][ol::Switch] = 1;
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     // Channel 1 is off although channel 2 is on: the save must not switch channel 1 on.
     QVERIFY(!page->channelGroup()->isChecked());
     page->channelBox()->setCurrentIndex(1);
@@ -298,12 +288,9 @@ void TestOlderRulePages::typeChangeFreesTheRuleNumber()
     EmulatedRecorder emu(olderRecorder());
     QList<QByteArray> records = olderRecords(ol::kLineType, 4);
     records[0][ol::Switch] = 1;
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     click(page->videoArea(), QPoint(40, 40));
     click(page->videoArea(), QPoint(200, 60));
     QCOMPARE(page->drawnBits(), uint8_t(0x01));
@@ -323,12 +310,9 @@ void TestOlderRulePages::outputsBeyondTheRecordsRoomAreNotOffered()
     EmulatedRecorder emu(olderRecorder(4, 1, 8));
     QList<QByteArray> records = olderRecords(ol::kLineType, 4);
     records[0][16] = 0x05; // record channels 1 and 3
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->outputStrip()->count(), OlderRulePage::kOutputRoom);
     page->outputStrip()->setCheckedMask(0xFF);
     QCOMPARE(page->writeParam(), 0);
@@ -345,12 +329,9 @@ void TestOlderRulePages::untouchedRectanglesKeepTheDeviceValues()
     records[0][ol::AreaMasks] = 0x03;
     putPoints(records[0], ol::areaAt(0), {{100, 100}, {200, 150}});
     putPoints(records[0], ol::areaAt(1), {{0, 0}, {0, 0}});
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
     BoundPage<OSCPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
     OSCPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->rect(0), (OscAreaRect{53, 52, 107, 78}));
     // Four zeros are no rectangle.
     QCOMPARE(page->presence(0), uint8_t(0x01));
@@ -366,12 +347,9 @@ void TestOlderRulePages::areaMaskOfZeroStartsNoDrag()
     EmulatedRecorder emu(olderRecorder());
     QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
     records[0][ol::Switch] = 1;
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
     BoundPage<OSCPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
     OSCPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     mouse(page->videoArea(), QEvent::MouseButtonPress, QPoint(30, 30));
     QVERIFY(!page->dragArmed());
     mouse(page->videoArea(), QEvent::MouseMove, QPoint(130, 130));
@@ -387,12 +365,9 @@ void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
     records[0][ol::Switch] = 1;
     records[0][ol::AreaMasks] = 0x05; // areas 1 and 3 in use
     putPoints(records[0], ol::areaAt(2), {{400, 300}, {600, 500}});
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
     BoundPage<OSCPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
     OSCPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->presence(0), uint8_t(0x04));
     drag(page->videoArea(), QPoint(20, 20), QPoint(120, 100));
     QCOMPARE(page->rect(0), (OscAreaRect{20, 20, 120, 100}));
@@ -415,12 +390,9 @@ void TestOlderRulePages::copyReachesEveryCheckedChannelKeepingItsRecordChannels(
     putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
     for (int c = 0; c < 64; ++c)
         records[c][16] = char(c + 1); // each channel's own record channels
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kLineType, QByteArray(), records);
     BoundPage<PEAPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
     PEAPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     page->copyButton()->click();
     QVERIFY(page->copyWidget());
     page->copyWidget()->channelBoxes[1]->setChecked(true);
@@ -446,12 +418,9 @@ void TestOlderRulePages::newRuleNumberSelectsItsRectanglesForClear()
     putPoints(records[0], ol::areaAt(0), {{20, 20}, {100, 100}});
     putPoints(records[0], ol::areaAt(4), {{200, 200}, {300, 300}});
     putPoints(records[0], ol::areaAt(5), {{400, 200}, {500, 300}});
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
     BoundPage<OSCPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
     OSCPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->selection(1), uint8_t(0));
     page->ruleNumberBox()->setCurrentIndex(1);
     QCOMPARE(page->selection(1), uint8_t(0x03));
@@ -477,12 +446,9 @@ void TestOlderRulePages::cameraKeepsOneSceneInByte26()
     records[0][ol::Switch] = 1;
     records[0][ol::Scenes] = 1;
     records[0][ol::RuleSwitches] = 0x01;
-    QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ol::kAreaType, QByteArray(), records);
     BoundPage<OSCPage> bound;
-    QVERIFY(bound.bind(emu.port()));
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
     OSCPage *page = bound.page;
-    QCOMPARE(page->readParam(), 0);
     QVERIFY(page->channelBox()->isHidden());
     QVERIFY(page->copyButton()->isHidden());
     QCOMPARE(page->singleSceneBox()->currentIndex(), 1);

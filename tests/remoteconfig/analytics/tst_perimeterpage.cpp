@@ -5,6 +5,7 @@
 // values the page refuses (100 channels, points past the device space); the draw callback
 // silent once the preview stops; the stationary page's object types in one byte.
 #include "analyticsfixture.h"
+#include "../emulatedpagetest.h"
 
 #include "remoteconfig/analytics/analyticsgeometry.h"
 #include "remoteconfig/analytics/analyticspages.h"
@@ -77,18 +78,10 @@ public:
 };
 } // namespace
 
-class TestPerimeterPage : public QObject
+class TestPerimeterPage : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
     void saveLeavesTheFunctionOnTheShownChannelOnly();
     void crossedRuleRefusesTheSave();
     void ipChannelConflictAndFailedQueryRefuseTheSave();

@@ -3,6 +3,7 @@
 // load or a channel switch), rotation values, a device announcing more channels than the page
 // holds, the channel lists, label positions, name forms, the date and time byte and copy.
 #include "channelpagefixture.h"
+#include "../emulatedpagetest.h"
 
 #include "imageparams.h"
 
@@ -93,19 +94,10 @@ QList<QByteArray> factoryRecords(EmulatedRecorder &emu, int type, const std::fun
 }
 } // namespace
 
-class TestImagePages : public QObject
+class TestImagePages : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
-
     void recordFormByDevice_data();
     void recordFormByDevice();
     void immediateChoicesSaveOncePerChange();

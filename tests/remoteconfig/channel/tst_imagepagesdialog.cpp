@@ -3,6 +3,7 @@
 // dialog's save (its write right and status text), the labels are dragged and saved, and both
 // come back after the emulator restarts.
 #include "channelpagefixture.h"
+#include "../emulatedpagetest.h"
 
 #include "imageparams.h"
 
@@ -61,17 +62,10 @@ bool loginWithStates(ZKDevice &device, uint16_t port, int channels)
 }
 } // namespace
 
-class TestImagePagesDialog : public QObject
+class TestImagePagesDialog : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
     void init()
     {
         RemoteConfig::resetFlags();

@@ -4,6 +4,7 @@
 // a device announcing more zones than the record holds, copy to channels, and region edits
 // that stay with their stream and region.
 #include "channelpagefixture.h"
+#include "../emulatedpagetest.h"
 
 #include "remoteconfig/channel/channelpages.h"
 #include "remoteconfig/channel/privacyzonepage.h"
@@ -95,18 +96,10 @@ QVector<ZKChannelStatus> ipChannels(int count, const QList<uint32_t> &bits)
 }
 } // namespace
 
-class TestOverlayPages : public QObject
+class TestOverlayPages : public EmulatedPageTestCase
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initWidgetTestEnvironment();
-        QCOMPARE(QZKAdapterPreInit(), 0);
-        QCOMPARE(QZKAdapterInit(0, 1), 0);
-    }
-    void cleanupTestCase() { QZKAdapterRelease(); }
-    void init() { RemoteConfig::resetFlags(); }
     void previewFollowsTheDialog();
     void zoneAndRegionDrawnAgainAfterRestart();
     void ipRecorderRefusesChannelsWithoutZones();
