@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(orvadex::emu::DeviceSpec)
 namespace rp = orvadex::rec::pir;
 
 namespace {
-// The records a device of the spec holds before anything is written, and its dimensions.
+// The records a device of a profile holds before anything is written, and its dimensions.
 struct Device
 {
     ParamDims dims;
