@@ -5,6 +5,7 @@
 // the e-mail page's and the cloud e-mail page's tests never waiting on one slot.
 #include "../remoteconfigtestsupport.h"
 #include "../remotedevicelogin.h"
+#include "networkdevice.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -58,51 +59,9 @@ orvadex::emu::DeviceSpec recorder(int channels, int variant, QList<QPair<int, ui
     return s;
 }
 
-uint16_t freePortPair()
+struct Device : StoppableDevice
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
-}
-
-struct Device
-{
-    std::unique_ptr<Emulator> emu;
-    std::unique_ptr<RemoteLogin> login;
-    FakeShell shell;
-
-    bool start(const orvadex::emu::DeviceSpec &spec, const QString &stateDir = QString(), uint16_t port = 0)
-    {
-        emu = startEmulatedDevice(spec, stateDir, port);
-        if (!emu)
-            return false;
-        login = std::make_unique<RemoteLogin>();
-        if (!login->login(emu->port(0)))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
-    }
-    void stop()
-    {
-        login.reset();
-        emu.reset();
-    }
-    CloudStorage_And_EmailPage *open()
-    {
-        auto *page = new CloudStorage_And_EmailPage(&shell);
-        login->bind(page);
-        page->initPage();
-        page->show();
-        return page;
-    }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
+    CloudStorage_And_EmailPage *open() { return openPage<CloudStorage_And_EmailPage>(); }
 };
 
 // The configuration dialog on the logged-in device, showing the page of the index.

@@ -5,6 +5,7 @@
 // left running when the dialog closes, and the records the emulator refuses.
 #include "../remoteconfigtestsupport.h"
 #include "../remotedevicelogin.h"
+#include "networkdevice.h"
 #include "../../devicemanagement/loopbackftpserver.h"
 
 #include "common/appconfig.h"
@@ -56,39 +57,12 @@ orvadex::emu::DeviceSpec device(int kind)
     return s;
 }
 
-uint16_t freePortPair()
+struct Device : StoppableDevice
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
-}
-
-struct Device
-{
-    std::unique_ptr<Emulator> emu;
-    std::unique_ptr<RemoteLogin> login;
-
     bool start(int kind = 0, const QString &stateDir = QString(), uint16_t port = 0)
     {
-        emu = startEmulatedDevice(device(kind), stateDir, port);
-        if (!emu)
-            return false;
-        login = std::make_unique<RemoteLogin>();
-        return login->login(emu->port(0));
+        return StoppableDevice::start(device(kind), stateDir, port);
     }
-    void stop()
-    {
-        login.reset();
-        emu.reset();
-    }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
 };
 
 // The configuration dialog on the logged-in device, showing one page.

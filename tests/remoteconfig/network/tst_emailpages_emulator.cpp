@@ -4,6 +4,7 @@
 // when the dialog closes (its late answer dropped, or shown by the dialog opened again).
 #include "../remoteconfigtestsupport.h"
 #include "../remotedevicelogin.h"
+#include "networkdevice.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -46,51 +47,13 @@ orvadex::emu::DeviceSpec recorder()
     return s;
 }
 
-uint16_t freePortPair()
+struct Device : StoppableDevice
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
-}
-
-struct Device
-{
-    std::unique_ptr<Emulator> emu;
-    std::unique_ptr<RemoteLogin> login;
-    FakeShell shell;
-
     bool start(const QString &stateDir = QString(), uint16_t port = 0)
     {
-        emu = startEmulatedDevice(recorder(), stateDir, port);
-        if (!emu)
-            return false;
-        login = std::make_unique<RemoteLogin>();
-        if (!login->login(emu->port(0)))
-            return false;
-        shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return StoppableDevice::start(recorder(), stateDir, port);
     }
-    void stop()
-    {
-        login.reset();
-        emu.reset();
-    }
-    Email_And_EmailSchedulePage *open()
-    {
-        auto *page = new Email_And_EmailSchedulePage(&shell);
-        login->bind(page);
-        page->initPage();
-        page->show();
-        return page;
-    }
-    QByteArray record(int type) const { return emu->paramRecord(0, type); }
+    Email_And_EmailSchedulePage *open() { return openPage<Email_And_EmailSchedulePage>(); }
 };
 
 // The configuration dialog on the logged-in device, showing the e-mail settings.

@@ -3,6 +3,7 @@
 // settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
 #include "../remotedevicelogin.h"
+#include "networkdevice.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -57,20 +58,6 @@ void chooseMode(NetworkPage *page, int mode)
     QVERIFY(at >= 0);
     page->modeBox()->setCurrentIndex(at);
     Q_EMIT page->modeBox()->activated(at);
-}
-
-uint16_t freePortPair()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
 }
 
 } // namespace

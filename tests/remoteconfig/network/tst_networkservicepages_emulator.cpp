@@ -4,6 +4,7 @@
 // refuses, and the settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
 #include "../remotedevicelogin.h"
+#include "networkdevice.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -72,20 +73,6 @@ struct Device : EmulatedDevice
 };
 
 // A port whose next one is free too (the emulator's device listens on both).
-uint16_t freePortPair()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
-}
-
 QByteArray ipEntry(uint8_t a, uint8_t b, uint8_t c, uint8_t d, bool enabled = true)
 {
     QByteArray e = sized(rec::ipfilter::kEntrySize);
