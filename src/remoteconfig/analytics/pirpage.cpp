@@ -745,8 +745,8 @@ void PirPage::showForm(const QByteArray &r)
             m_info->setText(uiText(kNoPirText));
             m_info->show();
         }
+        setRecordEnable(m_recordEnable);
     }
-    setRecordEnable(m_recordEnable);
 
     const bool all = AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     {

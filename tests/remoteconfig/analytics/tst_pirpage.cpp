@@ -100,6 +100,8 @@ private slots:
     void dialogOpensThePirPages();
     void switchByteByDevice_data();
     void switchByteByDevice();
+    void recordingControlsByDevice_data();
+    void recordingControlsByDevice();
     void copyKeepsEachChannelsOwnBytes();
     void ipRecorderChannelsBySupport();
     void channelWithoutPir();
@@ -417,6 +419,49 @@ void TestPirPage::switchByteByDevice()
     }
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(int(emu.stored(rp::kType).items.at(0).at(rp::Enable)), written);
+    page->stopPreview();
+}
+
+void TestPirPage::recordingControlsByDevice_data()
+{
+    QTest::addColumn<orvadex::emu::DeviceSpec>("spec");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("recording");
+    QTest::addColumn<bool>("editable");
+    // A display model has no recording switch to click: its controls stay open whatever byte 17 says.
+    QTest::newRow("display model, recording off") << pir::displayDevice() << 0 << 0 << true;
+    QTest::newRow("display model, recording on") << pir::displayDevice() << 0 << 1 << true;
+    QTest::newRow("recorder, recording off") << pir::polygonDevice() << 2 << 0 << false;
+    QTest::newRow("recorder, recording on") << pir::polygonDevice() << 2 << 1 << true;
+}
+
+void TestPirPage::recordingControlsByDevice()
+{
+    QFETCH(orvadex::emu::DeviceSpec, spec);
+    QFETCH(int, variant);
+    QFETCH(int, recording);
+    QFETCH(bool, editable);
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    setFirstRecord(emu, [recording](QByteArray &r) {
+        r[rp::Enable] = 1;
+        r[rp::RecordEnable] = char(recording);
+        r[rp::RecordTime] = 0;
+    });
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), variant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->recordGroup()->isVisibleTo(page));
+    QCOMPARE(page->recordGroup()->isCheckable(), variant != 0);
+    QCOMPARE(page->recordTimeBox()->isEnabled(), editable);
+    if (editable) {
+        choose(page->recordTimeBox(), 1);
+        QCOMPARE(page->writeParam(), 0);
+        const QByteArray w = emu.stored(rp::kType).items.at(0);
+        QCOMPARE(int(w.at(rp::RecordTime)), 1);
+        QCOMPARE(int(w.at(rp::RecordEnable)), recording);
+    }
     page->stopPreview();
 }
 
