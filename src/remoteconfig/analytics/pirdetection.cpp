@@ -544,7 +544,8 @@ int PirDetetion::load(bool defaults)
         OnSelectChange(m_channels->currentIndex(), false, true);
         fill.done();
     }
-    const bool canPreview = previewable(ChannelParams::entryChannel(m_channels));
+    // With no channel to show, channel 0 decides whether the video column stays.
+    const bool canPreview = previewable(qMax(0, ChannelParams::entryChannel(m_channels)));
     setVideoColumnShown(canPreview);
     if (canPreview)
         emit previewRequest();

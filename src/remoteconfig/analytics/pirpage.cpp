@@ -582,11 +582,12 @@ int PirPage::load(bool defaults)
         fill.done();
     }
     if (deviceKind == kIpRecorderKind) {
-        const int channel = ChannelParams::entryChannel(m_channels);
-        if (channel >= 0 && previewable(channel)) {
+        // With no channel to show, channel 0 decides whether the video column stays.
+        const int channel = qMax(0, ChannelParams::entryChannel(m_channels));
+        if (previewable(channel)) {
             setVideoColumn(true);
             emit previewRequest();
-        } else if (channel >= 0) {
+        } else {
             setVideoColumn(false);
         }
     } else {

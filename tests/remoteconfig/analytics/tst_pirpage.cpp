@@ -547,12 +547,19 @@ void TestPirPage::ipRecorderChannelsBySupport()
     QVERIFY(page->videoArea()->isVisibleTo(page));
     page->stopPreview();
 
-    // No channel offers PIR: nothing is shown and nothing previews.
+    // No channel offers PIR: nothing is shown and nothing previews; channel 0's picture bit
+    // decides whether the video column stays.
     for (ZKChannelStatus &s : states)
         s.setWord(ZKChannelStatus::kAbilityOffset, 0x102);
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->currentEntry(), -1);
     QVERIFY(!page->isPreviewing());
+    QVERIFY(page->videoArea()->isVisibleTo(page));
+    for (ZKChannelStatus &s : states)
+        s.setWord(ZKChannelStatus::kAbilityOffset, 0x002);
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->currentEntry(), -1);
+    QVERIFY(!page->videoArea()->isVisibleTo(page));
 }
 
 void TestPirPage::channelWithoutPir()

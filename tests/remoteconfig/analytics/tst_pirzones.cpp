@@ -153,6 +153,7 @@ private slots:
     void channelChangeFollowsEachChannelsGrid();
     void copyKeepsTargetAreaWhenGridsDiffer();
     void unlistedValuesAndOutputsKept();
+    void noPreviewWithoutSupportedChannel_data();
     void noPreviewWithoutSupportedChannel();
     void cellsOverPictureSavedAndReadAgain();
 };
@@ -557,14 +558,25 @@ void TestPirZones::unlistedValuesAndOutputsKept()
     delete page;
 }
 
+void TestPirZones::noPreviewWithoutSupportedChannel_data()
+{
+    QTest::addColumn<uint32_t>("ability");
+    QTest::addColumn<bool>("videoColumn");
+    // No channel has PIR: channel 0's picture bit still decides the video column.
+    QTest::newRow("channel 0 has a picture") << uint32_t(PirDetetion::kPirPreviewAbility) << true;
+    QTest::newRow("channel 0 has none") << uint32_t(0) << false;
+}
+
 void TestPirZones::noPreviewWithoutSupportedChannel()
 {
+    QFETCH(uint32_t, ability);
+    QFETCH(bool, videoColumn);
     Device d;
     QVERIFY(d.start(pirDevice(3, 0, 2)));
     QVector<ZKChannelStatus> states(2);
     for (ZKChannelStatus &s : states) {
         s.setState(ZKChannelStatus::kOnline);
-        s.setWord(ZKChannelStatus::kAbilityOffset, PirDetetion::kPirPreviewAbility);
+        s.setWord(ZKChannelStatus::kAbilityOffset, ability);
     }
     auto *page = new PirDetetion(&d.shell, PirDetetion::ZoneMode, &d.login.block.info);
     d.login.bind(page);
@@ -574,6 +586,7 @@ void TestPirZones::noPreviewWithoutSupportedChannel()
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->channelList()->count(), 2);
     QCOMPARE(page->currentEntry(), -1);
+    QCOMPARE(page->videoColumn()->isVisibleTo(page), videoColumn);
     page->startPreviewIfIdle();
     QTest::qWait(300);
     QVERIFY(!page->isPreviewing());
