@@ -442,17 +442,19 @@ void PirDetetion::initPage()
     if (flag(kPushEdition) && push)
         m_push->show();
 
-    // 10. Cameras.
+    // 10. Cameras. With several outputs the strip stands where box 1473 would: the box holds
+    // nothing that is stored then.
+    QWidget *outputChoice = m_outputStrip ? static_cast<QWidget *>(m_outputStrip) : m_outputList;
     if (deviceKind == kCameraKind) {
         if (sdCardPageShow == 0 || sdCardPageShow == 1) {
             m_outputLabel->show();
-            m_outputList->show();
+            outputChoice->show();
             m_timeList = int(AlarmFields::TimeList::Camera);
             AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList::Camera);
         }
         if (subtypeOption == kCameraGridSubtype) {
             m_outputLabel->show();
-            m_outputList->show();
+            outputChoice->show();
             m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
             m_outputTimeLabel->show();
             m_outputTime->show();

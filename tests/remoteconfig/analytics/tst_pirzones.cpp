@@ -153,6 +153,8 @@ private slots:
     void channelChangeFollowsEachChannelsGrid();
     void copyKeepsTargetAreaWhenGridsDiffer();
     void unlistedValuesAndOutputsKept();
+    void cameraOutputsChosenOnTheStrip_data();
+    void cameraOutputsChosenOnTheStrip();
     void noPreviewWithoutSupportedChannel_data();
     void noPreviewWithoutSupportedChannel();
     void cellsOverPictureSavedAndReadAgain();
@@ -554,6 +556,38 @@ void TestPirZones::unlistedValuesAndOutputsKept()
     // The strip stops where the area begins; the single-output byte stays the device's.
     QCOMPARE(after.at(pr::Area), seeded.at(0).at(pr::Area));
     QCOMPARE(after.at(pr::SingleOutput), seeded.at(0).at(pr::SingleOutput));
+    page->stopPreview();
+    delete page;
+}
+
+void TestPirZones::cameraOutputsChosenOnTheStrip_data()
+{
+    QTest::addColumn<int>("cameraValue");
+    QTest::addColumn<int>("subtype");
+    // Both camera rules bring the output choice back; with two outputs that is the strip.
+    QTest::newRow("camera value 1") << 1 << 0;
+    QTest::newRow("camera subtype") << 2 << 1;
+}
+
+void TestPirZones::cameraOutputsChosenOnTheStrip()
+{
+    QFETCH(int, cameraValue);
+    QFETCH(int, subtype);
+    Device d;
+    QVERIFY(d.start(pirDevice(4, 0, 2, 2)));
+    auto *page = new PirDetetion(&d.shell, PirDetetion::ZoneMode, &d.login.block.info);
+    d.login.bind(page);
+    page->setSdCardPageShow(cameraValue);
+    page->subtypeOption = subtype;
+    page->initPage();
+    page->show();
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->outputStrip());
+    QVERIFY(page->outputStrip()->isVisibleTo(page));
+    QVERIFY(!page->outputList()->isVisibleTo(page));
+    page->outputStrip()->button(1)->setChecked(true);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.stored().at(0).at(pr::Outputs + 1)), 1);
     page->stopPreview();
     delete page;
 }
