@@ -122,6 +122,9 @@ private slots:
     void untouchedRectanglesKeepTheDeviceValues();
     void areaMaskOfZeroStartsNoDrag();
     void dragFillsTheLowestFreeAreaInUse();
+    void dragEndStaysOnThePictureAndIsSaved_data();
+    void dragEndStaysOnThePictureAndIsSaved();
+    void onlyTheLinePageNamesItsBox1470();
     void copyReachesEveryCheckedChannelKeepingItsRecordChannels();
     void newRuleNumberSelectsItsRectanglesForClear();
     void cameraKeepsOneSceneInByte26();
@@ -381,6 +384,49 @@ void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
     QCOMPARE(entryAt(stored, 2), (QList<int>{400, 300, 600, 500}));
 }
 
+void TestOlderRulePages::dragEndStaysOnThePictureAndIsSaved_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<OscAreaRect>("shown");
+    QTest::addColumn<QList<int>>("stored");
+    // An end on the far edge is kept; one beyond it, or at 0 or less, is taken inside.
+    QTest::newRow("to the far corner") << QPoint(300, 200) << QPoint(375, 300) << OscAreaRect{300, 200, 375, 300}
+                                       << QList<int>{563, 384, 704, 576};
+    QTest::newRow("past the far corner") << QPoint(300, 200) << QPoint(400, 320) << OscAreaRect{300, 200, 374, 299}
+                                         << QList<int>{563, 384, 702, 574};
+    QTest::newRow("past the near corner") << QPoint(100, 100) << QPoint(-5, 0) << OscAreaRect{1, 1, 100, 100}
+                                          << QList<int>{2, 2, 188, 192};
+}
+
+void TestOlderRulePages::dragEndStaysOnThePictureAndIsSaved()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(OscAreaRect, shown);
+    QFETCH(QList<int>, stored);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x01;
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    drag(page->videoArea(), from, to);
+    QCOMPARE(page->rect(0), shown);
+    // The device takes what the drag made: the save succeeds and the rectangle arrives.
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(entryAt(emu.stored(ol::kAreaType).items.at(0), 0), stored);
+}
+
+void TestOlderRulePages::onlyTheLinePageNamesItsBox1470()
+{
+    PEAPage lines(nullptr);
+    OSCPage areas(nullptr);
+    QCOMPARE(lines.choice1470()->objectName(), QStringLiteral("specialCombox"));
+    QVERIFY(areas.choice1470()->objectName().isEmpty());
+}
+
 void TestOlderRulePages::copyReachesEveryCheckedChannelKeepingItsRecordChannels()
 {
     EmulatedRecorder emu(olderRecorder(64));
@@ -471,7 +517,10 @@ void TestOlderRulePages::emulatorTakesOnlyTheOlderLayouts_data()
     QTest::newRow("line point half unset") << ol::kLineType << ol::slotAt(1) + 8 << QList<int>{-1, 20} << false;
     QTest::newRow("line point 0 of a spare slot") << ol::kLineType << ol::slotAt(7) << QList<int>{-2, -2} << false;
     QTest::newRow("area inside") << ol::kAreaType << ol::areaAt(31) << QList<int>{0, 0, 703, 575} << true;
-    QTest::newRow("area past the height") << ol::kAreaType << ol::areaAt(0) << QList<int>{10, 10, 20, 576} << false;
+    QTest::newRow("area reaching the far edges") << ol::kAreaType << ol::areaAt(3) << QList<int>{0, 0, 704, 576} << true;
+    QTest::newRow("area past the width") << ol::kAreaType << ol::areaAt(1) << QList<int>{10, 10, 705, 20} << false;
+    QTest::newRow("area past the height") << ol::kAreaType << ol::areaAt(0) << QList<int>{10, 10, 20, 577} << false;
+    QTest::newRow("area starting on the far edge") << ol::kAreaType << ol::areaAt(2) << QList<int>{704, 10, 704, 20} << false;
     QTest::newRow("area turned over") << ol::kAreaType << ol::areaAt(4) << QList<int>{200, 10, 100, 20} << false;
     QTest::newRow("area partly unset") << ol::kAreaType << ol::areaAt(5) << QList<int>{-1, -1, 100, 20} << false;
 }
