@@ -113,6 +113,12 @@ private slots:
     void coordinatesConvertBothWays();
     void linePointsKeptUntilTheOperatorPlacesThem();
     void unfinishedPerimeterRefusesTheSave();
+    void lineSidesLieOnThePerpendicular_data();
+    void lineSidesLieOnThePerpendicular();
+    void pressOnAFirstPointTogglesItsRule_data();
+    void pressOnAFirstPointTogglesItsRule();
+    void furtherPointsMustLeaveTheFirstPoint_data();
+    void furtherPointsMustLeaveTheFirstPoint();
     void unsetPointsStayUnset();
     void channelListFollowsTheGroupingDivisor_data();
     void channelListFollowsTheGroupingDivisor();
@@ -122,6 +128,8 @@ private slots:
     void untouchedRectanglesKeepTheDeviceValues();
     void areaMaskOfZeroStartsNoDrag();
     void dragFillsTheLowestFreeAreaInUse();
+    void dragNeedsFourPixelsEitherWay_data();
+    void dragNeedsFourPixelsEitherWay();
     void dragEndStaysOnThePictureAndIsSaved_data();
     void dragEndStaysOnThePictureAndIsSaved();
     void onlyTheLinePageNamesItsBox1470();
@@ -222,6 +230,123 @@ void TestOlderRulePages::unfinishedPerimeterRefusesTheSave()
     QVERIFY(!page->polygonShape(0));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(pointsAt(emu.stored(ol::kLineType).items.at(0), ol::slotAt(0), 8), QList<QPoint>(8, QPoint(-1, -1)));
+}
+
+void TestOlderRulePages::lineSidesLieOnThePerpendicular_data()
+{
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("end");
+    QTest::addColumn<QPoint>("mid");
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    // A and B: the point three eighths along turned a quarter about the midpoint, each value truncated.
+    QTest::newRow("left to right") << QPoint(0, 0) << QPoint(80, 0) << QPoint(40, 0) << QPoint(40, -10) << QPoint(40, 10);
+    QTest::newRow("top to bottom") << QPoint(100, 20) << QPoint(100, 100) << QPoint(100, 60) << QPoint(110, 60)
+                                   << QPoint(90, 60);
+    QTest::newRow("slanted, truncating") << QPoint(10, 20) << QPoint(101, 53) << QPoint(55, 36) << QPoint(59, 25)
+                                         << QPoint(51, 47);
+}
+
+void TestOlderRulePages::lineSidesLieOnThePerpendicular()
+{
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, end);
+    QFETCH(QPoint, mid);
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    const PeaLineShape l = peaLineShape(start, end);
+    QCOMPARE(l.s, start);
+    QCOMPARE(l.e, end);
+    QCOMPARE(l.m, mid);
+    QCOMPARE(l.a, a);
+    QCOMPARE(l.b, b);
+}
+
+void TestOlderRulePages::pressOnAFirstPointTogglesItsRule_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("selects");
+    // The grab square runs from three pixels before the first point to two after it.
+    QTest::newRow("on the point") << QPoint(0, 0) << true;
+    QTest::newRow("top-left corner") << QPoint(-3, -3) << true;
+    QTest::newRow("bottom-right corner") << QPoint(2, 2) << true;
+    QTest::newRow("one right of the square") << QPoint(3, 0) << false;
+    QTest::newRow("one below the square") << QPoint(0, 3) << false;
+    QTest::newRow("one left of the square") << QPoint(-4, 0) << false;
+    QTest::newRow("one above the square") << QPoint(0, -4) << false;
+}
+
+void TestOlderRulePages::pressOnAFirstPointTogglesItsRule()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, selects);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleTypes] = 0x02;
+    putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
+    putPoints(records[0], ol::slotAt(1), {{400, 100}, {600, 100}, {600, 300}, {550, 400}, {500, 450}, {450, 400},
+                                          {420, 300}, {400, 200}});
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    const QPoint lineStart = page->lineShape(0)->s;
+    const QPoint perimeterStart = page->polygonShape(1)->at(0);
+    QCOMPARE(lineStart, QPoint(53, 52));
+    QCOMPARE(perimeterStart, QPoint(213, 52));
+    click(page->videoArea(), lineStart + offset);
+    QCOMPARE(page->selectedBits(), uint8_t(selects ? 0x01 : 0x00));
+    // A second press anywhere in the square of the same rule turns it off again; the perimeter
+    // is taken by its point 0 in the same way.
+    if (selects) {
+        click(page->videoArea(), lineStart + offset);
+        QCOMPARE(page->selectedBits(), uint8_t(0));
+    }
+    page->clearButton()->click();
+    click(page->videoArea(), perimeterStart + offset);
+    QCOMPARE(page->selectedBits(), uint8_t(selects ? 0x02 : 0x00));
+}
+
+void TestOlderRulePages::furtherPointsMustLeaveTheFirstPoint_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("taken");
+    // More than three pixels away along x or along y.
+    QTest::newRow("2 and 2 away") << QPoint(2, 2) << false;
+    QTest::newRow("3 and 3 away") << QPoint(-3, 3) << false;
+    QTest::newRow("4 above") << QPoint(0, -4) << true;
+    QTest::newRow("4 to the right") << QPoint(4, 0) << true;
+    QTest::newRow("4 to the left, 1 down") << QPoint(-4, 1) << true;
+}
+
+void TestOlderRulePages::furtherPointsMustLeaveTheFirstPoint()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, taken);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleTypes] = 0x02; // rule 1 a line, rule 2 a perimeter
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    const QPoint first(100, 100);
+    click(page->videoArea(), first);
+    click(page->videoArea(), first + offset);
+    QCOMPARE(page->drawnBits(), uint8_t(taken ? 0x01 : 0x00));
+    if (!taken)
+        return;
+    QCOMPARE(page->lineShape(0)->e, first + offset);
+
+    // A perimeter's later vertices are measured against its first vertex, not the one before.
+    const QPoint start(200, 200);
+    click(page->videoArea(), start);
+    click(page->videoArea(), start + QPoint(40, 0));
+    QCOMPARE(page->pointBits(), uint8_t(0x03));
+    click(page->videoArea(), start + offset);
+    QCOMPARE(page->pointBits(), uint8_t(0x07));
+    click(page->videoArea(), start + QPoint(1, 1));
+    QCOMPARE(page->pointBits(), uint8_t(0x07));
 }
 
 void TestOlderRulePages::unsetPointsStayUnset()
@@ -382,6 +507,35 @@ void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
     const QByteArray stored = emu.stored(ol::kAreaType).items.at(0);
     QCOMPARE(entryAt(stored, 0), (QList<int>{38, 38, 225, 192}));
     QCOMPARE(entryAt(stored, 2), (QList<int>{400, 300, 600, 500}));
+}
+
+void TestOlderRulePages::dragNeedsFourPixelsEitherWay_data()
+{
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<OscAreaRect>("made");
+    // From (100, 100); a move under four pixels along both axes is no drag.
+    QTest::newRow("3 and 3") << QPoint(103, 103) << OscAreaRect{};
+    QTest::newRow("10 down") << QPoint(100, 110) << OscAreaRect{100, 100, 100, 110};
+    QTest::newRow("10 up") << QPoint(100, 90) << OscAreaRect{100, 90, 100, 100};
+    QTest::newRow("4 left") << QPoint(96, 100) << OscAreaRect{96, 100, 100, 100};
+}
+
+void TestOlderRulePages::dragNeedsFourPixelsEitherWay()
+{
+    QFETCH(QPoint, to);
+    QFETCH(OscAreaRect, made);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x01;
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    mouse(page->videoArea(), QEvent::MouseButtonPress, QPoint(100, 100));
+    mouse(page->videoArea(), QEvent::MouseMove, to);
+    mouse(page->videoArea(), QEvent::MouseButtonRelease, to);
+    QCOMPARE(page->rect(0), made);
+    QCOMPARE(page->presence(0), uint8_t(made == OscAreaRect{} ? 0x00 : 0x01));
 }
 
 void TestOlderRulePages::dragEndStaysOnThePictureAndIsSaved_data()
