@@ -21,6 +21,7 @@
 #include "widgets/zkcombobox.h"
 
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 
 using namespace AnalyticsTest;
@@ -29,6 +30,31 @@ namespace ol = orvadex::rec::olderrules;
 namespace {
 constexpr int kPictureWaitMs = 60000;
 const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kDirection = qRgb(80, 241, 241);
+const QRgb kNothing = qRgb(0, 0, 0);
+
+// The page's overlay alone, painted on black as the render thread would paint it.
+QImage overlayOf(OlderRulePage *page)
+{
+    QImage image(OlderRulePage::kAreaWidth, OlderRulePage::kAreaHeight, QImage::Format_RGB32);
+    image.fill(kNothing);
+    QPainter painter(&image);
+    OlderRulePage::drawCallback(&painter, image.width(), image.height(), page, 0, 0);
+    painter.end();
+    return image;
+}
+
+int pixelsOf(const QImage &image, QRect where, QRgb colour)
+{
+    int n = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y)
+        for (int x = where.left(); x <= where.right(); ++x)
+            n += image.rect().contains(x, y) && image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
 
 // A recorder of the older analytics generation: byte 416 bit 3 without bit 5.
 orvadex::emu::DeviceSpec olderRecorder(int channels = 4, int divisor = 1, int outputs = 1)
@@ -139,6 +165,10 @@ private slots:
     void emulatorTakesOnlyTheOlderLayouts_data();
     void emulatorTakesOnlyTheOlderLayouts();
     void olderLineDrawnOverThePictureSurvivesARestart();
+    void lineOverlayShowsSelectionAndDirection_data();
+    void lineOverlayShowsSelectionAndDirection();
+    void areaOverlayFollowsMaskAndSelection_data();
+    void areaOverlayFollowsMaskAndSelection();
 };
 
 void TestOlderRulePages::coordinatesConvertBothWays_data()
@@ -749,6 +779,94 @@ void TestOlderRulePages::olderLineDrawnOverThePictureSurvivesARestart()
                                   kPictureWaitMs);
         page->stopPreview();
     }
+}
+
+void TestOlderRulePages::lineOverlayShowsSelectionAndDirection_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("twoWay");
+    QTest::addColumn<QRgb>("rulePen");
+    QTest::newRow("one-way") << false << false << kYellow;
+    QTest::newRow("two-way") << false << true << kYellow;
+    QTest::newRow("selected") << true << false << kRed;
+}
+
+void TestOlderRulePages::lineOverlayShowsSelectionAndDirection()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, twoWay);
+    QFETCH(QRgb, rulePen);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::TwoWay] = char(twoWay ? 0x01 : 0x00);
+    putPoints(records[0], ol::slotAt(0), {{100, 288}, {500, 288}});
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    QVERIFY(page->isPreviewing());
+    const PeaLineShape l = *page->lineShape(0);
+    if (selected)
+        click(page->videoArea(), l.s);
+    const QImage image = overlayOf(page);
+    QCOMPARE(image.pixel((l.s.x() + l.e.x()) / 2 + 10, l.s.y()), rulePen);
+    // The start is ringed in green, the end in the rule's colour.
+    const QRect ring(-3, -3, 7, 7);
+    QVERIFY(pixelsOf(image, ring.translated(l.s), kGreen) > 0);
+    QCOMPARE(pixelsOf(image, ring.translated(l.e), kGreen), 0);
+    QVERIFY(pixelsOf(image, ring.translated(l.e), rulePen) > 0);
+    // The direction mark runs from A to the midpoint, or on through it to B when two-way.
+    QVERIFY(l.a.y() < l.m.y() && l.b.y() > l.m.y());
+    QCOMPARE(image.pixel(l.a.x(), (l.a.y() + l.m.y()) / 2), kDirection);
+    QCOMPARE(image.pixel(l.b.x(), (l.b.y() + l.m.y()) / 2), twoWay ? kDirection : kNothing);
+    page->stopPreview();
+    QCOMPARE(overlayOf(page).pixel((l.s.x() + l.e.x()) / 2 + 10, l.s.y()), kNothing);
+}
+
+void TestOlderRulePages::areaOverlayFollowsMaskAndSelection_data()
+{
+    QTest::addColumn<uint8_t>("mask");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QRgb>("outline");
+    // The mask bit, not the rectangle's presence, decides whether it is drawn.
+    QTest::newRow("in use") << uint8_t(0x01) << false << kBlue;
+    QTest::newRow("in use, selected") << uint8_t(0x01) << true << kRed;
+    QTest::newRow("not in use") << uint8_t(0x02) << false << kNothing;
+    QTest::newRow("not in use, selected") << uint8_t(0x00) << true << kNothing;
+}
+
+void TestOlderRulePages::areaOverlayFollowsMaskAndSelection()
+{
+    QFETCH(uint8_t, mask);
+    QFETCH(bool, selected);
+    QFETCH(QRgb, outline);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = char(mask);
+    putPoints(records[0], ol::areaAt(0), {{100, 100}, {400, 300}});
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    QVERIFY(page->isPreviewing());
+    const OscAreaRect r = page->rect(0);
+    QCOMPARE(page->presence(0), uint8_t(0x01));
+    // A present rectangle is selected by a press inside it, drawn or not.
+    if (selected)
+        click(page->videoArea(), QPoint(r.left + 20, r.top + 20));
+    QCOMPARE(page->selection(0), uint8_t(selected ? 0x01 : 0x00));
+    const QImage image = overlayOf(page);
+    QCOMPARE(image.pixel((r.left + r.right) / 2, r.top), outline);
+    QCOMPARE(image.pixel(r.right, (r.top + r.bottom) / 2), outline);
+    // The label "1-1" sits inside the top-left corner.
+    int label = 0;
+    for (int y = r.top + 1; y < r.top + 17; ++y)
+        for (int x = r.left + 1; x < r.left + 41; ++x) {
+            // The text is smoothed: any pixel of the label's hue counts.
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            label += c.red() == 0 && c.green() > 0 && c.green() == c.blue() ? 1 : 0;
+        }
+    QVERIFY(outline == kNothing ? label == 0 : label > 0);
 }
 
 QTEST_MAIN(TestOlderRulePages)
