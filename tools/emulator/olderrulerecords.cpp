@@ -32,6 +32,12 @@ bool inSpace(int x, int y)
 {
     return x >= 0 && y >= 0 && x < ol::kDeviceWidth && y < ol::kDeviceHeight;
 }
+
+// A rectangle's right and bottom are edges: a rectangle may reach the far side of the space.
+bool edgeInSpace(int x, int y)
+{
+    return x >= 0 && y >= 0 && x <= ol::kDeviceWidth && y <= ol::kDeviceHeight;
+}
 } // namespace
 
 bool olderGeneration(const ParamDims &dims)
@@ -80,7 +86,7 @@ bool olderAreaValid(const QByteArray &r)
         const int left = s16(r, at), top = s16(r, at + 2), right = s16(r, at + 4), bottom = s16(r, at + 6);
         if (left == ol::kUnset && top == ol::kUnset && right == ol::kUnset && bottom == ol::kUnset)
             continue;
-        if (!inSpace(left, top) || !inSpace(right, bottom) || left > right || top > bottom)
+        if (!inSpace(left, top) || !edgeInSpace(right, bottom) || left > right || top > bottom)
             return false;
     }
     return true;

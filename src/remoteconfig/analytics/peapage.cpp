@@ -63,6 +63,8 @@ PEAPage::PEAPage(QWidget *parent, int channelTotal)
     : OlderRulePage(parent, channelTotal, Setup{kPageIndex, kParamType, kTitleText})
 {
     peaPreviewActive.store(false);
+    // The area page's box of the same text goes without the name.
+    choice1470()->setObjectName(QStringLiteral("specialCombox"));
     QWidget *panel = rulePanel();
     const int texts[4] = {1429, 1430, 1431, 1434};
     ComboBox **boxes[4] = {&m_ruleNumber, &m_ruleSwitch, &m_ruleType, &m_twoWay};

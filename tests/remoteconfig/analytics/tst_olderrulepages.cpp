@@ -21,6 +21,7 @@
 #include "widgets/zkcombobox.h"
 
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 
 using namespace AnalyticsTest;
@@ -29,6 +30,31 @@ namespace ol = orvadex::rec::olderrules;
 namespace {
 constexpr int kPictureWaitMs = 60000;
 const QRgb kYellow = qRgb(255, 255, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kDirection = qRgb(80, 241, 241);
+const QRgb kNothing = qRgb(0, 0, 0);
+
+// The page's overlay alone, painted on black as the render thread would paint it.
+QImage overlayOf(OlderRulePage *page)
+{
+    QImage image(OlderRulePage::kAreaWidth, OlderRulePage::kAreaHeight, QImage::Format_RGB32);
+    image.fill(kNothing);
+    QPainter painter(&image);
+    OlderRulePage::drawCallback(&painter, image.width(), image.height(), page, 0, 0);
+    painter.end();
+    return image;
+}
+
+int pixelsOf(const QImage &image, QRect where, QRgb colour)
+{
+    int n = 0;
+    for (int y = where.top(); y <= where.bottom(); ++y)
+        for (int x = where.left(); x <= where.right(); ++x)
+            n += image.rect().contains(x, y) && image.pixel(x, y) == colour ? 1 : 0;
+    return n;
+}
 
 // A recorder of the older analytics generation: byte 416 bit 3 without bit 5.
 orvadex::emu::DeviceSpec olderRecorder(int channels = 4, int divisor = 1, int outputs = 1)
@@ -113,6 +139,12 @@ private slots:
     void coordinatesConvertBothWays();
     void linePointsKeptUntilTheOperatorPlacesThem();
     void unfinishedPerimeterRefusesTheSave();
+    void lineSidesLieOnThePerpendicular_data();
+    void lineSidesLieOnThePerpendicular();
+    void pressOnAFirstPointTogglesItsRule_data();
+    void pressOnAFirstPointTogglesItsRule();
+    void furtherPointsMustLeaveTheFirstPoint_data();
+    void furtherPointsMustLeaveTheFirstPoint();
     void unsetPointsStayUnset();
     void channelListFollowsTheGroupingDivisor_data();
     void channelListFollowsTheGroupingDivisor();
@@ -122,12 +154,21 @@ private slots:
     void untouchedRectanglesKeepTheDeviceValues();
     void areaMaskOfZeroStartsNoDrag();
     void dragFillsTheLowestFreeAreaInUse();
+    void dragNeedsFourPixelsEitherWay_data();
+    void dragNeedsFourPixelsEitherWay();
+    void dragEndStaysOnThePictureAndIsSaved_data();
+    void dragEndStaysOnThePictureAndIsSaved();
+    void onlyTheLinePageNamesItsBox1470();
     void copyReachesEveryCheckedChannelKeepingItsRecordChannels();
     void newRuleNumberSelectsItsRectanglesForClear();
     void cameraKeepsOneSceneInByte26();
     void emulatorTakesOnlyTheOlderLayouts_data();
     void emulatorTakesOnlyTheOlderLayouts();
     void olderLineDrawnOverThePictureSurvivesARestart();
+    void lineOverlayShowsSelectionAndDirection_data();
+    void lineOverlayShowsSelectionAndDirection();
+    void areaOverlayFollowsMaskAndSelection_data();
+    void areaOverlayFollowsMaskAndSelection();
 };
 
 void TestOlderRulePages::coordinatesConvertBothWays_data()
@@ -219,6 +260,123 @@ void TestOlderRulePages::unfinishedPerimeterRefusesTheSave()
     QVERIFY(!page->polygonShape(0));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(pointsAt(emu.stored(ol::kLineType).items.at(0), ol::slotAt(0), 8), QList<QPoint>(8, QPoint(-1, -1)));
+}
+
+void TestOlderRulePages::lineSidesLieOnThePerpendicular_data()
+{
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("end");
+    QTest::addColumn<QPoint>("mid");
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    // A and B: the point three eighths along turned a quarter about the midpoint, each value truncated.
+    QTest::newRow("left to right") << QPoint(0, 0) << QPoint(80, 0) << QPoint(40, 0) << QPoint(40, -10) << QPoint(40, 10);
+    QTest::newRow("top to bottom") << QPoint(100, 20) << QPoint(100, 100) << QPoint(100, 60) << QPoint(110, 60)
+                                   << QPoint(90, 60);
+    QTest::newRow("slanted, truncating") << QPoint(10, 20) << QPoint(101, 53) << QPoint(55, 36) << QPoint(59, 25)
+                                         << QPoint(51, 47);
+}
+
+void TestOlderRulePages::lineSidesLieOnThePerpendicular()
+{
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, end);
+    QFETCH(QPoint, mid);
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    const PeaLineShape l = peaLineShape(start, end);
+    QCOMPARE(l.s, start);
+    QCOMPARE(l.e, end);
+    QCOMPARE(l.m, mid);
+    QCOMPARE(l.a, a);
+    QCOMPARE(l.b, b);
+}
+
+void TestOlderRulePages::pressOnAFirstPointTogglesItsRule_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("selects");
+    // The grab square runs from three pixels before the first point to two after it.
+    QTest::newRow("on the point") << QPoint(0, 0) << true;
+    QTest::newRow("top-left corner") << QPoint(-3, -3) << true;
+    QTest::newRow("bottom-right corner") << QPoint(2, 2) << true;
+    QTest::newRow("one right of the square") << QPoint(3, 0) << false;
+    QTest::newRow("one below the square") << QPoint(0, 3) << false;
+    QTest::newRow("one left of the square") << QPoint(-4, 0) << false;
+    QTest::newRow("one above the square") << QPoint(0, -4) << false;
+}
+
+void TestOlderRulePages::pressOnAFirstPointTogglesItsRule()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, selects);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleTypes] = 0x02;
+    putPoints(records[0], ol::slotAt(0), {{100, 100}, {352, 288}});
+    putPoints(records[0], ol::slotAt(1), {{400, 100}, {600, 100}, {600, 300}, {550, 400}, {500, 450}, {450, 400},
+                                          {420, 300}, {400, 200}});
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    const QPoint lineStart = page->lineShape(0)->s;
+    const QPoint perimeterStart = page->polygonShape(1)->at(0);
+    QCOMPARE(lineStart, QPoint(53, 52));
+    QCOMPARE(perimeterStart, QPoint(213, 52));
+    click(page->videoArea(), lineStart + offset);
+    QCOMPARE(page->selectedBits(), uint8_t(selects ? 0x01 : 0x00));
+    // A second press anywhere in the square of the same rule turns it off again; the perimeter
+    // is taken by its point 0 in the same way.
+    if (selects) {
+        click(page->videoArea(), lineStart + offset);
+        QCOMPARE(page->selectedBits(), uint8_t(0));
+    }
+    page->clearButton()->click();
+    click(page->videoArea(), perimeterStart + offset);
+    QCOMPARE(page->selectedBits(), uint8_t(selects ? 0x02 : 0x00));
+}
+
+void TestOlderRulePages::furtherPointsMustLeaveTheFirstPoint_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("taken");
+    // More than three pixels away along x or along y.
+    QTest::newRow("2 and 2 away") << QPoint(2, 2) << false;
+    QTest::newRow("3 and 3 away") << QPoint(-3, 3) << false;
+    QTest::newRow("4 above") << QPoint(0, -4) << true;
+    QTest::newRow("4 to the right") << QPoint(4, 0) << true;
+    QTest::newRow("4 to the left, 1 down") << QPoint(-4, 1) << true;
+}
+
+void TestOlderRulePages::furtherPointsMustLeaveTheFirstPoint()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(bool, taken);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::RuleTypes] = 0x02; // rule 1 a line, rule 2 a perimeter
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    const QPoint first(100, 100);
+    click(page->videoArea(), first);
+    click(page->videoArea(), first + offset);
+    QCOMPARE(page->drawnBits(), uint8_t(taken ? 0x01 : 0x00));
+    if (!taken)
+        return;
+    QCOMPARE(page->lineShape(0)->e, first + offset);
+
+    // A perimeter's later vertices are measured against its first vertex, not the one before.
+    const QPoint start(200, 200);
+    click(page->videoArea(), start);
+    click(page->videoArea(), start + QPoint(40, 0));
+    QCOMPARE(page->pointBits(), uint8_t(0x03));
+    click(page->videoArea(), start + offset);
+    QCOMPARE(page->pointBits(), uint8_t(0x07));
+    click(page->videoArea(), start + QPoint(1, 1));
+    QCOMPARE(page->pointBits(), uint8_t(0x07));
 }
 
 void TestOlderRulePages::unsetPointsStayUnset()
@@ -381,6 +539,78 @@ void TestOlderRulePages::dragFillsTheLowestFreeAreaInUse()
     QCOMPARE(entryAt(stored, 2), (QList<int>{400, 300, 600, 500}));
 }
 
+void TestOlderRulePages::dragNeedsFourPixelsEitherWay_data()
+{
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<OscAreaRect>("made");
+    // From (100, 100); a move under four pixels along both axes is no drag.
+    QTest::newRow("3 and 3") << QPoint(103, 103) << OscAreaRect{};
+    QTest::newRow("10 down") << QPoint(100, 110) << OscAreaRect{100, 100, 100, 110};
+    QTest::newRow("10 up") << QPoint(100, 90) << OscAreaRect{100, 90, 100, 100};
+    QTest::newRow("4 left") << QPoint(96, 100) << OscAreaRect{96, 100, 100, 100};
+}
+
+void TestOlderRulePages::dragNeedsFourPixelsEitherWay()
+{
+    QFETCH(QPoint, to);
+    QFETCH(OscAreaRect, made);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x01;
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    mouse(page->videoArea(), QEvent::MouseButtonPress, QPoint(100, 100));
+    mouse(page->videoArea(), QEvent::MouseMove, to);
+    mouse(page->videoArea(), QEvent::MouseButtonRelease, to);
+    QCOMPARE(page->rect(0), made);
+    QCOMPARE(page->presence(0), uint8_t(made == OscAreaRect{} ? 0x00 : 0x01));
+}
+
+void TestOlderRulePages::dragEndStaysOnThePictureAndIsSaved_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<OscAreaRect>("shown");
+    QTest::addColumn<QList<int>>("stored");
+    // An end on the far edge is kept; one beyond it, or at 0 or less, is taken inside.
+    QTest::newRow("to the far corner") << QPoint(300, 200) << QPoint(375, 300) << OscAreaRect{300, 200, 375, 300}
+                                       << QList<int>{563, 384, 704, 576};
+    QTest::newRow("past the far corner") << QPoint(300, 200) << QPoint(400, 320) << OscAreaRect{300, 200, 374, 299}
+                                         << QList<int>{563, 384, 702, 574};
+    QTest::newRow("past the near corner") << QPoint(100, 100) << QPoint(-5, 0) << OscAreaRect{1, 1, 100, 100}
+                                          << QList<int>{2, 2, 188, 192};
+}
+
+void TestOlderRulePages::dragEndStaysOnThePictureAndIsSaved()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(OscAreaRect, shown);
+    QFETCH(QList<int>, stored);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = 0x01;
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    drag(page->videoArea(), from, to);
+    QCOMPARE(page->rect(0), shown);
+    // The device takes what the drag made: the save succeeds and the rectangle arrives.
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(entryAt(emu.stored(ol::kAreaType).items.at(0), 0), stored);
+}
+
+void TestOlderRulePages::onlyTheLinePageNamesItsBox1470()
+{
+    PEAPage lines(nullptr);
+    OSCPage areas(nullptr);
+    QCOMPARE(lines.choice1470()->objectName(), QStringLiteral("specialCombox"));
+    QVERIFY(areas.choice1470()->objectName().isEmpty());
+}
+
 void TestOlderRulePages::copyReachesEveryCheckedChannelKeepingItsRecordChannels()
 {
     EmulatedRecorder emu(olderRecorder(64));
@@ -471,7 +701,10 @@ void TestOlderRulePages::emulatorTakesOnlyTheOlderLayouts_data()
     QTest::newRow("line point half unset") << ol::kLineType << ol::slotAt(1) + 8 << QList<int>{-1, 20} << false;
     QTest::newRow("line point 0 of a spare slot") << ol::kLineType << ol::slotAt(7) << QList<int>{-2, -2} << false;
     QTest::newRow("area inside") << ol::kAreaType << ol::areaAt(31) << QList<int>{0, 0, 703, 575} << true;
-    QTest::newRow("area past the height") << ol::kAreaType << ol::areaAt(0) << QList<int>{10, 10, 20, 576} << false;
+    QTest::newRow("area reaching the far edges") << ol::kAreaType << ol::areaAt(3) << QList<int>{0, 0, 704, 576} << true;
+    QTest::newRow("area past the width") << ol::kAreaType << ol::areaAt(1) << QList<int>{10, 10, 705, 20} << false;
+    QTest::newRow("area past the height") << ol::kAreaType << ol::areaAt(0) << QList<int>{10, 10, 20, 577} << false;
+    QTest::newRow("area starting on the far edge") << ol::kAreaType << ol::areaAt(2) << QList<int>{704, 10, 704, 20} << false;
     QTest::newRow("area turned over") << ol::kAreaType << ol::areaAt(4) << QList<int>{200, 10, 100, 20} << false;
     QTest::newRow("area partly unset") << ol::kAreaType << ol::areaAt(5) << QList<int>{-1, -1, 100, 20} << false;
 }
@@ -546,6 +779,94 @@ void TestOlderRulePages::olderLineDrawnOverThePictureSurvivesARestart()
                                   kPictureWaitMs);
         page->stopPreview();
     }
+}
+
+void TestOlderRulePages::lineOverlayShowsSelectionAndDirection_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("twoWay");
+    QTest::addColumn<QRgb>("rulePen");
+    QTest::newRow("one-way") << false << false << kYellow;
+    QTest::newRow("two-way") << false << true << kYellow;
+    QTest::newRow("selected") << true << false << kRed;
+}
+
+void TestOlderRulePages::lineOverlayShowsSelectionAndDirection()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, twoWay);
+    QFETCH(QRgb, rulePen);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::TwoWay] = char(twoWay ? 0x01 : 0x00);
+    putPoints(records[0], ol::slotAt(0), {{100, 288}, {500, 288}});
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    QVERIFY(page->isPreviewing());
+    const PeaLineShape l = *page->lineShape(0);
+    if (selected)
+        click(page->videoArea(), l.s);
+    const QImage image = overlayOf(page);
+    QCOMPARE(image.pixel((l.s.x() + l.e.x()) / 2 + 10, l.s.y()), rulePen);
+    // The start is ringed in green, the end in the rule's colour.
+    const QRect ring(-3, -3, 7, 7);
+    QVERIFY(pixelsOf(image, ring.translated(l.s), kGreen) > 0);
+    QCOMPARE(pixelsOf(image, ring.translated(l.e), kGreen), 0);
+    QVERIFY(pixelsOf(image, ring.translated(l.e), rulePen) > 0);
+    // The direction mark runs from A to the midpoint, or on through it to B when two-way.
+    QVERIFY(l.a.y() < l.m.y() && l.b.y() > l.m.y());
+    QCOMPARE(image.pixel(l.a.x(), (l.a.y() + l.m.y()) / 2), kDirection);
+    QCOMPARE(image.pixel(l.b.x(), (l.b.y() + l.m.y()) / 2), twoWay ? kDirection : kNothing);
+    page->stopPreview();
+    QCOMPARE(overlayOf(page).pixel((l.s.x() + l.e.x()) / 2 + 10, l.s.y()), kNothing);
+}
+
+void TestOlderRulePages::areaOverlayFollowsMaskAndSelection_data()
+{
+    QTest::addColumn<uint8_t>("mask");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QRgb>("outline");
+    // The mask bit, not the rectangle's presence, decides whether it is drawn.
+    QTest::newRow("in use") << uint8_t(0x01) << false << kBlue;
+    QTest::newRow("in use, selected") << uint8_t(0x01) << true << kRed;
+    QTest::newRow("not in use") << uint8_t(0x02) << false << kNothing;
+    QTest::newRow("not in use, selected") << uint8_t(0x00) << true << kNothing;
+}
+
+void TestOlderRulePages::areaOverlayFollowsMaskAndSelection()
+{
+    QFETCH(uint8_t, mask);
+    QFETCH(bool, selected);
+    QFETCH(QRgb, outline);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kAreaType, 4);
+    records[0][ol::Switch] = 1;
+    records[0][ol::AreaMasks] = char(mask);
+    putPoints(records[0], ol::areaAt(0), {{100, 100}, {400, 300}});
+    BoundPage<OSCPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kAreaType, records));
+    OSCPage *page = bound.page;
+    QVERIFY(page->isPreviewing());
+    const OscAreaRect r = page->rect(0);
+    QCOMPARE(page->presence(0), uint8_t(0x01));
+    // A present rectangle is selected by a press inside it, drawn or not.
+    if (selected)
+        click(page->videoArea(), QPoint(r.left + 20, r.top + 20));
+    QCOMPARE(page->selection(0), uint8_t(selected ? 0x01 : 0x00));
+    const QImage image = overlayOf(page);
+    QCOMPARE(image.pixel((r.left + r.right) / 2, r.top), outline);
+    QCOMPARE(image.pixel(r.right, (r.top + r.bottom) / 2), outline);
+    // The label "1-1" sits inside the top-left corner.
+    int label = 0;
+    for (int y = r.top + 1; y < r.top + 17; ++y)
+        for (int x = r.left + 1; x < r.left + 41; ++x) {
+            // The text is smoothed: any pixel of the label's hue counts.
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            label += c.red() == 0 && c.green() > 0 && c.green() == c.blue() ? 1 : 0;
+        }
+    QVERIFY(outline == kNothing ? label == 0 : label > 0);
 }
 
 QTEST_MAIN(TestOlderRulePages)
