@@ -48,13 +48,10 @@ constexpr int kOutputTimeWithOutputsText = 1478;
 constexpr int kText1475 = 1475;
 constexpr int kText1476 = 1476;
 constexpr int kText1477 = 1477;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
 constexpr int kDayNightEdition = 18;
 constexpr int kVariantEditions[] = {9, 21};
 constexpr int kLongRecordEdition = 27;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kMaxChannels = 64;
 constexpr int kMaxOutputs = mo::OutputsWidth;
 constexpr int kCameraGridSubtype = 1;
 } // namespace
@@ -67,7 +64,15 @@ bool MotionPage::splitVariant(uint8_t modelByte)
 }
 
 MotionPage::MotionPage(QWidget *parent, int mode)
-    : ParamDlg(parent), m_mode(mode), m_area(QSize(kAreaWidth, kAreaHeight))
+    : ZoneGridPage(parent, {.type = kParamType,
+                            .size = kItemSize,
+                            .gridRows = mo::GridRows,
+                            .gridColumns = mo::GridColumns,
+                            .area = mo::Area,
+                            .areaWidth = mo::AreaWidth,
+                            .listAbility = kMotionAbility,
+                            .previewAbility = kMotionPreviewAbility}),
+      m_mode(mode)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -186,11 +191,11 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     left->addStretch();
 
     m_rightColumn = new QWidget(this);
-    m_video = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
-    m_video->setFixedSize(kAreaWidth, kAreaHeight);
-    m_video->installEventFilter(this);
-    m_preview = std::make_unique<PagePreview>(m_video);
-    qDebug() << "motionVideo" << m_video->width() << m_video->height();
+    m_zone = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+    m_zone->setFixedSize(kAreaWidth, kAreaHeight);
+    m_zone->installEventFilter(this);
+    m_preview = std::make_unique<PagePreview>(m_zone);
+    qDebug() << "motionVideo" << m_zone->width() << m_zone->height();
     m_selectAll = new QPushButton(uiText(kSelectAllText), m_rightColumn);
     m_selectAll->setFixedSize(150, 23);
     m_clear = new QPushButton(uiText(kClearText), m_rightColumn);
@@ -201,7 +206,7 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     buttons->addStretch();
     auto *right = new QVBoxLayout(m_rightColumn);
     right->setContentsMargins(0, 0, 0, 0);
-    right->addWidget(m_video);
+    right->addWidget(m_zone);
     right->addLayout(buttons);
     right->addStretch();
 
@@ -227,17 +232,15 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     page->addStretch();
 
     connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
-    connect(m_video, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
-    connect(m_video, &RubberWidget::CellClicked, this, &MotionPage::DragMouseMoveProcess);
+    connect(m_zone, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
+    connect(m_zone, &RubberWidget::CellClicked, this, &MotionPage::DragMouseMoveProcess);
     connect(m_dayNight, &QComboBox::currentIndexChanged, this, &MotionPage::OnDayOrNightCbChange);
 }
 
 MotionPage::~MotionPage()
 {
-    // The dialog stops previews before its pages go; this keeps the draw callback off a page
-    // being destroyed.
+    // Ours, not the base's: the class-wide preview flag must go down with the page.
     stopPreview();
-    delete m_copyWidget;
 }
 
 void MotionPage::applyPageMode()
@@ -433,35 +436,8 @@ void MotionPage::initPage()
                 Qt::UniqueConnection);
 }
 
-bool MotionPage::capable(int channel) const
-{
-    return channel >= 0 && channel < kMaxChannels && ((copyTargetMask >> channel) & 1u);
-}
 
-void MotionPage::rebuildChannelList()
-{
-    // Called for IP recorders and hybrid ones only.
-    const RemoteDeviceBlock *block = deviceBlock();
-    const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    const ChannelParams::ChannelListRule rule{
-        .channels = listChannelCount(),
-        .local = ChannelParams::localChannels(block),
-        .mixed = ChannelParams::hybridRecorder(block),
-        .states = channelStates,
-        .ability = kMotionAbility};
-    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
-    m_current = -1;
-}
 
-void MotionPage::takeRecordGrid(int channel)
-{
-    if (m_gridType != 2 || deviceKind == kCameraKind || channel < 0 || channel >= m_records.size())
-        return;
-    const QByteArray &r = m_records.at(channel);
-    m_rows = ChannelParams::byteAt(r, mo::GridRows);
-    m_columns = ChannelParams::byteAt(r, mo::GridColumns);
-    m_area.setGrid(m_rows, m_columns);
-}
 
 bool MotionPage::gridHasCells() const
 {
@@ -479,92 +455,11 @@ void MotionPage::showRectangleRows(bool on)
     }
 }
 
-int MotionPage::load(bool defaults)
-{
-    QList<QByteArray> records;
-    const int rc = ChannelParams::queryList(handle, kParamType, kItemSize, listChannelCount(), defaults, &records);
-    if (rc != 0) {
-        setEnabled(false);
-        return rc;
-    }
-    m_records = records;
-    const RemoteDeviceBlock *block = deviceBlock();
-    const bool hybrid = ChannelParams::hybridRecorder(block);
-    if (deviceKind == kIpRecorderKind || (hybrid && !defaults)) {
-        rebuildChannelList();
-        takeRecordGrid(ChannelParams::entryChannel(m_channels));
-    } else {
-        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
-    }
-    if (!defaults)
-        dayNightStep();
-    m_current = -1;
-    RemoteConfig::FormFill fill;
-    exchangeChannel(m_channels->currentIndex(), false, true);
-    fill.done();
-    const bool canPreview = previewable(ChannelParams::entryChannel(m_channels));
-    setAreaShown(canPreview);
-    if (canPreview)
-        emit previewRequest();
-    setEnabled(true);
-    if (defaults)
-        RemoteConfig::markModified(this);
-    return 0;
-}
 
-int MotionPage::readParam()
-{
-    return load(false);
-}
 
-int MotionPage::loadDefaultParam()
-{
-    return load(true);
-}
 
-int MotionPage::writeParam()
-{
-    if (!deviceBlock())
-        return 1;
-    // Nothing was read: no record to send back.
-    if (m_records.isEmpty())
-        return 1;
-    exchangeChannel(m_current, true, true);
-    QList<QByteArray> out = m_records;
-    for (QByteArray &r : out)
-        orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), 0, kItemSize);
-    m_records = out;
-    return ChannelParams::send(handle, kParamType, ChannelParams::Records{QByteArray(), m_records});
-}
 
-QByteArray *MotionPage::recordOfEntry(int listIndex)
-{
-    if (listIndex < 0 || listIndex >= m_channels->count())
-        return nullptr;
-    const int channel = m_channels->itemData(listIndex).toInt();
-    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() < kItemSize)
-        return nullptr;
-    return &m_records[channel];
-}
 
-void MotionPage::exchangeChannel(int listIndex, bool store, bool show)
-{
-    if (listIndex < 0)
-        return;
-    if (store) {
-        if (QByteArray *r = recordOfEntry(m_current))
-            storeForm(*r);
-    }
-    if (show) {
-        if (QByteArray *r = recordOfEntry(listIndex))
-            showForm(*r);
-    }
-    m_current = listIndex;
-    const RemoteDeviceBlock *block = deviceBlock();
-    const bool hybrid = ChannelParams::hybridRecorder(block);
-    const int local = ChannelParams::localChannels(block);
-    m_day->setEnabled(!(hybrid && deviceKind == 0 && listIndex >= local));
-}
 
 void MotionPage::storeForm(QByteArray &r)
 {
@@ -587,9 +482,9 @@ void MotionPage::storeForm(QByteArray &r)
         m_area.storeRects(r);
     } else if (gridHasCells()) {
         if (m_gridType == 0)
-            std::memcpy(b + mo::SmallCells, m_video->areaBits(), mo::SmallCellsWidth);
+            std::memcpy(b + mo::SmallCells, m_zone->areaBits(), mo::SmallCellsWidth);
         else
-            std::memcpy(b + mo::Area, m_video->areaBits(), mo::AreaWidth);
+            std::memcpy(b + mo::Area, m_zone->areaBits(), mo::AreaWidth);
     }
     // A refused grid keeps the area as the device sent it.
     b[mo::RecordTime] = RemoteConfig::listByte(m_recordTime, b[mo::RecordTime]);
@@ -639,11 +534,11 @@ void MotionPage::showForm(const QByteArray &r)
     m_areaRefused = !rectangles && !mo::isCellGrid(rows, columns);
     if (m_areaRefused) {
         qDebug() << "motion grid refused" << rows << "x" << columns;
-        m_video->setAreaBits(nullptr, 0, 0);
+        m_zone->setAreaBits(nullptr, 0, 0);
     } else {
-        m_video->setAreaBits(bits.data(), rows, columns);
+        m_zone->setAreaBits(bits.data(), rows, columns);
     }
-    m_area.setCells(m_video->areaBits());
+    m_area.setCells(m_zone->areaBits());
     m_area.loadRects(r);
     if (rectangles) {
         m_selectAll->setText(uiText(kDeleteText));
@@ -679,7 +574,7 @@ void MotionPage::setAllEnable(bool on)
                        static_cast<QWidget *>(m_outputTime), static_cast<QWidget *>(m_label1477),
                        static_cast<QWidget *>(m_list1477), static_cast<QWidget *>(m_box1475),
                        static_cast<QWidget *>(m_box1476), static_cast<QWidget *>(m_selectAll),
-                       static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_video)})
+                       static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_zone)})
         w->setEnabled(on);
     if (on && m_areaRefused) {
         m_selectAll->setEnabled(false);
@@ -687,26 +582,8 @@ void MotionPage::setAllEnable(bool on)
     }
 }
 
-void MotionPage::setRecordEnable(bool on)
-{
-    qDebug() << "setRecordEnable" << on;
-    m_recordTimeLabel->setEnabled(on);
-    m_recordTime->setEnabled(on);
-    m_allBox->setEnabled(on);
-    m_channelGroup->setEnabled(on);
-    m_recordEnable = on;
-}
 
-void MotionPage::OnBnClickedCheckAll()
-{
-    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
-}
 
-void MotionPage::OnBnClickedCheckCh01()
-{
-    const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
-}
 
 void MotionPage::OnDayOrNightCbChange()
 {
@@ -729,58 +606,9 @@ void MotionPage::dayNightStep()
     OnDayOrNightCbChange();
 }
 
-void MotionPage::setAreaShown(bool on)
-{
-    m_areaOut = !on;
-    m_rightColumn->setVisible(on && m_mode != LinkageMode);
-}
 
-void MotionPage::OnCbnSelchangeComboCh()
-{
-    const int entry = m_channels->currentIndex();
-    const int channel = ChannelParams::entryChannel(m_channels);
-    if (deviceKind == kIpRecorderKind && !capable(channel)) {
-        ChannelParams::refuseChannel(m_channels, m_current, channel);
-        return;
-    }
-    // The channel left keeps its form, under its own grid, before the new one's grid comes.
-    if (QByteArray *r = recordOfEntry(m_current))
-        storeForm(*r);
-    m_area.clearRects();
-    if (deviceKind == kIpRecorderKind) {
-        takeRecordGrid(channel);
-        stopPreview();
-        if (previewable(channel)) {
-            setAreaShown(true);
-            doPreview();
-        } else {
-            ChannelParams::announceRefusedChannel(channel);
-            setAreaShown(false);
-        }
-    } else {
-        stopPreview();
-        doPreview();
-    }
-    dayNightStep();
-    RemoteConfig::FormFill fill;
-    exchangeChannel(entry, false, true);
-    fill.done();
-}
 
-bool MotionPage::previewable(int channel) const
-{
-    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kMotionPreviewAbility);
-}
 
-void MotionPage::copyWindows()
-{
-    if (listChannelCount() == 0)
-        return;
-    const int current = ChannelParams::entryChannel(m_channels);
-    m_copyWidget = ChannelParams::openCopy(m_copyWidget, m_copy, listChannelCount(), copyTargetMask, current);
-    m_copyWidget->move(m_copy->mapToGlobal(QPoint(m_copy->width(), 0)));
-    connect(m_copyWidget->okButton, &QPushButton::clicked, this, &MotionPage::clickCopyButtonOk);
-}
 
 void MotionPage::clickCopyButtonOk()
 {
@@ -814,6 +642,23 @@ void MotionPage::clickCopyButtonOk()
     m_copyWidget->close();
 }
 
+QWidget *MotionPage::channelSensitivity() const
+{
+    return m_day;
+}
+
+void MotionPage::recordsLoaded(bool defaults)
+{
+    if (!defaults)
+        dayNightStep();
+}
+
+void MotionPage::stampRecords(QList<QByteArray> &records)
+{
+    for (QByteArray &r : records)
+        orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), 0, kItemSize);
+}
+
 void MotionPage::doPreview()
 {
     if (m_mode == LinkageMode) {
@@ -821,131 +666,17 @@ void MotionPage::doPreview()
         s_previewing.store(true);
         return;
     }
-    if (m_preview->isPreviewing() || !handle)
-        return;
-    const int channel = ChannelParams::entryChannel(m_channels);
-    if (channel < 0)
-        return;
-    const RemoteDeviceBlock *block = deviceBlock();
-    const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
-    PagePreview::StreamChoice choice{PagePreview::kSubStream, PagePreview::kBuffer500Ms};
-    if (deviceKind == kIpRecorderKind || (byte244 & 0x0F) != 0) {
-        choice.buffering = PagePreview::kBuffer200Ms;
-        if (channelStates && channel < channelStates->size()
-            && !(channelStates->at(channel).word(ZKChannelStatus::kAbilityOffset) & PagePreview::kPreviewSubStreamBit))
-            choice = {PagePreview::kMainStream, PagePreview::kBuffer100Ms};
-    }
-    if (m_preview->start(handle, this, channel, choice, &MotionPage::motionDrawCallback, this))
+    if (startZonePreview())
         s_previewing.store(true);
-}
-
-void MotionPage::startPreviewIfIdle()
-{
-    if (!m_preview->isPreviewing())
-        doPreview();
 }
 
 void MotionPage::stopPreview()
 {
-    if (m_preview->isPreviewing())
-        m_preview->stop(handle);
+    ZoneGridPage::stopPreview();
     s_previewing.store(false);
 }
 
-void MotionPage::repaintPreview()
+void MotionPage::zoneButtonEdited(bool)
 {
-    m_preview->repaint(handle);
-}
-
-void MotionPage::motionDrawCallback(void *painter, int width, int height, void *user, int x, int y)
-{
-    if (!painter || !user)
-        return;
-    const auto *page = static_cast<const MotionPage *>(user);
-    if (!page->m_preview->isPreviewing())
-        return;
-    page->m_area.draw(*static_cast<QPainter *>(painter), width, height, x, y);
-}
-
-void MotionPage::reportEdit()
-{
-    QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-}
-
-void MotionPage::clearMaskZone()
-{
-    if (!m_video || m_areaRefused)
-        return;
-    if (m_area.rectangleMode()) {
-        if (QByteArray *r = recordOfEntry(m_current))
-            r->replace(mo::Area, mo::AreaWidth, QByteArray(mo::AreaWidth, '\0'));
-        m_area.clearRects();
-    } else {
-        m_video->clearAll();
-        m_area.setCells(m_video->areaBits());
-    }
     reportEdit();
-    repaintPreview();
-}
-
-void MotionPage::selectAllZone()
-{
-    if (!m_video || m_areaRefused)
-        return;
-    if (m_area.rectangleMode()) {
-        if (m_area.deleteSelected() > 0)
-            reportEdit();
-    } else {
-        m_video->selectAll();
-        m_area.setCells(m_video->areaBits());
-        reportEdit();
-    }
-    repaintPreview();
-}
-
-void MotionPage::DragMouseMoveProcess()
-{
-    m_area.setCells(m_video->areaBits());
-    // A changed cell is an edit: Save must come on for it.
-    reportEdit();
-    repaintPreview();
-}
-
-bool MotionPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_video)
-        return ParamDlg::eventFilter(watched, event);
-    // Rectangles are drawn only where the record holds rectangles: in a grid they would be
-    // written over the area's cells.
-    if (!m_area.rectangleMode() || m_areaRefused)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (m_area.press(static_cast<QMouseEvent *>(event)->position().toPoint()) == MotionArea::Press::Selected) {
-            reportEdit();
-            repaintPreview();
-        }
-        break;
-    case QEvent::MouseMove:
-        if (m_area.move(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-            reportEdit();
-            repaintPreview();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (m_area.release()) {
-            if (QByteArray *r = recordOfEntry(m_current))
-                m_area.storeRects(*r);
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-void MotionPage::customEvent(QEvent *event)
-{
-    if (event->type() == PAGE_MODIFIED_EVENT)
-        RemoteConfig::pageEdited(this, pageIndex());
 }

@@ -50,16 +50,12 @@ constexpr int kOutputTimeWithOutputsText = 1478;
 constexpr int kText1475 = 1475;
 constexpr int kText1476 = 1476;
 constexpr int kText1477 = 1477;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
 constexpr int kPushEdition = 18;
 constexpr int kVariantEditions[] = {9, 21};
 constexpr int kLongRecordEdition = 27;
 constexpr int kPlainContainerEdition = 59;
 constexpr uint8_t kPushSupport = 0x80;
-constexpr int kMaxChannels = 64;
 constexpr int kCameraGridSubtype = 1;
-constexpr int kRecordGrid = 2;
 constexpr uint8_t kDisplayModel = '2';
 // Sensitivity lists: "8" down to "1" for the channel, "11" down to "1" for each rectangle.
 constexpr int kSensitivitySteps = 8;
@@ -85,7 +81,15 @@ PirDetetion::AreaForm PirDetetion::areaForm(int rows, int columns)
 }
 
 PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
-    : ParamDlg(parent), m_mode(mode), m_area(QSize(kAreaWidth, kAreaHeight))
+    : ZoneGridPage(parent, {.type = pr::kType,
+                            .size = pr::kSize,
+                            .gridRows = pr::GridRows,
+                            .gridColumns = pr::GridColumns,
+                            .area = pr::Area,
+                            .areaWidth = pr::AreaWidth,
+                            .listAbility = kPirAbility,
+                            .previewAbility = kPirPreviewAbility}),
+      m_mode(mode)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
@@ -260,19 +264,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     connect(m_zone, &RubberWidget::CellClicked, this, &PirDetetion::DragMouseMoveProcess);
 }
 
-PirDetetion::~PirDetetion()
-{
-    // The dialog stops previews before its pages go; this keeps the draw callback off a page
-    // being destroyed.
-    stopPreview();
-    delete m_copyWidget;
-}
 
-bool PirDetetion::hybrid() const
-{
-    const RemoteDeviceBlock *block = deviceBlock();
-    return ChannelParams::hybridRecorder(block);
-}
 
 void PirDetetion::applyMode(int mode)
 {
@@ -321,10 +313,10 @@ void PirDetetion::initPage()
 
     // 2. Area format and grid.
     m_videoStandard = info.byte(kVideoStandardByte);
-    m_areaFormat = info.byte(kAreaFormatByte);
+    m_gridType = info.byte(kAreaFormatByte);
     if (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype)
-        m_areaFormat = 1;
-    const ZoneLayout layout = zoneLayout(m_areaFormat, deviceKind, m_videoStandard);
+        m_gridType = 1;
+    const ZoneLayout layout = zoneLayout(m_gridType, deviceKind, m_videoStandard);
     setGrid(layout.rows, layout.columns);
 
     // 3. Channel list.
@@ -477,43 +469,10 @@ void PirDetetion::initPage()
     applyMode(m_mode);
 }
 
-void PirDetetion::setGrid(int rows, int columns)
-{
-    m_rows = rows;
-    m_columns = columns;
-    m_area.setGrid(rows, columns);
-}
 
-bool PirDetetion::supported(int channel) const
-{
-    return channel >= 0 && channel < kMaxChannels && ((copyTargetMask >> channel) & 1u);
-}
 
-bool PirDetetion::previewable(int channel) const
-{
-    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kPirPreviewAbility);
-}
 
-void PirDetetion::rebuildChannelList(bool mixed)
-{
-    const RemoteDeviceBlock *block = deviceBlock();
-    const int remembered = m_channels->currentIndex() >= 0 ? qMax(0, m_channels->currentData().toInt()) : 0;
-    const ChannelParams::ChannelListRule rule{
-        .channels = listChannelCount(),
-        .local = ChannelParams::localChannels(block),
-        .mixed = mixed,
-        .states = channelStates,
-        .ability = kPirAbility};
-    copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
-}
 
-void PirDetetion::takeRecordGrid(int channel)
-{
-    if (m_areaFormat != kRecordGrid || deviceKind == kCameraKind || channel < 0 || channel >= m_records.size())
-        return;
-    const QByteArray &r = m_records.at(channel);
-    setGrid(ChannelParams::byteAt(r, pr::GridRows), ChannelParams::byteAt(r, pr::GridColumns));
-}
 
 void PirDetetion::showRectangleRows(bool on)
 {
@@ -524,87 +483,11 @@ void PirDetetion::showRectangleRows(bool on)
         w->setVisible(zones && on);
 }
 
-int PirDetetion::load(bool defaults)
-{
-    QList<QByteArray> records;
-    const int rc = ChannelParams::queryList(handle, pr::kType, pr::kSize, listChannelCount(), defaults, &records);
-    if (rc != 0) {
-        setEnabled(false);
-        return rc;
-    }
-    m_records = records;
-    const bool mixed = hybrid();
-    if (deviceKind == kIpRecorderKind || (mixed && !defaults)) {
-        rebuildChannelList(mixed && !defaults);
-        takeRecordGrid(ChannelParams::entryChannel(m_channels));
-    } else {
-        copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
-    }
-    m_current = -1;
-    {
-        RemoteConfig::FormFill fill;
-        OnSelectChange(m_channels->currentIndex(), false, true);
-        fill.done();
-    }
-    // With no channel to show, channel 0 decides whether the video column stays.
-    const bool canPreview = previewable(qMax(0, ChannelParams::entryChannel(m_channels)));
-    setVideoColumnShown(canPreview);
-    if (canPreview)
-        emit previewRequest();
-    setEnabled(true);
-    if (defaults)
-        RemoteConfig::markModified(this);
-    return 0;
-}
 
-int PirDetetion::readParam()
-{
-    return load(false);
-}
 
-int PirDetetion::loadDefaultParam()
-{
-    return load(true);
-}
 
-int PirDetetion::writeParam()
-{
-    if (!deviceBlock())
-        return 1;
-    // Nothing was read: no record to send back.
-    if (m_records.isEmpty())
-        return 1;
-    OnSelectChange(m_current, true, true);
-    return ChannelParams::send(handle, pr::kType, ChannelParams::Records{QByteArray(), m_records});
-}
 
-QByteArray *PirDetetion::recordOfEntry(int entry)
-{
-    if (entry < 0 || entry >= m_channels->count())
-        return nullptr;
-    const int channel = m_channels->itemData(entry).toInt();
-    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() < pr::kSize)
-        return nullptr;
-    return &m_records[channel];
-}
 
-void PirDetetion::OnSelectChange(int entry, bool store, bool load)
-{
-    if (entry < 0)
-        return;
-    if (store) {
-        if (QByteArray *r = recordOfEntry(m_current))
-            storeForm(*r);
-    }
-    if (load) {
-        if (QByteArray *r = recordOfEntry(entry))
-            showForm(*r);
-    }
-    m_current = entry;
-    const RemoteDeviceBlock *block = deviceBlock();
-    const int local = ChannelParams::localChannels(block);
-    m_sensitivity->setEnabled(!(hybrid() && entry >= local && deviceKind == 0));
-}
 
 void PirDetetion::storeForm(QByteArray &r)
 {
@@ -635,7 +518,7 @@ void PirDetetion::storeForm(QByteArray &r)
     } else if (recordRows == mo::kRectGrid || recordRows == mo::kRectGridShared || recordColumns == mo::kRectGrid) {
         // Rectangle sizes: nothing of the area comes from the form.
     } else if (m_form == AreaForm::Cells) {
-        if (m_areaFormat == 0)
+        if (m_gridType == 0)
             std::memcpy(b + pr::SmallCells, m_zone->areaBits(), pr::SmallCellsWidth);
         else
             std::memcpy(b + pr::Area, m_zone->areaBits(), pr::AreaWidth);
@@ -690,7 +573,7 @@ void PirDetetion::showForm(const QByteArray &r)
     AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     // 5. The cells into the zone widget, a grid that does not fit refused; 6. rectangles.
     std::array<uint8_t, pr::AreaWidth> bits{};
-    if (m_areaFormat == 0)
+    if (m_gridType == 0)
         std::memcpy(bits.data(), b + pr::SmallCells, pr::SmallCellsWidth);
     else
         std::memcpy(bits.data(), b + pr::Area, pr::AreaWidth);
@@ -744,73 +627,11 @@ void PirDetetion::setAllEnable(bool on)
         w->setEnabled(on);
 }
 
-void PirDetetion::setRecordEnable(bool on)
-{
-    qDebug() << "setRecordEnable" << on;
-    m_recordTimeLabel->setEnabled(on);
-    m_recordTime->setEnabled(on);
-    m_allBox->setEnabled(on);
-    m_channelGroup->setEnabled(on);
-    m_recordEnable = on;
-}
 
-void PirDetetion::OnBnClickedCheckAll()
-{
-    ChannelParams::checkBoxes(m_channelBoxes, listChannelCount(), m_allBox->isChecked());
-}
 
-void PirDetetion::OnBnClickedCheckCh01()
-{
-    const QSignalBlocker blocker(m_allBox);
-    m_allBox->setChecked(ChannelParams::allChecked(m_channelBoxes, listChannelCount()));
-}
 
-void PirDetetion::setVideoColumnShown(bool on)
-{
-    m_videoOut = !on;
-    m_rightColumn->setVisible(on && m_mode != LinkageMode);
-}
 
-void PirDetetion::OnCbnSelchangeComboCh()
-{
-    const int entry = m_channels->currentIndex();
-    const int channel = ChannelParams::entryChannel(m_channels);
-    if (deviceKind == kIpRecorderKind && !supported(channel)) {
-        ChannelParams::refuseChannel(m_channels, m_current, channel);
-        return;
-    }
-    // The channel left keeps its form under its own grid before the new channel's grid comes.
-    if (QByteArray *r = recordOfEntry(m_current))
-        storeForm(*r);
-    m_area.clearRects();
-    if (deviceKind == kIpRecorderKind) {
-        takeRecordGrid(channel);
-        stopPreview();
-        if (previewable(channel)) {
-            setVideoColumnShown(true);
-            doPreview();
-        } else {
-            ChannelParams::announceRefusedChannel(channel);
-            setVideoColumnShown(false);
-        }
-    } else {
-        stopPreview();
-        doPreview();
-    }
-    RemoteConfig::FormFill fill;
-    OnSelectChange(entry, false, true);
-    fill.done();
-}
 
-void PirDetetion::copyWindows()
-{
-    if (listChannelCount() == 0)
-        return;
-    const int current = ChannelParams::entryChannel(m_channels);
-    m_copyWidget = ChannelParams::openCopy(m_copyWidget, m_copy, listChannelCount(), copyTargetMask, current);
-    m_copyWidget->move(m_copy->mapToGlobal(QPoint(m_copy->width(), 0)));
-    connect(m_copyWidget->okButton, &QPushButton::clicked, this, &PirDetetion::clickCopyButtonOk);
-}
 
 void PirDetetion::clickCopyButtonOk()
 {
@@ -847,142 +668,54 @@ void PirDetetion::clickCopyButtonOk()
     m_copyWidget->close();
 }
 
-void PirDetetion::doPreview()
-{
-    if (m_mode == QuietMode) {
-        qDebug() << "no do preview ";
-        return;
-    }
-    if (m_preview->isPreviewing() || !handle)
-        return;
-    // No channel chosen (none of a recorder's channels has PIR): nothing to show.
-    const int channel = ChannelParams::entryChannel(m_channels);
-    if (channel < 0)
-        return;
-    const RemoteDeviceBlock *block = deviceBlock();
-    const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
-    m_preview->start(handle, this, channel, PagePreview::channelStream(deviceKind, byte244, channelStates, channel),
-                     &PirDetetion::drawCallback, this);
-}
 
-void PirDetetion::startPreviewIfIdle()
-{
-    if (!m_preview->isPreviewing())
-        doPreview();
-}
 
-void PirDetetion::stopPreview()
-{
-    if (m_preview->isPreviewing())
-        m_preview->stop(handle);
-}
 
-void PirDetetion::repaintPreview()
-{
-    m_preview->repaint(handle);
-}
 
-void PirDetetion::drawCallback(void *painter, int width, int height, void *user, int left, int top)
-{
-    if (!painter || !user)
-        return;
-    const auto *page = static_cast<const PirDetetion *>(user);
-    if (!page->m_preview->isPreviewing())
-        return;
-    // The area holds its own copies of cells and rectangles: nothing of the page's form is read.
-    page->m_area.draw(*static_cast<QPainter *>(painter), width, height, left, top);
-}
 
-void PirDetetion::reportEdit()
-{
-    QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
-}
 
-void PirDetetion::clearMaskZone()
-{
-    if (m_form == AreaForm::Refused)
-        return;
-    if (m_form == AreaForm::Rectangles) {
-        if (QByteArray *r = recordOfEntry(m_current))
-            r->replace(pr::Area, pr::AreaWidth, QByteArray(pr::AreaWidth, '\0'));
-        m_area.clearRects();
-    } else {
-        m_zone->clearAll();
-        m_area.setCells(m_zone->areaBits());
-    }
-    repaintPreview();
-}
 
-void PirDetetion::selectAllZone()
-{
-    if (m_form == AreaForm::Refused)
-        return;
-    if (m_form == AreaForm::Rectangles) {
-        if (m_area.deleteSelected() > 0)
-            if (QByteArray *r = recordOfEntry(m_current))
-                m_area.storeRects(*r);
-    } else {
-        m_zone->selectAll();
-        m_area.setCells(m_zone->areaBits());
-    }
-    repaintPreview();
-}
 
-void PirDetetion::DragMouseMoveProcess()
-{
-    m_area.setCells(m_zone->areaBits());
-    // A changed cell is an edit: Save must come on for it.
-    reportEdit();
-    repaintPreview();
-}
 
 bool PirDetetion::rectanglesEditable() const
 {
     // Rectangles are drawn with the mouse only where the record holds rectangles (in a grid
     // they would be written over the cells), and in the shared-sensitivity size only on
     // recorders.
-    if (m_form != AreaForm::Rectangles)
+    if (!m_zone->isEnabled() || m_form != AreaForm::Rectangles)
         return false;
     return deviceKind == kIpRecorderKind || m_rows == mo::kRectGrid;
 }
 
-bool PirDetetion::eventFilter(QObject *watched, QEvent *event)
+void PirDetetion::OnSelectChange(int entry, bool store, bool load)
 {
-    if (watched != m_zone)
-        return ParamDlg::eventFilter(watched, event);
-    if (!m_zone->isEnabled())
-        return false;
-    if (m_form == AreaForm::Cells)
-        return false;
-    if (!rectanglesEditable())
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (m_area.press(static_cast<QMouseEvent *>(event)->position().toPoint()) == MotionArea::Press::Selected) {
-            reportEdit();
-            repaintPreview();
-        }
-        break;
-    case QEvent::MouseMove:
-        if (m_area.move(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-            reportEdit();
-            repaintPreview();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (m_area.release()) {
-            if (QByteArray *r = recordOfEntry(m_current))
-                m_area.storeRects(*r);
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
+    exchangeChannel(entry, store, load);
 }
 
-void PirDetetion::customEvent(QEvent *event)
+QWidget *PirDetetion::channelSensitivity() const
 {
-    if (event->type() == PAGE_MODIFIED_EVENT)
-        RemoteConfig::pageEdited(this, kPageIndex);
+    return m_sensitivity;
+}
+
+int PirDetetion::previewDecidingChannel(int channel) const
+{
+    // With no channel to show, channel 0 decides whether the video column stays.
+    return qMax(0, channel);
+}
+
+void PirDetetion::doPreview()
+{
+    if (m_mode == QuietMode) {
+        qDebug() << "no do preview ";
+        return;
+    }
+    startZonePreview();
+}
+
+void PirDetetion::zoneButtonEdited(bool rectanglesDeleted)
+{
+    // Rectangles live in the record as they change; the buttons report no edit of their own.
+    if (rectanglesDeleted)
+        if (QByteArray *r = recordOfEntry(m_current))
+            m_area.storeRects(*r);
 }

@@ -1,0 +1,152 @@
+#pragma once
+// Common ground of the pages that mark a channel's zones over its live picture, as grid cells
+// or up to four rectangles (motion detection, PIR zones). The page holds every channel's record
+// and edits one channel at a time: the zone editor, the preview under it, the change of channel
+// (with a recorder's per-channel grid) and the recording-channel boxes live here; the form
+// itself and what a page's record holds are the page's own.
+#include "motionarea.h"
+
+#include "remoteconfig/channel/pagepreview.h"
+#include "remoteconfig/changetracking.h"
+#include "remoteconfig/paramdlg.h"
+#include "remoteconfig/remotepageinterfaces.h"
+
+#include <QList>
+
+#include <array>
+#include <memory>
+
+class CopyWidget;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class RubberWidget;
+class ZkComboBox;
+
+class ZoneGridPage : public ParamDlg, public RemotePreviewPage
+{
+    Q_OBJECT
+public:
+    static constexpr int kAreaWidth = 375;
+    static constexpr int kAreaHeight = 300;
+
+    // What of a page's record this base reads and writes.
+    struct RecordLayout
+    {
+        int type = 0;
+        int size = 0;
+        int gridRows = 0;
+        int gridColumns = 0;
+        int area = 0;
+        int areaWidth = 0;
+        uint32_t listAbility = 0;
+        uint32_t previewAbility = 0;
+    };
+
+    ~ZoneGridPage() override;
+
+    int readParam() override;
+    int loadDefaultParam() override;
+    int writeParam() override;
+
+    void startPreviewIfIdle() override;
+    void stopPreview() override;
+    bool isPreviewing() const override { return m_preview->isPreviewing(); }
+
+    // The player's draw callback (render thread).
+    static void drawCallback(void *painter, int width, int height, void *user, int left, int top);
+
+    virtual int pageIndex() const = 0;
+    int gridRows() const { return m_rows; }
+    int gridColumns() const { return m_columns; }
+    const QList<QByteArray> &records() const { return m_records; }
+    const MotionArea &area() const { return m_area; }
+    const PagePreview &preview() const { return *m_preview; }
+
+    ZkComboBox *channelList() const { return m_channels; }
+    QPushButton *copyButton() const { return m_copy; }
+    CopyWidget *copyWidget() const { return m_copyWidget; }
+    QGroupBox *recordGroup() const { return m_recordGroup; }
+    QCheckBox *channelBox(int i) const { return i >= 0 && i < kMaxChannels ? m_channelBoxes[size_t(i)] : nullptr; }
+
+signals:
+    void previewRequest();
+
+public slots:
+    virtual void doPreview() = 0;
+    virtual void clickCopyButtonOk() = 0;
+    void setRecordEnable(bool on);
+    void copyWindows();
+    void OnBnClickedCheckAll();
+    void OnBnClickedCheckCh01();
+    void OnCbnSelchangeComboCh();
+    void clearMaskZone();
+    void selectAllZone();
+    void DragMouseMoveProcess();
+
+protected:
+    static constexpr int kMaxChannels = 64;
+    static constexpr int kIpRecorderKind = 3;
+    static constexpr int kCameraKind = 4;
+    // The area format whose grid each channel's record names.
+    static constexpr int kRecordGridFormat = 2;
+
+    ZoneGridPage(QWidget *parent, const RecordLayout &layout);
+
+    virtual void storeForm(QByteArray &record) = 0;
+    virtual void showForm(const QByteArray &record) = 0;
+    virtual bool linkageOnly() const = 0;
+    virtual bool zoneRefused() const = 0;
+    virtual bool zoneHoldsRectangles() const = 0;
+    // Whether the mouse draws rectangles on the zone widget now.
+    virtual bool rectanglesEditable() const = 0;
+    // After Clear or Select all changed the zones.
+    virtual void zoneButtonEdited(bool rectanglesDeleted) = 0;
+    // The sensitivity a hybrid recorder's IP channels do not take.
+    virtual QWidget *channelSensitivity() const = 0;
+    virtual void channelChosen() {}
+    virtual void recordsLoaded(bool /*defaults*/) {}
+    virtual bool defaultsListMarksIp() const { return true; }
+    virtual int previewDecidingChannel(int channel) const { return channel; }
+    virtual void stampRecords(QList<QByteArray> & /*records*/) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
+
+    int load(bool defaults);
+    bool startZonePreview();
+    void exchangeChannel(int entry, bool store, bool show);
+    QByteArray *recordOfEntry(int entry);
+    bool supported(int channel) const;
+    bool previewable(int channel) const;
+    void rebuildChannelList(bool mixed);
+    void takeRecordGrid(int channel);
+    void setGrid(int rows, int columns);
+    void setVideoColumnShown(bool on);
+    void reportEdit();
+    void repaintPreview();
+
+    const RecordLayout m_layout;
+    int m_gridType = 0;
+    int m_rows = 12;
+    int m_columns = 15;
+    int m_current = -1;
+    bool m_recordEnable = true;
+    bool m_videoOut = false;
+    QList<QByteArray> m_records;
+
+    MotionArea m_area;
+    ZkComboBox *m_channels = nullptr;
+    QPushButton *m_copy = nullptr;
+    GroupBox *m_recordGroup = nullptr;
+    QLabel *m_recordTimeLabel = nullptr;
+    ComboBox *m_recordTime = nullptr;
+    CheckBox *m_allBox = nullptr;
+    QWidget *m_channelGroup = nullptr;
+    std::array<CheckBox *, kMaxChannels> m_channelBoxes{};
+    QWidget *m_rightColumn = nullptr;
+    RubberWidget *m_zone = nullptr;
+    std::unique_ptr<PagePreview> m_preview;
+    CopyWidget *m_copyWidget = nullptr;
+};
