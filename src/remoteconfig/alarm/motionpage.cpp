@@ -26,7 +26,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <cstring>
 
 namespace mo = orvadex::rec::motion;
 
@@ -68,6 +67,8 @@ MotionPage::MotionPage(QWidget *parent, int mode)
                             .size = kItemSize,
                             .gridRows = mo::GridRows,
                             .gridColumns = mo::GridColumns,
+                            .smallCells = mo::SmallCells,
+                            .smallCellsWidth = mo::SmallCellsWidth,
                             .area = mo::Area,
                             .areaWidth = mo::AreaWidth,
                             .listAbility = kMotionAbility,
@@ -144,15 +145,7 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     m_recordTime = combo(128);
     m_allBox = check(uiText(kAllText));
     m_channelGroup = new QWidget(m_recordGroup);
-    m_channelGroup->setFixedHeight(120);
-    auto *boxes = new QGridLayout(m_channelGroup);
-    boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->setSpacing(3);
-    for (int i = 0; i < kMaxChannels; ++i) {
-        m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
-        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
-        boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
-    }
+    buildChannelBoxes();
     auto *recordTimeRow = new QHBoxLayout;
     recordTimeRow->addWidget(m_recordTimeLabel);
     recordTimeRow->addWidget(m_recordTime);
@@ -190,12 +183,7 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     left->addLayout(m_linkage);
     left->addStretch();
 
-    m_rightColumn = new QWidget(this);
-    m_zone = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
-    m_zone->setFixedSize(kAreaWidth, kAreaHeight);
-    m_zone->installEventFilter(this);
-    m_preview = std::make_unique<PagePreview>(m_zone);
-    qDebug() << "motionVideo" << m_zone->width() << m_zone->height();
+    buildZoneColumn("motionVideo");
     m_selectAll = new QPushButton(uiText(kSelectAllText), m_rightColumn);
     m_selectAll->setFixedSize(150, 23);
     m_clear = new QPushButton(uiText(kClearText), m_rightColumn);
@@ -231,9 +219,6 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     page->addWidget(m_enableGroup);
     page->addStretch();
 
-    connect(this, &MotionPage::previewRequest, this, &MotionPage::doPreview);
-    connect(m_zone, &RubberWidget::DragMouseMove, this, &MotionPage::DragMouseMoveProcess);
-    connect(m_zone, &RubberWidget::CellClicked, this, &MotionPage::DragMouseMoveProcess);
     connect(m_dayNight, &QComboBox::currentIndexChanged, this, &MotionPage::OnDayOrNightCbChange);
 }
 
@@ -300,36 +285,13 @@ void MotionPage::initPage()
     m_area.setGrid(m_rows, m_columns);
 
     // 5. Channel list.
-    const int count = listChannelCount();
-    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
-    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
-    {
-        const QSignalBlocker blocker(m_channels);
-        m_channels->clear();
-        for (int i = 0; i < count; ++i) {
-            QString text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            if (mixed && i >= local)
-                text += QStringLiteral("-IP");
-            m_channels->addItem(text, i);
-        }
-        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
-    }
-    // 6. Channel boxes.
-    for (int i = 0; i < kMaxChannels; ++i)
-        m_channelBoxes[size_t(i)]->setVisible(i < count);
+    const int count = fillChannelEntries(info);
 
     // 7. Lists.
-    auto numbers = [](QComboBox *box, int from) {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        for (int v = from; v >= 1; --v)
-            box->addItem(QString::number(v));
-        box->setCurrentIndex(0);
-    };
-    numbers(m_day, 8);
-    numbers(m_night, 8);
+    fillSteps(m_day, 8);
+    fillSteps(m_night, 8);
     for (ComboBox *box : m_rectSensitivity)
-        numbers(box, 11);
+        fillSteps(box, 11);
     const bool variant = deviceKind == 0 && (flag(kVariantEditions[0]) || flag(kVariantEditions[1]));
     if (deviceKind == 0 && variant)
         AlarmFields::fillTexts(m_list1472, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
@@ -423,17 +385,9 @@ void MotionPage::initPage()
     }
 
     // 12. Connections.
-    connect(m_clear, &QPushButton::clicked, this, &MotionPage::clearMaskZone, Qt::UniqueConnection);
-    connect(m_selectAll, &QPushButton::clicked, this, &MotionPage::selectAllZone, Qt::UniqueConnection);
+    connectZoneControls(m_clear, m_selectAll, count);
     if (!m_split)
         connect(m_enableGroup, &QGroupBox::clicked, this, &MotionPage::setAllEnable, Qt::UniqueConnection);
-    connect(m_recordGroup, &QGroupBox::clicked, this, &MotionPage::setRecordEnable, Qt::UniqueConnection);
-    connect(m_channels, &QComboBox::currentIndexChanged, this, &MotionPage::OnCbnSelchangeComboCh, Qt::UniqueConnection);
-    connect(m_copy, &QPushButton::clicked, this, &MotionPage::copyWindows, Qt::UniqueConnection);
-    connect(m_allBox, &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckAll, Qt::UniqueConnection);
-    for (int i = 0; i < count; ++i)
-        connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &MotionPage::OnBnClickedCheckCh01,
-                Qt::UniqueConnection);
 }
 
 
@@ -481,10 +435,7 @@ void MotionPage::storeForm(QByteArray &r)
                 b[mo::RectSensitivity + i] = RemoteConfig::listByte(m_rectSensitivity[size_t(i)], b[mo::RectSensitivity + i]);
         m_area.storeRects(r);
     } else if (gridHasCells()) {
-        if (m_gridType == 0)
-            std::memcpy(b + mo::SmallCells, m_zone->areaBits(), mo::SmallCellsWidth);
-        else
-            std::memcpy(b + mo::Area, m_zone->areaBits(), mo::AreaWidth);
+        storeCells(r);
     }
     // A refused grid keeps the area as the device sent it.
     b[mo::RecordTime] = RemoteConfig::listByte(m_recordTime, b[mo::RecordTime]);
@@ -525,11 +476,7 @@ void MotionPage::showForm(const QByteArray &r)
 
     // The area: cells into the grid editor, or the rectangles.
     const int rows = m_rows, columns = m_columns;
-    std::array<uint8_t, mo::AreaWidth> bits{};
-    if (m_gridType == 0)
-        std::memcpy(bits.data(), b + mo::SmallCells, mo::SmallCellsWidth);
-    else
-        std::memcpy(bits.data(), b + mo::Area, mo::AreaWidth);
+    ZoneBits bits = recordCells(r);
     const bool rectangles = mo::isRectangleGrid(rows, columns);
     m_areaRefused = !rectangles && !mo::isCellGrid(rows, columns);
     if (m_areaRefused) {

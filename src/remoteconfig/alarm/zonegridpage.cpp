@@ -6,19 +6,116 @@
 #include "remoteconfig/pageconventions.h"
 #include "remoteconfig/rubberwidget.h"
 
+#include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cstring>
 
 ZoneGridPage::ZoneGridPage(QWidget *parent, const RecordLayout &layout)
     : ParamDlg(parent), m_layout(layout), m_area(QSize(kAreaWidth, kAreaHeight))
 {
+    Q_ASSERT(layout.areaWidth <= kZoneBytes && layout.smallCellsWidth <= kZoneBytes);
+}
+
+void ZoneGridPage::buildZoneColumn(const char *debugName)
+{
+    m_rightColumn = new QWidget(this);
+    m_zone = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
+    m_zone->setFixedSize(kAreaWidth, kAreaHeight);
+    m_zone->installEventFilter(this);
+    m_preview = std::make_unique<PagePreview>(m_zone);
+    qDebug() << debugName << m_zone->width() << m_zone->height();
+    connect(this, &ZoneGridPage::previewRequest, this, &ZoneGridPage::doPreview);
+    connect(m_zone, &RubberWidget::DragMouseMove, this, &ZoneGridPage::DragMouseMoveProcess);
+    connect(m_zone, &RubberWidget::CellClicked, this, &ZoneGridPage::DragMouseMoveProcess);
+}
+
+void ZoneGridPage::buildChannelBoxes()
+{
+    m_channelGroup->setFixedHeight(120);
+    auto *boxes = new QGridLayout(m_channelGroup);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setSpacing(3);
+    for (int i = 0; i < kMaxChannels; ++i) {
+        m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
+        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
+        boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
+    }
+}
+
+int ZoneGridPage::fillChannelEntries(const ZKDevInfoRecord &info)
+{
+    const int count = listChannelCount();
+    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
+    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
+    {
+        const QSignalBlocker blocker(m_channels);
+        m_channels->clear();
+        for (int i = 0; i < count; ++i) {
+            QString text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            if (mixed && i >= local)
+                text += QStringLiteral("-IP");
+            m_channels->addItem(text, i);
+        }
+        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
+    }
+    for (int i = 0; i < kMaxChannels; ++i)
+        m_channelBoxes[size_t(i)]->setVisible(i < count);
+    return count;
+}
+
+void ZoneGridPage::fillSteps(QComboBox *box, int from)
+{
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (int v = from; v >= 1; --v)
+        box->addItem(QString::number(v));
+    box->setCurrentIndex(0);
+}
+
+void ZoneGridPage::connectZoneControls(QAbstractButton *clear, QAbstractButton *selectAll, int count)
+{
+    connect(clear, &QAbstractButton::clicked, this, &ZoneGridPage::clearMaskZone, Qt::UniqueConnection);
+    connect(selectAll, &QAbstractButton::clicked, this, &ZoneGridPage::selectAllZone, Qt::UniqueConnection);
+    connect(m_recordGroup, &QGroupBox::clicked, this, &ZoneGridPage::setRecordEnable, Qt::UniqueConnection);
+    connect(m_channels, &QComboBox::currentIndexChanged, this, &ZoneGridPage::OnCbnSelchangeComboCh,
+            Qt::UniqueConnection);
+    connect(m_copy, &QPushButton::clicked, this, &ZoneGridPage::copyWindows, Qt::UniqueConnection);
+    connect(m_allBox, &QCheckBox::clicked, this, &ZoneGridPage::OnBnClickedCheckAll, Qt::UniqueConnection);
+    for (int i = 0; i < count; ++i)
+        connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &ZoneGridPage::OnBnClickedCheckCh01,
+                Qt::UniqueConnection);
+}
+
+ZoneGridPage::ZoneBits ZoneGridPage::recordCells(const QByteArray &record) const
+{
+    ZoneBits bits{};
+    const auto *b = reinterpret_cast<const uint8_t *>(record.constData());
+    if (m_gridType == 0)
+        std::memcpy(bits.data(), b + m_layout.smallCells, size_t(m_layout.smallCellsWidth));
+    else
+        std::memcpy(bits.data(), b + m_layout.area, size_t(m_layout.areaWidth));
+    return bits;
+}
+
+void ZoneGridPage::storeCells(QByteArray &record) const
+{
+    auto *b = reinterpret_cast<uint8_t *>(record.data());
+    if (m_gridType == 0)
+        std::memcpy(b + m_layout.smallCells, m_zone->areaBits(), size_t(m_layout.smallCellsWidth));
+    else
+        std::memcpy(b + m_layout.area, m_zone->areaBits(), size_t(m_layout.areaWidth));
 }
 
 ZoneGridPage::~ZoneGridPage()

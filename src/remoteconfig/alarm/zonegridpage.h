@@ -17,7 +17,9 @@
 #include <memory>
 
 class CopyWidget;
+class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +40,8 @@ public:
         int size = 0;
         int gridRows = 0;
         int gridColumns = 0;
+        int smallCells = 0;
+        int smallCellsWidth = 0;
         int area = 0;
         int areaWidth = 0;
         uint32_t listAbility = 0;
@@ -91,6 +95,8 @@ protected:
     static constexpr int kCameraKind = 4;
     // The area format whose grid each channel's record names.
     static constexpr int kRecordGridFormat = 2;
+    static constexpr int kZoneBytes = orvadex::rec::motion::AreaWidth;
+    using ZoneBits = std::array<uint8_t, kZoneBytes>;
 
     ZoneGridPage(QWidget *parent, const RecordLayout &layout);
 
@@ -113,6 +119,19 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void customEvent(QEvent *event) override;
+
+    // Construction: the zone widget over the live picture in its column, the recording
+    // channels' boxes in m_channelGroup.
+    void buildZoneColumn(const char *debugName);
+    void buildChannelBoxes();
+    // initPage: the channel list and its boxes (returns the channel count), a list of numbers
+    // from `from` down to 1, and the controls every zone page wires alike.
+    int fillChannelEntries(const ZKDevInfoRecord &info);
+    static void fillSteps(QComboBox *box, int from);
+    void connectZoneControls(QAbstractButton *clear, QAbstractButton *selectAll, int count);
+    // The record's cells as the zone widget takes them, and back.
+    ZoneBits recordCells(const QByteArray &record) const;
+    void storeCells(QByteArray &record) const;
 
     int load(bool defaults);
     bool startZonePreview();

@@ -26,7 +26,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <cstring>
 
 namespace pr = orvadex::rec::pir;
 namespace mo = orvadex::rec::motion;
@@ -85,6 +84,8 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
                             .size = pr::kSize,
                             .gridRows = pr::GridRows,
                             .gridColumns = pr::GridColumns,
+                            .smallCells = pr::SmallCells,
+                            .smallCellsWidth = pr::SmallCellsWidth,
                             .area = pr::Area,
                             .areaWidth = pr::AreaWidth,
                             .listAbility = kPirAbility,
@@ -178,15 +179,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     m_recordTime = combo(128);
     m_allBox = check(uiText(kAllText));
     m_channelGroup = new QGroupBox(m_recordGroup);
-    m_channelGroup->setFixedHeight(120);
-    auto *boxes = new QGridLayout(m_channelGroup);
-    boxes->setContentsMargins(0, 0, 0, 0);
-    boxes->setSpacing(3);
-    for (int i = 0; i < kMaxChannels; ++i) {
-        m_channelBoxes[size_t(i)] = new CheckBox(m_channelGroup);
-        m_channelBoxes[size_t(i)]->setText(QString::number(i + 1));
-        boxes->addWidget(m_channelBoxes[size_t(i)], i / 8, i % 8);
-    }
+    buildChannelBoxes();
     auto *recordColumn = new QVBoxLayout(m_recordGroup);
     recordColumn->setContentsMargins(5, 5, 5, 5);
     recordColumn->setSpacing(4);
@@ -218,12 +211,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     left->addStretch();
 
     // Right column: the zones over the live picture and the two buttons under it.
-    m_rightColumn = new QWidget(this);
-    m_zone = new RubberWidget(m_rightColumn, RubberWidget::kDefaultRows, RubberWidget::kDefaultColumns);
-    m_zone->setFixedSize(kAreaWidth, kAreaHeight);
-    m_zone->installEventFilter(this);
-    m_preview = std::make_unique<PagePreview>(m_zone);
-    qDebug() << "PirVideo" << m_zone->width() << m_zone->height();
+    buildZoneColumn("PirVideo");
     m_selectAll = new PushButton(m_rightColumn);
     m_selectAll->setText(uiText(kSelectAllText));
     m_selectAll->setFixedSize(150, 23);
@@ -259,9 +247,6 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     page->addWidget(m_container);
     page->addStretch();
 
-    connect(this, &PirDetetion::previewRequest, this, &PirDetetion::doPreview);
-    connect(m_zone, &RubberWidget::DragMouseMove, this, &PirDetetion::DragMouseMoveProcess);
-    connect(m_zone, &RubberWidget::CellClicked, this, &PirDetetion::DragMouseMoveProcess);
 }
 
 
@@ -320,34 +305,12 @@ void PirDetetion::initPage()
     setGrid(layout.rows, layout.columns);
 
     // 3. Channel list.
-    const int count = listChannelCount();
-    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
-    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) != 0;
-    {
-        const QSignalBlocker blocker(m_channels);
-        m_channels->clear();
-        for (int i = 0; i < count; ++i) {
-            QString text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
-            if (mixed && i >= local)
-                text += QStringLiteral("-IP");
-            m_channels->addItem(text, i);
-        }
-        m_channels->setCurrentIndex(count > 0 ? 0 : -1);
-    }
-    for (int i = 0; i < kMaxChannels; ++i)
-        m_channelBoxes[size_t(i)]->setVisible(i < count);
+    const int count = fillChannelEntries(info);
 
     // 4. Sensitivities.
-    auto numbers = [](QComboBox *box, int from) {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        for (int v = from; v >= 1; --v)
-            box->addItem(QString::number(v));
-        box->setCurrentIndex(0);
-    };
-    numbers(m_sensitivity, kSensitivitySteps);
+    fillSteps(m_sensitivity, kSensitivitySteps);
     for (ComboBox *box : m_rectSensitivity)
-        numbers(box, kRectSensitivitySteps);
+        fillSteps(box, kRectSensitivitySteps);
 
     // 5. and 6. Lists.
     const bool variantEdition = flag(kVariantEditions[0]) || flag(kVariantEditions[1]);
@@ -454,18 +417,9 @@ void PirDetetion::initPage()
     }
 
     // 11. Connections, then the mode.
-    connect(m_clear, &QPushButton::clicked, this, &PirDetetion::clearMaskZone, Qt::UniqueConnection);
-    connect(m_selectAll, &QPushButton::clicked, this, &PirDetetion::selectAllZone, Qt::UniqueConnection);
+    connectZoneControls(m_clear, m_selectAll, count);
     if (m_detectionGroup)
         connect(m_detectionGroup, &QGroupBox::clicked, this, &PirDetetion::setAllEnable, Qt::UniqueConnection);
-    connect(m_recordGroup, &QGroupBox::clicked, this, &PirDetetion::setRecordEnable, Qt::UniqueConnection);
-    connect(m_channels, &QComboBox::currentIndexChanged, this, &PirDetetion::OnCbnSelchangeComboCh,
-            Qt::UniqueConnection);
-    connect(m_copy, &QPushButton::clicked, this, &PirDetetion::copyWindows, Qt::UniqueConnection);
-    connect(m_allBox, &QCheckBox::clicked, this, &PirDetetion::OnBnClickedCheckAll, Qt::UniqueConnection);
-    for (int i = 0; i < count; ++i)
-        connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &PirDetetion::OnBnClickedCheckCh01,
-                Qt::UniqueConnection);
     applyMode(m_mode);
 }
 
@@ -518,10 +472,7 @@ void PirDetetion::storeForm(QByteArray &r)
     } else if (recordRows == mo::kRectGrid || recordRows == mo::kRectGridShared || recordColumns == mo::kRectGrid) {
         // Rectangle sizes: nothing of the area comes from the form.
     } else if (m_form == AreaForm::Cells) {
-        if (m_gridType == 0)
-            std::memcpy(b + pr::SmallCells, m_zone->areaBits(), pr::SmallCellsWidth);
-        else
-            std::memcpy(b + pr::Area, m_zone->areaBits(), pr::AreaWidth);
+        storeCells(r);
     }
     // 5. The rest of the form.
     b[pr::RecordTime] = RemoteConfig::listByte(m_recordTime, b[pr::RecordTime]);
@@ -572,11 +523,7 @@ void PirDetetion::showForm(const QByteArray &r)
     // 4. Recorded channels.
     AlarmFields::showRecordChannels(r, m_channelBoxes, listChannelCount());
     // 5. The cells into the zone widget, a grid that does not fit refused; 6. rectangles.
-    std::array<uint8_t, pr::AreaWidth> bits{};
-    if (m_gridType == 0)
-        std::memcpy(bits.data(), b + pr::SmallCells, pr::SmallCellsWidth);
-    else
-        std::memcpy(bits.data(), b + pr::Area, pr::AreaWidth);
+    ZoneBits bits = recordCells(r);
     m_form = areaForm(m_rows, m_columns);
     if (m_form == AreaForm::Refused) {
         qDebug() << "PIR zone grid refused" << m_rows << "x" << m_columns;
