@@ -419,16 +419,9 @@ void MotionPage::storeForm(QByteArray &r)
 {
     update();
     auto *b = reinterpret_cast<uint8_t *>(r.data());
-    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
-    if (m_outputs > 0 || (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype))
-        b[mo::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[mo::OutputTime]);
-    b[mo::List1477] = RemoteConfig::listByte(m_list1477, b[mo::List1477]);
+    storeLinkage(r, m_outputs > 0 || (deviceKind == kCameraKind && subtypeOption == kCameraGridSubtype));
     if (!m_split)
         b[mo::Enable] = AlarmFields::boolByte(m_enableGroup->isChecked());
-    b[mo::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[mo::Action1472])
-                                        : AlarmFields::boolByte(m_box1472->isChecked());
-    b[mo::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
-    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     if (mo::isRectangleGrid(b[mo::GridRows], b[mo::GridColumns]) || m_area.rectangleMode()) {
         if (b[mo::GridRows] == mo::kRectGrid && b[mo::GridColumns] == mo::kRectGrid)
             for (int i = 0; i < 4; ++i)
@@ -438,29 +431,14 @@ void MotionPage::storeForm(QByteArray &r)
         storeCells(r);
     }
     // A refused grid keeps the area as the device sent it.
-    b[mo::RecordTime] = RemoteConfig::listByte(m_recordTime, b[mo::RecordTime]);
-    b[mo::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
     b[mo::DaySensitivity] = RemoteConfig::listByte(m_day, b[mo::DaySensitivity]);
     b[mo::NightSensitivity] = RemoteConfig::listByte(m_night, b[mo::NightSensitivity]);
-    b[mo::Switch1475] = AlarmFields::boolByte(m_box1475->isChecked());
-    b[mo::Push] = AlarmFields::boolByte(m_push->isChecked());
 }
 
 void MotionPage::showForm(const QByteArray &r)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
-    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
-    {
-        const QSignalBlocker blocker(m_allBox);
-        m_allBox->setChecked(false);
-    }
-    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
-    m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[mo::OutputTime]));
-    RemoteConfig::setListIndex(m_list1477, b[mo::List1477]);
-    if (deviceKind == 0)
-        RemoteConfig::setListIndex(m_list1472, b[mo::Action1472]);
-    else
-        m_box1472->setChecked(b[mo::Action1472] != 0);
+    showLinkage(r);
     m_enable = b[mo::Enable] != 0;
     if (!m_split) {
         const QSignalBlocker blocker(m_enableGroup);
@@ -502,12 +480,9 @@ void MotionPage::showForm(const QByteArray &r)
     m_selectAll->setEnabled(!m_areaRefused);
     m_clear->setEnabled(!m_areaRefused);
 
-    RemoteConfig::setListIndex(m_recordTime, b[mo::RecordTime]);
-    m_box1476->setChecked(b[mo::Switch1476] != 0);
+    showLinkageRest(r);
     RemoteConfig::setListIndex(m_day, b[mo::DaySensitivity]);
     RemoteConfig::setListIndex(m_night, b[mo::NightSensitivity]);
-    m_box1475->setChecked(b[mo::Switch1475] != 0);
-    m_push->setChecked(b[mo::Push] != 0);
     setAllEnable(m_enable);
     OnBnClickedCheckCh01();
 }

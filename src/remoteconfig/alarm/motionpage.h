@@ -53,14 +53,10 @@ public:
     int gridType() const { return m_gridType; }
     // The record's grid could not be taken (too many cells): the area is not edited.
     bool areaRefused() const { return m_areaRefused; }
-    int alarmOutputs() const { return m_outputs; }
     int currentListIndex() const { return m_current; }
 
     QGroupBox *enableGroup() const { return m_enableGroup; }
     QComboBox *daySensitivity() const { return m_day; }
-    QComboBox *outputList() const { return m_outputList; }
-    QComboBox *outputTimeList() const { return m_outputTime; }
-    RecScheduleBox *outputStrip() const { return m_outputStrip; }
     RubberWidget *videoArea() const { return m_zone; }
     QPushButton *selectAllButton() const { return m_selectAll; }
     QPushButton *clearButton() const { return m_clear; }
@@ -95,10 +91,8 @@ private:
     int m_mode;
     bool m_split = false;
     bool m_areaRefused = false;
-    int m_outputs = 0;
     bool m_enable = true;
     bool m_coded = false; // output time in the variant list
-    int m_timeList = 0;
 
     GroupBox *m_enableGroup = nullptr;
     QLabel *m_sensitivityLabel = nullptr;
@@ -107,20 +101,6 @@ private:
     ComboBox *m_night = nullptr;
     std::array<QLabel *, 4> m_rectLabels{};
     std::array<ComboBox *, 4> m_rectSensitivity{};
-    QGridLayout *m_linkage = nullptr;
-    QLabel *m_outputLabel = nullptr;
-    ComboBox *m_outputList = nullptr;
-    RecScheduleBox *m_outputStrip = nullptr;
-    QLabel *m_outputTimeLabel = nullptr;
-    ComboBox *m_outputTime = nullptr;
-    QLabel *m_label1477 = nullptr;
-    ComboBox *m_list1477 = nullptr;
-    CheckBox *m_box1475 = nullptr;
-    CheckBox *m_box1476 = nullptr;
-    QLabel *m_label1472 = nullptr;
-    ComboBox *m_list1472 = nullptr;
-    CheckBox *m_box1472 = nullptr;
-    CheckBox *m_push = nullptr;
     QPushButton *m_selectAll = nullptr;
     QPushButton *m_clear = nullptr;
 };

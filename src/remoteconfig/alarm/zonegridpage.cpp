@@ -1,9 +1,12 @@
 #include "zonegridpage.h"
 
+#include "alarmfields.h"
+
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/pageconventions.h"
+#include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/uitexttable.h"
@@ -96,6 +99,53 @@ void ZoneGridPage::connectZoneControls(QAbstractButton *clear, QAbstractButton *
     for (int i = 0; i < count; ++i)
         connect(m_channelBoxes[size_t(i)], &QCheckBox::clicked, this, &ZoneGridPage::OnBnClickedCheckCh01,
                 Qt::UniqueConnection);
+}
+
+void ZoneGridPage::storeLinkage(QByteArray &r, bool outputTimeShown)
+{
+    namespace mo = orvadex::rec::motion;
+    auto *b = reinterpret_cast<uint8_t *>(r.data());
+    // With a strip the single-output byte keeps the device's value.
+    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
+    if (outputTimeShown)
+        b[mo::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[mo::OutputTime]);
+    b[mo::List1477] = RemoteConfig::listByte(m_list1477, b[mo::List1477]);
+    b[mo::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[mo::Action1472])
+                                        : AlarmFields::boolByte(m_box1472->isChecked());
+    b[mo::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
+    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
+    b[mo::RecordTime] = RemoteConfig::listByte(m_recordTime, b[mo::RecordTime]);
+    b[mo::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
+    b[mo::Switch1475] = AlarmFields::boolByte(m_box1475->isChecked());
+    b[mo::Push] = AlarmFields::boolByte(m_push->isChecked());
+}
+
+void ZoneGridPage::showLinkage(const QByteArray &r)
+{
+    namespace mo = orvadex::rec::motion;
+    const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
+    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
+    {
+        const QSignalBlocker blocker(m_allBox);
+        m_allBox->setChecked(false);
+    }
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
+    m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[mo::OutputTime]));
+    RemoteConfig::setListIndex(m_list1477, b[mo::List1477]);
+    if (deviceKind == 0)
+        RemoteConfig::setListIndex(m_list1472, b[mo::Action1472]);
+    else
+        m_box1472->setChecked(b[mo::Action1472] != 0);
+}
+
+void ZoneGridPage::showLinkageRest(const QByteArray &r)
+{
+    namespace mo = orvadex::rec::motion;
+    const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
+    RemoteConfig::setListIndex(m_recordTime, b[mo::RecordTime]);
+    m_box1476->setChecked(b[mo::Switch1476] != 0);
+    m_box1475->setChecked(b[mo::Switch1475] != 0);
+    m_push->setChecked(b[mo::Push] != 0);
 }
 
 ZoneGridPage::ZoneBits ZoneGridPage::recordCells(const QByteArray &record) const

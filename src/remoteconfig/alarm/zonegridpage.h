@@ -22,7 +22,9 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QGridLayout;
 class QPushButton;
+class RecScheduleBox;
 class RubberWidget;
 class ZkComboBox;
 
@@ -72,6 +74,10 @@ public:
     QPushButton *copyButton() const { return m_copy; }
     CopyWidget *copyWidget() const { return m_copyWidget; }
     QGroupBox *recordGroup() const { return m_recordGroup; }
+    int alarmOutputs() const { return m_outputs; }
+    QComboBox *outputList() const { return m_outputList; }
+    QComboBox *outputTimeList() const { return m_outputTime; }
+    RecScheduleBox *outputStrip() const { return m_outputStrip; }
     QCheckBox *channelBox(int i) const { return i >= 0 && i < kMaxChannels ? m_channelBoxes[size_t(i)] : nullptr; }
 
 signals:
@@ -129,6 +135,11 @@ protected:
     int fillChannelEntries(const ZKDevInfoRecord &info);
     static void fillSteps(QComboBox *box, int from);
     void connectZoneControls(QAbstractButton *clear, QAbstractButton *selectAll, int count);
+    // What an alarm sets off and the recording, at the same bytes in every zone record: all of
+    // it stored at once; shown as the head (boxes cleared, outputs, actions) and the rest.
+    void storeLinkage(QByteArray &record, bool outputTimeShown);
+    void showLinkage(const QByteArray &record);
+    void showLinkageRest(const QByteArray &record);
     // The record's cells as the zone widget takes them, and back.
     ZoneBits recordCells(const QByteArray &record) const;
     void storeCells(QByteArray &record) const;
@@ -153,6 +164,8 @@ protected:
     int m_current = -1;
     bool m_recordEnable = true;
     bool m_videoOut = false;
+    int m_outputs = 0;
+    int m_timeList = 0;
     QList<QByteArray> m_records;
 
     MotionArea m_area;
@@ -164,6 +177,20 @@ protected:
     CheckBox *m_allBox = nullptr;
     QWidget *m_channelGroup = nullptr;
     std::array<CheckBox *, kMaxChannels> m_channelBoxes{};
+    QGridLayout *m_linkage = nullptr;
+    QLabel *m_outputLabel = nullptr;
+    ComboBox *m_outputList = nullptr;
+    RecScheduleBox *m_outputStrip = nullptr;
+    QLabel *m_outputTimeLabel = nullptr;
+    ComboBox *m_outputTime = nullptr;
+    QLabel *m_label1477 = nullptr;
+    ComboBox *m_list1477 = nullptr;
+    CheckBox *m_box1475 = nullptr;
+    CheckBox *m_box1476 = nullptr;
+    QLabel *m_label1472 = nullptr;
+    ComboBox *m_list1472 = nullptr;
+    CheckBox *m_box1472 = nullptr;
+    CheckBox *m_push = nullptr;
     QWidget *m_rightColumn = nullptr;
     RubberWidget *m_zone = nullptr;
     std::unique_ptr<PagePreview> m_preview;

@@ -30,6 +30,13 @@
 namespace pr = orvadex::rec::pir;
 namespace mo = orvadex::rec::motion;
 
+// The base writes what an alarm sets off at the motion record's bytes: the PIR record keeps them there.
+static_assert(pr::OutputTime == mo::OutputTime && pr::List1477 == mo::List1477 && pr::Action1472 == mo::Action1472
+              && pr::RecordEnable == mo::RecordEnable && pr::RecordTime == mo::RecordTime
+              && pr::Switch1475 == mo::Switch1475 && pr::Switch1476 == mo::Switch1476 && pr::Push == mo::Push
+              && pr::SingleOutput == mo::SingleOutput && pr::Outputs == mo::Outputs && pr::RecordMask == mo::RecordMask
+              && pr::RecordMaskHigh == mo::RecordMaskHigh);
+
 namespace {
 constexpr int kTitleText = 2286;
 constexpr int kNoPirText = 2290;
@@ -446,19 +453,10 @@ void PirDetetion::showRectangleRows(bool on)
 void PirDetetion::storeForm(QByteArray &r)
 {
     auto *b = reinterpret_cast<uint8_t *>(r.data());
-    // 1. Alarm outputs; with a strip the single-output byte keeps the device's value.
-    AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
-    if (m_outputs > 0)
-        b[pr::OutputTime] = AlarmFields::outputTimeCode(AlarmFields::TimeList(m_timeList), m_outputTime, b[pr::OutputTime]);
-    // 2. Actions and switches.
-    b[pr::List1477] = RemoteConfig::listByte(m_list1477, b[pr::List1477]);
+    // 1. to 3. Alarm outputs, actions, switches and recorded channels.
+    storeLinkage(r, m_outputs > 0);
     if (m_detectionGroup)
         b[pr::Enable] = AlarmFields::boolByte(m_detectionGroup->isChecked());
-    b[pr::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[pr::Action1472])
-                                        : AlarmFields::boolByte(m_box1472->isChecked());
-    b[pr::RecordEnable] = AlarmFields::boolByte(m_recordEnable);
-    // 3. Recorded channels.
-    AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
     // 4. The area, as the record's own grid size says. Rectangles are in the record already;
     // a refused grid keeps the area as the device sent it.
     const int recordRows = b[pr::GridRows];
@@ -475,30 +473,14 @@ void PirDetetion::storeForm(QByteArray &r)
         storeCells(r);
     }
     // 5. The rest of the form.
-    b[pr::RecordTime] = RemoteConfig::listByte(m_recordTime, b[pr::RecordTime]);
-    b[pr::Switch1476] = AlarmFields::boolByte(m_box1476->isChecked());
     b[pr::Sensitivity] = RemoteConfig::listByte(m_sensitivity, b[pr::Sensitivity]);
-    b[pr::Switch1475] = AlarmFields::boolByte(m_box1475->isChecked());
-    b[pr::Push] = AlarmFields::boolByte(m_push->isChecked());
 }
 
 void PirDetetion::showForm(const QByteArray &r)
 {
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
-    // 1. Recorded channels cleared.
-    ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
-    {
-        const QSignalBlocker blocker(m_allBox);
-        m_allBox->setChecked(false);
-    }
-    // 2. Linkage.
-    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
-    m_outputTime->setCurrentIndex(AlarmFields::outputTimeIndex(AlarmFields::TimeList(m_timeList), b[pr::OutputTime]));
-    RemoteConfig::setListIndex(m_list1477, b[pr::List1477]);
-    if (deviceKind == 0)
-        RemoteConfig::setListIndex(m_list1472, b[pr::Action1472]);
-    else
-        m_box1472->setChecked(b[pr::Action1472] != 0);
+    // 1. Recorded channels cleared, 2. linkage.
+    showLinkage(r);
     // 3. Switches and the PIR notice.
     if (m_detectionGroup) {
         m_pirInfo->show();
@@ -552,11 +534,8 @@ void PirDetetion::showForm(const QByteArray &r)
     m_selectAll->setVisible(m_form != AreaForm::Refused && m_mode != LinkageMode);
     m_clear->setVisible(m_form != AreaForm::Refused && m_mode != LinkageMode);
     // 7. The rest of the form.
-    RemoteConfig::setListIndex(m_recordTime, b[pr::RecordTime]);
-    m_box1476->setChecked(b[pr::Switch1476] != 0);
+    showLinkageRest(r);
     RemoteConfig::setListIndex(m_sensitivity, b[pr::Sensitivity]);
-    m_box1475->setChecked(b[pr::Switch1475] != 0);
-    m_push->setChecked(b[pr::Push] != 0);
     setAllEnable(m_detection);
     OnBnClickedCheckCh01();
 }

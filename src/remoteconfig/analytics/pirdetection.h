@@ -63,15 +63,11 @@ public:
     int areaFormat() const { return m_gridType; }
     bool areaRefused() const { return m_form == AreaForm::Refused; }
     bool rectangleRowsShown() const { return m_rectRowsShown; }
-    int alarmOutputs() const { return m_outputs; }
     int currentEntry() const { return m_current; }
 
     QGroupBox *detectionGroup() const { return m_detectionGroup; }
     QComboBox *sensitivityList() const { return m_sensitivity; }
     QComboBox *rectangleSensitivity(int i) const { return i >= 0 && i < 4 ? m_rectSensitivity[size_t(i)] : nullptr; }
-    QComboBox *outputList() const { return m_outputList; }
-    QComboBox *outputTimeList() const { return m_outputTime; }
-    RecScheduleBox *outputStrip() const { return m_outputStrip; }
     QLabel *pirInfo() const { return m_pirInfo; }
     RubberWidget *zoneWidget() const { return m_zone; }
     QWidget *videoColumn() const { return m_rightColumn; }
@@ -103,8 +99,6 @@ private:
     int m_videoStandard = 0;
     AreaForm m_form = AreaForm::Cells;
     bool m_rectRowsShown = false;
-    int m_outputs = 0;
-    int m_timeList = 0;
     bool m_detection = false;
     bool m_pirAvailable = true;
 
@@ -116,20 +110,6 @@ private:
     QLabel *m_pirInfo = nullptr;
     std::array<QWidget *, 4> m_rectRows{};
     std::array<ComboBox *, 4> m_rectSensitivity{};
-    QGridLayout *m_linkage = nullptr;
-    QLabel *m_outputLabel = nullptr;
-    ComboBox *m_outputList = nullptr;
-    RecScheduleBox *m_outputStrip = nullptr;
-    QLabel *m_outputTimeLabel = nullptr;
-    ComboBox *m_outputTime = nullptr;
-    QLabel *m_label1477 = nullptr;
-    ComboBox *m_list1477 = nullptr;
-    CheckBox *m_box1475 = nullptr;
-    CheckBox *m_box1476 = nullptr;
-    QLabel *m_label1472 = nullptr;
-    ComboBox *m_list1472 = nullptr;
-    CheckBox *m_box1472 = nullptr;
-    CheckBox *m_push = nullptr;
     PushButton *m_selectAll = nullptr;
     PushButton *m_clear = nullptr;
 };
