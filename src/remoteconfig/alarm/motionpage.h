@@ -8,14 +8,6 @@
 #include <array>
 #include <atomic>
 
-class QComboBox;
-class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class RecScheduleBox;
-class RubberWidget;
-
 class MotionPage : public ZoneGridPage
 {
     Q_OBJECT

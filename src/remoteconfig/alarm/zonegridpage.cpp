@@ -148,6 +148,17 @@ void ZoneGridPage::showLinkageRest(const QByteArray &r)
     m_push->setChecked(b[mo::Push] != 0);
 }
 
+void ZoneGridPage::enableLinkageAndZone(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_recordGroup), static_cast<QWidget *>(m_label1472),
+                       static_cast<QWidget *>(m_list1472), static_cast<QWidget *>(m_outputLabel),
+                       static_cast<QWidget *>(m_outputList), static_cast<QWidget *>(m_outputTimeLabel),
+                       static_cast<QWidget *>(m_outputTime), static_cast<QWidget *>(m_label1477),
+                       static_cast<QWidget *>(m_list1477), static_cast<QWidget *>(m_box1475),
+                       static_cast<QWidget *>(m_box1476), static_cast<QWidget *>(m_zone)})
+        w->setEnabled(on);
+}
+
 ZoneGridPage::ZoneBits ZoneGridPage::recordCells(const QByteArray &record) const
 {
     ZoneBits bits{};

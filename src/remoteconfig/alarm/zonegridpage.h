@@ -140,6 +140,8 @@ protected:
     void storeLinkage(QByteArray &record, bool outputTimeShown);
     void showLinkage(const QByteArray &record);
     void showLinkageRest(const QByteArray &record);
+    // The detection switch's reach over the linkage, the recording group and the zone widget.
+    void enableLinkageAndZone(bool on);
     // The record's cells as the zone widget takes them, and back.
     ZoneBits recordCells(const QByteArray &record) const;
     void storeCells(QByteArray &record) const;

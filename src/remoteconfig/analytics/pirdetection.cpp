@@ -542,14 +542,9 @@ void PirDetetion::showForm(const QByteArray &r)
 
 void PirDetetion::setAllEnable(bool on)
 {
+    enableLinkageAndZone(on);
     for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_sensitivity),
-                       static_cast<QWidget *>(m_label1472), static_cast<QWidget *>(m_list1472),
-                       static_cast<QWidget *>(m_outputLabel), static_cast<QWidget *>(m_outputList),
-                       static_cast<QWidget *>(m_outputTimeLabel), static_cast<QWidget *>(m_outputTime),
-                       static_cast<QWidget *>(m_label1477), static_cast<QWidget *>(m_list1477),
-                       static_cast<QWidget *>(m_box1475), static_cast<QWidget *>(m_box1476),
-                       static_cast<QWidget *>(m_recordGroup), static_cast<QWidget *>(m_selectAll),
-                       static_cast<QWidget *>(m_clear), static_cast<QWidget *>(m_zone)})
+                       static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_clear)})
         w->setEnabled(on);
 }
 

@@ -8,14 +8,6 @@
 
 #include <array>
 
-class QComboBox;
-class QGridLayout;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class RecScheduleBox;
-class RubberWidget;
-
 class PirDetetion : public ZoneGridPage
 {
     Q_OBJECT
