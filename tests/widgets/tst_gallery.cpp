@@ -916,15 +916,15 @@ orvadex::emu::DeviceSpec galleryHybridRecorder()
     return spec;
 }
 
-// A page drawn over a live picture: an emulated camera whose records already hold zones or a
-// region, logged in, the page loaded and its preview playing until a picture with its overlay
-// has arrived.
-template <class Page>
-class GalleryPreviewPage : public QWidget
+// An emulated device, its records of one type given, logged in: where a page drawn over a live
+// picture starts. Members end in this order: the session logs out before the device stops.
+class GalleryLiveDevice : public QWidget
 {
-public:
-    GalleryPreviewPage(int type, const QList<QByteArray> &records,
-                       const orvadex::emu::DeviceSpec &spec = orvadex::emu::Emulator::demoSpec(2))
+protected:
+    // False when the emulator cannot start. ready says when the login has brought what the page
+    // needs.
+    bool start(const orvadex::emu::DeviceSpec &spec, int type, const QList<QByteArray> &records, const QString &name,
+               const std::function<bool(const ZKDevice &)> &ready = {})
     {
         orvadex::emu::Options options;
         options.devices = 1;
@@ -933,31 +933,69 @@ public:
         m_emu->setSpec(0, spec);
         QString error;
         if (!m_emu->start(&error))
-            return;
+            return false;
         m_emu->setParamRecords(0, type, QByteArray(), records);
-        m_device.Name = QStringLiteral("Camera");
+        m_device.Name = name;
         m_device.Address = QStringLiteral("127.0.0.1");
         m_device.Port = m_emu->port(0);
         m_device.User = QStringLiteral("admin");
         m_device.Password = QStringLiteral("admin123");
         m_device.login();
-        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online); }, 60000);
+        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online) && (!ready || ready(m_device)); },
+                        60000);
         m_block.handle = m_device.session();
         m_block.info = m_device.devInfo;
-        m_page = new Page(this);
-        m_page->setDeviceInfo(&m_block);
-        m_page->handle = m_block.handle;
-        m_page->channelCount = m_block.info.totalChannels();
-        m_page->initPage();
-        m_page->readParam();
-        m_page->show();
+        return true;
+    }
+    // As the dialog binds a page before it builds it.
+    void bind(ParamDlg *page)
+    {
+        page->setDeviceInfo(&m_block);
+        page->handle = m_block.handle;
+        page->channelCount = m_block.info.totalChannels();
+    }
+    // The page filling the frame, shown until a picture with its overlay has arrived and settleMs
+    // more have passed.
+    template <class Page> void showOverPicture(Page *page, QSize minimum, int settleMs)
+    {
+        page->show();
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_page);
-        resize(sizeHint().expandedTo(QSize(700, 560)));
-        QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
+        layout->addWidget(page);
+        resize(sizeHint().expandedTo(minimum));
+        QTest::qWaitFor([&] { return !page->preview().surface()->picture().isNull(); }, 60000);
+        QTest::qWait(settleMs);
+    }
+    ~GalleryLiveDevice() override
+    {
+        m_device.logout(0);
+        if (m_emu)
+            m_emu->stop();
+    }
+
+    std::unique_ptr<orvadex::emu::Emulator> m_emu;
+    ZKDevice m_device;
+    RemoteDeviceBlock m_block;
+};
+
+// A page drawn over a live picture: an emulated camera whose records already hold zones or a
+// region, logged in, the page loaded and its preview playing until a picture with its overlay
+// has arrived.
+template <class Page>
+class GalleryPreviewPage : public GalleryLiveDevice
+{
+public:
+    GalleryPreviewPage(int type, const QList<QByteArray> &records,
+                       const orvadex::emu::DeviceSpec &spec = orvadex::emu::Emulator::demoSpec(2))
+    {
+        if (!start(spec, type, records, QStringLiteral("Camera")))
+            return;
+        m_page = new Page(this);
+        bind(m_page);
+        m_page->initPage();
+        m_page->readParam();
         // One more picture, so the overlay has been drawn on what shows.
-        QTest::qWait(300);
+        showOverPicture(m_page, QSize(700, 560), 300);
     }
     ~GalleryPreviewPage() override
     {
@@ -965,14 +1003,9 @@ public:
             m_page->stopPreview();
             delete m_page;
         }
-        m_device.logout(0);
-        m_emu->stop();
     }
 
 private:
-    std::unique_ptr<orvadex::emu::Emulator> m_emu;
-    ZKDevice m_device;
-    RemoteDeviceBlock m_block;
     Page *m_page = nullptr;
 };
 
@@ -980,52 +1013,28 @@ private:
 // analytics function, its records given, then set up further (a rule selected, the rule panel
 // shown) before the picture is taken.
 template <class Page>
-class GalleryAnalyticsPage : public QWidget
+class GalleryAnalyticsPage : public GalleryLiveDevice
 {
 public:
     GalleryAnalyticsPage(int type, const QList<QByteArray> &records, const std::function<void(Page *)> &after = {})
     {
-        orvadex::emu::Options options;
-        options.devices = 1;
-        options.testPattern = true;
-        m_emu = std::make_unique<orvadex::emu::Emulator>(options);
         orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
         spec.channels = 4;
         spec.analogChannels = 4;
         spec.profile.bytes << QPair<int, uint8_t>{416, 0x28} << QPair<int, uint8_t>{418, 0x10};
         spec.analytics = {0x3F, 0x3F, 0x3F, 0x3F};
-        m_emu->setSpec(0, spec);
-        QString error;
-        if (!m_emu->start(&error))
+        if (!start(spec, type, records, QStringLiteral("Recorder"),
+                   [](const ZKDevice &d) { return d.channelFunctions[0] != 0; }))
             return;
-        m_emu->setParamRecords(0, type, QByteArray(), records);
-        m_device.Name = QStringLiteral("Recorder");
-        m_device.Address = QStringLiteral("127.0.0.1");
-        m_device.Port = m_emu->port(0);
-        m_device.User = QStringLiteral("admin");
-        m_device.Password = QStringLiteral("admin123");
-        m_device.login();
-        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online) && m_device.channelFunctions[0] != 0; },
-                        60000);
-        m_block.handle = m_device.session();
-        m_block.info = m_device.devInfo;
         m_page = new Page(this, m_block.info.totalChannels());
-        m_page->setDeviceInfo(&m_block);
-        m_page->handle = m_block.handle;
-        m_page->channelCount = m_block.info.totalChannels();
+        bind(m_page);
         m_page->device = &m_device;
         m_page->initPage();
         m_page->readParam();
         if (after)
             after(m_page);
-        m_page->show();
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_page);
-        resize(sizeHint().expandedTo(QSize(720, 600)));
-        QTest::qWaitFor([&] { return !m_page->preview().surface()->picture().isNull(); }, 60000);
         // Two more pictures: the labels are placed by the first drawing, the selection by the next.
-        QTest::qWait(400);
+        showOverPicture(m_page, QSize(720, 600), 400);
     }
     ~GalleryAnalyticsPage() override
     {
@@ -1033,14 +1042,9 @@ public:
             m_page->stopPreview();
             delete m_page;
         }
-        m_device.logout(0);
-        m_emu->stop();
     }
 
 private:
-    std::unique_ptr<orvadex::emu::Emulator> m_emu;
-    ZKDevice m_device;
-    RemoteDeviceBlock m_block;
     Page *m_page = nullptr;
 };
 
