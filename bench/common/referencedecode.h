@@ -3,6 +3,7 @@
 
 #include <media/mediaframe.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,59 +29,128 @@ struct ReferenceCost
 {
     double decodeOnly = 0;    // CPU seconds per picture: decoding alone
     double withConvert = 0;   // decoding and converting to the target size in RGB32
+    double paced = 0;         // decoding and converting, one picture at a time at the shown rate
     int frames = 0;
 };
 
-// Single-threaded decode of the given wire frames, timed twice over the same packets: decoding
-// alone, and decoding plus the conversion to outW x outH RGB32 that showing the picture at that
-// size needs. Loops over the frames until minSeconds of CPU each.
-inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5)
+// One stream's wire frames decoded on the calling thread, each picture optionally converted to
+// outW x outH RGB32 with the flags the player uses (full chroma at an odd width, so the context
+// is built once).
+class ReferenceDecoder
+{
+public:
+    ReferenceDecoder(const std::vector<Bytes> &frames, int outW, int outH)
+        : m_frames(frames), m_outW(outW), m_outH(outH), m_rgb(size_t(outW) * outH * 4)
+    {
+        orvadex::media::FrameHeader h;
+        orvadex::media::parseHeader(frames[0].data(), frames[0].size(), h);
+        const AVCodec *codec =
+            avcodec_find_decoder(h.codec == orvadex::media::Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
+        m_ctx = avcodec_alloc_context3(codec);
+        m_ctx->thread_count = 1;
+        avcodec_open2(m_ctx, codec, nullptr);
+        m_pkt = av_packet_alloc();
+        m_frame = av_frame_alloc();
+    }
+    ~ReferenceDecoder()
+    {
+        sws_freeContext(m_sws);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_pkt);
+        avcodec_free_context(&m_ctx);
+    }
+    ReferenceDecoder(const ReferenceDecoder &) = delete;
+    ReferenceDecoder &operator=(const ReferenceDecoder &) = delete;
+
+    // Feeds wire frames (looping over the stream) until a picture comes out; returns the pictures.
+    int nextPicture(bool convert)
+    {
+        for (int tries = 0; tries < int(m_frames.size()); ++tries) {
+            const Bytes &b = m_frames[m_next];
+            m_next = (m_next + 1) % m_frames.size();
+            m_pkt->data = const_cast<uint8_t *>(b.data()) + orvadex::media::kFrameHeaderSize;
+            m_pkt->size = int(b.size() - orvadex::media::kFrameHeaderSize);
+            avcodec_send_packet(m_ctx, m_pkt);
+            int pictures = 0;
+            while (avcodec_receive_frame(m_ctx, m_frame) == 0) {
+                if (convert) {
+                    m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height,
+                                                 AVPixelFormat(m_frame->format), m_outW, m_outH, AV_PIX_FMT_BGRA,
+                                                 SWS_FAST_BILINEAR | ((m_outW & 1) ? SWS_FULL_CHR_H_INT : 0),
+                                                 nullptr, nullptr, nullptr);
+                    uint8_t *dst[4] = {m_rgb.data()};
+                    int stride[4] = {m_outW * 4};
+                    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, dst, stride);
+                }
+                ++pictures;
+            }
+            if (pictures)
+                return pictures;
+        }
+        return 0;
+    }
+
+private:
+    const std::vector<Bytes> &m_frames;
+    size_t m_next = 0;
+    int m_outW, m_outH;
+    std::vector<uint8_t> m_rgb;
+    AVCodecContext *m_ctx = nullptr;
+    AVPacket *m_pkt = nullptr;
+    AVFrame *m_frame = nullptr;
+    SwsContext *m_sws = nullptr;
+};
+
+// Single-threaded decode of the given wire frames, timed over the same packets: decoding alone
+// and decoding plus the conversion to outW x outH RGB32 that showing the picture at that size
+// needs, each in a tight loop for minSeconds of CPU. With picturesPerSecond > 0 also paced: one
+// picture decoded and converted at a time at that rate for pacedSeconds, sleeping in between as
+// a live player does (the tight loop keeps caches and the core's clock warm, which a player
+// showing 25 pictures a second per stream never has).
+inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5,
+                                   double picturesPerSecond = 0, double pacedSeconds = 3)
 {
     ReferenceCost result;
     if (frames.empty())
         return result;
-    orvadex::media::FrameHeader h;
-    orvadex::media::parseHeader(frames[0].data(), frames[0].size(), h);
-    const AVCodec *codec = avcodec_find_decoder(h.codec == orvadex::media::Codec::H264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4);
-    std::vector<uint8_t> rgb(size_t(outW) * outH * 4);
     for (int pass = 0; pass < 2; ++pass) {
         const bool convert = pass == 1;
-        AVCodecContext *ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        AVPacket *pkt = av_packet_alloc();
-        AVFrame *frame = av_frame_alloc();
-        SwsContext *sws = nullptr;
+        ReferenceDecoder decoder(frames, outW, outH);
         int decoded = 0;
         const double start = threadCpuSeconds();
         while (threadCpuSeconds() - start < minSeconds) {
-            for (const Bytes &b : frames) {
-                pkt->data = const_cast<uint8_t *>(b.data()) + orvadex::media::kFrameHeaderSize;
-                pkt->size = int(b.size() - orvadex::media::kFrameHeaderSize);
-                avcodec_send_packet(ctx, pkt);
-                while (avcodec_receive_frame(ctx, frame) == 0) {
-                    if (convert) {
-                        // Flags as the player asks them (full chroma at an odd width), so the
-                        // context is built once.
-                        sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), outW,
-                                                   outH, AV_PIX_FMT_BGRA,
-                                                   SWS_FAST_BILINEAR | ((outW & 1) ? SWS_FULL_CHR_H_INT : 0), nullptr,
-                                                   nullptr, nullptr);
-                        uint8_t *dst[4] = {rgb.data()};
-                        int stride[4] = {outW * 4};
-                        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-                    }
-                    ++decoded;
-                }
-            }
+            const int n = decoder.nextPicture(convert);
+            if (n == 0)
+                break;
+            decoded += n;
         }
         const double cpu = threadCpuSeconds() - start;
-        sws_freeContext(sws);
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        avcodec_free_context(&ctx);
         (convert ? result.withConvert : result.decodeOnly) = decoded ? cpu / decoded : 0;
         result.frames = decoded;
+    }
+    if (picturesPerSecond > 0) {
+        ReferenceDecoder decoder(frames, outW, outH);
+        // The first group of pictures warms the decoder up, as the live rows' warm-up does.
+        for (int i = 0; i < 25; ++i)
+            decoder.nextPicture(true);
+        const long periodNs = long(1e9 / picturesPerSecond);
+        timespec due{};
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        const int pictures = std::max(25, int(picturesPerSecond * pacedSeconds));
+        int decoded = 0;
+        double cpu = 0;
+        for (int i = 0; i < pictures; ++i) {
+            due.tv_nsec += periodNs;
+            while (due.tv_nsec >= 1000000000L) {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            const double start = threadCpuSeconds();
+            decoded += decoder.nextPicture(true);
+            cpu += threadCpuSeconds() - start;
+        }
+        result.paced = decoded ? cpu / decoded : 0;
     }
     return result;
 }

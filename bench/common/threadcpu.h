@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 
@@ -49,6 +50,25 @@ inline double emulatorCpuSeconds(const std::map<int, ThreadCpu> &before, const s
         ns += t.ns - (it != before.end() && it->second.name == t.name ? it->second.ns : 0);
     }
     return double(ns) / 1e9;
+}
+
+// CPU seconds per kind of thread between two snapshots: the thread's name without its trailing
+// digits and dashes, "gui" for the main thread. Threads that inherited the program's name are
+// the ones the libraries start without naming them (the players' threads among them).
+inline std::map<QByteArray, double> cpuSecondsByKind(const std::map<int, ThreadCpu> &before,
+                                                     const std::map<int, ThreadCpu> &after)
+{
+    std::map<QByteArray, double> out;
+    const int mainTid = int(getpid());
+    for (const auto &[tid, t] : after) {
+        const auto it = before.find(tid);
+        const int64_t ns = t.ns - (it != before.end() && it->second.name == t.name ? it->second.ns : 0);
+        QByteArray kind = tid == mainTid ? QByteArray("gui") : t.name;
+        while (!kind.isEmpty() && (std::isdigit(uchar(kind.back())) || kind.back() == '-' || kind.back() == ' '))
+            kind.chop(1);
+        out[kind] += double(ns) / 1e9;
+    }
+    return out;
 }
 
 // Resident memory of the process in bytes.

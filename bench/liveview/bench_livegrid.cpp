@@ -1,4 +1,4 @@
-// bench_livegrid [--seconds S] [--panes 1,16,64] [--streams sub,main] [--switches N] [--test-pattern]
+// bench_livegrid [--seconds S] [--panes 1,16,64] [--streams sub,main] [--switches N] [--test-pattern] [--threads]
 //
 // Emulated devices of four channels each stream camera-like pictures (sub-streams 352x288 at
 // about 512 kbit/s, main streams 704x576 at about 2 Mbit/s, 25 fps) into real live panes of a
@@ -8,8 +8,9 @@
 // Per row (stream kind x pane count) it prints the console's CPU per displayed frame (the
 // process's CPU minus that of the emulator's "emu-" threads), the emulator's own, and next to
 // them the reference measured in the same run on the emulator's very packets: a single-threaded
-// decode alone, and decode plus conversion to the pane's size. The ratio is the console's cost
-// over the reference's decode-plus-conversion; the goal is 1.3 or less with no dropped frame.
+// decode alone, and decode plus conversion to the pane's size, in a tight loop and paced at the
+// row's picture rate. The ratio is the console's cost over the paced reference's (the tight
+// loop's is printed too); the goal is 1.3 or less with no dropped frame.
 // It also prints latency (picture time stamp to arrival at the pane), the share of 25 fps
 // reached and the resident memory added per open channel. With 64 sub-stream panes open it
 // switches layouts and prints the longest time the GUI thread spent in one switch. The last
@@ -205,11 +206,14 @@ std::vector<bench::Bytes> emulatorPackets(const Fleet &fleet, int channel, bool 
 
 // Printed after the table.
 QString g_switchLine;
+// --threads: each row followed by its CPU per picture split by kind of thread.
+bool g_threadSplit = false;
 
 struct RowResult
 {
     bool ok = false;
     double ratio = 0;
+    double tightRatio = 0;
     bool dropped = false;
 };
 
@@ -283,24 +287,35 @@ RowResult runRow(const Row &row, double seconds, int switches)
     grid.stopAllPreview();
     QCoreApplication::sendPostedEvents();
 
-    // The reference, on the packets the emulator sent the first pane, at that pane's size.
+    // The reference, on the packets the emulator sent the first pane, at that pane's size: in a
+    // tight loop, and paced at the rate the row showed its pictures.
     const bench::ReferenceCost reference =
-        bench::referenceCost(emulatorPackets(fleet, 0, row.mainStream), paneSize.width(), paneSize.height());
+        bench::referenceCost(emulatorPackets(fleet, 0, row.mainStream), paneSize.width(), paneSize.height(), 0.5,
+                             double(shown) / seconds, seconds);
     fleet.stop();
 
     const double perFrame = shown ? consoleCpu / double(shown) : 0.0;
-    result.ratio = reference.withConvert > 0 ? perFrame / reference.withConvert : 0.0;
+    result.ratio = reference.paced > 0 ? perFrame / reference.paced : 0.0;
+    result.tightRatio = reference.withConvert > 0 ? perFrame / reference.withConvert : 0.0;
     result.dropped = dropped != 0;
     result.ok = shown > 0;
-    std::printf("%-4s %5d %9s  %6.1f  %7.3f  %7.3f  %7.3f  %7.3f  %5.2f  %7llu  %6.1f  %6.1f  %5.1f  %6.2f\n",
+    std::printf("%-4s %5d %9s  %6.1f  %7.3f  %7.3f  %7.3f  %7.3f  %5.2f  %7.3f  %5.2f  %7llu  %6.1f  %6.1f  %5.1f  %6.2f\n",
                 row.mainStream ? "main" : "sub", panes,
                 qPrintable(QStringLiteral("%1x%2").arg(paneSize.width()).arg(paneSize.height())),
                 double(shown) / seconds, perFrame * 1000, shown ? emulatorCpu / double(shown) * 1000 : 0.0,
-                reference.decodeOnly * 1000, reference.withConvert * 1000, result.ratio,
+                reference.decodeOnly * 1000, reference.withConvert * 1000, result.tightRatio, reference.paced * 1000,
+                result.ratio,
                 static_cast<unsigned long long>(dropped), double(percentile(watch.latenciesUs, 0.5)) / 1000,
                 double(percentile(watch.latenciesUs, 0.99)) / 1000,
                 expected > 0 ? 100.0 * double(shown) / expected : 0,
                 double(rssAfter - rssBefore) / panes / (1024.0 * 1024.0));
+    if (g_threadSplit && shown) {
+        std::printf("    ms per picture by thread:");
+        for (const auto &[kind, cpuSeconds] : bench::cpuSecondsByKind(threadsBefore, threadsAfter))
+            if (cpuSeconds * 1000 / double(shown) >= 0.001)
+                std::printf(" %s %.3f", kind.constData(), cpuSeconds * 1000 / double(shown));
+        std::printf("\n");
+    }
     std::fflush(stdout);
     return result;
 }
@@ -319,7 +334,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
-        if (args[i] == QLatin1String("--test-pattern")) {
+        if (args[i] == QLatin1String("--threads")) {
+            g_threadSplit = true;
+        } else if (args[i] == QLatin1String("--test-pattern")) {
             orvadex::emu::setCameraLikeStreams(false);
         } else if (args[i] == QLatin1String("--seconds") && hasValue) {
             seconds = args[++i].toDouble();
@@ -352,15 +369,16 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("pictures: %s\n", cameraLike ? "camera-like" : "test pattern");
-    std::printf("kind panes      pane   fps/s  con ms   emu ms  ref dec  ref d+c  ratio  dropped  p50 ms  p99 ms  %%25fps  MB/ch\n");
+    std::printf("kind panes      pane   fps/s  con ms   emu ms  ref dec  ref d+c  tight  ref pcd  ratio  dropped  p50 ms  p99 ms  %%25fps  MB/ch\n");
     bool ok = true;
-    double worst = 0;
+    double worst = 0, worstTight = 0;
     bool anyDropped = false;
     for (bool mainStream : streams)
         for (int panes : paneCounts) {
             const RowResult r = runRow(Row{mainStream, panes}, seconds, switches);
             ok = r.ok && ok;
             worst = std::max(worst, r.ratio);
+            worstTight = std::max(worstTight, r.tightRatio);
             anyDropped = anyDropped || r.dropped;
         }
     QZKAdapterRelease();
@@ -368,6 +386,7 @@ int main(int argc, char **argv)
     if (!g_switchLine.isEmpty())
         std::printf("%s\n", qPrintable(g_switchLine));
     std::printf("dropped frames: %s\n", anyDropped ? "yes" : "none");
+    std::printf("worst ratio against the tight loop: %.2f\n", worstTight);
     std::printf("worst ratio: %.2f\n", worst);
     return ok ? 0 : 1;
 }
