@@ -500,8 +500,9 @@ void Widget_MainView::mutexStopAllPreview()
 
 void Widget_MainView::restoreOpenChannels()
 {
-    // Reopens what mutexStopAllPreview remembered, in the current layout.
-    m_videoScreen->restoreOpenChannels(-1);
+    // Reopens what mutexStopAllPreview remembered, in the current layout: without the layout's
+    // index the grid would ask for a layout of as many panes as are open, one pane when none is.
+    m_videoScreen->restoreOpenChannels(m_layoutIndex);
 }
 
 void Widget_MainView::refreshSoundButton()

@@ -637,6 +637,9 @@ void TestMainView::popupsOpenRightAboveTheirButtons()
     QCOMPARE(page.layoutIndex(), 10);
     QVERIFY(page.layoutMenu()->isVisible());
     page.layoutMenu()->hide();
+    // Coming back to the tab with nothing to reopen keeps the chosen layout.
+    page.restoreOpenChannels();
+    QCOMPARE(page.layoutIndex(), 10);
 
     QToolButton *sequenceButton = page.button("m_pBtnAutoSwitchScreen");
     const QPoint sequenceAt = sequenceButton->parentWidget()->mapToGlobal(sequenceButton->pos());
