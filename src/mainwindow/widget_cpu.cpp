@@ -110,14 +110,17 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *top = new QHBoxLayout(this);
     top->setObjectName(QStringLiteral("horizontalLayout"));
-    top->setContentsMargins(top->contentsMargins().left(), 0, top->contentsMargins().right(), 0);
+    // The clock, the label and the 70-pixel bar fill the fixed 180 pixels: the style's default
+    // margins and spacing would push the label onto the date.
+    top->setContentsMargins(2, 0, 2, 0);
+    top->setSpacing(3);
     auto *column = new QVBoxLayout;
     column->setObjectName(QStringLiteral("verticalLayout"));
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
     m_pLbTime = new QLabel(this);
     m_pLbTime->setObjectName(QStringLiteral("m_pLbTime"));
-    m_pLbTime->setFixedSize(76, 17);
+    m_pLbTime->setFixedSize(72, 17);
     QFont timeFont(QStringLiteral("Arial"), 11);
     timeFont.setBold(false);
     timeFont.setItalic(false);
@@ -125,7 +128,7 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
     m_pLbTime->setAlignment(Qt::AlignCenter);
     m_pLbDate = new QLabel(this);
     m_pLbDate->setObjectName(QStringLiteral("m_pLbDate"));
-    m_pLbDate->setFixedSize(76, 17);
+    m_pLbDate->setFixedSize(72, 17);
     m_pLbDate->setAlignment(Qt::AlignCenter);
     column->addItem(new QSpacerItem(111, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     column->addWidget(m_pLbTime);

@@ -117,6 +117,26 @@ private slots:
         QCOMPARE(cpu.toolTipFrame()->width(), 220);
     }
 
+    void clockLabelAndBarSitSideBySideInsideThePanel()
+    {
+        script({});
+        Widget_Cpu cpu;
+        cpu.timer()->stop();
+        cpu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cpu));
+        auto *label = cpu.findChild<QLabel *>(QStringLiteral("Cpu_label"));
+        auto *bar = cpu.findChild<myProgressBar1 *>();
+        QVERIFY(label && bar);
+        const QFontMetrics dateFont(cpu.dateLabel()->font());
+        const int dateTextRight = cpu.dateLabel()->geometry().center().x()
+                                  + dateFont.horizontalAdvance(cpu.dateLabel()->text()) / 2;
+        QVERIFY2(dateTextRight < label->geometry().left(), "the CPU label runs into the date");
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->geometry().right() < bar->geometry().left());
+        QCOMPARE(bar->size(), QSize(70, 8));
+        QVERIFY(bar->geometry().right() < cpu.width());
+    }
+
     void barPaintsTheLoadInRedOverGreenWithScaleLines()
     {
         myProgressBar1 bar;
