@@ -172,6 +172,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     m_stack->setFixedWidth(kStackWidth);
 
     m_bottom = new QWidget(this);
+    m_bottom->setObjectName(QStringLiteral("remoteButtonRow")); // its buttons are styled to fit the row
     const bool narrow = flag(kFlagBranded);
     const int wide = narrow ? 90 : 120;
     m_status = new QLabel;

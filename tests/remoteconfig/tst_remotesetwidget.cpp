@@ -14,8 +14,10 @@
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_titlebar.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace RemoteConfig;
@@ -130,6 +132,8 @@ private slots:
     void readStatusAndRetry();
     void bottomButtonsPerPage_data();
     void bottomButtonsPerPage();
+    void buttonRowFitsEachSkin_data();
+    void buttonRowFitsEachSkin();
     void previewsFollowTheShownPage();
     void saveResults_data();
     void saveResults();
@@ -366,6 +370,30 @@ void TestRemoteSetWidget::bottomButtonsPerPage()
     QCOMPARE(s.shell->refreshButton()->isVisibleTo(s.shell.get()), refresh);
     QCOMPARE(s.shell->saveButton()->isVisibleTo(s.shell.get()), save);
     QCOMPARE(s.shell->saveAllButton()->isVisibleTo(s.shell.get()), saveAll);
+}
+
+void TestRemoteSetWidget::buttonRowFitsEachSkin_data()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("gray") << QStringLiteral(":/qss/res/gray/Quillmar_gray.qss");
+    QTest::newRow("gray1") << QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss");
+}
+
+void TestRemoteSetWidget::buttonRowFitsEachSkin()
+{
+    QFETCH(QString, skin);
+    QFile file(skin);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    {
+        Shell s(hybridDvr());
+        s.open(6);
+        // A button taller than the box it sits in is drawn cut, without its lower edge (a style's
+        // minimum height wins over a fixed size).
+        for (QPushButton *b : {s.shell->refreshButton(), s.shell->saveButton(), s.shell->saveAllButton()})
+            QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), qPrintable(b->text()));
+    }
 }
 
 void TestRemoteSetWidget::previewsFollowTheShownPage()
