@@ -169,6 +169,16 @@ QStringList blankButtons(QWidget *root)
     return blank;
 }
 
+QStringList cutButtons(QWidget *root)
+{
+    QStringList cut;
+    for (QAbstractButton *b : buttonsOf(root))
+        if (qobject_cast<QPushButton *>(b) && b->parentWidget() && b != root
+            && !b->parentWidget()->rect().contains(b->geometry()))
+            cut.append(describe(b));
+    return cut;
+}
+
 QStringList disabledLikeEnabled(QWidget *root)
 {
     QStringList alike;

@@ -25,6 +25,10 @@ QStringList missingSkinIcons();
 // nor an arrow.
 QStringList blankButtons(QWidget *root);
 
+// Visible push buttons of `root` that stick out of the widget they sit in, so they are drawn
+// cut (a style's minimum height wins over a fixed size smaller than it).
+QStringList cutButtons(QWidget *root);
+
 // The disabled push and tool buttons of `root`, and the first disabled item of each of its
 // menus, whose picture hardly differs from the one they have enabled. The states are put back
 // afterwards.

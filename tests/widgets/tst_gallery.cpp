@@ -2653,12 +2653,14 @@ void TestGallery::everyControlShowsWhatItIs()
         e.afterShow(widget.get());
     QTest::qWait(20);
     const QStringList blank = blankButtons(widget.get());
+    const QStringList cut = cutButtons(widget.get());
     const QStringList alike = disabledLikeEnabled(widget.get());
     const QStringList missing = missingSkinIcons();
     setIconRequestObserver(nullptr);
     widget.reset();
     applyGallerySkin(gallerySkins(&skins)[0]);
     QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("buttons showing nothing: ") + blank.join(QStringLiteral(", "))));
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("buttons drawn cut: ") + cut.join(QStringLiteral(", "))));
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("icons the skin lacks: ") + missing.join(QStringLiteral(", "))));
     QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("disabled drawn like enabled: ") + alike.join(QStringLiteral(", "))));
 }
