@@ -35,6 +35,9 @@ public:
     static constexpr int kMaxButtons = 256;
     static constexpr int kLimit = 4;
     static constexpr int kRowLength = 8;
+    // Appended to a strip sheet whose checked colour is light (yellow, amber): the skin's light
+    // text would vanish on it.
+    static constexpr char kDarkCheckedText[] = " QPushButton:checked {color: black;}";
 
     RecScheduleBox(QWidget *parent, int count, bool changeLine);
     ~RecScheduleBox() override;

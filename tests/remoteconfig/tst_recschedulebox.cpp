@@ -2,6 +2,8 @@
 
 #include "remoteconfig/recschedulebox.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -61,6 +63,8 @@ private slots:
     void allButtonMarksPageAndChecksAll();
     void rebuildChoosesSheets();
     void rebuildToNothingKeepsButtonSize();
+    void lightCheckedColourKeepsTheNumberReadable_data();
+    void lightCheckedColourKeepsTheNumberReadable();
     void countsClampedToMask();
 };
 
@@ -215,6 +219,36 @@ void TestRecScheduleBox::rebuildToNothingKeepsButtonSize()
     s.box->layoutButtons(5);
     QCOMPARE(s.box->button(0)->size(), QSize(24, 23));
     QCOMPARE(s.box->button(4)->text(), QStringLiteral("5"));
+}
+
+void TestRecScheduleBox::lightCheckedColourKeepsTheNumberReadable_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("yellow") << QStringLiteral(":checked {background-color: yellow;}");
+    QTest::newRow("amber") << QStringLiteral(":checked {background-color: rgb(255, 187, 0);}");
+}
+
+void TestRecScheduleBox::lightCheckedColourKeepsTheNumberReadable()
+{
+    QFETCH(QString, sheet);
+    QFile skin(QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    Strip s(1, false);
+    s.box->setButtonSize(24, 23);
+    s.box->setButtonStyleSheet(sheet + QLatin1String(" QPushButton {padding: 0px;}")
+                               + QLatin1String(RecScheduleBox::kDarkCheckedText));
+    s.box->layoutButtons(1);
+    s.box->setStartNumber(8);
+    s.box->setCheckedMask(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.shell));
+    const QImage picture = s.box->button(0)->grab().toImage();
+    int dark = 0; // inside the border
+    for (int y = 3; y < picture.height() - 3; ++y)
+        for (int x = 3; x < picture.width() - 3; ++x)
+            dark += qGray(picture.pixel(x, y)) < 90;
+    QVERIFY2(dark >= 6, "the number is hardly visible on the checked colour");
 }
 
 void TestRecScheduleBox::countsClampedToMask()

@@ -130,7 +130,8 @@ void EmailSchedulePage::buildForm()
         strip->layoutButtons(kHours);
         strip->setAllButtonWidth(28);
         strip->setAllButtonText(uiText(kTextAll));
-        strip->setButtonStyleSheet(QString::fromLatin1(kSheets[i]) + QLatin1String(kNarrowButtons));
+        strip->setButtonStyleSheet(QString::fromLatin1(kSheets[i]) + QLatin1String(kNarrowButtons)
+                                   + QLatin1String(i == 1 ? RecScheduleBox::kDarkCheckedText : ""));
         m_rows[size_t(i)] = strip;
         groupLayout->addSpacing(30);
         groupLayout->addLayout(legend);
@@ -190,7 +191,8 @@ void EmailSchedulePage::initPage()
     m_swatches[1]->setVisible(rowB);
     if (AppConfig::editionFlag(11)) {
         for (int i = 0; i < kRows; ++i)
-            m_rows[size_t(i)]->setButtonStyleSheet(QString::fromLatin1(kSheetsFlag11[i]) + QLatin1String(kNarrowButtons));
+            m_rows[size_t(i)]->setButtonStyleSheet(QString::fromLatin1(kSheetsFlag11[i]) + QLatin1String(kNarrowButtons)
+                                                   + QLatin1String(i != 1 ? RecScheduleBox::kDarkCheckedText : ""));
         m_rowLabels[2]->setText(QStringLiteral("Warning"));
     }
     connect(m_channelBox, &QComboBox::currentIndexChanged, this, &EmailSchedulePage::doChannelComboBoxChanged,

@@ -121,7 +121,8 @@ SchedulePage::SchedulePage(QWidget *parent)
         strip->setAllButtonWidth(35);
         strip->setAllButtonText(uiText(kTextAll));
         // The skin pads push buttons wider than an hour button: the numbers need the room.
-        strip->setButtonStyleSheet(QString::fromLatin1(kStripSheets[i]) + QLatin1String(kNarrowButtons));
+        strip->setButtonStyleSheet(QString::fromLatin1(kStripSheets[i]) + QLatin1String(kNarrowButtons)
+                                   + QLatin1String(i == 1 ? RecScheduleBox::kDarkCheckedText : ""));
         m_strips[size_t(i)] = strip;
         groupLayout->addSpacing(20);
         groupLayout->addLayout(captionRow);
