@@ -15,6 +15,7 @@
 #include "widgets/zkitemdelegate.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,9 +54,11 @@ Widget_Config::Widget_Config(QWidget *parent)
     setFixedSize(800, 560);
     m_pageList->setObjectName(QStringLiteral("configlistWidget"));
     m_pageList->setFixedWidth(200);
-    // A Chinese serif first, as the list was designed with; the desktop's font otherwise.
+    // The font the list was designed with where it is installed; the desktop's font otherwise
+    // (asked for by name, a missing one is replaced by whatever serif the system has).
     QFont listFont;
-    listFont.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    if (QFontDatabase::families().contains(QStringLiteral("SimSun")))
+        listFont.setFamily(QStringLiteral("SimSun"));
     listFont.setPointSize(9);
     listFont.setWeight(QFont::Normal);
     m_pageList->setFont(listFont);

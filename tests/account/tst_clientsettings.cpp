@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -201,6 +203,9 @@ void TestClientSettings::dialogShowsThreePages()
         QCOMPARE(dialog.pageList()->item(row)->text(), uiText(880 + row));
     QCOMPARE(dialog.saveButton()->text(), uiText(870));
     QCOMPARE(dialog.defaultButton()->text(), uiText(871));
+    // Without the list's own font installed it shows in the desktop's, not in a stand-in serif.
+    if (!QFontDatabase::families().contains(QStringLiteral("SimSun")))
+        QCOMPARE(QFontInfo(dialog.pageList()->font()).family(), QFontInfo(QApplication::font()).family());
 }
 
 void TestClientSettings::registeredForTheSettingsEntries()
