@@ -85,9 +85,14 @@ uchar *directPixels(QPainter &painter, const QRect &target, const QRegion &regio
         return nullptr;
     if (!QRegion(target).subtracted(region).isEmpty())
         return nullptr;
+    // The converter may use whole rows from the picture's first pixel on: the last one must lie
+    // inside the image too.
+    const qsizetype first = device.y() * image->bytesPerLine() + qsizetype(device.x()) * 4;
+    if (first + device.height() * image->bytesPerLine() > image->sizeInBytes())
+        return nullptr;
     *stride = image->bytesPerLine();
     // The engine writes these bytes too: no detaching.
-    return const_cast<uchar *>(image->constBits()) + device.y() * *stride + qsizetype(device.x()) * 4;
+    return const_cast<uchar *>(image->constBits()) + first;
 }
 
 int deviceStatusOf(const ZKGroupDevice *gd, const ZKDevice *device)
