@@ -173,6 +173,18 @@ void VideoScreen::showPicture(const QImage &picture)
         update();
 }
 
+QImage VideoScreen::picture() const
+{
+    if (!m_picture.isNull() || !showsDeferred() || !m_record)
+        return m_picture;
+    QImage image(m_deferredSize, QImage::Format_RGB32);
+    if (image.isNull()
+        || QZKAdapterConvertPicture(m_handle, m_record->instance, image.bits(), int(image.bytesPerLine()),
+                                    image.width(), image.height()) != 0)
+        return QImage();
+    return image;
+}
+
 bool VideoScreen::showDeferred(QSize size)
 {
     if (!m_bound || size.isEmpty())

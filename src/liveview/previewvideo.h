@@ -63,7 +63,8 @@ public:
     // The player has a new picture of size for a pane that converts it when painting; false
     // when the pane shows nothing (the picture is then the caller's to give back).
     bool showDeferred(QSize size);
-    const QImage &picture() const { return m_picture; }
+    // The picture shown; of a pane that converts when painting, the player's last one converted now.
+    QImage picture() const;
     bool showsDeferred() const { return !m_deferredSize.isEmpty(); }
     // Panes at least this large (device pixels) convert their pictures when painting them,
     // straight into the window's image; smaller ones get them converted on the player threads.

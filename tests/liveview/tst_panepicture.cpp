@@ -254,12 +254,14 @@ void TestPanePicture::widgetOverThePictureStaysIntact()
     QCOMPARE(shown.copy(0, 280, kPaneSize.width(), 600), expected.copy(0, 280, kPaneSize.width(), 600));
 }
 
-// grab() paints into a pixmap, not the window: the pane's own image is drawn.
+// grab() paints into a pixmap, not the window: the pane's own image is drawn. Asked for its
+// picture, the pane converts one.
 void TestPanePicture::grabbedPaneShowsThePicture()
 {
     QVERIFY(m_screen->showDeferred(kPaneSize));
     const QImage grabbed = m_screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(grabbed, reference(kPaneSize));
+    QCOMPARE(m_screen->picture(), reference(kPaneSize));
 }
 
 void TestPanePicture::stoppedPlayerLeavesABlackPicture()
