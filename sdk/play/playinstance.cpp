@@ -94,15 +94,15 @@ double speedOfMode(int mode)
 // OSD texts are burnt in with the small built-in font, so no font machinery is needed on
 // library threads.
 // Positions are in picture pixels; a picture converted to another size gets them scaled.
-void drawOsd(uint8_t *pixels, int width, int height, const std::map<int, ZKPlayOsdText> &osd, int pictureWidth,
-             int pictureHeight)
+void drawOsd(uint8_t *pixels, int stride, int width, int height, const std::map<int, ZKPlayOsdText> &osd,
+             int pictureWidth, int pictureHeight)
 {
     const int scale = std::max(1, height / 288);
     for (const auto &entry : osd) {
         const ZKPlayOsdText &text = entry.second;
         const int x = pictureWidth > 0 ? int(int64_t(text.x) * width / pictureWidth) : text.x;
         const int y = pictureHeight > 0 ? int(int64_t(text.y) * height / pictureHeight) : text.y;
-        media::drawTextRgb32(pixels, width * 4, width, height, x, y, scale,
+        media::drawTextRgb32(pixels, stride, width, height, x, y, scale,
                              std::string(text.text, strnlen(text.text, sizeof text.text)), text.color & 0xFFFFFF);
     }
 }
@@ -208,6 +208,7 @@ PlayInstance::~PlayInstance()
     shutdown();
     av_frame_free(&m_lastPicture);
     freeConversion(&m_sws);
+    freeConversion(&m_paintSws);
 }
 
 bool PlayInstance::shutdown()
@@ -956,14 +957,6 @@ void PlayInstance::checkCrossDay(int64_t ts)
 
 void PlayInstance::deliverPicture()
 {
-    AVFrame *picture = nullptr;
-    ViewArea view;
-    std::map<int, ZKPlayOsdText> osd;
-    {
-        std::lock_guard lock(m_mutex);
-        view = m_view;
-        osd = m_osd;
-    }
     ZKPlayFrameCallbacks frameCbs{};
     ZKPlayDrawCallback drawCb = nullptr;
     void *drawUser = nullptr;
@@ -980,6 +973,7 @@ void PlayInstance::deliverPicture()
         PlayInstance *self;
         ~Leave() { self->leaveCallback(); }
     } leave{this};
+    AVFrame *picture = nullptr;
     int w = 0, h = 0;
     {
         std::lock_guard pic(m_pictureMutex);
@@ -990,38 +984,90 @@ void PlayInstance::deliverPicture()
         h = m_picHeight;
     }
     ZKPlayFrameBuffer buffer{};
-    if (frameCbs.alloc(w, h, frameCbs.frameReceiver, &buffer) != 0 || !buffer.pixels) {
+    if (frameCbs.alloc(w, h, frameCbs.frameReceiver, &buffer) != 0 || (!buffer.pixels && !buffer.token)) {
         ++m_dropped;
         av_frame_free(&picture);
         return;
     }
-    // The size the receiver shows the picture at, converted to in the same step. The buffer
-    // is of that size, so it is honoured whatever the flags say.
-    int outW = w, outH = h;
-    if (buffer.width > 0 && buffer.height > 0) {
-        outW = buffer.width;
-        outH = buffer.height;
-    }
-    // Convert the picture held: a repaint runs on the caller's thread while the worker's
-    // decoder may have moved on.
-    bool ok = false;
-    {
-        std::lock_guard sws(m_swsMutex);
-        ok = frameToRgb32(picture, buffer.pixels, outW * 4, view, &m_sws, outW, outH);
+    // No pixels but a token: the receiver converts the picture itself when it shows it.
+    if (buffer.pixels) {
+        // The size the receiver shows the picture at, converted to in the same step. The buffer
+        // is of that size, so it is honoured whatever the flags say.
+        int outW = w, outH = h;
+        if (buffer.width > 0 && buffer.height > 0) {
+            outW = buffer.width;
+            outH = buffer.height;
+        }
+        // A repaint runs on the caller's thread while the worker's decoder may have moved on.
+        renderPicture(picture, w, h, {buffer.pixels, outW * 4, outW, outH}, m_sws, m_swsMutex, drawCb, drawUser);
     }
     av_frame_free(&picture);
-    if (!ok)
-        std::memset(buffer.pixels, 0, size_t(outW) * size_t(outH) * 4);
-    drawOsd(buffer.pixels, outW, outH, osd, w, h);
-    if (drawCb) {
-        QImage image(buffer.pixels, outW, outH, outW * 4, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
-            drawCb(&painter, outW, outH, drawUser, int(int64_t(view.left) * outW / w), int(int64_t(view.top) * outH / h));
-        }
-    }
     frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);
     ++m_shown;
+}
+
+void PlayInstance::renderPicture(const AVFrame *picture, int w, int h, const Canvas &out, SwsContext *&sws,
+                                 std::mutex &swsMutex, ZKPlayDrawCallback drawCb, void *drawUser)
+{
+    ViewArea view;
+    std::map<int, ZKPlayOsdText> osd;
+    {
+        std::lock_guard lock(m_mutex);
+        view = m_view;
+        osd = m_osd;
+    }
+    bool ok = false;
+    {
+        std::lock_guard lock(swsMutex);
+        ok = frameToRgb32(picture, out.pixels, out.stride, view, &sws, out.width, out.height);
+    }
+    if (!ok)
+        for (int y = 0; y < out.height; ++y)
+            std::memset(out.pixels + ptrdiff_t(y) * out.stride, 0, size_t(out.width) * 4);
+    drawOsd(out.pixels, out.stride, out.width, out.height, osd, w, h);
+    if (drawCb) {
+        QImage image(out.pixels, out.width, out.height, out.stride, QImage::Format_RGB32);
+        QPainter painter(&image);
+        drawCb(&painter, out.width, out.height, drawUser, int(int64_t(view.left) * out.width / w),
+               int(int64_t(view.top) * out.height / h));
+    }
+}
+
+int PlayInstance::convertPicture(uint8_t *pixels, int stride, int width, int height)
+{
+    if (!pixels || width < 2 || height < 2 || width > kMaxConvertSide || height > kMaxConvertSide
+        || stride < width * 4)
+        return ZKPLAY_E_INVALIDARG;
+    ZKPlayDrawCallback drawCb = nullptr;
+    void *drawUser = nullptr;
+    {
+        std::lock_guard cb(m_callbackMutex);
+        // Stopped: the draw callback's owner may be going, and the picture is stale anyway.
+        if (!enterCallback())
+            return ZKPLAY_E_STATE;
+        drawCb = m_drawCb;
+        drawUser = m_drawUser;
+    }
+    struct Leave {
+        PlayInstance *self;
+        ~Leave() { self->leaveCallback(); }
+    } leave{this};
+    AVFrame *picture = nullptr;
+    int w = 0, h = 0;
+    {
+        std::lock_guard pic(m_pictureMutex);
+        if (!m_lastPicture)
+            return ZKPLAY_E_STATE;
+        picture = av_frame_clone(m_lastPicture);
+        w = m_picWidth;
+        h = m_picHeight;
+    }
+    if (!picture)
+        return ZKPLAY_E_OUTOFMEMORY;
+    // A context of its own: the worker may be converting for the frame receiver meanwhile.
+    renderPicture(picture, w, h, {pixels, stride, width, height}, m_paintSws, m_paintSwsMutex, drawCb, drawUser);
+    av_frame_free(&picture);
+    return ZKPLAY_OK;
 }
 
 namespace {

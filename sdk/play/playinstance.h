@@ -62,6 +62,7 @@ public:
     static constexpr size_t kMaxQueuedFrames = 300;
     static constexpr size_t kMaxQueuedBytes = 24U * 1024U * 1024U;
     static constexpr int kMaxInputLength = 8 * 1024 * 1024;
+    static constexpr int kMaxConvertSide = 16384;
 
     PlayInstance(int id, int kind);
     ~PlayInstance();
@@ -89,6 +90,8 @@ public:
     uint64_t curPlayedTime() const;
     int clearFrameBuffer();
     int repaint();
+    // Converts the last picture into the caller's pixels, as a frame receiver gets it.
+    int convertPicture(uint8_t *pixels, int stride, int width, int height);
 
     int capturePicture(const char *path);
     int startLocalRecord(const char *path, const char *picturePath, int kind);
@@ -142,6 +145,16 @@ private:
     void checkCrossDay(int64_t ts);
     void present(int64_t timestampUs);
     void deliverPicture();
+    struct Canvas
+    {
+        uint8_t *pixels;
+        int stride;
+        int width;
+        int height;
+    };
+    // The picture (of w x h) converted into out, the OSD texts and the draw callback over it.
+    void renderPicture(const AVFrame *picture, int w, int h, const Canvas &out, SwsContext *&sws,
+                       std::mutex &swsMutex, ZKPlayDrawCallback drawCb, void *drawUser);
     void postMessage(int code);
     // With m_callbackMutex held: counts one call out (false when callbacks are off). The call
     // itself is made after the lock is let go and ends with leaveCallback().
@@ -217,6 +230,8 @@ private:
     bool m_hasFrameCbs = false;
     std::mutex m_swsMutex;
     SwsContext *m_sws = nullptr;             // picture conversion, under m_swsMutex
+    std::mutex m_paintSwsMutex;
+    SwsContext *m_paintSws = nullptr;        // conversion on the receiver's thread, under m_paintSwsMutex
     ZKPlayDrawCallback m_drawCb = nullptr;
     void *m_drawUser = nullptr;
     ZKPlayDualCallback m_dualCb = nullptr;

@@ -1,5 +1,8 @@
 #include "videodecoder.h"
 
+#include <cstring>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -176,9 +179,37 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
         src[i] = p->data[i] + y * p->linesize[i] + x;
         srcStride[i] = p->linesize[i];
     }
-    uint8_t *dst[4] = {pixels, nullptr, nullptr, nullptr};
-    int dstStride[4] = {stride, 0, 0, 0};
-    const bool ok = sws_scale(*ctx, src, srcStride, 0, srcH, dst, dstStride) > 0;
+    const auto scale = [&](uint8_t *out, int outStride) {
+        uint8_t *dst[4] = {out, nullptr, nullptr, nullptr};
+        int dstStride[4] = {outStride, 0, 0, 0};
+        return sws_scale(*ctx, src, srcStride, 0, srcH, dst, dstStride) > 0;
+    };
+    // The scaler's SIMD output writes whole groups of 8 pixels a row: at another width it writes
+    // past each row's end, over the caller's pixels beside the picture and, on the last row, past
+    // the buffer. Rows with room for that get those bytes put back; tight rows go through a
+    // buffer of whole groups.
+    const int paddedWidth = (outWidth + 7) & ~7;
+    const size_t rowBytes = size_t(outWidth) * 4;
+    bool ok = false;
+    if (paddedWidth == outWidth) {
+        ok = scale(pixels, stride);
+    } else if (stride >= paddedWidth * 4) {
+        const size_t spill = size_t(paddedWidth - outWidth) * 4;
+        thread_local std::vector<uint8_t> kept;
+        kept.resize(spill * size_t(outHeight));
+        for (int y = 0; y < outHeight; ++y)
+            std::memcpy(kept.data() + size_t(y) * spill, pixels + ptrdiff_t(y) * stride + rowBytes, spill);
+        ok = scale(pixels, stride);
+        for (int y = 0; y < outHeight; ++y)
+            std::memcpy(pixels + ptrdiff_t(y) * stride + rowBytes, kept.data() + size_t(y) * spill, spill);
+    } else {
+        const int scratchStride = paddedWidth * 4;
+        thread_local std::vector<uint8_t> scratch;
+        scratch.resize(size_t(scratchStride) * size_t(outHeight));
+        ok = scale(scratch.data(), scratchStride);
+        for (int y = 0; ok && y < outHeight; ++y)
+            std::memcpy(pixels + ptrdiff_t(y) * stride, scratch.data() + size_t(y) * scratchStride, rowBytes);
+    }
     if (!cache)
         sws_freeContext(local);
     return ok;

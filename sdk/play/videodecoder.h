@@ -52,7 +52,8 @@ private:
 
 // RGB32 of a decoded picture: the view area of it, scaled to outWidth x outHeight (0: the full
 // picture size) in one step. The conversion context is kept in *cache between calls (free it
-// with freeConversion).
+// with freeConversion). pixels holds outHeight rows of stride bytes; only the picture's
+// outWidth x outHeight pixels of it are written.
 bool frameToRgb32(const AVFrame *frame, uint8_t *pixels, int stride, const ViewArea &area = {},
                   SwsContext **cache = nullptr, int outWidth = 0, int outHeight = 0);
 void freeConversion(SwsContext **cache);

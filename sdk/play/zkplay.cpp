@@ -227,6 +227,11 @@ int ZKPlayNSynchroRePaint(int instance)
     return with(instance, [&](PlayInstance &p) { return p.repaint(); });
 }
 
+int ZKPlayConvertPicture(int instance, uint8_t *pixels, int stride, int width, int height)
+{
+    return with(instance, [&](PlayInstance &p) { return p.convertPicture(pixels, stride, width, height); });
+}
+
 int ZKPlayCapturePicture(int instance, const char *path)
 {
     return with(instance, [&](PlayInstance &p) { return p.capturePicture(path); });

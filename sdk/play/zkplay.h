@@ -87,7 +87,9 @@ typedef struct ZKPlayFrameBuffer {
 } ZKPlayFrameBuffer;
 
 /* Asks the receiver for a picture buffer; 0 and a filled buffer to take the picture, anything
- * else to skip it. Every buffer taken is handed back through the completion callback. */
+ * else to skip it. Every buffer taken is handed back through the completion callback.
+ * 0 with pixels left null and a token set takes the picture unconverted: the completion
+ * callback announces it and the receiver converts it itself with ZKPlayConvertPicture. */
 typedef int (*ZKPlayFrameAllocCallback)(int width, int height, void *frameReceiver, ZKPlayFrameBuffer *buffer);
 /* The picture is complete: token of the buffer, the window's play flags, 0, the user value. */
 typedef void (*ZKPlayFrameDoneCallback)(void *token, unsigned int flags, int unused, void *userValue);
@@ -184,6 +186,12 @@ ZKPLAY_API uint64_t ZKPlayGetCurPlayedTime(int instance);
 ZKPLAY_API int ZKPlayClearFrameBuffer(int instance);
 ZKPLAY_API int ZKPlayRePaint(int instance);
 ZKPLAY_API int ZKPlayNSynchroRePaint(int instance);
+/* Converts the instance's last picture (view area applied) to RGB32 at width x height into
+ * pixels, which holds height rows of stride bytes, and draws the OSD texts and the draw callback
+ * over it, as a frame receiver gets it. Only the width x height pixels are written, though
+ * bytes beside them may be read and written back meanwhile. Runs on the caller's thread;
+ * nonzero without a picture, once the instance is stopped, or on bad arguments. */
+ZKPLAY_API int ZKPlayConvertPicture(int instance, uint8_t *pixels, int stride, int width, int height);
 
 ZKPLAY_API int ZKPlayCapturePicture(int instance, const char *path);
 ZKPLAY_API int ZKPlayStartlocalrecord(int instance, const char *path, int kind, int reserved);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
@@ -59,6 +60,41 @@ bool logoEdition()
     return c && (c->flag(20) || c->flag(24) || c->flag(46) || c->flag(55));
 }
 
+// Where the picture's top-left pixel lies in the image the painter draws on, when the picture can
+// be written there straight: a raster image of 32-bit RGB reached by a whole-pixel translation,
+// with the picture inside the image, its system clip and the region being painted (else opaque
+// children or parts not being repainted would be overwritten). Null otherwise.
+uchar *directPixels(QPainter &painter, const QRect &target, const QRegion &region, qsizetype *stride)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image || painter.hasClipping())
+        return nullptr;
+    auto *image = static_cast<QImage *>(engine->paintDevice());
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    const QTransform t = painter.deviceTransform();
+    const QPoint offset(qRound(t.dx()), qRound(t.dy()));
+    if (t.type() > QTransform::TxTranslate || qreal(offset.x()) != t.dx() || qreal(offset.y()) != t.dy())
+        return nullptr;
+    const QRect device = target.translated(offset);
+    if (!image->rect().contains(device))
+        return nullptr;
+    const QRegion clip = engine->systemClip();
+    if (!clip.isEmpty() && !QRegion(device).subtracted(clip).isEmpty())
+        return nullptr;
+    if (!QRegion(target).subtracted(region).isEmpty())
+        return nullptr;
+    // The converter may use whole rows from the picture's first pixel on: the last one must lie
+    // inside the image too.
+    const qsizetype first = device.y() * image->bytesPerLine() + qsizetype(device.x()) * 4;
+    if (first + device.height() * image->bytesPerLine() > image->sizeInBytes())
+        return nullptr;
+    *stride = image->bytesPerLine();
+    // The engine writes these bytes too: no detaching.
+    return const_cast<uchar *>(image->constBits()) + first;
+}
+
 int deviceStatusOf(const ZKGroupDevice *gd, const ZKDevice *device)
 {
     if (gd)
@@ -83,7 +119,13 @@ VideoScreen::~VideoScreen()
 
 void VideoScreen::publishTarget()
 {
-    FrameTargets::set(parent(), size() * devicePixelRatio(), m_trueAspect);
+    const QSize device = size() * devicePixelRatio();
+    // Converting on the GUI thread pays off for large panes only: many small ones would load it,
+    // while the player threads convert in parallel. At another ratio than 1 the picture cannot be
+    // written to the window's image unscaled.
+    const bool deferred = devicePixelRatio() == 1.0 && device.width() >= kDeferMinWidth
+                          && device.height() >= kDeferMinHeight;
+    FrameTargets::set(parent(), device, m_trueAspect, deferred);
 }
 
 void VideoScreen::resizeEvent(QResizeEvent *event)
@@ -105,6 +147,12 @@ void VideoScreen::clear()
     m_record = nullptr;
     m_handle = nullptr;
     m_picture = QImage();
+    m_deferredSize = QSize();
+    m_frame = QImage();
+    if (m_deferredUnpainted) {
+        m_deferredUnpainted = false;
+        FrameTargets::pictureTaken(parent());
+    }
     update();
 }
 
@@ -120,8 +168,33 @@ void VideoScreen::showPicture(const QImage &picture)
     if (!m_bound)
         return;
     m_picture = picture;
+    m_deferredSize = QSize();
     if (isVisible())
         update();
+}
+
+QImage VideoScreen::picture() const
+{
+    if (!m_picture.isNull() || !showsDeferred() || !m_record)
+        return m_picture;
+    QImage image(m_deferredSize, QImage::Format_RGB32);
+    if (image.isNull()
+        || QZKAdapterConvertPicture(m_handle, m_record->instance, image.bits(), int(image.bytesPerLine()),
+                                    image.width(), image.height()) != 0)
+        return QImage();
+    return image;
+}
+
+bool VideoScreen::showDeferred(QSize size)
+{
+    if (!m_bound || size.isEmpty())
+        return false;
+    m_picture = QImage(); // gives a pooled picture back
+    m_deferredSize = size;
+    m_deferredUnpainted = true;
+    if (isVisible())
+        update();
+    return true;
 }
 
 void VideoScreen::setTrueAspect(bool on)
@@ -133,9 +206,10 @@ void VideoScreen::setTrueAspect(bool on)
 
 QRect VideoScreen::pictureRect() const
 {
-    if (m_picture.isNull())
+    const QSize picture = m_picture.isNull() ? m_deferredSize : m_picture.size();
+    if (picture.isEmpty())
         return rect();
-    QSize s = (QSizeF(m_picture.size()) / devicePixelRatio()).toSize();
+    QSize s = (QSizeF(picture) / devicePixelRatio()).toSize();
     // A picture the player already fitted to the pane is drawn as it is, not scaled by a pixel
     // (it comes a column narrower than a pane of odd width).
     const bool fits = s.width() <= width() && s.height() <= height();
@@ -148,12 +222,13 @@ QRect VideoScreen::pictureRect() const
     return QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
 }
 
-void VideoScreen::paintEvent(QPaintEvent *)
+void VideoScreen::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (m_bound && m_picture.isNull() && m_record)
+    const bool hasPicture = !m_picture.isNull() || showsDeferred();
+    if (m_bound && !hasPicture && m_record)
         QZKAdapterNSynchroRePaint(m_handle, m_record->instance); // the player hands its last picture again
-    if (m_bound && !m_picture.isNull()) {
+    if (m_bound && hasPicture) {
         const QRect target = pictureRect();
         // Only the bars beside the picture: filling the whole pane first would write each of its
         // pixels twice per picture.
@@ -162,11 +237,40 @@ void VideoScreen::paintEvent(QPaintEvent *)
                 painter.fillRect(bar, Qt::black);
         }
         // Plain scaling: the picture is redrawn at the stream's rate.
-        painter.drawImage(target, m_picture);
+        if (!m_picture.isNull())
+            painter.drawImage(target, m_picture);
+        else
+            paintDeferred(painter, target, event->region());
     } else if (m_logo) {
         painter.drawPixmap(rect(), QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("logo"))));
     } else {
         painter.fillRect(rect(), palette().color(QPalette::Window));
+    }
+}
+
+// Converts the player's last picture (which may be newer than the one announced) straight into
+// the window's image where it can, else into a picture of the pane's own that is then drawn.
+void VideoScreen::paintDeferred(QPainter &painter, const QRect &target, const QRegion &region)
+{
+    const int instance = m_record ? m_record->instance : 0;
+    qsizetype stride = 0;
+    bool shown = false;
+    if (uchar *pixels = directPixels(painter, target, region, &stride)) {
+        shown = QZKAdapterConvertPicture(m_handle, instance, pixels, int(stride), target.width(), target.height()) == 0;
+    } else {
+        if (m_frame.size() != m_deferredSize)
+            m_frame = QImage(m_deferredSize, QImage::Format_RGB32);
+        shown = !m_frame.isNull()
+                && QZKAdapterConvertPicture(m_handle, instance, m_frame.bits(), int(m_frame.bytesPerLine()),
+                                            m_frame.width(), m_frame.height()) == 0;
+        if (shown)
+            painter.drawImage(target, m_frame);
+    }
+    if (!shown)
+        painter.fillRect(target, Qt::black);
+    if (m_deferredUnpainted) {
+        m_deferredUnpainted = false;
+        FrameTargets::pictureTaken(parent());
     }
 }
 
@@ -993,11 +1097,20 @@ void PreviewVideo::stopForResourceShortage()
 void PreviewVideo::handleFrame(QRGBImageEvent *event)
 {
     if (event->flags() & kSnapshotFlag) {
+        QImage picture = event->image();
+        if (event->isDeferred()) {
+            picture = QImage(event->deferredSize(), QImage::Format_RGB32);
+            if (!picture.isNull()
+                && QZKAdapterConvertPicture(m_handle, playInstance(), picture.bits(), int(picture.bytesPerLine()),
+                                            picture.width(), picture.height()) != 0)
+                picture = QImage();
+            FrameTargets::pictureTaken(this);
+        }
         const QString path = FileSearch::makeCaptureFileName(m_channel, FileSearch::KindLiveCapture);
         if (path.isEmpty())
             return;
         // Saved in the format its suffix names.
-        if (event->image().save(path, nullptr, 100))
+        if (!picture.isNull() && picture.save(path, nullptr, 100))
             LiveNotice::message(path, 1, 3000);
         else
             LiveNotice::message(uiText(kTextCaptureFailed), 0, 3000);
@@ -1008,17 +1121,24 @@ void PreviewVideo::handleFrame(QRGBImageEvent *event)
         m_channel->oscDataReceived = false;
         refreshRules();
     }
-    m_screen->showPicture(event->pixels());
+    if (!event->isDeferred())
+        m_screen->showPicture(event->pixels());
+    else if (!m_screen->showDeferred(event->deferredSize()))
+        FrameTargets::pictureTaken(this);
 }
 
 void PreviewVideo::customEvent(QEvent *event)
 {
     const int type = int(event->type());
     switch (type) {
-    case ZKEvent::Frame:
+    case ZKEvent::Frame: {
+        auto *frame = static_cast<QRGBImageEvent *>(event);
         if (m_record)
-            handleFrame(static_cast<QRGBImageEvent *>(event));
+            handleFrame(frame);
+        else if (frame->isDeferred())
+            FrameTargets::pictureTaken(this);
         break;
+    }
     case ZKEvent::RemoteReply:
         handleZeroChannelReply(static_cast<QAlaramEvent *>(event)->payload());
         break;

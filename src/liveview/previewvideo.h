@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct PlayContext;
+class QPainter;
 class QRGBImageEvent;
 class QZKFactory;
 class ZKDevice;
@@ -59,7 +60,16 @@ public:
     PlayContext *playRecord() const { return m_record; }
     // Takes the picture (shared, not copied) and schedules a repaint.
     void showPicture(const QImage &picture);
-    const QImage &picture() const { return m_picture; }
+    // The player has a new picture of size for a pane that converts it when painting; false
+    // when the pane shows nothing (the picture is then the caller's to give back).
+    bool showDeferred(QSize size);
+    // The picture shown; of a pane that converts when painting, the player's last one converted now.
+    QImage picture() const;
+    bool showsDeferred() const { return !m_deferredSize.isEmpty(); }
+    // Panes at least this large (device pixels) convert their pictures when painting them,
+    // straight into the window's image; smaller ones get them converted on the player threads.
+    static constexpr int kDeferMinWidth = 640;
+    static constexpr int kDeferMinHeight = 480;
     void setTrueAspect(bool on);
     bool hasLogo() const { return m_logo; }
     // Where the picture is drawn inside the surface.
@@ -74,6 +84,7 @@ protected:
 private:
     // Pictures for the pane (the parent receives the frames) come at the size drawn.
     void publishTarget();
+    void paintDeferred(QPainter &painter, const QRect &target, const QRegion &region);
 
     QZKFactory *m_handle = nullptr;
     PlayContext *m_record = nullptr;
@@ -81,6 +92,9 @@ private:
     bool m_logo = false;
     bool m_trueAspect = false;
     QImage m_picture;
+    QSize m_deferredSize;            // the player's last picture, converted at paint time
+    bool m_deferredUnpainted = false; // the player waits for it to be painted
+    QImage m_frame;                  // where it is converted when it cannot go to the window
 };
 
 // One live pane: binds a channel, plays its live stream and does everything the operator does

@@ -107,28 +107,33 @@ private slots:
         av_frame_free(&picture);
     }
 
-    // A picture converted at its own size, into a buffer of exactly its size: nothing is written
-    // past the buffer's end (a heap overrun the sanitizers cannot see in the scaler's assembly).
+    // A picture converted into a buffer of exactly its output size: nothing is written past the
+    // buffer's end (a heap overrun the sanitizers cannot see in the scaler's assembly).
     void writesNothingPastThePicture_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("700x288, kept before stretching") << 700 << 288;
-        QTest::newRow("1276x956, a full pane") << 1276 << 956;
-        QTest::newRow("704x576") << 704 << 576;
-        QTest::newRow("odd width") << 703 << 288;
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("700x288, kept before stretching") << 700 << 288 << QSize(700, 288);
+        QTest::newRow("1276x956, a full pane") << 1276 << 956 << QSize(1276, 956);
+        QTest::newRow("704x576") << 704 << 576 << QSize(704, 576);
+        QTest::newRow("odd width") << 703 << 288 << QSize(703, 288);
+        QTest::newRow("reduced to a small pane") << 352 << 288 << QSize(318, 238);
+        QTest::newRow("enlarged to one pane") << 704 << 576 << QSize(1276, 956);
     }
 
     void writesNothingPastThePicture()
     {
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(QSize, out);
         AVFrame *picture = greyPicture(width, height);
         QVERIFY(picture);
-        const size_t size = size_t(width) * size_t(height) * 4;
+        const size_t size = size_t(out.width()) * size_t(out.height()) * 4;
         std::vector<uint8_t> buffer(size + 64, 0xAB);
         SwsContext *cache = nullptr;
-        QVERIFY(orvadex::play::frameToRgb32(picture, buffer.data(), width * 4, ViewArea{}, &cache, width, height));
+        QVERIFY(orvadex::play::frameToRgb32(picture, buffer.data(), out.width() * 4, ViewArea{}, &cache, out.width(),
+                                            out.height()));
         for (size_t i = size; i < buffer.size(); ++i)
             QVERIFY2(buffer[i] == 0xAB, qPrintable(QStringLiteral("byte %1 past the picture written").arg(i - size)));
         orvadex::play::freeConversion(&cache);

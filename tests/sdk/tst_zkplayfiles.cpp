@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <QImage>
 #include <QTemporaryDir>
@@ -64,6 +66,72 @@ struct FilePlayer
     {
         if (instance)
             ZKPlayDestroyPlayInstance(instance);
+    }
+};
+
+// A receiver that takes pictures unconverted: each one is announced through its token, and the
+// receiver converts the last picture itself when it shows it.
+struct DeferredReceiver
+{
+    std::atomic<int> announced{0};
+    std::atomic<bool> takes{true};
+    std::atomic<bool> withToken{true};
+    int token = 0;
+
+    static int alloc(int, int, void *receiver, ZKPlayFrameBuffer *buffer)
+    {
+        auto *self = static_cast<DeferredReceiver *>(receiver);
+        if (!self->takes)
+            return 1;
+        buffer->pixels = nullptr;
+        buffer->token = self->withToken ? &self->token : nullptr;
+        return 0;
+    }
+    static void done(void *token, unsigned int, int, void *user)
+    {
+        auto *self = static_cast<DeferredReceiver *>(user);
+        if (token == &self->token)
+            ++self->announced;
+    }
+    ZKPlayFrameCallbacks callbacks()
+    {
+        ZKPlayFrameCallbacks c{};
+        c.alloc = &alloc;
+        c.done = &done;
+        c.frameReceiver = this;
+        c.statusReceiver = this;
+        return c;
+    }
+};
+
+// A canvas larger than the picture, filled with a marker, with the picture's rectangle inside it.
+struct Canvas
+{
+    static constexpr uint8_t kMarker = 0xAB;
+    QRect rect;
+    int stride;
+    std::vector<uint8_t> bytes;
+
+    Canvas(QSize picture, QPoint at, int spareColumns)
+        : rect(at, picture), stride((at.x() + picture.width() + spareColumns) * 4),
+          bytes(size_t(stride) * size_t(at.y() + picture.height() + 3), kMarker)
+    {
+    }
+    uint8_t *origin() { return bytes.data() + rect.y() * stride + rect.x() * 4; }
+    // Bytes outside the rectangle that no longer hold the marker.
+    int touchedOutside() const
+    {
+        int touched = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const int y = int(i / size_t(stride)), x = int(i % size_t(stride)) / 4;
+            touched += !rect.contains(x, y) && bytes[i] != kMarker;
+        }
+        return touched;
+    }
+    QImage picture() const
+    {
+        return QImage(bytes.data() + rect.y() * stride + rect.x() * 4, rect.width(), rect.height(), stride,
+                      QImage::Format_RGB32).copy();
     }
 };
 
@@ -519,6 +587,157 @@ private slots:
         ZKPlayRePaint(live);
         QCOMPARE(seen.calls.load(), calls);
         ZKPlayDestroyPlayInstance(live);
+    }
+
+    void unconvertedPicturesAreAnnouncedAndCounted()
+    {
+        DeferredReceiver receiver;
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
+        ZKPlaySetCushionRange(live, 0, 0);
+        const auto cbs = receiver.callbacks();
+        QCOMPARE(ZKPlayImageCallback(live, &cbs, 1), 0);
+        ZKPlayStartPlay(live);
+        for (int i = 0; i < 5; ++i)
+            feed(live, m_stream[size_t(i)]);
+        QVERIFY(waitFor([&] { return receiver.announced >= 1 && stats(live).queuedFrames == 0; }));
+        QVERIFY(settles([&] { return stats(live).framesShown; }));
+        QCOMPARE(stats(live).framesShown, uint64_t(receiver.announced.load()));
+        // The receiver converts the announced picture itself.
+        QImage image(352, 288, QImage::Format_RGB32);
+        QCOMPARE(ZKPlayConvertPicture(live, image.bits(), int(image.bytesPerLine()), 352, 288), 0);
+
+        // Neither pixels nor a token, or a refusal: the picture is dropped, not shown.
+        const auto before = stats(live);
+        receiver.withToken = false;
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        receiver.withToken = true;
+        receiver.takes = false;
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        QCOMPARE(stats(live).framesShown, before.framesShown);
+        QCOMPARE(stats(live).framesDropped, before.framesDropped + 2);
+        receiver.takes = true;
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        QCOMPARE(stats(live).framesShown, before.framesShown + 1);
+    }
+
+    void convertedPictureStaysInItsRectangle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("view"); // margins: left, top, right, bottom
+        QTest::newRow("own size") << QSize(352, 288) << QRect();
+        QTest::newRow("one large pane, width no multiple of 8") << QSize(1276, 956) << QRect();
+        QTest::newRow("reduced") << QSize(318, 238) << QRect();
+        QTest::newRow("zoomed, unscaled at 346 wide") << QSize(346, 288) << QRect(0, 0, 6, 0);
+        QTest::newRow("zoomed and enlarged") << QSize(700, 574) << QRect(88, 72, 88, 72);
+    }
+
+    void convertedPictureStaysInItsRectangle()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, view);
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
+        QCOMPARE(ZKPlayAdjustViewArea(live, view.x(), view.width(), view.y(), view.height()), 0);
+        Canvas canvas(size, QPoint(5, 3), 7);
+        QCOMPARE(ZKPlayConvertPicture(live, canvas.origin(), canvas.stride, size.width(), size.height()), 0);
+        QCOMPARE(canvas.touchedOutside(), 0);
+        // The same pixels as converted into a picture of its own.
+        QImage own(size, QImage::Format_RGB32);
+        QCOMPARE(ZKPlayConvertPicture(live, own.bits(), int(own.bytesPerLine()), size.width(), size.height()), 0);
+        QCOMPARE(canvas.picture(), own);
+
+        // At the picture's size: what a frame receiver gets.
+        const quint64 seen = sink.count();
+        QCOMPARE(ZKPlayRePaint(live), 0);
+        QVERIFY(waitFor([&] { return sink.count() > seen; }));
+        Canvas full(QSize(352, 288), QPoint(1, 1), 1);
+        QCOMPARE(ZKPlayConvertPicture(live, full.origin(), full.stride, 352, 288), 0);
+        QCOMPARE(full.picture(), sink.latest().image);
+        QCOMPARE(full.touchedOutside(), 0);
+    }
+
+    void convertedPictureCarriesOsdAndDrawing()
+    {
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
+        ZKPlayOsdText text{};
+        text.x = 100;
+        text.y = 100;
+        text.color = 0x00FF00;
+        std::strcpy(text.text, "H");
+        QCOMPARE(ZKPlaySetOsdString(live, 0, &text), 0);
+        struct Seen { std::atomic<int> calls{0}; QSize size; } seen;
+        QCOMPARE(ZKPlayRegisterDrawFun_s(live, [](void *painter, int w, int h, void *user, int, int) {
+                     auto *s = static_cast<Seen *>(user);
+                     s->size = QSize(w, h);
+                     ++s->calls;
+                     auto *p = static_cast<QPainter *>(painter);
+                     p->fillRect(0, 0, 10, 10, Qt::red);
+                     // Drawing past the picture stays inside it.
+                     p->fillRect(-50, 300, 2000, 20, Qt::blue);
+                 }, &seen, 1), 0);
+        Canvas canvas(QSize(352, 288), QPoint(9, 4), 12);
+        QCOMPARE(ZKPlayConvertPicture(live, canvas.origin(), canvas.stride, 352, 288), 0);
+        QCOMPARE(seen.calls.load(), 1);
+        QCOMPARE(seen.size, QSize(352, 288));
+        QCOMPARE(canvas.touchedOutside(), 0);
+        const QImage picture = canvas.picture();
+        QCOMPARE(picture.pixel(5, 5), qRgb(255, 0, 0));
+        QCOMPARE(picture.pixel(100, 100), qRgb(0, 255, 0));
+        QVERIFY(picture.pixel(102, 100) != qRgb(0, 255, 0));
+        // Scaled with the picture, as for a frame receiver.
+        Canvas large(QSize(704, 576), QPoint(2, 2), 2);
+        QCOMPARE(ZKPlayConvertPicture(live, large.origin(), large.stride, 704, 576), 0);
+        QCOMPARE(large.picture().pixel(200, 200), qRgb(0, 255, 0));
+        QCOMPARE(seen.size, QSize(704, 576));
+        QCOMPARE(large.touchedOutside(), 0);
+    }
+
+    void convertPictureRefusesWhatItCannotDo_data()
+    {
+        QTest::addColumn<bool>("pixels");
+        QTest::addColumn<int>("stride");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("no pixels") << false << 1408 << QSize(352, 288);
+        QTest::newRow("no width") << true << 1408 << QSize(0, 288);
+        QTest::newRow("negative height") << true << 1408 << QSize(352, -1);
+        QTest::newRow("rows overlapping") << true << 1404 << QSize(352, 288);
+        QTest::newRow("negative stride") << true << -1408 << QSize(352, 288);
+        QTest::newRow("absurd size") << true << 1 << QSize(1 << 20, 1 << 20);
+    }
+
+    void convertPictureRefusesWhatItCannotDo()
+    {
+        QFETCH(bool, pixels);
+        QFETCH(int, stride);
+        QFETCH(QSize, size);
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
+        std::vector<uint8_t> buffer(1408 * 288, Canvas::kMarker);
+        QCOMPARE(ZKPlayConvertPicture(live, pixels ? buffer.data() : nullptr, stride, size.width(), size.height()),
+                 ZKPLAY_E_INVALIDARG);
+        QVERIFY(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == Canvas::kMarker; }));
+    }
+
+    void convertPictureNeedsAPlayingInstanceWithAPicture()
+    {
+        std::vector<uint8_t> buffer(352 * 288 * 4);
+        QCOMPARE(ZKPlayConvertPicture(0, buffer.data(), 352 * 4, 352, 288), ZKPLAY_E_HANDLE);
+        const int empty = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard emptyGuard(empty);
+        QCOMPARE(ZKPlayConvertPicture(empty, buffer.data(), 352 * 4, 352, 288), ZKPLAY_E_STATE);
+        ZKPlayFrameSink sink;
+        const int live = playingLive(sink);
+        InstanceGuard liveGuard(live);
+        QCOMPARE(ZKPlayConvertPicture(live, buffer.data(), 352 * 4, 352, 288), 0);
+        QCOMPARE(ZKPlayStopPlay(live), 0);
+        QCOMPARE(ZKPlayConvertPicture(live, buffer.data(), 352 * 4, 352, 288), ZKPLAY_E_STATE);
+        QCOMPARE(ZKPlayDestroyPlayInstance(live), 0);
+        QCOMPARE(ZKPlayConvertPicture(live, buffer.data(), 352 * 4, 352, 288), ZKPLAY_E_HANDLE);
     }
 };
 

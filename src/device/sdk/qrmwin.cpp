@@ -667,6 +667,7 @@ int QRMWin::SwitchRecordFile(int, void *) { return 1; }
 int QRMWin::GetPlayMode(int, int, int) { return 1; }
 int QRMWin::RePaint(int) { return 1; }
 int QRMWin::NSynchroRePaint(int) { return 1; }
+int QRMWin::ConvertPicture(int, uchar *, int, int, int) { return 1; }
 int QRMWin::GetPlayVolume(int, int, int) { return 1; }
 int QRMWin::SetMute(int, int, int, int) { return 1; }
 int QRMWin::GetMute(int, int, int) { return 1; }

@@ -524,6 +524,12 @@ int QZKAdapterNSynchroRePaint(QZKFactory *h, int instance)
     return a->NSynchroRePaint(instance);
 }
 
+int QZKAdapterConvertPicture(QZKFactory *h, int instance, uchar *pixels, int stride, int width, int height)
+{
+    ORVADEX_INSTANCE_CHECK(1)
+    return a->ConvertPicture(instance, pixels, stride, width, height);
+}
+
 int QZKAdapterRegisterDrawFun(QZKFactory *h, int instance, void *drawFunction, qintptr userValue, QWidget *widget)
 {
     ORVADEX_INSTANCE_CHECK(1)

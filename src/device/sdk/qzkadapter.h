@@ -91,6 +91,7 @@ int QZKAdapterSetPlayMode(QZKFactory *handle, int instance, int mode, int v1, in
 int QZKAdapterGetPlayMode(QZKFactory *handle, int instance, int v1, int v2);
 int QZKAdapterRePaint(QZKFactory *handle, int instance);
 int QZKAdapterNSynchroRePaint(QZKFactory *handle, int instance);
+int QZKAdapterConvertPicture(QZKFactory *handle, int instance, uchar *pixels, int stride, int width, int height);
 int QZKAdapterRegisterDrawFun(QZKFactory *handle, int instance, void *drawFunction, qintptr userValue, QWidget *widget);
 TalkContext *QZKAdapterStartDualtalk(QZKFactory *handle, const TalkRequest *request);
 void QZKAdapterStopDualtalk(QZKFactory *handle, TalkContext *context);

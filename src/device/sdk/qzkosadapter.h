@@ -67,6 +67,8 @@ public:
     virtual int GetPlayMode(int instance, int spare1, int spare2) = 0;
     virtual int RePaint(int instance) = 0;
     virtual int NSynchroRePaint(int instance) = 0;
+    // The last picture converted into the caller's pixels (rows stride bytes apart); 0 on success.
+    virtual int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) = 0;
     virtual int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) = 0;
     virtual TalkContext *StartDualtalk(int login, const TalkRequest *request) = 0;
     virtual void StopDualtalk(int login, TalkContext *context) = 0;

@@ -64,6 +64,7 @@ public:
     int GetPlayMode(int instance, int spare1, int spare2) override;
     int RePaint(int instance) override;
     int NSynchroRePaint(int instance) override;
+    int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) override;
     int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) override;
     TalkContext *StartDualtalk(int login, const TalkRequest *request) override;
     void StopDualtalk(int login, TalkContext *context) override;

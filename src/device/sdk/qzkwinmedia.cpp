@@ -146,6 +146,11 @@ int QZKWin::frameAllocCallback(int width, int height, void *frameReceiver, ZKPla
     auto *event = QRGBImageEvent::create(static_cast<QObject *>(frameReceiver), width, height);
     if (!event)
         return 1;
+    if (event->isDeferred()) {
+        buffer->pixels = nullptr; // the receiver converts the picture when it paints it
+        buffer->token = event;
+        return 0;
+    }
     const QImage &image = event->pixels();
     if (image.isNull() || image.bytesPerLine() != image.width() * 4) {
         delete event;
@@ -173,6 +178,8 @@ void QZKWin::frameDoneCallback(void *token, unsigned int flags, int, void *userV
         qCDebug(lcDevice, "w=%u h=%u \n", unsigned(image.width()), unsigned(kFieldShownHeight));
     }
     if (!event->receiver() || !QCoreApplication::instance()) {
+        if (event->isDeferred())
+            FrameTargets::pictureTaken(event->receiver());
         delete event;
         return;
     }
@@ -542,6 +549,10 @@ int QZKWin::SetMicMute(int mute) { return ZKPlaySetMicMute(mute); }
 int QZKWin::GetMicMute() { return ZKPlayGetMicMute(); }
 int QZKWin::RePaint(int instance) { return ZKPlayRePaint(instance); }
 int QZKWin::NSynchroRePaint(int instance) { return ZKPlayNSynchroRePaint(instance); }
+int QZKWin::ConvertPicture(int instance, uchar *pixels, int stride, int width, int height)
+{
+    return ZKPlayConvertPicture(instance, pixels, stride, width, height);
+}
 void QZKWin::RenderActualProportion(int instance, int on) { ZKPlayRenderActualProportion(instance, on); }
 int QZKWin::SetOsdString(int instance, int index, const void *text)
 {

@@ -54,6 +54,8 @@ struct FrameTarget
 {
     QSize size;
     bool keepAspect = false;
+    bool deferred = false;
+    bool announced = false; // deferred: a picture was told of and is not yet painted
     std::vector<QImage> pool;
 };
 // Guarded by g_pendingFramesMutex.
@@ -95,7 +97,7 @@ QImage pooledImage(FrameTarget &target, QSize size)
 }
 } // namespace
 
-void FrameTargets::set(const QObject *receiver, QSize size, bool keepAspect)
+void FrameTargets::set(const QObject *receiver, QSize size, bool keepAspect, bool deferred)
 {
     if (!receiver)
         return;
@@ -107,6 +109,20 @@ void FrameTargets::set(const QObject *receiver, QSize size, bool keepAspect)
     FrameTarget &target = g_frameTargets[receiver];
     target.size = size;
     target.keepAspect = keepAspect;
+    if (target.deferred != deferred) {
+        target.deferred = deferred;
+        target.announced = false;
+        if (deferred)
+            target.pool.clear(); // images in use stay alive with their holders
+    }
+}
+
+void FrameTargets::pictureTaken(const QObject *receiver)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    const auto it = g_frameTargets.find(receiver);
+    if (it != g_frameTargets.end())
+        it->announced = false;
 }
 
 void FrameTargets::remove(const QObject *receiver)
@@ -135,6 +151,12 @@ QRGBImageEvent::QRGBImageEvent(QObject *receiver, const QImage &pooled)
     // Counted by create(), which holds the lock.
 }
 
+QRGBImageEvent::QRGBImageEvent(QObject *receiver, QSize size)
+    : QEvent(QEvent::Type(ZKEvent::Frame)), m_receiver(receiver), m_atTarget(true), m_deferredSize(size)
+{
+    // Counted by create(), which holds the lock.
+}
+
 QRGBImageEvent::~QRGBImageEvent()
 {
     std::lock_guard lock(g_pendingFramesMutex);
@@ -150,6 +172,16 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
         if (g_pendingFrames.value(receiver) >= kMaxPendingFrames)
             return nullptr;
         const auto it = g_frameTargets.find(receiver);
+        if (it != g_frameTargets.end() && it->deferred) {
+            if (it->announced)
+                return nullptr;
+            auto *event = new (std::nothrow) QRGBImageEvent(receiver, fittedSize(*it, width, height));
+            if (event) {
+                it->announced = true;
+                ++g_pendingFrames[receiver];
+            }
+            return event;
+        }
         if (it != g_frameTargets.end()) {
             const QImage image = pooledImage(*it, fittedSize(*it, width, height));
             if (image.isNull())

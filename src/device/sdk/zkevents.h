@@ -110,8 +110,13 @@ private:
 // straight to that size (fitted into it when keepAspect) into images of a small pool of its own,
 // so a steady stream allocates nothing and the pane draws the picture without scaling it again.
 // Set on the GUI thread as the receiver's size changes, read on the player's threads.
+// A deferred receiver converts its pictures itself when it paints them: its frames come without
+// pixels, and while one it was told of is not yet painted further pictures are skipped, so the
+// player counts as shown only pictures that reach the screen.
 namespace FrameTargets {
-void set(const QObject *receiver, QSize size, bool keepAspect);
+void set(const QObject *receiver, QSize size, bool keepAspect, bool deferred = false);
+// A deferred receiver painted (or dropped) the picture it was told of and takes the next one.
+void pictureTaken(const QObject *receiver);
 // Also releases the receiver's pooled images; call it before the receiver goes.
 void remove(const QObject *receiver);
 // The size a picture of width x height goes out at for the receiver (the picture's own size
@@ -124,6 +129,8 @@ class QRGBImageEvent : public QEvent
 public:
     QRGBImageEvent(QObject *receiver, int width, int height);
     QRGBImageEvent(QObject *receiver, const QImage &pooled);
+    // A picture the receiver converts itself, at size.
+    QRGBImageEvent(QObject *receiver, QSize size);
     ~QRGBImageEvent() override;
     QRGBImageEvent(const QRGBImageEvent &) = delete;
     QRGBImageEvent &operator=(const QRGBImageEvent &) = delete;
@@ -140,6 +147,9 @@ public:
     QImage &pixels() { return m_image; }
     // The image is of the receiver's target size, not of the picture's own.
     bool atTargetSize() const { return m_atTarget; }
+    // No pixels: the receiver converts the player's last picture itself, at deferredSize().
+    bool isDeferred() const { return !m_deferredSize.isEmpty(); }
+    QSize deferredSize() const { return m_deferredSize; }
     // Where the library writes: the image's bytes without detaching it from its pool.
     uchar *writablePixels() { return const_cast<uchar *>(std::as_const(m_image).constBits()); }
 
@@ -149,6 +159,7 @@ private:
     QImage m_image;
     int m_flags = 0;
     bool m_atTarget = false;
+    QSize m_deferredSize;
 };
 
 class QTalkEvent : public QConnectEvent

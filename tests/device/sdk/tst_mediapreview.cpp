@@ -21,6 +21,7 @@ struct SeenFrame
     qintptr userValue = 0;
     bool onGuiThread = false;
     QRgb centre = 0;
+    QSize deferred;
 };
 
 // Receiver of frame events (1009) and preview status events (1019, 1020).
@@ -39,12 +40,45 @@ protected:
             auto *e = static_cast<QRGBImageEvent *>(event);
             const QImage image = e->image();
             frames << SeenFrame{image.size(), e->flags(), e->userValue(), gui,
-                                image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2)};
+                                image.isNull() ? 0 : image.pixel(image.width() / 2, image.height() / 2),
+                                e->deferredSize()};
         } else if (int(event->type()) == ZKEvent::PreviewStatus) {
             statuses << static_cast<QPreviewStatus *>(event)->status();
         } else if (int(event->type()) == ZKEvent::PreviewPlayMessage) {
             playMessages << static_cast<QPreviewStatus *>(event)->status();
         }
+    }
+};
+
+// A pane that converts its pictures when it paints them: each announced picture is converted
+// from the player's last one (as a paint would), and then the next one is taken.
+class PaintingSink : public QObject
+{
+public:
+    QZKFactory *handle = nullptr;
+    int instance = 0;
+    int painted = 0;
+    int taken = 0;
+    int withPixels = 0;
+    QSize size;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (int(event->type()) != ZKEvent::Frame)
+            return;
+        auto *e = static_cast<QRGBImageEvent *>(event);
+        if (!e->isDeferred()) {
+            ++withPixels;
+            return;
+        }
+        size = e->deferredSize();
+        QImage image(size, QImage::Format_RGB32);
+        if (QZKAdapterConvertPicture(handle, instance, image.bits(), int(image.bytesPerLine()), size.width(),
+                                     size.height()) == 0)
+            ++painted;
+        ++taken;
+        FrameTargets::pictureTaken(this);
     }
 };
 
@@ -70,6 +104,8 @@ private slots:
     void framesForATargetComeAtItsSize_data();
     void framesForATargetComeAtItsSize();
     void targetFramesReuseTheirPool();
+    void deferredTargetIsToldOfOnePictureAtATime();
+    void deferredPreviewCountsOnlyPaintedPictures();
     void previewDeliversDecodedFrames_data();
     void previewDeliversDecodedFrames();
     void previewWithoutWidgetStartsStreamOnly();
@@ -261,6 +297,86 @@ void TestMediaPreview::targetFramesReuseTheirPool()
     QZKWin::frameDoneCallback(resized.token, 0, 0, nullptr);
     QCoreApplication::sendPostedEvents(&sink);
     FrameTargets::remove(&sink);
+}
+
+// A large pane converts pictures itself when it paints them: it is told of one without pixels,
+// and of no further one until it has painted that.
+void TestMediaPreview::deferredTargetIsToldOfOnePictureAtATime()
+{
+    PreviewSink sink;
+    FrameTargets::set(&sink, QSize(1276, 956), true, true);
+    const struct Untarget {
+        PreviewSink *sink;
+        ~Untarget() { FrameTargets::remove(sink); }
+    } untarget{&sink};
+    ZKPlayFrameBuffer buffer{};
+    QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &buffer), 0);
+    QVERIFY(!buffer.pixels);
+    QVERIFY(buffer.token);
+    QCOMPARE(QSize(buffer.width, buffer.height), QSize(0, 0));
+    ZKPlayFrameBuffer skipped{};
+    QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &skipped), 1);
+    QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+    QCOMPARE(sink.frames.size(), 1);
+    QVERIFY(sink.frames[0].size.isEmpty());
+    // The size it is painted at is the one a converted picture would have had.
+    QCOMPARE(sink.frames[0].deferred, FrameTargets::outputSize(&sink, 704, 576));
+    QCOMPARE(sink.frames[0].deferred, QSize(1168, 956));
+    QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &skipped), 1); // delivered, not yet painted
+    FrameTargets::pictureTaken(&sink);
+    ZKPlayFrameBuffer next{};
+    QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &next), 0);
+    QVERIFY(!next.pixels);
+    // Shrunk below the size that pays: pictures come converted again, also while one is told of.
+    FrameTargets::set(&sink, QSize(318, 238), true, false);
+    ZKPlayFrameBuffer converted{};
+    QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &converted), 0);
+    QVERIFY(converted.pixels);
+    QZKWin::frameDoneCallback(next.token, 0, 0, nullptr);
+    QZKWin::frameDoneCallback(converted.token, 0, 0, nullptr);
+    QCoreApplication::sendPostedEvents(&sink);
+    QCOMPARE(sink.frames.size(), 3);
+    QCOMPARE(sink.frames[2].size, QSize(290, 238));
+}
+
+// The player counts as shown only the pictures the pane painted (one may be on its way, either
+// way round: the count goes up just after the picture is announced).
+void TestMediaPreview::deferredPreviewCountsOnlyPaintedPictures()
+{
+    Login login;
+    QVERIFY(login.start(m_emu->port(0)));
+    PaintingSink frames;
+    PreviewSink status;
+    frames.handle = login.handle;
+    FrameTargets::set(&frames, QSize(1276, 956), false, true);
+    const struct Untarget {
+        QObject *sink;
+        ~Untarget() { FrameTargets::remove(sink); }
+    } untarget{&frames};
+    QWidget surface;
+    PreviewRequest request;
+    request.channel = 0;
+    request.stream = 0;
+    request.frameReceiver = &frames;
+    request.statusReceiver = &status;
+    request.buffering = 3;
+    PlayWindow window;
+    window.widget = &surface;
+    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    QVERIFY(context);
+    frames.instance = context->instance;
+    QVERIFY2(QTest::qWaitFor([&] { return frames.painted >= 10; }, 15000),
+             qPrintable(QStringLiteral("%1 painted").arg(frames.painted)));
+    ZKPlayStatistics stats{};
+    QCOMPARE(ZKPlayGetStatistics(context->instance, &stats), ZKPLAY_OK);
+    const int taken = frames.taken;
+    QZKAdapterStopPreview(login.handle, context);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(frames.withPixels, 0);
+    QCOMPARE(frames.size, QSize(1276, 956));
+    QVERIFY2(stats.framesShown + 1 >= uint64_t(taken) && stats.framesShown <= uint64_t(taken) + 1,
+             qPrintable(QStringLiteral("%1 shown, %2 painted").arg(stats.framesShown).arg(taken)));
 }
 
 void TestMediaPreview::previewDeliversDecodedFrames_data()
