@@ -53,8 +53,7 @@ inline double emulatorCpuSeconds(const std::map<int, ThreadCpu> &before, const s
 }
 
 // CPU seconds per kind of thread between two snapshots: the thread's name without its trailing
-// digits and dashes, "gui" for the main thread. Threads that inherited the program's name are
-// the ones the libraries start without naming them (the players' threads among them).
+// digits and dashes, "gui" for the main thread.
 inline std::map<QByteArray, double> cpuSecondsByKind(const std::map<int, ThreadCpu> &before,
                                                      const std::map<int, ThreadCpu> &after)
 {

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <pthread.h>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -197,6 +199,8 @@ PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
     if (kind != ZKPLAY_KIND_SYNC_MASTER) {
         ++m_runningThreads;
         m_worker = std::thread([this] {
+            // Named so that profilers and the benchmarks can tell the players' time apart.
+            pthread_setname_np(pthread_self(), "zkplay");
             run();
             --m_runningThreads;
         });

@@ -68,8 +68,8 @@ public:
     bool showsDeferred() const { return !m_deferredSize.isEmpty(); }
     // Panes at least this large (device pixels) convert their pictures when painting them,
     // straight into the window's image; smaller ones get them converted on the player threads.
-    static constexpr int kDeferMinWidth = 640;
-    static constexpr int kDeferMinHeight = 480;
+    static constexpr int kDeferMinWidth = 300;
+    static constexpr int kDeferMinHeight = 200;
     void setTrueAspect(bool on);
     bool hasLogo() const { return m_logo; }
     // Where the picture is drawn inside the surface.

@@ -152,9 +152,10 @@ void TestPanePicture::onlyLargePanesConvertWhenPainting_data()
     QTest::addColumn<QSize>("pane");
     QTest::addColumn<bool>("deferred");
     QTest::newRow("one pane") << QSize(1276, 956) << true;
-    QTest::newRow("just large enough") << QSize(640, 480) << true;
-    QTest::newRow("four panes of a small window") << QSize(638, 478) << false;
-    QTest::newRow("wide but low") << QSize(1276, 300) << false;
+    QTest::newRow("sixteen panes") << QSize(318, 238) << true;
+    QTest::newRow("just large enough") << QSize(300, 200) << true;
+    QTest::newRow("sixty-four panes") << QSize(158, 118) << false;
+    QTest::newRow("wide but low") << QSize(1276, 199) << false;
 }
 
 void TestPanePicture::onlyLargePanesConvertWhenPainting()
