@@ -973,20 +973,11 @@ void PlayInstance::deliverPicture()
         drawUser = m_drawUser;
     }
     // The user's functions run with no lock of this instance held.
-    struct Leave {
-        PlayInstance *self;
-        ~Leave() { self->leaveCallback(); }
-    } leave{this};
-    AVFrame *picture = nullptr;
+    const CallbackScope leave(this);
     int w = 0, h = 0;
-    {
-        std::lock_guard pic(m_pictureMutex);
-        if (!m_lastPicture)
-            return;
-        picture = av_frame_clone(m_lastPicture);
-        w = m_picWidth;
-        h = m_picHeight;
-    }
+    AVFrame *picture = lastPictureRef(w, h);
+    if (!picture)
+        return;
     ZKPlayFrameBuffer buffer{};
     if (frameCbs.alloc(w, h, frameCbs.frameReceiver, &buffer) != 0 || (!buffer.pixels && !buffer.token)) {
         ++m_dropped;
@@ -1008,6 +999,16 @@ void PlayInstance::deliverPicture()
     av_frame_free(&picture);
     frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);
     ++m_shown;
+}
+
+AVFrame *PlayInstance::lastPictureRef(int &w, int &h)
+{
+    std::lock_guard pic(m_pictureMutex);
+    if (!m_lastPicture)
+        return nullptr;
+    w = m_picWidth;
+    h = m_picHeight;
+    return av_frame_clone(m_lastPicture);
 }
 
 void PlayInstance::renderPicture(const AVFrame *picture, int w, int h, const Canvas &out, SwsContext *&sws,
@@ -1052,22 +1053,11 @@ int PlayInstance::convertPicture(uint8_t *pixels, int stride, int width, int hei
         drawCb = m_drawCb;
         drawUser = m_drawUser;
     }
-    struct Leave {
-        PlayInstance *self;
-        ~Leave() { self->leaveCallback(); }
-    } leave{this};
-    AVFrame *picture = nullptr;
+    const CallbackScope leave(this);
     int w = 0, h = 0;
-    {
-        std::lock_guard pic(m_pictureMutex);
-        if (!m_lastPicture)
-            return ZKPLAY_E_STATE;
-        picture = av_frame_clone(m_lastPicture);
-        w = m_picWidth;
-        h = m_picHeight;
-    }
+    AVFrame *picture = lastPictureRef(w, h);
     if (!picture)
-        return ZKPLAY_E_OUTOFMEMORY;
+        return ZKPLAY_E_STATE;
     // A context of its own: the worker may be converting for the frame receiver meanwhile.
     renderPicture(picture, w, h, {pixels, stride, width, height}, m_paintSws, m_paintSwsMutex, drawCb, drawUser);
     av_frame_free(&picture);
@@ -1183,12 +1173,8 @@ int PlayInstance::capturePicture(const char *path)
         return fail(ZKPLAY_E_INVALIDARG, "no picture path");
     if (!imageFormatFor(path))
         return fail(ZKPLAY_E_INVALIDARG, "picture file must end in .jpg, .jpeg, .png or .bmp");
-    AVFrame *copy = nullptr;
-    {
-        std::lock_guard pic(m_pictureMutex);
-        if (m_lastPicture)
-            copy = av_frame_clone(m_lastPicture);
-    }
+    int w = 0, h = 0;
+    AVFrame *copy = lastPictureRef(w, h);
     if (!copy)
         return fail(ZKPLAY_E_STATE, "no picture has been decoded yet");
     std::string error;

@@ -160,6 +160,17 @@ private:
     // itself is made after the lock is let go and ends with leaveCallback().
     bool enterCallback();
     void leaveCallback();
+    // Leaves the callback entered before, at the end of its scope.
+    struct CallbackScope
+    {
+        explicit CallbackScope(PlayInstance *instance) : self(instance) {}
+        ~CallbackScope() { self->leaveCallback(); }
+        CallbackScope(const CallbackScope &) = delete;
+        CallbackScope &operator=(const CallbackScope &) = delete;
+        PlayInstance *self;
+    };
+    // A new reference to the last decoded picture and its size, or null when there is none.
+    AVFrame *lastPictureRef(int &w, int &h);
     // With m_callbackMutex held in lock: waits until no callback runs on another thread.
     void waitCallbacksIdle(std::unique_lock<std::recursive_mutex> &lock);
     void notifyMembers();
