@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <time.h>
@@ -101,25 +102,36 @@ private:
     SwsContext *m_sws = nullptr;
 };
 
-// Single-threaded decode of the given wire frames, timed over the same packets: decoding alone
-// and decoding plus the conversion to outW x outH RGB32 that showing the picture at that size
-// needs, each in a tight loop for minSeconds of CPU. With picturesPerSecond > 0 also paced: one
-// picture decoded and converted at a time at that rate for pacedSeconds, sleeping in between as
-// a live player does (the tight loop keeps caches and the core's clock warm, which a player
-// showing 25 pictures a second per stream never has).
-inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5,
-                                   double picturesPerSecond = 0, double pacedSeconds = 3)
+// Single-threaded decode of the given streams' wire frames (one decoder each, taken in turn, as
+// the panes of a row receive them), timed over the same packets: decoding alone and decoding
+// plus the conversion to outW x outH RGB32 that showing the picture at that size needs, each in
+// a tight loop for minSeconds of CPU. With picturesPerSecond > 0 also paced: one picture decoded
+// and converted at a time at that rate for pacedSeconds, sleeping in between as a live player
+// does (the tight loop keeps caches and the core's clock warm, which a player showing 25
+// pictures a second per stream never has).
+inline ReferenceCost referenceCost(const std::vector<std::vector<Bytes>> &streams, int outW, int outH,
+                                   double minSeconds = 0.5, double picturesPerSecond = 0, double pacedSeconds = 3)
 {
     ReferenceCost result;
-    if (frames.empty())
+    std::vector<const std::vector<Bytes> *> usable;
+    for (const std::vector<Bytes> &frames : streams)
+        if (!frames.empty())
+            usable.push_back(&frames);
+    if (usable.empty())
         return result;
+    const auto decoders = [&] {
+        std::vector<std::unique_ptr<ReferenceDecoder>> all;
+        for (const std::vector<Bytes> *frames : usable)
+            all.push_back(std::make_unique<ReferenceDecoder>(*frames, outW, outH));
+        return all;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         const bool convert = pass == 1;
-        ReferenceDecoder decoder(frames, outW, outH);
+        auto all = decoders();
         int decoded = 0;
         const double start = threadCpuSeconds();
-        while (threadCpuSeconds() - start < minSeconds) {
-            const int n = decoder.nextPicture(convert);
+        for (size_t k = 0; threadCpuSeconds() - start < minSeconds; ++k) {
+            const int n = all[k % all.size()]->nextPicture(convert);
             if (n == 0)
                 break;
             decoded += n;
@@ -129,10 +141,10 @@ inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, i
         result.frames = decoded;
     }
     if (picturesPerSecond > 0) {
-        ReferenceDecoder decoder(frames, outW, outH);
-        // The first group of pictures warms the decoder up, as the live rows' warm-up does.
-        for (int i = 0; i < 25; ++i)
-            decoder.nextPicture(true);
+        auto all = decoders();
+        // The first pictures warm the decoders up, as the live rows' warm-up does.
+        for (size_t k = 0; k < 25 * all.size(); ++k)
+            all[k % all.size()]->nextPicture(true);
         const long periodNs = long(1e9 / picturesPerSecond);
         timespec due{};
         clock_gettime(CLOCK_MONOTONIC, &due);
@@ -147,12 +159,19 @@ inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, i
             }
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
             const double start = threadCpuSeconds();
-            decoded += decoder.nextPicture(true);
+            decoded += all[size_t(i) % all.size()]->nextPicture(true);
             cpu += threadCpuSeconds() - start;
         }
         result.paced = decoded ? cpu / decoded : 0;
     }
     return result;
+}
+
+inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5,
+                                   double picturesPerSecond = 0, double pacedSeconds = 3)
+{
+    return referenceCost(std::vector<std::vector<Bytes>>{frames}, outW, outH, minSeconds, picturesPerSecond,
+                         pacedSeconds);
 }
 
 // Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.

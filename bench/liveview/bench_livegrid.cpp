@@ -287,11 +287,13 @@ RowResult runRow(const Row &row, double seconds, int switches)
     grid.stopAllPreview();
     QCoreApplication::sendPostedEvents();
 
-    // The reference, on the packets the emulator sent the first pane, at that pane's size: in a
-    // tight loop, and paced at the rate the row showed its pictures.
+    // The reference, on the packets the emulator sent the panes (one decoder per pane, taken in
+    // turn), at the panes' size: in a tight loop, and paced at the rate the row showed pictures.
+    std::vector<std::vector<bench::Bytes>> sent;
+    for (int i = 0; i < panes; ++i)
+        sent.push_back(emulatorPackets(fleet, i, row.mainStream));
     const bench::ReferenceCost reference =
-        bench::referenceCost(emulatorPackets(fleet, 0, row.mainStream), paneSize.width(), paneSize.height(), 0.5,
-                             double(shown) / seconds, seconds);
+        bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5, double(shown) / seconds, seconds);
     fleet.stop();
 
     const double perFrame = shown ? consoleCpu / double(shown) : 0.0;
