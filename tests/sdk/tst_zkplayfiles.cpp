@@ -135,6 +135,17 @@ struct Canvas
     }
 };
 
+// A green "H" at (100, 100) of the picture.
+ZKPlayOsdText greenLetterAt100()
+{
+    ZKPlayOsdText text{};
+    text.x = 100;
+    text.y = 100;
+    text.color = 0x00FF00;
+    std::strcpy(text.text, "H");
+    return text;
+}
+
 } // namespace
 
 // Pictures, local recording, file playback and conversion.
@@ -545,11 +556,7 @@ private slots:
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
         InstanceGuard liveGuard(live);
-        ZKPlayOsdText text{};
-        text.x = 100;
-        text.y = 100;
-        text.color = 0x00FF00;
-        std::strcpy(text.text, "H");
+        const ZKPlayOsdText text = greenLetterAt100();
         QCOMPARE(ZKPlaySetOsdString(live, 0, &text), 0);
         QCOMPARE(ZKPlaySetOsdString(live, 16, &text), ZKPLAY_E_INVALIDARG);
         QCOMPARE(ZKPlaySetOsdString(live, 0, nullptr), ZKPLAY_E_INVALIDARG);
@@ -663,11 +670,7 @@ private slots:
         ZKPlayFrameSink sink;
         const int live = playingLive(sink);
         InstanceGuard liveGuard(live);
-        ZKPlayOsdText text{};
-        text.x = 100;
-        text.y = 100;
-        text.color = 0x00FF00;
-        std::strcpy(text.text, "H");
+        const ZKPlayOsdText text = greenLetterAt100();
         QCOMPARE(ZKPlaySetOsdString(live, 0, &text), 0);
         struct Seen { std::atomic<int> calls{0}; QSize size; } seen;
         QCOMPARE(ZKPlayRegisterDrawFun_s(live, [](void *painter, int w, int h, void *user, int, int) {

@@ -10,6 +10,8 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
 
+#include <optional>
+
 using orvadex::emu::Emulator;
 
 namespace {
@@ -83,6 +85,34 @@ protected:
 };
 
 using Login = EmulatorLogin;
+
+// A frame target that goes with the scope, pooled pictures and all.
+struct ScopedTarget
+{
+    ScopedTarget(QObject *r, QSize size, bool keepAspect, bool deferred = false) : receiver(r)
+    {
+        FrameTargets::set(receiver, size, keepAspect, deferred);
+    }
+    ~ScopedTarget() { FrameTargets::remove(receiver); }
+    ScopedTarget(const ScopedTarget &) = delete;
+    ScopedTarget &operator=(const ScopedTarget &) = delete;
+    QObject *receiver;
+};
+
+// Starts a preview of the channel's stream into frames, reported to status, drawn on surface.
+PlayContext *startPreview(const Login &login, int channel, int stream, QObject *frames, QObject *status,
+                          QWidget *surface)
+{
+    PreviewRequest request;
+    request.channel = channel;
+    request.stream = uint8_t(stream);
+    request.frameReceiver = frames;
+    request.statusReceiver = status;
+    request.buffering = 3;
+    PlayWindow window;
+    window.widget = surface;
+    return QZKAdapterStartPreview(login.handle, &request, &window);
+}
 
 // Request time-out: generous, as a busy machine with sanitizers answers slowly.
 constexpr int kRequestMs = 10000;
@@ -304,11 +334,7 @@ void TestMediaPreview::targetFramesReuseTheirPool()
 void TestMediaPreview::deferredTargetIsToldOfOnePictureAtATime()
 {
     PreviewSink sink;
-    FrameTargets::set(&sink, QSize(1276, 956), true, true);
-    const struct Untarget {
-        PreviewSink *sink;
-        ~Untarget() { FrameTargets::remove(sink); }
-    } untarget{&sink};
+    const ScopedTarget target(&sink, QSize(1276, 956), true, true);
     ZKPlayFrameBuffer buffer{};
     QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &buffer), 0);
     QVERIFY(!buffer.pixels);
@@ -349,21 +375,9 @@ void TestMediaPreview::deferredPreviewCountsOnlyPaintedPictures()
     PaintingSink frames;
     PreviewSink status;
     frames.handle = login.handle;
-    FrameTargets::set(&frames, QSize(1276, 956), false, true);
-    const struct Untarget {
-        QObject *sink;
-        ~Untarget() { FrameTargets::remove(sink); }
-    } untarget{&frames};
+    const ScopedTarget target(&frames, QSize(1276, 956), false, true);
     QWidget surface;
-    PreviewRequest request;
-    request.channel = 0;
-    request.stream = 0;
-    request.frameReceiver = &frames;
-    request.statusReceiver = &status;
-    request.buffering = 3;
-    PlayWindow window;
-    window.widget = &surface;
-    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    PlayContext *context = startPreview(login, 0, 0, &frames, &status, &surface);
     QVERIFY(context);
     frames.instance = context->instance;
     QVERIFY2(QTest::qWaitFor([&] { return frames.painted >= 10; }, 15000),
@@ -400,25 +414,14 @@ void TestMediaPreview::previewDeliversDecodedFrames()
     Login login;
     QVERIFY(login.start(m_emu->port(0)));
     PreviewSink frames, status;
+    std::optional<ScopedTarget> scoped;
     if (target.isValid()) {
-        FrameTargets::set(&frames, target, false);
+        scoped.emplace(&frames, target, false);
         size = target;
     }
-    const struct Untarget {
-        PreviewSink *sink;
-        ~Untarget() { FrameTargets::remove(sink); }
-    } untarget{&frames};
     QWidget surface;
     surface.resize(size);
-    PreviewRequest request;
-    request.channel = channel;
-    request.stream = uint8_t(stream);
-    request.frameReceiver = &frames;
-    request.statusReceiver = &status;
-    request.buffering = 3;
-    PlayWindow window;
-    window.widget = &surface;
-    PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
+    PlayContext *context = startPreview(login, channel, stream, &frames, &status, &surface);
     QVERIFY(context);
     QVERIFY(context->stream != 0);
     QVERIFY(context->instance > 0);
