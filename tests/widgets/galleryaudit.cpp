@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
@@ -177,6 +178,20 @@ QStringList cutButtons(QWidget *root)
             && !b->parentWidget()->rect().contains(b->geometry()))
             cut.append(describe(b));
     return cut;
+}
+
+QStringList clippedLabels(QWidget *root)
+{
+    QStringList clipped;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())
+            || l->text().contains(QLatin1Char('\n')) || l->width() <= 0)
+            continue;
+        const int needed = l->fontMetrics().horizontalAdvance(l->text());
+        if (needed > l->contentsRect().width() + 1)
+            clipped.append(describe(l) + QStringLiteral(" \"") + l->text() + QStringLiteral("\""));
+    }
+    return clipped;
 }
 
 QStringList disabledLikeEnabled(QWidget *root)

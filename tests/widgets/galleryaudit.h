@@ -29,6 +29,9 @@ QStringList blankButtons(QWidget *root);
 // cut (a style's minimum height wins over a fixed size smaller than it).
 QStringList cutButtons(QWidget *root);
 
+// Visible one-line labels of `root` whose text is wider than the label, so its end is cut off.
+QStringList clippedLabels(QWidget *root);
+
 // The disabled push and tool buttons of `root`, and the first disabled item of each of its
 // menus, whose picture hardly differs from the one they have enabled. The states are put back
 // afterwards.

@@ -941,11 +941,11 @@ protected:
         m_device.User = QStringLiteral("admin");
         m_device.Password = QStringLiteral("admin123");
         m_device.login();
-        QTest::qWaitFor([&] { return m_device.status() == int(ZKDevice::Online) && (!ready || ready(m_device)); },
-                        60000);
+        const bool online = QTest::qWaitFor(
+            [&] { return m_device.status() == int(ZKDevice::Online) && (!ready || ready(m_device)); }, 60000);
         m_block.handle = m_device.session();
         m_block.info = m_device.devInfo;
-        return true;
+        return online;
     }
     // As the dialog binds a page before it builds it.
     void bind(ParamDlg *page)
@@ -963,7 +963,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
         resize(sizeHint().expandedTo(minimum));
-        QTest::qWaitFor([&] { return !page->preview().surface()->picture().isNull(); }, 60000);
+        if (!QTest::qWaitFor([&] { return !page->preview().surface()->picture().isNull(); }, 60000))
+            qWarning("gallery: no picture reached the page");
         QTest::qWait(settleMs);
     }
     ~GalleryLiveDevice() override
@@ -2399,7 +2400,7 @@ QWidget *fileCopyDialog()
 {
     auto *progress = new ProgressDialog({QStringLiteral("/v/a.rf"), QStringLiteral("/v/b.rf"), QStringLiteral("/v/c.rf")},
                                         QStringLiteral("/backup"));
-    progress->statusLabel()->setText(uiText(429).arg(2).arg(3) + QStringLiteral("Front door NVR_CH1_5_1_1_20260302100000.rf"));
+    progress->setStatus(uiText(429).arg(2).arg(3) + QStringLiteral("Front door NVR_CH1_5_1_1_20260302100000.rf"));
     progress->progressBar()->setValue(1);
     auto *frame = new Dialog_Base(progress, uiText(111));
     frame->setCloseButtonVisible(false);
@@ -2654,12 +2655,14 @@ void TestGallery::everyControlShowsWhatItIs()
     QTest::qWait(20);
     const QStringList blank = blankButtons(widget.get());
     const QStringList cut = cutButtons(widget.get());
+    const QStringList clipped = clippedLabels(widget.get());
     const QStringList alike = disabledLikeEnabled(widget.get());
     const QStringList missing = missingSkinIcons();
     setIconRequestObserver(nullptr);
     widget.reset();
     applyGallerySkin(gallerySkins(&skins)[0]);
     QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("buttons showing nothing: ") + blank.join(QStringLiteral(", "))));
+    QVERIFY2(clipped.isEmpty(), qPrintable(QStringLiteral("labels cut off: ") + clipped.join(QStringLiteral(", "))));
     QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("buttons drawn cut: ") + cut.join(QStringLiteral(", "))));
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("icons the skin lacks: ") + missing.join(QStringLiteral(", "))));
     QVERIFY2(alike.isEmpty(), qPrintable(QStringLiteral("disabled drawn like enabled: ") + alike.join(QStringLiteral(", "))));

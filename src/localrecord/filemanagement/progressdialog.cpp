@@ -206,9 +206,12 @@ void ProgressDialog::start()
 
 void ProgressDialog::setStatus(const QString &text)
 {
-    // Long media names lose their middle, not their end.
+    // Long media names lose their middle, not their end: to the room the label has, borders and
+    // the skin's padding taken off.
+    layout()->activate();
     m_statusLabel->setToolTip(text);
-    m_statusLabel->setText(m_statusLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, width() - 20));
+    m_statusLabel->setText(m_statusLabel->fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                                   m_statusLabel->contentsRect().width()));
 }
 
 void ProgressDialog::copyCurrentFile()

@@ -79,6 +79,8 @@ public:
     QProgressBar *progressBar() const { return m_progressBar; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QLabel *statusLabel() const { return m_statusLabel; }
+    // The status line; a text longer than the line loses its middle (the whole text is its tip).
+    void setStatus(const QString &text);
 
 signals:
     void addCopyFile(QString from, QString to);
@@ -92,7 +94,6 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
-    void setStatus(const QString &text);
     void copyCurrentFile();
     void doCopyFailed(const QString &from, const QString &reason);
     void startConversion();
