@@ -88,7 +88,7 @@ void applySkin(QApplication &app)
     QFile sheet(skin.styleSheet);
     app.setStyleSheet(sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString());
     if (skin.largeFont)
-        app.setFont(QFont(QStringLiteral("Arial"), 10));
+        app.setFont(Startup::largeSkinFont());
 }
 
 bool loadTexts(const AppConfig &config, QTranslator &translator, QString *warning)

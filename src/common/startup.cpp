@@ -40,6 +40,11 @@ Skin skinForScreenWidth(int width)
     return {QStringLiteral(":/qss/res/gray/Quillmar_gray.qss"), true};
 }
 
+QFont largeSkinFont()
+{
+    return QFont(QStringLiteral("Arial"), 10);
+}
+
 bool checkDefaultSettings(const QString &programFolder, QString *error)
 {
     const QString path = programFolder + QStringLiteral("/default.ini");

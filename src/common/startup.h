@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class AppConfig;
@@ -15,6 +16,8 @@ struct Skin {
     bool largeFont = false; // Arial 10 pt application font
 };
 Skin skinForScreenWidth(int width);
+// The application font of a skin with largeFont.
+QFont largeSkinFont();
 
 // Creates the per-user settings file, database and (self-updating editions) update
 // configuration from the copies in the program folder when they are missing. Existing files

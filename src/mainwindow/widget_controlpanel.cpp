@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 struct ButtonSpec {
     int caption;  // UI text; 0 for the fixed "Device Info"
@@ -65,22 +67,45 @@ ZKToolButton::ZKToolButton(QWidget *parent)
     connect(m_pButton, &ToolButton::mouseEnter, this, &ZKToolButton::mouseEnter);
     m_pColumn->setContentsMargins(0, 0, 0, 0);
     m_pColumn->setSpacing(0);
-    m_pColumn->addWidget(m_pButton);
-    m_pColumn->addWidget(m_pCaption);
+    m_pColumn->addWidget(m_pButton, 0, Qt::AlignHCenter);
+    m_pColumn->addWidget(m_pCaption, 0, Qt::AlignHCenter);
     m_pCaption->setWordWrap(true);
     m_pCaption->setAlignment(Qt::AlignHCenter);
+    m_pCaption->installEventFilter(this);
 }
 
 void ZKToolButton::setText(const QString &text)
 {
     m_pButton->setText(text);
     m_pCaption->setText(text);
+    fitCaption();
 }
 
 void ZKToolButton::setIconSize(const QSize &size)
 {
     m_pButton->setIconSize(size);
-    m_pCaption->setFixedWidth(size.width());
+    m_iconWidth = size.width();
+    fitCaption();
+}
+
+bool ZKToolButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pCaption && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+                                  || event->type() == QEvent::Polish))
+        fitCaption();
+    return QWidget::eventFilter(watched, event);
+}
+
+// As wide as the icon, or as the caption's longest word where that is wider (the larger skin's
+// font): the caption wraps between words and never cuts one.
+void ZKToolButton::fitCaption()
+{
+    int widest = 0;
+    const QFontMetrics metrics = m_pCaption->fontMetrics();
+    for (const QString &word : m_pCaption->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    const int frame = m_pCaption->width() - m_pCaption->contentsRect().width();
+    m_pCaption->setFixedWidth(std::max(m_iconWidth, widest + frame));
 }
 
 void ZKToolButton::setIcon(const QIcon &icon)

@@ -38,10 +38,16 @@ signals:
     void clicked();
     void mouseEnter(ToolButton *const btn);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitCaption();
+
     QVBoxLayout *m_pColumn;
     ToolButton *m_pButton;
     QLabel *m_pCaption;
+    int m_iconWidth = 0;
 };
 
 // The home page: a grid of feature buttons and a line describing the button under the mouse.

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 
 namespace RemoteConfig {
 
@@ -28,6 +29,16 @@ void setListIndex(QComboBox *box, int value)
 uint8_t listByte(const QComboBox *box, uint8_t asRead)
 {
     return box && box->currentIndex() >= 0 ? uint8_t(box->currentIndex()) : asRead;
+}
+
+QLabel *formLabel(const QString &text, QWidget *parent, int width, int height)
+{
+    auto *label = new QLabel(text, parent);
+    label->setMinimumWidth(width);
+    label->setFixedHeight(height);
+    // Fixed: exactly the text's width, but never less than the minimum.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
 }
 
 } // namespace RemoteConfig

@@ -5,6 +5,8 @@
 #include "changetracking.h"
 
 class QComboBox;
+class QLabel;
+class QString;
 class QWidget;
 
 namespace RemoteConfig {
@@ -20,6 +22,10 @@ void setListIndex(QComboBox *box, int value);
 // The byte to write for a list: its current entry, or the device's value as read when the list
 // shows no entry.
 uint8_t listByte(const QComboBox *box, uint8_t asRead);
+
+// A form label of at least width x height pixels, and wider when its text (now or set later)
+// needs it: the larger skin's font must not cut the text off. For labels placed by a layout.
+QLabel *formLabel(const QString &text, QWidget *parent, int width, int height = 23);
 
 // Filling a form from the device: edits are not reported while it lasts. done() arms the page
 // when the form is complete; an abandoned fill leaves the armed flag as it found it.

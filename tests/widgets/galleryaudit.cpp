@@ -1,6 +1,7 @@
 #include "galleryaudit.h"
 
 #include "common/iconrequests.h"
+#include "common/startup.h"
 #include "common/model_servicelocator.h"
 
 #include <QAction>
@@ -9,9 +10,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -128,9 +131,10 @@ bool buttonLooksDisabled(QAbstractButton *b)
 
 const GallerySkin *gallerySkins(int *count)
 {
+    // As the console picks them: the ordinary screen's, and the large screen's with its font.
     static const GallerySkin skins[] = {
-        {"gray1", ":/qss/res/gray1/Quillmar_gray1.qss"},
-        {"gray", ":/qss/res/gray/Quillmar_gray.qss"},
+        {"gray1", ":/qss/res/gray1/Quillmar_gray1.qss", false},
+        {"gray", ":/qss/res/gray/Quillmar_gray.qss", true},
     };
     *count = int(std::size(skins));
     return skins;
@@ -138,6 +142,8 @@ const GallerySkin *gallerySkins(int *count)
 
 void applyGallerySkin(const GallerySkin &skin)
 {
+    static const QFont ordinary = QApplication::font();
+    QApplication::setFont(skin.largeFont ? Startup::largeSkinFont() : ordinary);
     QFile sheet(QString::fromLatin1(skin.styleSheet));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
@@ -184,10 +190,14 @@ QStringList clippedLabels(QWidget *root)
 {
     QStringList clipped;
     for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())
-            || l->text().contains(QLatin1Char('\n')) || l->width() <= 0)
+        if (!l->isVisibleTo(root) || l->text().isEmpty() || Qt::mightBeRichText(l->text()) || l->width() <= 0)
             continue;
-        const int needed = l->fontMetrics().horizontalAdvance(l->text());
+        // A wrapped text breaks between words only: each word must fit.
+        int needed = 0;
+        const QStringList pieces = l->wordWrap() ? l->text().split(QRegularExpression(QStringLiteral("\\s+")))
+                                                 : l->text().split(QLatin1Char('\n'));
+        for (const QString &piece : pieces)
+            needed = std::max(needed, l->fontMetrics().horizontalAdvance(piece));
         if (needed > l->contentsRect().width() + 1)
             clipped.append(describe(l) + QStringLiteral(" \"") + l->text() + QStringLiteral("\""));
     }

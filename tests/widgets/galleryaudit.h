@@ -12,6 +12,7 @@ class QWidget;
 struct GallerySkin {
     const char *name;
     const char *styleSheet;
+    bool largeFont; // the console's larger application font goes with it
 };
 const GallerySkin *gallerySkins(int *count);
 void applyGallerySkin(const GallerySkin &skin);
@@ -29,7 +30,8 @@ QStringList blankButtons(QWidget *root);
 // cut (a style's minimum height wins over a fixed size smaller than it).
 QStringList cutButtons(QWidget *root);
 
-// Visible one-line labels of `root` whose text is wider than the label, so its end is cut off.
+// Visible labels of `root` with a line (or, wrapped, a word) wider than the label, so that it is
+// cut off.
 QStringList clippedLabels(QWidget *root);
 
 // The disabled push and tool buttons of `root`, and the first disabled item of each of its

@@ -151,6 +151,7 @@
 #include "localMultiPlayback/widget_local_playback_videos.h"
 #include "mainwindow/about.h"
 #include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_titlebar.h"
 #include "remoteconfig/channel/livepage.h"
 #include "remoteconfig/channel/pizpage.h"
@@ -2588,6 +2589,11 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("local_record_strategy_editor"), [] { return localRecordPage(true); }},
         {QStringLiteral("file_management_page"), fileManagementPage, showThumbnails},
         {QStringLiteral("file_copy_dialog"), fileCopyDialog},
+        {QStringLiteral("home_page"), [] {
+             auto *home = new Widget_ControlPanel;
+             home->resize(1000, 700);
+             return static_cast<QWidget *>(home);
+         }},
     };
     return list;
 }

@@ -51,11 +51,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
 
-    auto label = [this](int text) {
-        auto *l = new QLabel(uiText(text), this);
-        l->setFixedSize(115, 23);
-        return l;
-    };
+    auto label = [this](int text) { return RemoteConfig::formLabel(uiText(text), this, 115); };
     auto combo = [this]() {
         auto *c = new ComboBox(this);
         c->setFixedSize(120, 23);

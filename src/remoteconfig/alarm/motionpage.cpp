@@ -78,11 +78,7 @@ MotionPage::MotionPage(QWidget *parent, int mode)
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTitleText));
 
-    auto label = [this](int text, int width = 115) {
-        auto *l = new QLabel(uiText(text), this);
-        l->setFixedSize(width, 23);
-        return l;
-    };
+    auto label = [this](int text, int width = 115) { return RemoteConfig::formLabel(uiText(text), this, width); };
     auto combo = [this](int width = 135) {
         auto *c = new ComboBox(this);
         c->setObjectName(QStringLiteral("specialCombox"));

@@ -104,11 +104,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     const uint8_t model = info ? info->byte(ZKDevInfoRecord::kModelCode) : 0;
     m_hasGroup = !(AppConfig::editionFlag(kPlainContainerEdition) || model == kDisplayModel);
 
-    auto label = [this](const QString &text) {
-        auto *l = new QLabel(text, this);
-        l->setFixedSize(115, 23);
-        return l;
-    };
+    auto label = [this](const QString &text) { return RemoteConfig::formLabel(text, this, 115); };
     auto combo = [this](int width = 135) {
         auto *c = new ComboBox(this);
         c->setObjectName(QStringLiteral("specialCombox"));

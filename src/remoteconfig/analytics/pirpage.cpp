@@ -90,11 +90,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     for (int i = 0; i < kMaxChannels; ++i)
         m_records << QByteArray(kItemSize, '\0');
 
-    auto label = [this](int text) {
-        auto *l = new QLabel(uiText(text), this);
-        l->setFixedSize(115, 23);
-        return l;
-    };
+    auto label = [this](int text) { return RemoteConfig::formLabel(uiText(text), this, 115); };
     auto combo = [this](int width = 135) {
         auto *c = new ComboBox(this);
         c->setObjectName(QStringLiteral("specialCombox"));
