@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -179,10 +181,30 @@ QStringList blankButtons(QWidget *root)
 QStringList cutButtons(QWidget *root)
 {
     QStringList cut;
-    for (QAbstractButton *b : buttonsOf(root))
-        if (qobject_cast<QPushButton *>(b) && b->parentWidget() && b != root
-            && !b->parentWidget()->rect().contains(b->geometry()))
+    for (QAbstractButton *b : buttonsOf(root)) {
+        auto *push = qobject_cast<QPushButton *>(b);
+        if (!push)
+            continue;
+        if (b->parentWidget() && b != root && !b->parentWidget()->rect().contains(b->geometry())) {
             cut.append(describe(b));
+            continue;
+        }
+        // The text must fit the room the style leaves it (borders and padding taken off).
+        if (push->text().isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        const QRect room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        int needed = push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&')));
+        if (!push->icon().isNull())
+            needed += push->iconSize().width() + 4;
+        // No room at all (a tiny button wider padded than it is): the style draws the text unclipped.
+        if (room.width() > 0 && needed > room.width() + 1)
+            cut.append(describe(b) + QStringLiteral(" \"") + push->text() + QStringLiteral("\""));
+    }
     return cut;
 }
 

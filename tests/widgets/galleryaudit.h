@@ -27,7 +27,8 @@ QStringList missingSkinIcons();
 QStringList blankButtons(QWidget *root);
 
 // Visible push buttons of `root` that stick out of the widget they sit in, so they are drawn
-// cut (a style's minimum height wins over a fixed size smaller than it).
+// cut (a style's minimum height wins over a fixed size smaller than it), or whose text is wider
+// than the room the style leaves it.
 QStringList cutButtons(QWidget *root);
 
 // Visible labels of `root` with a line (or, wrapped, a word) wider than the label, so that it is
