@@ -11,6 +11,7 @@
 #include "protocol/records.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -170,6 +171,20 @@ bool showRecordChannels(const QByteArray &record, const std::array<CheckBox *, 6
         all = all && on;
     }
     return all;
+}
+
+void showOutputRows(const OutputRows &rows, int outputs, bool camera, const QString &timeWithOutputs)
+{
+    if (outputs == 0 || camera) {
+        rows.timeLabel->hide();
+        rows.timeList->hide();
+        if (outputs == 0 && !camera) {
+            rows.outputLabel->hide();
+            rows.outputList->hide();
+        }
+    } else {
+        rows.timeLabel->setText(timeWithOutputs);
+    }
 }
 
 } // namespace AlarmFields

@@ -3,6 +3,7 @@
 // numbered alarm-output buttons with its bytes in a record, the device counts the records have
 // room for, and the linkage bytes of the motion and PIR records.
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 class CheckBox;
 class QComboBox;
+class QLabel;
 class QWidget;
 class RecScheduleBox;
 
@@ -37,6 +39,18 @@ RecScheduleBox *makeOutputStrip(QWidget *parent, int count);
 // Bytes offset .. offset + count - 1 as a mask (each byte taken as 0 or 1), and back.
 uint32_t outputMask(const QByteArray &record, int offset, int count);
 void setOutputBytes(QByteArray &record, int offset, int count, uint32_t mask);
+
+// The output rows of the motion and PIR pages by the device's alarm outputs: with none, the
+// time rows go, and on a recorder the output rows too; on a camera the time rows go; otherwise
+// the time label names the outputs (timeWithOutputs).
+struct OutputRows
+{
+    QWidget *outputLabel;
+    QWidget *outputList;
+    QLabel *timeLabel;
+    QWidget *timeList;
+};
+void showOutputRows(const OutputRows &rows, int outputs, bool camera, const QString &timeWithOutputs);
 
 // Box states as record bytes.
 uint8_t boolByte(bool on);

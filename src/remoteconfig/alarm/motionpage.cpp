@@ -342,19 +342,8 @@ void MotionPage::initPage()
                          ? AlarmFields::TimeList::Camera
                          : variant ? AlarmFields::TimeList::Variant : AlarmFields::TimeList::Standard);
     AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList(m_timeList));
-    if (m_outputs == 0) {
-        if (deviceKind != kCameraKind) {
-            m_outputLabel->hide();
-            m_outputList->hide();
-        }
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-    } else if (deviceKind == kCameraKind) {
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-    } else {
-        m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
-    }
+    AlarmFields::showOutputRows({m_outputLabel, m_outputList, m_outputTimeLabel, m_outputTime}, m_outputs,
+                                deviceKind == kCameraKind, uiText(kOutputTimeWithOutputsText));
     if (m_outputStrip && m_outputs == 0)
         m_outputStrip->hide();
 

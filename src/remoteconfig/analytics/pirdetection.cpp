@@ -375,23 +375,10 @@ void PirDetetion::initPage()
     }
     // One rule decides both the list shown and how its entry is stored.
     m_timeList = int(AlarmFields::outputTimeList(deviceKind, {kVariantEditions[0], kVariantEditions[1]}));
-    if (m_outputs == 0) {
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-        if (m_outputStrip)
-            m_outputStrip->hide();
-        if (deviceKind != kCameraKind) {
-            m_outputLabel->hide();
-            m_outputList->hide();
-        }
-    } else if (deviceKind == kCameraKind) {
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-        if (m_outputStrip)
-            m_outputStrip->hide();
-    } else {
-        m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
-    }
+    AlarmFields::showOutputRows({m_outputLabel, m_outputList, m_outputTimeLabel, m_outputTime}, m_outputs,
+                                deviceKind == kCameraKind, uiText(kOutputTimeWithOutputsText));
+    if (m_outputStrip && (m_outputs == 0 || deviceKind == kCameraKind))
+        m_outputStrip->hide();
     AlarmFields::fillOutputTimes(m_outputTime, AlarmFields::TimeList(m_timeList));
 
     // 9. Push.

@@ -477,20 +477,11 @@ void PirPage::initPage()
         m_linkage->addWidget(m_outputStrip, 0, 1);
         m_outputStrip->setVisible(linkage);
     }
-    if (m_outputs == 0) {
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-        if (deviceKind != kCameraKind) {
-            m_outputLabel->hide();
-            m_outputList->hide();
-        }
-    } else if (deviceKind == kCameraKind) {
-        m_outputTimeLabel->hide();
-        m_outputTime->hide();
-        if (m_outputStrip)
-            m_outputStrip->hide();
-    } else {
-        m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+    AlarmFields::showOutputRows({m_outputLabel, m_outputList, m_outputTimeLabel, m_outputTime}, m_outputs,
+                                deviceKind == kCameraKind, uiText(kOutputTimeWithOutputsText));
+    if (m_outputs != 0 && deviceKind == kCameraKind && m_outputStrip)
+        m_outputStrip->hide();
+    if (m_outputs != 0 && deviceKind != kCameraKind) {
         if (deviceKind == 0 && (flag21 || flag9))
             fillTexts(m_outputTime, {1507, 1509, 1512, 1513});
         else
