@@ -58,16 +58,14 @@ function(orvadex_add_library name)
     endif()
 endfunction()
 
-# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s])
-# One Qt Test executable per unit, run offscreen in a home folder of its own.
-function(orvadex_add_test name)
-    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+# orvadex_link_console(<target> <libs>...): links the libraries, or in a build with the shared
+# bundle (ORVADEX_SHARED_TESTS) the bundle in place of those it holds.
+function(orvadex_link_console name)
+    set(libs ${ARGN})
     if(TARGET orvadex_bundle)
         get_property(bundled GLOBAL PROPERTY ORVADEX_BUNDLED)
         set(libs "")
-        foreach(lib IN LISTS A_LIBS)
+        foreach(lib IN LISTS ARGN)
             if(lib IN_LIST bundled)
                 list(APPEND libs orvadex_bundle)
             else()
@@ -75,13 +73,25 @@ function(orvadex_add_test name)
             endif()
         endforeach()
         list(REMOVE_DUPLICATES libs)
-        set(A_LIBS ${libs})
     endif()
-    target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${A_LIBS})
+    target_link_libraries(${name} PRIVATE ${libs})
+endfunction()
+
+# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s])
+# One Qt Test executable per unit, run offscreen in a home folder of its own.
+function(orvadex_add_test name)
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    orvadex_link_console(${name} Qt6::Test Qt6::Widgets ${A_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
     # No build paths compiled in (tests find the console's folder at run time: programdir.h), so
     # one compiler cache serves the tests of every checkout.
     target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)
+    # A test's own moc output goes into its source file ("tst_x.moc"), which leaves the generated
+    # mocs_compilation.cpp empty; loading the precompiled header for it cost more than all else.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name}
              COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
     if(NOT A_TIMEOUT)
@@ -110,7 +120,7 @@ function(orvadex_add_bundle)
         return()
     endif()
     get_property(libs GLOBAL PROPERTY ORVADEX_LIBRARIES)
-    list(APPEND libs orvadexproto orvadexmedia orvadexjson zkplaysink)
+    list(APPEND libs orvadexproto orvadexmedia orvadexjson zkplaysink orvadexemulator)
     add_library(orvadex_bundle SHARED ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
     set_target_properties(orvadex_bundle PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set(archives "")

@@ -6,6 +6,7 @@
 #include "common/languagetable.h"
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
+#include "common/skinfont.h"
 #include "common/startup.h"
 #include "common/uitexttable.h"
 #include "common/zkproxystyle.h"
@@ -87,8 +88,7 @@ void applySkin(QApplication &app)
     const Startup::Skin skin = Startup::skinForScreenWidth(screen ? screen->geometry().width() : 0);
     QFile sheet(skin.styleSheet);
     app.setStyleSheet(sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString());
-    if (skin.largeFont)
-        app.setFont(Startup::largeSkinFont());
+    app.setFont(skin.largeFont ? Startup::largeSkinFont() : SkinFont::font(SkinFont::kOrdinaryPointSize));
 }
 
 bool loadTexts(const AppConfig &config, QTranslator &translator, QString *warning)

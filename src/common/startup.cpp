@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "appidentity.h"
 #include "zkmigration.h"
+#include "skinfont.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ Skin skinForScreenWidth(int width)
 
 QFont largeSkinFont()
 {
-    return QFont(QStringLiteral("Arial"), 10);
+    return SkinFont::font(SkinFont::kLargePointSize);
 }
 
 bool checkDefaultSettings(const QString &programFolder, QString *error)

@@ -13,7 +13,7 @@ inline constexpr int kCopyFailedExitCode = -1;
 
 struct Skin {
     QString styleSheet; // resource path
-    bool largeFont = false; // Arial 10 pt application font
+    bool largeFont = false; // the skin font at 10 pt as the application font
 };
 Skin skinForScreenWidth(int width);
 // The application font of a skin with largeFont.

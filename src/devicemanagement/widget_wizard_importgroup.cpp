@@ -26,6 +26,7 @@
 #include "widgets/groupview.h"
 #include "widgets/widget_confirmbox.h"
 #include "widgets/zkitemdelegate.h"
+#include "common/skinfont.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -163,7 +164,7 @@ void Widget_Wizard_ImportGroup::buildForm()
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("label_2"));
     m_label2->setMaximumHeight(25);
-    m_label2->setFont(QFont(QStringLiteral("Arial Unicode MS")));
+    m_label2->setFont(SkinFont::font());
     m_deviceFilter = new QComboBox(this);
     m_deviceFilter->setObjectName(QStringLiteral("Device_comboBox"));
     m_addVirtual = textButton(this, "Add_VirtualDev_Btn");

@@ -4,6 +4,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/skinfont.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -70,12 +71,12 @@ Widget_Wizard_First::Widget_Wizard_First(QWidget *parent) : QFrame(parent)
     layout->addStretch(1);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("label"));
-    m_label->setFont(QFont(QStringLiteral("Arial"), 15));
+    m_label->setFont(SkinFont::font(15));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("label_2"));
-    m_label2->setFont(QFont(QStringLiteral("Arial Narrow"), 15));
+    m_label2->setFont(SkinFont::font(15));
     m_label2->setAlignment(Qt::AlignCenter);
     m_label2->setWordWrap(true);
     layout->addWidget(m_label);

@@ -6,6 +6,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "widgets/dialog_base.h"
+#include "common/skinfont.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -303,7 +304,7 @@ void Widget_MainView_PTZ::fillPresetTable()
     t->setHorizontalHeaderLabels({uiText(kTextPresetColumn), uiText(kTextNameColumn)});
     t->verticalHeader()->hide();
     QFont headerFont = t->horizontalHeader()->font();
-    headerFont.setFamily(QStringLiteral("Helvetica"));
+    headerFont.setFamily(SkinFont::family());
     t->horizontalHeader()->setFont(headerFont);
     t->setColumnWidth(0, 53);
     t->setColumnWidth(1, 126);

@@ -3,6 +3,7 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "widgets/zkcombobox.h"
+#include "common/skinfont.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -32,7 +33,7 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     row->setObjectName(QStringLiteral("horizontalLayout"));
     m_label = new QLabel(uiText(kTextLogFile), this);
     m_label->setObjectName(QStringLiteral("label"));
-    m_label->setFont(QFont(QStringLiteral("Arial Unicode MS")));
+    m_label->setFont(SkinFont::font());
     m_comboBox = new ZkFileComboBox(this);
     m_comboBox->setObjectName(QStringLiteral("comboBox"));
     m_comboBox->setFixedSize(270, 25);

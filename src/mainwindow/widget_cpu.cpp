@@ -5,6 +5,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkuser.h"
+#include "common/skinfont.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -136,7 +137,7 @@ Widget_Cpu::Widget_Cpu(QWidget *parent)
     column->addItem(new QSpacerItem(111, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
     m_pCpuLabel = new QLabel(this);
     m_pCpuLabel->setObjectName(QStringLiteral("Cpu_label"));
-    m_pCpuLabel->setFont(QFont(QStringLiteral("Arial"), 10));
+    m_pCpuLabel->setFont(SkinFont::font(10));
     top->addLayout(column);
     top->addWidget(m_pCpuLabel);
 

@@ -65,7 +65,7 @@ WaitingDialog::WaitingDialog(QWidget *parent, bool hideCloseButton)
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setStyleSheet(QStringLiteral(
-        "color: rgb(228, 228, 228); font-weight: 75; font-size: 11pt; font-family: \"微软雅黑 Light\";"));
+        "color: rgb(228, 228, 228); font-weight: 75; font-size: 11pt; font-family: \"DejaVu Sans\";"));
     row2->addWidget(m_label);
     row2->addSpacerItem(spacer());
     verticalLayout->addLayout(row2);

@@ -1,6 +1,7 @@
 #include "widget_confirmbox.h"
 
 #include "common/uitexttable.h"
+#include "common/skinfont.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ Widget_ConfirmBox::Widget_ConfirmBox(const QString &message, QWidget *parent, bo
     verticalLayout->setContentsMargins(20, 20, 20, 15);
 
     m_pMsg->setObjectName(QStringLiteral("m_pMsg"));
-    m_pMsg->setFont(QFont(QStringLiteral("Arial Unicode MS"), 11));
+    m_pMsg->setFont(SkinFont::font(11));
     m_pMsg->setAlignment(Qt::AlignCenter);
     m_pMsg->setWordWrap(true);
     m_pMsg->setText(message);

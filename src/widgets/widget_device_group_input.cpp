@@ -1,6 +1,7 @@
 #include "widget_device_group_input.h"
 
 #include "common/uitexttable.h"
+#include "common/skinfont.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &name, QWidge
     form->setObjectName(QStringLiteral("formLayout"));
     m_label->setObjectName(QStringLiteral("Namelabel"));
     QFont labelFont = m_label->font();
-    labelFont.setFamily(QStringLiteral("Arial Unicode MS"));
+    labelFont.setFamily(SkinFont::family());
     m_label->setFont(labelFont);
     for (QWidget *w : {static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_edit)}) {
         w->setMinimumHeight(kRowHeight);

@@ -3,6 +3,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/skinfont.h"
 
 #include <QCalendar>
 #include <QGridLayout>
@@ -135,7 +136,7 @@ void ZkCalendar::buildForm()
     resize(kSize, kHeight);
     setMinimumSize(kSize, kHeight);
     setMaximumSize(kSize, kHeight);
-    setFont(QFont(QStringLiteral("System")));
+    setFont(SkinFont::font());
     setStyleSheet(QString());
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
@@ -185,7 +186,7 @@ void ZkCalendar::buildForm()
     for (int column = 0; column < 7; ++column) {
         auto *header = new QLabel(frame);
         header->setObjectName(QStringLiteral("label_%1").arg(8 + column));
-        header->setFont(QFont(QStringLiteral("Arial")));
+        header->setFont(SkinFont::font());
         header->setTextFormat(Qt::RichText);
         header->setAlignment(Qt::AlignCenter);
         header->setText(uiText(kFirstWeekdayText + column));

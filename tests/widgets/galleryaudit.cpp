@@ -1,6 +1,7 @@
 #include "galleryaudit.h"
 
 #include "common/iconrequests.h"
+#include "common/skinfont.h"
 #include "common/startup.h"
 #include "common/model_servicelocator.h"
 
@@ -144,8 +145,7 @@ const GallerySkin *gallerySkins(int *count)
 
 void applyGallerySkin(const GallerySkin &skin)
 {
-    static const QFont ordinary = QApplication::font();
-    QApplication::setFont(skin.largeFont ? Startup::largeSkinFont() : ordinary);
+    QApplication::setFont(skin.largeFont ? Startup::largeSkinFont() : SkinFont::font(SkinFont::kOrdinaryPointSize));
     QFile sheet(QString::fromLatin1(skin.styleSheet));
     if (sheet.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
