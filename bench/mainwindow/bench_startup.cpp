@@ -120,6 +120,9 @@ qint64 startOnce(const QString &program, const QString &home)
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    // The single-instance socket lives in the temporary folder: a console the same user has open
+    // must not make the measured one step aside.
+    env.insert(QStringLiteral("TMPDIR"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
     env.insert(QStringLiteral("ORVADEX_STARTUP_PROBE"), QStringLiteral("1"));
