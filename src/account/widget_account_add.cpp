@@ -147,7 +147,17 @@ void Widget_Account_Add::buildForm()
 
     auto *privilegeLabel = new QLabel(this);
     privilegeLabel->setObjectName(QStringLiteral("label_6"));
-    outer->addWidget(privilegeLabel);
+    // The caption over the scope column says which privilege the tree (or list) edits: the
+    // tree alone looks like the whole of the user's rights.
+    auto *captions = new QHBoxLayout;
+    captions->addWidget(privilegeLabel, 1);
+    m_pLabelScope = new QLabel(this);
+    m_pLabelScope->setObjectName(QStringLiteral("label_scope"));
+    QFont bold = m_pLabelScope->font();
+    bold.setBold(true);
+    m_pLabelScope->setFont(bold);
+    captions->addWidget(m_pLabelScope, 1);
+    outer->addLayout(captions);
 
     auto *scopes = new QHBoxLayout;
     scopes->setObjectName(QStringLiteral("horizontalLayout_needChange"));

@@ -59,6 +59,8 @@ public:
     Widget_Playback_GroupTree *groupTree() const { return m_pTreeGroup; }
     QListWidget *deviceList() const { return m_pListDevice; }
     QListWidget *emptyList() const { return m_pListEmpty; }
+    // Names the privilege whose scope the tree or list beside the privilege list edits.
+    QLabel *scopeCaption() const { return m_pLabelScope; }
     // The row of a privilege list item, and its category.
     int rowOf(const QListWidgetItem *item) const;
     int categoryOf(int row) const;
@@ -101,6 +103,7 @@ private:
     void applyPrivilege(int state, QListWidgetItem *item, int mode);
     void refreshTreeParents();
     void showScope(int category);
+    void markCurrentPrivilege(QListWidgetItem *current, QListWidgetItem *previous);
     void refuse(QWidget *focusField, QWidget *tipField, int textId);
     bool checkPasswordFields(bool required);
     void collectRights(qint64 userId, QList<ZKChannelRight *> *channels, QList<ZKDeviceRight *> *devices);
@@ -116,6 +119,7 @@ private:
     Widget_Playback_GroupTree *m_pTreeGroup = nullptr;
     QListWidget *m_pListDevice = nullptr;
     QListWidget *m_pListEmpty = nullptr;
+    QLabel *m_pLabelScope = nullptr;
     QList<QLabel *> m_labels;
 
     ZKUser *m_user = nullptr;

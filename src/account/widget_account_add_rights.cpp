@@ -32,6 +32,8 @@ constexpr int kDownloadFlag = 5;
 constexpr int kLiveViewFlag = 0;
 constexpr int kRowHeight = 20;
 constexpr int kReportText = 2092;
+constexpr int kScopeCaptionText = 8001; // "Applies to: %1"
+constexpr int kCurrentRowAlpha = 90;
 
 constexpr Qt::ItemFlags kEnabledFlags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 constexpr Qt::ItemFlags kDisabledFlags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
@@ -367,6 +369,7 @@ void Widget_Account_Add::syncPrivilegeChecks()
         const QSignalBlocker quiet(m_pListPrivilege);
         m_pListPrivilege->setCurrentRow(0);
     }
+    markCurrentPrivilege(m_pListPrivilege->currentItem(), nullptr);
     showScope(ChannelCategory);
     for (const auto &entry : m_channels) {
         if (channelFlag(entry->limit.get(), kLiveViewFlag)) {
@@ -474,8 +477,23 @@ void Widget_Account_Add::storePrivilege(QListWidgetItem *item)
     }
 }
 
+void Widget_Account_Add::markCurrentPrivilege(QListWidgetItem *current, QListWidgetItem *previous)
+{
+    // The live view row is never enabled, and a disabled row is never drawn selected: the
+    // current row carries its own background so the operator sees which privilege is edited.
+    if (previous && previous != current)
+        previous->setData(Qt::BackgroundRole, QVariant());
+    if (current) {
+        QColor mark = m_pListPrivilege->palette().color(QPalette::Highlight);
+        mark.setAlpha(kCurrentRowAlpha);
+        current->setData(Qt::BackgroundRole, QBrush(mark));
+        m_pLabelScope->setText(uiText(kScopeCaptionText).arg(current->text()));
+    }
+}
+
 void Widget_Account_Add::currentItemChangedResponse(QListWidgetItem *current, QListWidgetItem *previous)
 {
+    markCurrentPrivilege(current, previous);
     if (previous)
         storePrivilege(previous);
     if (current)

@@ -52,12 +52,16 @@ Widget_Account_Login::Widget_Account_Login(QWidget *parent)
     m_pBtnLogin->setFixedSize(75, 25);
     m_pBtnCancel->setFixedSize(75, 25);
 
-    // Every user but the one logged in now (switching users), newest login first.
+    // Newest login first. Switching users, the box starts on the user logged in now, so the
+    // dialog says whom it replaces; the others follow.
     const ZKUser *current = Model_ServiceLocator::curUser();
+    if (current)
+        m_CbUserName->addItem(current->Name);
     ZKUserTable table;
     for (const QString &name : table.getUserNamesByLastLogin())
         if (!current || name != current->Name)
             m_CbUserName->addItem(name);
+    m_CbUserName->setCurrentIndex(m_CbUserName->count() > 0 ? 0 : -1);
 
     connect(m_pBtnLogin, &QPushButton::clicked, this, &Widget_Account_Login::loginResponse);
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Account_Login::cancelResponse);

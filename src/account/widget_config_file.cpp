@@ -20,6 +20,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -176,7 +177,10 @@ Widget_Config_File::Widget_Config_File(QWidget *parent)
     m_diskFreeBox->setText(uiText(kWarningText));
     unitLabel->setText(uiText(kUnitText));
     m_recordTypeBox->addItems({QStringLiteral("rf"), QStringLiteral("AVI"), QStringLiteral("mp4")});
-    m_recordTypeBox->setCurrentIndex(config ? config->recordType.value() : 0);
+    // A stored type the box does not offer (a hand-edited setting) shows, and saves, as the
+    // first type rather than as no type at all (-1).
+    const int stored = config ? config->recordType.value() : 0;
+    m_recordTypeBox->setCurrentIndex(stored >= 0 && stored < m_recordTypeBox->count() ? stored : 0);
     m_recordTypeRow->setVisible(AppConfig::editionFlag(kRecordTypeFlag));
     m_reportRow->setVisible(AppConfig::editionFlag(kReportFolderFlag));
 }
@@ -191,7 +195,7 @@ void Widget_Config_File::setOnlyEntry(ZkFileComboBox *box, const QString &path)
 QString Widget_Config_File::videoFolder() const { return m_videoBox->currentText(); }
 QString Widget_Config_File::pictureFolder() const { return m_pictureBox->currentText(); }
 QString Widget_Config_File::reportFolder() const { return m_reportBox->currentText(); }
-int Widget_Config_File::recordTypeIndex() const { return m_recordTypeBox->currentIndex(); }
+int Widget_Config_File::recordTypeIndex() const { return std::max(0, m_recordTypeBox->currentIndex()); }
 bool Widget_Config_File::diskFreeWarning() const { return m_diskFreeBox->isChecked(); }
 
 int Widget_Config_File::diskFreeThreshold() const

@@ -375,8 +375,9 @@ void Widget_Device_Item::makeVirtualRows(RowMode mode)
         if (connected && real->hasPerChannelStatus() && real->channelStatusState(vc->ChannelNo) != kConnectedState)
             connected = false;
         anyConnected = anyConnected || connected;
-        setRow(mode == RowMode::Create ? row : int(channels.indexOf(vc)), connected,
-               virtualRowText(real, vc->ChannelNo), mode);
+        // A channel without its device has no row: rows count only the channels shown, in both
+        // modes, or every row after such a channel would show its neighbour.
+        setRow(row, connected, virtualRowText(real, vc->ChannelNo), mode);
         ++row;
     }
     if (anyConnected)
@@ -416,21 +417,23 @@ void Widget_Device_Item::updateVirtualChannelStates(ZKDevice *realDevice)
     const bool perChannel = realDevice->hasPerChannelStatus();
     int connectedCount = 0;
     const QList<ZKVirtualChannel *> channels = m_device->getVirtualChannels();
+    int row = -1; // the row of the channel: channels without a device have none
     for (int i = 0; i < channels.size(); ++i) {
         const ZKVirtualChannel *vc = channels.at(i);
         ZKDevice *real = vc->realDevice;
         if (!real)
             continue;
+        ++row;
         if (real == realDevice) {
             if (perChannel && m_channelList->count() == 0)
                 return;
             const bool connected = channelConnected(realDevice, vc->ChannelNo);
             if (connected)
                 ++connectedCount;
-            if (QListWidgetItem *row = m_channelList->item(i)) {
-                row->setIcon(QIcon(Model_ServiceLocator::iconPath(connected ? QStringLiteral("channel")
-                                                                            : QStringLiteral("channel-disconnect"))));
-                row->setText(virtualRowText(real, vc->ChannelNo));
+            if (QListWidgetItem *item = m_channelList->item(row)) {
+                item->setIcon(QIcon(Model_ServiceLocator::iconPath(connected ? QStringLiteral("channel")
+                                                                             : QStringLiteral("channel-disconnect"))));
+                item->setText(virtualRowText(real, vc->ChannelNo));
             }
         } else if (connectedCount == 0 && channelConnected(real, vc->ChannelNo)) {
             connectedCount = 1;

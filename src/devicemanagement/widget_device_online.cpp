@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kDetailsTitle = 992;
 constexpr int kRefreshText = 993;
+constexpr int kSearchingText = 8012;
 constexpr int kExitText = 994;
 constexpr int kAddSelectedText = 995;
 constexpr int kIpText = 997;
@@ -208,6 +209,9 @@ void Widget_Device_Online::startSearch()
     request.userValue = reinterpret_cast<qintptr>(this);
     request.flags = AppConfig::editionFlag(kSearchMode6Flag) ? 6 : AppConfig::editionFlag(kSearchMode4Flag) ? 4 : 0;
     m_searching = true;
+    // An empty list alone does not say that devices are still being looked for.
+    m_refresh->setEnabled(false);
+    m_refresh->setText(uiText(kSearchingText));
     m_searchLimit->start();
     QZKAdapterSearchDev(m_searchFamily, &request);
 }
@@ -267,6 +271,7 @@ void Widget_Device_Online::endSearch()
     m_searchLimit->stop();
     m_searching = false;
     m_refresh->setEnabled(true);
+    m_refresh->setText(uiText(kRefreshText));
     m_add->setEnabled(true);
     stopSearch();
     bindTable();

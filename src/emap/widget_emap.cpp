@@ -371,6 +371,10 @@ void widget_Emap::editEmapResponse(ZKPicLable *picLable, bool fromHistory)
     m_pMapPreview->setChecked(true);
     m_pMapEdit->setChecked(false);
     const int aw = m_scroll->width(), ah = m_scroll->height();
+    // One map is shown at a time: the one shown now is closed (stored, and no longer marked
+    // open), or after adding several maps the earlier ones would stay "already open".
+    if (m_canvas->currentMap() && m_canvas->currentMap() != picLable)
+        m_canvas->closeMap();
     m_scroll->hide();
     m_canvas->show();
     showMapPreview(true);

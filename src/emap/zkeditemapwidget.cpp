@@ -461,11 +461,14 @@ bool ZKEditEmapWidget::openMap(ZKPicLable *label, int aw, int ah)
         return false;
     // An image that cannot be read has no size to lay out: the map is not opened.
     QPixmap picture;
+    // A map that could not be opened is not open: the double click marked it so already.
     if (!QFile::exists(m->Path)) {
+        m->opened = false;
         toast(kImageMissingText);
         return false;
     }
     if (!picture.load(m->Path) || picture.width() <= 0 || picture.height() <= 0) {
+        m->opened = false;
         toast(kImageUnreadableText);
         return false;
     }

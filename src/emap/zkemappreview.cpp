@@ -116,8 +116,8 @@ void ZKEmapPreview::addEmapResponse()
         }
     }
     if (result != ResultAccept) {
+        // Nothing was added: the thumbnails are as they were, not read (and reported) again.
         qDeleteAll(made);
-        eMapPicListShow();
         return;
     }
     addNewMaps(made, trigger);

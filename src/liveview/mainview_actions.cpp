@@ -32,6 +32,8 @@ constexpr int kTextTimeSet = 649;
 constexpr int kTextTimeNotSet = 1778;
 constexpr int kTextDeviceOffline = 1043;
 const char *const kLoadRefused = "Computer resources shortage,unable to set the main stream!";
+// No time elapsed since the last measure: the load is not known, so the main stream waits.
+constexpr int kTextLoadUnknown = 8005;
 const char *const kIconHD = "mainview_HD";
 const char *const kIconSD = "mainview_SD";
 
@@ -247,26 +249,27 @@ void MainViewActions::mainStreamOne(ZKGroupChannel *channel)
     const bool brand = brandEdition();
     if (brand && m_grid)
         m_grid->setAllStreamCode(2);
+    PreviewVideo *pane = getPreviewVideoByChannel(channel);
+    // The verdict comes before the choice is stored: a refused switch leaves the channel on the
+    // stream its pane really plays, so the menu never says "main" over a sub-stream picture.
+    if (pane) {
+        const Verdict verdict = mainStreamVerdict();
+        if (verdict != Verdict::Allow) {
+            // Once per action (a group action refuses many channels at once), every action.
+            if (!m_refusalShown) {
+                m_refusalShown = true;
+                LiveNotice::text(verdict == Verdict::Refuse ? QString::fromLatin1(kLoadRefused)
+                                                            : uiText(kTextLoadUnknown));
+            }
+            return;
+        }
+    }
     const int kind = channel->device() ? channel->device()->kind : 0;
     channel->StreamType = !brand ? 0 : (kind == 0 || kind == 4) ? 2 : 1;
     storeStreamType(channel);
     channel->StreamType = 0;
-    PreviewVideo *pane = getPreviewVideoByChannel(channel);
-    if (!pane)
-        return;
-    switch (mainStreamVerdict()) {
-    case Verdict::Allow:
+    if (pane)
         m_paneSwitch(pane, 0);
-        break;
-    case Verdict::Refuse:
-        if (!m_refusalShown) {
-            m_refusalShown = true;
-            LiveNotice::text(QString::fromLatin1(kLoadRefused));
-        }
-        break;
-    case Verdict::Unknown:
-        break;
-    }
 }
 
 void MainViewActions::subStreamOne(ZKGroupChannel *channel)

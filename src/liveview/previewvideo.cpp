@@ -244,7 +244,9 @@ void VideoScreen::paintEvent(QPaintEvent *event)
     } else if (m_logo) {
         painter.drawPixmap(rect(), QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("logo"))));
     } else {
-        painter.fillRect(rect(), palette().color(QPalette::Window));
+        // A stopped pane is as dark as an empty one: the light window colour of the skin would
+        // flash white over the grid after a stop or a user switch.
+        painter.fillRect(rect(), Qt::black);
     }
 }
 

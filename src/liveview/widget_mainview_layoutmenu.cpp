@@ -75,6 +75,8 @@ Widget_MainView_LayoutMenu::Widget_MainView_LayoutMenu(QWidget *parent) : QFrame
         m_buttons[i]->setObjectName(QStringLiteral("toolbutton"));
     }
     setWindowFlags(Qt::Popup);
+    // A choice closes the pop-up, as a menu does.
+    connect(this, &Widget_MainView_LayoutMenu::currentIndexChanged, this, &QWidget::hide);
     for (int i = 0; i < kButtons; ++i)
         if (kSpecs[i].text)
             m_buttons[i]->setText(uiText(kSpecs[i].text));

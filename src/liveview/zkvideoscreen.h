@@ -110,7 +110,8 @@ public:
     static bool mayViewLive(ZKGroupChannel *channel);
     // The one toast of a device or group opening with failed channels.
     static QString openFailureText(int failedCount, const QString &channelName, bool someOffline,
-                                   bool someWithoutRight, bool devicesOffline);
+                                   bool someWithoutRight, bool devicesOffline,
+                                   bool noneOpened = false);
     // Drag data of a channel-tree row: the groups model's item ids and this process's mark, also
     // offered as kTreeDragFormat. Reading accepts only data this process made.
     static QMimeData *makeTreeDragData(const QModelIndex &index);

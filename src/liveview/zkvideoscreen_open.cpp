@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kTextOneChannelFailed = 576;
 constexpr int kTextChannelsFailed = 577;
+constexpr int kTextNoChannelOpened = 8011;
 constexpr int kTextChannelOffline = 578;
 constexpr int kTextDeviceOffline = 579;
 constexpr int kTextNoRight = 2972;
@@ -138,9 +139,11 @@ bool ZKVideoScreen::mayViewLive(ZKGroupChannel *channel)
 }
 
 QString ZKVideoScreen::openFailureText(int failedCount, const QString &channelName, bool someOffline,
-                                       bool someWithoutRight, bool devicesOffline)
+                                       bool someWithoutRight, bool devicesOffline, bool noneOpened)
 {
+    // "Some" would be untrue when every channel was refused.
     QString text = failedCount == 1 ? uiText(kTextOneChannelFailed) + channelName + QLatin1Char(' ')
+                   : noneOpened     ? uiText(kTextNoChannelOpened)
                                     : uiText(kTextChannelsFailed);
     if (someWithoutRight && !someOffline)
         text += uiText(kTextNoRightReason);
@@ -301,7 +304,8 @@ void ZKVideoScreen::openDeviceRequest(ZKGroupDevice *device, QModelIndex)
         }
     }
     if (!failed.isEmpty())
-        LiveNotice::text(openFailureText(int(failed.size()), failed.first()->Name, offline, withoutRight, false));
+        LiveNotice::text(openFailureText(int(failed.size()), failed.first()->Name, offline, withoutRight, false,
+                                         open.isEmpty()));
     openChannels(open, -1, true);
 }
 
@@ -365,7 +369,8 @@ void ZKVideoScreen::openGroupRequest(ZKGroup *group, QModelIndex)
         }
     }
     if (!failed.isEmpty())
-        LiveNotice::text(openFailureText(int(failed.size()), firstFailedName, offline, withoutRight, offlineDevices > 0));
+        LiveNotice::text(openFailureText(int(failed.size()), firstFailedName, offline, withoutRight, offlineDevices > 0,
+                                         open.isEmpty()));
     QList<ZKGroupChannel *> list;
     for (const QPointer<ZKGroupChannel> &channel : std::as_const(open)) {
         if (!channel)

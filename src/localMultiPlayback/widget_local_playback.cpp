@@ -306,13 +306,11 @@ void widget_local_playback::clearAllRecfiles()
 
 void widget_local_playback::searchRecFilesByDay()
 {
-    ZkSplashScreen splash;
-    splash.show();
-    splash.messageChangedResponse(uiText(kTextSearching));
+    const std::unique_ptr<ZkSplashScreen> splash = ZkSplashScreen::waitingScreen(uiText(kTextSearching), this);
     m_pBtnSearch->setEnabled(false);
     auto finish = [&] {
         m_pBtnSearch->setEnabled(true);
-        splash.close();
+        splash->close();
     };
     // Checked before anything is cleared: the playing panes keep their files and bars.
     if (anyPanePlays()) {

@@ -136,6 +136,7 @@ public slots:
     void OnNextScreen();
 
 private:
+    void showSpeedOfPlayingPane();
     void setupUi();
     void initButtons();
     void updateControlButtons(int mode, bool sync);

@@ -14,6 +14,7 @@
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/zktreemodel.h"
 #include "playback/widget_playback.h"
 #include "widgets/zkcalendar.h"
 
@@ -34,6 +35,20 @@ constexpr int kTextSound = 1399;
 constexpr int kSkyEditionA = 20;
 constexpr int kSkyEditionB = 24;
 constexpr int kChecked = 2;
+constexpr int kTextNoRecordingThere = 8007; // "%1": the time the operator asked for
+
+// Whether one of the window's files covers the moment.
+bool windowHasRecordAt(int window, const QDateTime &at)
+{
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    const QList<RecordFileItem *> *files = tree ? tree->windowFiles(window) : nullptr;
+    if (!files)
+        return false;
+    for (const RecordFileItem *file : *files)
+        if (file && file->start <= at && at <= file->end)
+            return true;
+    return false;
+}
 
 bool editionFlag(int flag)
 {
@@ -207,6 +222,7 @@ void widget_local_playback::fast()
     }
     for (Widget_local_Playback_Video *pane : std::as_const(m_videos))
         pane->fast();
+    showSpeedOfPlayingPane();
 }
 
 void widget_local_playback::slow()
@@ -219,6 +235,21 @@ void widget_local_playback::slow()
     }
     for (Widget_local_Playback_Video *pane : std::as_const(m_videos))
         pane->slow();
+    showSpeedOfPlayingPane();
+}
+
+void widget_local_playback::showSpeedOfPlayingPane()
+{
+    // Every pane stepped; without a chosen pane the speed label would stay empty: show the
+    // chosen pane's speed, else the first playing pane's.
+    const Widget_local_Playback_Video *shown = (m_pCurVideo && m_pCurVideo->playHandle()) ? m_pCurVideo : nullptr;
+    for (int i = 0; i < m_videos.size() && !shown; ++i)
+        if (m_videos.at(i)->playHandle())
+            shown = m_videos.at(i);
+    if (shown)
+        m_pSpeed->setText(speedText(shown->playMode()));
+    else
+        m_pSpeed->clear();
 }
 
 void widget_local_playback::stop()
@@ -323,6 +354,18 @@ void widget_local_playback::changePlayPos(QTime time, int wndIndex)
     if (!day.isValid())
         return;
     const QDateTime target(day, time, Qt::UTC);
+    // A seek into a gap would end the play silently: say so and keep playing where it was.
+    bool covered = false;
+    if (m_pSysPlayContext) {
+        for (int i = 0; i < m_videos.size() && !covered; ++i)
+            covered = m_videos.at(i)->channel() && windowHasRecordAt(i, target);
+    } else {
+        covered = windowHasRecordAt(wndIndex, target);
+    }
+    if (!covered) {
+        LiveNotice::text(uiText(kTextNoRecordingThere).arg(time.toString(QStringLiteral("hh:mm:ss"))));
+        return;
+    }
     if (m_pSysPlayContext) {
         m_pSysTimer->stop();
         QZKAdapterStopPlay(m_pSysSession, m_pSysPlayContext, 1);

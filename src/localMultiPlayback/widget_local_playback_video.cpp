@@ -79,6 +79,7 @@ constexpr int kTextRecordStarted = 1255;
 constexpr int kTextRecordFailed = 1256;
 constexpr int kTextChannel = 1489;
 constexpr int kTextRecordStopFailed = 3942;
+constexpr int kTextClipNotFinished = 8006; // "%1": the clip's file
 constexpr int kTextOpenFailed = 3943;
 constexpr int kTextPathTooLong = 3944;
 
@@ -539,11 +540,15 @@ void Widget_local_Playback_Video::stop()
         closeSound();
     if (m_bRecording) {
         uint64_t start = 0, end = 0;
-        QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
-        // Closing the player below ends the clip whatever the answer; what was written stays.
+        const bool stopped = QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0) == 0;
+        // Closing the player below ends the clip whatever the answer; what was written stays,
+        // but a clip whose stop was refused is not announced as recorded.
         m_bRecording = false;
         m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-        LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
+        if (stopped)
+            LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
+        else
+            LiveNotice::text(uiText(kTextClipNotFinished).arg(m_strRecordFile));
     }
     QZKAdapterClosePlayFile(m_pPlayObject);
     m_pVideo->unbind();
@@ -837,15 +842,9 @@ bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
         if (m_bDragging) {
             const int w = qMax(1, m_pVideo->width());
             const int h = qMax(1, m_pVideo->height());
-            const QRect r = m_rcRubber.normalized();
-            if (m_rcZoom.isValid() && m_bMoved) {
-                m_rcZoom = PlaybackZoom::narrowed(m_rcZoom, r, QSize(w, h), kMinZoomArea);
-            } else {
-                m_rcZoom = m_rcRubber;
-            }
-            const bool empty = !m_bMoved || !m_rcRubber.isValid();
-            if (empty)
-                m_rcZoom = QRect(0, 0, -1, -1); // a click restores the whole picture
+            // A click restores the whole picture; a band counts whichever way it was dragged.
+            m_rcZoom = PlaybackZoom::afterDrag(m_rcZoom, m_rcRubber, m_bMoved, QSize(w, h), kMinZoomArea);
+            const bool empty = !m_rcZoom.isValid();
             const int32_t area[4] = {m_rcZoom.left(), m_rcZoom.top(), m_rcZoom.right(), m_rcZoom.bottom()};
             QZKAdapterAdjustViewArea(m_pPlayObject, m_nPlayHandle, area, empty ? 0 : w, empty ? 0 : h);
             endZoomDrag();

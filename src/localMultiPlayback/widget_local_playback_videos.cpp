@@ -211,15 +211,21 @@ Widget_local_playback_layoutMenu::Widget_local_playback_layoutMenu(QWidget *pare
     setWindowFlags(Qt::Popup);
 }
 
-void Widget_local_playback_layoutMenu::layout1Response() { emit currentIndexChanged(0); }
-void Widget_local_playback_layoutMenu::layout4Response() { emit currentIndexChanged(1); }
-void Widget_local_playback_layoutMenu::layout6Response() { emit currentIndexChanged(2); }
-void Widget_local_playback_layoutMenu::layout8Response() { emit currentIndexChanged(3); }
-void Widget_local_playback_layoutMenu::layout9Response() { emit currentIndexChanged(4); }
-void Widget_local_playback_layoutMenu::layout10Response() { emit currentIndexChanged(5); }
-void Widget_local_playback_layoutMenu::layout13Response() { emit currentIndexChanged(6); }
-void Widget_local_playback_layoutMenu::layout16Response() { emit currentIndexChanged(7); }
-void Widget_local_playback_layoutMenu::layout17Response() { emit currentIndexChanged(8); }
-void Widget_local_playback_layoutMenu::layout22Response() { emit currentIndexChanged(9); }
-void Widget_local_playback_layoutMenu::layout25Response() { emit currentIndexChanged(10); }
-void Widget_local_playback_layoutMenu::layout32Response() { emit currentIndexChanged(11); }
+void Widget_local_playback_layoutMenu::choose(int index)
+{
+    hide(); // a choice closes the pop-up, as a menu does
+    emit currentIndexChanged(index);
+}
+
+void Widget_local_playback_layoutMenu::layout1Response() { choose(0); }
+void Widget_local_playback_layoutMenu::layout4Response() { choose(1); }
+void Widget_local_playback_layoutMenu::layout6Response() { choose(2); }
+void Widget_local_playback_layoutMenu::layout8Response() { choose(3); }
+void Widget_local_playback_layoutMenu::layout9Response() { choose(4); }
+void Widget_local_playback_layoutMenu::layout10Response() { choose(5); }
+void Widget_local_playback_layoutMenu::layout13Response() { choose(6); }
+void Widget_local_playback_layoutMenu::layout16Response() { choose(7); }
+void Widget_local_playback_layoutMenu::layout17Response() { choose(8); }
+void Widget_local_playback_layoutMenu::layout22Response() { choose(9); }
+void Widget_local_playback_layoutMenu::layout25Response() { choose(10); }
+void Widget_local_playback_layoutMenu::layout32Response() { choose(11); }

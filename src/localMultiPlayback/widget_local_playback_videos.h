@@ -63,6 +63,9 @@ public:
 signals:
     void currentIndexChanged(int index);
 
+private:
+    void choose(int index);
+
 public slots:
     void layout1Response();
     void layout4Response();

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,9 +51,23 @@ int LocalTimeScale::timeToX(const QTime &begin, int step, int stepWidth, int mar
 {
     if (stepWidth < 1 || step < 1)
         return margin;
-    const int d = secondsOfDay(t) - secondsOfDay(begin);
+    return offsetToX(step, stepWidth, margin, secondsOfDay(t) - secondsOfDay(begin));
+}
+
+int LocalTimeScale::offsetToX(int step, int stepWidth, int margin, int d)
+{
+    if (stepWidth < 1 || step < 1)
+        return margin;
     const double x = margin + double(d / step) * stepWidth + double(d % step) / step * stepWidth;
     return int(std::lround(x));
+}
+
+int LocalTimeScale::wrappedX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t)
+{
+    int d = secondsOfDay(t) - secondsOfDay(begin);
+    if (d < 0)
+        d += kSecondsPerDay;
+    return offsetToX(step, stepWidth, margin, d);
 }
 
 QTime LocalTimeScale::xToTime(const QTime &begin, int step, int stepWidth, int margin, int x)
@@ -154,6 +169,30 @@ void LocalTimeRuler_label::ZoomChange()
     update();
 }
 
+void LocalTimeRuler_label::setPlayPosition(const QTime &time)
+{
+    if (time == m_playTime)
+        return;
+    m_playTime = time;
+    update();
+}
+
+QString LocalTimeRuler_label::markerText() const
+{
+    return (m_playTime.isValid() ? m_playTime : m_centre).toString(QStringLiteral("hh:mm:ss"));
+}
+
+QRect LocalTimeRuler_label::markerRect() const
+{
+    if (!m_playTime.isValid())
+        return QRect(QPoint(m_rulerWidth / 2 - 43, 0), QPoint(m_rulerWidth / 2 + 76, 11));
+    // Centred over the playing position, kept inside the label when it nears an end.
+    constexpr int kHalf = 30;
+    const int at = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
+    const int x = std::clamp(at, kHalf, std::max(kHalf, width() - kHalf - 1));
+    return QRect(QPoint(x - kHalf, 0), QPoint(x + kHalf - 1, 11));
+}
+
 void LocalTimeRuler_label::mouseMoveRes(QTime dt)
 {
     m_hoverTime = dt;
@@ -216,8 +255,7 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
     QFont big = font();
     big.setPixelSize(12);
     p.setFont(big);
-    p.drawText(QRect(QPoint(m_rulerWidth / 2 - 43, 0), QPoint(m_rulerWidth / 2 + 76, 11)), Qt::AlignCenter,
-               m_centre.toString(QStringLiteral("hh:mm:ss")));
+    p.drawText(markerRect(), Qt::AlignCenter, markerText());
     if (m_hoverTime.isValid()) {
         p.setFont(small);
         const int x = timeToX(m_hoverTime);
@@ -228,6 +266,9 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
 
 void LocalTimeRuler_label::mousePressEvent(QMouseEvent *event)
 {
+    // A drag moves the window under a still pointer: a hover time would be left behind, a
+    // second red time over the hour labels.
+    m_hoverTime = QTime();
     m_pressed = true;
     m_lastX = event->position().toPoint().x();
     QLabel::mousePressEvent(event);
@@ -261,9 +302,16 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
         emit ZoomChangeSignal(m_step, m_begin);
     }
     m_lastX = x;
-    if (x >= m_margin && x <= m_margin + m_rulerWidth)
+    if (!m_pressed && x >= m_margin && x <= m_margin + m_rulerWidth)
         m_hoverTime = xToTime(x);
     update();
+}
+
+void LocalTimeRuler_label::leaveEvent(QEvent *event)
+{
+    m_hoverTime = QTime();
+    update();
+    QLabel::leaveEvent(event);
 }
 
 // --- ruler row -------------------------------------------------------------------------------
@@ -375,9 +423,19 @@ QList<QRect> LocalRecTimeLabel::recordRects() const
         // A record running past midnight is drawn to the end of its day.
         if (start > QTime(0, 1, 3) && end >= QTime(0, 0, 0) && end < QTime(0, 1, 0))
             end = QTime(23, 59, 59);
-        const int x1 = timeToX(start);
-        const int x2 = timeToX(end);
-        if (x2 < x1)
+        // The window may start the evening before (a zoom around midnight): a record is placed
+        // by its offset from the window's begin within one day, so it lies where the ruler
+        // names its time, and one outside the window is not drawn at all.
+        const int span = LocalTimeRuler_label::kSteps * m_step;
+        const int duration = std::max(0, int(start.secsTo(end)));
+        int offset = int(m_begin.secsTo(start));
+        if (offset < 0)
+            offset += kSecondsPerDay;
+        if (offset > span && offset + duration > kSecondsPerDay)
+            offset -= kSecondsPerDay; // begun before the window, still running into it
+        const int x1 = LocalTimeScale::offsetToX(m_step, m_stepWidth, m_margin, offset);
+        const int x2 = LocalTimeScale::offsetToX(m_step, m_stepWidth, m_margin, offset + duration);
+        if (x2 < x1 || x2 < m_drawable.left() || x1 > m_drawable.right())
             continue;
         QRect r(QPoint(x1, top + 1), QPoint(x2 - 1, bottom - 1));
         r.setLeft(qMax(r.left(), m_drawable.left()));
@@ -395,7 +453,7 @@ void LocalRecTimeLabel::setTimeSpan(int step, const QTime &begin)
 {
     m_step = step;
     m_begin = begin;
-    m_playX = timeToX(m_playTime);
+    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
     update();
 }
 
@@ -403,7 +461,7 @@ void LocalRecTimeLabel::setStepWidth(int width)
 {
     m_stepWidth = width;
     m_drawable = QRect(QPoint(m_margin, 0), QPoint(m_margin + LocalTimeRuler_label::kSteps * width, 24));
-    m_playX = timeToX(m_playTime);
+    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
     update();
 }
 
@@ -420,7 +478,7 @@ void LocalRecTimeLabel::setPlayState(bool playing, bool sysPlay)
 void LocalRecTimeLabel::setPlayTime(const QTime &time)
 {
     m_playTime = time;
-    m_playX = timeToX(time);
+    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, time);
     update();
 }
 
@@ -479,6 +537,12 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
     if (m_seeking && m_synchronous)
         emit showSynMouseSignal(pos.x(), m_pointerVisible);
     update();
+}
+
+void LocalRecTimeLabel::leaveEvent(QEvent *event)
+{
+    emit mouseMove(QTime()); // the ruler forgets the time it showed for the pointer
+    QLabel::leaveEvent(event);
 }
 
 void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -795,11 +859,30 @@ void widget_Localplayback_timectrl::fitRulerToRecords() { m_pRuler->fitRulerToRe
 void widget_Localplayback_timectrl::clearBarRecords(int index) { m_pBars->clearBarRecords(index); }
 void widget_Localplayback_timectrl::bindBar(int index, int window) { m_pBars->bindBar(index, window); }
 void widget_Localplayback_timectrl::swapBars(int a, int b) { m_pBars->swapBars(a, b); }
-void widget_Localplayback_timectrl::selectBar(int index) { m_pBars->selectBar(index); }
+void widget_Localplayback_timectrl::selectBar(int index)
+{
+    m_pBars->selectBar(index);
+    m_nRulerWindow = index;
+    if (!m_bSynchronous)
+        m_pRuler->label()->setPlayPosition(m_playTimes.value(index));
+}
 void widget_Localplayback_timectrl::reloadBarRecords(int index) { m_pBars->reloadBarRecords(index); }
-void widget_Localplayback_timectrl::setBarPlayTime(int index, const QTime &time) { m_pBars->setBarPlayTime(index, time); }
+void widget_Localplayback_timectrl::setBarPlayTime(int index, const QTime &time)
+{
+    m_pBars->setBarPlayTime(index, time);
+    m_playTimes.insert(index, time);
+    if (m_bSynchronous || index == m_nRulerWindow)
+        m_pRuler->label()->setPlayPosition(time);
+}
 int widget_Localplayback_timectrl::barRecordCount(int index) const { return m_pBars->barRecordCount(index); }
 void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool sysPlay)
 {
     m_pBars->setBarPlaying(index, playing, sysPlay);
+    m_bSynchronous = sysPlay && playing;
+    if (sysPlay)
+        m_playTimes.clear();
+    else
+        m_playTimes.remove(index); // a start begins without a time; a stop has none
+    if (sysPlay || index == m_nRulerWindow)
+        m_pRuler->label()->setPlayPosition(QTime());
 }

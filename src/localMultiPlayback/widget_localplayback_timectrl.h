@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QRect>
 #include <QTime>
@@ -20,6 +21,11 @@ class QVBoxLayout;
 namespace LocalTimeScale {
 int timeToX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t);
 QTime xToTime(const QTime &begin, int step, int stepWidth, int margin, int x);
+// The x of a point d seconds after begin.
+int offsetToX(int step, int stepWidth, int margin, int d);
+// The x of the time of day t as the ruler labels it: t is counted from begin within one day, so
+// a window that starts the evening before still finds the morning's times.
+int wrappedX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t);
 } // namespace LocalTimeScale
 
 // The drawing part of the ruler: 12 steps of one day with tick labels, the centre time and the
@@ -48,6 +54,13 @@ public:
     int rulerWidth() const { return m_rulerWidth; }
     int zoomLevel() const { return m_zoomLevel; }
     QTime hoverTime() const { return m_hoverTime; }
+    // The playing position of the chosen pane (invalid: nothing plays). The red time then names
+    // it and stands over it; with nothing playing it is the window's centre, at the centre.
+    void setPlayPosition(const QTime &time);
+    QTime playPosition() const { return m_playTime; }
+    // The red time's text and where it is drawn.
+    QString markerText() const;
+    QRect markerRect() const;
     // The x of every tick drawn for the present window.
     QList<int> tickPositions() const;
     void setWindow(const QTime &begin, int step);
@@ -70,9 +83,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     QTime m_begin{12, 0, 0};
+    QTime m_playTime;
     int m_margin = kMargin;
     int m_step = 7200;
     int m_stepWidth = 0;
@@ -154,6 +169,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     const QList<struct RecordFileItem *> *records() const;
@@ -286,4 +302,8 @@ private:
     QVBoxLayout *m_pLayout = nullptr;
     QScrollArea *m_pScroll = nullptr;
     int m_nCount = widget_Localplayback_AllBars::kMaxBars;
+    // What the ruler's red time follows: the selected window's play time.
+    int m_nRulerWindow = 0;
+    bool m_bSynchronous = false;
+    QHash<int, QTime> m_playTimes;
 };

@@ -36,9 +36,15 @@ const ZKGroup *groupOf(const ZKGroupChannel *channel)
     return gd->group() ? gd->group() : gd->parentGroup();
 }
 
+// Before Start Record the engine has not looked at any schedule: saying "out of schedule" during
+// a schedule's hours would be false, so the row says what starts it.
+constexpr int kNotStarted = -3;
+constexpr int kTextNotStarted = 8008;
+
 QString scheduleText(int state)
 {
     switch (state) {
+    case kNotStarted: return uiText(kTextNotStarted);
     case -1: return uiText(505);
     case 0: return uiText(506);
     case 1: return uiText(507);
@@ -74,10 +80,10 @@ ZKLocalRecordRunningInfoModel::ZKLocalRecordRunningInfoModel(ZKRecordScheModelMa
 {
     for (int i = 0; i < kColumns; ++i)
         m_headers.append(uiText(kFirstHeaderText + i));
-    // Every bound channel shows from the start, as stopped and outside its schedule.
+    // Every bound channel shows from the start, as stopped and waiting for Start Record.
     for (ZKLocalRecordStrategy *strategy : m_registry->strategies())
         for (ZKGroupChannel *channel : strategy->channels())
-            localRecordStatusChanegeRes(channel, new LocalRecordResults{-1, 2});
+            localRecordStatusChanegeRes(channel, new LocalRecordResults{kNotStarted, 2});
     ZKLocalRecordFileMng::getInstance()->checkDisk(false);
 }
 
@@ -182,7 +188,7 @@ void ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes(ZKGroupChannel *
     }
     const auto it = m_results.find(channel);
     if (it != m_results.end()) {
-        if (results->scheduleState == -1)
+        if (results->scheduleState == -1 && it.value()->scheduleState != kNotStarted)
             results->scheduleState = it.value()->scheduleState;
         delete it.value();
         it.value() = results;

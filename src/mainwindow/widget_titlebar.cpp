@@ -2,6 +2,9 @@
 
 #include "common/appidentity.h"
 #include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -18,6 +21,8 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
                            .scaled(kLogoSize, kLogoSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     m_pTitle = new QLabel(appName(), this);
     m_pTitle->setAlignment(Qt::AlignCenter);
+    m_pUser = new QLabel(this);
+    m_pUser->setObjectName(QStringLiteral("m_pLbUser"));
     m_pBtnMin = new QToolButton;
     m_pBtnMax = new QToolButton;
     m_pBtnClose = new QToolButton;
@@ -26,6 +31,8 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
     m_pRow = new QHBoxLayout;
     m_pRow->addWidget(m_pLogo);
     m_pRow->addStretch(1);
+    m_pRow->addWidget(m_pUser);
+    m_pRow->addSpacing(kUserSpacing);
     m_pRow->addWidget(m_pBtnLock);
     m_pRow->addWidget(m_pBtnMin);
     m_pRow->addWidget(m_pBtnMax);
@@ -40,6 +47,16 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
     m_pBtnMin->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("minbutton"))));
     m_pBtnMax->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("maxbutton"))));
     m_pBtnClose->setIcon(QIcon(Model_ServiceLocator::iconPath(QStringLiteral("closebutton"))));
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &Widget_TitleBar::showCurrentUser);
+    showCurrentUser();
+}
+
+void Widget_TitleBar::showCurrentUser()
+{
+    const ZKUser *user = Model_ServiceLocator::curUser();
+    m_pUser->setText(user ? uiText(kTextLoggedIn).arg(user->Name) : QString());
+    m_pUser->setVisible(user != nullptr);
 }
 
 // Every handler leaves the event unaccepted so that it goes on to the parents as well.

@@ -16,6 +16,8 @@ class Widget_TitleBar : public QFrame
 public:
     static constexpr int kHeight = 30;
     static constexpr int kLogoSize = 24;
+    static constexpr int kUserSpacing = 12;
+    static constexpr int kTextLoggedIn = 8004; // "User: %1"
 
     explicit Widget_TitleBar(QWidget *parent = nullptr);
 
@@ -26,6 +28,9 @@ public:
     QHBoxLayout *rowLayout() const { return m_pRow; }
     QLabel *titleLabel() const { return m_pTitle; }
     QLabel *logoLabel() const { return m_pLogo; }
+    // Who is logged in, kept up to date on every login and user switch.
+    QLabel *userLabel() const { return m_pUser; }
+    void showCurrentUser();
     bool isDragging() const { return m_bDragging; }
 
 signals:
@@ -43,6 +48,7 @@ protected:
 private:
     QLabel *m_pLogo;
     QLabel *m_pTitle;
+    QLabel *m_pUser;
     QToolButton *m_pBtnMin;
     QToolButton *m_pBtnMax;
     QToolButton *m_pBtnClose;

@@ -27,4 +27,15 @@ QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, 
     return (mapped.width() >= minSize && mapped.height() >= minSize) ? mapped : view;
 }
 
+QRect afterDrag(const QRect &view, const QRect &band, bool moved, const QSize &surface, int minSize)
+{
+    const QRect whole(0, 0, -1, -1);
+    if (!moved || band.isNull())
+        return whole;
+    const QRect r = band.normalized();
+    if (!r.isValid())
+        return whole;
+    return view.isValid() ? narrowed(view, r, surface, minSize) : r;
+}
+
 } // namespace PlaybackZoom

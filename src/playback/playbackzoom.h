@@ -17,4 +17,9 @@ void drawBand(QPainter *painter, int width, int height, const QRect &band, const
 // taken inside view; view itself when the result would be smaller than minSize either way.
 QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, int minSize);
 
+// The part shown after a drag that ended with band (surface pixels, as dragged: its corners may
+// come in any order). A band dragged up or left is the same band. An invalid result (a click, or
+// a band of no area) means the whole picture.
+QRect afterDrag(const QRect &view, const QRect &band, bool moved, const QSize &surface, int minSize);
+
 } // namespace PlaybackZoom

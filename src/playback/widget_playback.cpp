@@ -606,11 +606,13 @@ void Widget_Playback::searchRecFilesByDay()
     bool found = false;
     for (int i = 0; i < m_nWndCount && !found; ++i)
         found = m_pTimeCtrl->recordCount(i) > 0;
+    if (!denied.isEmpty())
+        denied = uiText(kTextNoPlaybackRightList).arg(denied.chopped(1));
     if (found) {
         if (!denied.isEmpty())
-            LiveNotice::text(denied + uiText(kTextNoPlaybackRight));
+            LiveNotice::text(denied);
     } else if (!denied.isEmpty()) {
-        QString text = denied + uiText(kTextNoPlaybackRight);
+        QString text = denied;
         if (deniedCount != n)
             text += uiText(kTextOthersNothingFound);
         LiveNotice::text(text);
@@ -661,6 +663,9 @@ void Widget_Playback::searchResponse(ZKGroupChannel *channel, QWidget *widget)
         LiveNotice::text(uiText(kTextDropDuringSync));
         return;
     }
+    // A dropped channel meets the same password gate as a searched one, before anything else.
+    if (interceptPasswordChange(channel->device()))
+        return;
     if (!playbackAllowed(channel)) {
         LiveNotice::text(uiText(kTextNoPlaybackRight));
         return;

@@ -54,7 +54,8 @@ public:
     static constexpr int kTextOthersNothingFound = 1112;
     static constexpr int kTextDeviceOffline = 1113;
     static constexpr int kTextTwoDevices = 1114;
-    static constexpr int kTextNoPlaybackRight = 1482;
+    static constexpr int kTextNoPlaybackRight = 8002;     // one dropped channel
+    static constexpr int kTextNoPlaybackRightList = 8003; // "%1": the refused channel numbers
     static constexpr int kTextStopBeforeSearch = 3820;
     static constexpr int kTextSyncStartFailed = 3821;
 
@@ -159,6 +160,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void showSpeedOfPlayingCell();
     void buildForm();
     void fillCombos();
     void applyIconsAndTexts();

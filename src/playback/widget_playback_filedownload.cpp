@@ -449,6 +449,8 @@ void Widget_Playback_FileDownload::durationstatus1()
 void Widget_Playback_FileDownload::setRunning(bool running)
 {
     m_busy = running;
+    if (running)
+        m_refusalSaid = false;
     m_downloadButton->setEnabled(!running);
     m_stopButton->setEnabled(running);
     m_spanBox->setEnabled(!running);
@@ -571,8 +573,14 @@ void Widget_Playback_FileDownload::downloadFile(int row)
         setRowState(row, Downloading);
         m_downloading = true;
     } else {
+        // Refused (a device family without downloads refuses every row): the row goes back to
+        // idle and stays ticked, and the operator learns why, once per run.
         setRowState(row, Idle);
         m_downloading = false;
+        if (!m_refusalSaid) {
+            m_refusalSaid = true;
+            LiveNotice::text(uiText(kTextRefused));
+        }
     }
 }
 

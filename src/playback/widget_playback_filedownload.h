@@ -147,6 +147,7 @@ private:
     std::vector<ZKNetDownloadTarget> m_spanPaths;
     QList<int> m_spanSegments;
     bool m_downloading = false;
+    bool m_refusalSaid = false; // a run says once that the device refused its rows
     bool m_busy = false;
     ZKGroupChannel *m_channel = nullptr;
     DownloadContext *m_downloadHandle = nullptr;

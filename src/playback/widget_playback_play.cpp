@@ -203,6 +203,7 @@ void Widget_Playback::fast()
     if (!m_pSysPlayRecord) {
         for (Widget_Playback_Video *cell : m_vecVideos)
             cell->fast();
+        showSpeedOfPlayingCell();
         return;
     }
     bool raise = false;
@@ -216,6 +217,7 @@ void Widget_Playback::slow()
     if (!m_pSysPlayRecord) {
         for (Widget_Playback_Video *cell : m_vecVideos)
             cell->slow();
+        showSpeedOfPlayingCell();
         return;
     }
     bool raise = false;
@@ -289,6 +291,18 @@ void Widget_Playback::updatePlayButtons(int mode, bool synchronous)
         set(true, true, true);
     }
     updateSpeedStatus(m_nSysPlayMode, m_bSysPlay);
+}
+
+void Widget_Playback::showSpeedOfPlayingCell()
+{
+    // Every cell stepped; without a chosen cell the label would stay empty: the chosen cell's
+    // speed, else the first playing cell's.
+    const Widget_Playback_Video *shown = (m_pCurVideo && m_pCurVideo->playRecord()) ? m_pCurVideo : nullptr;
+    for (const Widget_Playback_Video *cell : m_vecVideos)
+        if (!shown && cell->playRecord())
+            shown = cell;
+    if (shown)
+        m_pLbSpeed->setText(speedText(shown->playMode()));
 }
 
 void Widget_Playback::updateSpeedStatus(int mode, bool synchronous)

@@ -4,6 +4,7 @@
 #include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "liveview/livesupport.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@ constexpr int kTextZoomOut = 1139;
 constexpr int kTextZoomIn = 1140;
 constexpr int kTextLeft = 1141;
 constexpr int kTextRight = 1142;
+constexpr int kTextNoRecordingThere = 8007;
 constexpr int kTextRowLabel = 1143;
 
 constexpr int kUnitMinutesByLevel[] = {120, 60, 30, 15, 10, 5};
@@ -68,6 +70,15 @@ int endSecondsOf(const RecordSegment &s)
     if (s.entry.end.date() > s.entry.start.date())
         return kSecondsPerDay;
     return secondsOf(s.endTime());
+}
+
+// Whether one of the row's recordings covers the second of the day.
+bool coversSecond(const QList<RecordSegment> &segments, int second)
+{
+    for (const RecordSegment &s : segments)
+        if (secondsOf(s.startTime()) <= second && second < endSecondsOf(s))
+            return true;
+    return false;
 }
 
 QToolButton *rulerButton(QWidget *parent, const char *icon, int tip)
@@ -515,14 +526,12 @@ void Widget_Playback_TimeCtrl::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     m_ptMouse = p;
-    bool keepHover = false;
     if (inHead(p)) {
         setCursorShape(Qt::OpenHandCursor);
         if (m_bPressHead && m_nZoomLevel > 0 && m_nUnitWidth > 0) {
             const int dx = m_ptMouse.x() - m_ptLastMouse.x();
             const int sum = m_nOffset + dx;
             if (dx > 0) {
-                keepHover = m_nFirstUnit > 0;
                 if (sum > m_nUnitWidth && m_nFirstUnit > 0) {
                     moveViewByUnits(-1);
                     m_nOffset = sum % m_nUnitWidth;
@@ -530,7 +539,6 @@ void Widget_Playback_TimeCtrl::mouseMoveEvent(QMouseEvent *event)
                     m_nOffset = m_nFirstUnit == 0 ? 0 : sum;
                 }
             } else {
-                keepHover = m_nLastUnit < m_nUnitCount;
                 if (sum >= 0) {
                     m_nOffset = sum;
                 } else if (m_nLastUnit < m_nUnitCount) {
@@ -551,7 +559,11 @@ void Widget_Playback_TimeCtrl::mouseMoveEvent(QMouseEvent *event)
         m_bPressRows = false;
         m_bDragging = false;
     }
-    if (!keepHover) {
+    if (m_bPressHead) {
+        // Dragging the head moves the scale under the pointer: a hover time kept from before
+        // would be a second red time over the hour labels.
+        m_strHover.clear();
+    } else {
         const QTime t = timeAt(p.x());
         m_strHover = t.isValid() ? QString::asprintf("%02d:%02d:%02d", t.hour(), t.minute(), t.second()) : QString();
     }
@@ -577,8 +589,13 @@ void Widget_Playback_TimeCtrl::mouseReleaseEvent(QMouseEvent *)
             else if (m_nPressRow == 0)
                 row = m_nCurWindow;
             if (validRow(row) && !m_pRows[size_t(row)].segments.isEmpty()
-                && secondsOf(t) < endSecondsOf(m_pRows[size_t(row)].segments.last()))
-                emit SendChangePos(t, row);
+                && secondsOf(t) < endSecondsOf(m_pRows[size_t(row)].segments.last())) {
+                // A seek into a gap would end the play without a word: say so and stay.
+                if (coversSecond(m_pRows[size_t(row)].segments, secondsOf(t)))
+                    emit SendChangePos(t, row);
+                else
+                    LiveNotice::text(uiText(kTextNoRecordingThere).arg(t.toString(QStringLiteral("HH:mm:ss"))));
+            }
         }
     }
     setCursorShape(Qt::ArrowCursor);

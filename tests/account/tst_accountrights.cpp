@@ -5,10 +5,12 @@
 
 #include "account/widget_account_add.h"
 #include "account/zkrightlistwidget.h"
+#include "db/zkcuruserright.h"
 #include "device/sdk/qzkadapter.h"
 #include "playback/widget_playback_grouptree.h"
 #include "widgets/zkcombobox.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -83,6 +85,8 @@ private slots:
     void twoLevelNonSuperSeesRightsReadOnly();
     void combinedPlaybackEditionGrantsBoth();
     void moduleRowWithoutLimitStaysDisabled();
+    void treeNamesThePrivilegeItEdits();
+    void operatorLimitedOnPlaybackIsRefusedOtherDevice();
 };
 
 void TestAccountRights::initTestCase()
@@ -495,6 +499,50 @@ void TestAccountRights::moduleRowWithoutLimitStaysDisabled()
     QCOMPARE(emap->checkState(), Qt::Unchecked);
     QVERIFY(!editor.workingModuleRights()->EmapOP);
     QVERIFY(editor.workingModuleRights()->LogOP);
+}
+
+void TestAccountRights::treeNamesThePrivilegeItEdits()
+{
+    AccountRightsFixture f;
+    Widget_Account_Add editor(f.listed(QStringLiteral("op1")));
+    // From the start: the live view row is marked and the tree says it belongs to it.
+    QCOMPARE(editor.privilegeList()->currentRow(), kLiveRow);
+    QVERIFY(row(editor, kLiveRow)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(editor.scopeCaption()->text().contains(row(editor, kLiveRow)->text()));
+    makeCurrent(editor, kPlaybackRow);
+    QVERIFY(!row(editor, kLiveRow)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(row(editor, kPlaybackRow)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(editor.scopeCaption()->text().contains(row(editor, kPlaybackRow)->text()));
+    makeCurrent(editor, kConfigRow);
+    QVERIFY(editor.scopeCaption()->text().contains(row(editor, kConfigRow)->text()));
+}
+
+void TestAccountRights::operatorLimitedOnPlaybackIsRefusedOtherDevice()
+{
+    AccountRightsFixture f;
+    const QList<ZKGroupChannel *> ch = f.channels();
+    {
+        Widget_Account_Add editor(f.listed(QStringLiteral("op1")));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
+        // The administrator picks the playback row by its caption, grants it, and keeps only the
+        // first device: channels 0 and 1 belong to it, 2 and 3 to the second.
+        const QRect box = editor.privilegeList()->visualItemRect(row(editor, kPlaybackRow));
+        QTest::mouseClick(editor.privilegeList()->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
+        QCOMPARE(editor.privilegeList()->currentRow(), kPlaybackRow);
+        QVERIFY(editor.scopeCaption()->text().contains(row(editor, kPlaybackRow)->text()));
+        editor.channelItem(ch[2])->parent()->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(editor.channelItem(ch[0])->checkState(0), Qt::Checked);
+        QCOMPARE(editor.channelItem(ch[3])->checkState(0), Qt::Unchecked);
+        editor.save();
+    }
+    QVERIFY(f.login(QStringLiteral("op1")));
+    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
+    QVERIFY(right);
+    QVERIFY(right->canPlayback(ch[0]));
+    QVERIFY(right->canPlayback(ch[1]));
+    QVERIFY(!right->canPlayback(ch[2]));
+    QVERIFY(!right->canPlayback(ch[3]));
 }
 
 QTEST_MAIN(TestAccountRights)

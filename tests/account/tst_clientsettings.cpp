@@ -161,6 +161,8 @@ private slots:
     void languageList_data();
     void languageList();
     void languageTakesEffectAtNextStart();
+    void storedRecordTypeOutsideTheBoxSavesAsTheFirst_data();
+    void storedRecordTypeOutsideTheBoxSavesAsTheFirst();
     void editionFlagsAndDefault();
     void saveOrderAndOtherSounds_data();
     void saveOrderAndOtherSounds();
@@ -473,6 +475,31 @@ void TestClientSettings::languageTakesEffectAtNextStart()
     QCOMPARE(again.generalPage()->selectedLanguage(), 4u);
 }
 
+void TestClientSettings::storedRecordTypeOutsideTheBoxSavesAsTheFirst_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("rf") << 0 << 0;
+    QTest::newRow("mp4") << 2 << 2;
+    QTest::newRow("beyond the box") << 7 << 0;
+    QTest::newRow("negative") << -3 << 0;
+}
+
+void TestClientSettings::storedRecordTypeOutsideTheBoxSavesAsTheFirst()
+{
+    QFETCH(int, stored);
+    QFETCH(int, saved);
+    SettingsFixture f;
+    AppConfig *config = AppConfig::instance();
+    config->recordType.setValue(stored);
+    {
+        Widget_Config dialog;
+        QCOMPARE(dialog.filePage()->recordTypeIndex(), saved);
+        QVERIFY(dialog.SaveSet());
+    }
+    QCOMPARE(config->recordType.value(), saved);
+}
+
 void TestClientSettings::editionFlagsAndDefault()
 {
     SettingsFixture f;
@@ -781,6 +808,8 @@ void TestClientSettings::alarmSoundsDefaultAndSave()
     pick(input, second);
     input->setCurrentIndex(1);
     QCOMPARE(input->currentText(), first);
+    QCOMPARE(input->itemText(0), first); // the entry chosen is the first entry, which is saved
+    QCOMPARE(input->itemText(1), second);
     QVERIFY(dialog.SaveSet());
     AppConfig *config = AppConfig::instance();
     QCOMPARE(config->soundMotionDetection.value(), first);

@@ -51,7 +51,7 @@ private slots:
     void decisionTable();
     void loginRefusals_data();
     void loginRefusals();
-    void loginListsEveryoneButCurrentUser();
+    void switchUserStartsOnTheCurrentUser();
     void rememberedLoginUsesTokenNotName();
     void tamperedRememberedLoginFallsBackToDialog();
     void registrationRefusals_data();
@@ -129,15 +129,19 @@ void TestStartupLogin::loginRefusals()
         QCOMPARE(done.at(0).at(0).value<ResultType>(), ResultAccept);
 }
 
-void TestStartupLogin::loginListsEveryoneButCurrentUser()
+void TestStartupLogin::switchUserStartsOnTheCurrentUser()
 {
     AccountFixture f;
+    // The last login is not the current user: the box must still start on the current one.
+    QVERIFY(f.users()->login(QStringLiteral("oper"), QStringLiteral("secret1")));
     QVERIFY(f.users()->login(QStringLiteral("super"), QStringLiteral("secret1")));
+    DbFixture::sql(QStringLiteral("UPDATE TUser SET LastLoginTime = '2099-01-01 00:00:00' WHERE Name = 'oper'"));
     Widget_Account_Login login;
     QStringList names;
     for (int i = 0; i < login.userNameBox()->count(); ++i)
         names << login.userNameBox()->itemText(i);
-    QCOMPARE(names, QStringList{QStringLiteral("oper")});
+    QCOMPARE(names, (QStringList{QStringLiteral("super"), QStringLiteral("oper")}));
+    QCOMPARE(login.userNameBox()->currentText(), QStringLiteral("super"));
     QVERIFY(!login.rememberBox()->isChecked());
     QVERIFY(login.passwordEdit()->text().isEmpty()); // never pre-filled
 }

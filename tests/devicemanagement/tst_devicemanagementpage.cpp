@@ -261,9 +261,14 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
 {
     Widget_DeviceManagement page;
     int searches = 0;
-    Widget_DeviceManagement::setDialogRunner([&searches](Dialog_Base *dialog) {
+    QStringList buttonTexts; // the refresh button while searching, then after the end
+    Widget_DeviceManagement::setDialogRunner([&searches, &buttonTexts](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
             ++searches;
+            // While it searches the dialog says so, not only an empty list.
+            if (search->isSearching())
+                buttonTexts << search->refreshButton()->text()
+                            << (search->refreshButton()->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
             // Three answers, one of them a device already stored (A at 127.0.0.5:9).
             for (const QByteArray &r : {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9), searchRecord("127.0.0.9", 9)}) {
                 QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
@@ -271,6 +276,8 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
             }
             QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
             QCoreApplication::sendEvent(search, &end);
+            buttonTexts << search->refreshButton()->text()
+                        << (search->refreshButton()->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
             search->table()->selectAll();
             search->addButton()->click();
             return dialog->result();
@@ -287,6 +294,7 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
     });
     page.searchButton()->click();
     QCOMPARE(searches, 1);
+    QCOMPARE(buttonTexts, (QStringList{uiText(8012), QStringLiteral("off"), uiText(993), QStringLiteral("on")}));
     QStringList names;
     for (ZKDevice *d : m_devices->devices())
         names << d->Name;

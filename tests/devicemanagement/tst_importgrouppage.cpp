@@ -105,6 +105,7 @@ private slots:
     void pageKindIsRegistered();
     void freshInstallationGetsADefaultGroup();
     void itemRowsFollowTheDevice();
+    void virtualRowsSkipAChannelWithoutItsDevice();
     void clicksChooseDevicesAndChannels();
     void importMovesChosenDevicesAndChannels();
     void deleteThroughTheItemsOwnButton();
@@ -256,6 +257,35 @@ void TestImportGroupPage::itemRowsFollowTheDevice()
     page.refresh({real}, 6);
     QCOMPARE(hall->channelList()->count(), 6);
     QCOMPARE(hall->titleBar()->nameLabel()->text(), QStringLiteral("Hall(6)"));
+}
+
+void TestImportGroupPage::virtualRowsSkipAChannelWithoutItsDevice()
+{
+    ZKDevice *real = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.7"), 4);
+    m_devices->addDevice(real);
+    ZKDevice *other = offlineDevice(QStringLiteral("Yard"), QStringLiteral("127.0.0.8"), 4);
+    m_devices->addDevice(other);
+    ZKDevice *v = virtualDevice(QStringLiteral("V"), {{real, 2}, {other, 0}, {real, 1}});
+    m_devices->addDevice(v);
+    // The middle channel's device is gone: it has no row, and the rows after it are their own.
+    v->getVirtualChannels().at(1)->realDevice = nullptr;
+    Widget_Wizard_ImportGroup page;
+    Widget_Device_Item *item = nullptr;
+    for (Widget_Device_Item *candidate : page.deviceItems()->items())
+        if (candidate->device() == v)
+            item = candidate;
+    QVERIFY(item);
+    QListWidget *rows = item->channelList();
+    QCOMPARE(rows->count(), 2);
+    QCOMPARE(rows->item(0)->text(), QStringLiteral("%1(Hall_3)").arg(uiText(1489)));
+    QCOMPARE(rows->item(1)->text(), QStringLiteral("%1(Hall_2)").arg(uiText(1489)));
+    // A state update of the real device rewrites the rows of its own channels only.
+    real->Name = QStringLiteral("Gate");
+    item->updateVirtualChannelStates(real);
+    QCOMPARE(rows->item(0)->text(), QStringLiteral("%1(Gate_3)").arg(uiText(1489)));
+    QCOMPARE(rows->item(1)->text(), QStringLiteral("%1(Gate_2)").arg(uiText(1489)));
+    item->refresh();
+    QCOMPARE(rows->item(1)->text(), QStringLiteral("%1(Gate_2)").arg(uiText(1489)));
 }
 
 void TestImportGroupPage::clicksChooseDevicesAndChannels()

@@ -79,6 +79,8 @@ private slots:
     void neverShownMapAddsTheEditButtons();
     void historyThroughAHotRegion();
     void mapsThatCannotBeShownLeaveTheList();
+    void earlierMapsOfAMultiAddOpenAgain();
+    void failedOpenClearsTheOpenMark();
     void withoutTheRightEveryChangeIsRefused();
     void exportCopiesTheMapFiles();
     void deletingTheMapOnShowReturnsToTheList();
@@ -230,6 +232,56 @@ void TestEmapPage::mapsThatCannotBeShownLeaveTheList()
     QCOMPARE(m_f->hooks.toasts.last(), uiText(474));
     page->showMapById(id + 100); // no such map
     QVERIFY(page->scrollArea()->isVisible());
+}
+
+void TestEmapPage::earlierMapsOfAMultiAddOpenAgain()
+{
+    auto page = makePage();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QList<ZKEmap *> made;
+    for (const char *name : {"North", "South", "West"}) {
+        const QString source = m_f->sources.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(200, 210, 220));
+        QVERIFY(image.save(source));
+        made << new ZKEmap(QString::fromLatin1(name), source);
+    }
+    page->grid()->addNewMaps(made, nullptr);
+    // The last one added is shown; the earlier ones are closed, not left marked open.
+    QCOMPARE(page->editor()->currentMap()->emap(), made.last());
+    QVERIFY(!made.at(0)->opened);
+    QVERIFY(!made.at(1)->opened);
+    QTest::mouseClick(page->m_pBackUpPicList, Qt::LeftButton);
+    QVERIFY(page->scrollArea()->isVisible());
+    m_f->hooks.toasts.clear();
+    ZKPicLable *first = nullptr;
+    for (ZKEmapShowWidget *thumbnail : page->grid()->thumbnails())
+        if (thumbnail->emap() == made.first())
+            first = thumbnail->picLabel();
+    QVERIFY(first);
+    QTest::mouseDClick(first, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY2(!m_f->hooks.toasts.contains(uiText(530)), qPrintable(m_f->hooks.toasts.join(QLatin1Char('|'))));
+    QCOMPARE(page->editor()->currentMap(), first);
+    QVERIFY(page->editor()->isVisible());
+}
+
+void TestEmapPage::failedOpenClearsTheOpenMark()
+{
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    auto page = makePage();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    ZKPicLable *label = page->grid()->thumbnails().first()->picLabel();
+    QFile::remove(a->emap()->Path);
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(page->scrollArea()->isVisible());
+    QVERIFY(!label->emap()->opened);
+    // The image comes back: the map opens, and "already open" is not said.
+    QVERIFY(m_f->addMap(QStringLiteral("A2")));
+    QVERIFY(QFile::copy(m_f->sources.filePath(QStringLiteral("A2.png")), label->emap()->Path));
+    m_f->hooks.toasts.clear();
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(!m_f->hooks.toasts.contains(uiText(530)));
+    QCOMPARE(page->editor()->currentMap(), label);
 }
 
 void TestEmapPage::withoutTheRightEveryChangeIsRefused()

@@ -194,6 +194,11 @@ void TestGridLayouts::chooserReportsEveryIndex()
         QCOMPARE(spy.at(i).at(0).toInt(), i);
     menu.button(3)->click(); // the current layout again
     QCOMPARE(spy.last().at(0).toInt(), 3);
+    // Shown, a choice closes it.
+    menu.show();
+    QVERIFY(menu.isVisible());
+    menu.button(4)->click();
+    QVERIFY(!menu.isVisible());
 }
 
 void TestGridLayouts::chooserTextsAndNames()

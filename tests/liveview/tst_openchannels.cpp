@@ -404,19 +404,23 @@ void TestOpenChannels::failureToastTable_data()
     QTest::addColumn<bool>("offline");
     QTest::addColumn<bool>("noRight");
     QTest::addColumn<bool>("devicesOffline");
+    QTest::addColumn<bool>("noneOpened");
     QTest::addColumn<QString>("expected");
     const QString one = uiText(576) + QStringLiteral("Gate ");
+    const QString none = uiText(8011);
     const QString many = uiText(577);
     const QString right = uiText(2975);
     const QString off = QStringLiteral("Channel offline!");
     const QString both = right + QStringLiteral(" or Channel offline!");
-    QTest::newRow("one, no right") << 1 << false << true << false << one + right;
-    QTest::newRow("one, offline") << 1 << true << false << false << one + off;
-    QTest::newRow("several, no right") << 3 << false << true << false << many + right;
-    QTest::newRow("several, offline") << 2 << true << false << false << many + off;
-    QTest::newRow("several, both") << 2 << true << true << false << many + both;
-    QTest::newRow("several, both, devices offline") << 2 << true << true << true << many + both + uiText(578);
-    QTest::newRow("one, no right, devices offline") << 1 << false << true << true << one + right + uiText(578);
+    QTest::newRow("one, no right") << 1 << false << true << false << false << one + right;
+    QTest::newRow("one, offline") << 1 << true << false << false << false << one + off;
+    QTest::newRow("several, no right") << 3 << false << true << false << false << many + right;
+    QTest::newRow("several, offline") << 2 << true << false << false << false << many + off;
+    QTest::newRow("several, both") << 2 << true << true << false << false << many + both;
+    QTest::newRow("several, both, devices offline") << 2 << true << true << true << false << many + both + uiText(578);
+    QTest::newRow("one, no right, devices offline") << 1 << false << true << true << false << one + right + uiText(578);
+    QTest::newRow("several, all refused") << 3 << false << true << false << true << none + right;
+    QTest::newRow("one, the only one refused") << 1 << false << true << false << true << one + right;
 }
 
 void TestOpenChannels::failureToastTable()
@@ -425,8 +429,10 @@ void TestOpenChannels::failureToastTable()
     QFETCH(bool, offline);
     QFETCH(bool, noRight);
     QFETCH(bool, devicesOffline);
+    QFETCH(bool, noneOpened);
     QFETCH(QString, expected);
-    QCOMPARE(ZKVideoScreen::openFailureText(failed, QStringLiteral("Gate"), offline, noRight, devicesOffline), expected);
+    QCOMPARE(ZKVideoScreen::openFailureText(failed, QStringLiteral("Gate"), offline, noRight, devicesOffline, noneOpened),
+             expected);
 }
 
 void TestOpenChannels::deviceOpeningReportsFailedChannels()

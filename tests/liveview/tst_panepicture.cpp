@@ -65,6 +65,7 @@ private slots:
     void widgetOverThePictureStaysIntact();
     void grabbedPaneShowsThePicture();
     void stoppedPlayerLeavesABlackPicture();
+    void clearedPaneIsDarkOnALightPalette();
 
 private:
     // The player's last picture converted at size, as a frame receiver gets it.
@@ -273,6 +274,19 @@ void TestPanePicture::stoppedPlayerLeavesABlackPicture()
     const QImage shown = windowPart(QRect(kPaneAt, kPaneSize));
     QCOMPARE(shown.pixel(600, 400), qRgb(0, 0, 0));
     QCOMPARE(m_seen.calls, 0);
+}
+
+void TestPanePicture::clearedPaneIsDarkOnALightPalette()
+{
+    QPalette light = m_screen->palette();
+    light.setColor(QPalette::Window, Qt::white);
+    m_screen->setPalette(light);
+    m_screen->clear();
+    m_screen->repaint();
+    const QImage shown = windowPart(QRect(kPaneAt, kPaneSize));
+    QVERIFY(!m_screen->hasLogo());
+    QCOMPARE(shown.pixel(10, 10), qRgb(0, 0, 0));
+    QCOMPARE(shown.pixel(kPaneSize.width() / 2, kPaneSize.height() / 2), qRgb(0, 0, 0));
 }
 
 QTEST_MAIN(TestPanePicture)

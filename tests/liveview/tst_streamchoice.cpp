@@ -132,6 +132,7 @@ private slots:
     void deviceActionMeasuresOnce();
     void groupActionMeasuresOnceAndToastsOnce();
     void everyActionMeasuresAgain();
+    void refusedMainStreamKeepsTheChoiceAndSaysWhyEachTime();
     void streamIconAfterDeviceActions();
     void wrongTreeItemDoesNothing();
     void lowStreamForEveryChannel();
@@ -322,12 +323,13 @@ void TestStreamChoice::loadGuardThresholds()
     TestDevice d(1, 1);
     ZKGroupChannel *channel = d.channels.first();
     ShownPane pane(channel);
+    const int before = channel->StreamType;
     f.actions.mainStream(channel);
 
     QCOMPARE(f.measurements(), 1);
-    // The channel says main either way; only the pane is held back.
-    QCOMPARE(int(channel->StreamType), 0);
-    QCOMPARE(f.stored.size(), 1);
+    // A refused switch keeps the old choice: the channel says what its pane plays.
+    QCOMPARE(int(channel->StreamType), switches ? 0 : before);
+    QCOMPARE(f.stored.size(), switches ? 1 : 0);
     if (switches) {
         QCOMPARE(f.switched, (QList<QPair<ZKGroupChannel *, int>>{{channel, 0}}));
         QVERIFY(f.notices.notices.isEmpty());
@@ -349,11 +351,14 @@ void TestStreamChoice::noElapsedTimeLeavesThePane()
     TestDevice d(1, 1);
     ZKGroupChannel *channel = d.channels.first();
     ShownPane pane(channel);
+    const int before = channel->StreamType;
     f.actions.mainStream(channel);
     QCOMPARE(f.measurements(), 1);
     QVERIFY(f.switched.isEmpty());
-    QVERIFY(f.notices.notices.isEmpty());
-    QCOMPARE(int(channel->StreamType), 0);
+    // Not known is not allowed: the choice stays, and the operator is told why.
+    QCOMPARE(f.notices.texts(), QStringList{uiText(8005)});
+    QCOMPARE(int(channel->StreamType), before);
+    QVERIFY(f.stored.isEmpty());
     QCOMPARE(f.actions.lastKernelTime, f.samples.samples.first().kernel);
 }
 
@@ -387,6 +392,7 @@ void TestStreamChoice::deviceActionMeasuresOnce()
     for (ZKGroupChannel *c : d.channels)
         panes.push_back(std::make_unique<ShownPane>(c));
     f.treeItem = d.groupDevice.get();
+    const int before = d.channels.first()->StreamType;
     f.actions.mainStreamAll1();
 
     // One verdict for every channel of the action, and at most one toast.
@@ -394,7 +400,7 @@ void TestStreamChoice::deviceActionMeasuresOnce()
     QCOMPARE(f.switched.size(), switches ? 4 : 0);
     QCOMPARE(f.notices.notices.size(), switches ? 0 : 1);
     for (ZKGroupChannel *c : d.channels)
-        QCOMPARE(int(c->StreamType), 0);
+        QCOMPARE(int(c->StreamType), switches ? 0 : before);
 }
 
 void TestStreamChoice::groupActionMeasuresOnceAndToastsOnce()
@@ -413,7 +419,7 @@ void TestStreamChoice::groupActionMeasuresOnceAndToastsOnce()
     QCOMPARE(f.measurements(), 1);
     QVERIFY(f.switched.isEmpty());
     QCOMPARE(f.notices.texts(), QStringList{kRefused});
-    QCOMPARE(f.stored.size(), 5);
+    QVERIFY(f.stored.isEmpty());
 }
 
 void TestStreamChoice::everyActionMeasuresAgain()
@@ -433,6 +439,25 @@ void TestStreamChoice::everyActionMeasuresAgain()
     QCOMPARE(f.measurements(), 3);
     QCOMPARE(f.switched.size(), 2);
     QCOMPARE(f.notices.texts(), QStringList{kRefused});
+}
+
+void TestStreamChoice::refusedMainStreamKeepsTheChoiceAndSaysWhyEachTime()
+{
+    Fixture f(95);
+    for (int i = 0; i < 3; ++i)
+        f.samples.samples << loadedAfter(f.samples.samples.last(), 95);
+    TestDevice d(1, 1);
+    ZKGroupChannel *channel = d.channels.first();
+    ShownPane pane(channel);
+    channel->StreamType = 1;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        f.actions.mainStream(channel);
+        QCOMPARE(int(channel->StreamType), 1);
+        QCOMPARE(f.notices.notices.size(), attempt);
+        QCOMPARE(f.notices.texts().last(), kRefused);
+    }
+    QVERIFY(f.stored.isEmpty());
+    QVERIFY(f.switched.isEmpty());
 }
 
 void TestStreamChoice::streamIconAfterDeviceActions()

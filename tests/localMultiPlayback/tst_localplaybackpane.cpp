@@ -5,7 +5,9 @@
 
 #include "localMultiPlayback/widget_local_playback.h"
 #include "localMultiPlayback/widget_local_playback_video.h"
+#include "localMultiPlayback/widget_local_playback_videos.h"
 #include "liveview/widget_video_controlbar.h"
+#include "playback/playbackzoom.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -142,6 +144,47 @@ private slots:
         QVERIFY(!Widget_local_Playback_Video::fillRecordRequest(clip.data(), clip.size(), QStringLiteral("/r/a.mp4"),
                                                                 QString(300, QLatin1Char('b')), 1));
         QVERIFY(!Widget_local_Playback_Video::fillCaptureRequest(capture.data(), 100, picture, 0));
+    }
+
+    // The same band dragged from each of its corners zooms to the same part of the picture.
+    void zoomBandInEveryDirection_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        const QPoint topLeft(40, 30), bottomRight(240, 180);
+        QTest::newRow("down and right") << topLeft << bottomRight;
+        QTest::newRow("up and left") << bottomRight << topLeft;
+        QTest::newRow("up and right") << QPoint(40, 180) << QPoint(240, 30);
+        QTest::newRow("down and left") << QPoint(240, 30) << QPoint(40, 180);
+    }
+
+    void zoomBandInEveryDirection()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        const QSize surface(400, 300);
+        const QRect band(press, release); // as the pane builds it while the mouse moves
+        const QRect whole(0, 0, -1, -1);
+        QCOMPARE(PlaybackZoom::afterDrag(whole, band, true, surface, 16), QRect(QPoint(40, 30), QPoint(240, 180)));
+        // Over a zoomed view the band narrows that view, again whichever way it was dragged.
+        const QRect view(0, 0, 200, 150);
+        QCOMPARE(PlaybackZoom::afterDrag(view, band, true, surface, 16), QRect(20, 15, 100, 75));
+        // A click restores the whole picture.
+        QVERIFY(!PlaybackZoom::afterDrag(view, band, false, surface, 16).isValid());
+    }
+
+    // A layout chosen in the pop-up closes it.
+    void layoutChoiceClosesThePopup()
+    {
+        Widget_local_playback_layoutMenu menu;
+        menu.show();
+        QVERIFY(menu.isVisible());
+        QSignalSpy chosen(&menu, &Widget_local_playback_layoutMenu::currentIndexChanged);
+        QVERIFY(menu.button(1));
+        menu.button(1)->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().at(0).toInt(), 1);
+        QVERIFY(!menu.isVisible());
     }
 
     void barFitsButtonsToItsWidth_data()

@@ -242,6 +242,89 @@ private slots:
         m_fx.tree()->clearCheckedChannels();
     }
 
+    // The red time names the playing position and stands over it, through a zoom and a drag;
+    // a drag leaves no second red time behind.
+    void redTimeStandsAtThePlayPositionAfterZoomAndDrag()
+    {
+        widget_Localplayback_timectrl ctrl;
+        ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        LocalTimeRuler_label *label = ctrl.ruler()->label();
+        QVERIFY(label->stepWidth() > 0);
+        const QTime playing(10, 30);
+        auto markerAtPlayPosition = [&] {
+            const int x = LocalTimeScale::wrappedX(label->begin(), label->step(), label->stepWidth(),
+                                                   LocalTimeRuler_label::kMargin, playing);
+            return std::abs(label->markerRect().center().x() - x) <= 1;
+        };
+        // Nothing plays: the window's centre, at the centre.
+        QCOMPARE(label->markerText(), label->centre().toString(QStringLiteral("hh:mm:ss")));
+        ctrl.selectBar(0);
+        ctrl.setBarPlaying(0, true, false);
+        ctrl.setBarPlayTime(0, playing);
+        QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
+        label->setWindow(QTime(4, 30), 3600);
+        QVERIFY(markerAtPlayPosition());
+        label->zoomout();
+        label->zoomout();
+        QCOMPARE(label->step(), 1800);
+        QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
+        QVERIFY(markerAtPlayPosition());
+        // Drag two steps to the left: the window moves later, the red time stays over 10:30.
+        const int y = 10;
+        const int from = label->stepWidth() * 8;
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from, y), label->mapToGlobal(QPointF(from, y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &press);
+        moveMouse(label, from - 2 * label->stepWidth(), Qt::LeftButton);
+        QCOMPARE(label->begin(), QTime(8, 30));
+        QVERIFY(!label->hoverTime().isValid());
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from - 2 * label->stepWidth(), y),
+                            label->mapToGlobal(QPointF(from - 2 * label->stepWidth(), y)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(label, &release);
+        QVERIFY(!label->hoverTime().isValid());
+        QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
+        QVERIFY(markerAtPlayPosition());
+        // The pointer leaving the bars takes its time off the ruler.
+        label->mouseMoveRes(QTime(9, 0));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(ctrl.bars()->bar(0)->timeLabel(), &leave);
+        QVERIFY(!label->hoverTime().isValid());
+        // Stopped: back to the centre time.
+        ctrl.setBarPlaying(0, false, false);
+        QCOMPARE(label->markerText(), label->centre().toString(QStringLiteral("hh:mm:ss")));
+    }
+
+    // A window that starts the evening before finds the morning's records where the ruler names
+    // their times, and draws nothing for records outside it.
+    void barsPlaceRecordsAfterAZoomAcrossMidnight()
+    {
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Night"), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 2, 0), utcAt(kDay, 3, 0)));
+        QVERIFY(m_fx.record(channel, utcAt(kDay, 12, 0), utcAt(kDay, 13, 0))); // outside the window
+        QVERIFY(m_fx.check(channel));
+        m_fx.tree()->loadAllWindowFiles(kDay);
+        widget_Localplayback_timectrl ctrl;
+        ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        widget_Localplayback_AllBars *bars = ctrl.bars();
+        bars->zoomChangeRes(1800, QTime(22, 0)); // 22:00 to 04:00
+        bars->rulerWidthChange(40);
+        ctrl.bindBar(0);
+        QCOMPARE(ctrl.barRecordCount(0), 2);
+        const QList<QRect> rects = bars->bar(0)->timeLabel()->recordRects();
+        QCOMPARE(rects.size(), 1);
+        QCOMPARE(rects.at(0).left(), 3 + 8 * 40);      // 02:00 is four hours after 22:00
+        QCOMPARE(rects.at(0).right(), 3 + 10 * 40 - 1); // up to 03:00
+        m_fx.tree()->clearWindowFiles();
+        m_fx.tree()->clearCheckedChannels();
+    }
+
     void barOperationsBySlotAndByWindowAfterASwap()
     {
         widget_Localplayback_timectrl ctrl;

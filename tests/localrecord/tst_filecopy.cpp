@@ -60,6 +60,8 @@ void TestFileCopy::savesConvertOnlyOneRecordingUnderAnotherContainer_data()
     QTest::newRow("rf saved as rf") << QStringList{"/v/a.rf"} << "/t/b.rf" << false;
     QTest::newRow("avi saved as mp4") << QStringList{"/v/a.avi"} << "/t/b.mp4" << true;
     QTest::newRow("avi saved as 264") << QStringList{"/v/a.avi"} << "/t/b.264" << true;
+    QTest::newRow("AVI in capitals saved as mp4") << QStringList{"/v/clip.AVI"} << "/t/x.mp4" << true;
+    QTest::newRow("RF saved as rf") << QStringList{"/v/a.RF"} << "/t/b.rf" << false;
     QTest::newRow("mp4 saved as avi") << QStringList{"/v/a.mp4"} << "/t/b.avi" << false;
     QTest::newRow("picture under another suffix") << QStringList{"/p/a.png"} << "/t/b.jpg" << false;
     QTest::newRow("two recordings") << QStringList{"/v/a.rf", "/v/b.rf"} << "/t" << false;

@@ -137,6 +137,7 @@ private slots:
     void searchFindsTheFilesOfTheChosenScope();
     void treeChoiceShowsItsNamesAndSurvivesTheRemovedOption();
     void searchWithNothingChosenKeepsTheGrid();
+    void gridStaysLightUnderADarkSkinAndTilesSayWhatTheyAre();
     void deleteQuestionCountsLocalRecordFiles_data();
     void deleteQuestionCountsLocalRecordFiles();
     void deleteAsksFirstAndTakesRecordingsWithTheirPictures();
@@ -230,6 +231,25 @@ void TestFileSearchView::searchWithNothingChosenKeepsTheGrid()
     view->resultView()->addFiles({QStringLiteral("/x/kept.png")});
     view->searchButton()->click();
     QCOMPARE(view->resultView()->files(), QStringList{QStringLiteral("/x/kept.png")});
+    QCOMPARE(f.toasts, QStringList{uiText(8009)}); // not silently
+}
+
+void TestFileSearchView::gridStaysLightUnderADarkSkinAndTilesSayWhatTheyAre()
+{
+    QWidget skin;
+    skin.setStyleSheet(QStringLiteral("QWidget { background-color: #202020; }"));
+    auto *view = new CaptureSearchWidget(&skin);
+    skin.resize(900, 700);
+    view->resize(900, 700);
+    skin.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&skin));
+    ZKPictureView *grid = view->resultView();
+    const QImage shot = grid->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 5, shot.height() - 5), QColor(230, 230, 230));
+    const QString a = media(m_today.addSecs(3), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QStringList caption = ZKPictureView::tileCaption(a);
+    QCOMPARE(caption.value(0), QFileInfo(a).fileName());
+    QCOMPARE(caption.value(1), QFileInfo(a).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 void TestFileSearchView::deleteQuestionCountsLocalRecordFiles_data()
@@ -417,6 +437,9 @@ void TestFileSearchView::saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing()
     QVERIFY(QDir().mkpath(QFileInfo(bare).absolutePath()));
     QVERIFY(view->saveFilesAs({a}, bare));
     QCOMPARE(readFile(bare + QStringLiteral(".png")), readFile(a));
+    // A save that went well says where the file went.
+    QCOMPARE(f.toasts, QStringList{uiText(8010).arg(QDir::toNativeSeparators(bare + QStringLiteral(".png")))});
+    f.toasts.clear();
 
     // The target exists: the question comes first; No keeps it and says so.
     QVERIFY(writeFile(bare + QStringLiteral(".png"), "older"));

@@ -123,7 +123,13 @@ private slots:
         ZKLocalRecordRunningInfoModel model(m_registry.get());
         QCOMPARE(rowNames(model), (QStringList{"A1", "A2"}));
         QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(512));
+        // Not "out of schedule": nothing has looked at the schedule before Start Record.
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(8008));
+        // Once started, the engine's first report outside the schedule says so.
+        report(model, QStringLiteral("A1"), -1, 2);
         QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(505));
+        report(model, QStringLiteral("A2"), 0, 0);
+        QCOMPARE(model.data(model.index(1, 7)).toString(), uiText(506));
     }
 
     void aReportOutsideTheScheduleKeepsTheKnownState()

@@ -1,5 +1,8 @@
 #include "shelltestsupport.h"
 
+#include "db/dbtestsupport.h"
+#include "db/zkusersmodel.h"
+
 #include "mainwindow/widget_cpu.h"
 #include "mainwindow/widget_statusbar.h"
 #include "mainwindow/widget_statuswidget.h"
@@ -543,6 +546,27 @@ private slots:
         QVERIFY(!ShellPages::setHostWindow(&info, &w));
         QCOMPARE(ShellPages::hostSetterName(QStringLiteral("alarmconfig")), QStringLiteral("setHostWindow"));
         QCOMPARE(ShellPages::hostSetterName(QStringLiteral("account")), QStringLiteral("setBaseWindow"));
+    }
+
+    // Who is logged in is on screen, and follows a user switch.
+    void titleBarNamesTheLoggedInUser()
+    {
+        DbFixture db;
+        Model_ServiceLocator locator;
+        locator.createBaseModels();
+        std::unique_ptr<ZKUser> super(DbFixture::addUser(QStringLiteral("super"), 0, -1));
+        std::unique_ptr<ZKUser> oper(DbFixture::addUser(QStringLiteral("oper"), 2, super->ID));
+        ZKUsersModel *users = Model_ServiceLocator::usersModel();
+        QVERIFY(users);
+        QVERIFY(users->login(QStringLiteral("super"), QStringLiteral("secret1")));
+        Widget_TitleBar bar;
+        QVERIFY(!bar.userLabel()->isHidden());
+        QVERIFY2(bar.userLabel()->text().contains(QStringLiteral("super")), qPrintable(bar.userLabel()->text()));
+        QVERIFY(users->login(QStringLiteral("oper"), QStringLiteral("secret1")));
+        QVERIFY2(bar.userLabel()->text().contains(QStringLiteral("oper")), qPrintable(bar.userLabel()->text()));
+        Model_ServiceLocator::setCurUser(nullptr);
+        bar.showCurrentUser();
+        QVERIFY(bar.userLabel()->isHidden());
     }
 };
 

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -383,10 +384,14 @@ void TestPlaybackDownload::refusedAndNothingTickedEndTheRun()
     dev.refuse = true;
     tick(d.get(), 0);
     tick(d.get(), 1);
+    QStringList notices;
+    LiveNotice::setSink([&notices](const QString &text, int) { notices << text; });
+    const auto unsink = qScopeGuard([] { LiveNotice::setSink(nullptr); });
     d->download();
     d->timeOut();
     QCOMPARE(dev.sent.size(), 1);
     QCOMPARE(statusOf(d.get(), 0), uiText(1132));
+    QCOMPARE(notices, QStringList{uiText(3923)}); // not silently
     QCOMPARE(d->fileTable()->item(0, 0)->checkState(), Qt::Checked);
     dev.refuse = false;
     d->timeOut();

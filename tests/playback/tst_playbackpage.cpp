@@ -641,17 +641,20 @@ void TestPlaybackPage::channelsWithoutTheOperatorsRightAreNeverQueried()
     QCOMPARE(m_page->videos().at(0)->channel(), channelOf(0, 0));
     QCOMPARE(m_page->videos().at(1)->channel(), channelOf(0, 3));
     QCOMPARE(m_page->videos().at(2)->channel(), nullptr);
-    QCOMPARE(notices.texts(), QStringList{QStringLiteral("2,") + uiText(Widget_Playback::kTextNoPlaybackRight)});
+    QCOMPARE(notices.texts(), QStringList{uiText(Widget_Playback::kTextNoPlaybackRightList).arg(2)});
     // Only forbidden channels: the list, then that the others had nothing; here there are none.
     notices.notices.clear();
     check(channelOf(0, 1));
     m_page->searchButton()->click();
-    QCOMPARE(notices.texts(), QStringList{QStringLiteral("2,") + uiText(Widget_Playback::kTextNoPlaybackRight)});
+    QCOMPARE(notices.texts(), QStringList{uiText(Widget_Playback::kTextNoPlaybackRightList).arg(2)});
     // A dropped forbidden channel is refused outright.
     notices.notices.clear();
     m_page->searchResponse(channelOf(0, 1), m_page->videos().at(2)->videoSurface());
     QCOMPARE(notices.texts(), QStringList{uiText(Widget_Playback::kTextNoPlaybackRight)});
     QCOMPARE(m_page->videos().at(2)->channel(), nullptr);
+    // Playback's own words, not the settings refusal the other pages share.
+    for (const QString &text : notices.texts())
+        QVERIFY2(text != uiText(1482) && text.contains(QStringLiteral("playback")), qPrintable(text));
 }
 
 void TestPlaybackPage::deviceThatMustChangeItsPasswordEndsTheSearch()
@@ -675,6 +678,11 @@ void TestPlaybackPage::deviceThatMustChangeItsPasswordEndsTheSearch()
     QCOMPARE(m_page->videos().at(1)->channel(), nullptr); // the rest is not searched
     QCOMPARE(notices.texts().last(), uiText(Widget_Playback::kTextPasswordNotChanged));
     QVERIFY(m_page->searchButton()->isEnabled());
+    // A channel of that device dropped on a cell meets the same gate and is not searched.
+    const int before = asked;
+    m_page->searchResponse(channelOf(1, 2), m_page->videos().at(3)->videoSurface());
+    QCOMPARE(asked, before + 1);
+    QCOMPARE(m_page->videos().at(3)->channel(), nullptr);
 }
 
 void TestPlaybackPage::daySearchWhilePlayingKeepsTheTicks()

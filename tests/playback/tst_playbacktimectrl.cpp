@@ -2,12 +2,14 @@
 // search entries, scrolling and the ruler-band drag, clicks that move playback, and a ruler too
 // narrow for its scale.
 #include "common/uitexttable.h"
+#include "liveview/livesupport.h"
 #include "playback/recordsegment.h"
 #include "playback/widget_playback_timectrl.h"
 #include "programdir.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -96,6 +98,8 @@ private slots:
     void clickInARowMovesPlayback();
     void synchronousClickUsesTheLatestEnd();
     void hoverTextFollowsTheMouse();
+    void dragOfTheHeadLeavesNoHoverTime();
+    void seekIntoAGapIsRefusedWithAWord();
     void narrowRulerStaysQuiet();
     void pointerFollowsThePlayTime();
 };
@@ -445,6 +449,44 @@ void TestPlaybackTimeCtrl::hoverTextFollowsTheMouse()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&r.ctrl, &leave);
     QCOMPARE(r.ctrl.hoverText(), QString());
+}
+
+void TestPlaybackTimeCtrl::dragOfTheHeadLeavesNoHoverTime()
+{
+    Ruler r;
+    r.ctrl.btnZoomIn();
+    sendMouse(&r.ctrl, QEvent::MouseMove, {150, 10}, Qt::NoButton);
+    QVERIFY(!r.ctrl.hoverText().isEmpty());
+    // While the head is dragged the scale moves under the pointer: no second red time.
+    sendMouse(&r.ctrl, QEvent::MouseButtonPress, {150, 10});
+    sendMouse(&r.ctrl, QEvent::MouseMove, {190, 10});
+    QCOMPARE(r.ctrl.hoverText(), QString());
+    sendMouse(&r.ctrl, QEvent::MouseMove, {120, 10});
+    QCOMPARE(r.ctrl.hoverText(), QString());
+    sendMouse(&r.ctrl, QEvent::MouseButtonRelease, {120, 10}, Qt::NoButton);
+    QCOMPARE(r.ctrl.hoverText(), QString());
+    // A plain move afterwards names the time under the pointer again.
+    sendMouse(&r.ctrl, QEvent::MouseMove, {150, 10}, Qt::NoButton);
+    QVERIFY(!r.ctrl.hoverText().isEmpty());
+}
+
+void TestPlaybackTimeCtrl::seekIntoAGapIsRefusedWithAWord()
+{
+    Ruler r;
+    r.ctrl.addRecord(1, segmentOf(QStringLiteral("01:00:00-02:00:00/1")));
+    r.ctrl.addRecord(1, segmentOf(QStringLiteral("03:00:00-04:00:00/1")));
+    QStringList notices;
+    LiveNotice::setSink([&notices](const QString &text, int) { notices << text; });
+    const auto unsink = qScopeGuard([] { LiveNotice::setSink(nullptr); });
+    QSignalSpy spy(&r.ctrl, &Widget_Playback_TimeCtrl::SendChangePos);
+    click(&r.ctrl, {80 + 2 * 35 + 17, rowY(1)}); // about 02:30, between the two recordings
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().startsWith(uiText(8007).section(QLatin1Char('%'), 0, 0)));
+    click(&r.ctrl, {80 + 3 * 35, rowY(1)}); // 03:00, inside the second
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toTime(), QTime(3, 0));
+    QCOMPARE(notices.size(), 1);
 }
 
 void TestPlaybackTimeCtrl::narrowRulerStaysQuiet()

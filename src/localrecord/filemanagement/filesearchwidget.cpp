@@ -60,6 +60,8 @@ constexpr int kReplaceQuestionText = 3964;
 constexpr int kBeingRecordedText = 3969;
 constexpr int kReplaceTitle = 3970;
 constexpr int kRowHeight = 20;
+constexpr int kChooseFirstText = 8009; // search with nothing chosen in the tree
+constexpr int kSavedText = 8010;       // "%1": where the files went
 constexpr QRgb kGridBackground = qRgb(230, 230, 230);
 const char kDateTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 
@@ -152,6 +154,12 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
     QPalette palette = m_resultView->palette();
     palette.setColor(QPalette::All, QPalette::Window, QColor(kGridBackground));
     m_resultView->setPalette(palette);
+    // The skin's QWidget rule paints every widget dark and wins over a palette: the grid's own
+    // rule, on its name only, gives it back its light grey without reaching the thumbnails.
+    m_resultView->setObjectName(QStringLiteral("fileResultGrid"));
+    m_resultView->setAttribute(Qt::WA_StyledBackground, true);
+    m_resultView->setStyleSheet(QStringLiteral("#fileResultGrid { background-color: %1; }")
+                                    .arg(QColor(kGridBackground).name()));
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +262,9 @@ void FileSearchWidget::searchFiles()
     } else if (m_groupDevice) {
         FileSearch::searchChannelFiles(result, m_groupDevice, m_channel, 0, roots, from, to, filters);
     } else {
-        return; // nothing chosen: what is shown stays
+        // Nothing chosen: what is shown stays, and the operator is told what to choose.
+        showNotice(uiText(kChooseFirstText));
+        return;
     }
     m_resultView->clear();
     m_resultView->addFiles(result);
@@ -333,6 +343,7 @@ bool FileSearchWidget::saveFilesAs(const QStringList &files, const QString &targ
     progress->setOverwrite(overwrite);
     progress->start();
     QString outcome;
+    bool cancelled = false;
     {
         Dialog_Base frame(progress, uiText(kSavingTitle), nullptr, true);
         frame.setCloseButtonVisible(false);
@@ -341,9 +352,12 @@ bool FileSearchWidget::saveFilesAs(const QStringList &files, const QString &targ
         frame.m_bBlockClose = true;
         frame.exec();
         outcome = progress->outcome();
+        cancelled = progress->isCancelled();
     }
     if (!outcome.isEmpty())
         showNotice(outcome);
+    else if (!cancelled)
+        showNotice(uiText(kSavedText).arg(QDir::toNativeSeparators(destination)));
     return true;
 }
 

@@ -45,9 +45,10 @@ int conversionProgress(int percent, void *user)
     return 0;
 }
 
+// Lower case: "clip.AVI" is as much a recording as "clip.avi".
 QString suffixOf(const QString &path)
 {
-    return QFileInfo(path).suffix();
+    return QFileInfo(path).suffix().toLower();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QThreadPool>
 #include <QToolTip>
@@ -297,6 +298,38 @@ void ZKPictureView::thumbnailArrived(quint64 generation, int index, const QStrin
     update(m_tileRects.value(index));
 }
 
+QStringList ZKPictureView::tileCaption(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime written = info.lastModified();
+    return {info.fileName(), written.isValid() ? written.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString()};
+}
+
+namespace {
+
+// A dark band at the foot of the tile with the caption's lines, so a tile says which file it is
+// without opening it.
+void drawCaption(QPainter &painter, const QRect &tile, const QStringList &lines)
+{
+    constexpr int kLineHeight = 14;
+    const int height = kLineHeight * int(lines.size()) + 4;
+    const QRect band(tile.left(), tile.bottom() - height + 1, tile.width(), height);
+    painter.save();
+    painter.fillRect(band, QColor(0, 0, 0, 150));
+    QFont small = painter.font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    painter.setPen(Qt::white);
+    const QFontMetrics metrics(small);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRect line(band.left() + 4, band.top() + 2 + i * kLineHeight, band.width() - 8, kLineHeight);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(lines.at(i), Qt::ElideMiddle, line.width()));
+    }
+    painter.restore();
+}
+
+} // namespace
+
 void ZKPictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -317,6 +350,7 @@ void ZKPictureView::paintEvent(QPaintEvent *)
         }
         if (!cached->isNull())
             painter.drawImage(m_tileRects.at(i), *cached);
+        drawCaption(painter, m_tileRects.at(i), tileCaption(fileOfTile(i)));
     }
     for (int index : std::as_const(m_selection)) {
         const QRect tile = m_tileRects.value(index);

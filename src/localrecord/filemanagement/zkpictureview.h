@@ -48,6 +48,8 @@ public:
     // The source a tile's thumbnail is made from: a picture beside the recording (made now
     // when missing), the skin's default picture, or the file itself.
     static QString thumbnailSource(const QString &path);
+    // The two lines written over the foot of a tile: the file's name and when it was written.
+    static QStringList tileCaption(const QString &path);
     // Forgets every cached thumbnail (tests).
     static void clearThumbnailCache();
 
