@@ -285,8 +285,11 @@ int main(int argc, char **argv)
 {
     MiniDumper dumper(true);
     CSingleApp app(argc, argv);
-    if (app.isRunning)
+    if (app.isRunning) {
+        // The running copy got the request and shows its window: this start did what was asked.
+        std::fputs("orvadex: already running; its window was brought forward\n", stderr);
         return 0;
+    }
     const int result = run(app);
     AppConfig::release();
     return result;

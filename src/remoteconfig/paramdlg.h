@@ -33,7 +33,7 @@ class ParamDlg : public Widget_DialogBase
 public:
     static constexpr int kChannelFunctionParam = 708;
     static constexpr int kChannelFunctionSize = 288;
-    static constexpr int kFunctionSwitchOffset = 24;
+    static constexpr int kFunctionSwitchOffset = 8; // FunSwitchDisplay
     static constexpr int kPermissionWord = 120;
     static constexpr int kPasswordLocked = 173;
     static constexpr int kChannelDivisor = 235;

@@ -2,6 +2,7 @@
 
 #include "common/uitexttable.h"
 #include "device/session/zkdevinforecord.h"
+#include "remotepagetable.h"
 
 #include <QDebug>
 
@@ -14,6 +15,8 @@ constexpr uint32_t kTypeDvr0602 = 0x5A4B0602u;
 constexpr uint32_t kLowWord50303 = 0x50303u;
 constexpr uint32_t kLowWord50300 = 0x50300u;
 constexpr uint32_t kPirBit = 0x1000u;
+// The zero-channel page's own name.
+constexpr int kTextZeroChannel = 398;
 
 // Edition flags the menu reads.
 constexpr int kFlagBranded = 18;
@@ -120,7 +123,8 @@ MenuPlan planMenu(const MenuInputs &in)
     }
     if (analog == total)
         b.hide({48, 1, 35});
-    if (disp)
+    // The stream-address table serves IP channels: a recorder without any has no use for it.
+    if (disp && analog != total)
         b.add(60, 2200, DisplayGroup);
     else
         b.hide({60});
@@ -154,6 +158,9 @@ MenuPlan planMenu(const MenuInputs &in)
     if (kind34 || nibble == 1) {
         b.add(8, 624, RecordGroup);
         b.add(9, 316, RecordGroup);
+    } else if (pageForm(kind, nibble) == PageForm::Classic) {
+        // Classic recorders have their own sub-stream page.
+        b.add(8, 624, RecordGroup);
     }
     if (disp) {
         b.add(3, 619, RecordGroup);
@@ -285,7 +292,7 @@ MenuPlan planMenu(const MenuInputs &in)
     else
         b.hide({19});
     if (flag(kFlagCloudMenu))
-        b.add(51, 632, DeviceGroup);
+        b.add(51, kTextZeroChannel, DeviceGroup);
     else
         b.hide({51});
     b.add(46, 2101, DeviceGroup);

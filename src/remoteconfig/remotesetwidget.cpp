@@ -321,6 +321,8 @@ void RemoteSetWidget::listWidgetInit()
     if (m_device) {
         inputs.sdcardPageShow = m_device->sdcardPageShow;
         inputs.chineseLanguage = m_device->chineseUi;
+        // The automatic-upgrade flag: byte 231 bit 0x40 with byte 173 set, read at login.
+        inputs.autoUpgrade = m_device->capFtpUpgrade != 0;
     }
     inputs.editionFlags = m_flags;
     m_plan = RemoteConfig::planMenu(inputs);

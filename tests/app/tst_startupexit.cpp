@@ -153,6 +153,9 @@ private slots:
 
         const Run second = runToEnd(program.executable(), env);
         QCOMPARE(second.exitCode, 0);
+        // Said, so that whoever started it (./run, a desktop launcher's log) knows why it ended.
+        QVERIFY2(second.stderrText.contains("orvadex: already running; its window was brought forward"),
+                 second.stderrText.constData());
         QCOMPARE(first.state(), QProcess::Running);
 
         // A copy under another user's socket name would not be reached: the name carries the uid.

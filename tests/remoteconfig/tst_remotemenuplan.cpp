@@ -96,7 +96,7 @@ void TestRemoteMenuPlan::offeredButtons_data()
     const QString classicTail = QStringLiteral(" | advanced:26,27,28,29");
     Device analog;
     QTest::newRow("pure analog recorder") << analog
-        << QStringLiteral("display:0,2 | record:3,4,5 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24") + classicTail;
+        << QStringLiteral("display:0,2 | record:3,4,5,8 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24") + classicTail;
 
     Device hybrid;
     hybrid.nibble = 1;
@@ -168,7 +168,7 @@ void TestRemoteMenuPlan::offeredButtons_data()
     classic1.b230 = 0x01;
     classic1.b223 = 1;
     QTest::newRow("kind 1 without mobile and maintenance") << classic1
-        << QStringLiteral("display:0,2 | record:3,4,5 | network:6,10,12,45 | alarm:15 | device:17,18,46"
+        << QStringLiteral("display:0,2 | record:3,4,5,8 | network:6,10,12,45 | alarm:15 | device:17,18,46"
                           " | system:22,23,24,47 | advanced:26,27,28");
 
     Device analytics = analog;
@@ -176,15 +176,23 @@ void TestRemoteMenuPlan::offeredButtons_data()
     analytics.model = 3;
     analytics.remoteLog = 1;
     QTest::newRow("analytics and remote log") << analytics
-        << QStringLiteral("display:0,2 | record:3,4,5 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24")
+        << QStringLiteral("display:0,2 | record:3,4,5,8 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24")
                + classicTail + QStringLiteral(" | analysis:33,55,30,32,61");
 
     Device analytics2 = analytics;
     analytics2.b416 = 0x28;
     analytics2.model = 0;
     QTest::newRow("newer analytics") << analytics2
-        << QStringLiteral("display:0,2 | record:3,4,5 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24")
+        << QStringLiteral("display:0,2 | record:3,4,5,8 | network:6,10,11,12 | alarm:15 | device:17,18 | system:22,23,24")
                + classicTail + QStringLiteral(" | analysis:55,57,56,62,63,64,61");
+
+    // The stream-address page (60) serves IP channels: an analog display-model recorder has none.
+    Device analogDisplay = analog;
+    analogDisplay.model = '2';
+    analogDisplay.pirWord = 0x1000;
+    QTest::newRow("model '2' analog recorder has no stream addresses") << analogDisplay
+        << QStringLiteral("display:0,18,58,67,2 | record:5,8,3,4 | network:6,59,12,10,11 | alarm:15,66,28"
+                          " | device:17 | system:22,23,24 | advanced:26,27,29");
 }
 
 void TestRemoteMenuPlan::offeredButtons()

@@ -1,5 +1,6 @@
 // The orvadex-emulator program as the demo and integration runs use it: ports printed on
 // stdout, logins with the demo credentials, a clean stop on SIGTERM.
+#include "demofleet.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "programdir.h"
@@ -61,6 +62,10 @@ private slots:
     void printsItsPortsAndServesLogins();
     void badCommandLinesAreRefused_data();
     void badCommandLinesAreRefused();
+    void helpShowsTheDefaults();
+    void printedFleetNamesEveryDeviceAndTheLogin_data();
+    void printedFleetNamesEveryDeviceAndTheLogin();
+    void demoFleetServesEveryDevice();
 };
 
 void TestEmulatorProgram::printsItsPortsAndServesLogins()
@@ -115,6 +120,84 @@ void TestEmulatorProgram::badCommandLinesAreRefused()
     QVERIFY(p.waitForFinished(kWaitMs));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(!p.readAllStandardError().isEmpty());
+}
+
+// What a newcomer looks for in --help: the login every device takes.
+void TestEmulatorProgram::helpShowsTheDefaults()
+{
+    QProcess p;
+    p.start(program(), {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(kWaitMs));
+    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(help.contains(QStringLiteral("(default: admin)")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("(default: admin123)")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("(default: 5000)")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("--demo-fleet")), qPrintable(help));
+}
+
+void TestEmulatorProgram::printedFleetNamesEveryDeviceAndTheLogin_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("login");
+    QTest::newRow("demo login") << QStringList{} << QStringLiteral("user admin, password admin123");
+    // A password of the operator's own is not echoed.
+    QTest::newRow("own password") << QStringList{QStringLiteral("--password"), QStringLiteral("s3cret-pass")}
+                                  << QStringLiteral("user admin, password as given by --password");
+}
+
+void TestEmulatorProgram::printedFleetNamesEveryDeviceAndTheLogin()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, login);
+    QProcess p;
+    p.start(program(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:40000"), QStringLiteral("--print-fleet")} + extra);
+    QVERIFY(p.waitForFinished(kWaitMs));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.contains(login), qPrintable(out));
+    QVERIFY(!out.contains(QStringLiteral("s3cret")));
+    const QList<orvadex::emu::FleetDevice> fleet = orvadex::emu::demoFleet();
+    for (int i = 0; i < fleet.size(); ++i) {
+        const QString line = QStringLiteral("127.0.0.1:%1").arg(40000 + i);
+        QVERIFY2(out.contains(QRegularExpression(QRegularExpression::escape(line) + QStringLiteral(" +")
+                                                 + QRegularExpression::escape(fleet[i].kind))),
+                 qPrintable(out));
+    }
+    QVERIFY2(out.contains(QStringLiteral("127.0.0.1:%1").arg(40000 + fleet.size())), qPrintable(out));
+}
+
+// The fleet ./run starts: one port per device, the JSON family's device and discovery, logins.
+void TestEmulatorProgram::demoFleetServesEveryDevice()
+{
+    QProcess p;
+    p.start(program(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--demo-fleet"),
+                        QStringLiteral("--search-port"), QStringLiteral("0"), QStringLiteral("--json-discovery-port"), QStringLiteral("0")});
+    QVERIFY(p.waitForStarted());
+    QList<uint16_t> ports;
+    int json = 0;
+    bool discovery = false;
+    const QRegularExpression line(QStringLiteral("^listening (\\d+)( search| json| discovery)?$"));
+    while (!discovery) {
+        if (!p.canReadLine() && !p.waitForReadyRead(kWaitMs))
+            break;
+        while (p.canReadLine()) {
+            const auto m = line.match(QString::fromUtf8(p.readLine()).trimmed());
+            QVERIFY(m.hasMatch());
+            const QString what = m.captured(2).trimmed();
+            if (what.isEmpty())
+                ports << uint16_t(m.captured(1).toUInt());
+            json += what == QLatin1String("json");
+            discovery = discovery || what == QLatin1String("discovery");
+        }
+    }
+    QVERIFY(discovery);
+    QCOMPARE(ports.size(), orvadex::emu::demoFleet().size());
+    QCOMPARE(json, orvadex::emu::kDemoFleetJsonDevices);
+    QCOMPARE(loginCode(ports.first(), "admin123"), 101);
+    QCOMPARE(loginCode(ports.last(), "admin123"), 101);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(kWaitMs));
+    QCOMPARE(p.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorProgram)

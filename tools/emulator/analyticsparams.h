@@ -16,7 +16,7 @@ namespace orvadex::emu::analytics {
 
 constexpr int kChannelFunctionType = 708;
 constexpr int kChannelFunctionSize = 288;
-constexpr int kSwitchedWord = 24; // function-switch word of a 708 record, bit n = function n
+constexpr int kSwitchedWord = 8; // FunSwitchDisplay of a 708 record, bit n = function n switched on
 constexpr int kSwitchByte = 8;    // function switch of a rule record
 constexpr int kRuleRecordSize = 328;
 constexpr int kDetectionRecordSize = 320;

@@ -7,6 +7,7 @@
 #include "devicelog.h"
 
 #include "ddnsftpemu.h"
+#include "demofleet.h"
 #include "deviceweb.h"
 #include "emumedia.h"
 #include "ipcameras.h"
@@ -79,10 +80,8 @@ constexpr int kAnalyticsReportChannels = 128;
 constexpr int kCameraAnalyticsOffset = 340;
 constexpr int kChannelStatusSize = 56;
 constexpr int kChannelItemHeader = 8;
-// Sub stream, mobile stream, colour adjustment and PTZ.
-constexpr uint32_t kChannelAbilities = 0x2 | 0x4 | 0x10 | 0x400;
-// PIR detection on the channel (bit 7) and a preview of it (bit 8).
-constexpr uint32_t kPirAbilities = 0x80 | 0x100;
+// What a connected IP channel reports unless its profile says otherwise.
+constexpr uint32_t kChannelAbilities = kIpChannelAbilities;
 // Device-information word whose bit n lets channel n play inside the configuration pages.
 constexpr int kPreviewGateWord = 124;
 constexpr int kRecordReportSize = 32;
@@ -423,45 +422,6 @@ bool Emulator::rebooting(int device) const
     return std::chrono::steady_clock::now() < dev.rebootUntil;
 }
 
-namespace {
-// A recorder of the older analytics generation (byte 416: bit 3 without bit 5), every function
-// on every channel.
-DeviceSpec olderAnalyticsRecorder()
-{
-    DeviceSpec spec = Emulator::demoSpec(0);
-    spec.channels = 4;
-    spec.analogChannels = 4;
-    spec.profile.bytes << QPair<int, uint8_t>{orvadex::rec::olderrules::kAnalyticsByte, 0x08};
-    spec.analytics = QList<uint8_t>(spec.channels, 0x3F);
-    return spec;
-}
-
-// Devices asked for by name in a device list: the PIR page variants and the older analytics
-// generation.
-bool namedDeviceSpec(const QString &name, DeviceSpec *spec)
-{
-    if (name == QLatin1String("pir-display"))
-        *spec = pir::displayDevice();
-    else if (name == QLatin1String("pir-polygon"))
-        *spec = pir::polygonDevice();
-    else if (name == QLatin1String("pir-zones"))
-        *spec = pir::zonesDevice(0);
-    else if (name == QLatin1String("pir-fine-zones"))
-        *spec = pir::zonesDevice(1);
-    else if (name == QLatin1String("pir-rectangles")) {
-        *spec = pir::rectangleRecorder();
-        // Every camera offers PIR and its preview, so each channel can be edited.
-        for (int c = spec->analogChannels; c < spec->channels; ++c)
-            spec->ipStatus << IpChannelStatus{.functions = kChannelAbilities | kPirAbilities};
-    }
-    else if (name == QLatin1String("older-analytics"))
-        *spec = olderAnalyticsRecorder();
-    else
-        return false;
-    return true;
-}
-} // namespace
-
 bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *error)
 {
     QFile f(path);
@@ -488,7 +448,7 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
         const QJsonObject o = list[i].toObject();
         DeviceSpec s = Emulator::demoSpec(i);
         const QString profile = o.value(QLatin1String("profile")).toString();
-        if (!profile.isEmpty() && !namedDeviceSpec(profile, &s)) {
+        if (!profile.isEmpty() && !namedProfile(profile, &s)) {
             *error = QStringLiteral("%1: device %2 has an unknown profile \"%3\"").arg(path).arg(i).arg(profile);
             return false;
         }

@@ -1,4 +1,5 @@
 // orvadex-emulator: serves demo devices on loopback until SIGTERM or SIGINT.
+#include "demofleet.h"
 #include "emulator.h"
 #include "jsondevice.h"
 
@@ -34,6 +35,26 @@ static Fault faultByName(const QString &name, bool *ok)
     return Fault::None;
 }
 
+// The fleet as ./run shows it: each device's address, kind and what to try on it, and the login.
+static void printFleet(const orvadex::emu::Options &options, bool passwordGiven)
+{
+    const QString host = QString::fromLatin1(options.host);
+    auto address = [&](int offset) {
+        return options.port ? QStringLiteral("%1:%2").arg(host).arg(options.port + offset)
+                            : QStringLiteral("%1:(picked)").arg(host);
+    };
+    // Only the demo default is printed: a password given on the command line stays off screens.
+    const QString password = passwordGiven ? QStringLiteral("as given by --password") : QString::fromUtf8(options.password);
+    std::printf("Demo devices (user %s, password %s):\n", options.user.constData(), qPrintable(password));
+    const QList<orvadex::emu::FleetDevice> fleet = orvadex::emu::demoFleet();
+    for (int i = 0; i < fleet.size(); ++i)
+        std::printf("  %-21s %-34s %s\n", qPrintable(address(i)), qPrintable(fleet[i].kind), qPrintable(fleet[i].shows));
+    for (int i = 0; i < options.jsonDevices; ++i)
+        std::printf("  %-21s %-34s %s\n", qPrintable(address(int(fleet.size()) + i)), qPrintable(orvadex::emu::jsonFleetKind()),
+                    qPrintable(orvadex::emu::jsonFleetShows()));
+    std::fflush(stdout);
+}
+
 int main(int argc, char **argv)
 {
     // Block the stop signals before any thread starts, so that only sigwait below sees them.
@@ -48,17 +69,22 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays demo surveillance devices for the Orvadex console."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and first port (port 0 picks free ports)."), QStringLiteral("host:port"), QStringLiteral("127.0.0.1:0")});
-    parser.addOption({QStringLiteral("devices"), QStringLiteral("Number of devices."), QStringLiteral("n"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("search-port"), QStringLiteral("UDP port answering LAN search (0 picks one)."), QStringLiteral("port")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Login user of every device."), QStringLiteral("name"), QStringLiteral("admin")});
-    parser.addOption({QStringLiteral("password"), QStringLiteral("Login password of every device."), QStringLiteral("password"), QStringLiteral("admin123")});
-    parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds."), QStringLiteral("ms"), QStringLiteral("5000")});
-    parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices)."), QStringLiteral("file")});
+    // The defaults are part of each text: the help is where a newcomer finds the demo login.
+    const QString defaultUser = QString::fromUtf8(orvadex::emu::Options{}.user);
+    const QString defaultPassword = QString::fromUtf8(orvadex::emu::Options{}.password);
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and first port; port 0 picks free ports (default: 127.0.0.1:0)."), QStringLiteral("host:port"), QStringLiteral("127.0.0.1:0")});
+    parser.addOption({QStringLiteral("devices"), QStringLiteral("Number of devices (default: 3)."), QStringLiteral("n"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("search-port"), QStringLiteral("UDP port answering LAN search; 0 picks one (default: no LAN search)."), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Login user of every device (default: %1).").arg(defaultUser), QStringLiteral("name"), defaultUser});
+    parser.addOption({QStringLiteral("password"), QStringLiteral("Login password of every device (default: %1).").arg(defaultPassword), QStringLiteral("password"), defaultPassword});
+    parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts (default: none, nothing kept)."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds (default: 5000)."), QStringLiteral("ms"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices); a device's \"profile\" is one of: %1.").arg(orvadex::emu::profileNames().join(QStringLiteral(", "))), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("demo-fleet"), QStringLiteral("One device of every kind and profile the console handles, and %1 of the JSON-command family (overrides --devices and --config).").arg(orvadex::emu::kDemoFleetJsonDevices)});
+    parser.addOption({QStringLiteral("print-fleet"), QStringLiteral("Prints the devices --demo-fleet starts at --listen, with their login, and ends.")});
     parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent, corrupt-stream)."), QStringLiteral("spec")});
-    parser.addOption({QStringLiteral("json-devices"), QStringLiteral("Number of devices of the JSON-command family."), QStringLiteral("n"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("json-discovery-port"), QStringLiteral("UDP port answering the JSON family's discovery probe (7971; 0 picks one)."), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("json-devices"), QStringLiteral("Number of devices of the JSON-command family (default: 0)."), QStringLiteral("n"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("json-discovery-port"), QStringLiteral("UDP port answering the JSON family's discovery probe; 0 picks one (default: no discovery; the family's own port is 7971)."), QStringLiteral("port")});
     parser.addOption({QStringLiteral("test-pattern"), QStringLiteral("Streams show the cheap test pattern instead of camera-like pictures.")});
     parser.process(app);
 
@@ -103,8 +129,18 @@ int main(int argc, char **argv)
     options.alarmIntervalMs = std::max(100, parser.value(QStringLiteral("alarm-interval")).toInt());
     options.testPattern = parser.isSet(QStringLiteral("test-pattern"));
 
+    const bool fleet = parser.isSet(QStringLiteral("demo-fleet")) || parser.isSet(QStringLiteral("print-fleet"));
+    if (fleet && !parser.isSet(QStringLiteral("json-devices")))
+        options.jsonDevices = orvadex::emu::kDemoFleetJsonDevices;
+    if (parser.isSet(QStringLiteral("print-fleet"))) {
+        printFleet(options, parser.isSet(QStringLiteral("password")));
+        return 0;
+    }
     QList<orvadex::emu::DeviceSpec> specs;
-    if (parser.isSet(QStringLiteral("config"))) {
+    if (fleet) {
+        specs = orvadex::emu::demoFleetSpecs();
+        options.devices = int(specs.size());
+    } else if (parser.isSet(QStringLiteral("config"))) {
         QString error;
         if (!orvadex::emu::loadDeviceSpecs(parser.value(QStringLiteral("config")), &specs, &error)) {
             std::fprintf(stderr, "orvadex-emulator: %s\n", qPrintable(error));

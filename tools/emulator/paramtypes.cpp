@@ -804,7 +804,7 @@ bool eventKeeps(const QByteArray &written, const QByteArray &stored)
 }
 
 const ParamTypeInfo kTypes[] = {
-    // Per-channel analytics function switches (word at 24), kept in step with the rule records.
+    // Per-channel analytics function switches (FunSwitchDisplay at 8), kept in step with the rule records.
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
     // Analytics rule records, one per channel (the other rule types join with their pages).
     {.type = 703, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,

@@ -250,11 +250,13 @@ ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int re
     list->clear();
     ChannelList out;
     int first = -1;
+    // A single-channel device (a camera) is its own channel: it is there whatever the IP-channel
+    // status says, and the page serves it.
+    const QList<ZKChannelStatus> *states = rule.channels == 1 && !rule.mixed ? nullptr : rule.states;
     for (int i = 0; i < rule.channels && i < 64; ++i) {
-        const bool known = rule.states && i < rule.states->size();
-        const bool online = !rule.states || (known && rule.states->at(i).state() == ZKChannelStatus::kOnline);
-        const bool able = !rule.states
-                          || (known && (rule.states->at(i).word(ZKChannelStatus::kAbilityOffset) & rule.ability));
+        const bool known = states && i < states->size();
+        const bool online = !states || (known && states->at(i).state() == ZKChannelStatus::kOnline);
+        const bool able = !states || (known && (states->at(i).word(ZKChannelStatus::kAbilityOffset) & rule.ability));
         QString text;
         bool choosable = false;
         if (rule.mixed && i < rule.local) {

@@ -5,7 +5,8 @@
 #include <QLabel>
 
 namespace {
-constexpr int kTextPage = 677;
+constexpr int kTextPageName = 2118; // the menu's name of the page
+constexpr int kTextScheduleHint = 677; // "Schedule: how to paint"
 constexpr int kTextType0 = 681;
 constexpr int kTextType1 = 64;
 constexpr int kTextType2 = 63;
@@ -31,5 +32,9 @@ CapturePlan::CapturePlan(QWidget *parent, const ZKDevInfoRecord &info)
                         {2, kTextType2, bool(typeSetFor(info) & 0x04)},
                         {7, kTextType7, bool(typeSetFor(info) & 0x80)}})
 {
-    infoLabel()->setText(uiText(kTextPage));
+    // The schedule pages' hint under the page's own name, so that titles and save messages
+    // say "Capture Plan".
+    const QString hint = uiText(kTextScheduleHint);
+    const qsizetype colon = hint.indexOf(QLatin1Char(':'));
+    infoLabel()->setText(colon < 0 ? uiText(kTextPageName) : uiText(kTextPageName) + hint.mid(colon));
 }

@@ -19,7 +19,7 @@
 #include <cstring>
 
 namespace {
-constexpr int kTextPage = 2118;
+constexpr int kTextPage = 2117; // its menu text; 2118 names the capture plan
 constexpr int kTextChannelLabel = 1489;
 constexpr int kTextCopy = 1490;
 constexpr int kTextOff = 1493;

@@ -57,6 +57,8 @@ AutoUpgrade::AutoUpgrade(QWidget *parent)
 
 AutoUpgrade::~AutoUpgrade()
 {
+    if (m_registeredOn && m_registeredOn->autoUpgradePage == this)
+        m_registeredOn->autoUpgradePage = nullptr;
     if (m_bound)
         QZKAdapterClearRemoteTestReceiver(handle, cmd::kDetectUpgrade);
 }
@@ -67,6 +69,20 @@ void AutoUpgrade::initPage()
     m_enable->addItem(QStringLiteral("Disable"));
     m_enable->addItem(QStringLiteral("Enable"));
     m_check->setChecked(false);
+    // The device's status reports reach the open page through the session's hook.
+    if (device) {
+        device->autoUpgradePage = this;
+        m_registeredOn = device;
+    }
+}
+
+void AutoUpgrade::deviceReported(int status)
+{
+    if (status == m_lastReported)
+        return;
+    m_lastReported = status;
+    if (status != 0)
+        showDetectResult(status);
 }
 
 int AutoUpgrade::load(bool defaults)

@@ -6,8 +6,10 @@
 #include "remoteconfig/paramdlg.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 class QPushButton;
+class ZKDevice;
 
 class AutoUpgrade : public ParamDlg
 {
@@ -26,6 +28,9 @@ public:
     // Status 1: newer firmware (Yes hands the device to the FTP upgrade list); 2: upgrading;
     // anything else: the firmware is the latest.
     void showDetectResult(int status);
+    // What the device's status reports say of its firmware check: shown when it changes to a
+    // result (0 says none), so a report every few seconds does not repeat the message.
+    void deviceReported(int status);
 
     ComboBox *enableCombo() const { return m_enable; }
     CheckBox *checkBox() const { return m_check; }
@@ -48,4 +53,7 @@ private:
     QPushButton *m_detect = nullptr;
     bool m_bound = false;
     QString m_lastMessage;
+    int m_lastReported = 0;
+    QPointer<ZKDevice> m_registeredOn; // the device whose autoUpgradePage is this page
+
 };

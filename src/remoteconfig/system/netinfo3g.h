@@ -12,7 +12,7 @@ class NetInfo3G : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 47;
-    static constexpr int kTextTitle = 2101;
+    static constexpr int kTextTitle = 2111; // its menu text
     static constexpr int kTextValue = 2112;
     static constexpr int kTextName = 2113;
     static constexpr int kTextAddress = 997;

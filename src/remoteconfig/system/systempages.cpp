@@ -18,11 +18,32 @@
 #include "zerochannelpage.h"
 
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "remoteconfig/remotepagetable.h"
+
+#include <memory>
 
 namespace {
 // Devices of this type code keep the camera form of the log although their kind says recorder.
 constexpr uint32_t kCameraLogTypeCode = 0x5A4B0406;
+
+// A device's firmware-check result from its status report goes to its open upgrade page.
+class AutoUpgradeHooks : public ZKChainedHooks
+{
+public:
+    void showAutoUpgradeResult(ZKDevice *device, int result) override
+    {
+        if (auto *page = device ? qobject_cast<AutoUpgrade *>(device->autoUpgradePage) : nullptr)
+            page->deviceReported(result);
+        next()->showAutoUpgradeResult(device, result);
+    }
+};
+
+std::unique_ptr<AutoUpgradeHooks> &autoUpgradeHooks()
+{
+    static std::unique_ptr<AutoUpgradeHooks> hooks;
+    return hooks;
+}
 } // namespace
 
 void registerSystemPages()
@@ -38,6 +59,10 @@ void registerSystemPages()
         return new FirmwareUpdatePage(c.shell, c.device ? c.device->IDType : 0);
     });
     registerPage(AutoUpgrade::kPageIndex, [](const PageContext &c) { return new AutoUpgrade(c.shell); });
+    if (!autoUpgradeHooks()) {
+        autoUpgradeHooks() = std::make_unique<AutoUpgradeHooks>();
+        autoUpgradeHooks()->install();
+    }
     registerPage(DevLog::kPageIndex, [](const PageContext &c) -> ParamDlg * {
         if (c.kind == 0 || c.typeCode == kCameraLogTypeCode)
             return new NewIPCDevLog(c.shell);

@@ -87,6 +87,13 @@ void TestChannelList::listAndChoice_data()
     QTest::newRow("hybrid without local entries: only local channels able selects nothing")
         << 3 << 2 << true << false << true << QList<int>{kAble, kAble, 0} << 0
         << QStringList{} << QList<int>{} << 0x3ull << -1;
+    // A camera is its own only channel: chosen whatever its IP-channel status says.
+    QTest::newRow("single-channel camera without status chooses its channel")
+        << 1 << 0 << false << true << true << QList<int>{} << 0
+        << QStringList{channelText(1)} << QList<int>{0} << 0x1ull << 0;
+    QTest::newRow("single-channel camera reported offline chooses its channel")
+        << 1 << 0 << false << true << true << QList<int>{0} << 0
+        << QStringList{channelText(1)} << QList<int>{0} << 0x1ull << 0;
 }
 
 void TestChannelList::listAndChoice()
