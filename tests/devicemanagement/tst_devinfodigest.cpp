@@ -176,18 +176,21 @@ void TestDevInfoDigest::basicChallengeGetsNoCredentials_data()
 {
     QTest::addColumn<QList<QByteArray>>("answers");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("refused"); // challenges refused for offering no Digest
     const QByteArray digest = HttpStub::challenge(R"(WWW-Authenticate: Digest realm=")" + kRealm + R"(", nonce=")"
                                                   + kNonce + R"(", qop="auth")");
     const QByteArray basic = HttpStub::challenge(R"(WWW-Authenticate: Basic realm="cam")");
-    QTest::newRow("Basic") << QList<QByteArray>{basic} << 1;
+    QTest::newRow("Basic") << QList<QByteArray>{basic} << 1 << 1;
     // A host that takes the Digest answer and then asks for Basic gets nothing more.
-    QTest::newRow("Digest, then Basic") << QList<QByteArray>{digest, basic} << 2;
+    // (the answered request is not answered again, whatever its second challenge)
+    QTest::newRow("Digest, then Basic") << QList<QByteArray>{digest, basic} << 2 << 0;
 }
 
 void TestDevInfoDigest::basicChallengeGetsNoCredentials()
 {
     QFETCH(QList<QByteArray>, answers);
     QFETCH(int, requests);
+    QFETCH(int, refused);
     HttpStub stub(answers);
     QVERIFY(stub.listen());
     Widget_DevInfo panel;
@@ -201,7 +204,7 @@ void TestDevInfoDigest::basicChallengeGetsNoCredentials()
         QVERIFY(!request.contains("s3cret-Pw"));
     }
     QCOMPARE(panel.tree()->topLevelItemCount(), 0);
-    QCOMPARE(panel.refusedChallenges(), 1);
+    QCOMPARE(panel.refusedChallenges(), refused);
 }
 
 void TestDevInfoDigest::digestChallengeIsAnsweredOnce()
