@@ -145,6 +145,65 @@ QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int iterat
     return out;
 }
 
+QByteArray randomBytesOf(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; i += 4) {
+        const quint32 word = QRandomGenerator::system()->generate();
+        std::memcpy(bytes.data() + i, &word, size_t(qMin(4, count - i)));
+    }
+    return bytes;
+}
+
+// Nonce, cipher text and tag.
+QByteArray gcmSeal(const QByteArray &key, const QByteArray &in)
+{
+    if (key.size() != kKeyBytes)
+        return {};
+    const QByteArray nonce = randomBytesOf(kNonceBytes);
+    QByteArray out(in.size() + kTagBytes, Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int n = 0, tail = 0;
+    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+              && EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                    reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
+              && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
+                                   reinterpret_cast<const unsigned char *>(in.constData()), int(in.size())) == 1
+              && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &tail) == 1
+              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + n + tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return {};
+    out.resize(n + tail + kTagBytes);
+    return nonce + out;
+}
+
+// False when the bytes were not sealed under this key or were changed since.
+bool gcmOpen(const QByteArray &key, const QByteArray &all, QByteArray *plain)
+{
+    if (key.size() != kKeyBytes || all.size() < kNonceBytes + kTagBytes)
+        return false;
+    const QByteArray nonce = all.left(kNonceBytes);
+    const QByteArray tag = all.right(kTagBytes);
+    const QByteArray cipher = all.mid(kNonceBytes, all.size() - kNonceBytes - kTagBytes);
+    QByteArray out(cipher.size() + kBlock, Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int n = 0, tail = 0;
+    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+              && EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                    reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
+              && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
+                                   reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) == 1
+              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, const_cast<char *>(tag.constData())) == 1
+              && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return false;
+    out.resize(n + tail);
+    *plain = out;
+    return true;
+}
+
 } // namespace
 
 char *aesEncryptBuffer(char *data, int count)
@@ -304,24 +363,8 @@ QString sealSecret(const QString &plain)
     const QByteArray key = secretKey();
     if (key.isEmpty())
         return {};
-    QByteArray nonce(kNonceBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), kNonceBytes / 4);
-    const QByteArray in = plain.toUtf8();
-    QByteArray out(in.size() + kTagBytes, Qt::Uninitialized);
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    int n = 0, tail = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-              && EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                                    reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-              && EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
-                                   reinterpret_cast<const unsigned char *>(in.constData()), int(in.size())) == 1
-              && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &tail) == 1
-              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, out.data() + n + tail) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
-        return {};
-    out.resize(n + tail + kTagBytes);
-    return QString::fromLatin1(kSealPrefix + (nonce + out).toBase64());
+    const QString sealed = sealWithKey(key, plain);
+    return sealed.isNull() ? QString() : QLatin1String(kSealPrefix) + sealed;
 }
 
 bool isSealed(const QString &stored)
@@ -334,30 +377,7 @@ bool openSecret(const QString &sealed, QString *plain)
     if (!isSealed(sealed))
         return false;
     const QByteArray key = secretKey();
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1().mid(kSealPrefix.size()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (key.isEmpty() || !decoded || decoded.decoded.size() < kNonceBytes + kTagBytes)
-        return false;
-    const QByteArray &all = decoded.decoded;
-    const QByteArray nonce = all.left(kNonceBytes);
-    const QByteArray tag = all.right(kTagBytes);
-    const QByteArray cipher = all.mid(kNonceBytes, all.size() - kNonceBytes - kTagBytes);
-    QByteArray out(cipher.size() + kBlock, Qt::Uninitialized);
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    int n = 0, tail = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-              && EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                                    reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-              && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &n,
-                                   reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) == 1
-              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, const_cast<char *>(tag.constData())) == 1
-              && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + n, &tail) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok)
-        return false;
-    if (plain)
-        *plain = QString::fromUtf8(out.constData(), n + tail);
-    return true;
+    return !key.isEmpty() && openWithKey(key, sealed.mid(kSealPrefix.size()), plain);
 }
 
 void setSecretKeyFile(const QString &path)
@@ -420,6 +440,42 @@ bool equalConstantTime(const QByteArray &a, const QByteArray &b)
     if (a.size() != b.size() || a.isEmpty())
         return false;
     return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+QByteArray randomBytes(int count)
+{
+    return count > 0 ? randomBytesOf(count) : QByteArray();
+}
+
+QByteArray deriveFileKey(const QString &passphrase, const QByteArray &salt, int iterations)
+{
+    if (passphrase.isEmpty() || salt.size() < kFileSaltBytes || iterations < kMinFileKeyIterations
+        || iterations > kMaxFileKeyIterations)
+        return {};
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    const QByteArray bytes = passphrase.toUtf8();
+    if (PKCS5_PBKDF2_HMAC(bytes.constData(), int(bytes.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), kKeyBytes,
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
+    return key;
+}
+
+QString sealWithKey(const QByteArray &key, const QString &plain)
+{
+    const QByteArray sealed = gcmSeal(key, plain.toUtf8());
+    return sealed.isEmpty() ? QString() : QString::fromLatin1(sealed.toBase64());
+}
+
+bool openWithKey(const QByteArray &key, const QString &sealed, QString *plain)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray bytes;
+    if (!decoded || !gcmOpen(key, decoded.decoded, &bytes))
+        return false;
+    if (plain)
+        *plain = QString::fromUtf8(bytes);
+    return true;
 }
 
 } // namespace PasswordCipher

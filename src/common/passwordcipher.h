@@ -10,9 +10,9 @@
 // Operator passwords are kept only as salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$..."),
 // compared in constant time. Device passwords must be sent to devices, so they stay reversible:
 // AES-256-GCM under a random per-installation key kept in a user-only file beside the database.
-// The old 44-character form (AES-128 in ECB mode over a 32-byte block, Base64) is kept for the
-// device-list file format and to read rows of older installations; its key is the setting
-// "security/legacyCipherKey".
+// The old 44-character form (AES-128 in ECB mode over a 32-byte block, Base64) is kept only to
+// read rows of older installations and older device-list files; its key is the setting
+// "security/legacyCipherKey". Exported files seal their secrets under a passphrase instead.
 
 // ---- the old stored-password form ----
 
@@ -74,6 +74,21 @@ KeyState secretKeyState();
 // cannot open are never replaced by ones sealed under another key.
 void holdSealing(bool held);
 bool sealingHeld();
+
+// Secrets in files that leave the console: AES-256-GCM under a key derived from a passphrase
+// the operator types (PBKDF2-HMAC-SHA256 over a random salt). A file carries its salt and work
+// factor; readers refuse work factors outside these bounds.
+constexpr int kFileKeyIterations = 600000;
+constexpr int kMinFileKeyIterations = 10000;
+constexpr int kMaxFileKeyIterations = 2'000'000;
+constexpr int kFileSaltBytes = 16;
+QByteArray randomBytes(int count);
+// Empty when the passphrase is empty, the salt too short or the work factor out of bounds.
+QByteArray deriveFileKey(const QString &passphrase, const QByteArray &salt, int iterations);
+// Base64 of nonce, cipher text and tag; null on failure.
+QString sealWithKey(const QByteArray &key, const QString &plain);
+// False when the text was not sealed under this key or was changed since.
+bool openWithKey(const QByteArray &key, const QString &sealed, QString *plain);
 
 // "Remember me": a random 256-bit token (hex) and the hash that is stored in its place.
 QString randomToken();

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<int> g_serial{0};
+constexpr int kMaxReportedFindings = 5;
 
 struct RequiredTable {
     const char *name;
@@ -88,6 +89,24 @@ bool cutShort(const QString &path)
     return pages * pageSize > file.size();
 }
 
+// SQLite's own check of every page (without the slower index comparison): a page overwritten
+// with other bytes passes the catalogue and column checks but not this one.
+QStringList pageProblems(const ReadOnlyFile &file)
+{
+    QSqlQuery q = file.query();
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(%1)").arg(kMaxReportedFindings)))
+        return {QStringLiteral("its pages cannot be checked: %1").arg(q.lastError().text())};
+    QStringList findings;
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != QLatin1String("ok"))
+            findings << line;
+    }
+    if (q.lastError().isValid())
+        findings << q.lastError().text();
+    return findings;
+}
+
 } // namespace
 
 bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
@@ -137,6 +156,8 @@ bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
         if (!missing.isEmpty())
             problems << QStringLiteral("table %1 lacks the columns %2").arg(table, missing.join(QStringLiteral(", ")));
     }
+    if (problems.isEmpty())
+        problems = pageProblems(file);
     if (!problems.isEmpty())
         return fail(QStringLiteral("The database \"%1\" is damaged (%2). It was left as it is; restore it from a "
                                    "backup or move it away to start with an empty one.")

@@ -3,11 +3,15 @@
 #include "common/passwordcipher.h"
 #include "common/uitexttable.h"
 #include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
 #include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
 
 #include <QDebug>
+
+#include <algorithm>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -21,6 +25,10 @@ const QString kVirtual = QStringLiteral("Virtual");
 const QString kGroup = QStringLiteral("Group");
 const QString kChannel = QStringLiteral("channel");
 const QString kRsp = QStringLiteral("rsp");
+const QString kGroupChannel = QStringLiteral("GroupChannel");
+const QString kSaltAttribute = QStringLiteral("PasswordSalt");
+const QString kIterationsAttribute = QStringLiteral("PasswordIterations");
+constexpr int kMaxSaltText = 64;
 
 struct Reader
 {
@@ -109,6 +117,8 @@ struct Reader
     }
 
     bool readDevice(bool isVirtual, DeviceEntry *entry);
+    bool readDeviceChildren(bool isVirtual, DeviceEntry *entry);
+    bool readGroupChannel(QList<GroupChannelEntry> *channels);
     bool readGroup(GroupEntry *entry);
 };
 
@@ -124,7 +134,7 @@ bool Reader::readDevice(bool isVirtual, DeviceEntry *entry)
         || !attribute(QStringLiteral("IP"), kMaxTextLength, &entry->address)
         || !number(QStringLiteral("MediaPort"), 0, 65535, &port, nullptr, Error::BadPort)
         || !attribute(QStringLiteral("UserName"), kMaxTextLength, &entry->user)
-        || !attribute(QStringLiteral("Password"), kMaxPasswordLength, &password)
+        || !attribute(QStringLiteral("Password"), kMaxSealedPasswordLength, &password)
         || !attribute(QStringLiteral("encode"), kMaxNumberLength, &encode)
         || !number(QStringLiteral("ChannelNum"), 0, 0xFFFFFFFFll, &channelNum, &entry->hasChannelNum)
         || !number(QStringLiteral("Factory"), INT_MIN, INT_MAX, &factory))
@@ -132,7 +142,16 @@ bool Reader::readDevice(bool isVirtual, DeviceEntry *entry)
     entry->port = quint16(port);
     entry->channelNum = int(qMin<qint64>(channelNum, INT_MAX));
     entry->factory = int(factory);
-    if (!encode.isEmpty() && encode.trimmed().toInt() == 1) {
+    const int encoding = encode.trimmed().toInt();
+    if (encoding == kEncodeSealed) {
+        // Opened once the operator has typed the file's passphrase.
+        entry->sealedPassword = password;
+        entry->passwordDecoded = password.isEmpty();
+        return readDeviceChildren(isVirtual, entry);
+    }
+    if (password.size() > kMaxPasswordLength)
+        return fail(Error::FieldTooLong, QStringLiteral("Password"));
+    if (encoding == kEncodeLegacy) {
         // The old stored form; a text that does not open gives an empty password, as before.
         QString plain;
         entry->passwordDecoded = password.isEmpty() || PasswordCipher::decodeLegacy(password, &plain);
@@ -140,7 +159,11 @@ bool Reader::readDevice(bool isVirtual, DeviceEntry *entry)
     } else {
         entry->password = password;
     }
+    return readDeviceChildren(isVirtual, entry);
+}
 
+bool Reader::readDeviceChildren(bool isVirtual, DeviceEntry *entry)
+{
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement)
@@ -185,14 +208,17 @@ bool Reader::readGroup(GroupEntry *entry)
         if (!attribute(QStringLiteral("DeviceName"), kMaxTextLength, &member))
             return false;
         entry->members.append(member);
-        // A member's own children (the channels of a virtual member) are written for
-        // information only.
+        entry->memberChannels.append(QList<GroupChannelEntry>());
+        // A member's "GroupChannel" children name the channels the group holds; its other
+        // children (the channels of a virtual member) are written for information only.
         int depth = 1;
         while (!xml.atEnd() && depth > 0) {
             const QXmlStreamReader::TokenType t = xml.readNext();
             if (t == QXmlStreamReader::StartElement) {
                 if (++depth > 2)
                     return fail(Error::TooDeep, xml.name().toString());
+                if (xml.name() == kGroupChannel && !readGroupChannel(&entry->memberChannels.last()))
+                    return false;
             } else if (t == QXmlStreamReader::EndElement) {
                 --depth;
             } else if (t == QXmlStreamReader::Characters && xml.text().size() > kMaxTextLength) {
@@ -203,24 +229,68 @@ bool Reader::readGroup(GroupEntry *entry)
     return false;
 }
 
-void writeCommon(QXmlStreamWriter &w, const ZKDevice *d, bool includePasswords, int *dropped)
+bool Reader::readGroupChannel(QList<GroupChannelEntry> *channels)
+{
+    if (channels->size() >= kMaxChildren)
+        return fail(Error::TooManyEntries, kGroupChannel);
+    GroupChannelEntry channel;
+    qint64 value = 0;
+    bool present = false;
+    if (!attribute(QStringLiteral("Device"), kMaxTextLength, &channel.device)
+        || !number(QStringLiteral("ChannelNo"), 0, 0xFFFF, &value, &present))
+        return false;
+    if (!present)
+        return fail(Error::BadNumber, QStringLiteral("ChannelNo"));
+    channel.channel = int(value);
+    channels->append(channel);
+    return true;
+}
+
+// The sealed password, or an empty text when there is none to write.
+QString passwordText(const ZKDevice *d, const QByteArray &key)
+{
+    if (key.isEmpty() || d->Password.isEmpty())
+        return {};
+    return PasswordCipher::sealWithKey(key, d->Password);
+}
+
+void writeCommon(QXmlStreamWriter &w, const ZKDevice *d, const QByteArray &key)
 {
     w.writeAttribute(QStringLiteral("DeviceName"), d->Name);
     w.writeAttribute(QStringLiteral("IP"), d->Address);
     w.writeAttribute(QStringLiteral("MediaPort"), QString::number(d->Port));
     w.writeAttribute(QStringLiteral("UserName"), d->User);
-    QString coded;
-    if (includePasswords && !d->Password.isEmpty()) {
-        coded = PasswordCipher::encodeLegacy(d->Password);
-        if (coded.isNull()) {
-            coded.clear();
-            if (dropped)
-                ++*dropped;
-        }
-    }
     w.writeAttribute(QStringLiteral("Factory"), QString::number(d->FactoryType));
-    w.writeAttribute(QStringLiteral("Password"), coded);
-    w.writeAttribute(QStringLiteral("encode"), QStringLiteral("1"));
+    w.writeAttribute(QStringLiteral("Password"), passwordText(d, key));
+    w.writeAttribute(QStringLiteral("encode"), QString::number(key.isEmpty() ? kEncodeLegacy : kEncodeSealed));
+}
+
+int channelCount(const ZKDevice *d)
+{
+    return int(qMin<unsigned>(d->ChannelNum, unsigned(ZKDevice::kMaxChannels)));
+}
+
+// The channels a group device holds, as "GroupChannel" children.
+void writeGroupChannels(QXmlStreamWriter &w, const ZKGroupDevice *gd, const ZKDevice *d)
+{
+    for (const ZKGroupChannel *c : gd->channels()) {
+        if (d->IsVirtualDevice) {
+            const ZKVirtualChannel *vc = nullptr;
+            for (const ZKVirtualChannel *candidate : d->getVirtualChannels())
+                if (candidate->ID == c->VirtualChID)
+                    vc = candidate;
+            if (!vc || !vc->realDevice)
+                continue;
+            w.writeStartElement(kGroupChannel);
+            w.writeAttribute(QStringLiteral("Device"), vc->realDevice->Name);
+            w.writeAttribute(QStringLiteral("ChannelNo"), QString::number(qMax(0, vc->ChannelNo)));
+        } else {
+            const int position = c->NO == ZKGroupsModel::kZeroChannelNo ? channelCount(d) - 1 : int(c->NO);
+            w.writeStartElement(kGroupChannel);
+            w.writeAttribute(QStringLiteral("ChannelNo"), QString::number(qMax(0, position)));
+        }
+        w.writeEndElement();
+    }
 }
 
 } // namespace
@@ -281,8 +351,17 @@ Error parse(const QByteArray &bytes, Contents *contents, QString *detail)
         if (token != QXmlStreamReader::StartElement)
             continue;
         ++depth;
-        if (depth == 1)
-            continue; // the root; its name is not checked
+        if (depth == 1) {
+            // The root; its name is not checked.
+            QString salt;
+            qint64 iterations = 0;
+            if (!r.attribute(kSaltAttribute, kMaxSaltText, &salt)
+                || !r.number(kIterationsAttribute, 0, PasswordCipher::kMaxFileKeyIterations, &iterations))
+                break;
+            contents->passwordSalt = QByteArray::fromBase64(salt.toLatin1());
+            contents->passwordIterations = int(iterations);
+            continue;
+        }
         const QString tag = r.xml.name().toString();
         --depth; // each reader below consumes the element with its end
         if (tag == kGroup) {
@@ -315,19 +394,63 @@ Error parse(const QByteArray &bytes, Contents *contents, QString *detail)
     return finish(Error::None, QString());
 }
 
-QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups, bool includePasswords,
-                 int *droppedPasswords)
+bool Contents::hasSealedPasswords() const
 {
-    int dropped = 0;
+    return std::any_of(devices.cbegin(), devices.cend(),
+                       [](const DeviceEntry &d) { return !d.sealedPassword.isEmpty(); });
+}
+
+bool openPasswords(Contents *contents, const QString &passphrase)
+{
+    if (!contents->hasSealedPasswords())
+        return true;
+    const QByteArray key =
+        PasswordCipher::deriveFileKey(passphrase, contents->passwordSalt, contents->passwordIterations);
+    if (key.isEmpty())
+        return false;
+    QList<QString> opened;
+    for (const DeviceEntry &d : std::as_const(contents->devices)) {
+        QString plain;
+        if (!d.sealedPassword.isEmpty() && !PasswordCipher::openWithKey(key, d.sealedPassword, &plain))
+            return false;
+        opened.append(plain);
+    }
+    for (int i = 0; i < contents->devices.size(); ++i) {
+        DeviceEntry &d = contents->devices[i];
+        if (d.sealedPassword.isEmpty())
+            continue;
+        d.password = opened.at(i);
+        d.passwordDecoded = true;
+        d.sealedPassword.clear();
+    }
+    return true;
+}
+
+QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups, const QString &passphrase)
+{
+    QByteArray key;
+    QByteArray salt;
+    if (!passphrase.isEmpty()) {
+        salt = PasswordCipher::randomBytes(PasswordCipher::kFileSaltBytes);
+        key = PasswordCipher::deriveFileKey(passphrase, salt, PasswordCipher::kFileKeyIterations);
+        if (key.isEmpty())
+            return {};
+    }
     QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(1);
     w.writeStartElement(kTree);
+    if (!key.isEmpty()) {
+        w.writeAttribute(kSaltAttribute, QString::fromLatin1(salt.toBase64()));
+        w.writeAttribute(kIterationsAttribute, QString::number(PasswordCipher::kFileKeyIterations));
+    }
     for (const ZKDevice *d : devices) {
+        if (!key.isEmpty() && !d->Password.isEmpty() && passwordText(d, key).isEmpty())
+            return {};
         if (d->IsVirtualDevice) {
             w.writeStartElement(kVirtual);
-            writeCommon(w, d, includePasswords, &dropped);
+            writeCommon(w, d, key);
             for (const ZKVirtualChannel *vc : d->getVirtualChannels()) {
                 w.writeStartElement(kChannel);
                 w.writeAttribute(QStringLiteral("ID"), QString::number(quint64(vc->ID)));
@@ -342,7 +465,7 @@ QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &group
             w.writeEndElement();
         } else {
             w.writeStartElement(kNo);
-            writeCommon(w, d, includePasswords, &dropped);
+            writeCommon(w, d, key);
             w.writeAttribute(QStringLiteral("ChannelNum"), QString::number(d->ChannelNum));
             w.writeTextElement(kRsp, QString::fromLatin1(d->devInfo.toByteArray().toBase64()));
             w.writeEndElement();
@@ -358,20 +481,19 @@ QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &group
             if (!d)
                 continue;
             w.writeStartElement(d->IsVirtualDevice ? kVirtual : kNo);
-            writeCommon(w, d, includePasswords, nullptr);
+            writeCommon(w, d, key);
             if (d->IsVirtualDevice) {
                 for (const ZKVirtualChannel *vc : d->getVirtualChannels())
                     w.writeTextElement(kChannel, channelText(vc->realDevice ? vc->realDevice->Name : QString(),
                                                              vc->ChannelNo));
             }
+            writeGroupChannels(w, gd, d);
             w.writeEndElement();
         }
         w.writeEndElement();
     }
     w.writeEndElement();
     out.append('\n');
-    if (droppedPasswords)
-        *droppedPasswords = dropped;
     return out;
 }
 

@@ -12,8 +12,11 @@ class ZKGroup;
 // installation, to be read into another. Root "tree"; "NO" elements (ordinary devices, each
 // with its 1232-byte information record Base64-coded in an "rsp" child), "Virtual" elements
 // with "channel" children naming "<real device>_<channel from 1>", then "Group" elements with
-// their members. Passwords are written in the 44-character stored form ("encode" 1) only when
-// the operator asks for them.
+// their members. Passwords are written only when the operator asks for them, sealed under a key
+// derived from a passphrase the operator types ("encode" 2; the root carries the salt and work
+// factor). Older files carry them in the 44-character stored form ("encode" 1), still read.
+// A group member lists the channels the group holds ("GroupChannel" children); a member
+// without them (older files) stands for the whole device.
 namespace DeviceListFile {
 
 constexpr int kInfoRecordSize = 1232;
@@ -27,6 +30,9 @@ constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
 constexpr int kMaxDepth = 4;          // tree / Group / NO / channel
 constexpr int kMaxTextLength = 256;   // names, addresses, user names, channel texts
 constexpr int kMaxPasswordLength = 64;
+constexpr int kMaxSealedPasswordLength = 512;
+constexpr int kEncodeLegacy = 1;
+constexpr int kEncodeSealed = 2;
 constexpr int kMaxNumberLength = 11;
 constexpr int kMaxDevices = 4096;
 constexpr int kMaxChildren = 1024;    // channels of one virtual device, members of one group
@@ -53,6 +59,7 @@ struct DeviceEntry
     QString user;
     QString password;       // as read: plain text after decoding
     bool passwordDecoded = true;
+    QString sealedPassword; // "encode" 2: opened by openPasswords
     bool hasChannelNum = false;
     int channelNum = 0;     // "ChannelNum" as written (0 when empty)
     int factory = 0;
@@ -60,10 +67,21 @@ struct DeviceEntry
     QStringList channels;   // "Virtual": channel texts in file order
 };
 
+// One channel a group holds: of an ordinary member, its position on the device (from 0; the
+// device's last position for its zero channel); of a virtual member, the real device's name and
+// its channel from 0.
+struct GroupChannelEntry
+{
+    QString device;
+    int channel = 0;
+};
+
 struct GroupEntry
 {
     QString name;
     QStringList members;    // DeviceName of each member
+    // Per member: the channels it holds; empty for a member that stands for the whole device.
+    QList<QList<GroupChannelEntry>> memberChannels;
 };
 
 struct Contents
@@ -71,16 +89,25 @@ struct Contents
     QList<DeviceEntry> devices;
     QList<GroupEntry> groups;
     int skipped = 0;        // unknown elements and devices placed after the first group
+    // The root's "PasswordSalt" and "PasswordIterations" (encode 2).
+    QByteArray passwordSalt;
+    int passwordIterations = 0;
+
+    bool hasSealedPasswords() const;
 };
 
 // Reads a whole file's bytes. On an error nothing of the file is returned; `detail` names the
 // element or attribute at fault.
 Error parse(const QByteArray &bytes, Contents *contents, QString *detail = nullptr);
 
-// The document for these devices and groups. `droppedPasswords` counts passwords the old stored
-// form cannot carry (longer than 32 bytes); they are written empty.
-QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups, bool includePasswords,
-                 int *droppedPasswords = nullptr);
+// Opens the sealed passwords with the passphrase. All or nothing: false (nothing changed) when
+// the passphrase is wrong or a sealed password was changed.
+bool openPasswords(Contents *contents, const QString &passphrase);
+
+// The document for these devices and groups; with a passphrase, the passwords sealed under it,
+// without one, no passwords. Empty when the passwords cannot be sealed.
+QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups,
+                 const QString &passphrase = QString());
 
 // "Hall_3" for channel index 2 of the device named Hall.
 QString channelText(const QString &deviceName, int channelNo);

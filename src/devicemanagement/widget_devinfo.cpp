@@ -1,7 +1,9 @@
 #include "widget_devinfo.h"
 
 #include "deviceinfoanswer.h"
+#include "httpdigest.h"
 #include "common/model_msghelper.h"
+#include "common/passwordcipher.h"
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkgroup.h"
@@ -137,11 +139,24 @@ void Widget_DevInfo::requestDevice(ZKDevice *device)
     url.setHost(host);
     url.setPort(int(port));
     url.setPath(QStringLiteral("/action/getDeviceInfo"));
+    requestInfo(url, device->ID);
+}
+
+void Widget_DevInfo::requestInfo(const QUrl &url, qint64 deviceId)
+{
+    sendRequest(url, deviceId, m_generation, QByteArray());
+}
+
+void Widget_DevInfo::sendRequest(const QUrl &url, qint64 deviceId, int generation, const QByteArray &authorization)
+{
     QNetworkRequest get(url);
     get.setTransferTimeout(kTransferTimeoutMs);
+    if (!authorization.isEmpty())
+        get.setRawHeader("Authorization", authorization);
     QNetworkReply *reply = m_network->get(get);
-    reply->setProperty(kGenerationProperty, m_generation);
-    reply->setProperty(kDeviceProperty, device->ID);
+    reply->setProperty(kGenerationProperty, generation);
+    reply->setProperty(kDeviceProperty, deviceId);
+    reply->setProperty(kAuthTriedProperty, !authorization.isEmpty());
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > DeviceInfoAnswer::kMaxBodyBytes)
             reply->abort();
@@ -149,18 +164,41 @@ void Widget_DevInfo::requestDevice(ZKDevice *device)
     ++m_pending;
 }
 
-void Widget_DevInfo::authenticate(QNetworkReply *reply, QAuthenticator *authenticator)
+void Widget_DevInfo::authenticate(QNetworkReply *, QAuthenticator *)
+{
+    // Left unanswered on purpose: the network layer would hand the password to whatever scheme
+    // the host names, Basic over plain HTTP included. The reply ends with the host's 401 and
+    // answerChallenge answers a Digest challenge only.
+}
+
+bool Widget_DevInfo::answerChallenge(QNetworkReply *reply)
 {
     // One answer per request: credentials the device refused are not offered again.
-    if (!reply || reply->property(kAuthTriedProperty).toBool())
-        return;
-    reply->setProperty(kAuthTriedProperty, true);
+    if (reply->property(kAuthTriedProperty).toBool())
+        return false;
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
     const ZKDevice *device = devices ? devices->deviceById(reply->property(kDeviceProperty).toLongLong()) : nullptr;
     if (!device)
-        return;
-    authenticator->setUser(device->User);
-    authenticator->setPassword(device->Password);
+        return false;
+    QList<QByteArray> challenges;
+    for (const QNetworkReply::RawHeaderPair &header : reply->rawHeaderPairs())
+        if (header.first.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0)
+            challenges.append(header.second);
+    HttpDigest::Challenge challenge;
+    if (!HttpDigest::pickChallenge(challenges, &challenge)) {
+        ++m_refusedChallenges;
+        qWarning("device information: %s asks for another authentication than HTTP Digest; no credentials sent",
+                 qPrintable(reply->url().host()));
+        return false;
+    }
+    const QUrl url = reply->url();
+    QByteArray uri = url.path(QUrl::FullyEncoded).toLatin1();
+    if (url.hasQuery())
+        uri += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    const QByteArray cnonce = PasswordCipher::randomToken().left(32).toLatin1();
+    sendRequest(url, device->ID, reply->property(kGenerationProperty).toInt(),
+                HttpDigest::authorization(challenge, "GET", uri, device->User, device->Password, cnonce));
+    return true;
 }
 
 void Widget_DevInfo::HttpreplyFinished(QNetworkReply *reply)
@@ -171,6 +209,8 @@ void Widget_DevInfo::HttpreplyFinished(QNetworkReply *reply)
     m_pending = qMax(0, m_pending - 1);
     const bool current = reply->property(kGenerationProperty).toInt() == m_generation;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (current && status == kUnauthorized && answerChallenge(reply))
+        return;
     if (!current || reply->error() != QNetworkReply::NoError || status != 200)
         return;
     addAnswer(reply->read(DeviceInfoAnswer::kMaxBodyBytes + 1));

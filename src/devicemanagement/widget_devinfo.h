@@ -11,6 +11,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 class QTreeWidget;
+class QUrl;
 class ZKDevice;
 class ZKGroup;
 
@@ -18,7 +19,8 @@ class ZKGroup;
 // for its state over HTTP and lists each answer as one collapsed entry of identity, ports, disks
 // and channels. The request goes to the address the console logs into (the device's own
 // network record gives the address only for devices reached by ID) and the HTTP port of the
-// device's network record; the device wants its credentials by HTTP Digest.
+// device's network record; the device wants its credentials by HTTP Digest, the only scheme
+// they are sent for.
 class Widget_DevInfo : public QFrame
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
     static constexpr int kNetworkIpOffset = orvadex::rec::network::IpAddress;
     static constexpr int kNetworkHttpPortOffset = orvadex::rec::network::WebPort;
     static constexpr int kTransferTimeoutMs = 10000;
+    static constexpr int kUnauthorized = 401;
 
     explicit Widget_DevInfo(QWidget *parent = nullptr);
     ~Widget_DevInfo() override;
@@ -48,6 +51,11 @@ public:
     static QString hostFor(const ZKDevice *device, const QByteArray &networkRecord);
     // Appends one answer as a tree entry; false (nothing added) when the body is refused.
     bool addAnswer(const QByteArray &body);
+    // Asks the device at this URL for its information; its credentials answer a Digest
+    // challenge once, and no other scheme.
+    void requestInfo(const QUrl &url, qint64 deviceId);
+    // Challenges left unanswered because they offered no Digest.
+    int refusedChallenges() const { return m_refusedChallenges; }
 
 public slots:
     void OnOKButtonClic();
@@ -60,6 +68,8 @@ protected:
 private:
     void requestDevice(ZKDevice *device);
     void authenticate(QNetworkReply *reply, QAuthenticator *authenticator);
+    void sendRequest(const QUrl &url, qint64 deviceId, int generation, const QByteArray &authorization);
+    bool answerChallenge(QNetworkReply *reply);
 
     QPointer<QWidget> m_parentWindow;
     QPushButton *m_search = nullptr;
@@ -67,5 +77,6 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     int m_generation = 0; // answers of an earlier search are dropped
     int m_pending = 0;
+    int m_refusedChallenges = 0;
     QString m_lastNotice;
 };

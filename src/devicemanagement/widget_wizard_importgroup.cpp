@@ -6,6 +6,7 @@
 #include "widget_device_item.h"
 #include "widget_device_items.h"
 #include "widget_devicemanagement.h"
+#include "widget_filepassphrase.h"
 
 #include "common/appconfig.h"
 #include "common/model_msghelper.h"
@@ -77,9 +78,10 @@ constexpr int kExportTitle = 3726;
 constexpr int kNotWrittenText = 3727;
 constexpr int kNotReadText = 3728;
 constexpr int kRefusedText = 3729;
-constexpr int kPasswordsDroppedText = 3730;
 constexpr int kImportedText = 3731;
 constexpr int kNoFileRightText = 3732;
+constexpr int kPassphraseTitle = 3750;
+constexpr int kWrongPassphraseText = 3757;
 constexpr int kDeviceAddSuccess = 1;
 constexpr int kChannelAddSuccess = 0;
 constexpr int kFileNoticeMs = 3000;
@@ -128,6 +130,18 @@ QString chooseFile(QWidget *parent, bool save, const QString &suggested)
                                                QFileDialog::DontUseNativeDialog)
                 : QFileDialog::getOpenFileName(parent, QString(), QDir::homePath(), filter, nullptr,
                                                QFileDialog::DontUseNativeDialog);
+}
+
+// The passphrase typed in its dialog; empty when the operator cancelled.
+QString askPassphrase(QWidget *parent, Widget_FilePassphrase::Purpose purpose)
+{
+    Dialog_Base dialog(new Widget_FilePassphrase(purpose), uiText(kPassphraseTitle), parent);
+    if (Widget_DeviceManagement::runModal(&dialog) != ResultAccept)
+        return {};
+    auto *text = qobject_cast<ZkTextResult *>(dialog.resultObject());
+    const QString passphrase = text ? text->text() : QString();
+    delete text;
+    return passphrase;
 }
 
 } // namespace
@@ -630,16 +644,15 @@ void Widget_Wizard_ImportGroup::treeItemGroupDevMapToRealDev(const QModelIndex &
 // ---------------------------------------------------------------------------------------------
 // The device-list file
 
-bool Widget_Wizard_ImportGroup::exportTo(const QString &path, bool includePasswords)
+bool Widget_Wizard_ImportGroup::exportTo(const QString &path, const QString &passphrase)
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (!devices || !groups)
         return false;
-    int dropped = 0;
-    const QByteArray document = DeviceListFile::write(devices->devices(), groups->groups(), includePasswords, &dropped);
+    const QByteArray document = DeviceListFile::write(devices->devices(), groups->groups(), passphrase);
     QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    bool written = !document.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Text);
     // Readable by its owner only, before anything is in it.
     written = written && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0;
     written = written && file.write(document) == document.size();
@@ -652,8 +665,6 @@ bool Widget_Wizard_ImportGroup::exportTo(const QString &path, bool includePasswo
     if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
         helper->showMessage(QFileInfo(path).absoluteFilePath(), Model_MsgHelper::TextFile, kFileNoticeMs);
     m_lastNotice = QFileInfo(path).absoluteFilePath();
-    if (dropped > 0)
-        notify(kPasswordsDroppedText);
     return true;
 }
 
@@ -667,8 +678,14 @@ void Widget_Wizard_ImportGroup::exportDevice()
     if (path.isEmpty())
         return;
     Dialog_Base question(new Widget_ConfirmBox(uiText(kIncludePasswordsQuestion)), uiText(kExportTitle), this);
-    const bool includePasswords = Widget_DeviceManagement::runModal(&question) == ResultDone;
-    exportTo(path, includePasswords);
+    QString passphrase;
+    if (Widget_DeviceManagement::runModal(&question) == ResultDone) {
+        // The passwords leave only sealed under a passphrase the operator chooses.
+        passphrase = askPassphrase(this, Widget_FilePassphrase::Export);
+        if (passphrase.isEmpty())
+            return;
+    }
+    exportTo(path, passphrase);
 }
 
 bool Widget_Wizard_ImportGroup::importFrom(const QString &path)
@@ -685,6 +702,15 @@ bool Widget_Wizard_ImportGroup::importFrom(const QString &path)
     if (error != DeviceListFile::Error::None) {
         notify(uiText(kRefusedText).arg(DeviceListFile::errorText(error)));
         return false;
+    }
+    if (contents.hasSealedPasswords()) {
+        const QString passphrase = askPassphrase(this, Widget_FilePassphrase::Import);
+        if (passphrase.isEmpty())
+            return false;
+        if (!DeviceListFile::openPasswords(&contents, passphrase)) {
+            notify(kWrongPassphraseText);
+            return false;
+        }
     }
     readDeviceList(contents);
     notify(kImportedText);
@@ -808,10 +834,53 @@ void Widget_Wizard_ImportGroup::readDeviceList(const DeviceListFile::Contents &c
             qDebug() << "add Group error!";
             break;
         }
-        for (const QString &member : entry.members) {
-            if (ZKDevice *device = resolveDevice(member, false))
+        for (int m = 0; m < entry.members.size(); ++m) {
+            ZKDevice *device = resolveDevice(entry.members.at(m), false);
+            if (!device)
+                continue;
+            const QList<DeviceListFile::GroupChannelEntry> listed = entry.memberChannels.value(m);
+            // Older files name whole devices; newer ones the channels the group held.
+            if (listed.isEmpty())
                 groups->addDeviceToGroup(device, groups->indexOfGroup(group));
+            else
+                addListedChannels(device, listed, group);
         }
+    }
+}
+
+void Widget_Wizard_ImportGroup::addListedChannels(ZKDevice *device,
+                                                  const QList<DeviceListFile::GroupChannelEntry> &listed,
+                                                  ZKGroup *group)
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    const int count = int(qMin<unsigned>(device->ChannelNum, unsigned(ZKDevice::kMaxChannels)));
+    for (const DeviceListFile::GroupChannelEntry &entry : listed) {
+        auto *channel = new ZKGroupChannel(nullptr);
+        if (!device->IsVirtualDevice) {
+            if (entry.channel >= count) {
+                delete channel;
+                continue;
+            }
+            channel->NO = ushort(entry.channel);
+            channel->setDevice(device);
+        } else {
+            ZKDevice *real = resolveDevice(entry.device, true);
+            ZKVirtualChannel *vc = nullptr;
+            for (ZKVirtualChannel *candidate : device->getVirtualChannels())
+                if (real && candidate->realDevice == real && candidate->ChannelNo == entry.channel)
+                    vc = candidate;
+            if (!vc) {
+                delete channel;
+                continue;
+            }
+            channel->NO = ushort(vc->ChannelNo);
+            channel->VirtualChID = vc->ID;
+            channel->setDevice(real);
+            channel->setVirtualDevice(device);
+            channel->isVirtual = true;
+        }
+        // The model takes the channel and deletes it when it refuses it.
+        groups->addChannel(channel, groups->indexOfGroup(group));
     }
 }
 

@@ -21,6 +21,7 @@ class QModelIndex;
 class QPushButton;
 class QScrollArea;
 class Widget_Device_Items;
+class ZKGroup;
 
 // The device and group editor page ("import"): the device item list beside the group tree. The
 // operator adds devices by hand or from a LAN search, composes virtual devices, moves chosen
@@ -46,9 +47,11 @@ public:
     QPushButton *button(const QString &objectName) const;
     QString lastNotice() const { return m_lastNotice; }
 
-    // The file operations without their dialogs. exportTo writes the whole file or nothing
-    // (readable by its owner only); importFrom refuses a damaged file whole, with a message.
-    bool exportTo(const QString &path, bool includePasswords);
+    // The file operations. exportTo writes the whole file or nothing (readable by its owner
+    // only), with the passwords sealed under the passphrase when one is given; importFrom
+    // refuses a damaged file whole, with a message, and asks for the passphrase of a file with
+    // sealed passwords (a wrong one imports nothing).
+    bool exportTo(const QString &path, const QString &passphrase = QString());
     bool importFrom(const QString &path);
     void readDeviceList(const DeviceListFile::Contents &contents);
 
@@ -85,6 +88,8 @@ private:
     void notify(int textId);
     QModelIndex importTarget() const;
     ZKDevice *resolveDevice(const QString &name, bool realOnly) const;
+    void addListedChannels(ZKDevice *device, const QList<DeviceListFile::GroupChannelEntry> &listed,
+                           ZKGroup *group);
 
     QLabel *m_label2;
     QComboBox *m_deviceFilter;

@@ -25,6 +25,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +50,9 @@ constexpr int kZeroChannelCommand = 336;
 constexpr int kZeroChannelQuerySize = 40;
 constexpr int kZeroChannelReplyLimitMs = 6000;
 constexpr int kResourceShortage = ZKPLAY_MSG_RESOURCE_SHORTAGE;
+constexpr int kStreamDamaged = ZKPLAY_MSG_STREAM_ERROR;
+constexpr int kPictureWatchTicks = 4; // checks per time-out
+int g_pictureTimeoutMs = PreviewVideo::kDefaultPictureTimeoutMs;
 constexpr int kPlayStopped = 306;
 constexpr int kSnapshotFlag = ZKPLAY_FLAG_SNAPSHOT;
 
@@ -442,6 +446,8 @@ PreviewVideo::PreviewVideo(QObject *owner, QWidget *parent) : QWidget(parent), m
     m_screen = new VideoScreen(this);
     inner->addWidget(m_screen);
     m_screen->installEventFilter(this);
+    m_pictureWatch = new QTimer(this);
+    connect(m_pictureWatch, &QTimer::timeout, this, &PreviewVideo::checkPictures);
 }
 
 PreviewVideo::~PreviewVideo()
@@ -538,11 +544,55 @@ void PreviewVideo::play()
     m_playing = true;
     m_keepChannel = false;
     setStyleSheet(QString());
+    watchPictures(true);
+}
+
+void PreviewVideo::setPictureTimeout(int milliseconds)
+{
+    g_pictureTimeoutMs = qMax(100, milliseconds);
+}
+
+int PreviewVideo::pictureTimeout()
+{
+    return g_pictureTimeoutMs;
+}
+
+void PreviewVideo::watchPictures(bool on)
+{
+    if (!on) {
+        m_pictureWatch->stop();
+        return;
+    }
+    m_sincePicture.start();
+    m_pictureWatch->start(qMax(25, g_pictureTimeoutMs / kPictureWatchTicks));
+}
+
+void PreviewVideo::checkPictures()
+{
+    if (!m_playing || !m_record) {
+        m_pictureWatch->stop();
+        return;
+    }
+    // A picture waiting to be painted (the pane is hidden) shows the stream is alive.
+    if (m_screen->awaitsPaint())
+        m_sincePicture.restart();
+    // Packets may still arrive, but a stream that yields no picture is as good as lost.
+    if (m_sincePicture.elapsed() >= g_pictureTimeoutMs)
+        endStream(kTextStreamLost);
+}
+
+void PreviewVideo::endStream(int textId)
+{
+    m_pictureWatch->stop();
+    LiveNotice::text(uiText(textId));
+    stopOwnerCell();
+    m_screen->clear();
 }
 
 void PreviewVideo::stopPlaying(bool keepChannel)
 {
     const int status = deviceStatusOf(m_groupDevice, m_device);
+    watchPictures(false);
     m_screen->clear();
     if (m_recording)
         record();
@@ -1135,8 +1185,10 @@ void PreviewVideo::customEvent(QEvent *event)
     switch (type) {
     case ZKEvent::Frame: {
         auto *frame = static_cast<QRGBImageEvent *>(event);
-        if (m_record)
+        if (m_record) {
+            m_sincePicture.restart();
             handleFrame(frame);
+        }
         else if (frame->isDeferred())
             FrameTargets::pictureTaken(this);
         break;
@@ -1160,14 +1212,19 @@ void PreviewVideo::customEvent(QEvent *event)
             if (m_record)
                 m_screen->reattach(m_record);
         } else if (code == 306 || code == 208 || code == 308) {
-            LiveNotice::text(uiText(code == 306 ? kTextStreamLost : code == 208 ? kTextStreamRefused : kTextStreamEnded));
-            stopOwnerCell();
-            m_screen->clear();
+            endStream(code == 306 ? kTextStreamLost : code == 208 ? kTextStreamRefused : kTextStreamEnded);
         }
         break;
     }
     case ZKEvent::PreviewPlayMessage: {
         const int code = static_cast<QPreviewStatus *>(event)->status();
+        if (code == kStreamDamaged) {
+            // The player takes nothing more from a damaged stream: the pane would freeze on its
+            // last picture. Ended as a lost stream is.
+            if (m_record)
+                endStream(kTextStreamLost);
+            break;
+        }
         LiveNotice::text(QStringLiteral("Computer resources shortage"));
         if (code == kResourceShortage)
             stopForResourceShortage();

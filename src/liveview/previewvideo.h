@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QPoint>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <atomic>
+
+class QTimer;
 #include <cstdint>
 
 struct PlayContext;
@@ -58,6 +61,8 @@ public:
     void reattach(PlayContext *record);
     bool isBound() const { return m_bound; }
     PlayContext *playRecord() const { return m_record; }
+    // A picture was announced but not painted yet (a hidden pane paints nothing).
+    bool awaitsPaint() const { return m_deferredUnpainted; }
     // Takes the picture (shared, not copied) and schedules a repaint.
     void showPicture(const QImage &picture);
     // The player has a new picture of size for a pane that converts it when painting; false
@@ -137,6 +142,8 @@ public:
     static constexpr int kDragThreshold = 4;
     static constexpr int kRuleWidth = 704;
     static constexpr int kRuleHeight = 576;
+    // A playing stream that yields no picture for this long is ended as a lost stream.
+    static constexpr int kDefaultPictureTimeoutMs = 10000;
 
     PreviewVideo(QObject *owner, QWidget *parent);
     ~PreviewVideo() override;
@@ -150,6 +157,9 @@ public:
     static ZeroChannelAction zeroChannelAction(int tiles, int singleFlag, bool notEnlarged, int tileChannel);
     static int32_t colorSelector(int channel);
     static int recordKindForSetting(int recordType);
+    // For every pane; tests shorten it.
+    static void setPictureTimeout(int milliseconds);
+    static int pictureTimeout();
 
     void setChannel(ZKGroupChannel *channel);
     void stopPlaying(bool keepChannel);
@@ -215,6 +225,10 @@ private:
     void handleFrame(QRGBImageEvent *event);
     void stopOwnerCell();
     void stopForResourceShortage();
+    // Reports the end of the stream with the text and stops the pane's cell.
+    void endStream(int textId);
+    void watchPictures(bool on);
+    void checkPictures();
     void refreshRules();
     void resetZoom();
     void connectDevice(ZKDevice *device);
@@ -244,6 +258,8 @@ private:
     int16_t m_streamCode = 0;
     QZKFactory *m_handle = nullptr;
     PlayContext *m_record = nullptr;
+    QTimer *m_pictureWatch = nullptr;
+    QElapsedTimer m_sincePicture;
     PreviewColorParam m_color;
     QPoint m_dragStart;
     QPoint m_dragCurrent;

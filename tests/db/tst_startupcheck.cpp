@@ -62,6 +62,26 @@ QVariant column(const QString &path, const QString &sql)
     return v;
 }
 
+// Fills a table over several pages, then overwrites its root page with random bytes.
+void damageTablePage(const QString &path, const QString &table)
+{
+    QStringList inserts;
+    for (int i = 0; i < 300; ++i)
+        inserts << QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
+                                  "VALUES(1, '2026-01-01 00:00:00', 1, '%2', '')")
+                       .arg(table, QString(200, QLatin1Char('a' + i % 26)));
+    QVERIFY(runSql(path, inserts));
+    const int pageSize = column(path, QStringLiteral("PRAGMA page_size")).toInt();
+    const int root = column(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table)).toInt();
+    QVERIFY(pageSize >= 512 && root > 1);
+    QByteArray bytes = readFile(path);
+    QVERIFY(qint64(root) * pageSize <= bytes.size());
+    QRandomGenerator rng(75);
+    for (int i = 0; i < pageSize; ++i)
+        bytes[qsizetype(root - 1) * pageSize + i] = char(rng.bounded(256));
+    writeFile(path, bytes);
+}
+
 std::unique_ptr<ZKDevice> device(const QString &name, const QString &password)
 {
     auto d = std::make_unique<ZKDevice>();
@@ -106,6 +126,8 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone_data()
     QTest::newRow("text file") << QStringList{} << QByteArray("[gen]\nlogkeepingtime=2\n") << "not a usable database";
     QTest::newRow("cut in half") << QStringList{} << QByteArray("half") << "cut short";
     QTest::newRow("empty file") << QStringList{} << QByteArray("empty") << "TDevice";
+    // Random bytes over one page of a table: the catalogue and columns still read.
+    QTest::newRow("random bytes in one page") << QStringList{} << QByteArray("page") << "is damaged";
 }
 
 void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
@@ -124,6 +146,8 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
         writeFile(path, readFile(path).left(readFile(path).size() / 2));
     else if (replacement == "empty")
         writeFile(path, QByteArray());
+    else if (replacement == "page")
+        damageTablePage(path, QStringLiteral("TSystemLog"));
     else if (!replacement.isEmpty())
         writeFile(path, replacement);
     const QByteArray before = readFile(path);

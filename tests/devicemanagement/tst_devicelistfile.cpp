@@ -1,8 +1,10 @@
 // The device-list file reader: what it takes from a file, and crafted files (oversized fields,
-// records of the wrong size, deep nesting, out-of-range numbers) refused whole.
+// records of the wrong size, deep nesting, out-of-range numbers) refused whole; passwords sealed
+// under the operator's passphrase, opened only with it; the channels a group holds.
 #include "device/session/sessiontestsupport.h"
 
 #include "common/passwordcipher.h"
+#include "device/session/zkdevice.h"
 #include "devicemanagement/devicelistfile.h"
 
 #include <QtTest>
@@ -46,6 +48,9 @@ private slots:
     void channelTextsSplitAtTheLastUnderscore();
     void writtenChannelCountFillsAnUnsetRecord_data();
     void writtenChannelCountFillsAnUnsetRecord();
+    void sealedPasswordsOpenOnlyWithTheirPassphrase_data();
+    void sealedPasswordsOpenOnlyWithTheirPassphrase();
+    void groupMembersNameTheirChannels();
 };
 
 void TestDeviceListFile::readsDevicesVirtualDevicesAndGroups()
@@ -138,6 +143,17 @@ void TestDeviceListFile::craftedFilesAreRefusedWhole_data()
         << tree(good + "<Group Name=\"G\"><NO DeviceName=\"A\"><x><y/></x></NO></Group>") << int(Error::TooDeep);
     QTest::newRow("oversized channel text")
         << tree("<Virtual DeviceName=\"V\"><channel>" + longName + "</channel></Virtual>") << int(Error::FieldTooLong);
+    QTest::newRow("sealed password too long")
+        << tree(device("DeviceName=\"B\" IP=\"h\" MediaPort=\"2\" encode=\"2\" Password=\""
+                       + QByteArray(kMaxSealedPasswordLength + 1, 'p') + "\""))
+        << int(Error::FieldTooLong);
+    QTest::newRow("work factor too large")
+        << "<tree PasswordIterations=\"99999999\">" + good + "</tree>" << int(Error::BadNumber);
+    QTest::newRow("group channel without number")
+        << tree(good + "<Group Name=\"G\"><NO DeviceName=\"A\"><GroupChannel/></NO></Group>") << int(Error::BadNumber);
+    QTest::newRow("group channel number too big")
+        << tree(good + "<Group Name=\"G\"><NO DeviceName=\"A\"><GroupChannel ChannelNo=\"65536\"/></NO></Group>")
+        << int(Error::BadNumber);
     QTest::newRow("not closed") << QByteArray("<tree>") + good << int(Error::NotXml);
     QTest::newRow("not XML") << QByteArray("\x01\x02 binary") << int(Error::NotXml);
     QTest::newRow("too large") << QByteArray(kMaxFileSize + 1, ' ') << int(Error::TooLarge);
@@ -228,6 +244,93 @@ void TestDeviceListFile::writtenChannelCountFillsAnUnsetRecord()
     DeviceEntry entry = contents.devices.value(0);
     applyChannelNum(entry.info, entry);
     QCOMPARE(int(uint8_t(entry.info.at(kChannelCountByte))), expected);
+}
+
+void TestDeviceListFile::sealedPasswordsOpenOnlyWithTheirPassphrase_data()
+{
+    QTest::addColumn<QString>("passphrase");
+    QTest::addColumn<QByteArray>("tamper"); // a sealed text replaced by this one
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("its passphrase") << QStringLiteral("correct horse") << QByteArray() << true;
+    QTest::newRow("wrong passphrase") << QStringLiteral("correct horsE") << QByteArray() << false;
+    QTest::newRow("no passphrase") << QString() << QByteArray() << false;
+    QTest::newRow("sealed text changed") << QStringLiteral("correct horse") << QByteArray("flip") << false;
+    QTest::newRow("sealed text cut") << QStringLiteral("correct horse") << QByteArray("cut") << false;
+}
+
+void TestDeviceListFile::sealedPasswordsOpenOnlyWithTheirPassphrase()
+{
+    QFETCH(QString, passphrase);
+    QFETCH(QByteArray, tamper);
+    QFETCH(bool, opens);
+    ZKDevice hall;
+    hall.Name = QStringLiteral("Hall");
+    hall.Address = QStringLiteral("127.0.0.5");
+    hall.Password = QStringLiteral("geheim-Passwort-mit-mehr-als-32-Zeichen");
+    ZKDevice lobby;
+    lobby.Name = QStringLiteral("Lobby");
+    lobby.Address = QStringLiteral("127.0.0.6");
+    lobby.Password = QStringLiteral("pässwort");
+    ZKDevice open;
+    open.Name = QStringLiteral("Open");
+    open.Address = QStringLiteral("127.0.0.7");
+    QByteArray file = write({&hall, &lobby, &open}, {}, QStringLiteral("correct horse"));
+    QVERIFY(!file.isEmpty());
+    // Neither the passwords nor their old stored form are in the file.
+    for (const ZKDevice *d : {&hall, &lobby}) {
+        QVERIFY(!file.contains(d->Password.toUtf8()));
+        QVERIFY(!file.contains(d->Password.toLatin1()));
+        const QString legacy = PasswordCipher::encodeLegacy(d->Password);
+        QVERIFY(legacy.isEmpty() || !file.contains(legacy.toLatin1()));
+    }
+    QCOMPARE(file.count("encode=\"2\""), 3);
+    if (!tamper.isEmpty()) {
+        const qsizetype at = file.indexOf("Password=\"", file.indexOf("Lobby")) + 10;
+        if (tamper == "cut")
+            file.remove(at, 4);
+        else
+            file[at + 20] = file.at(at + 20) == 'A' ? 'B' : 'A';
+    }
+
+    Contents contents;
+    QCOMPARE(parse(file, &contents), Error::None);
+    QVERIFY(contents.hasSealedPasswords());
+    // Read without the passphrase, no password is there.
+    for (const DeviceEntry &d : std::as_const(contents.devices))
+        QVERIFY(d.password.isEmpty());
+    QCOMPARE(openPasswords(&contents, passphrase), opens);
+    const QStringList expected = opens ? QStringList{hall.Password, lobby.Password, QString()}
+                                       : QStringList{QString(), QString(), QString()};
+    QStringList passwords;
+    for (const DeviceEntry &d : std::as_const(contents.devices))
+        passwords << d.password;
+    QCOMPARE(passwords, expected);
+    QCOMPARE(contents.hasSealedPasswords(), !opens);
+}
+
+void TestDeviceListFile::groupMembersNameTheirChannels()
+{
+    const QByteArray file = tree(device(R"(DeviceName="Hall" IP="h" MediaPort="1")")
+                                 + R"(<Group Name="Part"><NO DeviceName="Hall"><GroupChannel ChannelNo="1"/>)"
+                                   R"(<GroupChannel ChannelNo="3"/></NO>)"
+                                   R"(<Virtual DeviceName="V"><channel>Hall_1</channel><channel>Hall_4</channel>)"
+                                   R"(<GroupChannel Device="Hall" ChannelNo="3"/></Virtual></Group>)"
+                                 + R"(<Group Name="Old"><NO DeviceName="Hall"/></Group>)");
+    Contents contents;
+    QCOMPARE(parse(file, &contents), Error::None);
+    QCOMPARE(contents.groups.size(), 2);
+    const GroupEntry &part = contents.groups.at(0);
+    QCOMPARE(part.members, (QStringList{QStringLiteral("Hall"), QStringLiteral("V")}));
+    QCOMPARE(part.memberChannels.size(), 2);
+    QCOMPARE(part.memberChannels.at(0).size(), 2);
+    QCOMPARE(part.memberChannels.at(0).at(0).channel, 1);
+    QCOMPARE(part.memberChannels.at(0).at(1).channel, 3);
+    QCOMPARE(part.memberChannels.at(1).size(), 1);
+    QCOMPARE(part.memberChannels.at(1).at(0).device, QStringLiteral("Hall"));
+    QCOMPARE(part.memberChannels.at(1).at(0).channel, 3);
+    // An older file's member stands for the whole device.
+    QCOMPARE(contents.groups.at(1).memberChannels.size(), 1);
+    QVERIFY(contents.groups.at(1).memberChannels.at(0).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceListFile)

@@ -1,7 +1,8 @@
 // The device and group editor page and its device item list: channel rows, the selection rules
 // of plain and Ctrl clicks, moving chosen devices and channels into groups, deleting through an
 // item's own button with the cascade to virtual devices, sorting, and the device-list file read
-// back with its rename rules, or refused whole when crafted.
+// back with its rename rules, or refused whole when crafted; passwords that leave only sealed
+// under the operator's passphrase, and groups that keep exactly their channels.
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
@@ -21,6 +22,7 @@
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_device_items.h"
 #include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_filepassphrase.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "net/zknet.h"
@@ -29,6 +31,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -121,6 +124,9 @@ private slots:
     void craftedFileChangesNothing();
     void withoutRightsTheFileAndEditsAreUnavailable();
     void factoryPasswordGoesThroughTheForcedChange();
+    void sealedPasswordsComeBackOnlyWithTheirPassphrase();
+    void passphraseDialogRefusesShortOrDifferingEntries();
+    void groupKeepsExactlyItsChannelsThroughTheFile();
 
 private:
     void clickTitle(Widget_Device_Item *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -131,6 +137,7 @@ private:
     ZKGroupsModel *m_groups = nullptr;
     QTemporaryDir m_dir;
     int m_confirmations = 0;
+    QString m_passphrase; // typed into the passphrase dialog; empty: the dialog is cancelled
 };
 
 void TestImportGroupPage::initTestCase()
@@ -156,11 +163,17 @@ void TestImportGroupPage::cleanupTestCase()
 void TestImportGroupPage::init()
 {
     m_confirmations = 0;
-    // Every question is answered yes.
+    m_passphrase = QStringLiteral("correct horse");
+    // Every question is answered yes; the passphrase dialog gets m_passphrase.
     Widget_DeviceManagement::setDialogRunner([this](Dialog_Base *dialog) {
         if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
             ++m_confirmations;
             box->yesButton()->click();
+        }
+        if (auto *ask = qobject_cast<Widget_FilePassphrase *>(dialog->contentWidget())) {
+            ask->passphraseEdit()->setText(m_passphrase);
+            ask->repeatEdit()->setText(m_passphrase);
+            (m_passphrase.isEmpty() ? ask->cancelButton() : ask->okButton())->click();
         }
         return dialog->result();
     });
@@ -522,14 +535,29 @@ void TestImportGroupPage::exportWritesAnOwnerOnlyFileWithoutPasswordsUnlessAsked
     QCOMPARE(plain.indexOf("</rsp>", rsp) - rsp, qsizetype(DeviceListFile::kInfoTextLength));
     QVERIFY(plain.contains("<Group Name=\"" + uiText(1215).toUtf8() + "\""));
 
-    // Included: the stored form of each password that fits; the long one is named in a notice.
+    // Included, but the passphrase dialog cancelled: nothing is written.
+    init();
+    m_passphrase.clear();
+    page.button(QStringLiteral("m_pExportDevice"))->click();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), plain);
+    file.close();
+
+    // Included: every password sealed under the passphrase, none in the old stored form.
     init();
     page.button(QStringLiteral("m_pExportDevice"))->click();
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray withPasswords = file.readAll();
-    QVERIFY(withPasswords.contains(PasswordCipher::encodeLegacy(QStringLiteral("geheim")).toLatin1()));
-    QCOMPARE(page.lastNotice(), uiText(3730));
+    file.close();
+    QVERIFY(!withPasswords.contains(PasswordCipher::encodeLegacy(QStringLiteral("geheim")).toLatin1()));
+    QVERIFY(!withPasswords.contains("geheim"));
+    QVERIFY(withPasswords.contains("encode=\"2\""));
+    QCOMPARE(page.lastNotice(), QFileInfo(path).absoluteFilePath());
     QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    DeviceListFile::Contents contents;
+    QCOMPARE(DeviceListFile::parse(withPasswords, &contents), DeviceListFile::Error::None);
+    QVERIFY(DeviceListFile::openPasswords(&contents, m_passphrase));
+    QCOMPARE(contents.devices.at(1).password, longPw->Password); // longer than the old form could carry
 
     // A file that cannot be written: a message, the old file stays.
     Widget_Wizard_ImportGroup::setFileChooser([this](QWidget *, bool, const QString &) {
@@ -595,6 +623,8 @@ void TestImportGroupPage::importedVirtualDeviceBindsToTheImportedDevice()
     QVERIFY(group);
     QCOMPARE(group->devices().size(), 1);
     QCOMPARE(group->devices().at(0)->device(), imported);
+    // A member of an older file stands for the whole device.
+    QCOMPARE(group->devices().at(0)->channels().size(), 16);
 }
 
 void TestImportGroupPage::importingTheSameFileAgainAddsNothing()
@@ -605,7 +635,7 @@ void TestImportGroupPage::importingTheSameFileAgainAddsNothing()
     m_devices->addDevice(virtualDevice(QStringLiteral("W"), {{hall, 1}}));
     Widget_Wizard_ImportGroup page;
     const QString path = m_dir.filePath(QStringLiteral("same.xml"));
-    QVERIFY(page.exportTo(path, true));
+    QVERIFY(page.exportTo(path, m_passphrase));
     QVERIFY(page.importFrom(path));
     QCOMPARE(names(m_devices->devices()), (QStringList{"Hall", "V", "W"}));
 
@@ -714,6 +744,134 @@ void TestImportGroupPage::factoryPasswordGoesThroughTheForcedChange()
     QCOMPARE(configured, 1);
     Widget_Device_Item::setPasswordChange({});
     Widget_DeviceManagement::setRemoteConfigSource({});
+}
+
+void TestImportGroupPage::sealedPasswordsComeBackOnlyWithTheirPassphrase()
+{
+    ZKDevice *hall = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.5"), 4);
+    hall->Password = QStringLiteral("geheim");
+    m_devices->addDevice(hall);
+    Widget_Wizard_ImportGroup page;
+    const QString path = m_dir.filePath(QStringLiteral("sealed.xml"));
+    QVERIFY(page.exportTo(path, QStringLiteral("correct horse")));
+    m_devices->deleteDevices(m_devices->devices(), true);
+
+    // A wrong passphrase, then a cancelled dialog: a message, nothing imported.
+    m_passphrase = QStringLiteral("wrong horse");
+    QVERIFY(!page.importFrom(path));
+    QCOMPARE(page.lastNotice(), uiText(3757));
+    QVERIFY(m_devices->devices().isEmpty());
+    m_passphrase.clear();
+    QVERIFY(!page.importFrom(path));
+    QVERIFY(m_devices->devices().isEmpty());
+
+    m_passphrase = QStringLiteral("correct horse");
+    QVERIFY(page.importFrom(path));
+    QCOMPARE(names(m_devices->devices()), QStringList{"Hall"});
+    QCOMPARE(m_devices->devices().at(0)->Password, QStringLiteral("geheim"));
+
+    // A file of the old form is still read, without a passphrase.
+    m_devices->deleteDevices(m_devices->devices(), true);
+    m_passphrase = QStringLiteral("never asked");
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *dialog) {
+        if (qobject_cast<Widget_FilePassphrase *>(dialog->contentWidget()))
+            qFatal("an old file needs no passphrase");
+        return dialog->result();
+    });
+    const QString old = m_dir.filePath(QStringLiteral("old.xml"));
+    writeFile(old, "<tree>"
+                       + noElement(QStringLiteral("Old"), QStringLiteral("127.0.0.8"), 9,
+                                   "Password=\"" + PasswordCipher::encodeLegacy(QStringLiteral("alt")).toLatin1()
+                                       + "\" encode=\"1\"")
+                       + "</tree>");
+    QVERIFY(page.importFrom(old));
+    QCOMPARE(m_devices->devices().at(0)->Password, QStringLiteral("alt"));
+}
+
+void TestImportGroupPage::passphraseDialogRefusesShortOrDifferingEntries()
+{
+    Widget_FilePassphrase ask(Widget_FilePassphrase::Export);
+    QSignalSpy done(&ask, &Widget_DialogBase::doneRequest);
+    ask.passphraseEdit()->setText(QStringLiteral("short"));
+    ask.repeatEdit()->setText(QStringLiteral("short"));
+    ask.okButton()->click();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(ask.errorLabel()->text(), uiText(3755).arg(Widget_FilePassphrase::kMinLength));
+    ask.passphraseEdit()->setText(QStringLiteral("correct horse"));
+    ask.repeatEdit()->setText(QStringLiteral("correct house"));
+    ask.okButton()->click();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(ask.errorLabel()->text(), uiText(3756));
+    ask.repeatEdit()->setText(QStringLiteral("correct horse"));
+    ask.okButton()->click();
+    QCOMPARE(done.size(), 1);
+    auto *text = qobject_cast<ZkTextResult *>(done.at(0).at(1).value<QObject *>());
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("correct horse"));
+    delete text;
+    QVERIFY(ask.passphraseEdit()->text().isEmpty());
+}
+
+namespace {
+QList<int> channelNumbers(const ZKGroupDevice *gd)
+{
+    QList<int> numbers;
+    for (const ZKGroupChannel *c : gd->channels())
+        numbers << c->NO;
+    return numbers;
+}
+} // namespace
+
+void TestImportGroupPage::groupKeepsExactlyItsChannelsThroughTheFile()
+{
+    ZKDevice *hall = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.5"), 4);
+    m_devices->addDevice(hall);
+    ZKDevice *v = virtualDevice(QStringLiteral("V"), {{hall, 0}, {hall, 3}});
+    m_devices->addDevice(v);
+    Widget_Wizard_ImportGroup page;
+    ZKGroup *part = m_groups->addGroup(QStringLiteral("Part"));
+    QVERIFY(part);
+    // Channels 2 and 4 of Hall and the second channel of V (Hall's 4th).
+    for (int no : {1, 3}) {
+        auto *c = new ZKGroupChannel(nullptr);
+        c->NO = ushort(no);
+        c->setDevice(hall);
+        QCOMPARE(m_groups->addChannel(c, m_groups->indexOfGroup(part)), 0);
+    }
+    ZKVirtualChannel *second = v->virtualChannelAt(1);
+    QVERIFY(second);
+    auto *vc = new ZKGroupChannel(nullptr);
+    vc->NO = ushort(second->ChannelNo);
+    vc->VirtualChID = second->ID;
+    vc->isVirtual = true;
+    vc->setDevice(hall);
+    vc->setVirtualDevice(v);
+    QCOMPARE(m_groups->addChannel(vc, m_groups->indexOfGroup(part)), 0);
+    ZKGroup *whole = m_groups->addGroup(QStringLiteral("Whole"));
+    m_groups->addDeviceToGroup(hall, m_groups->indexOfGroup(whole));
+
+    const QString path = m_dir.filePath(QStringLiteral("groups.xml"));
+    QVERIFY(page.exportTo(path));
+    cleanup();
+    init();
+    QVERIFY(m_devices->devices().isEmpty());
+    QVERIFY(page.importFrom(path));
+
+    QCOMPARE(names(m_devices->devices()), (QStringList{"Hall", "V"}));
+    ZKDevice *newHall = m_devices->devices().at(0);
+    ZKDevice *newV = m_devices->devices().at(1);
+    part = m_groups->groupByName(QStringLiteral("Part"));
+    QVERIFY(part);
+    QCOMPARE(part->devices().size(), 2);
+    QCOMPARE(part->devices().at(0)->device(), newHall);
+    QCOMPARE(channelNumbers(part->devices().at(0)), (QList<int>{1, 3}));
+    QCOMPARE(part->devices().at(1)->device(), newV);
+    QCOMPARE(part->devices().at(1)->channels().size(), 1);
+    QCOMPARE(part->devices().at(1)->channels().at(0)->VirtualChID, newV->virtualChannelAt(1)->ID);
+    whole = m_groups->groupByName(QStringLiteral("Whole"));
+    QVERIFY(whole);
+    QCOMPARE(whole->devices().size(), 1);
+    QCOMPARE(channelNumbers(whole->devices().at(0)), (QList<int>{0, 1, 2, 3}));
 }
 
 QTEST_MAIN(TestImportGroupPage)

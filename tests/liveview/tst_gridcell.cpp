@@ -262,8 +262,11 @@ void TestGridCell::statusEventsStopTheOwnerCell_data()
     QTest::newRow("1019 202 running") << int(ZKEvent::PreviewStatus) << 202 << false << QString();
     QTest::newRow("1016 306") << int(ZKEvent::PlayStatus) << 306 << true << uiText(2156);
     QTest::newRow("1016 304") << int(ZKEvent::PlayStatus) << 304 << false << QString();
-    QTest::newRow("1020 any code") << int(ZKEvent::PreviewPlayMessage) << 12 << false
+    QTest::newRow("1020 any code") << int(ZKEvent::PreviewPlayMessage) << 1 << false
                                    << QStringLiteral("Computer resources shortage");
+    // A damaged stream ends a playing pane as a lost one (against the emulator in
+    // tst_livegridemulator); with nothing playing it is a late message and changes nothing.
+    QTest::newRow("1020 12 damaged, nothing playing") << int(ZKEvent::PreviewPlayMessage) << 12 << false << QString();
     QTest::newRow("1020 shortage") << int(ZKEvent::PreviewPlayMessage) << 21 << true
                                    << QStringLiteral("Computer resources shortage");
 }

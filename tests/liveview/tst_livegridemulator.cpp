@@ -1,6 +1,6 @@
 // Live panes against the device emulator: sixteen panes play at once in a 4 x 4 grid (with a
 // screenshot for the gallery), enlarging switches streams per edition, and a lost device stops its
-// cells.
+// cells, as do a damaged stream and a stream that stops yielding pictures.
 #include "livetestsupport.h"
 
 #include "common/appconfig.h"
@@ -48,6 +48,8 @@ private slots:
     void enlargingSwitchesStreamsPerEdition_data();
     void enlargingSwitchesStreamsPerEdition();
     void lostDeviceStopsItsCells();
+    void damagedStreamStopsItsCells();
+    void streamWithoutPicturesStopsItsCell();
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
 
@@ -256,6 +258,72 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, 20000));
     for (ZKGroupChannel *c : m_devices[1]->channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
+}
+
+void TestLiveGridEmulator::damagedStreamStopsItsCells()
+{
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    openAll(grid, m_devices, 2);
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 15000));
+    m_emu->setFault(1, orvadex::emu::Fault::CorruptStream); // the second device: panes 4 to 7
+    QVERIFY(QTest::qWaitFor([&] {
+        return !grid.panes()[4]->channel() && !grid.panes()[5]->channel() && !grid.panes()[6]->channel()
+               && !grid.panes()[7]->channel();
+    }, 20000));
+    m_emu->setFault(1, orvadex::emu::Fault::None);
+    QVERIFY(notices.texts().contains(uiText(2183)));
+    // The tree no longer shows them streaming; the device itself stays logged in.
+    for (ZKGroupChannel *c : m_devices[1]->channels)
+        QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
+    QCOMPARE(m_devices[1]->device->status(), int(ZKDevice::Online));
+    QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
+    QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
+    grid.stopAllPreview();
+
+    // Opened again once the stream is sound, the channel plays.
+    grid.showChannelInPane(0, m_devices[1]->channels[0]);
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+    grid.stopAllPreview();
+}
+
+void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
+{
+    struct ShortWatch
+    {
+        ShortWatch() { PreviewVideo::setPictureTimeout(1500); }
+        ~ShortWatch() { PreviewVideo::setPictureTimeout(PreviewVideo::kDefaultPictureTimeoutMs); }
+    } shortWatch;
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    grid.showChannelInPane(0, m_devices[2]->channels[0]);
+    grid.showChannelInPane(1, m_devices[3]->channels[0]);
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+
+    // A hidden pane paints nothing and may get no new picture: it keeps playing.
+    grid.hide();
+    QTest::qWait(3 * PreviewVideo::pictureTimeout());
+    QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
+    grid.show();
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+
+    // The device falls silent: the pane ends before the session notices (it stays logged in).
+    m_emu->setFault(2, orvadex::emu::Fault::Silent);
+    QVERIFY(QTest::qWaitFor([&] { return !grid.panes()[0]->channel(); }, 20000));
+    const int status = m_devices[2]->device->status();
+    m_emu->setFault(2, orvadex::emu::Fault::None);
+    QCOMPARE(status, int(ZKDevice::Online));
+    QVERIFY(notices.texts().contains(uiText(2183)));
+    QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateOnline));
+    QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
+    grid.stopAllPreview();
+    QVERIFY(QTest::qWaitFor([&] { return m_devices[2]->device->status() == ZKDevice::Online; }, 20000));
 }
 
 void TestLiveGridEmulator::soundHasOneHolder()

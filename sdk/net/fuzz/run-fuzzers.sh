@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets with clang (every library instrumented) and runs each for a while
 # (default 60 s), starting from its committed corpus; prints each target's final coverage.
+# Every target runs even when an earlier one finds a fault; the script then fails at the end.
 # Usage: sdk/net/fuzz/run-fuzzers.sh [seconds] [build folder] [target ...]
 set -eu
 seconds=${1:-60}
@@ -17,27 +18,34 @@ recordfile:tests/tools/corpus/recordfile
 mediareplies:tests/tools/corpus/mediareplies
 layoutfile:tests/tools/corpus/layoutfile
 languagefile:tests/tools/corpus/languagefile
-deviceinfoanswer:tests/devicemanagement/corpus/deviceinfoanswer"
+deviceinfoanswer:tests/devicemanagement/corpus/deviceinfoanswer
+devicelistfile:tests/devicemanagement/corpus/devicelistfile
+devicelogreply:tests/log/corpus/devicelogreply
+ipclogreply:tests/remoteconfig/system/corpus/ipclogreply"
 wanted=${*:-$(echo "$all" | cut -d: -f1)}
+for t in $wanted; do
+    echo "$all" | grep -q "^$t:" || { echo "unknown fuzz target: $t" >&2; exit 2; }
+done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DORVADEX_FUZZ=ON -DORVADEX_SANITIZE=ON -DORVADEX_BUILD_TESTS=OFF >/dev/null
 targets=""
 for t in $wanted; do targets="$targets fuzz_$t"; done
 ninja -C "$build" -j "${ORVADEX_FUZZ_JOBS:-3}" $targets
+failed=""
 for t in $wanted; do
     corpus=$root/$(echo "$all" | grep "^$t:" | cut -d: -f2)
     work=$(mktemp -d)
     cp "$corpus"/* "$work"/
     echo "fuzzing $t for $seconds s"
-    "$build/bin/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work" 2>"$work.log" || {
-        tail -n 40 "$work.log"; rm -rf "$work" "$work.log"; exit 1; }
-    echo "$t: $(grep -E '^#[0-9]+' "$work.log" | tail -n 1)"
+    if "$build/bin/fuzz_$t" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work" 2>"$work.log"; then
+        echo "$t: $(grep -E '^#[0-9]+' "$work.log" | tail -n 1)"
+    else
+        tail -n 40 "$work.log"
+        failed="$failed $t"
+    fi
     rm -rf "$work" "$work.log"
 done
-# The device-log reply parser of the log page keeps its corpus with the log tests.
-ninja -C "$build" fuzz_devicelogreply
-work=$(mktemp -d)
-cp "$root/tests/log/corpus/devicelogreply"/* "$work"/
-echo "fuzzing devicelogreply for $seconds s"
-"$build/bin/fuzz_devicelogreply" -max_total_time="$seconds" -max_len=65536 -timeout=10 "$work"
-rm -rf "$work"
+if [ -n "$failed" ]; then
+    echo "fuzz targets that found a fault:$failed" >&2
+    exit 1
+fi

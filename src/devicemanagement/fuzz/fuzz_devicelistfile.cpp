@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     DeviceListFile::Contents contents;
     if (DeviceListFile::parse(input, &contents) == DeviceListFile::Error::None) {
+        for (const DeviceListFile::GroupEntry &group : contents.groups)
+            if (group.memberChannels.size() != group.members.size())
+                __builtin_trap();
         for (DeviceListFile::DeviceEntry &entry : contents.devices) {
             if (entry.info.size() != DeviceListFile::kInfoRecordSize && !entry.info.isEmpty())
                 __builtin_trap();
