@@ -3,6 +3,7 @@
 #include "bitmapfont.h"
 #include "g711.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -163,29 +164,45 @@ struct TestPatternGenerator::Private
             }
     }
 
+    // Scene column or row shown at each picture column or row for the view of the options.
+    std::vector<int> viewMap(int size, double pan, bool wrap) const
+    {
+        const double zoom = std::max(1.0, options.zoom);
+        std::vector<int> map(size_t(std::max(0, size)));
+        for (int i = 0; i < size; ++i) {
+            int s = int(std::floor(size / 2.0 + (i - size / 2.0) / zoom + pan * size));
+            s = wrap ? ((s % size) + size) % size : std::clamp(s, 0, size - 1);
+            map[size_t(i)] = s;
+        }
+        return map;
+    }
+
     void paintCamera(int64_t index)
     {
         const int w = options.width, h = options.height;
         if (sceneY.empty())
             makeScene();
+        const std::vector<int> cols = viewMap(w, options.panX, true), rows = viewMap(h, options.panY, false);
         for (int y = 0; y < h; ++y) {
             uint8_t *row = frame->data[0] + y * frame->linesize[0];
-            const uint8_t *src = sceneY.data() + size_t(y) * w;
+            const uint8_t *src = sceneY.data() + size_t(rows[size_t(y)]) * w;
             // Sensor noise: a few levels up or down on every pixel, new in every picture.
             for (int x = 0; x < w; x += 4) {
                 const uint32_t n = nextNoise();
                 for (int k = 0; k < 4 && x + k < w; ++k)
-                    row[x + k] = clampByte(int(src[x + k]) + int((n >> (8 * k)) & 7) - 3);
+                    row[x + k] = clampByte(int(src[cols[size_t(x + k)]]) + int((n >> (8 * k)) & 7) - 3);
             }
         }
         for (int y = 0; y < h / 2; ++y) {
             uint8_t *u = frame->data[1] + y * frame->linesize[1];
             uint8_t *v = frame->data[2] + y * frame->linesize[2];
-            const uint8_t *su = sceneU.data() + size_t(y) * (w / 2), *sv = sceneV.data() + size_t(y) * (w / 2);
+            const size_t sy = size_t(rows[size_t(2 * y)] / 2);
+            const uint8_t *su = sceneU.data() + sy * (w / 2), *sv = sceneV.data() + sy * (w / 2);
             for (int x = 0; x < w / 2; ++x) {
                 const uint32_t n = nextNoise();
-                u[x] = clampByte(int(su[x]) + int(n & 3) - 1);
-                v[x] = clampByte(int(sv[x]) + int((n >> 8) & 3) - 1);
+                const int sx = cols[size_t(2 * x)] / 2;
+                u[x] = clampByte(int(su[sx]) + int(n & 3) - 1);
+                v[x] = clampByte(int(sv[sx]) + int((n >> 8) & 3) - 1);
             }
         }
         // People and cars: textured blocks crossing the lower half at their own speeds.

@@ -31,6 +31,11 @@ struct GeneratorOptions
     int bitRate = 0;             // bits per second; 0: chosen by picture size
     bool burnClock = true;       // the pictures' time under the label; off for looped pictures
     PictureContent content = PictureContent::Pattern;
+    // Where a camera picture looks: the scene's centre moved by these fractions of the picture
+    // (pan wraps around, tilt stops at the scene's edge) and magnified by zoom (1: none).
+    double panX = 0;
+    double panY = 0;
+    double zoom = 1;
 };
 
 // Bit rate a camera uses for a picture of that size: about 2 Mbit/s for D1 main streams,

@@ -135,8 +135,7 @@ QVariant ZKDevicesModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::ToolTipRole) {
-        const QString certificate = d->certificateText();
-        return certificate.isEmpty() ? d->Name : d->Name + QLatin1Char('\n') + certificate;
+        return d->toolTipText(d->Name);
     }
     if (role != Qt::DisplayRole)
         return {};
@@ -342,7 +341,7 @@ int ZKDevicesModel::insertDevice(ZKDevice *device)
         right->setAll(user->ID, device->ID);
         rights->deviceRights().append(right);
     }
-    logDeviceAdded();
+    logDeviceAdded(device->Name);
     const int row = int(m_devices.size());
     beginInsertRows({}, row, row);
     device->setParent(this);
@@ -417,7 +416,7 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
             }
             if (!stored->confirmCertificate())
                 return WriteFailed;
-            logDeviceChanged();
+            logDeviceChanged(stored->Name);
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
             if (stored->status() == ZKDevice::NotConnected || stored->status() == ZKDevice::Offline)
                 stored->login();
@@ -437,7 +436,7 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
             qWarning() << "device" << oldName << "could not be renamed";
             return WriteFailed;
         }
-        logDeviceChanged();
+        logDeviceChanged(stored->Name);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     } else {
         edited->ChannelNum = stored->ChannelNum;
@@ -483,7 +482,7 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
             stored->pendingCertificate = pendingCertificate;
             stored->confirmCertificate();
         }
-        logDeviceChanged();
+        logDeviceChanged(stored->Name);
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         if (stored->status() == ZKDevice::NotConnected || stored->status() == ZKDevice::Offline)
             stored->login();

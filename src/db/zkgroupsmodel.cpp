@@ -10,6 +10,8 @@
 #include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocalrecordschedule.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QDebug>
 #include <QMutex>
 
@@ -18,6 +20,9 @@ const char *const ZKGroupsModel::kItemMimeType = "application/x-orvadex-tree-ite
 
 namespace {
 ZKGroupsModel *g_instance = nullptr;
+
+// Text colour of a device row whose login failed: readable on the dark and the light skins.
+constexpr QRgb kLoginFailedColour = 0xffe0604a;
 
 // The calls the records make into the groups model; everything else goes on to the hooks that
 // were installed before (or the defaults).
@@ -350,10 +355,12 @@ QVariant ZKGroupsModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole: return gd->Name;
         case Qt::DecorationRole:
         case LiveIconRole: return deviceIcon(gd->deviceStatus());
-        case Qt::ToolTipRole: {
-            const QString certificate = gd->device() ? gd->device()->certificateText() : QString();
-            return certificate.isEmpty() ? gd->Name : gd->Name + QLatin1Char('\n') + certificate;
-        }
+        case Qt::ToolTipRole: return gd->device() ? gd->device()->toolTipText(gd->Name) : gd->Name;
+        case Qt::ForegroundRole:
+            // A device whose login failed stands out in the tree; its tool tip says why.
+            if (gd->device() && !gd->device()->loginResultText().isEmpty())
+                return QBrush(QColor(kLoginFailedColour));
+            return {};
         case PlaybackCheckRole:
         case LocalPlaybackRole: return noCheckBox;
         case RecordScheduleRole: return gd->recordCheckState;

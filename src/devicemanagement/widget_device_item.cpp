@@ -173,7 +173,7 @@ void Widget_Device_Item_TitleBar::updateStatus(ZKDevice *device)
     const QPixmap picture(Model_ServiceLocator::iconPath(icon));
     m_pInfo->setPixmap(picture.isNull() ? picture : picture.scaledToHeight(height, Qt::FastTransformation));
     QStringList lines;
-    const QString result = device->lastMessage;
+    const QString result = device->loginResultText();
     if (!device->Address.isEmpty()) {
         lines << uiText(kAddressText) + QLatin1Char(':') + device->Address
               << uiText(kPortText) + QLatin1Char(':') + QString::number(device->Port)

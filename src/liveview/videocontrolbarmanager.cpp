@@ -195,10 +195,12 @@ bool VideoControlBarManager::mayControlPtz(ZKGroupChannel *channel)
 QPoint VideoControlBarManager::ptzDialogPosition(const QRect &window, QSize dialog, const QRect &available)
 {
     QPoint p(window.left(), window.bottom() - dialog.height());
-    if (!available.contains(p)) {
-        p.setX(std::clamp(p.x(), 0, std::max(0, available.right())));
-        p.setY(std::clamp(p.y(), 0, std::max(0, available.bottom())));
-    }
+    // The whole dialog stays on the screen: its buttons at the bottom are what the operator
+    // needs. A dialog larger than the area keeps its top-left corner inside it.
+    const int right = std::max(available.left(), available.right() - dialog.width() + 1);
+    const int bottom = std::max(available.top(), available.bottom() - dialog.height() + 1);
+    p.setX(std::clamp(p.x(), available.left(), right));
+    p.setY(std::clamp(p.y(), available.top(), bottom));
     return p;
 }
 
@@ -489,6 +491,7 @@ void VideoControlBarManager::openPtzPanel()
     else if (QScreen *primary = QGuiApplication::primaryScreen())
         available = primary->availableGeometry();
     available.adjust(0, 0, -kScreenMargin, -kScreenMargin);
+    m_ptzDialog->adjustSize(); // the size it will show with, not the size before its first showing
     m_ptzDialog->move(ptzDialogPosition(top->frameGeometry(), m_ptzDialog->size(), available));
     m_ptzDialog->show();
 }

@@ -51,8 +51,8 @@ public:
     // records say per channel; otherwise PTZ is enabled and the colour button keeps its state.
     static void ptzAndColourStates(const ZKDevice *device, const ZKGroupChannel *channel, bool &ptzEnabled,
                                    bool &colourEnabled);
-    // Where the PTZ dialog goes: along the bottom of the window, its top-left corner kept
-    // inside the available area (already shrunk by the screen margin).
+    // Where the PTZ dialog goes: along the bottom of the window, kept wholly inside the
+    // available area (already shrunk by the screen margin) where it fits.
     static QPoint ptzDialogPosition(const QRect &window, QSize dialog, const QRect &available);
     // Where the colour panel goes: right of the bar, else left of it, its bottom level with
     // the bar's bottom (the bar's top-left corner in global coordinates).

@@ -127,8 +127,15 @@ void logLogin() { logSystem(1); }
 void logLogoff() { logSystem(2); }
 void logLock() { logSystem(3); }
 void logUnlock() { logSystem(4); }
-void logDeviceAdded() { logOperation(1, LogContentAdded, LogDepthUser); }
-void logDeviceChanged() { logOperation(1, LogContentChanged, LogDepthUser); }
+static void logDevice(int content, const QString &deviceName)
+{
+    ZKOperationLog *record = newOperation(1, content, LogDepthUser);
+    record->Comment = deviceName;
+    send(record);
+}
+
+void logDeviceAdded(const QString &deviceName) { logDevice(LogContentAdded, deviceName); }
+void logDeviceChanged(const QString &deviceName) { logDevice(LogContentChanged, deviceName); }
 void logUserAdded() { logOperation(16, LogContentAdded, LogDepthUser); }
 void logUserChanged() { logOperation(16, LogContentChanged, LogDepthUser); }
 

@@ -45,8 +45,10 @@ void logLogin();
 void logLogoff();
 void logLock();
 void logUnlock();
-void logDeviceAdded();
-void logDeviceChanged();
+// A device outside the group tree has no ID the entry could hold: its name goes in the entry's
+// comment, which the log shows in the Device column of a row without a group device.
+void logDeviceAdded(const QString &deviceName);
+void logDeviceChanged(const QString &deviceName);
 void logUserAdded();
 void logUserChanged();
 // Also makes the writer store everything queued at once and report wrLogComplete().

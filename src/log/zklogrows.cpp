@@ -114,6 +114,9 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
             record->Content = prefix + cachedText(contents, type, content,
                                                   [&] { return LogTexts::operationContentText(type, content); });
             record->Type = cachedText(types, type, 0, [&] { return LogTexts::operationTypeText(type); });
+            // Device entries name a device that is not (or not only) in the group tree.
+            if (record->groupDeviceId == 0 && record->GroupDeviceName.isEmpty())
+                record->GroupDeviceName = comment;
             entry = record;
             break;
         }

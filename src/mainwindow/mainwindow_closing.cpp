@@ -1,5 +1,7 @@
 #include "mainwindow_closing.h"
 
+#include "common/uitexttable.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +18,14 @@ int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays)
     if (localPlaybackPlays)
         return LocalPlaybackBusy;
     return NothingBusy;
+}
+
+QString exitQuestionText(int messageId, bool localRecording)
+{
+    QString text = uiText(messageId);
+    if (localRecording)
+        text += QLatin1Char('\n') + uiText(kLocalRecordingStops);
+    return text;
 }
 
 namespace {

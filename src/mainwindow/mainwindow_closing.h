@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 
@@ -18,6 +19,11 @@ enum ExitMessage {
     NothingBusy = 1304,
 };
 constexpr int kConfirmTitle = 1630;
+constexpr int kLocalRecordingStops = 4793;
+
+// The question as shown: the message, and a second line when local recording runs, since
+// closing ends it too.
+QString exitQuestionText(int messageId, bool localRecording);
 
 // The question's text (UI text id), first matching test wins.
 int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays);

@@ -92,6 +92,8 @@ public:
     bool isMainWindow() const;
     bool isSecondary() const { return m_bSecondary; }
     bool isMaximised() const { return m_bMaximised; }
+    // Where the window goes back to from maximised; its own geometry while not maximised.
+    QRect unmaximisedGeometry() const { return m_bMaximised ? m_savedGeometry : geometry(); }
     QList<QWidget *> &pageList() { return m_pageList; }
     QVBoxLayout *outerLayout() const { return m_pOuterLayout; }
     QFrame *innerFrame() const { return m_pInnerFrame; }

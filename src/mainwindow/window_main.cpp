@@ -665,10 +665,15 @@ void Window_Main::saveWindows()
         windows.append(window);
         WindowStatus status;
         status.isCurWindow = window->isActiveWindow();
-        status.isFullScreen = window->isFullScreen();
+        // The frameless windows maximise by covering the screen's free area, which the
+        // system does not count as full screen: the window's own flag says it.
+        status.isFullScreen = window->isFullScreen() || (base && base->isMaximised());
         status.isMainWindow = !base || !base->isSecondary();
         status.maxTabIndex = base ? base->tabBar()->count() - 1 : 0;
-        status.windowGeometry = QRect(window->mapToGlobal(QPoint(0, 0)), window->normalGeometry().size());
+        if (base && base->isMaximised())
+            status.windowGeometry = base->unmaximisedGeometry(); // what un-maximising returns to
+        else
+            status.windowGeometry = QRect(window->mapToGlobal(QPoint(0, 0)), window->normalGeometry().size());
         records.append(status);
         window->hide();
     }
@@ -771,24 +776,31 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
     }
     window->show();
 
-    int current = 0;
     for (int i = 0; i < status.views.size(); ++i) {
-        if (status.views.at(i).isCurView)
-            current = i;
         if (status.views.at(i).viewType == FeaturePages::MainView)
             m_bLiveViewRestored = true;
     }
     if (!m_bLiveViewRestored && AppConfig::instance() && AppConfig::instance()->autoLive.value())
         mainviewResponse();
 
+    // The tab in use comes back by its page, not by its position: a live page made for
+    // "autolive", a kind this build lacks or tabs that no longer fit the bar all move positions.
+    QWidget *current = nullptr;
+    QIcon currentIcon;
+    QString currentTitle;
     for (int i = 0; i < status.views.size(); ++i) {
         const ViewStatus &view = status.views.at(i);
-        if (view.isCurView)
-            current = i;
         if (view.viewType == FeaturePages::ControlPanel) {
             showHomePage();
+            if (view.isCurView)
+                current = m_home;
         } else if (const FeaturePageKind *kind = FeaturePages::kindOfViewType(view.viewType)) {
             QWidget *page = m_opener->createPage(*kind);
+            if (page && view.isCurView) {
+                current = page;
+                currentIcon = iconOf(kind->icon);
+                currentTitle = kind->restoredTitle();
+            }
             if (page) {
                 FeaturePages::setHostWindow(page, window);
                 if (!kind->setHostWindow)
@@ -813,7 +825,17 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
             }
         }
         // a kind this build does not hold is skipped
-        window->tabBar()->setCurrentIndex(current);
+    }
+    if (current) {
+        const int tab = window->tabBar()->indexOfPage(current);
+        if (tab >= 0)
+            window->tabBar()->setCurrentIndex(tab);
+        else if (current == m_home)
+            showHomePage(); // pushed into the hidden-tabs menu by later tabs: back in the bar
+        else
+            window->showPage(current, currentIcon, currentTitle);
+    } else if (window->tabBar()->count() > 0) {
+        window->tabBar()->setCurrentIndex(0);
     }
 }
 
@@ -857,7 +879,10 @@ void Window_Main::closeEvent(QCloseEvent *event)
     steps.confirm = [](int messageId) {
         if (exitQuestion())
             return exitQuestion()(messageId) == ResultDone;
-        Dialog_Base frame(new Widget_ConfirmBox(uiText(messageId)), uiText(MainWindowClosing::kConfirmTitle),
+        ZKLocalRecordOperator *records = ZKLocalRecordOperator::current();
+        const bool recording = records && records->previewCount() > 0;
+        Dialog_Base frame(new Widget_ConfirmBox(MainWindowClosing::exitQuestionText(messageId, recording)),
+                          uiText(MainWindowClosing::kConfirmTitle),
                           nullptr, true);
         return frame.exec() == ResultDone;
     };

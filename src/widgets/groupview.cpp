@@ -230,7 +230,7 @@ void GroupView::renameDevice(const QModelIndex &index, const QString &oldName, c
         toast(kDeviceNotSaved);
         return;
     }
-    logDeviceChanged();
+    logDeviceChanged(device->Name);
     emit refresh({device}, kRefreshRenamed);
 }
 

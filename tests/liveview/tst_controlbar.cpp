@@ -563,8 +563,15 @@ void TestControlBar::ptzDialogPosition_data()
     QTest::newRow("inside") << QRect(100, 100, 800, 600) << QSize(250, 470) << screen << QPoint(100, 229);
     QTest::newRow("above the top") << QRect(100, 0, 800, 300) << QSize(250, 470) << screen << QPoint(100, 0);
     QTest::newRow("left of the screen") << QRect(-50, 100, 800, 600) << QSize(250, 470) << screen << QPoint(0, 229);
-    QTest::newRow("right of the edge") << QRect(1950, 100, 800, 600) << QSize(250, 470) << screen << QPoint(1916, 229);
-    QTest::newRow("below the edge") << QRect(10, 1500, 800, 800) << QSize(250, 200) << screen << QPoint(10, 1036);
+    // The whole dialog stays inside the area, not only its corner.
+    QTest::newRow("right of the edge") << QRect(1950, 100, 800, 600) << QSize(250, 470) << screen << QPoint(1667, 229);
+    QTest::newRow("below the edge") << QRect(10, 1500, 800, 800) << QSize(250, 200) << screen << QPoint(10, 837);
+    QTest::newRow("wider than the right part") << QRect(1800, 100, 100, 600) << QSize(250, 470) << screen
+                                               << QPoint(1667, 229);
+    const QRect small(0, 0, 1597, 897); // 1600 x 900 less the margin
+    QTest::newRow("900-pixel screen, window below it") << QRect(0, 300, 1024, 768) << QSize(250, 470) << small
+                                                       << QPoint(0, 427);
+    QTest::newRow("taller than the area") << QRect(0, 0, 1024, 768) << QSize(250, 1000) << small << QPoint(0, 0);
 }
 
 void TestControlBar::ptzDialogPosition()

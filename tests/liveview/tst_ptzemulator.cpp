@@ -8,6 +8,7 @@
 #include "db/zkuser.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "emumedia.h"
 #include "jsondevice.h"
 #include "liveview/previewrgbpanel.h"
 #include "liveview/previewvideo.h"
@@ -203,6 +204,9 @@ void TestPtzEmulator::firstFamilyDeviceGetsPressReleasePresetAndCruise()
     QCOMPARE(calls[0].channel, kChannel);
     QCOMPARE(calls[0].values, (QList<int>{0, 50, 0, 0, 0, 0, 0}));
     QCOMPARE(calls[1].values, (QList<int>{1, 50, 0, 0, 0, 0, 0}));
+    // The emulated camera looks one step up on that channel only: its live picture shows it.
+    QCOMPARE(orvadex::emu::ptzView(emu.spec(0).name, kChannel).tilt, -1);
+    QCOMPARE(orvadex::emu::ptzView(emu.spec(0).name, kChannel - 1), orvadex::emu::PtzView{});
 
     // Preset index 0 is the device's preset 1; the accepted set is marked in the dialog.
     if (g.panel()->compactLayout())

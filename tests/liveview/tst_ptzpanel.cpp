@@ -505,6 +505,8 @@ void TestPtzPanel::presetTableNumbersAndPages()
     QCOMPARE(t->item(254, 0)->text(), QStringLiteral("255"));
     QCOMPARE(t->currentRow(), 0);
     QCOMPARE(t->horizontalHeaderItem(0)->text(), uiText(1055));
+    // The name column is headed "Name", not the program's name (text 0).
+    QCOMPARE(t->horizontalHeaderItem(1)->text(), QStringLiteral("Name"));
     QVERIFY(!panel.compactLayout());
     QVERIFY(!panel.presetCombo()->isVisibleTo(&panel));
 

@@ -409,6 +409,38 @@ private slots:
         QCOMPARE(seen, entries);
     }
 
+    void deviceEntriesNameTheirDevice_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<int>("contentText");
+        QTest::newRow("Add device") << true << 1721;
+        QTest::newRow("Modify device") << false << 1723;
+    }
+
+    // A device not yet in a group has no group device ID: the entry keeps its name, and the
+    // Device column shows it.
+    void deviceEntriesNameTheirDevice()
+    {
+        QFETCH(bool, added);
+        QFETCH(int, contentText);
+        setCurrentLogUser(2, 1);
+        setLogClock([] { return QDateTime(QDate(2024, 3, 20), QTime(12, 0)); });
+        const QString name = QStringLiteral("Gate 'B'; --");
+        if (added)
+            logDeviceAdded(name);
+        else
+            logDeviceChanged(name);
+        logLogSearch();
+        // The writer has no thread yet: the search's flush stores what was queued before it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.count("TOperationLog"), 2, 5000);
+        const QList<ZKLogStruct *> records = queryLogs(nullptr, {}, 1, kDayBegin, kDayEnd, OperationLogKind);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0)->Content, "adm: " + uiText(contentText));
+        QCOMPARE(records.at(0)->GroupDeviceName, name);
+        QVERIFY(records.at(0)->GroupChannelName.isEmpty());
+        qDeleteAll(records);
+    }
+
     void aLogSearchFindsItsOwnEntry()
     {
         setCurrentLogUser(2, 1);

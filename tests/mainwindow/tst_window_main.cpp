@@ -2,6 +2,7 @@
 #include "common/uitexttable.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordschedule.h"
+#include "mainwindow/mainwindow_closing.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/mainwindow_savedwindows.h"
@@ -86,6 +87,11 @@ private slots:
     void declinedCloseKeepsEverythingRunning();
     void acceptedCloseStopsInOrderAndEndsTheWorkers();
     void twoWindowsWithTabsAndCurrentTabsComeBack();
+    void maximisedWindowComesBackMaximised();
+    void tabInUseComesBackByItsPage_data();
+    void tabInUseComesBackByItsPage();
+    void exitQuestionSaysLocalRecordingStops_data();
+    void exitQuestionSaysLocalRecordingStops();
     void dockKeepsItsHeightOnResize();
 };
 
@@ -261,6 +267,114 @@ void TestWindowMain::twoWindowsWithTabsAndCurrentTabsComeBack()
     QCOMPARE(FeaturePages::hostWindow(live), second);
     restored.mainMenu()->action(MainWindowMenu::LiveView)->trigger(); // one there: shown there
     QCOMPARE(tabKinds(&restored).count(QStringLiteral("mainview")), 1);
+}
+
+void TestWindowMain::maximisedWindowComesBackMaximised()
+{
+    registerKinds();
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+    QRect before;
+    {
+        Window_Main window;
+        window.show();
+        before = window.geometry();
+        QCOMPARE(before.size(), QSize(1024, 768));
+        window.showFullScreenResponse();
+        QVERIFY(window.isMaximised());
+        QVERIFY(window.close());
+    }
+    {
+        std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+        const QList<WindowStatus> saved = SavedWindows::restoreWindowStatus(*settings);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(saved.at(0).isFullScreen);
+        QCOMPARE(saved.at(0).windowGeometry, before); // what un-maximising returns to
+    }
+    Window_Main restored;
+    QVERIFY(restored.isMaximised());
+    QCOMPARE(restored.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    restored.showFullScreenResponse();
+    QVERIFY(!restored.isMaximised());
+    QCOMPARE(restored.geometry(), before);
+}
+
+namespace {
+// One saved page: its kind, its position among the tabs, whether it was the tab in use.
+QList<ViewStatus> views(const QList<QList<int>> &rows)
+{
+    QList<ViewStatus> out;
+    for (const QList<int> &row : rows) {
+        ViewStatus v;
+        v.viewType = row.at(0);
+        v.order = row.at(1);
+        v.isCurView = row.at(2) != 0;
+        out << v;
+    }
+    return out;
+}
+} // namespace
+
+void TestWindowMain::tabInUseComesBackByItsPage_data()
+{
+    using FP = FeaturePages::ViewType;
+    QTest::addColumn<bool>("autoLive");
+    QTest::addColumn<QList<ViewStatus>>("saved");
+    QTest::addColumn<QString>("current");
+
+    QTest::newRow("last of three") << false
+                                   << views({{FP::ControlPanel, 0, 0}, {FP::Playback, 1, 0}, {FP::Log, 2, 1}})
+                                   << QStringLiteral("log");
+    QTest::newRow("autolive adds a live page in front")
+        << true << views({{FP::ControlPanel, 0, 0}, {FP::Playback, 1, 1}, {FP::Log, 2, 0}}) << QStringLiteral("playback");
+    QTest::newRow("a kind this build lacks leaves a gap")
+        << false << views({{FP::ControlPanel, 0, 0}, {FP::Import, 1, 0}, {FP::Log, 2, 1}, {FP::Playback, 3, 0}})
+        << QStringLiteral("log");
+    QTest::newRow("the home page in use") << false
+                                          << views({{FP::Playback, 0, 0}, {FP::ControlPanel, 1, 1}, {FP::Log, 2, 0}})
+                                          << QStringLiteral("controlpanel");
+    QTest::newRow("none marked: the first tab")
+        << false << views({{FP::ControlPanel, 0, 0}, {FP::Playback, 1, 0}}) << QStringLiteral("controlpanel");
+}
+
+void TestWindowMain::tabInUseComesBackByItsPage()
+{
+    QFETCH(bool, autoLive);
+    QFETCH(QList<ViewStatus>, saved);
+    QFETCH(QString, current);
+    registerKinds();
+    WindowStatus window;
+    window.isMainWindow = true;
+    window.windowGeometry = QRect(10, 10, 1024, 768);
+    window.maxTabIndex = int(saved.size()) - 1;
+    window.views = saved;
+    {
+        std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+        SavedWindows::saveWindowStatus(*settings, {window});
+    }
+    AppConfig::instance()->autoLive.setValue(autoLive);
+    Window_Main restored;
+    AppConfig::instance()->autoLive.setValue(false);
+    QCOMPARE(currentPage(&restored)->objectName(), current);
+    QCOMPARE(restored.tabBar()->pageAt(restored.tabBar()->currentIndex())->objectName(), current);
+}
+
+void TestWindowMain::exitQuestionSaysLocalRecordingStops_data()
+{
+    QTest::addColumn<int>("message");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<QString>("text");
+    const QString stops = QStringLiteral("\nLocal recording is running and will stop.");
+    QTest::newRow("nothing busy") << 1304 << false << uiText(1304);
+    QTest::newRow("nothing busy, recording") << 1304 << true << uiText(1304) + stops;
+    QTest::newRow("live view, recording") << 1298 << true << uiText(1298) + stops;
+}
+
+void TestWindowMain::exitQuestionSaysLocalRecordingStops()
+{
+    QFETCH(int, message);
+    QFETCH(bool, recording);
+    QFETCH(QString, text);
+    QCOMPARE(MainWindowClosing::exitQuestionText(message, recording), text);
 }
 
 void TestWindowMain::dockKeepsItsHeightOnResize()

@@ -1637,11 +1637,17 @@ bool Connection::handle(Frame &f)
             call.values << rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
+        QByteArray name;
+        bool known;
         {
             std::lock_guard lock(m_dev->mutex);
             m_dev->ptz << call;
+            name = m_dev->spec.name;
+            known = call.channel >= 0 && call.channel < m_dev->spec.channels;
         }
-        return reply(f, call.channel >= 0 && call.channel < m_dev->spec.channels ? StatusOk : StatusBadRequest);
+        if (known) // the live pictures of the channel pan and zoom with it
+            applyPtzCommand(name, call.channel, call.command, call.values.value(0));
+        return reply(f, known ? StatusOk : StatusBadRequest);
     }
     case Msg::QueryParam: {
         const int type = rd.i32();
@@ -2311,9 +2317,11 @@ bool Connection::handle(Frame &f)
             channels = m_dev->spec.channels;
         }
         QByteArray name;
+        QDateTime clock;
         {
             std::lock_guard lock(m_dev->mutex);
             name = m_dev->spec.name;
+            clock = deviceNow(*m_dev);
         }
         // Entry sizes are those of the files a download writes: the recording is the
         // channel's sub stream, one looped second after another.
@@ -2325,7 +2333,7 @@ bool Connection::handle(Frame &f)
                 for (const auto &fr : loop->frames)
                     bytes += uint32_t(fr.size());
             return bytes;
-        });
+        }, clock);
         return answer.isEmpty() ? reply(f, StatusBadRequest) : reply(f, StatusOk, answer);
     }
     case Msg::StreamStop: {

@@ -21,8 +21,26 @@ constexpr int kLoopFps = 25;
 struct LoopCache
 {
     std::mutex mutex;
-    std::map<std::tuple<QByteArray, int, int, bool>, std::shared_ptr<const MediaLoop>> loops;
+    std::map<std::tuple<QByteArray, int, int, bool, PtzView>, std::shared_ptr<const MediaLoop>> loops;
 };
+
+struct PtzViews
+{
+    std::mutex mutex;
+    std::map<std::pair<QByteArray, int>, PtzView> views;
+    std::map<std::tuple<QByteArray, int, int>, PtzView> presets;
+};
+
+PtzViews &ptzViews()
+{
+    static PtzViews v;
+    return v;
+}
+
+// PTZ command codes the emulated camera follows.
+enum PtzCommand { PtzUp = 1, PtzDown = 2, PtzLeft = 3, PtzRight = 4, PtzUpLeft = 5, PtzUpRight = 6,
+                  PtzDownLeft = 7, PtzDownRight = 8, PtzZoomIn = 11, PtzZoomOut = 12, PtzPresetSet = 91,
+                  PtzPresetClear = 92, PtzPresetCall = 93 };
 
 LoopCache &cache()
 {
@@ -64,7 +82,76 @@ bool cameraLikeStreams()
     return g_cameraLike;
 }
 
-std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error)
+PtzView ptzView(const QByteArray &deviceName, int channel)
+{
+    auto &v = ptzViews();
+    std::lock_guard lock(v.mutex);
+    auto it = v.views.find({deviceName, channel});
+    return it == v.views.end() ? PtzView{} : it->second;
+}
+
+bool applyPtzCommand(const QByteArray &deviceName, int channel, int command, int firstValue)
+{
+    auto &v = ptzViews();
+    std::lock_guard lock(v.mutex);
+    PtzView &view = v.views[{deviceName, channel}];
+    const PtzView before = view;
+    int pan = 0, tilt = 0, zoom = 0;
+    switch (command) {
+    case PtzUp: tilt = -1; break;
+    case PtzDown: tilt = 1; break;
+    case PtzLeft: pan = -1; break;
+    case PtzRight: pan = 1; break;
+    case PtzUpLeft: tilt = -1; pan = -1; break;
+    case PtzUpRight: tilt = -1; pan = 1; break;
+    case PtzDownLeft: tilt = 1; pan = -1; break;
+    case PtzDownRight: tilt = 1; pan = 1; break;
+    case PtzZoomIn: zoom = 1; break;
+    case PtzZoomOut: zoom = -1; break;
+    case PtzPresetSet:
+        v.presets[{deviceName, channel, firstValue}] = view;
+        return false;
+    case PtzPresetClear:
+        v.presets.erase({deviceName, channel, firstValue});
+        return false;
+    case PtzPresetCall:
+        if (auto it = v.presets.find({deviceName, channel, firstValue}); it != v.presets.end())
+            view = it->second;
+        return view != before;
+    default:
+        return false;
+    }
+    // Movements and zoom carry 0 to start and 1 to stop; a start steps once.
+    if (firstValue != 0)
+        return false;
+    view.pan = ((view.pan + pan) % PtzView::kPanSteps + PtzView::kPanSteps) % PtzView::kPanSteps;
+    view.tilt = std::clamp(view.tilt + tilt, -PtzView::kTiltLimit, PtzView::kTiltLimit);
+    view.zoom = std::clamp(view.zoom + zoom, 0, PtzView::kZoomLimit);
+    return view != before;
+}
+
+void resetPtzViews()
+{
+    auto &v = ptzViews();
+    std::lock_guard lock(v.mutex);
+    v.views.clear();
+    v.presets.clear();
+}
+
+std::shared_ptr<const MediaLoop> liveLoopFor(const std::shared_ptr<const MediaLoop> &loop)
+{
+    if (!loop || loop->channel < 0 || loop->streamCode == StreamZero)
+        return loop;
+    const PtzView view = ptzView(loop->deviceName, loop->channel);
+    if (view == loop->view)
+        return loop;
+    QString error;
+    auto next = mediaLoop(loop->deviceName, loop->channel, loop->streamCode, &error, view);
+    return next ? next : loop;
+}
+
+std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error,
+                                           const PtzView &view)
 {
     const StreamSize size = streamSize(streamCode);
     if (size.width == 0) {
@@ -75,7 +162,7 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     auto &c = cache();
     std::lock_guard lock(c.mutex);
     const bool camera = g_cameraLike;
-    const auto key = std::make_tuple(deviceName, channel, streamCode, camera);
+    const auto key = std::make_tuple(deviceName, channel, streamCode, camera, view);
     if (auto it = c.loops.find(key); it != c.loops.end())
         return it->second;
     media::GeneratorOptions o;
@@ -87,6 +174,14 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     o.startTimeUs = 1;
     o.burnClock = false; // a loop's pictures are sent again with other times
     o.content = camera ? media::PictureContent::Camera : media::PictureContent::Pattern;
+    if (view != PtzView{}) {
+        o.panX = double(view.pan) / PtzView::kPanSteps;
+        o.panY = double(view.tilt) / (4 * PtzView::kTiltLimit);
+        o.zoom = 1 + 0.25 * view.zoom;
+        // The label says where the camera looks, also in the plain test pattern.
+        o.label += " PTZ " + std::to_string(view.pan) + "," + std::to_string(view.tilt) + " x"
+                   + std::to_string(100 + 25 * view.zoom) + "%";
+    }
     std::string why;
     auto gen = media::TestPatternGenerator::create(o, &why);
     if (!gen) {
@@ -98,6 +193,10 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     loop->width = size.width;
     loop->height = size.height;
     loop->frameDurationUs = gen->frameDurationUs();
+    loop->deviceName = deviceName;
+    loop->channel = channel;
+    loop->streamCode = streamCode;
+    loop->view = view;
     for (int i = 0; i < kLoopFps; ++i) {
         auto f = gen->nextFrame();
         if (f.empty()) {
@@ -128,7 +227,7 @@ int64_t streamClockOffsetUs()
 void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
 {
     Live l;
-    l.loop = std::move(loop);
+    l.loop = liveLoopFor(loop);
     l.timestampUs = QDateTime::currentMSecsSinceEpoch() * 1000 + g_streamClockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
@@ -164,6 +263,8 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
             media::restampFrame(frame, l.timestampUs, l.sequence++);
             out.push_back({id, QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()))});
             l.index = (l.index + 1) % l.loop->frames.size();
+            if (l.index == 0)
+                l.loop = liveLoopFor(l.loop); // a PTZ move shows from the next key frame
             l.timestampUs += l.loop->frameDurationUs;
             l.due += std::chrono::microseconds(l.loop->frameDurationUs);
         }
@@ -198,11 +299,20 @@ void writeTime(proto::ByteWriter &w, const QDateTime &t, uint8_t flag)
     w.u8(uint8_t(t.time().hour())).u8(uint8_t(t.time().minute())).u8(uint8_t(t.time().second())).u8(flag);
 }
 
+// The device clock's wall time, labelled UTC as the query's times are.
+QDateTime recordedUntil(const QDateTime &deviceClock)
+{
+    const QDateTime clock = deviceClock.isValid() ? deviceClock : QDateTime::currentDateTime();
+    const QTime t = clock.time();
+    return QDateTime(clock.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC); // whole seconds, as listed
+}
+
 } // namespace
 
 QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query,
-                             const std::function<uint32_t(int channel)> &bytesPerSecond)
+                             const std::function<uint32_t(int channel)> &bytesPerSecond, const QDateTime &deviceClock)
 {
+    const QDateTime now = recordedUntil(deviceClock);
     if (query.size() != 64)
         return {};
     proto::ByteReader rd(query);
@@ -221,15 +331,16 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
             for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
                 for (int h = 0; h < 24; ++h) {
                     const QDateTime start(d, QTime(h, 0), Qt::UTC);
-                    const QDateTime end = start.addSecs(kSegmentSeconds);
+                    const QDateTime end = std::min(start.addSecs(kSegmentSeconds), now);
                     const int32_t recType = h % 2 == 0 ? 1 : 4;
-                    if (end <= from || start > to || !(typeMask & recType))
+                    if (end <= start || end <= from || start > to || !(typeMask & recType))
                         continue;
+                    const auto seconds = uint32_t(start.secsTo(end));
                     proto::ByteWriter e;
                     e.u32(28);
                     writeTime(e, start, 0);
                     writeTime(e, end, 0);
-                    e.i32(recType).u32(uint32_t(media::kRecordFileHeaderSize) + kSegmentSeconds * perSecond);
+                    e.i32(recType).u32(uint32_t(media::kRecordFileHeaderSize) + seconds * perSecond);
                     entries << e.data();
                 }
             }
@@ -244,7 +355,8 @@ QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query
         w.u32(0);
         QList<QByteArray> days;
         if ((channelWord & ((channels >= 32) ? 0xFFFFFFFFu : ((1u << channels) - 1))) != 0) {
-            for (QDate d = from.date(); d <= to.date(); d = d.addDays(1)) {
+            // A day counts once its first recording has begun.
+            for (QDate d = from.date(); d <= to.date() && QDateTime(d, QTime(0, 0), Qt::UTC) < now; d = d.addDays(1)) {
                 proto::ByteWriter s;
                 s.u32(12).u16(uint16_t(d.year())).u8(uint8_t(d.month())).u8(uint8_t(d.day())).u32(0);
                 days << s.data();

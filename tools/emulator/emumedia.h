@@ -2,6 +2,7 @@
 // Media side of an emulated device: per channel a main, sub and mobile stream of test
 // pictures, encoded once per process and looped with running time stamps.
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <chrono>
 #include <functional>
@@ -24,6 +25,20 @@ struct StreamSize
 // Picture size of a stream code; 0 x 0 for an unknown code.
 StreamSize streamSize(int streamCode);
 
+// Where a channel's camera looks, in steps that PTZ commands change: pan wraps around, tilt
+// and zoom stop at their ends.
+struct PtzView
+{
+    static constexpr int kPanSteps = 16;  // one turn
+    static constexpr int kTiltLimit = 4;  // steps up or down from level
+    static constexpr int kZoomLimit = 6;  // steps of a quarter magnification
+    int pan = 0;
+    int tilt = 0;
+    int zoom = 0;
+    friend bool operator==(const PtzView &, const PtzView &) = default;
+    friend auto operator<=>(const PtzView &, const PtzView &) = default;
+};
+
 // One looped stream: the wire frames of one second, the first a key frame.
 struct MediaLoop
 {
@@ -31,7 +46,20 @@ struct MediaLoop
     int64_t frameDurationUs = 40000;
     int width = 0;
     int height = 0;
+    // Whose picture it is, so that a live stream can follow the channel's PTZ view.
+    QByteArray deviceName;
+    int channel = -1;
+    int streamCode = -1;
+    PtzView view;
 };
+
+// The PTZ view of a device's channel; a command the emulated camera follows changes it (the
+// start of a movement or zoom steps once, a preset call returns to the view stored under the
+// preset). False when the command moves nothing.
+PtzView ptzView(const QByteArray &deviceName, int channel);
+bool applyPtzCommand(const QByteArray &deviceName, int channel, int command, int firstValue);
+// Forgets every channel's view (tests).
+void resetPtzViews();
 
 // Offset of the streams' clock from the PC's, in microseconds, for streams started afterwards
 // (0: the PC's time). Lets a test put a stream a few seconds before midnight.
@@ -47,8 +75,13 @@ void nameEmulatorThread(const char *name);
 void setCameraLikeStreams(bool on);
 bool cameraLikeStreams();
 
-// The loop of a channel's stream, made on first use and shared by every session.
-std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error);
+// The loop of a channel's stream, made on first use and shared by every session; the camera's
+// resting view unless one is given (recordings keep it; live streams follow the PTZ view).
+std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error,
+                                           const PtzView &view = {});
+// The loop a live stream of this loop's channel shows now: the same one while the channel's
+// PTZ view is unchanged.
+std::shared_ptr<const MediaLoop> liveLoopFor(const std::shared_ptr<const MediaLoop> &loop);
 
 // The live streams of one session: which frame of which stream is due when.
 class LiveStreams
@@ -90,8 +123,12 @@ namespace orvadex::emu {
 // device records each day on a fixed schedule: hh:00:00 to hh:20:00 every hour, record type 1
 // in even hours and 4 in odd ones; an entry's size is that of its ".rf" file, from the bytes
 // per second of the channel's recording. Empty when the query is malformed.
+// Nothing is recorded after the device's clock: a recording under way ends at that time and the
+// month lists no later day, so the lists grow as the clock runs. An invalid clock means the
+// host's.
 QByteArray answerRecordQuery(int channels, int32_t type, const QByteArray &query,
-                             const std::function<uint32_t(int channel)> &bytesPerSecond);
+                             const std::function<uint32_t(int channel)> &bytesPerSecond,
+                             const QDateTime &deviceClock = {});
 
 } // namespace orvadex::emu
 

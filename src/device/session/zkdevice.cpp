@@ -81,6 +81,7 @@ constexpr int kTextLockedOut = 443;
 constexpr int kTextCertificateChanged = 3870;
 constexpr int kTextCertificate = 3871;
 constexpr int kTextCertificatePending = 3872;
+constexpr int kTextLoginResult = 165;
 
 constexpr int kConnectEventType = 1000;
 constexpr int kDeviceMessageEventType = 1006;
@@ -365,6 +366,29 @@ QString ZKDevice::certificateText() const
     return certificate.isEmpty() ? QString() : uiText(kTextCertificate).arg(certificate);
 }
 
+QString ZKDevice::loginResultText() const
+{
+    if (m_status == Online)
+        return {};
+    // The texts start with ": " to follow the device name; after a label that would double up.
+    qsizetype start = 0;
+    while (start < lastMessage.size() && (lastMessage.at(start) == QLatin1Char(':') || lastMessage.at(start).isSpace()))
+        ++start;
+    return lastMessage.mid(start);
+}
+
+QString ZKDevice::toolTipText(const QString &name) const
+{
+    QStringList lines{name};
+    const QString result = loginResultText();
+    if (!result.isEmpty())
+        lines << uiText(kTextLoginResult) + result;
+    const QString certificate = certificateText();
+    if (!certificate.isEmpty())
+        lines << certificate;
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ZKDevice::setOffline()
 {
     if (kind == 3) {
@@ -483,10 +507,13 @@ void ZKDevice::connectionLost(int failureText, bool onlyWhilePending)
     hooks()->stopDeviceAlarmActions(this);
     hooks()->stopSessionRecords(this);
     m_status = NotConnected;
-    setOffline();
-    if (!onlyWhilePending || loginPending) {
-        hooks()->toast(Name + uiText(failureText));
+    const bool announce = !onlyWhilePending || loginPending;
+    // The reason is in place before the views refresh their rows for the new status.
+    if (announce)
         lastMessage = uiText(failureText);
+    setOffline();
+    if (announce) {
+        hooks()->toast(Name + uiText(failureText));
         loginPending = 0;
     }
 }

@@ -63,6 +63,12 @@ public:
     // The device's certificate state for its tool tip: the pinned fingerprint, or the changed one
     // waiting for the operator.
     QString certificateText() const;
+    // Why the last login or connection failed, as a phrase of its own ("login failed, wrong
+    // password."); empty while online. The stored message follows the device name in toasts.
+    QString loginResultText() const;
+    // The tool tip of the device's rows in the trees: the name, then what the operator needs
+    // to know about its login (the failure, the certificate), one line each.
+    QString toolTipText(const QString &name) const;
     QZKFactory *loginParams(qintptr userValue, QObject *receiver);
     int status() const { return m_status; }
     void setStatus(int status);

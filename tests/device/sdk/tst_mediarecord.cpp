@@ -140,6 +140,7 @@ private slots:
     void daySearch_data();
     void daySearch();
     void monthSearchMarksDays();
+    void todaysListEndsAtTheDeviceClock();
     void searchWithoutReceiverRunsSilently();
     void playbackRepositionsAndPauses();
     void playFlags_data();
@@ -242,6 +243,27 @@ void TestMediaRecord::monthSearchMarksDays()
     QCOMPARE(int(p[4] | p[5] << 8), 2026);
     QCOMPARE(int(p[6]), 2);
     QCOMPARE(int(p[7]), 28);
+}
+
+void TestMediaRecord::todaysListEndsAtTheDeviceClock()
+{
+    RecordSink page;
+    const QDateTime before = m_emu->deviceClock(0);
+    const QDate day = before.date();
+    const auto request = query(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 9);
+    QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
+    const QDateTime after = m_emu->deviceClock(0);
+    const auto entries = page.ofType(ZKEvent::RecordEntry);
+    // A recording begins every hour, so today lists one per hour begun (the clock may have
+    // crossed an hour meanwhile).
+    QVERIFY(entries.size() >= (before.time() < QTime(0, 0, 1) ? 0 : before.time().hour() + 1));
+    QVERIFY(entries.size() <= after.time().hour() + 1 || after.date() != day);
+    for (const auto &e : entries) {
+        const Entry entry = readEntry(e.payload);
+        QVERIFY2(after.date() != day || entry.end <= after.time(),
+                 qPrintable(entry.end.toString() + QStringLiteral(" after ") + after.time().toString()));
+        QVERIFY(entry.start < entry.end);
+    }
 }
 
 void TestMediaRecord::searchWithoutReceiverRunsSilently()

@@ -1,0 +1,141 @@
+// A device refused for a wrong password tells why where the operator looks: its row in the live
+// page's tree and in the playback tree stands out and its tool tip gives the reason, worded once
+// (no doubled colon). Once the password is right the reason goes. End to end against the
+// emulator on a port it picks.
+#include "livetestsupport.h"
+
+#include "device/session/sessiontestsupport.h"
+
+#include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "liveview/mainviewtree.h"
+#include "widgets/zkitemdelegate.h"
+#include "widgets/zktreeview.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+
+class TestTreeLoginResult : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wrongPasswordReasonReachesTheTreeToolTips();
+    void reasonGoesOnceTheLoginSucceeds();
+
+private:
+    QModelIndex deviceIndex() const;
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+    ZKDevice *m_device = nullptr;
+};
+
+void TestTreeLoginResult::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadLiveTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    m_emu = std::make_unique<Emulator>(options);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+    m_db = std::make_unique<TestDatabase>();
+    m_locator = startModelsAsSuperUser();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKGroup *group = groups->addGroup(QStringLiteral("Gate"));
+    m_device = new ZKDevice;
+    m_device->Name = QStringLiteral("Front door");
+    m_device->Address = QStringLiteral("127.0.0.1");
+    m_device->Port = m_emu->port(0);
+    m_device->User = QStringLiteral("admin");
+    m_device->Password = QStringLiteral("not-the-password");
+    m_device->ChannelNum = 4;
+    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);
+    groups->addDeviceToGroup(m_device, groups->indexOfGroup(group));
+    QVERIFY(deviceIndex().isValid());
+}
+
+void TestTreeLoginResult::cleanupTestCase()
+{
+    m_locator.reset();
+    m_db.reset();
+    m_emu.reset();
+    QZKAdapterRelease();
+}
+
+QModelIndex TestTreeLoginResult::deviceIndex() const
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    return groups->indexOfGroupDevice(groups->groups().at(0)->devices().at(0));
+}
+
+void TestTreeLoginResult::wrongPasswordReasonReachesTheTreeToolTips()
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    MainViewTree live;
+    live.setModel(groups);
+    live.expandAll();
+    live.resize(300, 400);
+    live.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&live));
+    const QModelIndex row = deviceIndex();
+    QVERIFY(!groups->data(row, Qt::ForegroundRole).isValid());
+
+    m_device->login();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_device->loginResultText().isEmpty(), 30000);
+    const QString reason = uiText(439).mid(2); // the text as it follows a device name, less ": "
+    QCOMPARE(m_device->loginResultText(), reason);
+
+    const QString expected = m_device->Name + QLatin1Char('\n') + uiText(165) + reason;
+    QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(), expected);
+    QVERIFY(!expected.contains(QStringLiteral(": :")));
+    QVERIFY(groups->data(row, Qt::ForegroundRole).isValid());
+
+    // The live tree shows it when the pointer rests on the device's row.
+    const QRect rect = live.visualRect(row);
+    QVERIFY(!rect.isEmpty());
+    QHelpEvent help(QEvent::ToolTip, rect.center(), live.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(live.viewport(), &help);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), expected, 10000);
+    QToolTip::hideText();
+
+    // The playback page's tree binds the same model with its own view and delegate.
+    ZkTreeView playback;
+    playback.setItemDelegate(new ZKGroupsModelDelege(&playback));
+    playback.setModel(groups);
+    QCOMPARE(playback.model()->data(row, Qt::ToolTipRole).toString(), expected);
+
+    // The device table and the import page word it the same way.
+    const QModelIndex tableRow = Model_ServiceLocator::devicesModel()->index(0, 1);
+    QCOMPARE(Model_ServiceLocator::devicesModel()->data(tableRow, Qt::ToolTipRole).toString(),
+             m_device->Name + QLatin1Char('\n') + uiText(165) + reason);
+}
+
+void TestTreeLoginResult::reasonGoesOnceTheLoginSucceeds()
+{
+    m_device->logout(0);
+    m_device->Password = QStringLiteral("admin123");
+    m_device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    QCOMPARE(groups->data(deviceIndex(), Qt::ToolTipRole).toString(), m_device->Name);
+    QVERIFY(!groups->data(deviceIndex(), Qt::ForegroundRole).isValid());
+    m_device->logout(0);
+}
+
+QTEST_MAIN(TestTreeLoginResult)
+#include "tst_treeloginresult.moc"
