@@ -7,6 +7,7 @@
 #include "emap/emapcanvassupport.h"
 
 #include "common/appconfig.h"
+#include "db/zkdevicesmodel.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/devmsgdistributor.h"
@@ -104,7 +105,7 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     // are recorded, the distributor's alarm sound plays on the silent backend.
     QWidget mainWindow;
     mainWindow.resize(800, 600);
-    Model_ServiceLocator::setMainWindow(&mainWindow);
+    alarms->setMainWindow(&mainWindow);
     ZKAlarmPopupWindowHost::install(alarms);
     auto media = std::make_shared<RecordingMedia::Shared>();
     media->clock.start();
@@ -210,7 +211,7 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     canvas.closeMap();
     alarms->stopAllAlarmActions();
     alarms->setPopupHost(nullptr);
-    Model_ServiceLocator::setMainWindow(nullptr);
+    alarms->setMainWindow(nullptr);
     for (ZKDevice *device : devices)
         device->logout(0);
     ZKAlarmConfigModelMng::release();
