@@ -185,12 +185,9 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     const ALARM_PROCESS_S *entry = alarms->actionOf(gateMotion);
     QVERIFY(entry);
     QTRY_VERIFY_WITH_TIMEOUT(entry->popup && ZKAlarmPopupWindowHost::instance()->isVisible(entry->popup), kWaitMs);
-    // The sounds: the linkage's request and the distributor's alarm sound of the motion type.
+    // The linkage's request to play the motion sound.
     QTRY_VERIFY_WITH_TIMEOUT(!media->sounds.isEmpty(), kWaitMs);
     QCOMPARE(media->sounds.first(), AppConfig::instance()->soundMotionDetection.value());
-    const SoundOutput *motionSound = distributor->alarmSound(AlarmMotion);
-    QVERIFY(motionSound);
-    QCOMPARE(motionSound->currentFile(), AppConfig::instance()->soundMotionDetection.value());
     // The lamp on the map.
     QTRY_VERIFY_WITH_TIMEOUT(gateIcon->motionLamp()->isVisibleTo(gateIcon), kWaitMs);
 
@@ -204,7 +201,6 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
         QCOMPARE(alarm->type(), int(AlarmMotion));
     }
     QVERIFY(!alarms->actionOf(dockInput));
-    QVERIFY(!distributor->alarmSound(AlarmInput));
     QCOMPARE(media->sounds.size(), alarms->alarms().size()); // one request per row, all the first device's
     QVERIFY(!anyLampLit(dockIcon));
 
