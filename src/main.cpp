@@ -17,6 +17,7 @@
 #include "device/alarmui/alarmpages.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/rmsearch.h"
 #include "net/zknet.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/zksubsystemhooks.h"
@@ -160,6 +161,13 @@ int run(CSingleApp &app)
         const QList<QByteArray> parts = target.split(':');
         if (parts.size() == 2)
             ZKNetSetSearchTarget(parts.at(0).constData(), parts.at(1).toInt(), 0);
+    }
+    // The same for the second family's discovery, which otherwise broadcasts to port 7971.
+    if (const QByteArray target = qgetenv("ORVADEX_JSON_SEARCH_TARGET"); !target.isEmpty()) {
+        if (!QThreadWorker::setDiscoveryTarget(target))
+            qWarning("ORVADEX_JSON_SEARCH_TARGET \"%s\" is not an IPv4 address and port (\"127.0.0.1:7971\"): "
+                     "the discovery broadcasts as usual",
+                     target.constData());
     }
 
     Model_ServiceLocator locator;

@@ -353,6 +353,8 @@ ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record);
 ZKNET_API int ZKNetQueryLog(int login, const ZKNetQueryLogRecord *record);
 ZKNET_API int ZKNetStartRemoteUpgradeEx(int login, const ZKNetUpgradeRecord *record);
 ZKNET_API void ZKNetStopRemoteUpgrade(int handle);
+// A device sends its alarms to every login unasked; 0 stops them for this login, 1 starts them
+// again and asks for the current ones at once.
 ZKNET_API void ZKNetAlarmSubscribe(int login, int on);
 // Live preview: a stream handle (0 on failure). The callbacks run until ZKNetStopPreview,
 // given the record's context, returns.

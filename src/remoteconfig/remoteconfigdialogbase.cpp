@@ -5,6 +5,7 @@
 #include "common/appidentity.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 void (*g_openedHook)(RemoteConfigDialogBase *) = nullptr;
+constexpr int kJsonFamily = 1; // FactoryType of the second device family
 }
 
 RemoteConfigDialogBase::RemoteConfigDialogBase(ZKDevice *device, QWidget *parent)
@@ -75,8 +77,17 @@ void RemoteConfigDialogBase::setOpenedHook(void (*hook)(RemoteConfigDialogBase *
     g_openedHook = hook;
 }
 
+bool RemoteConfigDialogBase::offersPages(const ZKDevice *device)
+{
+    return device && device->FactoryType != kJsonFamily;
+}
+
 void RemoteConfigDialogBase::run(ZKDevice *device, QWidget *parent)
 {
+    if (device && !offersPages(device)) {
+        subsystemHooks()->toast(uiText(kTextNotSupported));
+        return;
+    }
     RemoteConfigDialogBase dialog(device, parent);
     if (g_openedHook)
         QTimer::singleShot(0, &dialog, [&dialog] { g_openedHook(&dialog); });

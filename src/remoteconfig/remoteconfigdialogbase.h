@@ -13,6 +13,7 @@ class RemoteConfigDialogBase : public QDialog
     Q_OBJECT
 public:
     static constexpr int kTitleText = 611;
+    static constexpr int kTextNotSupported = 7720;
 
     RemoteConfigDialogBase(ZKDevice *device, QWidget *parent);
     ~RemoteConfigDialogBase() override;
@@ -21,8 +22,11 @@ public:
     Dialog_TitleBar *titleBar() const { return m_titleBar; }
 
     // Opens the dialog for the device and runs it (the runner the live page and the device
-    // management page call).
+    // management page call). A device without configuration pages gets a notice instead.
     static void run(ZKDevice *device, QWidget *parent);
+    // False for a device of the JSON-command family: its adapter answers only the live pane's
+    // picture colours, which no configuration page reads, so every page would be a failed read.
+    static bool offersPages(const ZKDevice *device);
     // Tests watch the dialog that run() opened; the hook gets it once it is shown.
     static void setOpenedHook(void (*hook)(RemoteConfigDialogBase *dialog));
 

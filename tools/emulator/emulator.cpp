@@ -1283,7 +1283,8 @@ private:
     std::unique_ptr<TlsLink> m_link;
     Device *m_dev;
     Emulator::Private *m_emu;
-    bool m_subscribed = false;
+    // Every login gets its device's alarms; AlarmSubscribe 0 stops them for this session.
+    bool m_subscribed = true;
     uint32_t m_lastStatus = 0; // of the last answer sent
     bool m_alarmOn = true;
     void logAlarm(int code, int channel, int state);
@@ -1416,6 +1417,8 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         m_pushedSeen = size_t(m_dev->pushedBase) + m_dev->pushed.size();
         m_emu->logEvent(*m_dev, devlog::Operation, devlog::SubRemoteLogin, devlog::CodeRemoteLogin, 0, m_dev->user);
     }
+    // The first alarm round one interval after the login, not in the middle of it.
+    m_nextAlarm = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.alarmIntervalMs);
     while (!stopping && m_dev->dropGeneration == generation) {
         if (fault() == Fault::Silent) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -2184,9 +2187,12 @@ bool Connection::handle(Frame &f)
     }
     case Msg::AlarmSubscribe: {
         const bool on = rd.u32() != 0;
-        if (on && !m_subscribed)
+        if (!rd.ok())
+            return true;
+        // Subscribing (again) asks for the current round at once.
+        if (on)
             m_nextAlarm = std::chrono::steady_clock::now();
-        m_subscribed = on && rd.ok();
+        m_subscribed = on;
         return true;
     }
     case Msg::QueryLog: {

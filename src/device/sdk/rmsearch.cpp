@@ -61,6 +61,33 @@ void QThreadWorker::setDiscoveryTarget(const QHostAddress &address, quint16 port
     t.localPort = localPort;
 }
 
+bool QThreadWorker::setDiscoveryTarget(const QByteArray &addressAndPort)
+{
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parseSearchTarget(addressAndPort, &address, &port))
+        return false;
+    setDiscoveryTarget(address, port, 0);
+    return true;
+}
+
+bool parseSearchTarget(const QByteArray &text, QHostAddress *address, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(':');
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    const uint value = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || value == 0 || value > 65535)
+        return false;
+    const QHostAddress parsed(QString::fromLatin1(text.left(colon)));
+    if (parsed.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    *address = parsed;
+    *port = quint16(value);
+    return true;
+}
+
 bool QThreadWorker::searchRecordFromDatagram(const QByteArray &datagram, const QHostAddress &sender, DevSearchRecord *record)
 {
     if (datagram.size() > qsizetype(json::kMaxDatagram))

@@ -33,6 +33,9 @@ public:
     // Where the probe goes and where answers are read: by default the IPv4 broadcast address,
     // port 7971, from local port 7972. Tests point it at an emulator on loopback.
     static void setDiscoveryTarget(const QHostAddress &address, quint16 port, quint16 localPort);
+    // The same from "address:port" (an IPv4 address and a port from 1 to 65535), answers read
+    // on a free local port; false, and the target left as it was, for any other text.
+    static bool setDiscoveryTarget(const QByteArray &addressAndPort);
 
     // Turns one datagram into a LAN-search record; false (dropped) when it is too long, not
     // JSON, or names another address than its sender's.
@@ -51,6 +54,9 @@ private:
     QTimer *m_pollTimer = nullptr;
     QMap<uint32_t, QPointer<QObject>> m_polls; // command handle -> receiver of its progress
 };
+
+// Reads "address:port" (IPv4 address, port 1 to 65535); false for anything else.
+bool parseSearchTarget(const QByteArray &text, QHostAddress *address, quint16 *port);
 
 // Starts the discovery (null when it cannot); stops it and waits for its thread (bounded).
 QThread *startDiscoveryThread(const SearchRequest *request);

@@ -78,6 +78,7 @@ constexpr int kTextWrongUser = 440;
 constexpr int kTextKicked = 441;
 constexpr int kTextNetwork = 442;
 constexpr int kTextLockedOut = 443;
+constexpr int kTextNoDeviceInfo = 7721;
 constexpr int kTextCertificateChanged = 3870;
 constexpr int kTextCertificate = 3871;
 constexpr int kTextCertificatePending = 3872;
@@ -526,6 +527,12 @@ void ZKDevice::handleConnectionCode(int code)
             // A slow or broken answer is no login, but no reason to give the device up: the
             // session tries again as after a lost connection.
             qWarning() << "device" << Name << "logged in but its information could not be read";
+            // Told once, not at every retry, so that a device of the other family (which logs
+            // in but answers none of this family's requests) is not left grey without a word.
+            if (lastMessage != uiText(kTextNoDeviceInfo)) {
+                lastMessage = uiText(kTextNoDeviceInfo);
+                hooks()->toast(Name + lastMessage);
+            }
             logout(0);
             setOffline();
             scheduleReconnect();

@@ -47,6 +47,7 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
 {
     orvadex::emu::Options options;
     options.devices = 1;
+    options.alarmIntervalMs = 3600 * 1000; // only the alarm this test pushes
     Emulator emu(options);
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));

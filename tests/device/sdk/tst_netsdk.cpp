@@ -107,7 +107,7 @@ private slots:
     void refusedRemoteTestReportsRefusal();
     void simpleCommandsProduceDeviceMessages_data();
     void simpleCommandsProduceDeviceMessages();
-    void alarmsFollowTheSubscription();
+    void alarmsArriveFromLoginAndFollowTheSubscription();
     void deviceLogQueryAnswersTheReceiver();
     void upgradeReportsProgressToTheEnd();
     void upgradeOfABadFileReportsTheFileError();
@@ -141,7 +141,8 @@ void TestNetSdk::initTestCase()
     orvadex::emu::Options o;
     o.devices = 3;
     o.searchPort = 0;
-    o.alarmIntervalMs = 300;
+    // Quiet unless a test asks: alarms would mix with the messages the tests wait for.
+    o.alarmIntervalMs = 3600 * 1000;
     o.stateDir = m_state.path();
     m_emu = std::make_unique<Emulator>(o);
     QString error;
@@ -470,14 +471,18 @@ void TestNetSdk::simpleCommandsProduceDeviceMessages()
     QVERIFY(e.onGuiThread);
 }
 
-void TestNetSdk::alarmsFollowTheSubscription()
+void TestNetSdk::alarmsArriveFromLoginAndFollowTheSubscription()
 {
+    orvadex::emu::Options o;
+    o.devices = 2;
+    o.alarmIntervalMs = 300;
+    Emulator emu(o);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
     Session s;
-    s.start(m_emu->port(1));
+    s.start(emu.port(1));
     QVERIFY(s.loggedIn());
-    QTest::qWait(400);
-    QVERIFY(s.sink.ofType(ZKEvent::DeviceMessage).isEmpty());
-    QZKAdapterAlarmSubscribe(s.handle, 1);
+    // Nothing asked: the device sends its alarms to the login.
     QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size() >= 4, kEventMs);
     QList<int> codes;
     for (const auto &e : s.sink.ofType(ZKEvent::DeviceMessage))
@@ -487,6 +492,7 @@ void TestNetSdk::alarmsFollowTheSubscription()
     const QByteArray motion = s.sink.ofType(ZKEvent::DeviceMessage).first().payload;
     QVERIFY(motion.size() >= 88);
     QCOMPARE(orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(motion.constData())), 1u);
+
     QZKAdapterAlarmSubscribe(s.handle, 0);
     // Alarms already on their way may still arrive; subscribed, one comes every 300 ms, so a
     // quiet spell of 900 ms means they stopped.
@@ -503,6 +509,9 @@ void TestNetSdk::alarmsFollowTheSubscription()
             quiet.restart();
         }
     }
+    // Subscribing again brings them back.
+    QZKAdapterAlarmSubscribe(s.handle, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::DeviceMessage).size() >= seen + 4, kEventMs);
 }
 
 void TestNetSdk::deviceLogQueryAnswersTheReceiver()

@@ -1,0 +1,227 @@
+// End to end with a device of the JSON-command family, in the edition that offers the family:
+// the page's LAN search finds the emulated device through a discovery target given as
+// "address:port" (as the console's environment gives it), the operator adds it, it logs in,
+// and remote configuration tells the operator the device has none instead of opening pages
+// whose every read would fail with made-up values. A device of the first family still gets
+// its dialog.
+#include "device/session/sessiontestsupport.h"
+#include "devicemanagement/devicemanagementtestsupport.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkdevicesmodel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/sdk/rmsearch.h"
+#include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
+#include "devicemanagement/widget_device_add.h"
+#include "devicemanagement/widget_device_online.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "emulator.h"
+#include "jsondevice.h"
+#include "net/zknet.h"
+#include "remoteconfig/remoteconfigdialogbase.h"
+#include "widgets/dialog_base.h"
+#include "widgets/zktableview.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using orvadex::emu::Emulator;
+using orvadex::emu::JsonDevices;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+struct Flag
+{
+    int n;
+    explicit Flag(int flag) : n(flag) { AppConfig::instance()->setFlag(n, true); }
+    ~Flag() { AppConfig::instance()->setFlag(n, false); }
+};
+
+class Toasts : public ZKChainedHooks
+{
+public:
+    Toasts() { install(); }
+    void toast(const QString &text) override { seen << text; }
+    QStringList seen;
+};
+
+int g_dialogsOpened = 0;
+
+} // namespace
+
+class TestJsonFamilyEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void foundAddedAndRemoteConfigurationRefused();
+    void firstFamilyDeviceStillGetsItsDialog();
+    void deviceAddedAsTheOtherFamilyIsNotLeftSilent();
+
+private:
+    std::unique_ptr<JsonDevices> m_json;
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Model_ServiceLocator> m_locator;
+};
+
+void TestJsonFamilyEmulator::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    loadEnglishTexts();
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    orvadex::emu::JsonDeviceOptions options;
+    options.devices = 1;
+    options.discoveryPort = 0;
+    options.channels = 4;
+    m_json = std::make_unique<JsonDevices>(options);
+    QString error;
+    QVERIFY2(m_json->start(&error), qPrintable(error));
+    orvadex::emu::Options first;
+    first.devices = 1;
+    first.alarmIntervalMs = 3600 * 1000;
+    m_emu = std::make_unique<Emulator>(first);
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+    // The first family's search asks where nothing answers; the second family's discovery goes
+    // to the emulated device, named as ORVADEX_JSON_SEARCH_TARGET names it.
+    ZKNetSetSearchTarget("127.0.0.1", 9, 500);
+    QVERIFY(QThreadWorker::setDiscoveryTarget(QByteArray("127.0.0.1:") + QByteArray::number(m_json->discoveryPort())));
+
+    startConsoleAsSuperUser(m_db, m_locator);
+    Widget_DeviceManagement::setRemoteConfigSource([] { return &RemoteConfigDialogBase::run; });
+    RemoteConfigDialogBase::setOpenedHook([](RemoteConfigDialogBase *dialog) {
+        ++g_dialogsOpened;
+        dialog->doCloseDialog();
+    });
+}
+
+void TestJsonFamilyEmulator::cleanupTestCase()
+{
+    RemoteConfigDialogBase::setOpenedHook(nullptr);
+    Widget_DeviceManagement::setRemoteConfigSource({});
+    Widget_DeviceManagement::setDialogRunner({});
+    m_locator.reset();
+    m_db.reset();
+    m_emu.reset();
+    m_json.reset();
+    QZKAdapterRelease();
+}
+
+void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
+{
+    Flag edition(43); // the edition that offers the second family
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    Widget_DeviceManagement page;
+    page.resize(800, 500);
+    page.show();
+
+    int listed = -1;
+    bool familyShown = false;
+    Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
+        if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
+            if (!QTest::qWaitFor([search] { return search->addButton()->isEnabled(); }, kWaitMs))
+                return int(ResultCancel);
+            listed = search->table()->model()->rowCount();
+            search->table()->selectRow(0);
+            search->addButton()->click();
+            return dialog->result();
+        }
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        if (!form)
+            return int(ResultCancel);
+        familyShown = !form->familyBox()->isHidden();
+        form->nameEdit()->setText(QStringLiteral("Shed recorder"));
+        form->userEdit()->setText(QStringLiteral("admin"));
+        form->passwordEdit()->setText(QStringLiteral("admin123"));
+        form->addButton()->click();
+        return dialog->result();
+    });
+    page.searchButton()->click();
+    QCOMPARE(listed, 1);
+    QVERIFY(familyShown);
+    QCOMPARE(devices->rowCount(), 1);
+    ZKDevice *device = devices->deviceAt(0);
+    QCOMPARE(device->FactoryType, 1);
+    QCOMPARE(device->Address, QStringLiteral("127.0.0.1"));
+    QCOMPARE(int(device->Port), int(m_json->port(0)));
+    QCOMPARE(int(device->ChannelNum), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_json->sessionCount(0) > 0, 10000);
+
+    // Remote configuration: a notice, no dialog, and no parameter request reaches the device.
+    const int commandsBefore = int(m_json->commands(0).size());
+    Toasts toasts;
+    g_dialogsOpened = 0;
+    page.table()->selectRow(0);
+    QVERIFY(page.remoteConfigButton()->isEnabled());
+    page.remoteConfigButton()->click();
+    QCOMPARE(g_dialogsOpened, 0);
+    QCOMPARE(toasts.seen, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+    QCOMPARE(int(m_json->commands(0).size()), commandsBefore);
+    QVERIFY(!RemoteConfigDialogBase::offersPages(device));
+
+    devices->deleteDevices({device}, true);
+    Widget_DeviceManagement::setDialogRunner({});
+}
+
+void TestJsonFamilyEmulator::firstFamilyDeviceStillGetsItsDialog()
+{
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Hall recorder");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = m_emu->port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = unsigned(m_emu->spec(0).channels);
+    QCOMPARE(devices->addDevice(device), 0);
+    device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
+    QVERIFY(RemoteConfigDialogBase::offersPages(device));
+    Toasts toasts;
+    g_dialogsOpened = 0;
+    RemoteConfigDialogBase::run(device, nullptr);
+    QCOMPARE(g_dialogsOpened, 1);
+    QVERIFY(toasts.seen.isEmpty());
+    devices->deleteDevices({device}, true);
+}
+
+void TestJsonFamilyEmulator::deviceAddedAsTheOtherFamilyIsNotLeftSilent()
+{
+    // The default edition has no family choice: the recorder is added by its address as a
+    // device of the first family. It logs in (both families share the login) but answers none
+    // of that family's requests: the operator is told once, not at every retry.
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    Toasts toasts;
+    const int reconnectMs = ZKDevice::reconnectInterval();
+    ZKDevice::setReconnectInterval(200);
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Shed recorder");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = m_json->port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = 4;
+    QCOMPARE(devices->addDevice(device), 0);
+    device->login();
+    const QString told = device->Name + uiText(7721);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(told), kWaitMs);
+    QCOMPARE(device->lastMessage, uiText(7721));
+    // Several more tries, still one notice.
+    QTest::qWait(1500);
+    QCOMPARE(toasts.seen.count(told), 1);
+    QVERIFY(device->status() != ZKDevice::Online);
+    ZKDevice::setReconnectInterval(reconnectMs);
+    devices->deleteDevices({device}, true);
+}
+
+QTEST_MAIN(TestJsonFamilyEmulator)
+#include "tst_jsonfamily_emulator.moc"
