@@ -171,7 +171,9 @@ inline bool acceptableFtpRecord(const uint8_t *b, int size)
         || !textTerminated(b, f::Password, f::PasswordWidth) || !textTerminated(b, f::Text, f::TextWidth))
         return false;
     const uint32_t number = u32At(b, f::Number);
-    return servicePort(u32At(b, f::Port)) && b[f::Enable] < 2 && number >= 1 && number <= f::kMaxNumber;
+    // Port 0 stands for an FTP client that is off.
+    const uint32_t port = u32At(b, f::Port);
+    return (servicePort(port) || (port == 0 && b[f::Enable] == 0)) && b[f::Enable] < 2 && number >= 1 && number <= f::kMaxNumber;
 }
 
 inline bool acceptableFtpItem(const uint8_t *b, int size)

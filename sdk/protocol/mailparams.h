@@ -91,7 +91,9 @@ inline bool acceptableEmailRecord(const uint8_t *b, int size)
     for (int off : e::kTextFields)
         if (!textTerminated(b, off, e::TextWidth))
             return false;
-    return servicePort(u32At(b, e::Port)) && b[e::Mode] < e::kModeCount && b[e::Encryption] < e::kEncryptionCount
+    // A device keeps port 0 for e-mail it does not send (mode 0).
+    const uint32_t port = u32At(b, e::Port);
+    return (servicePort(port) || (port == 0 && b[e::Mode] == 0)) && b[e::Mode] < e::kModeCount && b[e::Encryption] < e::kEncryptionCount
            && b[e::Option] < e::kOptionCount;
 }
 

@@ -112,7 +112,11 @@ inline bool acceptableNetworkRecord(const uint8_t *b, int size)
 
 inline bool acceptableRtspRecord(const uint8_t *b, int size)
 {
-    return size == rtsp::kSize && u32At(b, rtsp::Size) == uint32_t(rtsp::kSize) && servicePort(u32At(b, rtsp::Port))
+    if (size != rtsp::kSize)
+        return false;
+    // Port 0 stands for an RTSP service that is off.
+    const uint32_t port = u32At(b, rtsp::Port);
+    return u32At(b, rtsp::Size) == uint32_t(rtsp::kSize) && (servicePort(port) || (port == 0 && u32At(b, rtsp::Enable) == 0))
            && textTerminated(b, rtsp::UserName, rtsp::TextWidth) && textTerminated(b, rtsp::Password, rtsp::TextWidth);
 }
 

@@ -124,8 +124,10 @@ inline bool acceptableProtocolEntry(const uint8_t *b, int size)
     if (!textTerminated(b, p::Name, p::NameWidth) || !textTerminated(b, p::MainPath, p::PathWidth)
         || !textTerminated(b, p::SubPath, p::PathWidth))
         return false;
-    // The sub stream's port counts only when the entry has one.
-    return servicePort(u32At(b, p::MainPort)) && (!b[p::SubStreamEnabled] || servicePort(u32At(b, p::SubPort)));
+    // An entry nobody uses (no name) may hold port 0; the sub stream's port counts only when the
+    // entry has one.
+    const bool unused = b[p::Name] == 0;
+    return (servicePort(u32At(b, p::MainPort)) || (unused && u32At(b, p::MainPort) == 0)) && (!b[p::SubStreamEnabled] || servicePort(u32At(b, p::SubPort)));
 }
 
 inline bool acceptableMobileRecord(const uint8_t *b, int size)
@@ -172,7 +174,9 @@ inline bool acceptableGb28181Record(const uint8_t *b, int size)
     for (int off : g::kIdFields)
         if (!textTerminated(b, off, g::IdWidth))
             return false;
-    return textTerminated(b, g::Password, g::PasswordWidth) && servicePort(u32At(b, g::Port));
+    // Port 0 stands for a service that is off.
+    const uint32_t port = u32At(b, g::Port);
+    return textTerminated(b, g::Password, g::PasswordWidth) && (servicePort(port) || (port == 0 && b[g::Enable] == 0));
 }
 
 inline bool acceptableIeeeRecord(const uint8_t *b, int size)

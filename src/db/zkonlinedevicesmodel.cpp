@@ -9,12 +9,15 @@
 #include <QtEndian>
 
 namespace {
-constexpr int kHeaderTexts[] = {525, 526, 527, 528, 529};
+// The name the device reports comes last: the columns before it keep their places.
+constexpr int kHeaderTexts[] = {525, 526, 527, 528, 529, 448};
 
 // Record fields: offset and width of the texts, offsets of the numbers.
 constexpr int kAddressOffset = 0;
 constexpr int kAddressWidth = 16;
 constexpr int kMediaPortOffset = 116;
+constexpr int kNameOffset = 128;
+constexpr int kNameWidth = 28;
 constexpr int kTypeOffset = 204;
 constexpr int kTypeWidth = 36;
 constexpr int kChannelCountOffset = 276;
@@ -89,6 +92,7 @@ QVariant ZKOnlineDevicesModel::data(const QModelIndex &index, int role) const
     case 2: return d->Address;
     case 3: return d->Port;
     case 4: return d->ChannelNum;
+    case 5: return d->Name;
     default: return {};
     }
 }
@@ -109,6 +113,11 @@ bool ZKOnlineDevicesModel::addFoundDevice(const QByteArray &record)
     auto *device = new ZKDevice(this);
     device->Address = QStringLiteral("%1").arg(textField(record, kAddressOffset, kAddressWidth));
     device->Port = qFromLittleEndian<quint16>(record.constData() + kMediaPortOffset);
+    // The device's own name (UTF-8, as device texts are), so that found devices can be told apart.
+    {
+        const char *name = record.constData() + kNameOffset;
+        device->Name = QString::fromUtf8(name, qsizetype(qstrnlen(name, uint(kNameWidth)))).trimmed();
+    }
     device->FactoryType = textField(record, kTypeOffset, kTypeWidth) == QLatin1String("RM-DVR") ? 1 : 0;
     device->ChannelNum = qFromLittleEndian<quint32>(record.constData() + kChannelCountOffset);
     device->searchText = textField(record, kDeviceIdOffset, kDeviceIdWidth);

@@ -30,13 +30,15 @@ constexpr int kTextWeak = 2962;
 
 enum PasswordChange { Asked = 1, Running = 2, Changed = 3, Failed = 4 };
 
-// Six characters the device's 8-bit field holds, not one character repeated.
-bool strongEnough(const QString &password)
+// Six characters (up to the long field on long-password devices) that the device's field holds
+// byte for byte, not one character repeated. Beyond ASCII a character takes two or more bytes
+// of the field, and a cut password would not be the one the console keeps.
+bool strongEnough(const QString &password, int maxLength)
 {
-    if (password.size() != Widget_ChangePwd::kMaxLength)
+    if (password.size() < Widget_ChangePwd::kMaxLength || password.size() > maxLength)
         return false;
     for (QChar c : password) {
-        if (c.unicode() < 0x21 || c.unicode() > 0xFF || c.unicode() == 0x7F)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
             return false;
     }
     return password.count(password.at(0)) != password.size();
@@ -49,6 +51,8 @@ Widget_ChangePwd::Widget_ChangePwd(ZKDevice *device, QWidget *parent)
 {
     if (device)
         *m_copy = *device;
+    // The copy does not carry the device-information record: the flag is read from the device.
+    m_longPasswords = device && (device->devInfo.byte(kLongPasswordByte) & kLongPasswordBit);
     m_copy->needsPasswordChange = device ? device->needsPasswordChange : 0;
 
     setObjectName(QStringLiteral("Widget_ChangePwd"));
@@ -66,13 +70,14 @@ Widget_ChangePwd::Widget_ChangePwd(ZKDevice *device, QWidget *parent)
     grid->setObjectName(QStringLiteral("gridLayout"));
     auto *labelNew = new QLabel(uiText(kTextNewPassword), this);
     labelNew->setObjectName(QStringLiteral("label_2"));
+    const int maxLength = longPasswords() ? kLongMaxLength : kMaxLength;
     m_editNew = new QLineEdit(this);
-    m_editNew->setMaxLength(kMaxLength);
+    m_editNew->setMaxLength(maxLength);
     m_editNew->setEchoMode(QLineEdit::Password);
     auto *labelConfirm = new QLabel(uiText(kTextConfirm), this);
     labelConfirm->setObjectName(QStringLiteral("label_3"));
     m_editConfirm = new QLineEdit(this);
-    m_editConfirm->setMaxLength(kMaxLength);
+    m_editConfirm->setMaxLength(maxLength);
     m_editConfirm->setEchoMode(QLineEdit::Password);
     grid->addWidget(labelNew, 0, 0);
     grid->addWidget(m_editNew, 0, 1);
@@ -138,7 +143,7 @@ bool Widget_ChangePwd::validatePassword()
         refuse(m_editNew, kTextFactory);
         return false;
     }
-    if (!strongEnough(password)) {
+    if (!strongEnough(password, longPasswords() ? kLongMaxLength : kMaxLength)) {
         refuse(m_editNew, kTextWeak);
         return false;
     }
@@ -150,62 +155,28 @@ bool Widget_ChangePwd::validatePassword()
     return true;
 }
 
-void Widget_ChangePwd::headerReceived(const char *data, int length, intptr_t user)
-{
-    auto *self = reinterpret_cast<Widget_ChangePwd *>(user);
-    self->m_header = QByteArray(data, qMin(length, kHeaderSize));
-}
-
-void Widget_ChangePwd::accountReceived(const char *data, int length, intptr_t user)
-{
-    auto *self = reinterpret_cast<Widget_ChangePwd *>(user);
-    // Records of another size are not accounts this dialog can write back.
-    if (data && length == kAccountSize)
-        self->m_accounts.append(QByteArray(data, length));
-}
+bool Widget_ChangePwd::longPasswords() const { return m_longPasswords; }
 
 bool Widget_ChangePwd::queryDeviceUsers()
 {
     m_accounts.clear();
     m_header.clear();
-    ZKNetParamRequest request{};
-    request.type = kParamUsers;
-    request.condition = nullptr;
-    request.headerSize = kHeaderSize;
-    request.headerCallback = &Widget_ChangePwd::headerReceived;
-    request.itemSize = kAccountSize;
-    request.itemCallback = &Widget_ChangePwd::accountReceived;
-    request.userValue = reinterpret_cast<intptr_t>(this);
-    return QZKAdapterQueryParam(m_copy->session(), &request) == 0;
+    return DeviceUsers::query(m_copy->session(), false, &m_header, &m_accounts) == 0;
 }
 
 bool Widget_ChangePwd::sendNewPassword()
 {
-    if (m_accounts.isEmpty() || m_header.size() != kHeaderSize)
+    if (m_accounts.isEmpty())
         return false;
-    const QByteArray password = m_copy->Password.toLatin1();
-    QByteArray &first = m_accounts.first();
-    char *p = first.data();
-    std::memset(p + kPasswordOffset, 0, kPasswordField);
-    std::memset(p + kConfirmOffset, 0, kPasswordField);
-    std::memcpy(p + kPasswordOffset, password.constData(), size_t(qMin<qsizetype>(password.size(), kPasswordField - 1)));
-    std::memcpy(p + kConfirmOffset, password.constData(), size_t(qMin<qsizetype>(password.size(), kPasswordField - 1)));
-    p[kEnabledOffset] = 1;
-
-    // The whole parameter goes back: the header first, then every account as it was read.
-    QByteArray records = m_header;
-    for (const QByteArray &account : std::as_const(m_accounts))
-        records += account;
-    ZKNetSetParamRequest request{};
-    request.type = kParamUsers;
-    request.condition = nullptr;
-    request.records = records.constData();
-    request.count = int(m_accounts.size()) + 1;
-    const bool ok = QZKAdapterSetParam(m_copy->session(), &request) == 0;
+    // The shared account record puts the password where this device checks it (the long field
+    // on long-password devices); every other byte and account goes back as read.
+    DeviceUserParam &first = m_accounts.first();
+    first.setPassword(m_copy->Password, m_copy->Password, longPasswords());
+    first.setPasswordOn(1);
+    const bool ok = DeviceUsers::write(m_copy->session(), m_accounts) == 0;
     // The password does not stay in memory longer than needed.
-    records.fill('\0');
-    std::memset(p + kPasswordOffset, 0, kPasswordField);
-    std::memset(p + kConfirmOffset, 0, kPasswordField);
+    for (DeviceUserParam &account : m_accounts)
+        account.wipe();
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteconfig/system/deviceuserparam.h"
 #include "widgets/widget_dialogbase.h"
 
 #include <QByteArray>
@@ -18,14 +19,11 @@ class Widget_ChangePwd : public Widget_DialogBase
 {
     Q_OBJECT
 public:
-    static constexpr int kParamUsers = 505;
-    static constexpr int kHeaderSize = 48;
-    static constexpr int kAccountSize = 272;
-    static constexpr int kPasswordOffset = 8;
-    static constexpr int kConfirmOffset = 16;
-    static constexpr int kPasswordField = 7; // six characters and a terminating zero
-    static constexpr int kEnabledOffset = 34;
     static constexpr int kMaxLength = 6;
+    // Devices with long passwords (device-information byte 228 bit 3) check the 32-byte field.
+    static constexpr int kLongPasswordByte = 228;
+    static constexpr uint8_t kLongPasswordBit = 0x08;
+    static constexpr int kLongMaxLength = 32;
 
     explicit Widget_ChangePwd(ZKDevice *device, QWidget *parent = nullptr);
     ~Widget_ChangePwd() override;
@@ -48,11 +46,10 @@ private:
     bool validatePassword();
     bool queryDeviceUsers();
     bool sendNewPassword();
+    bool longPasswords() const;
     void refuse(QLineEdit *field, int text);
-    static void headerReceived(const char *data, int length, intptr_t user);
-    static void accountReceived(const char *data, int length, intptr_t user);
 
-    QVector<QByteArray> m_accounts;
+    QVector<DeviceUserParam> m_accounts;
     QByteArray m_header;
     QLabel *m_info;
     QLineEdit *m_editNew;
@@ -60,5 +57,6 @@ private:
     QPushButton *m_btnOk;
     QPushButton *m_btnCancel;
     ZKDevice *m_copy = nullptr;
+    bool m_longPasswords = false;
     QString m_lastRefusal;
 };

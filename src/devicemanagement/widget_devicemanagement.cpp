@@ -360,10 +360,12 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
             for (ZKDevice *one : chosen) {
                 one->User = form->userText();
                 one->Password = form->passwordText();
+                // Several at once: each keeps the name it reported; one without a name is named
+                // by its address and port.
                 if (chosen.size() == 1)
                     one->Name = form->nameText();
-                else
-                    one->Name += one->Address + QLatin1Char(':') + QString::number(one->Port);
+                else if (one->Name.isEmpty())
+                    one->Name = one->Address + QLatin1Char(':') + QString::number(one->Port);
                 auto *device = new ZKDevice;
                 *device = *one;
                 const QString id = idOf(one);

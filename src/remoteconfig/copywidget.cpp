@@ -65,12 +65,9 @@ CopyWidget::CopyWidget(QWidget *parent, int count, int mode, uint64_t mask)
     }
     for (int i = 0; i < channelCount; ++i) {
         auto *box = new QCheckBox(channelGroup);
-        if (!many) {
-            box->setText(uiText(kTextChannel) + QString::number(i + 1));
-        } else {
-            box->setText(QString::number(i + 1));
-            box->setEnabled((enabledMask >> i) & 1u);
-        }
+        box->setText(many ? QString::number(i + 1) : uiText(kTextChannel) + QString::number(i + 1));
+        // A channel the page cannot copy to is never offered, whatever the channel count.
+        box->setEnabled((enabledMask >> i) & 1u);
         channelBoxes[size_t(i)] = box;
     }
     for (int d = 0; d < kWeekdays; ++d)

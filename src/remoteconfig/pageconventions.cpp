@@ -1,4 +1,5 @@
 #include "pageconventions.h"
+#include "fieldcheck.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +40,19 @@ QLabel *formLabel(const QString &text, QWidget *parent, int width, int height)
     // Fixed: exactly the text's width, but never less than the minimum.
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
+}
+
+bool inReach(const QWidget *page, const QWidget *field)
+{
+    return page && field && field->isVisibleTo(page) && field->isEnabledTo(page);
+}
+
+QString namedMessage(const QString &fieldName, const QString &text)
+{
+    QString name = fieldName.trimmed();
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
 }
 
 } // namespace RemoteConfig

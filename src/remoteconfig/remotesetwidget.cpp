@@ -81,6 +81,7 @@ constexpr int kMaxWebAddress = 2048;
 constexpr uint8_t kDisplayModel = RemoteConfig::kDisplayModel;
 
 const QString kSpace = QStringLiteral(" ");
+const QString kCommaBlank = QStringLiteral(", ");
 
 RemoteSetWidget::MessageRunner &messageRunner()
 {
@@ -688,15 +689,16 @@ void RemoteSetWidget::applyPreviews(int shown)
     const bool display = isDisplayVariant();
     const bool live = m_kind == 3 || m_kind == 4 || hybridNibble() == 1;
     for (int index : kPreviewOrder) {
-        if ((index == 15 && display) || (index == 58 && !display) || (index == 0 && !live))
-            continue;
-        if ((index == 65 && m_modelByte == kDisplayModel) || ((index == 66 || index == 67) && m_modelByte != kDisplayModel))
-            continue;
+        const bool notStarted = (index == 15 && display) || (index == 58 && !display) || (index == 0 && !live)
+                                || (index == 65 && m_modelByte == kDisplayModel)
+                                || ((index == 66 || index == 67) && m_modelByte != kDisplayModel);
         auto *preview = dynamic_cast<RemotePreviewPage *>(m_pages[size_t(index)]);
         if (!preview)
             continue;
+        // The shell does not start these, but a page may have started its own preview on its
+        // read: leaving the page stops it all the same.
         if (index == shown) {
-            if (!preview->isPreviewing() && !m_loadPending[size_t(index)])
+            if (!notStarted && !preview->isPreviewing() && !m_loadPending[size_t(index)])
                 preview->startPreviewIfIdle();
         } else if (preview->isPreviewing()) {
             if (index == 2)
@@ -757,7 +759,8 @@ void RemoteSetWidget::setStatus(const QString &text)
 
 void RemoteSetWidget::setStatusParts(int before, const QString &middle, int after)
 {
-    setStatus(uiText(before) + kSpace + middle + kSpace + uiText(after));
+    // A page without a name gives no name, not a second blank.
+    setStatus(middle.isEmpty() ? uiText(before) + kSpace + uiText(after) : uiText(before) + kSpace + middle + kSpace + uiText(after));
 }
 
 QString RemoteSetWidget::titleOf(ParamDlg *page) const
@@ -835,8 +838,8 @@ void RemoteSetWidget::paramSetSlot()
     if (m_lastWriteResult == 0) {
         m_saveSucceeded = true;
         m_savedIndex = index;
-        setStatus(uiText(kTextSave) + kSpace + m_pageTitle + kSpace + uiText(kTextSaved) + QLatin1Char(',')
-                  + uiText(kTextPleaseWait));
+        setStatusParts(kTextSave, m_pageTitle, kTextSaved);
+        setStatus(m_status->text() + kCommaBlank + uiText(kTextPleaseWait));
         m_saveTimer->start(kSaveDelayMs);
     } else if (m_lastWriteResult == -1) {
         // The page refused and told the user; a running timer must not count this as saved.
@@ -913,7 +916,7 @@ void RemoteSetWidget::allParamSetSlot()
         m_saveAll->setEnabled(true);
         return;
     }
-    setStatus(uiText(kTextSaveAll) + QLatin1Char(',') + uiText(kTextPleaseWait));
+    setStatus(uiText(kTextSaveAll) + kCommaBlank + uiText(kTextPleaseWait));
     for (int i = 0; i < kPageCount; ++i) {
         // Factory defaults reset the device: only their own Save sends them.
         if (!pageModified[size_t(i)] || !m_pages[size_t(i)] || i == kLoadDefaultPage)

@@ -153,9 +153,10 @@ void TestOnlineDevicesModel::copyAnswersOnlyForItsOwnRows()
 void TestOnlineDevicesModel::headersAndRowNumbers()
 {
     ZKOnlineDevicesModel model;
-    QCOMPARE(model.columnCount(), 5);
+    QCOMPARE(model.columnCount(), 6);
     for (int c = 0; c < 5; ++c)
         QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), uiText(525 + c));
+    QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), uiText(448));
     QVERIFY(model.addFoundDevice(searchRecord("10.0.0.5", 6000, "NVR", 8, "A")));
     QVERIFY(model.addFoundDevice(searchRecord("10.0.0.7", 6001, "NVR", 4, "B")));
     QCOMPARE(model.data(model.index(1, 0)).toInt(), 2);
@@ -164,6 +165,12 @@ void TestOnlineDevicesModel::headersAndRowNumbers()
     QCOMPARE(model.data(model.index(1, 4)).toInt(), 4);
     QVERIFY(!model.data(model.index(1, 4), Qt::DecorationRole).isValid());
     QVERIFY(!model.index(2, 0).isValid());
+    // The name a device reports is shown, so that devices of one type can be told apart.
+    QByteArray named = searchRecord("10.0.0.9", 6002, "NVR", 4, "C");
+    putText(named, 128, QByteArray("Hall \xd0\x94"));
+    QVERIFY(model.addFoundDevice(named));
+    QCOMPARE(model.data(model.index(2, 5)).toString(), QString::fromUtf8("Hall \xd0\x94"));
+    QCOMPARE(model.data(model.index(0, 5)).toString(), QString());
     model.hoverRow = 0;
     QVERIFY(model.data(model.index(0, 2), Qt::BackgroundRole).isValid());
     QVERIFY(!model.data(model.index(1, 2), Qt::BackgroundRole).isValid());

@@ -5,12 +5,14 @@
 #include "devicemanagement/widget_changepwd.h"
 #include "emulator.h"
 #include "net/zknet.h"
+#include "protocol/deviceparams.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 using orvadex::emu::Emulator;
+namespace users = orvadex::rec::users;
 
 namespace {
 
@@ -26,10 +28,10 @@ Accounts readAccounts(QZKFactory *handle)
 {
     Accounts a;
     ZKNetParamRequest r{};
-    r.type = Widget_ChangePwd::kParamUsers;
-    r.headerSize = Widget_ChangePwd::kHeaderSize;
+    r.type = users::kType;
+    r.headerSize = users::kHeaderSize;
     r.headerCallback = &Accounts::onHeader;
-    r.itemSize = Widget_ChangePwd::kAccountSize;
+    r.itemSize = users::kItemSize;
     r.itemCallback = &Accounts::onItem;
     r.userValue = reinterpret_cast<intptr_t>(&a);
     if (QZKAdapterQueryParam(handle, &r) != 0)
@@ -191,13 +193,13 @@ private slots:
         QCOMPARE(device.needsPasswordChange, 1);
 
         // Two accounts on the device; the second must come back as it was.
-        QByteArray records = sizedRecord(Widget_ChangePwd::kHeaderSize, 'H');
+        QByteArray records = sizedRecord(users::kHeaderSize, 'H');
         records[4] = 2;
-        records += sizedRecord(Widget_ChangePwd::kAccountSize, 'A');
-        const QByteArray second = sizedRecord(Widget_ChangePwd::kAccountSize, 'B');
+        records += sizedRecord(users::kItemSize, 'A');
+        const QByteArray second = sizedRecord(users::kItemSize, 'B');
         records += second;
         ZKNetSetParamRequest set{};
-        set.type = Widget_ChangePwd::kParamUsers;
+        set.type = users::kType;
         set.records = records.constData();
         set.count = 3;
         QCOMPARE(QZKAdapterSetParam(device.session(), &set), 0);
@@ -219,7 +221,7 @@ private slots:
         const Accounts after = readAccounts(device.session());
         QCOMPARE(after.items.size(), 2);
         QCOMPARE(after.header.left(8), records.left(8));
-        QCOMPARE(after.items[0].at(Widget_ChangePwd::kEnabledOffset), char(1));
+        QCOMPARE(after.items[0].at(users::PasswordOn), char(1));
         QCOMPARE(after.items[0].at(100), 'A');
         QCOMPARE(after.items[1], second);
         delete out.copy;
@@ -231,6 +233,56 @@ private slots:
         again.Port = emu.port(0);
         again.User = QStringLiteral("admin");
         again.Password = QStringLiteral("482913");
+        again.login();
+        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 20000);
+        again.logout(0);
+        AppConfig::instance()->setFlag(10, false);
+    }
+
+    // A device with long passwords checks the 32-byte field: the new password goes there (the
+    // short fields stay as read), and the device then takes it at login.
+    void longPasswordDeviceTakesTheNewPassword()
+    {
+        orvadex::emu::Options options;
+        options.devices = 1;
+        options.password = ZKDevice::kFactoryDevicePassword;
+        Emulator emu(options);
+        orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+        spec.factoryPassword = true;
+        spec.profile.bytes << QPair<int, uint8_t>{Widget_ChangePwd::kLongPasswordByte, Widget_ChangePwd::kLongPasswordBit};
+        emu.setSpec(0, spec);
+        QString error;
+        QVERIFY2(emu.start(&error), qPrintable(error));
+        AppConfig::instance()->setFlag(10, true);
+
+        ZKDevice device;
+        device.Address = QStringLiteral("127.0.0.1");
+        device.Port = emu.port(0);
+        device.User = QStringLiteral("admin");
+        device.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
+        device.login();
+        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 20000);
+        QCOMPARE(device.needsPasswordChange, 1);
+
+        Widget_ChangePwd dialog(&device);
+        QCOMPARE(dialog.newPasswordEdit()->maxLength(), Widget_ChangePwd::kLongMaxLength);
+        Outcome out;
+        watch(dialog, out);
+        const QString longPassword = QStringLiteral("Gate-4829-long");
+        fill(dialog, longPassword, longPassword);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(out.calls, 1);
+        QCOMPARE(out.result, ResultAccept);
+        QVERIFY(out.copy);
+        QCOMPARE(out.copy->Password, longPassword);
+        delete out.copy;
+        device.logout(0);
+
+        ZKDevice again;
+        again.Address = QStringLiteral("127.0.0.1");
+        again.Port = emu.port(0);
+        again.User = QStringLiteral("admin");
+        again.Password = longPassword;
         again.login();
         QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 20000);
         again.logout(0);

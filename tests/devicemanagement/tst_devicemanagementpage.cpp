@@ -1,6 +1,6 @@
 // The device management page: its buttons follow the selection, the user's rights and the
 // login of a device just added; add, modify and delete go through the devices model; a LAN
-// batch becomes devices named "address:port" with duplicates left out.
+// batch becomes devices named by their reported name (or "address:port") with duplicates left out.
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
@@ -44,9 +44,10 @@ ZKDevice *storedDevice(const QString &name, const QString &address, int port)
     return d;
 }
 
-QByteArray searchRecord(const char *address, int port)
+QByteArray searchRecord(const char *address, int port, const char *name = "")
 {
     DevSearchRecord r{};
+    orvadex::rec::setTextAt(r.bytes, sr::Name, sr::NameWidth, name);
     orvadex::rec::setTextAt(r.bytes, sr::Address, sr::AddressWidth, address);
     orvadex::rec::setTextAt(r.bytes, sr::Netmask, sr::NetmaskWidth, "255.255.255.0");
     orvadex::rec::setU32At(r.bytes, sr::MediaPort, uint32_t(port));
@@ -72,7 +73,7 @@ private slots:
     void addWaitsForTheFirstLogin();
     void modifyAppliesTheEditedCopy();
     void deleteAsksFirst();
-    void lanBatchNamesDevicesByAddress();
+    void lanBatchNamesDevicesByTheirNameOrAddress();
     void anotherUserClearsTheSelection();
 
 private:
@@ -257,7 +258,9 @@ void TestDeviceManagementPage::deleteAsksFirst()
     QVERIFY(!page.deleteButton()->isEnabled());
 }
 
-void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
+// Several found devices added at once keep the names they report; one without a name is named
+// by its address and port.
+void TestDeviceManagementPage::lanBatchNamesDevicesByTheirNameOrAddress()
 {
     Widget_DeviceManagement page;
     int searches = 0;
@@ -270,7 +273,9 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
                 buttonTexts << search->refreshButton()->text()
                             << (search->refreshButton()->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
             // Three answers, one of them a device already stored (A at 127.0.0.5:9).
-            for (const QByteArray &r : {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9), searchRecord("127.0.0.9", 9)}) {
+            // 127.0.0.9 reports its own name.
+            for (const QByteArray &r : {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9),
+                                        searchRecord("127.0.0.9", 9, "Loading bay")}) {
                 QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
                 QCoreApplication::sendEvent(search, &hit);
             }
@@ -298,7 +303,7 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByAddress()
     QStringList names;
     for (ZKDevice *d : m_devices->devices())
         names << d->Name;
-    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("127.0.0.8:9"), QStringLiteral("127.0.0.9:9")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("127.0.0.8:9"), QStringLiteral("Loading bay")}));
     ZKDevice *added = m_devices->deviceAt(3);
     QCOMPARE(added->User, QStringLiteral("operator"));
     QCOMPARE(added->Password, QStringLiteral("pw"));

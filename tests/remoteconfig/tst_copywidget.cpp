@@ -35,6 +35,8 @@ void TestCopyWidget::channelArrangement_data()
 
     const quint64 all = ~quint64(0);
     QTest::newRow("16, all") << 16 << all << QSize(300, 160) << 16 << 4 << uiText(1487) + QStringLiteral("1") << -1 << 16;
+    // A page's mask counts below 24 channels too.
+    QTest::newRow("8, first four") << 8 << quint64(0xF) << QSize(300, 160) << 8 << 4 << uiText(1487) + QStringLiteral("1") << 4 << 4;
     QTest::newRow("32, first half") << 32 << quint64(0xFFFF) << QSize(280, 160) << 32 << 8 << QStringLiteral("1") << 16 << 16;
     QTest::newRow("40, all") << 40 << all << QSize(280, 320) << 40 << 8 << QStringLiteral("1") << -1 << 40;
     QTest::newRow("255 held to 64 boxes") << 255 << all << QSize(280, 320) << 64 << 8 << QStringLiteral("1") << -1 << 64;

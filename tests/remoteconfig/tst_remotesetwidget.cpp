@@ -138,6 +138,7 @@ private slots:
     void saveResults_data();
     void saveResults();
     void saveTimerClearsOnlyTheSavedPage();
+    void savedPageWithoutNameReadsWithSingleBlanks();
     void saveWithoutWritePermission();
     void saveAllWritesInOrderAndKeepsFailures();
     void saveAllSucceeds();
@@ -413,6 +414,22 @@ void TestRemoteSetWidget::previewsFollowTheShownPage()
     QCOMPARE(privacy->stops, 2);
 }
 
+// A page whose information label is empty has no name to show: no second blank stands for it.
+void TestRemoteSetWidget::savedPageWithoutNameReadsWithSingleBlanks()
+{
+    Shell s(dvr());
+    s.open(6);
+    StubPage *p = s.page(6);
+    p->infoLabel()->clear();
+    p->writeResult = 0;
+    pageModified[6] = true;
+    QCoreApplication::postEvent(s.shell.get(), new QEvent(SHELL_MODIFIED_EVENT));
+    drainPostedEvents();
+    s.shell->saveButton()->click();
+    QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + uiText(651) + QStringLiteral(", ") + uiText(652));
+    QVERIFY(!s.status().contains(QStringLiteral("  ")));
+}
+
 void TestRemoteSetWidget::saveResults_data()
 {
     QTest::addColumn<int>("result");
@@ -444,7 +461,7 @@ void TestRemoteSetWidget::saveResults()
     QCOMPARE(p->writes, 1);
     const QString title = QStringLiteral("Page 6");
     if (result == 0)
-        QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + title + QLatin1Char(' ') + uiText(651) + QLatin1Char(',') + uiText(652));
+        QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + title + QLatin1Char(' ') + uiText(651) + QStringLiteral(", ") + uiText(652));
     else if (statusSet)
         QCOMPARE(s.status(), uiText(613) + QLatin1Char(' ') + uiText(650));
     else
@@ -510,7 +527,7 @@ void TestRemoteSetWidget::saveAllWritesInOrderAndKeepsFailures()
     StubPage::writeOrder().clear();
     s.shell->allParamSetSlot();
     QCOMPARE(StubPage::writeOrder(), (QList<int>{5, 6, 22}));
-    QCOMPARE(s.status(), uiText(614) + QLatin1Char(',') + uiText(652));
+    QCOMPARE(s.status(), uiText(614) + QStringLiteral(", ") + uiText(652));
     QVERIFY(!pageModified[5]);
     QVERIFY(pageModified[6]);
     QVERIFY(!pageModified[22]);

@@ -138,12 +138,13 @@ QByteArray accountName(const QByteArray &item)
 
 // The password a written account carries: the long field, else the short one (8 bytes, no
 // terminator when full). Empty: unchanged.
-QByteArray accountPassword(const QByteArray &item)
+QByteArray accountPassword(const QByteArray &item, bool longPasswords)
 {
     namespace u = orvadex::rec::users;
     const char *lng = item.constData() + u::LongPassword;
     const QByteArray longPw(lng, qsizetype(strnlen(lng, size_t(u::LongPasswordWidth))));
-    if (!longPw.isEmpty())
+    // A device with long passwords (byte 228 bit 3) checks the long field only.
+    if (!longPw.isEmpty() || longPasswords)
         return longPw;
     const char *shrt = item.constData() + u::ShortPassword;
     return QByteArray(shrt, qsizetype(strnlen(shrt, size_t(u::ShortPasswordWidth))));
@@ -1877,7 +1878,7 @@ bool Connection::handle(Frame &f)
             for (int i = 0; i < records.size(); ++i) {
                 QByteArray item = records.at(i);
                 const QByteArray name = accountName(item);
-                const QByteArray pw = accountPassword(item);
+                const QByteArray pw = accountPassword(item, info.bytes[228] & 0x08);
                 if (!pw.isEmpty()) {
                     if (i == 0 || name == m_dev->user) {
                         m_dev->verifier = makeVerifier(pw, m_emu->options.kdfIterations);

@@ -2,6 +2,7 @@
 #include "demofleet.h"
 #include "emulator.h"
 #include "jsondevice.h"
+#include "unusedports.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("fault"), QStringLiteral("Fault of one device: index:name (short-devinfo, oversized-devinfo, stall, malformed, refuse-remote-test, bad-messages, silent, corrupt-stream)."), QStringLiteral("spec")});
     parser.addOption({QStringLiteral("json-devices"), QStringLiteral("Number of devices of the JSON-command family (default: 0)."), QStringLiteral("n"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("json-discovery-port"), QStringLiteral("UDP port answering the JSON family's discovery probe; 0 picks one (default: no discovery; the family's own port is 7971)."), QStringLiteral("port")});
+    parser.addOption({QStringLiteral("unused-ports-zero"), QStringLiteral("Device whose unused services (e-mail, FTP, RTSP, GB/T 28181, unnamed stream protocols) are off on port 0."), QStringLiteral("index")});
     parser.addOption({QStringLiteral("test-pattern"), QStringLiteral("Streams show the cheap test pattern instead of camera-like pictures.")});
     parser.process(app);
 
@@ -166,6 +168,15 @@ int main(int argc, char **argv)
     if (!emulator.start(&error)) {
         std::fprintf(stderr, "orvadex-emulator: %s\n", qPrintable(error));
         return 1;
+    }
+    for (const QString &index : parser.values(QStringLiteral("unused-ports-zero"))) {
+        bool indexOk = false;
+        const int device = index.toInt(&indexOk);
+        if (!indexOk || device < 0 || device >= emulator.deviceCount()) {
+            std::fprintf(stderr, "orvadex-emulator: bad --unused-ports-zero %s\n", qPrintable(index));
+            return 2;
+        }
+        orvadex::emu::holdUnusedPortsAtZero(emulator, device);
     }
     for (int i = 0; i < emulator.deviceCount(); ++i)
         std::printf("listening %u\n", unsigned(emulator.port(i)));

@@ -126,9 +126,6 @@ void EventsPage::initPage()
         m_output->hide();
     }
     OnBnClickedCheckAlarm();
-    const bool outputOn = m_output->currentIndex() != 0;
-    m_outputTimeLabel->setEnabled(outputOn);
-    m_outputTime->setEnabled(outputOn);
     connect(m_events, &QComboBox::currentIndexChanged, this, &EventsPage::doChannelComboBoxChanged, Qt::UniqueConnection);
     connect(m_group, &QGroupBox::clicked, this, &EventsPage::OnBnClickedCheckAlarm, Qt::UniqueConnection);
     connect(m_output, &QComboBox::currentIndexChanged, this, &EventsPage::OnBnClickedCheckOutput, Qt::UniqueConnection);
@@ -203,14 +200,13 @@ void EventsPage::switchEvent(int index, bool storeFirst)
 
 void EventsPage::updateTimeRows()
 {
+    // Rows of an event that is off cannot be changed, whatever its output shows.
     const bool on = m_group->isChecked();
     m_alertTimeLabel->setEnabled(on);
     m_alertTime->setEnabled(on);
-    if (on) {
-        const bool outputOn = m_output->currentIndex() != 0;
-        m_outputTimeLabel->setEnabled(outputOn);
-        m_outputTime->setEnabled(outputOn);
-    }
+    const bool outputOn = on && m_output->currentIndex() != 0;
+    m_outputTimeLabel->setEnabled(outputOn);
+    m_outputTime->setEnabled(outputOn);
 }
 
 void EventsPage::doChannelComboBoxChanged()
@@ -230,9 +226,7 @@ void EventsPage::OnBnClickedCheckAlarm()
 
 void EventsPage::OnBnClickedCheckOutput()
 {
-    const bool outputOn = m_output->currentIndex() != 0;
-    m_outputTimeLabel->setEnabled(outputOn);
-    m_outputTime->setEnabled(outputOn);
+    updateTimeRows();
 }
 
 void EventsPage::customEvent(QEvent *event)

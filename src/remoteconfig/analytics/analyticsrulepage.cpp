@@ -4,6 +4,7 @@
 
 #include "remoteconfig/analyticsfunctions.h"
 #include "remoteconfig/changetracking.h"
+#include "remoteconfig/fieldcheck.h"
 #include "remoteconfig/pageconventions.h"
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/channel/pagepreview.h"
@@ -327,7 +328,8 @@ void AnalyticsRulePage::initPage()
     const RemoteDeviceBlock *block = deviceBlock();
     m_outputs = block ? block->info.byte(kAlarmOutputsByte) : 0;
     if (m_outputs > 1) {
-        m_outputStrip->layoutButtons(qMin(m_outputs, RecScheduleBox::kMaxButtons));
+        // The record has a byte for the first four outputs only: more are not offered.
+        m_outputStrip->layoutButtons(qMin(m_outputs, kMaxAlarmOutputs));
         m_singleOutput->hide();
         m_outputStrip->show();
     } else {
@@ -557,7 +559,10 @@ void AnalyticsRulePage::saveUiToRecord(bool exclusive)
             if (c != m_shownChannel)
                 m_records[c][kSwitchByte] = 0;
     QByteArray &r = m_records[m_shownChannel];
-    r[kSwitchByte] = char(m_switchBox->currentIndex() > 0 ? 1 : 0);
+    // A device's own "on" value (2 .. 255) stays as read until the operator switches.
+    const bool on = m_switchBox->currentIndex() > 0;
+    if (on != (ChannelParams::byteAt(r, kSwitchByte) != 0))
+        r[kSwitchByte] = char(on ? 1 : 0);
     ChannelParams::setEntry(r, kLinkChoice1, m_linkChoice1);
     ChannelParams::setEntry(r, kOutputOption, m_outputOption);
     ChannelParams::setEntry(r, kLinkChoice2, m_linkChoice2);
@@ -597,12 +602,38 @@ bool AnalyticsRulePage::rulesValid() const
     return true;
 }
 
+int AnalyticsRulePage::channelWithBadRule() const
+{
+    for (int c = 0; c < m_count; ++c) {
+        if (c == m_shownChannel)
+            continue;
+        const QByteArray &r = m_records.at(c);
+        for (int rule = 0; rule < RuleOverlay::kRules; ++rule) {
+            const int at = m_layout.pointsOffset + 16 * rule;
+            QPoint corner[4];
+            for (int k = 0; k < 4; ++k)
+                corner[k] = clampToDeviceSpace(QPoint(ChannelParams::shortAt(r, at + 4 * k), ChannelParams::shortAt(r, at + 4 * k + 2)));
+            // A rule counts once its first two corners are set, as the form shows it.
+            if (isSet(corner[0]) && isSet(corner[1]) && !isRuleShapeValid(corner[0], corner[1], corner[2], corner[3]))
+                return c;
+        }
+    }
+    return -1;
+}
+
 int AnalyticsRulePage::writeParam()
 {
     if (!handle)
         return 1;
     if (!rulesValid()) {
         toast(kBadShape);
+        return -2;
+    }
+    // A channel left with a crossed or concave rule would be sent all the same.
+    const int bad = channelWithBadRule();
+    if (bad >= 0) {
+        m_lastRefusal = RemoteConfig::namedMessage(QStringLiteral("CH") + QString::number(bad + 1), kBadShape);
+        toast(m_lastRefusal);
         return -2;
     }
     QStringList switchedOff;

@@ -94,6 +94,8 @@ public:
     const Layout &layout() const { return m_layout; }
     RuleOverlay &overlay() { return m_overlay; }
     const QList<QByteArray> &records() const { return m_records; }
+    // The last refusal of a save that names a channel.
+    QString lastRefusal() const { return m_lastRefusal; }
     int shownChannel() const { return m_shownChannel; }
     int analysisChannel() const { return m_analysisChannel; }
     int supportedChannels() const { return m_supported; }
@@ -162,6 +164,9 @@ protected:
     // The shown channel's rules that a save must refuse (crossed or concave); none by default for
     // pages whose rules are lines.
     virtual bool rulesValid() const;
+    // The first channel other than the one shown whose record holds such a rule, -1 when none:
+    // the save sends every channel's record.
+    virtual int channelWithBadRule() const;
 
     // The rule chosen in the rule-number box (0 .. 3), -1 without one.
     int drawingRule() const;
@@ -184,6 +189,7 @@ protected:
     void noteOutsidePoint() { m_outsidePointsSeen = true; }
 
     QList<QByteArray> m_records;
+    QString m_lastRefusal;
 
 private:
     void buildForm();

@@ -31,6 +31,7 @@ protected:
     void clearRules() override;
     void deleteSelectedRule() override;
     bool rulesValid() const override { return true; }
+    int channelWithBadRule() const override { return -1; }
 
 private:
     void apply(const LineRuleEditor::Outcome &outcome);

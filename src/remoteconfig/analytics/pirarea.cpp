@@ -334,11 +334,17 @@ void PirArea::load(const QByteArray &record)
         m_state.selected = false;
     }
     const QPoint last(u16(record, rp::vertexAt(5)), u16(record, rp::vertexAt(5) + 2));
+    bool clamped = false;
     {
         std::lock_guard lock(m_areaLock);
         if (last.x() > 0 && last.y() > 0) {
             for (int k = 0; k < kVertices; ++k) {
-                const QPoint d(u16(record, rp::vertexAt(k)), u16(record, rp::vertexAt(k) + 2));
+                QPoint d(u16(record, rp::vertexAt(k)), u16(record, rp::vertexAt(k) + 2));
+                // A device value past the picture would be drawn outside the area.
+                if (!rp::vertexInSpace(d.x(), d.y())) {
+                    d = QPoint(qMin(d.x(), rp::kDeviceWidth - 1), qMin(d.y(), rp::kDeviceHeight - 1));
+                    clamped = true;
+                }
                 m_state.vertices[size_t(k)] = d.isNull() ? QPoint() : toArea(d, m_size);
             }
             m_state.placed = kAllPlaced;
@@ -354,7 +360,8 @@ void PirArea::load(const QByteArray &record)
     m_checkedPoint = -1;
     settle();
     m_loaded = snapshot();
-    m_forceStore = false;
+    m_clampedOnLoad = clamped;
+    m_forceStore = clamped;
 }
 
 bool PirArea::changedSinceLoad() const

@@ -64,6 +64,9 @@ public:
     // The area of a record, and back. store leaves the record's vertices as read when the area
     // was not changed since load (a show-and-store would move them by the conversion).
     void load(const QByteArray &record);
+    // The last load moved vertices from past the picture onto its edge; the next store writes
+    // them so.
+    bool clampedOnLoad() const { return m_clampedOnLoad; }
     bool changedSinceLoad() const;
     void store(QByteArray &record) const;
 
@@ -108,4 +111,5 @@ private:
     QPoint m_lastMove;
     State m_loaded;
     bool m_forceStore = false; // cleared or set to the whole picture since load
+    bool m_clampedOnLoad = false;
 };

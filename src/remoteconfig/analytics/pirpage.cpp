@@ -30,6 +30,7 @@ namespace rp = orvadex::rec::pir;
 
 namespace {
 constexpr int kTitleText = 2286;
+constexpr int kOutsideText = 4401;
 constexpr int kSensitivityText = 348;
 constexpr int kSelectAllText = 349;
 constexpr int kClearText = 350;
@@ -742,6 +743,8 @@ void PirPage::showForm(const QByteArray &r)
         m_allBox->setChecked(all);
     }
     m_area.load(r);
+    if (m_area.clampedOnLoad())
+        subsystemHooks()->toast(uiText(kOutsideText));
     if (m_detectionGroup)
         setAllEnable(m_detectionGroup->isChecked());
 }

@@ -1,4 +1,5 @@
 #include "channelparams.h"
+#include "utf8field.h"
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
@@ -186,14 +187,27 @@ QString textAt(const QByteArray &record, int offset, int width)
         return QString();
     const QByteArray field = record.mid(offset, width);
     const qsizetype end = field.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? field : field.left(end));
+    return QString::fromUtf8(end < 0 ? field : field.left(end));
+}
+
+QByteArray utf8Cut(const QString &text, int maxBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    int end = qMax(0, maxBytes);
+    // Never end inside a character: step back over continuation bytes.
+    while (end > 0 && (uint8_t(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    return bytes.left(end);
 }
 
 void setText(QByteArray &record, int offset, int width, const QString &text)
 {
     if (offset < 0 || width <= 0 || offset + width > record.size())
         return;
-    const QByteArray bytes = text.toLatin1().left(width);
+    // Device texts are UTF-8 (a Latin-1 form turned every other script into "?").
+    const QByteArray bytes = utf8Cut(text, width);
     std::memset(record.data() + offset, 0, size_t(width));
     std::memcpy(record.data() + offset, bytes.constData(), size_t(bytes.size()));
 }

@@ -1,5 +1,8 @@
 #include "ipcrecords.h"
 
+#include "channelparams.h"
+#include "utf8field.h"
+
 #include "common/uitexttable.h"
 #include "device/session/zkdevinforecord.h"
 
@@ -98,25 +101,11 @@ QString textAt(const QByteArray &record, int offset, int width)
     return QString::fromUtf8(end < 0 ? field : field.left(end));
 }
 
-namespace {
-QByteArray cutUtf8(const QString &text, int maxBytes)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int end = qMax(0, maxBytes);
-    // Never end inside a character: step back over continuation bytes.
-    while (end > 0 && (uint8_t(bytes.at(end)) & 0xC0) == 0x80)
-        --end;
-    return bytes.left(end);
-}
-} // namespace
-
 void setText(QByteArray &record, int offset, int width, const QString &text)
 {
     if (offset < 0 || width <= 0 || offset + width > record.size())
         return;
-    const QByteArray bytes = cutUtf8(text, width - 1);
+    const QByteArray bytes = ChannelParams::utf8Cut(text, width - 1);
     std::memset(record.data() + offset, 0, size_t(width));
     std::memcpy(record.data() + offset, bytes.constData(), size_t(bytes.size()));
 }

@@ -2,6 +2,7 @@
 
 #include "emailpage.h"
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/appconfig.h"
@@ -67,6 +68,7 @@ CloudEmailPage::CloudEmailPage(QWidget *parent)
     , m_test(et::kCommand, et::kTimeoutMs, et::ReplyText)
     , m_ownState(std::make_unique<RemoteCommandFlags>())
 {
+    m_test.setOwner("cloudemail");
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTextHeading));
     buildForm();
@@ -251,14 +253,20 @@ int CloudEmailPage::writeParam()
     const bool ext = extended();
     QByteArray mine = ext ? m_extRecord : m_record;
     uint8_t *b = bytesOf(mine);
+    // A port the device cannot use would only be refused by it; one the operator cannot change
+    // (cloud e-mail off) stays as read.
     uint32_t port = 0;
-    if (NetFields::parsePort(m_port->text(), &port)) {
+    switch (NetworkPages::portField(this, m_port, &port)) {
+    case NetworkPages::PortField::Take:
         orvadex::rec::setU32At(b, ce::Port, port);
-    } else if (m_enable->currentIndex() != kEnableOff) {
-        // A port the device cannot use would only be refused by it; an unused one stays as read.
-        m_lastMessage = uiText(NetworkPages::kTextBadPort);
-        NetworkPages::showMessage(this, m_lastMessage, uiText(kTextHeading).split(QLatin1Char(':')).value(0));
+        break;
+    case NetworkPages::PortField::Refuse:
+        m_lastMessage = NetworkPages::namedMessage(uiText(kTextPort), uiText(NetworkPages::kTextBadPort));
+        NetworkPages::refuseField(this, uiText(kTextHeading).split(QLatin1Char(':')).value(0), uiText(kTextPort),
+                                  uiText(NetworkPages::kTextBadPort), m_port);
         return -1;
+    case NetworkPages::PortField::Keep:
+        break;
     }
     b[ce::Enable] = RemoteConfig::listByte(m_enable, b[ce::Enable]);
     b[ce::Encryption] = RemoteConfig::listByte(m_encryption, b[ce::Encryption]);

@@ -1,6 +1,7 @@
 #include "ddnspage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/appconfig.h"
@@ -439,6 +440,13 @@ int DDNSPage::writeParam()
     // Nothing read: no device record to change.
     if (!m_loaded)
         return 1;
+    // Switched on, the client needs a host name to register; the page says which field is empty.
+    if (m_group->isChecked() && !idMode() && NetworkPages::inReach(this, m_host) && m_host->text().trimmed().isEmpty()) {
+        m_duplicationConfirmed = false;
+        NetworkPages::refuseField(this, uiText(kTextHeading).split(QLatin1Char(':')).value(0), m_hostLabel->text(),
+                                  uiText(kTextNoHost), m_host);
+        return -1;
+    }
     if (AppConfig::editionFlag(49) && !m_duplicationConfirmed) {
         // The device checks the name first; its answer leads to the real write.
         const int rc = OnBtnDDNSTest();

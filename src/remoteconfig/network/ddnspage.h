@@ -37,6 +37,7 @@ public:
     static constexpr int kFieldBytes = 32;
     static constexpr int kTextHeading = 41;
     static constexpr int kTextNoIdNoPassword = 1777;
+    static constexpr int kTextNoHost = 4742;
 
     explicit DDNSPage(QWidget *parent = nullptr);
 

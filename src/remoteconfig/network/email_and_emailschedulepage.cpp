@@ -112,7 +112,8 @@ int Email_And_EmailSchedulePage::writeParam()
     if (!m_schedule)
         return m_email->writeParam();
     const int emailResult = m_email->writeParam();
-    if (!m_scheduleVisited)
+    // A refusal stops the save: the operator mends the settings and saves both again.
+    if (emailResult == -1 || !m_scheduleVisited)
         return emailResult;
     const int scheduleResult = m_schedule->writeParam();
     return emailResult == 0 && scheduleResult == 0 ? 0 : 1;

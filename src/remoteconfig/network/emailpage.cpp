@@ -1,6 +1,7 @@
 #include "emailpage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/appconfig.h"
@@ -33,11 +34,8 @@ constexpr int kTextOn = 1494;
 constexpr int kTextMode = 50;
 constexpr int kTextSchedule = 51;
 constexpr int kTextEncryption = 52;
-constexpr int kTextPort = 53;
-constexpr int kTextServer = 54;
 constexpr int kTextSender = 55;
 constexpr int kTextPassword = 56;
-constexpr int kTextReceiver = 57;
 constexpr int kTextOption = 58;
 constexpr int kTextTest = 59;
 constexpr int kTextDefaultServer = 60;
@@ -85,6 +83,7 @@ EmailPage::EmailPage(QWidget *parent)
     , m_record(em::kSize, '\0')
     , m_test(et::kCommand, et::kTimeoutMs, et::ReplyText)
 {
+    m_test.setOwner("email");
     infoLabel()->setText(uiText(kTextHeading));
     buildForm();
 }
@@ -330,6 +329,14 @@ int EmailPage::refuse(int textId, QWidget *focus)
     return 1;
 }
 
+int EmailPage::refuseSave(int textId, QWidget *field, int labelText)
+{
+    m_lastMessage = NetworkPages::namedMessage(uiText(labelText), uiText(textId));
+    NetworkPages::refuseField(this, uiText(kTextHeading).split(QLatin1Char(':')).value(0), uiText(labelText),
+                              uiText(textId), field);
+    return -1;
+}
+
 int EmailPage::writeParam()
 {
     // Nothing read: no device record to change.
@@ -337,11 +344,17 @@ int EmailPage::writeParam()
         return 1;
     QByteArray mine = m_record;
     uint8_t *b = bytesOf(mine);
+    // Only what the operator can change is checked: with e-mail off the port goes back as read.
     uint32_t port = 0;
-    if (!NetFields::parsePort(m_port->text(), &port)) {
-        m_lastMessage = uiText(NetworkPages::kTextBadPort);
-        NetworkPages::showMessage(this, m_lastMessage, uiText(kTextHeading).split(QLatin1Char(':')).value(0));
-        return -1;
+    const NetworkPages::PortField portState = NetworkPages::portField(this, m_port, &port);
+    if (portState == NetworkPages::PortField::Refuse)
+        return refuseSave(m_port->text().isEmpty() ? kTextNoPort : NetworkPages::kTextBadPort, m_port, kTextPort);
+    // Switched on, the device needs somewhere to send: a server and a first receiver.
+    if (m_mode->currentIndex() == kModeOn || m_mode->currentIndex() == kModeDefaultServer) {
+        if (NetworkPages::inReach(this, m_server) && m_server->text().trimmed().isEmpty())
+            return refuseSave(kTextNoServer, m_server, kTextServer);
+        if (NetworkPages::inReach(this, m_receivers[0]) && m_receivers[0]->text().trimmed().isEmpty())
+            return refuseSave(kTextNoReceiver, m_receivers[0], kTextReceiver);
     }
     if (m_mode->currentIndex() >= 0)
         b[em::Mode] = uint8_t(m_mode->currentIndex());
@@ -354,7 +367,8 @@ int EmailPage::writeParam()
         NetFields::storeText(b, em::Receiver3, em::TextWidth, em::TextWidth - 1, m_receivers[2]->text());
         NetFields::storeText(b, em::User, em::TextWidth, em::TextWidth - 1, m_user->text());
     }
-    orvadex::rec::setU32At(b, em::Port, port);
+    if (portState == NetworkPages::PortField::Take)
+        orvadex::rec::setU32At(b, em::Port, port);
     if (m_encryption->currentIndex() >= 0)
         b[em::Encryption] = uint8_t(m_encryption->currentIndex());
     if (m_option->currentIndex() >= 0)

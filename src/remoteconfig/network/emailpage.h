@@ -43,6 +43,10 @@ public:
     static constexpr int kTextNoPort = 23;
     static constexpr int kTextNoServer = 24;
     static constexpr int kTextNoSender = 25;
+    static constexpr int kTextNoReceiver = 4741;
+    static constexpr int kTextPort = 53;
+    static constexpr int kTextServer = 54;
+    static constexpr int kTextReceiver = 57;
 
     explicit EmailPage(QWidget *parent = nullptr);
 
@@ -111,6 +115,8 @@ private:
     int load(bool defaults);
     void showRecord();
     int refuse(int textId, QWidget *focus);
+    // A save refused over a field: the message names it and the field takes the focus.
+    int refuseSave(int textId, QWidget *field, int labelText);
     void setRowShown(QWidget *field, bool shown);
     EmailTestFields formFields() const;
 

@@ -1,6 +1,7 @@
 #include "ftppage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/model_msghelper.h"
@@ -247,14 +248,17 @@ int FTPPage::writeParam()
 {
     if (!m_loaded || !handle || !deviceBlock())
         return 1;
+    // With FTP off the port field cannot be changed: it goes back as read, whatever it holds.
     uint32_t port = 0;
-    if (!NetFields::parsePort(m_port->text(), &port))
-        return refuse(uiText(NetworkPages::kTextBadPort), m_port);
+    const NetworkPages::PortField portState = NetworkPages::portField(this, m_port, &port);
+    if (portState == NetworkPages::PortField::Refuse)
+        return refuse(NetworkPages::namedMessage(uiText(kTextPort), uiText(NetworkPages::kTextBadPort)), m_port);
     // Bytes the form does not show go back as the device sent them.
     QByteArray mine = m_record;
     uint8_t *b = bytesOf(mine);
     orvadex::rec::setU32At(b, ft::Size, ft::kSize);
-    orvadex::rec::setU32At(b, ft::Port, port);
+    if (portState == NetworkPages::PortField::Take)
+        orvadex::rec::setU32At(b, ft::Port, port);
     if (m_enable->currentIndex() >= 0)
         b[ft::Enable] = uint8_t(m_enable->currentIndex());
     uint32_t number = 0;

@@ -1,6 +1,7 @@
 #include "gb28181.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/uitexttable.h"
@@ -127,17 +128,23 @@ int GB28181::loadDefaultParam()
 
 int GB28181::writeParam()
 {
+    // With the service off its rows are hidden but keep their contents: they are written, and
+    // nothing of them is checked (a text that is no port or address keeps the device's value).
     uint32_t port = 0;
-    if (!NetFields::parsePort(m_fields[PortRow]->text(), &port)) {
-        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle));
+    const NetworkPages::PortField portState = NetworkPages::portField(this, m_fields[PortRow], &port);
+    if (portState == NetworkPages::PortField::Refuse) {
+        NetworkPages::refuseField(this, uiText(kTextTitle), m_labels[PortRow]->text(), uiText(NetworkPages::kTextBadPort),
+                                  m_fields[PortRow]);
         return 1;
     }
     // The server address is stored as dotted text; registering needs one.
+    const bool addressShown = NetworkPages::inReach(this, m_fields[ServerIpRow]);
     const QString address = addressText(m_fields[ServerIpRow]->text());
     std::array<uint8_t, 4> octets{};
     const bool addressOk = NetFields::parseIpv4(address, &octets);
-    if (!addressOk && (m_enable->isChecked() || !address.isEmpty())) {
-        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadAddress), uiText(kTextTitle));
+    if (addressShown && !addressOk) {
+        NetworkPages::refuseField(this, uiText(kTextTitle), m_labels[ServerIpRow]->text(),
+                                  uiText(NetworkPages::kTextBadAddress), m_fields[ServerIpRow]);
         return 1;
     }
     if (!m_readOnce || !handle)
@@ -148,12 +155,13 @@ int GB28181::writeParam()
     orvadex::rec::setU32At(b, 0, gb::kSize);
     b[gb::Enable] = m_enable->isChecked() ? 1 : 0;
     for (int row = 0; row < kRowCount; ++row) {
-        if (kTextOffsets[row] < 0)
+        if (kTextOffsets[row] < 0 || (row == ServerIpRow && !addressOk))
             continue;
-        const QString text = row == ServerIpRow ? (addressOk ? NetFields::ipv4Text(octets.data()) : QString()) : m_fields[row]->text();
+        const QString text = row == ServerIpRow ? NetFields::ipv4Text(octets.data()) : m_fields[row]->text();
         NetFields::storeText(b, kTextOffsets[row], widthOf(row), widthOf(row) - 1, text);
     }
-    orvadex::rec::setU32At(b, gb::Port, port);
+    if (portState == NetworkPages::PortField::Take)
+        orvadex::rec::setU32At(b, gb::Port, port);
     m_record = r;
     return NetworkPages::setRecord(handle, gb::kType, r);
 }

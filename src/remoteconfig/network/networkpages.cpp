@@ -1,3 +1,4 @@
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "cloudstorage_and_emailpage.h"
@@ -17,10 +18,13 @@
 
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
+#include "remoteconfig/fieldcheck.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/remotesetwidget.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 
@@ -86,6 +90,24 @@ int writeChanges(QZKFactory *handle, int type, const std::vector<NetFields::Fiel
     }
     *record = mine;
     return rc;
+}
+
+bool inReach(const QWidget *page, const QWidget *field) { return RemoteConfig::inReach(page, field); }
+
+PortField portField(const QWidget *page, const QLineEdit *field, uint32_t *port)
+{
+    if (NetFields::parsePort(field->text(), port))
+        return PortField::Take;
+    return inReach(page, field) ? PortField::Refuse : PortField::Keep;
+}
+
+QString namedMessage(const QString &fieldName, const QString &text) { return RemoteConfig::namedMessage(fieldName, text); }
+
+void refuseField(QWidget *page, const QString &title, const QString &fieldName, const QString &text, QWidget *field)
+{
+    showMessage(page, namedMessage(fieldName, text), title);
+    if (field)
+        field->setFocus();
 }
 
 bool showMessage(QWidget *parent, const QString &text, const QString &title)

@@ -1,6 +1,7 @@
 #include "portconfigurationpage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/uitexttable.h"
@@ -117,10 +118,10 @@ int PortConfigurationPage::load(bool defaults)
     return 0;
 }
 
-int PortConfigurationPage::refuse(QWidget *focus)
+int PortConfigurationPage::refuse(int row, QWidget *focus)
 {
-    if (NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle)) && focus)
-        focus->setFocus();
+    // Three port fields side by side: the message says which one, and the field takes the focus.
+    NetworkPages::refuseField(this, uiText(kTextTitle), uiText(kRowTexts[row]), uiText(NetworkPages::kTextBadPort), focus);
     return 1;
 }
 
@@ -130,11 +131,11 @@ int PortConfigurationPage::writeParam()
         return 1;
     uint32_t web = 0, media = 0, rtsp = 0;
     if (!NetFields::parsePort(m_webPort->text(), &web))
-        return refuse(m_webPort);
+        return refuse(0, m_webPort);
     if (!NetFields::parsePort(m_mediaPort->text(), &media))
-        return refuse(m_mediaPort);
+        return refuse(1, m_mediaPort);
     if (!NetFields::parsePort(m_rtspPort->text(), &rtsp))
-        return refuse(m_rtspPort);
+        return refuse(2, m_rtspPort);
     QByteArray network = m_network;
     orvadex::rec::setU32At(bytesOf(network), nw::MediaPort, media);
     orvadex::rec::setU32At(bytesOf(network), nw::WebPort, web);

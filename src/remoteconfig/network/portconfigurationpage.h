@@ -35,7 +35,7 @@ protected:
 
 private:
     int load(bool defaults) override;
-    int refuse(QWidget *focus);
+    int refuse(int row, QWidget *focus);
     // Sends the page's record of the type, merged over the device's fresh one. 0 sent.
 
     QByteArray m_network;

@@ -1,6 +1,7 @@
 #include "protocolpage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/uitexttable.h"
@@ -186,18 +187,27 @@ bool ProtocolPage::storeShown()
         return true;
     QByteArray e = m_entries.at(m_shown);
     uint8_t *b = bytesOf(e);
+    // A port is checked when the operator typed it or put its stream to use (named the entry,
+    // ticked the sub stream): a value the device holds for a stream nobody uses (port 0) goes
+    // back as read and never keeps the operator on the entry.
+    const bool named = !NetFields::readText(b, pr::Name, pr::NameWidth).isEmpty();
+    const bool sub = m_subStream->isChecked();
+    const auto portOf = [&](LineEdit *field, int offset, bool putToUse, uint32_t *port) {
+        if (!putToUse && field->text() == QString::number(orvadex::rec::u32At(b, offset)))
+            return NetworkPages::PortField::Keep;
+        return NetworkPages::portField(this, field, port);
+    };
+    const QString portLabel = uiText(kRowTexts[4]);
     uint32_t mainPort = 0;
-    if (!NetFields::parsePort(m_mainPort->text(), &mainPort)) {
-        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle));
-        m_mainPort->setFocus();
+    const NetworkPages::PortField mainState = portOf(m_mainPort, pr::MainPort, !named && !m_name->text().isEmpty(), &mainPort);
+    if (mainState == NetworkPages::PortField::Refuse) {
+        NetworkPages::refuseField(this, uiText(kTextTitle), portLabel, uiText(NetworkPages::kTextBadPort), m_mainPort);
         return false;
     }
-    const bool sub = m_subStream->isChecked();
     uint32_t subPort = 0;
-    const bool subPortOk = NetFields::parsePort(m_subPort->text(), &subPort);
-    if (sub && !subPortOk) {
-        NetworkPages::showMessage(this, uiText(NetworkPages::kTextBadPort), uiText(kTextTitle));
-        m_subPort->setFocus();
+    const NetworkPages::PortField subState = portOf(m_subPort, pr::SubPort, sub && !b[pr::SubStreamEnabled], &subPort);
+    if (subState == NetworkPages::PortField::Refuse) {
+        NetworkPages::refuseField(this, uiText(kTextTitle), portLabel, uiText(NetworkPages::kTextBadPort), m_subPort);
         return false;
     }
     b[pr::SubStreamEnabled] = sub ? 1 : 0;
@@ -205,9 +215,10 @@ bool ProtocolPage::storeShown()
         b[pr::MainType] = uint8_t(m_mainType->currentIndex());
     if (m_subType->currentIndex() >= 0)
         b[pr::SubType] = uint8_t(m_subType->currentIndex());
-    orvadex::rec::setU32At(b, pr::MainPort, mainPort);
-    // Without a sub stream an unusable port text keeps the device's value.
-    if (subPortOk)
+    if (mainState == NetworkPages::PortField::Take)
+        orvadex::rec::setU32At(b, pr::MainPort, mainPort);
+    // Without a sub stream the port cannot be changed: it keeps the device's value.
+    if (subState == NetworkPages::PortField::Take)
         orvadex::rec::setU32At(b, pr::SubPort, subPort);
     NetFields::storeText(b, pr::Name, pr::NameWidth, pr::NameWidth - 1, m_name->text());
     NetFields::storeText(b, pr::MainPath, pr::PathWidth, pr::PathWidth - 1, m_mainPath->text());

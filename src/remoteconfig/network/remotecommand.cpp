@@ -24,6 +24,13 @@ QHash<WaitKey, const RemoteCommand *> &waiters()
     static QHash<WaitKey, const RemoteCommand *> w;
     return w;
 }
+// The kind of page that started the last command of a code on a device, kept across dialogs
+// while it may still run (GUI thread only).
+QHash<WaitKey, QByteArray> &starters()
+{
+    static QHash<WaitKey, QByteArray> s;
+    return s;
+}
 } // namespace
 
 void RemoteCommand::setSender(Sender s) { sender() = std::move(s); }
@@ -90,9 +97,11 @@ int RemoteCommand::start(QZKFactory *handle, QObject *receiver, const QByteArray
     request.receiver = receiver;
     m_attached = true;
     const int rc = sender() ? sender()(handle, &request) : (handle ? QZKAdapterRemoteTest(handle, &request) : 1);
-    if (rc == 0)
+    if (rc == 0) {
         wait(handle);
-    else
+        if (handle)
+            starters().insert(WaitKey(handle, m_code), QByteArray(m_owner ? m_owner : ""));
+    } else
         stopWaiting();
     return rc;
 }
@@ -101,8 +110,15 @@ bool RemoteCommand::reattach(QZKFactory *handle, QObject *receiver)
 {
     if (!handle || !receiver)
         return false;
-    if (!QZKAdapterSetRemoteTestReceiver(handle, reinterpret_cast<qintptr>(receiver), receiver, m_code))
+    const WaitKey key(handle, m_code);
+    const auto starter = starters().constFind(key);
+    if (m_owner && starter != starters().cend() && !starter->isEmpty() && *starter != m_owner)
         return false;
+    if (!QZKAdapterSetRemoteTestReceiver(handle, reinterpret_cast<qintptr>(receiver), receiver, m_code)) {
+        // Nothing of the code is running any more on the device.
+        starters().remove(key);
+        return false;
+    }
     m_handle = handle;
     m_attached = true;
     m_reply = RemoteCommandReply{};

@@ -30,6 +30,10 @@ public:
     RemoteCommand &operator=(const RemoteCommand &) = delete;
 
     void setCode(uint16_t code) { m_code = code; }
+    // The kind of page that sends this command. Pages of two kinds may send the same code
+    // (the e-mail and cloud e-mail tests); a command left running by a closed dialog is
+    // re-attached only by a page of the kind that started it.
+    void setOwner(const char *owner) { m_owner = owner; }
     uint16_t code() const { return m_code; }
 
     // Clears the stored reply, then sends the record with receiver as the answer's receiver.
@@ -65,6 +69,7 @@ private:
     void stopWaiting();
 
     uint16_t m_code;
+    const char *m_owner = nullptr;
     int m_timeoutMs;
     int m_fixedPart;
     QZKFactory *m_handle = nullptr;

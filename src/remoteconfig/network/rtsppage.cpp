@@ -1,6 +1,7 @@
 #include "rtsppage.h"
 
 #include "netfields.h"
+#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/appconfig.h"
@@ -198,6 +199,12 @@ int RTSPPage::refuse(int textId, QWidget *focus)
     return 1;
 }
 
+int RTSPPage::refuseNamed(int textId, int row, QWidget *focus)
+{
+    NetworkPages::refuseField(this, uiText(kTextTitle), m_labels[row]->text(), uiText(textId), focus);
+    return 1;
+}
+
 int RTSPPage::writeParam()
 {
     // Nothing was read: there is no device record to change.
@@ -209,19 +216,26 @@ int RTSPPage::writeParam()
         orvadex::rec::setU32At(b, rt::Enable, uint32_t(m_enable->currentIndex()));
     if (m_auth->currentIndex() >= 0)
         orvadex::rec::setU32At(b, rt::AuthMode, uint32_t(m_auth->currentIndex()));
+    // Only rows the operator can see and change are checked; the others go back as read.
     uint32_t port = 0;
-    if (NetFields::parsePort(m_port->text(), &port))
+    switch (NetworkPages::portField(this, m_port, &port)) {
+    case NetworkPages::PortField::Take:
         orvadex::rec::setU32At(b, rt::Port, port);
-    else if (m_port->isEnabled() && m_port->isVisibleTo(this))
-        return refuse(NetworkPages::kTextBadPort, m_port);
-
+        break;
+    case NetworkPages::PortField::Refuse:
+        return refuseNamed(NetworkPages::kTextBadPort, 2, m_port);
+    case NetworkPages::PortField::Keep:
+        break;
+    }
     const bool camera = deviceKind == kCameraKind;
-    if ((modelCode == 2 || modelCode == 3) && m_user->text().isEmpty() && !camera)
+    const bool userShown = NetworkPages::inReach(this, m_user);
+    const bool passwordShown = NetworkPages::inReach(this, m_password);
+    if ((modelCode == 2 || modelCode == 3) && userShown && m_user->text().isEmpty() && !camera)
         return refuse(kTextNoUser, m_user);
     // Hidden rows (cameras, devices without an RTSP account) send the account back as read.
     if (m_user->isVisibleTo(this) && m_user->text() != NetFields::readText(b, rt::UserName, rt::TextWidth))
         NetFields::storeText(b, rt::UserName, rt::TextWidth, rt::TextWidth - 1, m_user->text());
-    if (m_password->text().size() < kMinPassword && !camera)
+    if (passwordShown && m_password->text().size() < kMinPassword && !camera)
         return refuse(kTextShortPassword, m_password);
     if (m_password->isVisibleTo(this) && m_password->text() != NetFields::readText(b, rt::Password, rt::TextWidth))
         NetFields::storeText(b, rt::Password, rt::TextWidth, rt::TextWidth - 1, m_password->text());

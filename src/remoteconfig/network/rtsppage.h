@@ -51,6 +51,7 @@ private:
     void buildForm();
     void hideRow(int row);
     // Shows the refusal; the write's result (1).
+    int refuseNamed(int textId, int row, QWidget *focus);
     int refuse(int textId, QWidget *focus);
 
     QByteArray m_record;

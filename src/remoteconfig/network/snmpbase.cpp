@@ -71,6 +71,9 @@ void SnmpBase::buildForm()
     m_text1 = new LineEdit(this, sn::TextWidth - 1);
     m_text2 = new LineEdit(this, sn::TextWidth - 1);
     m_trapText = new LineEdit(this, sn::TextWidth - 1);
+    // Community strings are the agent's passwords: never shown in clear.
+    for (LineEdit *secret : {m_text1, m_text2, m_trapText})
+        secret->setEchoMode(QLineEdit::Password);
     m_trapAddress = new LineEdit(this, 1000);
     m_flagA = makeSwitch(kTextOn);
     m_flagB = makeSwitch(kTextOn);

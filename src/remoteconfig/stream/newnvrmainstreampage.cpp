@@ -3,6 +3,7 @@
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/fieldcheck.h"
 
 #include "common/appconfig.h"
 #include "common/model_msghelper.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr int kTitleText = 253;
 constexpr int kChannelRowText = 1489;
 constexpr int kRefusedChannelText = 1754;
+constexpr int kValueRangeText = 4743;
+constexpr int kMinValue = 1;
+constexpr int kMaxValue = 100;
 constexpr int kKbpsText = 260;
 constexpr int kFpsText = 257;
 constexpr int kOffText = 1493;
@@ -168,7 +172,7 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         m_optionValue = new LineEdit(valueBox, kMaxFieldBytes);
-        m_optionValue->setValidator(new QIntValidator(1, 100, m_optionValue));
+        m_optionValue->setValidator(new QIntValidator(kMinValue, kMaxValue, m_optionValue));
         m_optionValue->setFixedSize(kFieldWidth, kRowHeight);
         row->addWidget(m_optionValue);
         row->addSpacing(40);
@@ -475,8 +479,30 @@ int NewNVRMainStreamPage::loadDefaultParam()
     return load(true);
 }
 
+bool NewNVRMainStreamPage::valueAcceptable()
+{
+    // The validator lets "500" stand as intermediate input; storing would drop it unseen.
+    if (!RemoteConfig::inReach(this, m_optionValue))
+        return true;
+    // The device's own value, untouched, goes back as read.
+    const int c = shownChannel();
+    if (hasItem(c) && m_optionValue->text() == QString::number(ChannelParams::byteAt(m_items.at(c), kOptionValue)))
+        return true;
+    bool ok = false;
+    const int value = m_optionValue->text().toInt(&ok);
+    if (ok && value >= kMinValue && value <= kMaxValue)
+        return true;
+    m_refusal = RemoteConfig::namedMessage(uiText(kRowTexts[ValueRow]), uiText(kValueRangeText));
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        helper->showText(m_refusal, Model_MsgHelper::kDefaultMilliseconds);
+    m_optionValue->setFocus();
+    return false;
+}
+
 int NewNVRMainStreamPage::writeParam()
 {
+    if (!valueAcceptable())
+        return -1;
     storeChannel();
     ChannelParams::Records records;
     records.items = m_items;
@@ -643,6 +669,12 @@ void NewNVRMainStreamPage::OnChannelChanged(int nCurrentIndex)
         m_refusal = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ') + uiText(kRefusedChannelText);
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(m_refusal, Model_MsgHelper::kDefaultMilliseconds);
+        return;
+    }
+    if (!valueAcceptable()) {
+        // The operator mends the value of the channel shown before leaving it.
+        const QSignalBlocker blocker(m_channels);
+        m_channels->setCurrentIndex(m_row);
         return;
     }
     storeChannel();

@@ -98,6 +98,7 @@ public:
     ComboBox *bitrateModeList() const { return m_mode; }
     ComboBox *bitrateList() const { return m_bitrate; }
     LineEdit *customField() const { return m_custom; }
+    LineEdit *keyFrameField() const { return m_optionValue; }
     QLabel *rangeLabel() const { return m_range; }
     ComboBox *rateControlList() const { return m_rateControl; }
     ComboBox *levelList() const { return m_level; }
@@ -127,6 +128,8 @@ private:
     void rebuildChannelList(bool hybridNumbering);
     void showChannel();
     void storeChannel();
+    // The key-frame value is usable (or out of the operator's reach); otherwise says so, named.
+    bool valueAcceptable();
     void fillBitrates(uint32_t mask, int selectIndex);
     void applyRecommendation(int fps);
     void showStreamMaxima(int channel);

@@ -344,8 +344,13 @@ bool FirmwareUpdatePage::start(Mode mode)
 {
     const QString path = mode == DeviceMode ? m_devicePath : m_cameraPath;
     // One upgrade at a time: the adapter reports every upgrade to one receiver.
-    if (path.isEmpty() || m_deviceHandle || m_cameraHandle)
+    if (m_deviceHandle || m_cameraHandle)
         return false;
+    // Start without a file says so rather than doing nothing.
+    if (path.isEmpty()) {
+        showText(mode, uiText(kTextNoFile));
+        return false;
+    }
     const int kind = mode == DeviceMode ? deviceUpgradeKind() : cameraUpgradeKind(path);
     if (kind < 0)
         return false;

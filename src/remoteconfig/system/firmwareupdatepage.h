@@ -24,6 +24,7 @@ class FirmwareUpdatePage : public ParamDlg
 public:
     static constexpr int kPageIndex = 26;
     static constexpr int kIpChannels = 32;
+    static constexpr int kTextNoFile = 4744;
     enum Mode { DeviceMode, CameraMode };
 
     FirmwareUpdatePage(QWidget *parent = nullptr, int idType = 0);

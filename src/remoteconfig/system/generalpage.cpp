@@ -313,6 +313,8 @@ void GeneralPage::initPage()
     connect(m_dstMode, &QComboBox::currentIndexChanged, this, &GeneralPage::OnCbnSelchangeDstmode,
             Qt::UniqueConnection);
     connect(m_dst, &QGroupBox::clicked, this, &GeneralPage::OnBnClickedCheckDst, Qt::UniqueConnection);
+    // A read switches the group too: the period rows follow whatever changed it.
+    connect(m_dst, &QGroupBox::toggled, this, &GeneralPage::OnCbnSelchangeDstmode, Qt::UniqueConnection);
     connect(m_timeFormat, &QComboBox::currentIndexChanged, this, &GeneralPage::OnCbnSelchangeTimeformat,
             Qt::UniqueConnection);
     connect(m_dateFormat, &QComboBox::currentIndexChanged, this, &GeneralPage::OnCbnSelchangeDateformat,
@@ -614,15 +616,16 @@ void GeneralPage::OnDtnDatetimechangeTime()
 
 void GeneralPage::OnCbnSelchangeDstmode()
 {
+    // With daylight saving off neither period can be changed.
+    const bool on = m_dst->isChecked();
     const bool byDate = m_dstMode->currentIndex() == 1;
-    m_byWeek->setEnabled(!byDate);
-    m_byDate->setEnabled(byDate);
+    m_byWeek->setEnabled(on && !byDate);
+    m_byDate->setEnabled(on && byDate);
 }
 
 void GeneralPage::OnBnClickedCheckDst()
 {
-    if (m_dst->isChecked())
-        OnCbnSelchangeDstmode();
+    OnCbnSelchangeDstmode();
 }
 
 void GeneralPage::UserDefined(int index)

@@ -173,8 +173,10 @@ void MaintainPage::initPage()
     if (deviceKind == 4)
         m_reboot->show();
     m_dayHolder->hide();
-    connect(m_onOff, &QComboBox::currentIndexChanged, this, &MaintainPage::disableChose);
-    connect(m_period, &QComboBox::currentIndexChanged, this, &MaintainPage::timeChose);
+    connect(m_onOff, &QComboBox::currentIndexChanged, this, &MaintainPage::disableChose, Qt::UniqueConnection);
+    connect(m_period, &QComboBox::currentIndexChanged, this, &MaintainPage::timeChose, Qt::UniqueConnection);
+    // The list starts on "off" without a change signal: its rows start disabled as well.
+    disableChose(m_onOff->currentIndex());
     if (deviceKind == 3) {
         for (int i = 0; i < kIpChannels; ++i) {
             m_ipBoxes[size_t(i)]->setVisible(i < channelCount);

@@ -117,6 +117,7 @@ private slots:
     void alarmWriteBeforeRead();
     void eventsReverseAndOutputs();
     void eventsVariantCoding();
+    void eventRowsFollowTheirSwitches();
     void cameraAlarmRecord();
     void rectangleOverPictureAndInputKeptAcrossRestart();
     void kindThreeChannelWithoutMotionRefused();
@@ -449,6 +450,39 @@ void TestAlarmPagesEmulator::eventsVariantCoding()
     QCOMPARE(at(r, ev::OutputTime), uint8_t(4));
     QCOMPARE(at(r, ev::OutputEnable), uint8_t(1));
     QCOMPARE(at(r, ev::OutputFlags), uint8_t(1));
+    delete page;
+}
+
+// An event switched off leaves none of its rows open, whatever its output shows; on, the output
+// time follows the output.
+void TestAlarmPagesEmulator::eventRowsFollowTheirSwitches()
+{
+    Device d;
+    QVERIFY(d.start(recorder(4, 2, 1)));
+    QList<QByteArray> seeded;
+    for (int e = 0; e < 3; ++e) {
+        QByteArray r = patterned(ev::kSize, e);
+        r[ev::Enable] = 0;
+        r[ev::AlertTime] = 0;
+        r[ev::OutputTime] = 0;
+        r[ev::OutputEnable] = 1;
+        seeded << r;
+    }
+    d.emu->setParamRecords(0, ev::kType, QByteArray(), seeded);
+    auto *page = d.attach(new EventsPage(&d.shell));
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(!page->eventGroup()->isChecked());
+    QCOMPARE(page->outputChoice()->currentIndex(), 1);
+    QVERIFY(!page->outputTimeList()->isEnabled());
+    page->outputChoice()->setCurrentIndex(0);
+    page->outputChoice()->setCurrentIndex(1);
+    QVERIFY(!page->outputTimeList()->isEnabled());
+    // The operator ticks the group's box.
+    page->eventGroup()->setChecked(true);
+    emit page->eventGroup()->clicked(true);
+    QVERIFY(page->outputTimeList()->isEnabled());
+    page->outputChoice()->setCurrentIndex(0);
+    QVERIFY(!page->outputTimeList()->isEnabled());
     delete page;
 }
 

@@ -84,6 +84,10 @@ class TestPerimeterPage : public EmulatedPageTestCase
 private slots:
     void saveLeavesTheFunctionOnTheShownChannelOnly();
     void crossedRuleRefusesTheSave();
+    void badRuleOnAnotherChannelRefusesTheSave();
+    void switchValueOfTheDeviceKeptAsRead();
+    void outputsOfferedAreTheRecordsOwn_data();
+    void outputsOfferedAreTheRecordsOwn();
     void ipChannelConflictAndFailedQueryRefuseTheSave();
     void deviceRefusesWhatThePagesCheck();
     void saveAllRefusesBothGroupsOnOneChannel();
@@ -145,6 +149,96 @@ void TestPerimeterPage::crossedRuleRefusesTheSave()
     clickAll(page->videoArea(), square(QPoint(20, 20), 60));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(emu.writes(kPerimeter), 1);
+    page->stopPreview();
+}
+
+// A crossed rule the device holds on a channel the operator never shows would be sent with the
+// save: the save is refused and names the channel.
+void TestPerimeterPage::badRuleOnAnotherChannelRefusesTheSave()
+{
+    EmulatedRecorder emu(analyticsRecorder());
+    QVERIFY(emu.start());
+    QList<QByteArray> records = emu.stored(kPerimeter).items;
+    const QList<QPoint> crossed{{40, 40}, {300, 300}, {300, 40}, {40, 300}};
+    for (int k = 0; k < 4; ++k) {
+        setS16At(records[4], 32 + 4 * k, crossed[k].x());
+        setS16At(records[4], 32 + 4 * k + 2, crossed[k].y());
+    }
+    emu.emu->setParamRecords(0, kPerimeter, {}, records);
+    Toasts toasts;
+    BoundPage<PerimeterIntrusion> bound;
+    QVERIFY(bindAnalytics(bound, emu.port()));
+    PerimeterIntrusion *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->shownChannel(), 0);
+    clickAll(page->videoArea(), square(QPoint(20, 20), 60));
+    QCOMPARE(page->writeParam(), -2);
+    QCOMPARE(page->lastRefusal(), QStringLiteral("CH5: Error position! Couldn't save!"));
+    QCOMPARE(toasts.texts.last(), page->lastRefusal());
+    QCOMPARE(emu.writes(kPerimeter), 0);
+    // Shown and cleared there, the save goes through.
+    QVERIFY(chooseChannel(page, 4));
+    page->clearButton()->click();
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(emu.writes(kPerimeter), 1);
+    page->stopPreview();
+}
+
+// Devices write "on" as other values than 1: a save without a switch by the operator sends
+// the value back as it came.
+void TestPerimeterPage::switchValueOfTheDeviceKeptAsRead()
+{
+    EmulatedRecorder emu(analyticsRecorder());
+    QVERIFY(emu.start());
+    QList<QByteArray> records = emu.stored(kPerimeter).items;
+    records[0][8] = 3;
+    emu.emu->setParamRecords(0, kPerimeter, {}, records);
+    BoundPage<PerimeterIntrusion> bound;
+    QVERIFY(bindAnalytics(bound, emu.port()));
+    PerimeterIntrusion *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->switchBox()->currentIndex(), 1);
+    page->sensitivityBox()->setCurrentIndex(2);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(kPerimeter).items.at(0).at(8)), 3);
+    // Switched off and on again by the operator, it is the page's 1.
+    choose(page->switchBox(), 0);
+    choose(page->switchBox(), 1);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(kPerimeter).items.at(0).at(8)), 3);
+    choose(page->switchBox(), 0);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(kPerimeter).items.at(0).at(8)), 0);
+    choose(page->switchBox(), 1);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(emu.stored(kPerimeter).items.at(0).at(8)), 1);
+    page->stopPreview();
+}
+
+void TestPerimeterPage::outputsOfferedAreTheRecordsOwn_data()
+{
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("offered");
+    QTest::newRow("2 outputs") << 2 << 2;
+    QTest::newRow("4 outputs") << 4 << 4;
+    QTest::newRow("8 outputs: the record holds 4") << 8 << 4;
+}
+
+// The record has a byte for each of the first four alarm outputs: a fifth would be offered and
+// then dropped on the save.
+void TestPerimeterPage::outputsOfferedAreTheRecordsOwn()
+{
+    QFETCH(int, outputs);
+    QFETCH(int, offered);
+    orvadex::emu::DeviceSpec spec = analyticsRecorder();
+    spec.profile.alarmOutputs = uint8_t(outputs);
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    BoundPage<PerimeterIntrusion> bound;
+    QVERIFY(bindAnalytics(bound, emu.port()));
+    PerimeterIntrusion *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->outputStrip()->count(), offered);
     page->stopPreview();
 }
 

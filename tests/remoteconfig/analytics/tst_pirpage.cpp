@@ -96,6 +96,7 @@ private slots:
     void outputTimeCoding();
     void alarmOutputBytes();
     void halfDrawnAreaIsNotSaved();
+    void cornersPastThePictureAreClampedAndTold();
     void dialogOpensThePirPages_data();
     void dialogOpensThePirPages();
     void switchByteByDevice_data();
@@ -293,6 +294,36 @@ void TestPirPage::halfDrawnAreaIsNotSaved()
     QCOMPARE(page->area().snapshot().placed, uint8_t(0));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(deviceVertices(emu.stored(rp::kType).items.at(0)), onDevice);
+    page->stopPreview();
+}
+
+// Corners a device holds past its 704 x 576 picture are moved onto its edge, the operator is
+// told, and the next save writes the corners so.
+void TestPirPage::cornersPastThePictureAreClampedAndTold()
+{
+    EmulatedRecorder emu(pir::polygonDevice(2, 1));
+    QVERIFY(emu.start());
+    const QList<QPoint> onDevice{{900, 700}, {100, 400}, {350, 500}, {600, 400}, {600, 100}, {350, 50}};
+    setFirstRecord(emu, [&](QByteArray &r) {
+        for (int k = 0; k < 6; ++k) {
+            const uint16_t xy[2] = {uint16_t(onDevice[k].x()), uint16_t(onDevice[k].y())};
+            std::memcpy(r.data() + rp::vertexAt(k), xy, 4);
+        }
+    });
+    Toasts toasts;
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), PirPage::PolygonVariant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->area().clampedOnLoad());
+    QVERIFY(toasts.texts.contains(uiText(4401)));
+    for (const QPoint &v : page->area().snapshot().vertices)
+        QVERIFY(v.x() <= kArea.width() && v.y() <= kArea.height());
+    QCOMPARE(page->writeParam(), 0);
+    const QList<QPoint> stored = deviceVertices(emu.stored(rp::kType).items.at(0));
+    for (const QPoint &v : stored)
+        QVERIFY2(rp::vertexInSpace(v.x(), v.y()), qPrintable(QStringLiteral("%1,%2").arg(v.x()).arg(v.y())));
+    QVERIFY(stored.at(0).x() >= 690 && stored.at(0).y() >= 560);
     page->stopPreview();
 }
 

@@ -34,6 +34,8 @@ private slots:
     void copyChangesOnlyPositionAndDisplayOfChosenChannels();
     void nameLimits_data();
     void nameLimits();
+    void nonLatinNamesRoundTrip_data();
+    void nonLatinNamesRoundTrip();
     void settingBFollowsTheModel_data();
     void settingBFollowsTheModel();
     void fewerRecordsThanChannelsSaveOnlyThose();
@@ -146,6 +148,42 @@ void TestLivePage::nameLimits()
         QCOMPARE(stored.mid(LivePage::kLongName, LivePage::kLongNameWidth).indexOf('\0'), -1);
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->nameEdit()->text(), QString(limit, QLatin1Char('N')));
+}
+
+void TestLivePage::nonLatinNamesRoundTrip_data()
+{
+    QTest::addColumn<bool>("longNames");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    const QString gate = QString::fromUtf8("\u5927\u95e8"); // two characters, six bytes
+    QTest::newRow("Cyrillic, short names") << false << QString::fromUtf8("\u0414\u0432\u043e\u0440") << QString::fromUtf8("\u0414\u0432\u043e\u0440");
+    QTest::newRow("Chinese, long names") << true << gate << gate;
+    // Eleven three-byte characters are 33 bytes: the 32-byte field keeps ten whole ones.
+    QTest::newRow("cut between characters") << true << QString(11, QChar(0x4E2D)) << QString(10, QChar(0x4E2D));
+}
+
+// Names are UTF-8 on the device: a Cyrillic or Chinese name comes back as typed, and a name
+// longer than its field is cut between characters, never inside one.
+void TestLivePage::nonLatinNamesRoundTrip()
+{
+    QFETCH(bool, longNames);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    EmulatedRecorder emu(recorder(longNames));
+    QVERIFY(emu.start());
+    BoundPage<LivePage> b;
+    QVERIFY(b.bind(emu.port()));
+    LivePage *page = b.page;
+    QCOMPARE(page->readParam(), 0);
+    page->nameEdit()->setText(typed);
+    QCOMPARE(page->writeParam(), 0);
+    const QByteArray stored = emu.stored(kType).items.at(0);
+    const int at = longNames ? LivePage::kLongName : LivePage::kShortName;
+    const int width = longNames ? LivePage::kLongNameWidth : LivePage::kShortNameWidth;
+    QCOMPARE(ChannelParams::textAt(stored, at, width), kept);
+    QVERIFY(!stored.mid(at, width).contains('?'));
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->nameEdit()->text(), kept);
 }
 
 void TestLivePage::settingBFollowsTheModel_data()

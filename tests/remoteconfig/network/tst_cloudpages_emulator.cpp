@@ -21,6 +21,7 @@
 #include "remoteconfig/network/cloudstoragepage.h"
 #include "remoteconfig/network/email_and_emailschedulepage.h"
 #include "remoteconfig/network/emailpage.h"
+#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 
 #include <QLabel>
@@ -157,6 +158,8 @@ private slots:
     void dialogClosedWhileCommandRuns();
     void emailTestsNeverShareOneSlot_data();
     void emailTestsNeverShareOneSlot();
+    void reopenedDialogGivesTheAnswerOnlyToItsPage_data();
+    void reopenedDialogGivesTheAnswerOnlyToItsPage();
 };
 
 void TestCloudPagesEmulator::plainRecordsRoundTrip()
@@ -217,7 +220,7 @@ void TestCloudPagesEmulator::plainRecordsRoundTrip()
     // A port the device cannot use is refused before anything is sent.
     mail->portEdit()->setText(QStringLiteral("0"));
     QCOMPARE(page->writeParam(), -1);
-    QCOMPARE(mail->lastMessage(), uiText(NetworkPages::kTextBadPort));
+    QCOMPARE(mail->lastMessage(), NetworkPages::namedMessage(uiText(16), uiText(NetworkPages::kTextBadPort)));
     QCOMPARE(d.record(ce::kType), mailExpected);
 }
 
@@ -622,6 +625,65 @@ void TestCloudPagesEmulator::emailTestsNeverShareOneSlot()
     const RemoteCommand &second = emailFirst ? cloudMail->test() : mail->test();
     QTRY_VERIFY_WITH_TIMEOUT(second.replyArrived(), 20000);
     QCOMPARE(second.reply().text, QStringLiteral("second"));
+}
+
+void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage_data()
+{
+    QTest::addColumn<bool>("emailStarted");
+    QTest::newRow("e-mail test, cloud page read first") << true;
+    QTest::newRow("cloud e-mail test, e-mail page read first") << false;
+}
+
+// Both pages send command 301. A test left running when the dialog closed is taken up again
+// only by the page that started it, even when the other page reads first after reopening.
+void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage()
+{
+    QFETCH(bool, emailStarted);
+    Device d;
+    QVERIFY(d.start(recorder(8, 0)));
+    // Long enough for the dialog to close and open again on a loaded machine.
+    constexpr int kAnswerDelayMs = 6000;
+    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "sent", kAnswerDelayMs);
+    const int startIndex = emailStarted ? EmailPage::kPageIndex : CloudStorage_And_EmailPage::kPageIndex;
+    const int otherIndex = emailStarted ? CloudStorage_And_EmailPage::kPageIndex : EmailPage::kPageIndex;
+    auto dialog = std::make_unique<Dialog>(&d.login->device, startIndex);
+    if (emailStarted) {
+        EmailPage *mail = dialog->mail()->emailPage();
+        mail->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+        mail->senderEdit()->setText(QStringLiteral("nvr@example.invalid"));
+        mail->testButton()->click();
+        QVERIFY(dialog->mail()->pending[Command::EmailTest]);
+    } else {
+        dialog->cloud()->storagePage()->enableBox()->setCurrentIndex(1);
+        dialog->cloud()->storagePage()->emailButton()->click();
+        CloudEmailPage *cloudMail = dialog->cloud()->emailPage();
+        cloudMail->enableBox()->setCurrentIndex(1);
+        cloudMail->portEdit()->setText(QStringLiteral("25"));
+        cloudMail->serverEdit()->setText(QStringLiteral("smtp.example.invalid"));
+        cloudMail->senderEdit()->setText(QStringLiteral("nvr@example.invalid"));
+        cloudMail->testButton()->click();
+        QVERIFY(dialog->cloud()->pending[Command::CloudEmailTest]);
+    }
+    QCOMPARE(dialog->status(), uiText(657));
+    dialog->close();
+
+    auto again = std::make_unique<Dialog>(&d.login->device, otherIndex);
+    if (emailStarted) {
+        QVERIFY(again->cloud()->emailPage()->isEnabled());
+        QVERIFY(!again->cloud()->pending[Command::CloudEmailTest]);
+        QVERIFY(!again->cloud()->emailPage()->test().attached());
+    } else {
+        QVERIFY(again->mail()->emailPage()->isEnabled());
+        QVERIFY(!again->mail()->pending[Command::EmailTest]);
+        QVERIFY(!again->mail()->emailPage()->test().attached());
+    }
+    again->show(startIndex);
+    const RemoteCommand &started = emailStarted ? again->mail()->emailPage()->test() : again->cloud()->emailPage()->test();
+    QVERIFY(started.attached());
+    QTRY_VERIFY_WITH_TIMEOUT(started.replyArrived(), 20000);
+    QCOMPARE(started.reply().text, QStringLiteral("sent"));
+    const RemoteCommand &other = emailStarted ? again->cloud()->emailPage()->test() : again->mail()->emailPage()->test();
+    QVERIFY(!other.replyArrived());
 }
 
 QTEST_MAIN(TestCloudPagesEmulator)

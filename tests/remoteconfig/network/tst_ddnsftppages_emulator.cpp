@@ -19,6 +19,7 @@
 #include "remoteconfig/remotesetwidget.h"
 #include "remoteconfig/network/ddnspage.h"
 #include "remoteconfig/network/ftppage.h"
+#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 
 #include <QLabel>
@@ -117,6 +118,7 @@ private slots:
     void serverRowsAndTheIdSaved_data();
     void serverRowsAndTheIdSaved();
     void hostAndServerKeptAcrossRestart();
+    void switchedOnWithoutHostIsRefused();
     void idModeSavesTheIdAndKeepsTheHost();
     void readForgetsTheRememberedHosts();
     void getId_data();
@@ -222,6 +224,36 @@ void TestDdnsFtpPagesEmulator::hostAndServerKeptAcrossRestart()
     QCOMPARE(ftp.ftp()->portEdit()->text(), QStringLiteral("2121"));
     QCOMPARE(ftp.ftp()->userEdit()->text(), QStringLiteral("uploader"));
     QCOMPARE(ftp.ftp()->enableBox()->currentIndex(), 1);
+}
+
+// DDNS switched on with an empty host name registers nothing: the save is refused, naming the
+// field, and the device keeps what it had.
+void TestDdnsFtpPagesEmulator::switchedOnWithoutHostIsRefused()
+{
+    QStringList messages;
+    NetworkPages::setMessageRunner([&](const QString &text, const QString &) {
+        messages << text;
+        return true;
+    });
+    Device d;
+    QVERIFY(d.start(0));
+    Dialog dialog(&d.login->device, DDNSPage::kPageIndex);
+    DDNSPage *page = dialog.ddns();
+    QVERIFY(page);
+    const QByteArray before = d.record(dd::kType);
+    page->ddnsGroup()->setChecked(true);
+    page->serverBox()->setCurrentIndex(page->serverBox()->findData(7));
+    page->hostEdit()->setText(QStringLiteral("  "));
+    const int rc = page->writeParam();
+    NetworkPages::setMessageRunner([](const QString &, const QString &) { return true; });
+    QCOMPARE(rc, -1);
+    QCOMPARE(messages, QStringList{NetworkPages::namedMessage(uiText(44), uiText(DDNSPage::kTextNoHost))});
+    QCOMPARE(page->window()->focusWidget(), static_cast<QWidget *>(page->hostEdit()));
+    QCOMPARE(d.record(dd::kType), before);
+    // Switched off, an empty host is no matter.
+    page->ddnsGroup()->setChecked(false);
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(int(d.record(dd::kType).at(dd::Enable)), 0);
 }
 
 void TestDdnsFtpPagesEmulator::idModeSavesTheIdAndKeepsTheHost()
@@ -468,14 +500,14 @@ void TestDdnsFtpPagesEmulator::emulatorRefusesDamagedRecords_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("damage");
     // 0 short, 1 server id outside the masks, 2 masks changed, 3 user login 2, 4 ID not ended,
-    // 10 port 0, 11 port 70000, 12 number 0, 13 switch 2, 14 server not ended
+    // 10 port 0 with FTP on (off, port 0 is kept: the client is unused), 11 port 70000, 12 number 0, 13 switch 2, 14 server not ended
     QTest::newRow("DDNS: short") << dd::kType << 0;
     QTest::newRow("DDNS: server id not offered") << dd::kType << 1;
     QTest::newRow("DDNS: masks changed") << dd::kType << 2;
     QTest::newRow("DDNS: user login 2") << dd::kType << 3;
     QTest::newRow("DDNS: ID not ended") << dd::kType << 4;
     QTest::newRow("FTP: short") << ft::kType << 0;
-    QTest::newRow("FTP: port 0") << ft::kType << 10;
+    QTest::newRow("FTP: port 0 while on") << ft::kType << 10;
     QTest::newRow("FTP: port 70000") << ft::kType << 11;
     QTest::newRow("FTP: number 0") << ft::kType << 12;
     QTest::newRow("FTP: switch 2") << ft::kType << 13;
@@ -500,7 +532,10 @@ void TestDdnsFtpPagesEmulator::emulatorRefusesDamagedRecords()
     case 2: rec::setU32At(bytes(r), dd::ServerMask, 0xFFFFFFFFu); break;
     case 3: r[dd::UserLogin] = 2; break;
     case 4: r.replace(dd::DdnsId, dd::DdnsIdWidth, QByteArray(dd::DdnsIdWidth, 'x')); break;
-    case 10: rec::setU32At(bytes(r), ft::Port, 0); break;
+    case 10:
+        r[ft::Enable] = 1;
+        rec::setU32At(bytes(r), ft::Port, 0);
+        break;
     case 11: rec::setU32At(bytes(r), ft::Port, 70000); break;
     case 12: rec::setU32At(bytes(r), ft::Number, 0); break;
     case 13: r[ft::Enable] = 2; break;

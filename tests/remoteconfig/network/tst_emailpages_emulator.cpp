@@ -17,6 +17,7 @@
 #include "remoteconfig/network/email_and_emailschedulepage.h"
 #include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/emailschedulepage.h"
+#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 
 #include <QLabel>
@@ -100,6 +101,8 @@ private slots:
 
     void settingsAndScheduleHourKeptAcrossRestart();
     void scheduleWrittenOnlyOnceVisited();
+    void refusedSettingsStopTheSave_data();
+    void refusedSettingsStopTheSave();
     void defaultServerRecordKeepsItsTexts();
     void defaultsMarkThePageOnlyWhenBothLoaded();
     void emulatorRefusesDamagedRecords_data();
@@ -167,6 +170,7 @@ void TestEmailPagesEmulator::scheduleWrittenOnlyOnceVisited()
     Email_And_EmailSchedulePage *page = d.open();
     QCOMPARE(page->readParam(), 0);
     page->emailPage()->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+    page->emailPage()->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(d.emu->paramWrites(0, em::kType), 1);
     QCOMPARE(d.emu->paramWrites(0, es::kType), 0);
@@ -181,6 +185,55 @@ void TestEmailPagesEmulator::scheduleWrittenOnlyOnceVisited()
     d.emu->setParamFault(0, es::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
     QVERIFY(page->writeParam() != 0);
+    QCOMPARE(d.emu->paramWrites(0, es::kType), 1);
+}
+
+void TestEmailPagesEmulator::refusedSettingsStopTheSave_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("label");
+    QTest::addColumn<int>("message");
+    QTest::newRow("server empty") << "" << "ops@example.invalid" << "25" << EmailPage::kTextServer << EmailPage::kTextNoServer;
+    QTest::newRow("receiver empty") << "smtp.example.invalid" << "" << "25" << EmailPage::kTextReceiver
+                                    << EmailPage::kTextNoReceiver;
+    QTest::newRow("port empty") << "smtp.example.invalid" << "ops@example.invalid" << "" << EmailPage::kTextPort
+                                << EmailPage::kTextNoPort;
+    QTest::newRow("port 0") << "smtp.example.invalid" << "ops@example.invalid" << "0" << EmailPage::kTextPort
+                            << NetworkPages::kTextBadPort;
+}
+
+// Settings the page refuses stop the whole save: the schedule visited meanwhile is not written
+// either, and the message names the field.
+void TestEmailPagesEmulator::refusedSettingsStopTheSave()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, receiver);
+    QFETCH(QString, port);
+    QFETCH(int, label);
+    QFETCH(int, message);
+    Device d;
+    QVERIFY(d.start());
+    Email_And_EmailSchedulePage *page = d.open();
+    QCOMPARE(page->readParam(), 0);
+    EmailPage *mail = page->emailPage();
+    mail->scheduleButton()->click();
+    qobject_cast<EmailSchedulePage *>(page->schedulePage())->backButton()->click();
+    mail->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+    mail->serverEdit()->setText(server);
+    mail->receiverEdit(0)->setText(receiver);
+    mail->portEdit()->setText(port);
+    QCOMPARE(page->writeParam(), -1);
+    QCOMPARE(mail->lastMessage(), NetworkPages::namedMessage(uiText(label), uiText(message)));
+    QCOMPARE(d.emu->paramWrites(0, em::kType), 0);
+    QCOMPARE(d.emu->paramWrites(0, es::kType), 0);
+    // Mended, both are written.
+    mail->serverEdit()->setText(QStringLiteral("smtp.example.invalid"));
+    mail->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
+    mail->portEdit()->setText(QStringLiteral("25"));
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(d.emu->paramWrites(0, em::kType), 1);
     QCOMPARE(d.emu->paramWrites(0, es::kType), 1);
 }
 
@@ -235,10 +288,10 @@ void TestEmailPagesEmulator::emulatorRefusesDamagedRecords_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("damage");
-    // 0 a record shorter than the type's, 2 port 0, 3 port 70000, 4 encryption 4, 5 mode 3, 6 text not
+    // 0 a record shorter than the type's, 2 port 0 with e-mail on, 3 port 70000, 4 encryption 4, 5 mode 3, 6 text not
     // ended
     QTest::newRow("settings: short") << em::kType << 0;
-    QTest::newRow("settings: port 0") << em::kType << 2;
+    QTest::newRow("settings: port 0 while on") << em::kType << 2;
     QTest::newRow("settings: port 70000") << em::kType << 3;
     QTest::newRow("settings: encryption") << em::kType << 4;
     QTest::newRow("settings: mode") << em::kType << 5;
@@ -260,7 +313,10 @@ void TestEmailPagesEmulator::emulatorRefusesDamagedRecords()
     switch (damage) {
     // The SDK sends as many bytes as the size word says.
     case 0: rec::setU32At(bytes(r), 0, uint32_t(r.size() - 4)); break;
-    case 2: rec::setU32At(bytes(r), em::Port, 0); break;
+    case 2:
+        r[em::Mode] = 1;
+        rec::setU32At(bytes(r), em::Port, 0);
+        break;
     case 3: rec::setU32At(bytes(r), em::Port, 70000); break;
     case 4: r[em::Encryption] = 4; break;
     case 5: r[em::Mode] = 3; break;

@@ -13,6 +13,7 @@
 #include "protocol/netparams.h"
 #include "remoteconfig/network/netfields.h"
 #include "remoteconfig/network/networkpage.h"
+#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/network/portconfigurationpage.h"
 #include "remoteconfig/network/rtsppage.h"
@@ -93,6 +94,8 @@ private slots:
     void rtspChecks();
     void rtspRecordRoundTrip();
     void portPageReadsAndWritesBothRecords();
+    void portPageNamesAndFocusesTheBadField_data();
+    void portPageNamesAndFocusesTheBadField();
     void networkThenPortSavesKeepBothChanges();
     void settingsKeptAcrossRestart();
     void emulatorRefusesRecordsADeviceCannotKeep_data();
@@ -444,7 +447,7 @@ void TestNetworkPagesEmulator::rtspRecordRoundTrip()
     page->enableBox()->setCurrentIndex(1);
     page->portEdit()->setText(QStringLiteral("0"));
     QCOMPARE(page->writeParam(), 1);
-    QCOMPARE(g_messages, QStringList{uiText(NetworkPages::kTextBadPort)});
+    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(uiText(1456), uiText(NetworkPages::kTextBadPort))});
 }
 
 void TestNetworkPagesEmulator::portPageReadsAndWritesBothRecords()
@@ -497,6 +500,37 @@ void TestNetworkPagesEmulator::portPageReadsAndWritesBothRecords()
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[PortConfigurationPage::kPageIndex], 5000);
     QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("554"));
     QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 2554u);
+}
+
+void TestNetworkPagesEmulator::portPageNamesAndFocusesTheBadField_data()
+{
+    QTest::addColumn<int>("field"); // 0 web, 1 media, 2 RTSP
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("label");
+    QTest::newRow("web port 0") << 0 << "0" << 2258;
+    QTest::newRow("media port 70000") << 1 << "70000" << 2259;
+    QTest::newRow("RTSP port empty") << 2 << "" << 2260;
+}
+
+// Three port fields side by side: the refusal says which one, and it takes the cursor.
+void TestNetworkPagesEmulator::portPageNamesAndFocusesTheBadField()
+{
+    QFETCH(int, field);
+    QFETCH(QString, typed);
+    QFETCH(int, label);
+    Device d;
+    QVERIFY(d.start(spec(0)));
+    auto *page = d.attach<PortConfigurationPage>();
+    QCOMPARE(page->readParam(), 0);
+    LineEdit *fields[3] = {page->webPortEdit(), page->mediaPortEdit(), page->rtspPortEdit()};
+    const QByteArray network = d.record(nw::kType);
+    const QByteArray rtsp = d.record(rt::kType);
+    fields[field]->setText(typed);
+    QCOMPARE(page->writeParam(), 1);
+    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(uiText(label), uiText(NetworkPages::kTextBadPort))});
+    QCOMPARE(page->window()->focusWidget(), static_cast<QWidget *>(fields[field]));
+    QCOMPARE(d.record(nw::kType), network);
+    QCOMPARE(d.record(rt::kType), rtsp);
 }
 
 void TestNetworkPagesEmulator::networkThenPortSavesKeepBothChanges()

@@ -17,6 +17,7 @@
 #include "remoteconfig/network/ipfilter.h"
 #include "remoteconfig/network/mobilepage.h"
 #include "remoteconfig/network/netfields.h"
+#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/network/platformpage.h"
 #include "remoteconfig/network/protocolpage.h"
@@ -148,6 +149,7 @@ private slots:
     void snmpVisibility_data();
     void snmpVisibility();
     void snmpVersionSwitchesHideTogether();
+    void snmpCommunitiesAreNotShownInClear();
     void snmpWriteKeepsOtherBitsAndRefusesPartialAddress();
     void snmpFailedReadReportsFailure();
     void platformRoundTrip();
@@ -358,7 +360,7 @@ void TestNetworkServicePagesEmulator::protocolPortsChecked()
     page->entryBox()->setCurrentIndex(3);
     QCOMPARE(page->shownEntry(), 0);
     QCOMPARE(page->entryBox()->currentIndex(), 0);
-    QCOMPARE(g_messages, QStringList{uiText(NetworkPages::kTextBadPort)});
+    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(uiText(2205), uiText(NetworkPages::kTextBadPort))});
     const int before = d.writes(pr::kType);
     QCOMPARE(page->writeParam(), 1);
     QCOMPARE(d.writes(pr::kType), before);
@@ -589,6 +591,18 @@ void TestNetworkServicePagesEmulator::snmpVisibility_data()
     QTest::newRow("no version, trap") << 0 << 1 << false << false << true;
     QTest::newRow("v1, no trap") << 1 << 0 << true << true << false;
     QTest::newRow("both, trap") << 3 << 1 << true << true << true;
+}
+
+// The three community strings are the agent's passwords.
+void TestNetworkServicePagesEmulator::snmpCommunitiesAreNotShownInClear()
+{
+    Device d;
+    QVERIFY(d.start());
+    auto *page = d.attach<SnmpBase>();
+    QCOMPARE(page->readParam(), 0);
+    for (SnmpBase::Row row : {SnmpBase::VersionText1Row, SnmpBase::VersionText2Row, SnmpBase::TrapTextRow})
+        QCOMPARE(page->textEdit(row)->echoMode(), QLineEdit::Password);
+    QCOMPARE(page->trapAddressEdit()->echoMode(), QLineEdit::Normal);
 }
 
 void TestNetworkServicePagesEmulator::snmpVisibility()
@@ -1002,7 +1016,9 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep_da
     const QByteArray port0(4, '\0');
     const QByteArray port70000("\x70\x11\x01\x00", 4);
     QTest::newRow("protocol as read") << pr::kType << 3 << 0 << QByteArray() << -1 << true;
-    QTest::newRow("protocol main port 0") << pr::kType << 3 << pr::MainPort << port0 << -1 << false;
+    QTest::newRow("protocol main port 0 of a named entry") << pr::kType << 0 << pr::MainPort << port0 << -1 << false;
+    // An entry nobody uses (no name) may hold port 0, as devices keep them.
+    QTest::newRow("protocol main port 0 of an unnamed entry") << pr::kType << 3 << pr::MainPort << port0 << -1 << true;
     QTest::newRow("protocol sub port 0 with sub stream") << pr::kType << 0 << pr::SubPort << port0 << -1 << false;
     QTest::newRow("protocol name without end") << pr::kType << 3 << pr::Name << QByteArray(pr::NameWidth, 'n') << -1 << false;
     QTest::newRow("mobile of 80 bytes") << mo::kType << -1 << 0 << QByteArray() << 80 << false;
@@ -1012,7 +1028,9 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep_da
     QTest::newRow("mobile name without end") << mo::kType << -1 << mo::Name << QByteArray(mo::TextWidth, 'n') << -1 << false;
     QTest::newRow("snmp as read") << sn::kType << -1 << 0 << QByteArray() << -1 << true;
     QTest::newRow("snmp text without end") << sn::kType << -1 << sn::TrapText << QByteArray(sn::TextWidth, 't') << -1 << false;
-    QTest::newRow("gb port 0") << gb::kType << -1 << gb::Port << port0 << -1 << false;
+    // Switched off, the service may hold port 0; on, it is refused (see the port-0 table).
+    QTest::newRow("gb port 0 while off") << gb::kType << -1 << gb::Port << port0 << -1 << true;
+    QTest::newRow("gb port 70000") << gb::kType << -1 << gb::Port << port70000 << -1 << false;
     QTest::newRow("gb password without end") << gb::kType << -1 << gb::Password << QByteArray(gb::PasswordWidth, 'p') << -1 << false;
     QTest::newRow("802.1x file without end") << ie::kType << -1 << ie::FileText << QByteArray(ie::FileTextWidth, 'c') << -1 << false;
     QTest::newRow("802.1x install of nothing") << ie::kType << -1 << ie::InstallRequest << QByteArray("\x01", 1) << -1 << false;

@@ -7,6 +7,7 @@
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/fieldcheck.h"
 #include "remoteconfig/stream/newnvrmainstreampage.h"
 
 #include "common/appconfig.h"
@@ -105,6 +106,8 @@ private slots:
     void cameraChannelWithoutTheAbilityIsRefused();
     void copyGoesToChannelsWithTheSameResolution();
     void recommendationOnAFrameRateChange();
+    void keyFrameIntervalOutsideItsRangeIsRefused_data();
+    void keyFrameIntervalOutsideItsRangeIsRefused();
 };
 
 void TestNewNvrMainStreamPage::bitrateListOfAMask_data()
@@ -399,6 +402,43 @@ void TestNewNvrMainStreamPage::recommendationOnAFrameRateChange()
     choose(page->frameRateList(), 24); // 6144 and more: the list's last entry
     QCOMPARE(page->bitrateList()->currentText(), QStringLiteral("2048"));
     AppConfig::instance()->setFlag(9, false);
+}
+
+void TestNewNvrMainStreamPage::keyFrameIntervalOutsideItsRangeIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("500") << "500" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("100") << "100" << true;
+    QTest::newRow("1") << "1" << true;
+}
+
+// The validator lets "500" stand while typing: a save refuses it, naming the field, instead of
+// reporting success and keeping the old value.
+void TestNewNvrMainStreamPage::keyFrameIntervalOutsideItsRangeIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    EmulatedRecorder emu(orvadex::emu::Emulator::demoSpec(2));
+    QVERIFY(emu.start());
+    BoundPage<Page> b;
+    QVERIFY(b.bind(emu.port()));
+    Page *page = b.page;
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(page->keyFrameField()->isVisibleTo(page));
+    const QByteArray before = emu.emu->paramRecords(0, kType).items.value(0);
+    page->keyFrameField()->setText(typed);
+    if (!saved) {
+        QCOMPARE(page->writeParam(), -1);
+        QCOMPARE(page->lastRefusal(), RemoteConfig::namedMessage(uiText(1956), uiText(4743)));
+        QCOMPARE(page->keyFrameField()->window()->focusWidget(), static_cast<QWidget *>(page->keyFrameField()));
+        QCOMPARE(emu.emu->paramRecords(0, kType).items.value(0), before);
+        return;
+    }
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(byteOf(emu.emu->paramRecords(0, kType).items.value(0), Page::kOptionValue), typed.toInt());
 }
 
 QTEST_MAIN(TestNewNvrMainStreamPage)

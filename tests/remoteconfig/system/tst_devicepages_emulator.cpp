@@ -139,6 +139,11 @@ private slots:
     void accountsBeyondTheSeventhAreKept();
     void addedAccountLogsInAfterARestart();
     void differingConfirmationKeepsTheAccount();
+    void accountTableModes_data();
+    void accountTableModes();
+    void kindThreeTableChangesOnlyTheLoginPassword();
+    void currentPasswordCheck_data();
+    void currentPasswordCheck();
     void maintenanceEncodings_data();
     void maintenanceEncodings();
     void rebootCommands_data();
@@ -236,6 +241,104 @@ void TestDevicePagesEmulator::addedAccountLogsInAfterARestart()
     QVERIFY(admin.login(port));
 }
 
+void TestDevicePagesEmulator::accountTableModes_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<QStringList>("rows");
+    // Kind 3 lists the account the console logged in with; other devices every named account
+    // but the reserved "user7".
+    QTest::newRow("kind 3: the login account") << 1 << QStringList{QStringLiteral("admin")};
+    QTest::newRow("camera: no empty name, no user7") << 2 << QStringList{QStringLiteral("admin"), QStringLiteral("guest")};
+}
+
+void TestDevicePagesEmulator::accountTableModes()
+{
+    QFETCH(int, demo);
+    QFETCH(QStringList, rows);
+    Device d;
+    QVERIFY(d.start(spec(demo)));
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize),
+                           {account("admin", true), account("", false), account("user7", true), account("guest", true)});
+    auto *page = d.attach<UsersPage>();
+    QVERIFY(!page->classicMode());
+    QCOMPARE(page->readParam(), 0);
+    QStringList shown;
+    for (int r = 0; r < page->userTable()->rowCount(); ++r)
+        shown << page->userTable()->item(r, 1)->text();
+    QCOMPARE(shown, rows);
+    QCOMPARE(page->accounts().size(), 4);
+}
+
+// Kind 3 edits only the login account's password; every other account goes back as read.
+void TestDevicePagesEmulator::kindThreeTableChangesOnlyTheLoginPassword()
+{
+    Device d;
+    QVERIFY(d.start(spec(1)));
+    const QList<QByteArray> before{account("admin", true), account("guest", true)};
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), before);
+    auto *page = d.attach<UsersPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->passwordUseChoice()->setCurrentIndex(1);
+    page->passwordEntry()->setText(QStringLiteral("admin456"));
+    page->confirmationEntry()->setText(QStringLiteral("admin456"));
+    QCOMPARE(page->writeParam(), 0);
+    const auto stored = d.emu->paramRecords(0, u::kType).items;
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(1), before.at(1));
+    QCOMPARE(int(stored.at(0).at(u::PasswordOn)), 1);
+    // The device takes the new password at the next login.
+    ZKDevice admin;
+    admin.Address = QStringLiteral("127.0.0.1");
+    admin.Port = d.emu->port(0);
+    admin.User = QStringLiteral("admin");
+    admin.Password = QStringLiteral("admin456");
+    admin.login();
+    QTRY_COMPARE_WITH_TIMEOUT(admin.status(), int(ZKDevice::Online), 30000);
+    admin.logout(0);
+}
+
+void TestDevicePagesEmulator::currentPasswordCheck_data()
+{
+    QTest::addColumn<int>("answer"); // 0 cancelled, 1 wrong, 2 right
+    QTest::addColumn<bool>("passed");
+    QTest::addColumn<bool>("noticed");
+    QTest::newRow("cancelled") << 0 << false << false;
+    QTest::newRow("wrong") << 1 << false << true;
+    QTest::newRow("right") << 2 << true << false;
+}
+
+// A changed account on a device whose first account uses a password needs the current password.
+void TestDevicePagesEmulator::currentPasswordCheck()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, passed);
+    QFETCH(bool, noticed);
+    orvadex::emu::DeviceSpec s = spec(0);
+    s.profile.passwordLock = 1;
+    Device d;
+    QVERIFY(d.start(s));
+    QByteArray admin = account("admin", true);
+    admin[u::PasswordOn] = 1;
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {admin, account("spare", false)});
+    auto *page = d.attach<UsersPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->connectUserList();
+    page->userList()->setCurrentRow(1);
+    page->userNameEdit()->setText(QStringLiteral("visitor"));
+    const QString login = d.block.password;
+    UsersPage::setPromptRunner([answer, login]() -> std::optional<QString> {
+        if (answer == 0)
+            return std::nullopt;
+        return answer == 2 ? login : login + QStringLiteral("x");
+    });
+    const bool ok = page->checkCurrentPassword();
+    UsersPage::setPromptRunner(nullptr);
+    QCOMPARE(ok, passed);
+    QCOMPARE(!g_notices.isEmpty(), noticed);
+    // Nothing reached the device.
+    QCOMPARE(DeviceUserParam(d.emu->paramRecords(0, u::kType).items.value(1)).userName(false), QStringLiteral("spare"));
+}
+
 void TestDevicePagesEmulator::differingConfirmationKeepsTheAccount()
 {
     orvadex::emu::DeviceSpec s = spec(0);
@@ -308,8 +411,14 @@ void TestDevicePagesEmulator::maintenanceEncodings()
     if (demo == 0)
         page->subtypeOption = 0;
     QCOMPARE(page->newerDevice(), demo != 0);
+    // Before a read the list shows "off": its rows cannot be changed.
+    QCOMPARE(page->onOffCombo()->currentIndex(), 0);
+    QVERIFY(!page->periodCombo()->isEnabled());
+    QVERIFY(!page->timeEdit()->isEnabled());
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isEnabled());
+    QVERIFY(page->periodCombo()->isEnabled());
+    QVERIFY(page->timeEdit()->isEnabled());
     QCOMPARE(page->timeEdit()->time().hour(), hourShown);
     if (!dayShown.isEmpty())
         QCOMPARE(page->dayCombo()->currentText(), dayShown);
@@ -446,10 +555,12 @@ void TestDevicePagesEmulator::firmwareUpload()
     auto *page = d.attach<FirmwareUpdatePage>({}, 2);
     QCOMPARE(page->transferValue(), 50);
     QCOMPARE(page->deviceUpgradeKind(), 1);
-    // An empty path starts nothing.
+    // An empty path starts nothing, and says why.
     page->clickedButtonStart();
     QCOMPARE(page->deviceHandle(), 0);
     QVERIFY(g_messages.isEmpty());
+    QCOMPARE(page->deviceStatus()->text(), uiText(FirmwareUpdatePage::kTextNoFile));
+    QVERIFY(page->deviceStatus()->isVisible());
     page->setDevicePath(path);
     page->clickedButtonStart();
     QCOMPARE(g_messages.last(), uiText(4323));

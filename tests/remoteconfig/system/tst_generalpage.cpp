@@ -34,6 +34,7 @@ private slots:
     void serverListByEdition();
     void userDefinedFieldFollowsTheList();
     void cameraHidesTheDeviceValues();
+    void dstPeriodsFollowTheSwitch();
     void timeZoneListHas34Captions();
 };
 
@@ -216,6 +217,32 @@ void TestGeneralPage::cameraHidesTheDeviceValues()
     // Model 2 shows the list labelled 154; the list labelled 1823 never shows.
     QVERIFY(page->choice154Box()->isVisibleTo(page));
     QVERIFY(!page->choice1823Box()->isVisibleTo(page));
+}
+
+// The period groups inside the daylight-saving group: neither can be changed while it is off,
+// and once on only the one of the chosen mode.
+void TestGeneralPage::dstPeriodsFollowTheSwitch()
+{
+    FakeShell shell;
+    RemoteDeviceBlock block;
+    auto *page = new GeneralPage(&shell);
+    page->setDeviceInfo(&block);
+    page->initPage();
+    page->show();
+    QVERIFY(!page->dstGroup()->isChecked());
+    QVERIFY(!page->byWeekGroup()->isEnabled());
+    QVERIFY(!page->byDateGroup()->isEnabled());
+    page->dstModeBox()->setCurrentIndex(1);
+    QVERIFY(!page->byDateGroup()->isEnabled());
+    page->dstGroup()->setChecked(true);
+    QVERIFY(!page->byWeekGroup()->isEnabled());
+    QVERIFY(page->byDateGroup()->isEnabled());
+    page->dstModeBox()->setCurrentIndex(0);
+    QVERIFY(page->byWeekGroup()->isEnabled());
+    QVERIFY(!page->byDateGroup()->isEnabled());
+    page->dstGroup()->setChecked(false);
+    QVERIFY(!page->byWeekGroup()->isEnabled());
+    QVERIFY(!page->byDateGroup()->isEnabled());
 }
 
 void TestGeneralPage::timeZoneListHas34Captions()
