@@ -397,7 +397,8 @@ public:
             av_packet_free(&m_packet);
             return true;
         }
-        bool ok = av_write_trailer(m_fmt) == 0;
+        // A fragmented MP4's trailer answers the size of its fragment index: success too.
+        bool ok = av_write_trailer(m_fmt) >= 0;
         if (m_fmt->pb)
             ok = avio_closep(&m_fmt->pb) == 0 && ok;
         avformat_free_context(m_fmt);
