@@ -385,6 +385,9 @@ public:
             m_error = "write error: " + avError(rc);
             return false;
         }
+        // A key frame closes the MP4 fragment before it: on disk now, it survives a crash.
+        if (m_kind == RecordKind::Mp4 && frame.header.isKeyFrame())
+            avio_flush(m_fmt->pb);
         return true;
     }
 
@@ -394,7 +397,8 @@ public:
             av_packet_free(&m_packet);
             return true;
         }
-        bool ok = av_write_trailer(m_fmt) == 0;
+        // A fragmented MP4's trailer answers the size of its fragment index: success too.
+        bool ok = av_write_trailer(m_fmt) >= 0;
         if (m_fmt->pb)
             ok = avio_closep(&m_fmt->pb) == 0 && ok;
         avformat_free_context(m_fmt);
@@ -441,7 +445,14 @@ private:
             m_error = "cannot create " + m_path + ": " + avError(rc);
             return false;
         }
-        rc = avformat_write_header(m_fmt, nullptr);
+        // MP4 is written in fragments, one per key frame, each with its own index: a file cut
+        // by a crash or a power loss plays up to its last whole fragment, where a single index
+        // written at the close would be missing ("moov atom not found").
+        AVDictionary *options = nullptr;
+        if (m_kind == RecordKind::Mp4)
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        rc = avformat_write_header(m_fmt, &options);
+        av_dict_free(&options);
         if (rc < 0) {
             m_error = "cannot write the file header: " + avError(rc);
             return false;

@@ -574,7 +574,11 @@ void ZKDevicesModel::deleteDevices(const QList<ZKDevice *> &devices, bool announ
             }
             stopUsers(device);
             subsystemHooks()->stopDeviceRecords(device);
-            device->logout(1);
+            {
+                // The recording pass reads the device's status and session under this lock.
+                QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+                device->logout(1);
+            }
             // No cached alarm may outlive its device.
             if (DevMsgDistributor *distributor = DevMsgDistributor::instance())
                 distributor->removeAlarmCache(device);

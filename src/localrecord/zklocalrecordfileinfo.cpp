@@ -71,3 +71,18 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectAll()
     }
     return out;
 }
+
+ZKLocalRecordFileEntry ZKLocalRecordFileEntry::of(const ZKLocalRecordFileInfo &info)
+{
+    ZKLocalRecordFileEntry entry;
+    entry.ID = info.ID;
+    entry.GroupDevId = info.GroupDevId;
+    entry.ChannelId = info.ChannelId;
+    entry.filePath = info.filePath;
+    entry.SaveTime = info.SaveTime;
+    entry.StartTime = info.StartTime;
+    entry.EndTime = info.EndTime;
+    entry.closed = info.closed;
+    entry.recording = info.recording;
+    return entry;
+}

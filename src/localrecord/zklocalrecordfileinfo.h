@@ -31,6 +31,23 @@ public:
     bool recording = false;
 };
 
+// A copy of an index entry taken under the index's lock: it stays readable whatever another
+// thread removes from the index afterwards.
+struct ZKLocalRecordFileEntry
+{
+    qint64 ID = 0;
+    qint64 GroupDevId = 0;
+    qint64 ChannelId = 0;
+    QString filePath;
+    QDateTime SaveTime;
+    QDateTime StartTime;
+    QDateTime EndTime;
+    bool closed = false;
+    bool recording = false;
+
+    static ZKLocalRecordFileEntry of(const ZKLocalRecordFileInfo &info);
+};
+
 // TLocalRecordFileInfo on the calling thread's shared connection; values are bound.
 class ZKLocalRecordFileInfoTable : public ZKDatabase
 {

@@ -102,6 +102,16 @@ ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
     return oldest;
 }
 
+std::optional<QDateTime> ZKLocalRecordFileInfosMng::oldestSaveTime() const
+{
+    QMutexLocker lock(&m_mutex);
+    std::optional<QDateTime> oldest;
+    for (const ZKLocalRecordFileInfo *info : m_infos)
+        if (!oldest || info->SaveTime < *oldest)
+            oldest = info->SaveTime;
+    return oldest;
+}
+
 bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)
 {
     QMutexLocker lock(&m_mutex);
@@ -150,6 +160,21 @@ std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeFileInfo(c
     return nullptr;
 }
 
+std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeFileInfoById(qint64 id)
+{
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = 0; i < m_infos.size(); ++i) {
+        ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (info->ID != id)
+            continue;
+        if (info->recording || !ZKLocalRecordFileInfoTable().deleteById(info->ID))
+            return nullptr;
+        m_infos.removeAt(i);
+        return std::unique_ptr<ZKLocalRecordFileInfo>(info);
+    }
+    return nullptr;
+}
+
 void ZKLocalRecordFileInfosMng::saveFileInfos()
 {
     QMutexLocker lock(&m_mutex);
@@ -171,6 +196,16 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfosMng::fileInfos() const
 {
     QMutexLocker lock(&m_mutex);
     return m_infos;
+}
+
+QList<ZKLocalRecordFileEntry> ZKLocalRecordFileInfosMng::entries() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<ZKLocalRecordFileEntry> copies;
+    copies.reserve(m_infos.size());
+    for (const ZKLocalRecordFileInfo *info : m_infos)
+        copies.append(ZKLocalRecordFileEntry::of(*info));
+    return copies;
 }
 
 int ZKLocalRecordFileInfosMng::count() const

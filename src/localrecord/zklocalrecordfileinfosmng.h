@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ZKGroupChannel;
 class ZKLocalRecordFileInfo;
+struct ZKLocalRecordFileEntry;
 
 // The index of scheduled record files: the rows of TLocalRecordFileInfo and one entry per row,
 // in ascending SaveTime. Used from the recording thread (enter, close, delete) and the GUI thread
@@ -32,8 +34,10 @@ public:
     ZKLocalRecordFileInfo *createFileInfo(const ZKGroupChannel *channel, const QString &filePath);
     // Closes the newest open entry of the channel with the stream times (device microseconds).
     void finishFileInfo(const ZKGroupChannel *channel, quint64 startMicroseconds, quint64 endMicroseconds);
-    // The entry with the smallest SaveTime, or null.
+    // The entry with the smallest SaveTime, or null. Valid only on a thread that alone removes.
     ZKLocalRecordFileInfo *oldestFileInfo() const;
+    // The smallest SaveTime; empty for an empty index.
+    std::optional<QDateTime> oldestSaveTime() const;
     // Deletes the row, then the entry; false (nothing changed) when the row cannot be deleted.
     bool removeFileInfo(ZKLocalRecordFileInfo *info);
     // For a file the operator deletes. True when the file is being recorded now (it must stay).
@@ -41,6 +45,8 @@ public:
     // Takes the entry of a deleted file out of the index (row first) and hands it over; null
     // when the file is not indexed, is being recorded, or its row cannot be deleted.
     std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfo(const QString &filePath);
+    // The same by the entry's ID (the disk rule, from a copy of the entries).
+    std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfoById(qint64 id);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
 
@@ -53,8 +59,11 @@ public:
     // Runs read under the index's lock: an entry is read whole while another thread may close it.
     void runLocked(const std::function<void()> &read) const;
 
-    // The entries now; valid until the next removal.
+    // The entries now; valid until the next removal, which another thread may make at any time:
+    // code that runs beside the recording thread or the file page reads entries() instead.
     QList<ZKLocalRecordFileInfo *> fileInfos() const;
+    // Copies of the entries now, in index order.
+    QList<ZKLocalRecordFileEntry> entries() const;
     int count() const;
     bool contains(const ZKLocalRecordFileInfo *info) const;
 

@@ -56,11 +56,11 @@ bool ZKLocalRecordFileMng::isDeletionAllowed() const
     if (config->localRecordAutoCover.value())
         return true;
     const ZKLocalRecordFileInfosMng *files = index();
-    const ZKLocalRecordFileInfo *oldest = files ? files->oldestFileInfo() : nullptr;
+    const std::optional<QDateTime> oldest = files ? files->oldestSaveTime() : std::nullopt;
     if (!oldest)
         return false;
     const int days = config->localRecordDurationDays.value();
-    return QDate::currentDate() >= oldest->SaveTime.date().addDays(days);
+    return QDate::currentDate() >= oldest->date().addDays(days);
 }
 
 std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) const
@@ -117,37 +117,37 @@ void ZKLocalRecordFileMng::deleteOldestDay()
     ZKTreeModel *m = model();
     if (!files)
         return;
-    // The oldest day that has something to delete: files being written are left alone.
-    const QList<ZKLocalRecordFileInfo *> entries = files->fileInfos();
+    // The oldest day that has something to delete: files being written are left alone. The
+    // file page may delete entries meanwhile, so the rule works on copies and takes each entry
+    // out of the index before it hands it on.
+    const QList<ZKLocalRecordFileEntry> entries = files->entries();
     QDateTime oldest;
-    for (const ZKLocalRecordFileInfo *info : entries)
-        if (!info->recording && (!oldest.isValid() || info->SaveTime < oldest))
-            oldest = info->SaveTime;
+    for (const ZKLocalRecordFileEntry &entry : entries)
+        if (!entry.recording && (!oldest.isValid() || entry.SaveTime < oldest))
+            oldest = entry.SaveTime;
     if (!oldest.isValid())
         return;
     const QDate day = oldest.date();
-    for (ZKLocalRecordFileInfo *info : entries) {
-        if (info->SaveTime.date() != day)
-            continue;
+    for (const ZKLocalRecordFileEntry &entry : entries) {
         // A file still being written would be lost with its recording.
-        if (info->recording)
+        if (entry.SaveTime.date() != day || entry.recording)
             continue;
-        const QString path = QDir::fromNativeSeparators(info->filePath);
-        if (QFileInfo::exists(path)) {
-            if (!QFile::remove(path)) {
-                qDebug() << "delete file failure" << path;
-                continue;
-            }
-            if (m) {
-                m->releaseSavePathAfterDelete(path);
-                m->delRecordFile(info);
-            }
-        } else {
-            qDebug() << "record file already gone" << info->ChannelId << path;
-            if (m)
-                m->delRecordFile(info);
+        const QString path = QDir::fromNativeSeparators(entry.filePath);
+        const bool present = QFileInfo::exists(path);
+        if (present && !QFile::remove(path)) {
+            qDebug() << "delete file failure" << path;
+            continue;
         }
-        files->removeFileInfo(info);
+        if (!present)
+            qDebug() << "record file already gone" << entry.ChannelId << path;
+        // Null when the file page took it first or its row cannot be deleted.
+        const std::unique_ptr<ZKLocalRecordFileInfo> taken = files->takeFileInfoById(entry.ID);
+        if (!m)
+            continue;
+        if (present)
+            m->releaseSavePathAfterDelete(path);
+        if (taken)
+            m->delRecordFile(taken.get());
     }
 }
 

@@ -372,8 +372,15 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     qDebug() << "mRecordFileName" << path;
     const QString nativePath = QDir::toNativeSeparators(path);
     LocalRecordRequest request;
-    FileSearch::copyToBuffer(request.path, nativePath, int(sizeof request.path));
-    FileSearch::copyToBuffer(request.secondPath, QDir::toNativeSeparators(picture), int(sizeof request.secondPath));
+    // A cut path would record into another file than the one the index names: no file then,
+    // as when no name can be built.
+    if (!FileSearch::copyToBuffer(request.path, nativePath, int(sizeof request.path))
+        || !FileSearch::copyToBuffer(request.secondPath, QDir::toNativeSeparators(picture),
+                                     int(sizeof request.secondPath))) {
+        qWarning() << "record file path too long:" << nativePath;
+        report(channel, StatusNoFile, m_scheduleState);
+        return;
+    }
     const int r = m_access->startFile(device, context, request);
     if (r != 0) {
         // Told, and tried again at the next pass rather than only after the next cut.
@@ -507,40 +514,44 @@ void ZKLocalRecordOperator::changeStreamType(ZKLocalRecordStrategy *strategy, qu
     strategy->LocalRecordStreamType = type;
 }
 
+void ZKLocalRecordOperator::changeSwitchFileTime(ZKLocalRecordStrategy *strategy, quint16 minutes)
+{
+    if (!strategy)
+        return;
+    // The pass compares the segment's age with it under the same lock.
+    QMutexLocker s(&m_stateMutex);
+    strategy->SwitchFileTime = minutes;
+}
+
 void ZKLocalRecordOperator::stopDeviceRecords(ZKDevice *device)
 {
     if (!device)
         return;
-    QList<ZKGroupChannel *> matched;
-    {
-        QMutexLocker s(&m_stateMutex);
-        for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it) {
-            ZKGroupChannel *channel = it.key();
-            const ZKDevice *owner = channel->isVirtual ? channel->virtualDevice() : channel->device();
-            if (owner == device || channel->device() == device)
-                matched.append(channel);
-        }
-        for (ZKGroupChannel *channel : std::as_const(matched)) {
-            dropChannelLocked(channel);
-            if (channel->recordStrategy)
-                channel->recordStrategy->removeChannel(channel);
-            channel->scheduleStarted = false;
-            channel->scheduleChecked = false;
-        }
-    }
-    for (ZKGroupChannel *channel : std::as_const(matched))
-        emit removeChannelReq(channel);
+    dropMatchingChannels([device](const ZKGroupChannel *channel) {
+        const ZKDevice *owner = channel->isVirtual ? channel->virtualDevice() : channel->device();
+        return owner == device || channel->device() == device;
+    });
 }
 
 void ZKLocalRecordOperator::stopVirtualChannelRecords(qint64 virtualChannelId)
 {
     if (virtualChannelId == -1)
         return;
+    dropMatchingChannels([virtualChannelId](const ZKGroupChannel *channel) {
+        return channel->isVirtual && channel->VirtualChID == virtualChannelId;
+    });
+}
+
+void ZKLocalRecordOperator::dropMatchingChannels(const std::function<bool(const ZKGroupChannel *)> &matches)
+{
     QList<ZKGroupChannel *> matched;
     {
+        // The strategy lists and the flags change under the channel mutex the pass reads them
+        // under; the previews under the state lock inside it.
+        QMutexLocker channels(m_channelMutex);
         QMutexLocker s(&m_stateMutex);
         for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it)
-            if (it.key()->isVirtual && it.key()->VirtualChID == virtualChannelId)
+            if (matches(it.key()))
                 matched.append(it.key());
         for (ZKGroupChannel *channel : std::as_const(matched)) {
             dropChannelLocked(channel);

@@ -51,9 +51,17 @@ public:
 // strategies: a channel inside its strategy's half-hour mask with IsStart set gets a stream
 // without a window and a record file on it; files are cut after the strategy's switch time, at
 // midnight and when the stream crosses midnight; a channel out of its schedule is stopped.
-// Stop operations run on the caller's thread. They take no schedule or channel mutex (callers
-// may hold them) but serialise with the pass through the engine's own state lock, the innermost
-// lock of all, under which no other of the three is ever taken.
+// Stop operations run on the caller's thread.
+//
+// Locks, outermost first: the registry's schedule mutex, the channel mutex, the state lock.
+// - The pass holds the schedule mutex throughout and the channel mutex around each strategy's
+//   channel list; it reads the lists, the channels' bindings and IsChecked/IsStart flags only so.
+//   Those change on the GUI thread only, under the schedule mutex or the channel mutex.
+// - The state lock guards previews, file attempts, the strategies' stream type and switch time;
+//   no other lock is ever taken under it.
+// Most stop operations take the state lock only (callers may hold the other two);
+// stopDeviceRecords and stopVirtualChannelRecords change strategy lists and take the channel
+// mutex themselves: call them without it (the schedule mutex may be held).
 class ZKLocalRecordOperator : public QObject
 {
     Q_OBJECT
@@ -105,7 +113,10 @@ public:
     void cancelChannelRecord(ZKGroupChannel *channel);
     void stopStrategyChannels(ZKLocalRecordStrategy *strategy);
     void changeStreamType(ZKLocalRecordStrategy *strategy, quint16 type);
+    // The next cut of the strategy's files follows the new length.
+    void changeSwitchFileTime(ZKLocalRecordStrategy *strategy, quint16 minutes);
     // A device or virtual channel going away: files closed, rows removed, channels unbound.
+    // Takes the channel mutex: never call them holding it.
     void stopDeviceRecords(ZKDevice *device);
     void stopVirtualChannelRecords(qint64 virtualChannelId);
     // The device's session ended: files and streams closed, bindings kept (recording resumes).
@@ -161,6 +172,7 @@ private:
     void startRecordFileLocked(ZKGroupChannel *channel);
     void closeFileLocked(ZKGroupChannel *channel);
     void dropChannelLocked(ZKGroupChannel *channel);
+    void dropMatchingChannels(const std::function<bool(const ZKGroupChannel *)> &matches);
     void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
     bool isDateChanged(const QDateTime &now);
     // Stops every stream; status 5 with state -1 when reportFull.

@@ -153,9 +153,15 @@ bool ZKLocalRecordRunningInfoModel::setData(const QModelIndex &index, const QVar
     if (role != Qt::CheckStateRole || !index.isValid() || !index.internalPointer())
         return false;
     auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
+    const bool checked = value.toBool();
+    if (checked != channel->scheduleChecked
+        && !ZKLocalRecordScheduleTable::storeFlags({{channel->ID, checked, channel->scheduleStarted}})) {
+        subsystemHooks()->toast(uiText(kNotStoredText));
+        return false;
+    }
     {
         QMutexLocker lock(m_registry->mutex());
-        channel->scheduleChecked = value.toBool();
+        channel->scheduleChecked = checked;
     }
     // Every view repaints the check column at once.
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(0));
@@ -288,11 +294,23 @@ void ZKLocalRecordRunningInfoModel::setStartFlags(bool start)
         subsystemHooks()->toast(uiText(kNothingCheckedText));
         return;
     }
+    QList<ZKGroupChannel *> changed;
+    QList<ZKLocalRecordScheduleTable::Flags> rows;
+    for (ZKGroupChannel *channel : std::as_const(m_rows))
+        if (channel->scheduleChecked && channel->scheduleStarted != start) {
+            changed.append(channel);
+            rows.append({channel->ID, channel->scheduleChecked, start});
+        }
+    // Stored at once, not only at a clean exit: after a crash recording resumes by itself. A
+    // failed write starts or stops nothing.
+    if (!ZKLocalRecordScheduleTable::storeFlags(rows)) {
+        subsystemHooks()->toast(uiText(kNotStoredText));
+        return;
+    }
     // The engine's pass reads the flags on its own thread.
     QMutexLocker lock(m_registry->mutex());
-    for (ZKGroupChannel *channel : std::as_const(m_rows))
-        if (channel->scheduleChecked && channel->scheduleStarted != start)
-            channel->scheduleStarted = start;
+    for (ZKGroupChannel *channel : std::as_const(changed))
+        channel->scheduleStarted = start;
 }
 
 void ZKLocalRecordRunningInfoModel::startCheckedChannels()

@@ -22,6 +22,7 @@ public:
     static constexpr int kColumns = 9;
     static constexpr int kFirstHeaderText = 493;
     static constexpr int kNothingCheckedText = 502;
+    static constexpr int kNotStoredText = 532; // "The recording schedules could not be saved!"
 
     static ZKLocalRecordRunningInfoModel *getInstance();
     // A model of its own over a registry (tests); it fills itself from the registry's bindings.

@@ -57,3 +57,27 @@ bool ZKLocalRecordScheduleTable::replaceChannels(const QList<ZKGroupChannel *> &
     }
     return ok;
 }
+
+bool ZKLocalRecordScheduleTable::updateFlags(const QList<Flags> &rows)
+{
+    QSqlQuery update = freshQuery();
+    bool ok = update.prepare(
+        QStringLiteral("UPDATE TLocalRecordSchedule SET IsChecked = ?, IsStart = ? WHERE ChannelID = ?"));
+    for (const Flags &row : rows) {
+        if (!ok)
+            break;
+        update.bindValue(0, int(row.isChecked));
+        update.bindValue(1, int(row.isStart));
+        update.bindValue(2, row.channelId);
+        ok = update.exec();
+    }
+    return ok;
+}
+
+bool ZKLocalRecordScheduleTable::storeFlags(const QList<Flags> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    ZKDbTransaction transaction;
+    return transaction.begun() && ZKLocalRecordScheduleTable().updateFlags(rows) && transaction.commit();
+}

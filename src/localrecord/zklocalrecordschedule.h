@@ -34,4 +34,16 @@ public:
     // Rewrites the rows of these channels from their live bindings with one statement of each
     // kind, inside the caller's transaction; false at the first failure.
     bool replaceChannels(const QList<ZKGroupChannel *> &channels);
+
+    struct Flags
+    {
+        qint64 channelId = -1;
+        bool isChecked = false;
+        bool isStart = false;
+    };
+    // Writes the two flags of stored bindings (a channel without a row is left alone), inside
+    // the caller's transaction; false at the first failure.
+    bool updateFlags(const QList<Flags> &rows);
+    // The same in a transaction of its own: all rows or none.
+    static bool storeFlags(const QList<Flags> &rows);
 };

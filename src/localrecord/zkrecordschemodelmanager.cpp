@@ -151,6 +151,28 @@ bool ZKRecordScheModelManager::updateStrategy(ZKLocalRecordStrategy *strategy)
     return strategy && ZKLocalRecordStrategyTable().update(strategy);
 }
 
+bool ZKRecordScheModelManager::saveStrategySettings(ZKLocalRecordStrategy *strategy, quint16 switchMinutes,
+                                                    quint16 streamType)
+{
+    if (!strategy)
+        return false;
+    ZKLocalRecordStrategy stored(strategy->ID);
+    stored.Name = strategy->Name;
+    stored.SwitchFileTime = switchMinutes;
+    stored.LocalRecordStreamType = streamType;
+    if (!ZKLocalRecordStrategyTable().update(&stored))
+        return false;
+    if (!m_engine) {
+        strategy->SwitchFileTime = switchMinutes;
+        strategy->LocalRecordStreamType = streamType;
+        return true;
+    }
+    m_engine->changeSwitchFileTime(strategy, switchMinutes);
+    if (streamType != strategy->LocalRecordStreamType)
+        m_engine->changeStreamType(strategy, streamType);
+    return true;
+}
+
 bool ZKRecordScheModelManager::addTime(ZKLocalRecordStrategyTime *time)
 {
     if (!time)

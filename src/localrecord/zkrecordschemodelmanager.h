@@ -51,6 +51,10 @@ public:
     // Takes the schedule mutex: never call it holding that mutex or with a dialog open under it.
     bool deleteStrategy(ZKLocalRecordStrategy *strategy);
     bool updateStrategy(ZKLocalRecordStrategy *strategy);
+    // The editor's Save: the row is written first; only then do the running strategy's switch
+    // time and stream type change, under the engine's lock (a new stream type restarts its
+    // channels). False, with the strategy unchanged, when the row cannot be written.
+    bool saveStrategySettings(ZKLocalRecordStrategy *strategy, quint16 switchMinutes, quint16 streamType);
 
     // --- weekday entries ---------------------------------------------------------------------
     // Takes ownership; appends and writes the row. A failed insert keeps the entry (without an

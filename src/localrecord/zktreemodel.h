@@ -23,6 +23,7 @@ class ZKGroup;
 class ZKGroupChannel;
 class ZKGroupDevice;
 class ZKLocalRecordFileInfo;
+struct ZKLocalRecordFileEntry;
 class QTableWidgetItem;
 
 // A record file as the tree keeps it. The recording thread may delete an index entry at any
@@ -37,6 +38,7 @@ struct LocalRecordFile {
     bool timesKnown = false; // both times read (from the index or from the file)
 
     static LocalRecordFile of(const ZKLocalRecordFileInfo &info);
+    static LocalRecordFile of(const ZKLocalRecordFileEntry &entry);
 };
 
 // One recorded file of a day, as the playback windows list it.

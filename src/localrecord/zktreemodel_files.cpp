@@ -11,6 +11,7 @@
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -240,16 +241,27 @@ char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count)
     char *block = static_cast<char *>(std::calloc(size_t(n), kPlayListBlock));
     if (!block)
         return nullptr;
+    int written = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const RecordFileItem *item = list->files->at(i);
         PlayListRecord record{};
-        FileSearch::copyToBuffer(record.path, item->path, kPathBytes);
+        // A cut path names another file (or none): such a file is left out, as one the player
+        // cannot open.
+        if (!FileSearch::copyToBuffer(record.path, item->path, kPathBytes)) {
+            qWarning() << "record file path too long to play:" << item->path;
+            continue;
+        }
         record.start = FileSearch::dateTimeToMicroseconds(item->start);
         record.end = FileSearch::dateTimeToMicroseconds(item->end);
-        std::memcpy(block + i * kPlayListStride, &record, sizeof record);
+        std::memcpy(block + written * kPlayListStride, &record, sizeof record);
+        ++written;
+    }
+    if (written == 0) {
+        std::free(block);
+        return nullptr;
     }
     if (count)
-        *count = int(n);
+        *count = written;
     return block;
 }
 

@@ -64,6 +64,11 @@ const char *const ZKTreeModel::kNoCheckBox = "UnShowCheckBox";
 
 LocalRecordFile LocalRecordFile::of(const ZKLocalRecordFileInfo &info)
 {
+    return of(ZKLocalRecordFileEntry::of(info));
+}
+
+LocalRecordFile LocalRecordFile::of(const ZKLocalRecordFileEntry &info)
+{
     LocalRecordFile file;
     file.ID = info.ID;
     file.GroupDevId = info.GroupDevId;
@@ -119,8 +124,8 @@ void ZKTreeModel::loadRecordFiles()
     m_channelId2Path.clear();
     QList<LocalRecordFile> files;
     if (const ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng())
-        for (const ZKLocalRecordFileInfo *info : index->fileInfos())
-            files.append(LocalRecordFile::of(*info));
+        for (const ZKLocalRecordFileEntry &entry : index->entries())
+            files.append(LocalRecordFile::of(entry));
     for (const LocalRecordFile &file : std::as_const(files))
         insertRecordFileNode(file);
     for (const LocalRecordFile &file : std::as_const(files))
@@ -350,8 +355,8 @@ void ZKTreeModel::recordVideoFilePathChange()
     uncheckAll(checked);
     QList<LocalRecordFile> files;
     if (const ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng())
-        for (const ZKLocalRecordFileInfo *info : index->fileInfos())
-            files.append(LocalRecordFile::of(*info));
+        for (const ZKLocalRecordFileEntry &entry : index->entries())
+            files.append(LocalRecordFile::of(entry));
     for (const LocalRecordFile &file : std::as_const(files)) {
         insertRecordFileNode(file);
         QList<LocalRecordFile> &known = m_channelId2Path[key32(file.ChannelId)];

@@ -148,6 +148,39 @@ private slots:
         QVERIFY(!index.removeFileInfo(&stranger));
     }
 
+    // The disk rule works on copies and takes an entry out by ID: the copies outlive the entry,
+    // a file being written is never taken, and a second take (the file page was first) finds
+    // nothing.
+    void entriesAreCopiesAndTakingByIdSparesRecordings()
+    {
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        ZKLocalRecordFileInfosMng index;
+        QVERIFY(!index.oldestSaveTime());
+        ZKLocalRecordFileInfo *closed = index.createFileInfo(a.channel, file("save", "closed.rf"));
+        index.finishFileInfo(a.channel, 1000000, 2000000);
+        ZKLocalRecordFileInfo *open = index.createFileInfo(a.channel, file("save", "open.rf"));
+        const qint64 closedId = closed->ID;
+        const qint64 openId = open->ID;
+        const QString closedPath = closed->filePath;
+
+        const QList<ZKLocalRecordFileEntry> entries = index.entries();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).ID, closedId);
+        QVERIFY(entries.at(0).closed && !entries.at(0).recording);
+        QVERIFY(entries.at(1).recording);
+        QCOMPARE(index.oldestSaveTime(), std::optional<QDateTime>(closed->SaveTime));
+
+        QVERIFY(!index.takeFileInfoById(openId));
+        std::unique_ptr<ZKLocalRecordFileInfo> taken = index.takeFileInfoById(closedId);
+        QVERIFY(taken);
+        QCOMPARE(taken->filePath, closedPath);
+        QVERIFY(!index.takeFileInfoById(closedId));
+        QVERIFY(!index.takeFileInfo(closedPath));
+        QCOMPARE(entries.at(0).filePath, closedPath); // the copy is still readable
+        QCOMPARE(index.count(), 1);
+        QCOMPARE(m_db->rows(), 1);
+    }
+
     void rewritingKeepsOnlyFilesOnDisk()
     {
         TestChannel a(QStringLiteral("Gate"), 12, 345, 0);

@@ -412,6 +412,35 @@ private slots:
         QCOMPARE(count, 0);
     }
 
+    // A path the 260-byte record would cut names another file: it is left out of the list.
+    void aPathThatDoesNotFitIsNotPlayed()
+    {
+        const QString tooLong = QStringLiteral("/rec/") + QString(300, QLatin1Char('p')) + QStringLiteral(".mp4");
+        const QString fits = QStringLiteral("/rec/") + QString(250, QLatin1Char('q')) + QStringLiteral(".mp4");
+        QList<RecordFileItem *> items{new RecordFileItem{QStringLiteral("/rec/a.mp4"), at(kDay, 9, 0), at(kDay, 9, 30)},
+                                      new RecordFileItem{tooLong, at(kDay, 10, 0), at(kDay, 10, 30)},
+                                      new RecordFileItem{fits, at(kDay, 11, 0), at(kDay, 11, 30)}};
+        ChannelFileList entry;
+        entry.files = &items;
+        int count = -1;
+        char *block = ZKTreeModel::playFileArray(&entry, &count);
+        QVERIFY(block);
+        QCOMPARE(count, 2);
+        QCOMPARE(QByteArray(block), QByteArray("/rec/a.mp4"));
+        QCOMPARE(QByteArray(block + 296), fits.toUtf8());
+        qint64 start = 0;
+        std::memcpy(&start, block + 296 + 280, 8);
+        QCOMPARE(start, FileSearch::dateTimeToMicroseconds(at(kDay, 11, 0)));
+        std::free(block);
+
+        // Nothing left to play: no block.
+        qDeleteAll(items);
+        items = {new RecordFileItem{tooLong, at(kDay, 10, 0), at(kDay, 10, 30)}};
+        QCOMPARE(ZKTreeModel::playFileArray(&entry, &count), nullptr);
+        QCOMPARE(count, 0);
+        qDeleteAll(items);
+    }
+
     void dayListsPerWindow()
     {
         ZKGroupDevice *gd = addDevice(QStringLiteral("Lobby"), 2);

@@ -282,6 +282,45 @@ private slots:
         QCOMPARE(m_device->previewsStarted.load(), 1); // the stream stayed open
     }
 
+    // A file name longer than the request's 259 bytes would be cut: the device would write
+    // another file than the index names. No file then, status 6, as when no name can be built.
+    void aPathThatDoesNotFitStartsNoFile_data()
+    {
+        QTest::addColumn<int>("volumeLength");
+        QTest::addColumn<bool>("records");
+        QTest::newRow("short volume") << 0 << true;
+        QTest::newRow("volume of 240 bytes") << 240 << false;
+    }
+
+    void aPathThatDoesNotFitStartsNoFile()
+    {
+        QFETCH(int, volumeLength);
+        QFETCH(bool, records);
+        if (volumeLength > 0) {
+            QString root = m_paths->dir.filePath(QStringLiteral("v"));
+            while (root.toUtf8().size() < volumeLength)
+                root += QStringLiteral("/%1").arg(QString(40, QLatin1Char('d')));
+            root.truncate(volumeLength);
+            QVERIFY(QDir().mkpath(root));
+            Platform::DiskVolume volume;
+            volume.rootPath = root;
+            m_paths->volumes = {volume};
+            delete ZKTreeModel::instance();
+            ZKTreeModel::getInstance()->refreshSavePaths();
+        }
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_engine->hasFileAttempt(c), records);
+        QCOMPARE(files().size(), records ? 1 : 0);
+        QCOMPARE(m_device->filesStarted.load(), records ? 1 : 0);
+        QCOMPARE(m_log.last(c), records ? int(ZKLocalRecordOperator::StatusRecording)
+                                        : int(ZKLocalRecordOperator::StatusNoFile));
+        for (const QString &path : m_device->paths())
+            QCOMPARE(path, files().first()->filePath); // the file written is the file indexed
+    }
+
     void devicesNotConnectedOrOfflineAreLeftAlone_data()
     {
         QTest::addColumn<int>("status");

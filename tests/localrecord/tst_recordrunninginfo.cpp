@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -71,6 +72,18 @@ class tst_RecordRunningInfo : public QObject
         for (int row = 0; row < model.rowCount(); ++row)
             names << model.data(model.index(row, 3)).toString();
         return names;
+    }
+
+    // IsChecked and IsStart of the channel's stored binding; empty without a row.
+    static QList<bool> storedFlags(qint64 channelId)
+    {
+        QList<bool> flags;
+        const QList<ZKLocalRecordSchedule *> rows = ZKLocalRecordScheduleTable().selectAll();
+        for (const ZKLocalRecordSchedule *row : rows)
+            if (row->ChannelID == channelId)
+                flags = {row->IsChecked, row->IsStart};
+        qDeleteAll(rows);
+        return flags;
     }
 
 private slots:
@@ -237,6 +250,54 @@ private slots:
         model.stopCheckedChannels();
         QVERIFY(!channel(QStringLiteral("A2"))->scheduleStarted);
         QCOMPARE(toasts.toasts.size(), 1);
+    }
+
+    // Start and stop reach the database as they change, not only at a clean exit: a console
+    // killed afterwards loads its channels started and records again by itself.
+    void startAndStopAreStoredAtOnce()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        ZKGroupChannel *a1 = channel(QStringLiteral("A1"));
+        ZKGroupChannel *a2 = channel(QStringLiteral("A2"));
+        for (const ZKGroupChannel *c : {a1, a2})
+            QVERIFY(ZKLocalRecordScheduleTable().insert(c->ID, m_strategy->ID, false, false));
+        report(model, QStringLiteral("A1"), 0, 2);
+        report(model, QStringLiteral("A2"), 0, 2);
+        QVERIFY(model.setData(model.index(1, 0), true, Qt::CheckStateRole));
+        QCOMPARE(storedFlags(a2->ID), (QList<bool>{true, false}));
+        model.setHeaderCheckState(model.computeHeaderCheckState());
+
+        model.startCheckedChannels();
+        QVERIFY(a2->scheduleStarted);
+        QCOMPARE(storedFlags(a2->ID), (QList<bool>{true, true}));
+        QCOMPARE(storedFlags(a1->ID), (QList<bool>{false, false}));
+        model.stopCheckedChannels();
+        QVERIFY(!a2->scheduleStarted);
+        QCOMPARE(storedFlags(a2->ID), (QList<bool>{true, false}));
+    }
+
+    // A flag that cannot be stored is not changed: the operator is told instead.
+    void aFlagThatCannotBeStoredStaysAsItWas()
+    {
+        ToastCatcher toasts;
+        toasts.install();
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        ZKGroupChannel *a1 = channel(QStringLiteral("A1"));
+        QVERIFY(ZKLocalRecordScheduleTable().insert(a1->ID, m_strategy->ID, false, false));
+        report(model, QStringLiteral("A1"), 0, 2);
+        QVERIFY(model.setData(model.index(0, 0), true, Qt::CheckStateRole));
+        model.setHeaderCheckState(model.computeHeaderCheckState());
+        {
+            ZKDatabase db(false);
+            QSqlQuery q = db.freshQuery();
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE TLocalRecordSchedule")));
+        }
+        model.startCheckedChannels();
+        QCOMPARE(toasts.toasts, QStringList{uiText(ZKLocalRecordRunningInfoModel::kNotStoredText)});
+        QVERIFY(!a1->scheduleStarted);
+        QVERIFY(!model.setData(model.index(0, 0), false, Qt::CheckStateRole));
+        QVERIFY(a1->scheduleChecked);
+        QCOMPARE(toasts.toasts.size(), 2);
     }
 
     // The engine's cancel takes the row away.

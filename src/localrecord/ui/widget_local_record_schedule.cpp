@@ -597,15 +597,8 @@ void Widget_local_record_schedule::SaveStrategyResponse()
     ZKLocalRecordStrategy *strategy = strategyOfItem(item);
     if (!strategy)
         return;
-    strategy->SwitchFileTime = quint16(minutes);
     const quint16 streamType = m_mainStreamBox->isChecked() ? 0 : 1;
-    if (streamType != strategy->LocalRecordStreamType) {
-        if (ZKLocalRecordOperator *engine = ZKLocalRecordOperator::current())
-            engine->changeStreamType(strategy, streamType);
-        else
-            strategy->LocalRecordStreamType = streamType;
-    }
-    if (!registry()->updateStrategy(strategy)) {
+    if (!registry()->saveStrategySettings(strategy, quint16(minutes), streamType)) {
         showToast(kNotSavedText);
         return;
     }
