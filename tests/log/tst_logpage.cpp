@@ -364,7 +364,7 @@ void TestLogPage::deletedChoiceIsForgottenBeforeSearch()
     m_hooks->devices.insert(yard.ID, &yard);
     QVERIFY(m_groups->addGroup(QStringLiteral("Yard")));
     const int row = m_groups->rowCount() - 1;
-    QCOMPARE(m_groups->addDeviceToGroup(&yard, m_groups->index(row, 0)), 0);
+    QCOMPARE(m_groups->addDeviceToGroup(&yard, m_groups->index(row, 0)), 1);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     auto *lobby = static_cast<ZKGroupDevice *>(m_groups->index(0, 0, m_groups->index(0, 0)).internalPointer());
     QVERIFY(execSql(QStringLiteral("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, "
