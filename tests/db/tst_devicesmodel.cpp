@@ -719,7 +719,6 @@ void TestDevicesModel::virtualChannelsGoWithTheirDeviceBeforeTheEnginePass()
         QVERIFY(group->devices().isEmpty());
         QCOMPARE(rowCount(QStringLiteral("TGroupChannel")), 0);
     }
-    m_groups.reset();
     QVERIFY(registry->deleteStrategy(strategy));
 }
 
