@@ -501,12 +501,19 @@ int doLogin(const Call &c)
     const int rc = putResponse(c, response);
     if (rc != NAPI_OK)
         return fail(rc);
+    bool listed = false;
     {
+        // UNINIT logs out the logins it finds: one it cannot find would keep its thread.
         Sdk &s = sdk();
         std::lock_guard lock(s.mutex);
-        login->handle = s.newHandle();
-        s.logins[login->handle] = login;
+        if (s.initialised) {
+            login->handle = s.newHandle();
+            s.logins[login->handle] = login;
+            listed = true;
+        }
     }
+    if (!listed)
+        return fail(NAPI_E_NOTINIT);
     login->reader = std::thread([login, rd]() mutable { login->readLoop(rd); });
     if (c.statusOut)
         *c.statusOut = 0;

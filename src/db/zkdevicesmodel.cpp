@@ -546,6 +546,63 @@ void ZKDevicesModel::removeFromTree(ZKDevice *device)
         groups->destroyDevResponse(gd);
 }
 
+QList<ZKDevice *> ZKDevicesModel::removeVirtualChannelsOf(ZKDevice *device)
+{
+    QList<ZKDevice *> emptied;
+    if (!device || device->IsVirtualDevice)
+        return emptied;
+    const QList<ZKDevice *> devices = m_devices;
+    for (ZKDevice *virtualDevice : devices) {
+        if (!virtualDevice->IsVirtualDevice || virtualDevice == device)
+            continue;
+        const QList<ZKVirtualChannel *> channels = virtualDevice->getVirtualChannels();
+        int marked = 0;
+        // Removals the virtual-device editor has marked but not saved wait for its Save.
+        QList<ZKVirtualChannel *> editorMarks;
+        for (ZKVirtualChannel *vc : channels) {
+            if (vc->realDevice == device) {
+                vc->markedForRemoval = true;
+                ++marked;
+            } else if (vc->markedForRemoval) {
+                vc->markedForRemoval = false;
+                editorMarks.append(vc);
+            }
+        }
+        auto restoreMarks = [&editorMarks] {
+            for (ZKVirtualChannel *vc : std::as_const(editorMarks))
+                vc->markedForRemoval = true;
+        };
+        if (marked == 0) {
+            restoreMarks();
+            continue;
+        }
+        // Through the hooks to removeVirtualChannel: row, alarms, recordings, views and tree
+        // rows go now, while the device is still alive; the recording engine must never find a
+        // channel of a freed device.
+        virtualDevice->removeMarkedVirtualChannels();
+        restoreMarks();
+        if (marked == channels.size())
+            emptied.append(virtualDevice);
+    }
+    return emptied;
+}
+
+QList<ZKDevice *> ZKDevicesModel::deleteEmptiedVirtualDevices(const QList<ZKDevice *> &emptied)
+{
+    QList<ZKDevice *> listed;
+    for (ZKDevice *d : emptied)
+        if (rowOf(d) >= 0 && !listed.contains(d))
+            listed.append(d);
+    if (listed.isEmpty())
+        return {};
+    deleteDevices(listed, false);
+    QList<ZKDevice *> gone;
+    for (ZKDevice *d : std::as_const(listed))
+        if (rowOf(d) < 0)
+            gone.append(d);
+    return gone;
+}
+
 void ZKDevicesModel::dropDevice(ZKDevice *device)
 {
     device->setParent(nullptr);
@@ -557,6 +614,7 @@ void ZKDevicesModel::dropDevice(ZKDevice *device)
 void ZKDevicesModel::deleteDevices(const QList<ZKDevice *> &devices, bool announce)
 {
     QList<ZKDevice *> deleted;
+    QList<ZKDevice *> emptied;
     {
         ZKDbTransaction transaction;
         for (ZKDevice *device : devices) {
@@ -582,6 +640,7 @@ void ZKDevicesModel::deleteDevices(const QList<ZKDevice *> &devices, bool announ
             // No cached alarm may outlive its device.
             if (DevMsgDistributor *distributor = DevMsgDistributor::instance())
                 distributor->removeAlarmCache(device);
+            emptied += removeVirtualChannelsOf(device);
             if (ZKGroupsModel *groups = ZKGroupsModel::instance())
                 groups->removeDevice(device);
             beginRemoveRows({}, row, row);
@@ -591,6 +650,7 @@ void ZKDevicesModel::deleteDevices(const QList<ZKDevice *> &devices, bool announ
         }
         transaction.commit();
     }
+    deleted += deleteEmptiedVirtualDevices(emptied);
     if (announce)
         emit refresh(deleted, Deleted);
 }
@@ -612,6 +672,7 @@ void ZKDevicesModel::deleteDevice(const QModelIndexList &rows)
     }
 
     QList<ZKDevice *> deleted;
+    QList<ZKDevice *> emptied;
     {
         QMutexLocker registryLock(ZKRecordScheModelManager::getInstance()->mutex());
         ZKDbTransaction transaction;
@@ -624,6 +685,10 @@ void ZKDevicesModel::deleteDevice(const QModelIndexList &rows)
                 if (!table.deleteDevice(device))
                     continue;
             }
+            // The virtual channels' removal takes the registry's lock itself.
+            registryLock.unlock();
+            emptied += removeVirtualChannelsOf(device);
+            registryLock.relock();
             stopUsers(device);
             beginRemoveRows({}, row, row);
             device->logout(1);
@@ -636,6 +701,7 @@ void ZKDevicesModel::deleteDevice(const QModelIndexList &rows)
         }
         transaction.commit();
     }
+    deleted += deleteEmptiedVirtualDevices(emptied);
     emit refresh(deleted, Deleted);
 }
 

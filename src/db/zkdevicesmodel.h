@@ -92,6 +92,11 @@ private:
     void watchChannelCount(ZKDevice *device);
     void stopUsers(ZKDevice *device);
     void removeFromTree(ZKDevice *device);
+    // Takes away the virtual channels that show a channel of a device being deleted, before the
+    // device is freed; returns the virtual devices left with no channel, which go as well.
+    QList<ZKDevice *> removeVirtualChannelsOf(ZKDevice *device);
+    // Deletes those virtual devices; returns the ones that went.
+    QList<ZKDevice *> deleteEmptiedVirtualDevices(const QList<ZKDevice *> &emptied);
     void dropDevice(ZKDevice *device);
     void clearDevices();
 

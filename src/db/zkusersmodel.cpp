@@ -266,6 +266,8 @@ bool ZKUsersModel::completeLogin(ZKUser *user)
         forgetRememberToken(previous->ID);
         if (busy && m_hooks.closeOpenChannels)
             m_hooks.closeOpenChannels();
+        if (m_hooks.forgetPreviousUser)
+            m_hooks.forgetPreviousUser();
     }
     // Counted only once the switch is certain.
     countLogin(user);
@@ -279,6 +281,33 @@ bool ZKUsersModel::completeLogin(ZKUser *user)
     }
     emit curUserChangeSingal();
     return true;
+}
+
+void ZKUsersModel::addSwitchHooks(const char *owner, const SwitchHooks &added)
+{
+    const QByteArray key = QByteArrayLiteral("switchHooks.") + owner;
+    if (property(key.constData()).toBool())
+        return;
+    setProperty(key.constData(), true);
+    SwitchHooks hooks = m_hooks;
+    auto both = [](std::function<void()> first, std::function<void()> second) -> std::function<void()> {
+        if (!first || !second)
+            return first ? first : second;
+        return [first, second] {
+            first();
+            second();
+        };
+    };
+    if (added.hasOpenChannels) {
+        const auto previous = hooks.hasOpenChannels;
+        const auto own = added.hasOpenChannels;
+        hooks.hasOpenChannels = [previous, own] { return own() || (previous && previous()); };
+    }
+    if (!hooks.confirmClose)
+        hooks.confirmClose = added.confirmClose;
+    hooks.closeOpenChannels = both(hooks.closeOpenChannels, added.closeOpenChannels);
+    hooks.forgetPreviousUser = both(hooks.forgetPreviousUser, added.forgetPreviousUser);
+    m_hooks = hooks;
 }
 
 bool ZKUsersModel::login(const QString &name, const QString &password)

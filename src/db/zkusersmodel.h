@@ -20,10 +20,13 @@ class ZKUsersModel : public ZkTableModel
 public:
     // What a switch of user needs from the views: whether channels of the previous user are open,
     // the operator's confirmation to close them, and closing them. Unset hooks mean "nothing open".
+    // forgetPreviousUser runs at every switch, open channels or not: what a view keeps of the
+    // previous user besides them (search results) is not for the next one.
     struct SwitchHooks {
         std::function<bool()> hasOpenChannels;
         std::function<bool()> confirmClose;
         std::function<void()> closeOpenChannels;
+        std::function<void()> forgetPreviousUser;
     };
 
     // Rights stored together with a user's row. Each is bounded by the rights of the user's
@@ -67,6 +70,9 @@ public:
     static void forgetRememberToken(qint64 userId);
 
     void setSwitchHooks(const SwitchHooks &hooks) { m_hooks = hooks; }
+    // Adds a view's answers to those installed, once per owner: channels open in any view count,
+    // and every view closes and forgets its own. The confirmation is not chained.
+    void addSwitchHooks(const char *owner, const SwitchHooks &added);
     const SwitchHooks &switchHooks() const { return m_hooks; }
     // Empties the rows; the service locator calls it before it replaces the current user.
     void forgetRows();

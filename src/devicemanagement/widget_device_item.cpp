@@ -457,27 +457,6 @@ void Widget_Device_Item::applyVirtualChannelEdits(ZKDevice *edited)
     refresh();
 }
 
-bool Widget_Device_Item::markChannelsOfDevices(const QList<ZKDevice *> &devices)
-{
-    if (!m_device || !m_device->IsVirtualDevice)
-        return false;
-    int marked = 0;
-    const QList<ZKVirtualChannel *> channels = m_device->getVirtualChannels();
-    for (ZKVirtualChannel *vc : channels) {
-        if (vc->realDevice && devices.contains(vc->realDevice)) {
-            vc->markedForRemoval = true;
-            ++marked;
-        }
-    }
-    if (marked == 0)
-        return false;
-    if (marked == int(m_device->ChannelNum) || marked == channels.size())
-        return true;
-    m_device->removeMarkedVirtualChannels();
-    refresh();
-    return false;
-}
-
 void Widget_Device_Item::unselectTitle()
 {
     m_titleBar->setSelected(false);

@@ -86,7 +86,6 @@ public:
     void refresh();
     void updateVirtualChannelStates(ZKDevice *realDevice);
     void applyVirtualChannelEdits(ZKDevice *edited);
-    bool markChannelsOfDevices(const QList<ZKDevice *> &devices);
     void unselectTitle();
     void clearCurrentChannel();
     void updateButtons();

@@ -163,24 +163,22 @@ void Widget_Device_Items::removeDevices(const QList<ZKDevice *> &devices)
         if (!item->device() || devices.contains(item->device()))
             removeItemAt(i);
     }
-    removeVirtualItemsOfDevices(devices);
+    refreshAfterDelete();
 }
 
-void Widget_Device_Items::removeVirtualItemsOfDevices(const QList<ZKDevice *> &devices)
+void Widget_Device_Items::refreshAfterDelete()
 {
-    QList<ZKDevice *> emptied;
+    // The devices model has taken the deleted devices' virtual channels away, and the virtual
+    // devices left without any: their items go, the others show their channels anew.
     for (int i = 0; i < m_DeviceItems.size();) {
         Widget_Device_Item *item = m_DeviceItems.at(i);
-        if (item->device() && item->device()->IsVirtualDevice && item->markChannelsOfDevices(devices)) {
-            emptied << item->device();
+        if (!item->device()) {
             removeItemAt(i);
             continue;
         }
+        if (item->device()->IsVirtualDevice)
+            item->refresh();
         ++i;
-    }
-    if (!emptied.isEmpty()) {
-        if (ZKDevicesModel *model = Model_ServiceLocator::devicesModel())
-            model->deleteDevices(emptied, false);
     }
 }
 
@@ -261,7 +259,6 @@ void Widget_Device_Items::deleteDeviceResponse(ZKDevice *device)
         removeItemByDeviceId(device->DeviceID);
     else
         removeItemByAddress(device->Address, device->Port);
-    removeVirtualItemsOfDevices({device});
 }
 
 void Widget_Device_Items::deleteVirtualDeviceResponse(ZKDevice *device)

@@ -30,7 +30,8 @@ public:
     QList<qint64> deviceIds() const;
     void selectDevice(ZKDevice *device);
     void removeDevices(const QList<ZKDevice *> &devices);
-    void removeVirtualItemsOfDevices(const QList<ZKDevice *> &devices);
+    // Items of devices that went are removed; virtual devices show what the deletion left them.
+    void refreshAfterDelete();
     void deleteVirtualDevice(ZKDevice *device, bool ask);
     void sortByName();
     void applyVirtualDeviceEdits(QList<ZKDevice *> &edited);

@@ -62,28 +62,19 @@ void installSwitchUserHooks()
     ZKUsersModel *users = Model_ServiceLocator::usersModel();
     if (!users)
         return;
-    // Once per users model: registering the pages again must not chain the hooks twice.
-    static const char kInstalled[] = "liveSwitchHooks";
-    if (users->property(kInstalled).toBool())
-        return;
-    users->setProperty(kInstalled, true);
-    ZKUsersModel::SwitchHooks hooks = users->switchHooks();
-    const auto previousOpen = hooks.hasOpenChannels;
-    const auto previousClose = hooks.closeOpenChannels;
-    hooks.hasOpenChannels = [previousOpen] {
+    ZKUsersModel::SwitchHooks hooks;
+    hooks.hasOpenChannels = [] {
         for (Widget_MainView *page : Widget_MainView::allPages())
             if (page->hasOpenedVideo())
                 return true;
-        return previousOpen && previousOpen();
+        return false;
     };
-    hooks.closeOpenChannels = [previousClose] {
+    hooks.closeOpenChannels = [] {
         // A full stop: nothing is remembered to reopen for the next user.
         for (Widget_MainView *page : Widget_MainView::allPages())
             page->videoScreen()->stopAllPreview();
-        if (previousClose)
-            previousClose();
     };
-    users->setSwitchHooks(hooks);
+    users->addSwitchHooks("liveview", hooks);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "widget_local_playback.h"
 
+#include "common/model_servicelocator.h"
+#include "db/zkusersmodel.h"
 #include "device/session/zksubsystemhooks.h"
 #include "mainwindow/mainwindow_featurepages.h"
 
@@ -25,6 +27,23 @@ public:
     }
 };
 
+// A pane that plays counts as an open channel of the previous user at a switch; the page
+// itself stops and empties its panes when the user has changed (curUserChangeRes).
+void installSwitchUserHooks()
+{
+    ZKUsersModel *users = Model_ServiceLocator::usersModel();
+    if (!users)
+        return;
+    ZKUsersModel::SwitchHooks hooks;
+    hooks.hasOpenChannels = [] {
+        for (widget_local_playback *page : widget_local_playback::allPages())
+            if (page->isPlaying())
+                return true;
+        return false;
+    };
+    users->addSwitchHooks("localplayback", hooks);
+}
+
 } // namespace
 
 void registerLocalPlaybackPages()
@@ -32,6 +51,7 @@ void registerLocalPlaybackPages()
     static auto *hooks = new LocalPlaybackPageHooks; // lives for the process, like the other pages' hooks
     if (!hooks->isInstalled())
         hooks->install();
+    installSwitchUserHooks();
 
     FeaturePageKind page;
     page.objectName = FeaturePages::objectNameOf(FeaturePages::LocalPlayback);

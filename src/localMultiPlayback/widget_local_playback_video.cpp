@@ -326,6 +326,11 @@ void Widget_local_Playback_Video::buildForm()
 
 // --- binding ---------------------------------------------------------------------------------
 
+ZKGroupChannel *Widget_local_Playback_Video::channel() const
+{
+    return m_pChannel;
+}
+
 void Widget_local_Playback_Video::setChannel(ZKGroupChannel *channel)
 {
     if (!channel)
@@ -587,7 +592,7 @@ void Widget_local_Playback_Video::capture()
     if (!m_nPlayHandle || !m_pChannel)
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canCapture(m_pChannel)) {
+    if (!right || !right->canCapture(m_pChannel.data())) {
         refuse(kTextNoCaptureRight);
         return;
     }
@@ -596,7 +601,7 @@ void Widget_local_Playback_Video::capture()
         LiveNotice::text(uiText(kTextCaptureNoTime));
         return;
     }
-    const QString path = FileSearch::makeCaptureFileNameAt(t, m_pChannel, FileSearch::KindLocalPlaybackCapture);
+    const QString path = FileSearch::makeCaptureFileNameAt(t, m_pChannel.data(), FileSearch::KindLocalPlaybackCapture);
     CaptureRequest request;
     static_assert(sizeof(CaptureRequest) == kCaptureRequestSize, "the capture request is 284 bytes");
     if (!fillCaptureRequest(&request, int(sizeof request), path, m_nWndIndex)) {
@@ -615,7 +620,7 @@ void Widget_local_Playback_Video::record()
     if (!m_nPlayHandle || !m_pChannel)
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!m_bRecording && (!right || !right->canRecord(m_pChannel))) {
+    if (!m_bRecording && (!right || !right->canRecord(m_pChannel.data()))) {
         refuse(kTextNoRecordRight);
         return;
     }
@@ -636,7 +641,7 @@ void Widget_local_Playback_Video::record()
         LiveNotice::text(uiText(kTextRecordNoTime));
         return;
     }
-    const QString path = FileSearch::makeRecordFileNameAt(t, m_pChannel, FileSearch::KindLocalPlaybackClip);
+    const QString path = FileSearch::makeRecordFileNameAt(t, m_pChannel.data(), FileSearch::KindLocalPlaybackClip);
     LocalRecordRequest request;
     static_assert(sizeof(LocalRecordRequest) == kRecordRequestSize, "the record request is 536 bytes");
     // The clip's content follows the record-file setting, as its suffix does.
@@ -868,7 +873,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
                 m_pVideo->showPicture(frame->pixels());
             return;
         }
-        const QString path = FileSearch::makeCaptureFileName(m_pChannel, 8);
+        const QString path = FileSearch::makeCaptureFileName(m_pChannel.data(), 8);
         if (path.isEmpty())
             return;
         if (frame->image().save(path, "PNG", 100))

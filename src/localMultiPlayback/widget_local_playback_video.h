@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 
@@ -60,7 +61,7 @@ public:
     void emitPlayTime(const QDateTime &time);
     void updatePlayControls(int mode, bool sysPlay);
 
-    ZKGroupChannel *channel() const { return m_pChannel; }
+    ZKGroupChannel *channel() const;
     int playHandle() const { return m_nPlayHandle; }
     QZKFactory *playObject() const { return m_pPlayObject; }
     QTimer *progressTimer() const { return m_pTimer; }
@@ -156,7 +157,8 @@ private:
     QZKFactory *m_pPlayObject = nullptr;
     int m_nPlayHandle = 0;
     int m_nWndIndex = 0;
-    ZKGroupChannel *m_pChannel = nullptr;
+    // A copy the local record tree owns: a reload of the tree deletes it.
+    QPointer<ZKGroupChannel> m_pChannel;
     Widget_Video *m_pVideo = nullptr;
     QTimer *m_pTimer = nullptr;
     bool m_bSoundOn = false;

@@ -3,6 +3,8 @@
 #include "widget_playback.h"
 #include "widget_playback_filedownload.h"
 
+#include "common/model_servicelocator.h"
+#include "db/zkusersmodel.h"
 #include "device/session/zksubsystemhooks.h"
 #include "mainwindow/mainwindow_featurepages.h"
 
@@ -46,6 +48,29 @@ public:
     }
 };
 
+// A switch of user hands nothing of the previous user to the next one: playing cells and
+// running downloads count as open channels and close with the others; the cells' channels,
+// time lines and the calendar's marks go at every switch.
+void installSwitchUserHooks()
+{
+    ZKUsersModel *users = Model_ServiceLocator::usersModel();
+    if (!users)
+        return;
+    ZKUsersModel::SwitchHooks hooks;
+    hooks.hasOpenChannels = [] {
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            if (page->hasOpenChannels())
+                return true;
+        return false;
+    };
+    // Runs after the confirmed close of every view, open channels or not.
+    hooks.forgetPreviousUser = [] {
+        for (Widget_Playback *page : Widget_Playback::allPages())
+            page->forgetUser();
+    };
+    users->addSwitchHooks("playback", hooks);
+}
+
 } // namespace
 
 void registerPlaybackPages()
@@ -54,6 +79,7 @@ void registerPlaybackPages()
     static auto *hooks = new PlaybackPageHooks;
     if (!hooks->isInstalled())
         hooks->install();
+    installSwitchUserHooks();
 
     FeaturePageKind page;
     page.objectName = FeaturePages::objectNameOf(FeaturePages::Playback);

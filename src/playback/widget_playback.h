@@ -92,6 +92,10 @@ public:
     Q_INVOKABLE bool isPlaying() const;
     Q_INVOKABLE void stopAllPlayback();
     void stopChannelPlayback(ZKGroupChannel *channel);
+    // A switch of user: whether the page plays or downloads anything of the previous user, and
+    // forgetting all of it (playback, downloads, search results) so the next user starts empty.
+    bool hasOpenChannels() const;
+    void forgetUser();
     QWidget *ownerWindow() const { return m_pOwnerWindow; }
     Q_INVOKABLE void setOwnerWindow(QWidget *window);
     const QVector<Widget_Playback_Video *> &videos() const { return m_vecVideos; }

@@ -112,9 +112,12 @@ QString Widget_Playback_FileDownload::stateText(int state)
 }
 
 Widget_Playback_FileDownload::Widget_Playback_FileDownload(ZKGroupChannel *channel, int streamType, QWidget *parent)
-    : Widget_DialogBase(parent), m_channel(channel), m_streamType(streamType)
+    : Widget_DialogBase(parent), m_channel(channel), m_device(channel ? channel->device() : nullptr),
+      m_streamType(streamType)
 {
     g_dialogs << this;
+    if (channel)
+        connect(channel, &QObject::destroyed, this, &Widget_Playback_FileDownload::channelDeleted);
     buildForm();
     m_stack->setCurrentIndex(0);
     m_stopButton->setEnabled(false);
@@ -144,6 +147,11 @@ Widget_Playback_FileDownload::Widget_Playback_FileDownload(ZKGroupChannel *chann
         m_spanFlag = device->queryDeviceInfo(device->session(), info) == 0 && info.byte(kSpanFlagByte) != 0;
     }
     m_spanButton->setVisible(m_spanFlag);
+}
+
+ZKGroupChannel *Widget_Playback_FileDownload::channel() const
+{
+    return m_channel;
 }
 
 Widget_Playback_FileDownload::~Widget_Playback_FileDownload()
@@ -460,6 +468,8 @@ void Widget_Playback_FileDownload::setRunning(bool running)
 
 void Widget_Playback_FileDownload::download()
 {
+    if (!m_channel)
+        return; // deleted while the dialog was kept
     if (m_mode == ByTime) {
         if (m_busy)
             return;
@@ -525,7 +535,7 @@ void Widget_Playback_FileDownload::timeOut()
 
 bool Widget_Playback_FileDownload::fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target)
 {
-    const QString path = FileSearch::makeRecordFileNameAt(localOf(entry.start), m_channel, kFileKind);
+    const QString path = FileSearch::makeRecordFileNameAt(localOf(entry.start), m_channel.data(), kFileKind);
     if (path.isEmpty())
         return false; // no video folder: the operator was told
     if (!FileSearch::fitsBuffer(path, kPathRoom)) {
@@ -593,8 +603,21 @@ void Widget_Playback_FileDownload::stopRequest()
         return;
     if (g_calls && g_calls->stop)
         g_calls->stop(handle);
-    else if (m_channel && m_channel->device())
-        QZKAdapterStopDownloadRecord(m_channel->device()->session(), handle);
+    else if (m_device)
+        QZKAdapterStopDownloadRecord(m_device->session(), handle);
+}
+
+void Widget_Playback_FileDownload::channelDeleted()
+{
+    m_queueTimer->stop();
+    if (m_downloadHandle && m_currentRow >= 0 && m_mode == ByFiles)
+        setRowState(m_currentRow, Idle);
+    stopRequest();
+    m_queuedCount = m_startedCount = 0;
+    m_spanButton->setEnabled(true);
+    m_filesButton->setEnabled(true);
+    setRunning(false);
+    m_downloadButton->setEnabled(false);
 }
 
 void Widget_Playback_FileDownload::setDownloadState(int result)

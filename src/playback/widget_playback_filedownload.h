@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -22,6 +23,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
 class Widget_Playback_TimeCtrl;
+class ZKDevice;
 class ZKGroupChannel;
 class ZkDateTimeEdit;
 struct DownloadContext;
@@ -61,7 +63,7 @@ public:
     bool isDownloading() const { return m_downloading; }
     int mode() const { return m_mode; }
     int currentRow() const { return m_currentRow; }
-    ZKGroupChannel *channel() const { return m_channel; }
+    ZKGroupChannel *channel() const;
     QDate searchDate() const { return m_searchDate; }
     DownloadContext *downloadHandle() const { return m_downloadHandle; }
     // The pieces of the last span request and their targets.
@@ -120,6 +122,8 @@ private:
     void setDownloadState(int result);
     void stopRequest();
     void downloadFailed(int pieceIndex);
+    // The channel was deleted: whatever runs stops and nothing more is asked for.
+    void channelDeleted();
     bool fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target);
 
     QTableWidget *m_table = nullptr;
@@ -149,7 +153,11 @@ private:
     bool m_downloading = false;
     bool m_refusalSaid = false; // a run says once that the device refused its rows
     bool m_busy = false;
-    ZKGroupChannel *m_channel = nullptr;
+    // The dialog stays hidden for reuse: its channel and device may be deleted meanwhile.
+    QPointer<ZKGroupChannel> m_channel;
+    // The channel's device: a request still running is stopped through it after the channel
+    // itself went.
+    QPointer<ZKDevice> m_device;
     DownloadContext *m_downloadHandle = nullptr;
     QDate m_searchDate;
     bool m_spanFlag = false;

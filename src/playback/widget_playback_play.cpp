@@ -1,6 +1,7 @@
 // Playing on the remote playback page: every cell on its own, or the cells of one device in
 // step under one shared player; page-wide speed, seeking, the common pointer and sound.
 #include "widget_playback.h"
+#include "widget_playback_filedownload.h"
 
 #include "widget_playback_timectrl.h"
 #include "widget_playback_video.h"
@@ -74,11 +75,45 @@ void Widget_Playback::stopChannelPlayback(ZKGroupChannel *channel)
             stop();
     }
     for (Widget_Playback_Video *cell : m_vecVideos) {
+        // A download of the channel ends while its device can still be told, also one whose
+        // dialog outlived a later search of the cell.
+        Widget_Playback_FileDownload *download = cell->downloadDialog();
+        if (download && download->channel() == channel && download->isBusy())
+            download->stopdownload();
         if (cell->channel() != channel)
             continue;
         cell->stop();
         cell->unbindChannel();
     }
+}
+
+bool Widget_Playback::hasOpenChannels() const
+{
+    if (m_pSysPlayRecord)
+        return true;
+    for (const Widget_Playback_Video *cell : m_vecVideos) {
+        if (cell->playRecord())
+            return true;
+        if (const Widget_Playback_FileDownload *download = cell->downloadDialog(); download && download->isBusy())
+            return true;
+    }
+    return false;
+}
+
+void Widget_Playback::forgetUser()
+{
+    stop();
+    for (int i = 0; i < m_vecVideos.size(); ++i) {
+        Widget_Playback_Video *cell = m_vecVideos[i];
+        cell->dropDownloadDialog();
+        if (cell->playRecord())
+            cell->stop();
+        m_pTimeCtrl->clearRecords(i);
+        cell->setHasRecords(false);
+        cell->unbindChannel();
+    }
+    m_pCalendar->clearMarks();
+    m_nSearchWnd = 0;
 }
 
 void Widget_Playback::stopLivePreviewForPlayback()

@@ -335,6 +335,11 @@ void Widget_Playback_Video::setChannel(ZKGroupChannel *channel)
     m_pChannel = channel;
 }
 
+ZKGroupChannel *Widget_Playback_Video::channel() const
+{
+    return m_pChannel;
+}
+
 void Widget_Playback_Video::unbindChannel()
 {
     if (m_pPlayRecord)
@@ -402,7 +407,7 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
     if (!m_pChannel || !m_pTimeCtrl || m_pTimeCtrl->recordCount(m_nCellIndex) <= 0)
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canPlayback(m_pChannel)) {
+    if (!right || !right->canPlayback(m_pChannel.data())) {
         refuse(kTextRightPlayback);
         return;
     }
@@ -443,7 +448,7 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
     m_nPlayMode = QPLAY_MODE_NORMAL;
     m_pVideo->bind(d->session(), record->instance);
     m_pChannel->setPlaybackState(ZKGroupChannel::StateStreaming, true);
-    logPlaybackOpened(m_pChannel);
+    logPlaybackOpened(m_pChannel.data());
     m_bSysPlay = sysPlayID != 0;
     if (!m_bSysPlay) {
         m_pTimer->start();
@@ -589,7 +594,7 @@ void Widget_Playback_Video::stop()
     if (m_bSoundOn || m_bSoundOwner)
         closeSound();
     QZKAdapterStopRecordPlay(d->session(), m_pPlayRecord, 0);
-    logPlaybackClosed(m_pChannel);
+    logPlaybackClosed(m_pChannel.data());
     m_nPlayMode = QPLAY_MODE_STOP;
     m_pDateTimeLabel->setText(kNoClock);
     m_pPlayRecord = nullptr;
@@ -779,14 +784,14 @@ void Widget_Playback_Video::capture()
     if (!m_pPlayRecord || !m_pChannel || !device())
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canCapture(m_pChannel)) {
+    if (!right || !right->canCapture(m_pChannel.data())) {
         refuse(kTextRightCapture);
         return;
     }
     const QDateTime t = playedTime(1);
     if (!t.isValid())
         return;
-    const QString path = FileSearch::makeCaptureFileNameAt(t, m_pChannel, FileSearch::KindPlaybackCapture);
+    const QString path = FileSearch::makeCaptureFileNameAt(t, m_pChannel.data(), FileSearch::KindPlaybackCapture);
     CaptureRequest request;
     if (path.isEmpty() || path.toUtf8().size() >= int(sizeof request.path)) {
         LiveNotice::text(uiText(kTextCaptureFailed));
@@ -806,7 +811,7 @@ void Widget_Playback_Video::record()
     if (!m_pPlayRecord || !m_pChannel)
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!m_bRecording && (!right || !right->canRecord(m_pChannel))) {
+    if (!m_bRecording && (!right || !right->canRecord(m_pChannel.data()))) {
         refuse(kTextRightRecord);
         return;
     }
@@ -814,7 +819,7 @@ void Widget_Playback_Video::record()
         stopRecording(false);
         return;
     }
-    const QString path = FileSearch::makeRecordFileName(m_pChannel, FileSearch::KindPlaybackClip);
+    const QString path = FileSearch::makeRecordFileName(m_pChannel.data(), FileSearch::KindPlaybackClip);
     LocalRecordRequest request;
     if (path.isEmpty() || path.toUtf8().size() >= int(sizeof request.path)) {
         m_bRecording = false;
@@ -847,12 +852,19 @@ Dialog_Base *Widget_Playback_Video::downloadShell() const
     return m_pDownloadShell;
 }
 
+void Widget_Playback_Video::dropDownloadDialog()
+{
+    if (m_pDownload && m_pDownload->isBusy())
+        m_pDownload->stopdownload();
+    delete m_pDownloadShell.data();
+}
+
 void Widget_Playback_Video::fileDownload()
 {
     if (!m_pChannel || !m_pChannel->device())
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canDownloadRecord(m_pChannel)) {
+    if (!right || !right->canDownloadRecord(m_pChannel.data())) {
         refuse(kTextRightDownload);
         return;
     }
@@ -870,7 +882,7 @@ void Widget_Playback_Video::fileDownload()
         }
         delete m_pDownloadShell;
     }
-    auto *content = new Widget_Playback_FileDownload(m_pChannel, m_nStreamType, this);
+    auto *content = new Widget_Playback_FileDownload(m_pChannel.data(), m_nStreamType, this);
     // Not counted: a hidden dialog kept for reuse must not hold alarm pop-ups back.
     auto *shell = new Dialog_Base(content, uiText(kTextDownload), this, false);
     shell->setWindowModality(Qt::WindowModal);
@@ -1009,7 +1021,7 @@ void Widget_Playback_Video::customEvent(QEvent *event)
                 m_pVideo->showPicture(frame->pixels());
             return;
         }
-        const QString path = FileSearch::makeCaptureFileName(m_pChannel, FileSearch::KindPlaybackCapture);
+        const QString path = FileSearch::makeCaptureFileName(m_pChannel.data(), FileSearch::KindPlaybackCapture);
         if (path.isEmpty())
             return;
         // Saved in the format its suffix names.

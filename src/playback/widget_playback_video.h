@@ -63,7 +63,7 @@ public:
 
     void setChannel(ZKGroupChannel *channel);
     void unbindChannel();
-    ZKGroupChannel *channel() const { return m_pChannel; }
+    ZKGroupChannel *channel() const;
     void setSearchDate(const QDate &date) { m_searchDate = date; }
     QDate searchDate() const { return m_searchDate; }
     void setCellIndex(int index) { m_nCellIndex = index; }
@@ -90,6 +90,8 @@ public:
     // The cell's one download dialog (null until first opened, or after its cell changed).
     Widget_Playback_FileDownload *downloadDialog() const;
     Dialog_Base *downloadShell() const;
+    // Stops the kept download dialog's download and destroys it.
+    void dropDownloadDialog();
     Widget_Video *videoSurface() const { return m_pVideo; }
     Widget_Video_Controlbar *controlBar() const { return m_pControlBar; }
     QMenu *contextMenu() const { return m_pMenu; }
@@ -200,7 +202,8 @@ private:
     bool m_bHasRecords = false;
     PlayContext *m_pPlayRecord = nullptr;
     int m_nCellIndex = 0;
-    ZKGroupChannel *m_pChannel = nullptr;
+    // Kept after a search; the channel may be deleted while the cell is idle.
+    QPointer<ZKGroupChannel> m_pChannel;
     Widget_Video *m_pVideo = nullptr;
     QTimer *m_pTimer = nullptr;
     bool m_bSoundOn = false;

@@ -7,6 +7,7 @@
 // The test runs on the "minimal" platform: its drags run a real drag loop, so a drop carries
 // its source as in the console (the offscreen platform ends every drag at once).
 #include "accounttestsupport.h"
+#include "lockdriver.h"
 
 #include "account/accountpages.h"
 #include "account/widget_account_add.h"
@@ -118,40 +119,6 @@ bool dropOnFreePane(Widget_MainView *page, ZKGroupChannel *channel)
         qWarning("the drop was not delivered inside a drag");
     return delivered && accepted;
 }
-
-// Unlocks the lock dialog as the user; `answer` goes to the switch question (when asked).
-struct LockDriver {
-    QString user;
-    QList<ResultType> answers; // one per attempt
-    QStringList questions;     // texts of the confirmation boxes seen
-    int attempts = 0;
-
-    void arm()
-    {
-        QTimer::singleShot(20, [this] { step(); });
-    }
-    void step()
-    {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        auto *lock = frame ? frame->findChild<Widget_Account_Lock *>() : nullptr;
-        if (auto *confirm = frame ? frame->findChild<Widget_ConfirmBox *>() : nullptr) {
-            questions << frame->windowTitle();
-            emit confirm->doneRequest(answers.value(attempts - 1, ResultDone), nullptr);
-            arm();
-            return;
-        }
-        if (!lock || attempts >= answers.size()) {
-            if (attempts < answers.size() || !lock)
-                arm();
-            return;
-        }
-        ++attempts;
-        lock->userNameBox()->setCurrentText(user);
-        lock->passwordEdit()->setText(QStringLiteral("secret1"));
-        arm(); // the question, or the next attempt
-        lock->login();
-    }
-};
 
 } // namespace
 

@@ -103,6 +103,8 @@ private slots:
     void deletedDeviceLeavesNoCachedAlarm();
     void virtualDeviceIsStoredAndBoundAtReload();
     void removedVirtualChannelLeavesEveryView();
+    void virtualChannelsGoWithTheirDeviceBeforeTheEnginePass_data();
+    void virtualChannelsGoWithTheirDeviceBeforeTheEnginePass();
     void failedRenameKeepsTheOldName();
     void failedEditRestoresTheStoredSettings();
     void undeletableDeviceStaysAndIsNotAnnounced();
@@ -628,6 +630,96 @@ void TestDevicesModel::removedVirtualChannelLeavesEveryView()
     virt->removeMarkedVirtualChannels();
     QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), 1);
     QCOMPARE(virt->ChannelNum, 1u);
+}
+
+void TestDevicesModel::virtualChannelsGoWithTheirDeviceBeforeTheEnginePass_data()
+{
+    QTest::addColumn<bool>("byRows");   // the device page's deleteDevice, else deleteDevices
+    QTest::addColumn<bool>("mixed");    // the virtual device also shows a channel of another device
+    QTest::newRow("deleteDevices, virtual device emptied") << false << false;
+    QTest::newRow("deleteDevices, virtual device shrinks") << false << true;
+    QTest::newRow("deleteDevice, virtual device emptied") << true << false;
+    QTest::newRow("deleteDevice, virtual device shrinks") << true << true;
+}
+
+// A virtual channel scheduled for recording whose real device is deleted, through any path: the
+// virtual channel, its row and its tree rows go with the device, and the engine's next pass
+// finds none of them (under AddressSanitizer: it reads no freed device).
+void TestDevicesModel::virtualChannelsGoWithTheirDeviceBeforeTheEnginePass()
+{
+    QFETCH(bool, byRows);
+    QFETCH(bool, mixed);
+    const qint64 doorId = storeDevice(QStringLiteral("Door"), 7001, 2);
+    const qint64 yardId = storeDevice(QStringLiteral("Yard"), 7002, 2);
+    openModels();
+    ZKDevice *door = m_model->deviceById(doorId);
+    auto *virt = new ZKDevice;
+    virt->Name = QStringLiteral("Mixed");
+    virt->IsVirtualDevice = true;
+    quint64 mask = 0;
+    QCOMPARE(virt->addVirtualChannels(door, -1, mask), 2);
+    if (mixed)
+        QVERIFY(virt->addVirtualChannels(m_model->deviceById(yardId), 1, mask) > 0);
+    QCOMPARE(m_model->addDevice(virt, false), 0);
+    const int shown = mixed ? 3 : 2;
+    QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), shown);
+    ZKGroup *group = m_groups->addGroup(QStringLiteral("Lobby"));
+    QVERIFY(group);
+    QCOMPARE(m_groups->addVirtualDeviceToGroup(virt, m_groups->indexOfGroup(group), group), 1);
+    ZKGroupDevice *virtualRow = group->devices().first();
+    QCOMPARE(virtualRow->channels().size(), shown);
+
+    // Every virtual channel scheduled all week.
+    ZKRecordScheModelManager *registry = ZKRecordScheModelManager::getInstance();
+    ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+    ZKLocalRecordStrategy *strategy = registry->newStrategy(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(strategy);
+    auto *week = new ZKLocalRecordStrategyTime;
+    week->StrategyID = strategy->ID;
+    week->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
+    week->NomalRecord.fill(true, 48);
+    QVERIFY(registry->addTime(week));
+    {
+        QMutexLocker r(registry->mutex());
+        QMutexLocker e(engine->mutex());
+        for (ZKGroupChannel *channel : virtualRow->channels()) {
+            channel->recordStrategy = strategy;
+            channel->scheduleStarted = true;
+            strategy->appendChannel(channel);
+        }
+    }
+
+    QSignalSpy refresh(m_model.get(), &ZKDevicesModel::refresh);
+    if (byRows) {
+        m_answer = true;
+        m_model->deleteDevice({m_model->index(int(m_model->devices().indexOf(door)), 0)});
+    } else {
+        m_model->deleteDevices({door}, true);
+    }
+    engine->recordOperMng();
+
+    QCOMPARE(refresh.size(), 1);
+    const auto deleted = refresh.at(0).at(0).value<QList<ZKDevice *>>();
+    QCOMPARE(deleted.size(), mixed ? 1 : 2);
+    QCOMPARE(deleted.first(), door);
+    QCOMPARE(rowCount(QStringLiteral("TVirtualChannel")), mixed ? 1 : 0);
+    QCOMPARE(m_model->rowCount(), mixed ? 2 : 1);
+    {
+        QMutexLocker r(registry->mutex());
+        QCOMPARE(strategy->channels().size(), mixed ? 1 : 0);
+        for (const ZKGroupChannel *channel : strategy->channels())
+            QVERIFY(channel->device() != door);
+    }
+    if (mixed) {
+        QCOMPARE(virt->ChannelNum, 1u);
+        QCOMPARE(virt->getVirtualChannels().first()->RealDeviceID, yardId);
+        QCOMPARE(group->devices().first()->channels().size(), 1);
+        QCOMPARE(rowCount(QStringLiteral("TGroupChannel")), 1);
+    } else {
+        QVERIFY(group->devices().isEmpty());
+        QCOMPARE(rowCount(QStringLiteral("TGroupChannel")), 0);
+    }
+    QVERIFY(registry->deleteStrategy(strategy));
 }
 
 void TestDevicesModel::failedRenameKeepsTheOldName()

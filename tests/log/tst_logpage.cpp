@@ -54,6 +54,8 @@ private slots:
     void endBeforeStartIsToldAndStillSearched();
     void treeClicksSetTheObjectFilter();
     void operationKindClearsTheObjectFilter();
+    void deletedChoiceIsForgottenBeforeSearch_data();
+    void deletedChoiceIsForgottenBeforeSearch();
     void deviceLogNeedsAnOnlineDeviceThatKeepsALog_data();
     void deviceLogNeedsAnOnlineDeviceThatKeepsALog();
     void deviceLogSubTypeChoosesTheMainType_data();
@@ -328,6 +330,84 @@ void TestLogPage::operationKindClearsTheObjectFilter()
     page.logTypeCurrentIndexChangedRes(DeviceLogKind);
     QCOMPARE(page.subTypeBox()->count(), 7);
     QCOMPARE(page.subTypeBox()->itemText(3), uiText(1842));
+}
+
+// The operator picks an item in the page's tree, deletes it (or what holds it) elsewhere and
+// presses Search: the page searches without the deleted choice and never reads the freed item.
+void TestLogPage::deletedChoiceIsForgottenBeforeSearch_data()
+{
+    QTest::addColumn<int>("chosen");  // 1 group, 2 device, 3 channel of the second group
+    QTest::addColumn<int>("deleted"); // the same
+    QTest::addColumn<bool>("kept");   // the choice outlives the deletion
+    QTest::newRow("group chosen, group deleted") << 1 << 1 << false;
+    QTest::newRow("device chosen, device deleted") << 2 << 2 << false;
+    QTest::newRow("device chosen, its group deleted") << 2 << 1 << false;
+    QTest::newRow("channel chosen, channel deleted") << 3 << 3 << false;
+    QTest::newRow("channel chosen, its device deleted") << 3 << 2 << false;
+    QTest::newRow("channel chosen, its group deleted") << 3 << 1 << false;
+    QTest::newRow("device chosen, a channel of it deleted") << 2 << 3 << true;
+}
+
+void TestLogPage::deletedChoiceIsForgottenBeforeSearch()
+{
+    QFETCH(int, chosen);
+    QFETCH(int, deleted);
+    QFETCH(bool, kept);
+    // A second group with a device of its own; one alarm entry of the first group's device.
+    ZKDevice yard;
+    yard.Name = QStringLiteral("Yard NVR");
+    yard.Address = QStringLiteral("127.0.0.2");
+    yard.Port = 1;
+    yard.ChannelNum = 2;
+    yard.devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 2);
+    QVERIFY(ZKDeviceTable().addDevice(&yard) == 0);
+    m_hooks->devices.insert(yard.ID, &yard);
+    QVERIFY(m_groups->addGroup(QStringLiteral("Yard")));
+    const int row = m_groups->rowCount() - 1;
+    QCOMPARE(m_groups->addDeviceToGroup(&yard, m_groups->index(row, 0)), 1);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    auto *lobby = static_cast<ZKGroupDevice *>(m_groups->index(0, 0, m_groups->index(0, 0)).internalPointer());
+    QVERIFY(execSql(QStringLiteral("INSERT INTO TAlarmLog(UserID, GroupID, GroupDeviceID, GroupChannelID, HappenTime, "
+                                   "LogType, Content, Comment) VALUES(1, ?, ?, ?, ?, 1, '1', '')"),
+                    {lobby->GroupID, lobby->ID, lobby->channels().first()->ID, now}));
+
+    auto indexOf = [&](int kind) {
+        const QModelIndex group = m_groups->index(row, 0);
+        const QModelIndex device = m_groups->index(0, 0, group);
+        return kind == 1 ? group : kind == 2 ? device : m_groups->index(1, 0, device);
+    };
+    {
+        Widget_Log page;
+        page.groupTree()->setCurrentIndex(indexOf(chosen));
+        page.doTreeItemClicked(indexOf(chosen));
+        QCOMPARE(m_groups->deleteItem(indexOf(deleted)), 0);
+        page.searchButton()->click();
+        if (kept) {
+            // Still the second group's device: the first group's entry is not found.
+            QTRY_COMPARE_WITH_TIMEOUT(page.itemsLabel()->text(), QStringLiteral("Total 0 items"), kWaitMs);
+            QVERIFY(page.filterGroupDevice());
+            QCOMPARE(page.filterGroupDevice()->device(), &yard);
+        } else {
+            // Nothing chosen any more: every entry is found.
+            QTRY_COMPARE_WITH_TIMEOUT(page.logsModel()->logCount(), 1, kWaitMs);
+            QCOMPARE(page.filterGroup(), nullptr);
+            QCOMPARE(page.filterGroupDevice(), nullptr);
+            QCOMPARE(page.filterChannel(), nullptr);
+            QVERIFY(!page.groupTree()->currentIndex().isValid());
+        }
+        // A device log query has no device to ask.
+        if (!kept) {
+            m_hooks->toasts.clear();
+            page.kindBox()->setCurrentIndex(DeviceLogKind);
+            page.logTypeCurrentIndexChangedRes(DeviceLogKind);
+            page.searchButton()->click();
+            QCOMPARE(m_hooks->toasts, QStringList{QStringLiteral("Please select a device!")});
+        }
+    }
+    if (m_groups->rowCount() > 1)
+        QCOMPARE(m_groups->deleteItem(m_groups->index(row, 0)), 0);
+    m_hooks->devices.remove(yard.ID);
+    QVERIFY(ZKDeviceTable().deleteDevice(&yard));
 }
 
 void TestLogPage::deviceLogNeedsAnOnlineDeviceThatKeepsALog_data()

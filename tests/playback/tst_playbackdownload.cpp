@@ -211,6 +211,8 @@ private slots:
     void headerBoxAndFigures();
     void spanButtonFollowsTheDevice();
     void cellKeepsOneDialogThatTheHookStops();
+    void keptDialogOutlivesItsChannel_data();
+    void keptDialogOutlivesItsChannel();
 
 private:
     QTemporaryDir m_dir;
@@ -782,6 +784,62 @@ void TestPlaybackDownload::cellKeepsOneDialogThatTheHookStops()
     super->ID = 1;
     super->Type = ZKUser::SuperUser;
     Model_ServiceLocator::setCurUser(super);
+}
+
+void TestPlaybackDownload::keptDialogOutlivesItsChannel_data()
+{
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("hidden, idle") << false;
+    QTest::newRow("hidden, downloading") << true;
+}
+
+// The cell keeps its dialog hidden for reuse; the device is deleted on another page, which
+// deletes the group device with its channels. Nothing reads the freed channel afterwards: a
+// running request is stopped, and neither the cell nor the dialog starts anything more.
+void TestPlaybackDownload::keptDialogOutlivesItsChannel()
+{
+    QFETCH(bool, downloading);
+    FakeDevice dev;
+    Fixture f(threeFiles());
+    f.page.show();
+    f.cell->fileDownload();
+    QPointer<Widget_Playback_FileDownload> d = f.cell->downloadDialog();
+    QVERIFY(d);
+    QPointer<Dialog_Base> shell = f.cell->downloadShell();
+    if (downloading) {
+        tick(d, 0);
+        tick(d, 1);
+        d->download();
+        d->timeOut();
+        QVERIFY(d->downloadHandle());
+        shell->hide(); // hidden without a close: the download goes on
+        QVERIFY(d->isBusy());
+    } else {
+        shell->closeDialog();
+    }
+    QVERIFY(!shell->isVisible());
+
+    f.groupDevice.reset();
+    QCOMPARE(d->channel(), nullptr);
+    QCOMPARE(f.cell->channel(), nullptr);
+    QVERIFY(!d->isBusy());
+    QVERIFY(!d->downloadHandle());
+    QCOMPARE(dev.stops, downloading ? 1 : 0);
+    const int sent = int(dev.sent.size());
+
+    // The queue's timer, the Download button and the cell's button ask nothing more.
+    d->timeOut();
+    tick(d, 2);
+    d->download();
+    d->timeOut();
+    f.cell->fileDownload();
+    QVERIFY(!shell->isVisible());
+    QCOMPARE(int(dev.sent.size()), sent);
+    // Closing the kept dialog for good is quiet too.
+    d->stopdownload();
+    delete shell.data();
+    QVERIFY(!d);
+    QCOMPARE(dev.stops, downloading ? 1 : 0);
 }
 
 QTEST_MAIN(TestPlaybackDownload)

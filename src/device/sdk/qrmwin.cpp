@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 using namespace orvadex;
 
@@ -243,6 +244,58 @@ QThreadPool &loginPool()
     return pool;
 }
 
+// The logins the SDK may still call back, by a number never used twice. The SDK's read thread
+// can outlive the login object (stopped before the device answered, a LOGOUT the SDK refused),
+// and an address could by then name another login; a number that is gone names nothing.
+struct LoginRegistry
+{
+    QMutex mutex;
+    quint64 next = 1;
+    std::unordered_map<quint64, std::weak_ptr<JsonLogin>> logins;
+};
+
+LoginRegistry &loginRegistry()
+{
+    static LoginRegistry registry;
+    return registry;
+}
+
+// A login whose number leaves the registry with its last owner: the adapter, the login's
+// thread, or a callback running at that moment.
+std::shared_ptr<JsonLogin> newRegisteredLogin(quint64 *token)
+{
+    LoginRegistry &registry = loginRegistry();
+    QMutexLocker lock(&registry.mutex);
+    const quint64 number = registry.next++;
+    std::shared_ptr<JsonLogin> login(new JsonLogin, [number](JsonLogin *l) {
+        {
+            LoginRegistry &r = loginRegistry();
+            QMutexLocker forget(&r.mutex);
+            r.logins.erase(number);
+        }
+        delete l;
+    });
+    registry.logins.emplace(number, login);
+    *token = number;
+    return login;
+}
+
+// The SDK's callback of a login connection: runs only while it holds the login.
+int loginCallback(int type, void *token, const char *data, int length, int index)
+{
+    std::shared_ptr<JsonLogin> login;
+    {
+        LoginRegistry &registry = loginRegistry();
+        QMutexLocker lock(&registry.mutex);
+        const auto it = registry.logins.find(quint64(reinterpret_cast<uintptr_t>(token)));
+        if (it != registry.logins.end())
+            login = it->second.lock();
+    }
+    if (!login)
+        return 0;
+    return QRMWin::jsonSdkCallback(type, &login->context, data, length, index);
+}
+
 // Reaches the device, reads its channel count and keeps the outcome; whatever the console asks
 // of the login before that waits for it (QRMWin::hdev).
 void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
@@ -292,14 +345,18 @@ int QRMWin::ConnectionStartEx(const ZKLoginParam *block)
 {
     if (!block)
         return 0;
-    auto login = std::make_shared<JsonLogin>();
+    quint64 token = 0;
+    const std::shared_ptr<JsonLogin> login = newRegisteredLogin(&token);
     JsonStreamContext &context = login->context;
     context.kind = 0;
     context.adapter = this;
     context.receiver = block->receiver;
     context.userValue = block->userValue;
     context.login = login.get();
-    Json::Value p = callbackParam(&context);
+    // The SDK gets the login's number, not its address (loginCallback).
+    Json::Value p(Json::objectValue);
+    p["CALLBACK"] = Json::UInt64(reinterpret_cast<uintptr_t>(&loginCallback));
+    p["USERDATA"] = Json::UInt64(token);
     p["DEVTYPE"] = 0;
     p["DEVIP"] = block->address ? block->address : "";
     p["DEVPORT"] = Json::UInt(uint32_t(block->port));

@@ -187,6 +187,21 @@ Widget_Log::~Widget_Log()
     delete m_remoteLog;
 }
 
+ZKGroup *Widget_Log::filterGroup() const
+{
+    return m_group;
+}
+
+ZKGroupDevice *Widget_Log::filterGroupDevice() const
+{
+    return m_groupDevice;
+}
+
+ZKGroupChannel *Widget_Log::filterChannel() const
+{
+    return m_channel;
+}
+
 void Widget_Log::setDeviceLogTimeout(int milliseconds)
 {
     g_deviceLogTimeoutMs = milliseconds;
@@ -368,13 +383,38 @@ void Widget_Log::logTypeCurrentIndexChangedRes(int kind)
     } else {
         m_pCbMinorType->addItems(logTypeNames(kind));
     }
-    if (kind == OperationLogKind) {
-        m_group = nullptr;
-        m_groupDevice = nullptr;
-        m_channel = nullptr;
-        m_pTreeView->clearSelection();
-        m_pTreeView->setCurrentIndex(QModelIndex());
+    if (kind == OperationLogKind)
+        clearChoice();
+}
+
+void Widget_Log::clearChoice()
+{
+    m_group = nullptr;
+    m_groupDevice = nullptr;
+    m_channel = nullptr;
+    m_chosenKind = ZKGroupsModel::NoItem;
+    m_pTreeView->clearSelection();
+    m_pTreeView->setCurrentIndex(QModelIndex());
+}
+
+void Widget_Log::forgetDeletedChoice()
+{
+    bool gone = false;
+    switch (m_chosenKind) {
+    case ZKGroupsModel::GroupItem:
+        gone = !m_group;
+        break;
+    case ZKGroupsModel::GroupDeviceItem:
+        gone = !m_groupDevice;
+        break;
+    case ZKGroupsModel::ChannelItem:
+        gone = !m_channel;
+        break;
+    default:
+        break;
     }
+    if (gone)
+        clearChoice();
 }
 
 void Widget_Log::doTreeItemClicked(const QModelIndex &index)
@@ -383,7 +423,10 @@ void Widget_Log::doTreeItemClicked(const QModelIndex &index)
     if (!index.isValid() || !groups)
         return;
     void *item = index.internalPointer();
-    switch (groups->itemType(index)) {
+    const int kind = groups->itemType(index);
+    if (kind != ZKGroupsModel::NoItem)
+        m_chosenKind = kind;
+    switch (kind) {
     case ZKGroupsModel::GroupItem:
         m_group = static_cast<ZKGroup *>(item);
         m_groupDevice = nullptr;
@@ -445,7 +488,8 @@ void Widget_Log::searchLogs()
     const QDateTime end = m_pDateEnd->dateTime();
     if (start >= end)
         toast(kEndBeforeStart);
-    m_model->searchLogs(user, m_group, m_groupDevice, m_channel, subTypeRow, start, end, kind);
+    forgetDeletedChoice();
+    m_model->searchLogs(user, m_group.data(), m_groupDevice.data(), m_channel.data(), subTypeRow, start, end, kind);
     m_model->showPage(m_curPage);
     showResult(m_model->logCount(), true);
 }
@@ -561,6 +605,7 @@ void Widget_Log::searchDeviceLog()
     const QDateTime end = m_pDateEnd->dateTime();
     if (start >= end)
         toast(kEndBeforeStart);
+    forgetDeletedChoice();
     if (!m_group || !m_groupDevice || m_channel) {
         toast(QStringLiteral("Please select a device!"));
         return;
@@ -577,7 +622,7 @@ void Widget_Log::searchDeviceLog()
     m_pBtnSerch->setEnabled(false);
     const int row = m_pCbMinorType->currentIndex();
     const int mainType = row <= 0 ? int(kAllDeviceLogTypes) : row - 1;
-    if (m_remoteLog->setQuery(start, end, {m_groupDevice}, mainType) != ZKRemoteLog::kAccepted) {
+    if (m_remoteLog->setQuery(start, end, {m_groupDevice.data()}, mainType) != ZKRemoteLog::kAccepted) {
         m_pBtnSerch->setEnabled(hasLogRight());
         return;
     }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 
 class QHBoxLayout;
@@ -49,9 +50,9 @@ public:
     ZKRemoteLog *remoteLog() const { return m_remoteLog; }
     int currentPage() const { return m_curPage; }
     int pageCount() const { return m_pageCount; }
-    ZKGroup *filterGroup() const { return m_group; }
-    ZKGroupDevice *filterGroupDevice() const { return m_groupDevice; }
-    ZKGroupChannel *filterChannel() const { return m_channel; }
+    ZKGroup *filterGroup() const;
+    ZKGroupDevice *filterGroupDevice() const;
+    ZKGroupChannel *filterChannel() const;
 
     ZkComboBox *userBox() const { return m_pCbUserName; }
     ZkComboBox *kindBox() const { return m_pCbLogType; }
@@ -108,6 +109,10 @@ private:
     void remoteQueryTimedOut();
     void showResult(int count, bool setBackup);
     void goToPage(int page);
+    // A chosen item that was deleted takes the rest of the choice with it: the tree no longer
+    // shows it selected, and its parents alone would widen the search unasked.
+    void forgetDeletedChoice();
+    void clearChoice();
 
     QWidget *m_hostWindow = nullptr;
     ZKLogsModel *m_model = nullptr;
@@ -115,11 +120,15 @@ private:
     QThread *m_thread = nullptr;
     QTimer *m_remoteTimer = nullptr;
     QStringList m_deviceLogTexts;
-    ZKGroup *m_group = nullptr;
-    ZKGroupDevice *m_groupDevice = nullptr;
-    ZKGroupChannel *m_channel = nullptr;
+    // The operator's choice in the tree. Held as QPointer: the group, device or channel may be
+    // deleted on another page before the next Search.
+    QPointer<ZKGroup> m_group;
+    QPointer<ZKGroupDevice> m_groupDevice;
+    QPointer<ZKGroupChannel> m_channel;
+    // The kind of the item chosen last (ZKGroupsModel::OBJECT_TYPE_E).
+    int m_chosenKind = 0;
     // The device of the device log query under way.
-    ZKGroupDevice *m_remoteDevice = nullptr;
+    QPointer<ZKGroupDevice> m_remoteDevice;
     int m_curPage = 1;
     int m_pageCount = 0;
 
