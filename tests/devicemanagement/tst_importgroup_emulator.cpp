@@ -28,6 +28,7 @@
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "net/zknet.h"
+#include "devicemanagement/widget_filepassphrase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/groupview.h"
 #include "widgets/widget_confirmbox.h"
@@ -251,10 +252,20 @@ void TestImportGroupEmulator::deviceListMovesToAFreshInstallation()
     const QStringList shapeBefore = shape(devices, groups);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Device.xml"));
+    const QString passphrase = QStringLiteral("correct horse");
     {
         Widget_Wizard_ImportGroup page;
-        QVERIFY(page.exportTo(path, true));
+        QVERIFY(page.exportTo(path, passphrase));
     }
+    // The fresh installation asks for the passphrase that sealed the passwords.
+    Widget_DeviceManagement::setDialogRunner([&passphrase](Dialog_Base *dialog) {
+        if (auto *ask = qobject_cast<Widget_FilePassphrase *>(dialog->contentWidget())) {
+            ask->passphraseEdit()->setText(passphrase);
+            ask->repeatEdit()->setText(passphrase);
+            ask->okButton()->click();
+        }
+        return dialog->result();
+    });
 
     // A fresh installation: its own database, key and models.
     m_locator.reset();

@@ -8,6 +8,7 @@
 #include "../emulatedpagetest.h"
 
 #include "remoteconfig/analytics/analyticsgeometry.h"
+#include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/analytics/perimeterintrusion.h"
 #include "remoteconfig/analytics/stationaryobject.h"

@@ -7,6 +7,8 @@
 #include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
+
+#include <QTableWidget>
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
