@@ -102,9 +102,6 @@ function(orvadex_add_test name)
         set(A_TIMEOUT 120)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
-    if(name IN_LIST ORVADEX_TESTS_NOT_RUN)
-        set_tests_properties(${name} PROPERTIES DISABLED TRUE)
-    endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.

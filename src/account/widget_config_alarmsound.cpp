@@ -92,18 +92,6 @@ widget_config_alarmsound::widget_config_alarmsound(QWidget *parent)
         ZkFileComboBox *box = m_boxes[row];
         connect(box, &ZkFileComboBox::currentTextChanged, box, [box] { box->setToolTip(box->currentText()); });
     }
-    // The alarm input saves its box's first entry: an older entry chosen from the list moves to
-    // the front, so the file saved is always the file shown.
-    ZkFileComboBox *input = m_boxes[AlarmInput];
-    connect(input, &QComboBox::currentIndexChanged, input, [input](int index) {
-        if (index <= 0)
-            return;
-        const QSignalBlocker quiet(input);
-        const QString file = input->itemText(index);
-        input->removeItem(index);
-        input->insertItem(0, file);
-        input->setCurrentIndex(0);
-    });
 }
 
 widget_config_alarmsound::~widget_config_alarmsound()
@@ -114,7 +102,8 @@ widget_config_alarmsound::~widget_config_alarmsound()
 
 QString widget_config_alarmsound::soundFile(Row row) const
 {
-    return row == AlarmInput ? m_boxes[row]->itemText(0) : m_boxes[row]->currentText();
+    // Every row saves the entry it shows, an older one chosen again from its list as well.
+    return m_boxes[row]->currentText();
 }
 
 void widget_config_alarmsound::setDefaults()

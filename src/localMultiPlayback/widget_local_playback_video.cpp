@@ -838,7 +838,7 @@ bool Widget_local_Playback_Video::eventFilter(QObject *watched, QEvent *event)
                     std::lock_guard lock(m_drawMutex);
                     m_drawRubber = m_rcRubber;
                 }
-                m_pVideo->setBand(m_rcRubber.normalized());
+                m_pVideo->setBand(PlaybackZoom::spanned(m_rcRubber));
                 m_pVideo->update();
             }
         }
@@ -893,7 +893,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
         return;
     case ZKEvent::DrawRect:
         if (m_bDragging)
-            m_pVideo->setBand(m_rcRubber.normalized());
+            m_pVideo->setBand(PlaybackZoom::spanned(m_rcRubber));
         return;
     default:
         QFrame::customEvent(event);

@@ -27,13 +27,19 @@ QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, 
     return (mapped.width() >= minSize && mapped.height() >= minSize) ? mapped : view;
 }
 
+QRect spanned(const QRect &band)
+{
+    return QRect(QPoint(std::min(band.left(), band.right()), std::min(band.top(), band.bottom())),
+                 QPoint(std::max(band.left(), band.right()), std::max(band.top(), band.bottom())));
+}
+
 QRect afterDrag(const QRect &view, const QRect &band, bool moved, const QSize &surface, int minSize)
 {
     const QRect whole(0, 0, -1, -1);
     if (!moved || band.isNull())
         return whole;
-    const QRect r = band.normalized();
-    if (!r.isValid())
+    const QRect r = spanned(band);
+    if (r.width() < 2 || r.height() < 2)
         return whole;
     return view.isValid() ? narrowed(view, r, surface, minSize) : r;
 }

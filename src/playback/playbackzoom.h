@@ -17,6 +17,10 @@ void drawBand(QPainter *painter, int width, int height, const QRect &band, const
 // taken inside view; view itself when the result would be smaller than minSize either way.
 QRect narrowed(const QRect &view, const QRect &selection, const QSize &surface, int minSize);
 
+// The band between the two corners the mouse gave, whichever way it was dragged. QRect::normalized
+// would move both edges of a band dragged up or left inwards by a pixel.
+QRect spanned(const QRect &band);
+
 // The part shown after a drag that ended with band (surface pixels, as dragged: its corners may
 // come in any order). A band dragged up or left is the same band. An invalid result (a click, or
 // a band of no area) means the whole picture.

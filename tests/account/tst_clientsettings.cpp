@@ -808,8 +808,7 @@ void TestClientSettings::alarmSoundsDefaultAndSave()
     pick(input, second);
     input->setCurrentIndex(1);
     QCOMPARE(input->currentText(), first);
-    QCOMPARE(input->itemText(0), first); // the entry chosen is the first entry, which is saved
-    QCOMPARE(input->itemText(1), second);
+    QCOMPARE(page->soundFile(widget_config_alarmsound::AlarmInput), first);
     QVERIFY(dialog.SaveSet());
     AppConfig *config = AppConfig::instance();
     QCOMPARE(config->soundMotionDetection.value(), first);

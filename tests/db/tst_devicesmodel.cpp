@@ -498,10 +498,11 @@ void TestDevicesModel::deleteDevicesStopsEverythingFirstInLockOrder()
 
     m_model->deleteDevices({d}, true);
 
-    // Alarm actions and recordings stop before the logout; the tree goes last, with the
-    // engine's lock taken inside the registry's.
+    // Alarm actions and recordings stop before the logout, which holds the registry's lock as
+    // the recording pass reads the session under it; the tree goes last, with the engine's lock
+    // taken inside the registry's.
     QCOMPARE(m_recorder->steps(),
-             QStringLiteral("alarmActions deviceRecords logout channelRecord[RE] channelAlarms[RE] "
+             QStringLiteral("alarmActions deviceRecords logout[R] channelRecord[RE] channelAlarms[RE] "
                             "channelRecord[RE] channelAlarms[RE]"));
     QCOMPARE(removed.size(), 1);
     QCOMPARE(refresh.size(), 1);

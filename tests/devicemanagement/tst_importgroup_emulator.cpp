@@ -36,6 +36,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -166,10 +167,14 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     QCOMPARE(listed, kDemoDevices);
     QCOMPARE(devices->rowCount(), kDemoDevices);
     QCOMPARE(page.deviceItems()->items().size(), kDemoDevices);
+    // Each keeps the name it reported, so the demo devices are told apart.
+    QSet<QString> names;
     for (ZKDevice *d : devices->devices()) {
-        QCOMPARE(d->Name, QStringLiteral("127.0.0.1:%1").arg(d->Port));
+        QVERIFY(!d->Name.isEmpty());
+        names.insert(d->Name);
         QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
     }
+    QCOMPARE(names.size(), kDemoDevices);
 
     // Into the default group, all at once.
     ZKGroup *group = groups->groups().at(0);

@@ -41,7 +41,7 @@ private slots:
     void layoutForPaneCount();
     void chooserReportsEveryIndex();
     void chooserTextsAndNames();
-    void chooserStaysOpenAfterAChoice();
+    void chooserClosesAfterAChoice();
     void dateTexts_data();
     void dateTexts();
     void dateFollowsTheClockWithinASecond();
@@ -220,13 +220,15 @@ void TestGridLayouts::chooserTextsAndNames()
     QCOMPARE(menu.button(17)->text(), uiText(1617));
 }
 
-void TestGridLayouts::chooserStaysOpenAfterAChoice()
+void TestGridLayouts::chooserClosesAfterAChoice()
 {
     Widget_MainView_LayoutMenu menu;
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QSignalSpy chosen(&menu, &Widget_MainView_LayoutMenu::currentIndexChanged);
     menu.button(10)->click();
-    QVERIFY(menu.isVisible());
+    QCOMPARE(chosen.size(), 1);
+    QVERIFY(!menu.isVisible());
 }
 
 void TestGridLayouts::dateTexts_data()

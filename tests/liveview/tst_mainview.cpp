@@ -632,11 +632,10 @@ void TestMainView::popupsOpenRightAboveTheirButtons()
     const QPoint layoutAt = layoutButton->parentWidget()->mapToGlobal(layoutButton->pos());
     page.showLayoutMenu();
     QCOMPARE(page.layoutMenu()->geometry(), QRect(layoutAt.x(), layoutAt.y() - 140, 255, 140));
-    // Choosing a layout keeps the popup open and applies the layout.
+    // Choosing a layout applies it and closes the popup.
     page.layoutMenu()->button(10)->click();
     QCOMPARE(page.layoutIndex(), 10);
-    QVERIFY(page.layoutMenu()->isVisible());
-    page.layoutMenu()->hide();
+    QVERIFY(!page.layoutMenu()->isVisible());
     // Coming back to the tab with nothing to reopen keeps the chosen layout.
     page.restoreOpenChannels();
     QCOMPARE(page.layoutIndex(), 10);

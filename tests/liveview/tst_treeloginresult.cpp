@@ -92,8 +92,8 @@ void TestTreeLoginResult::wrongPasswordReasonReachesTheTreeToolTips()
     live.resize(300, 400);
     live.show();
     QVERIFY(QTest::qWaitForWindowExposed(&live));
+    // The device logs in as soon as it is added, so its first failure may already be in.
     const QModelIndex row = deviceIndex();
-    QVERIFY(!groups->data(row, Qt::ForegroundRole).isValid());
 
     m_device->login();
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->loginResultText().isEmpty(), 30000);
@@ -132,7 +132,10 @@ void TestTreeLoginResult::reasonGoesOnceTheLoginSucceeds()
     m_device->login();
     QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    QCOMPARE(groups->data(deviceIndex(), Qt::ToolTipRole).toString(), m_device->Name);
+    // The reason line goes; the pinned certificate's fingerprint may follow the name.
+    const QString tip = groups->data(deviceIndex(), Qt::ToolTipRole).toString();
+    QCOMPARE(tip.split(QLatin1Char('\n')).first(), m_device->Name);
+    QVERIFY2(!tip.contains(uiText(165)), qPrintable(tip));
     QVERIFY(!groups->data(deviceIndex(), Qt::ForegroundRole).isValid());
     m_device->logout(0);
 }

@@ -538,8 +538,13 @@ void TestPlaybackPage::monthSearchMarksDaysOfCheckedChannels()
     };
     QCOMPARE(marked(), 0);
     check(channelOf(0, 1)); // the tick runs the month search
-    // The emulator records every day: every day of the shown month is marked.
-    QCOMPARE(marked(), m_page->calendar()->date().daysInMonth());
+    // The emulator records every day up to its clock: every day of the shown month so far is
+    // marked, none to come.
+    const QDate shown = m_page->calendar()->date();
+    const QDate today = QDate::currentDate();
+    const int recorded = (shown.year() == today.year() && shown.month() == today.month()) ? today.day()
+                                                                                           : shown.daysInMonth();
+    QCOMPARE(marked(), recorded);
     Model_ServiceLocator::groupsModel()->clearCheckedChannels();
     m_page->searchRecFilesByMonth();
     QCOMPARE(marked(), 0);

@@ -190,10 +190,12 @@ void TestDemoFleet::everyDeviceHasItsKindAndPages_data()
     QTest::newRow("newer-analytics") << "newer-analytics" << 0 << 0 << classicGroups + an
                                      << QList<int>{0, 2, 3, 4, 5, 6, 8, 10, 11, 12, 15, 16, 17, 18, 22, 23, 24, 26, 27, 28,
                                                    29, 33, 55, 56, 57, 61, 62, 63, 64};
-    // Older analytics: the older rule pages (30, 32) in place of the newer ones of their records.
-    QTest::newRow("older-analytics") << "older-analytics" << 0 << 0 << classicGroups + an
-                                     << QList<int>{0, 2, 3, 4, 5, 6, 8, 10, 11, 12, 15, 16, 17, 18, 22, 23, 24, 26, 27, 28,
-                                                   29, 30, 32, 61};
+    // Older analytics (a hybrid recorder, so its channel status tells the functions): the
+    // perimeter and statistics pages, and the older rule pages (30, 32) in place of the newer
+    // ones of their records.
+    QTest::newRow("older-analytics") << "older-analytics" << 0 << 1 << ipGroups + an
+                                     << QList<int>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 15, 16, 17, 18, 22, 23, 24, 26,
+                                                   27, 28, 29, 30, 32, 35, 48, 49, 50, 52, 53, 55, 61};
     // Display model: motion, port configuration and PIR pages of the display variant; no stream
     // addresses on a recorder without IP channels.
     QTest::newRow("pir-display") << "pir-display" << 0 << 0 << classicGroups
@@ -223,7 +225,13 @@ void TestDemoFleet::everyDeviceHasItsKindAndPages()
     const MenuPlan plan = planOf(device);
     std::sort(groups.begin(), groups.end());
     QCOMPARE(shownGroups(plan), groups);
-    QCOMPARE(offeredPages(plan), pages);
+    const QList<int> offered = offeredPages(plan);
+    QVERIFY2(offered == pages, qPrintable(profile + QStringLiteral(": ") + [&] {
+                 QStringList l;
+                 for (int i : offered)
+                     l << QString::number(i);
+                 return l.join(QLatin1Char(','));
+             }()));
 }
 
 void TestDemoFleet::fleetCoversEveryKindAndProfile()

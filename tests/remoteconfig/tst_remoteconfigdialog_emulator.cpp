@@ -358,12 +358,16 @@ void TestRemoteConfigDialogEmulator::profilesShapeTheMenu_data()
     QTest::addColumn<ProfileBytes>("bytes");
     QTest::addColumn<QList<int>>("offered");
     QTest::addColumn<QList<int>>("notOffered");
-    QTest::newRow("kind 1") << 0 << 0x5A4B0100u << ProfileBytes{} << QList<int>{45, 46, 47, 11} << QList<int>{1, 8, 48};
+    QTest::newRow("kind 1") << 0 << 0x5A4B0100u << ProfileBytes{} << QList<int>{45, 46, 47, 11, 8} << QList<int>{1, 48};
     QTest::newRow("kind 6 hybrid reads as kind 0") << 0 << 0x5A4B0600u << ProfileBytes{{244, 1}, {245, 4}}
                                                    << QList<int>{48, 1, 35, 8, 9} << QList<int>{45};
     QTest::newRow("kind 3") << 1 << 0x5A4B0300u << ProfileBytes{} << QList<int>{1, 8, 9} << QList<int>{11, 48};
     QTest::newRow("kind 4 camera 0406") << 2 << 0x5A4B0406u << ProfileBytes{} << QList<int>{44, 36, 38} << QList<int>{40, 41, 54};
-    QTest::newRow("model 50 display variant") << 0 << 0u << ProfileBytes{{234, 50}} << QList<int>{58, 59, 60} << QList<int>{13, 49};
+    QTest::newRow("model 50 display variant") << 0 << 0u << ProfileBytes{{234, 50}, {245, 0}} << QList<int>{58, 59, 60}
+                                              << QList<int>{13, 49};
+    // The stream-address table serves IP channels only.
+    QTest::newRow("model 50 without IP channels") << 0 << 0u << ProfileBytes{{234, 50}} << QList<int>{58, 59}
+                                                  << QList<int>{60};
     QTest::newRow("model 3 analytics schedule") << 0 << 0u << ProfileBytes{{234, 3}, {416, 0x08}} << QList<int>{33, 55, 61, 30, 32} << QList<int>{31, 62, 56, 57};
     QTest::newRow("model 2 analytics schedule") << 0 << 0u << ProfileBytes{{234, 2}, {416, 0x28}} << QList<int>{33, 62, 63, 64} << QList<int>{30};
     QTest::newRow("capability bytes") << 0 << 0u << ProfileBytes{{228, 0x02}, {229, 0xE0}, {230, 0x41}, {223, 1}}

@@ -128,7 +128,8 @@ void TestEmulatorProgram::helpShowsTheDefaults()
     QProcess p;
     p.start(program(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(kWaitMs));
-    const QString help = QString::fromUtf8(p.readAllStandardOutput());
+    // The help is wrapped to the terminal's width, so a default may start on the next line.
+    const QString help = QString::fromUtf8(p.readAllStandardOutput()).simplified();
     QVERIFY2(help.contains(QStringLiteral("(default: admin)")), qPrintable(help));
     QVERIFY2(help.contains(QStringLiteral("(default: admin123)")), qPrintable(help));
     QVERIFY2(help.contains(QStringLiteral("(default: 5000)")), qPrintable(help));

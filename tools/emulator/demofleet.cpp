@@ -99,14 +99,17 @@ DeviceSpec newerAnalyticsRecorder()
 }
 
 // Older analytics generation (byte 416: bit 3 without bit 5), every function on every channel.
+// Without the per-channel function report the console learns a channel's functions from the
+// channel status, which it reads from recorders with IP channels: four analog channels ahead of
+// four IP channels.
 DeviceSpec olderAnalyticsRecorder()
 {
     DeviceSpec spec = withAccountEditor(Emulator::demoSpec(0));
-    spec.channels = 4;
+    spec.channels = 8;
     spec.analogChannels = 4;
     setByte(spec, orvadex::rec::olderrules::kAnalyticsByte, pb::kOlderAnalytics);
     spec.analytics = QList<uint8_t>(spec.channels, 0x3F);
-    return spec;
+    return named(withIpAbilities(spec), "Demo analytics DVR (older)");
 }
 
 DeviceSpec pirRectangles()
@@ -176,8 +179,8 @@ QList<FleetDevice> demoFleet()
          QStringLiteral("analog channels, capture and capture plan")},
         {QStringLiteral("newer-analytics"), QStringLiteral("analytics DVR, newer generation"),
          QStringLiteral("perimeter, line crossing, stationary object, pedestrian, face, crossing count, analytics schedule")},
-        {QStringLiteral("older-analytics"), QStringLiteral("analytics DVR, older generation"),
-         QStringLiteral("older rule pages (PEA, OSC)")},
+        {QStringLiteral("older-analytics"), QStringLiteral("hybrid analytics DVR, older generation"),
+         QStringLiteral("perimeter intrusion, crossing statistics and the older rule pages (PEA, OSC)")},
         {QStringLiteral("pir-display"), QStringLiteral("PIR DVR, display model"),
          QStringLiteral("display-variant menu, PIR and PIR area pages")},
         {QStringLiteral("pir-polygon"), QStringLiteral("PIR DVR, six-corner area"), QStringLiteral("PIR polygon page")},

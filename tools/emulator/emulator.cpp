@@ -1587,15 +1587,20 @@ bool Connection::answerSimpleCmd(int command, int code)
             putU32(b, f == Fault::BadMessages ? 0u : uint32_t(item.size()));
             uint8_t *record = b + kChannelItemHeader;
             record[28] = i >= m_dev->spec.analogChannels && ipcChannelBound(cameras, i) ? 2 : 0;
-            putU32(record + 44, kChannelAbilities);
+            uint32_t abilities = kChannelAbilities;
             const int ip = i - m_dev->spec.analogChannels;
             if (ip >= 0 && ip < m_dev->spec.ipStatus.size()) {
                 const IpChannelStatus &s = m_dev->spec.ipStatus.at(ip);
                 record[38] = s.devType;
                 putU32(record + 40, s.protocol);
                 if (s.functions)
-                    putU32(record + 44, *s.functions);
+                    abilities = *s.functions;
             }
+            // The analytics functions of the channel, which devices without the per-channel
+            // function report announce here.
+            if (i < m_dev->spec.analytics.size())
+                abilities |= m_dev->spec.analytics.at(i);
+            putU32(record + 44, abilities);
             items += item;
         }
         return message(code, items);

@@ -9,17 +9,19 @@ ZKSubsystemHooks *g_hooks = nullptr;
 std::function<void(const QString &)> g_toast;
 std::function<void(const QString &, int, int)> g_notice;
 
+// Both live until the process ends: hooks held in other statics unlink themselves at exit, in
+// whatever order the exit handlers run.
 ZKSubsystemHooks &defaults()
 {
-    static ZKSubsystemHooks hooks;
-    return hooks;
+    static auto *hooks = new ZKSubsystemHooks;
+    return *hooks;
 }
 
 // Every chained hooks object now in the chain, so one can be unlinked wherever it sits.
 QList<ZKChainedHooks *> &chained()
 {
-    static QList<ZKChainedHooks *> list;
-    return list;
+    static auto *list = new QList<ZKChainedHooks *>;
+    return *list;
 }
 }
 

@@ -450,6 +450,7 @@ void TestSystemPagesEmulator::byDateKeepsTheByWeekBytes()
     auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
     const QByteArray before = d.record(tm_::kType);
+    page->dstGroup()->setChecked(true);
     choose(page->dstModeBox(), 1);
     QVERIFY(page->byDateGroup()->isEnabled());
     QVERIFY(!page->byWeekGroup()->isEnabled());
@@ -470,6 +471,7 @@ void TestSystemPagesEmulator::southernPeriodAcceptedAndReversedRefused()
     QVERIFY(d.start(spec(0)));
     auto *page = d.attach<GeneralPage>();
     QCOMPARE(page->readParam(), 0);
+    page->dstGroup()->setChecked(true);
     choose(page->dstModeBox(), 1);
     page->periodDateEdit(0)->setDate(QDate(2026, 10, 1));
     page->periodTimeEdit(0)->setTime(QTime(2, 0, 0));
