@@ -75,10 +75,12 @@ void TestEmulatorConfig::namedProfiles_data()
     QTest::newRow("zones") << QByteArray("pir-zones") << orvadex::emu::pir::zonesDevice(0);
     QTest::newRow("fine zones") << QByteArray("pir-fine-zones") << orvadex::emu::pir::zonesDevice(1);
     QTest::newRow("rectangles") << QByteArray("pir-rectangles") << orvadex::emu::pir::rectangleRecorder();
+    // A hybrid recorder, four analog channels ahead of four IP channels.
     DeviceSpec older = orvadex::emu::Emulator::demoSpec(0);
-    older.channels = 4;
+    older.channels = 8;
+    older.analogChannels = 4;
     older.profile.bytes << QPair<int, uint8_t>{416, 0x08};
-    older.analytics = QList<uint8_t>(4, 0x3F);
+    older.analytics = QList<uint8_t>(8, 0x3F);
     QTest::newRow("older analytics") << QByteArray("older-analytics") << older;
 }
 
@@ -102,7 +104,9 @@ void TestEmulatorConfig::namedProfiles()
         // The network recorder's cameras all offer PIR with its preview.
         for (const orvadex::emu::IpChannelStatus &camera : s.ipStatus)
             QVERIFY(camera.functions && (*camera.functions & 0x180) == 0x180);
-        QCOMPARE(s.ipStatus.size(), profile == "pir-rectangles" ? s.channels - s.analogChannels : 0);
+        QCOMPARE(s.analogChannels, expected.analogChannels);
+        const bool ipCameras = profile == "pir-rectangles" || profile == "older-analytics";
+        QCOMPARE(s.ipStatus.size(), ipCameras ? s.channels - s.analogChannels : 0);
     }
     QCOMPARE(specs[1].name, QByteArray("Porch"));
 }
