@@ -27,6 +27,51 @@ namespace {
 constexpr int kMainType = 0;
 constexpr int kSubType = 1;
 
+// The streams the channels under a tree row play.
+struct StreamCount
+{
+    int channels = 0;
+    int mains = 0;
+    int subs = 0;
+
+    void add(const ZKGroupChannel *channel)
+    {
+        ++channels;
+        if (channel->StreamType == kMainType)
+            ++mains;
+        else if (channel->StreamType == kSubType)
+            ++subs;
+    }
+    void add(const QList<ZKGroupChannel *> &list)
+    {
+        for (const ZKGroupChannel *channel : list)
+            add(channel);
+    }
+    // 0 main, 1 sub, 2 mobile (neither main nor sub) when every channel plays it; else -1.
+    int common() const
+    {
+        if (channels == 0)
+            return -1;
+        if (mains == channels)
+            return 0;
+        if (subs == channels)
+            return 1;
+        return mains == 0 && subs == 0 ? 2 : -1;
+    }
+};
+
+// The stream every channel plays carries the check mark; with mixed streams none does. Every
+// choice stays enabled (choosing the current one changes nothing), unless there is no channel
+// to switch at all.
+void markStreams(const QList<QAction *> &streams, const StreamCount &count)
+{
+    const int current = count.common();
+    for (int i = 0; i < streams.size(); ++i) {
+        streams.at(i)->setEnabled(count.channels > 0);
+        streams.at(i)->setChecked(i == current);
+    }
+}
+
 ZKDevice *deviceOfChannel(const ZKGroupChannel *channel)
 {
     if (ZKDevice *device = channel->device())
@@ -92,6 +137,11 @@ MainViewTree::MainViewTree(QWidget *parent)
     for (int id : {kMainStream, kSubStream, kMobileStream})
         m_actions.insert(id, makeAction(streams ? m_channelMenu : nullptr, id, m_channelStreams));
 
+    // Stream choices show the current stream with a check mark.
+    for (QActionGroup *group : {m_groupStreams, m_deviceStreams, m_channelStreams})
+        for (QAction *a : group->actions())
+            a->setCheckable(a != m_actions.value(kSetDevTimeAll));
+
     // Connected by the page but offered by no menu.
     QAction *audio = makeAction(nullptr, kTwowayAudio);
     audio->setCheckable(true);
@@ -144,32 +194,11 @@ bool MainViewTree::mayConfigure(const ZKGroupDevice *groupDevice) const
 
 void MainViewTree::prepareGroupMenu(const ZKGroup *group)
 {
-    int channels = 0;
-    int mains = 0;
-    int subs = 0;
-    if (group) {
-        for (const ZKGroupDevice *groupDevice : group->devices()) {
-            for (const ZKGroupChannel *channel : groupDevice->channels()) {
-                ++channels;
-                if (channel->StreamType == kMainType)
-                    ++mains;
-                else if (channel->StreamType == kSubType)
-                    ++subs;
-            }
-        }
-    }
-    QAction *main = m_actions.value(kMainStreamAll);
-    QAction *sub = m_actions.value(kSubStreamAll);
-    if (mains == channels) { // also a group without channels
-        main->setEnabled(false);
-        sub->setEnabled(true);
-    } else if (subs == channels) {
-        main->setEnabled(true);
-        sub->setEnabled(false);
-    } else {
-        main->setEnabled(true);
-        sub->setEnabled(true);
-    }
+    StreamCount count;
+    if (group)
+        for (const ZKGroupDevice *groupDevice : group->devices())
+            count.add(groupDevice->channels());
+    markStreams({m_actions.value(kMainStreamAll), m_actions.value(kSubStreamAll)}, count);
 }
 
 void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
@@ -205,16 +234,10 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
 
     int channels = 0;
     int previewing = 0;
-    int mains = 0;
-    int subs = 0;
     for (const ZKGroupChannel *channel : groupDevice->channels()) {
         ++channels;
         if (isPreviewing(channel))
             ++previewing;
-        if (channel->StreamType == kMainType)
-            ++mains;
-        else if (channel->StreamType == kSubType)
-            ++subs;
     }
 
     QAction *open = m_deviceActions.value(kOpenAllChannels);
@@ -223,37 +246,14 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
     open->setEnabled(online && (previewing == 0 || previewing < channels));
     close->setEnabled(shown);
 
-    QAction *main = m_deviceActions.value(kMainStreamAll);
-    QAction *sub = m_deviceActions.value(kSubStreamAll);
-    QAction *mobile = m_deviceActions.value(kMobileStreamAll);
-    if (kind == 3) {
-        if (mains == channels) {
-            main->setEnabled(false);
-            sub->setEnabled(true);
-            mobile->setEnabled(true);
-        } else if (subs == channels) {
-            main->setEnabled(true);
-            sub->setEnabled(false);
-            mobile->setEnabled(true);
-        } else if (mains == 0 && subs == 0) {
-            main->setEnabled(true);
-            sub->setEnabled(true);
-            mobile->setEnabled(false);
-        } else {
-            main->setEnabled(true);
-            sub->setEnabled(true);
-            mobile->setEnabled(true);
-        }
-    } else if (mains == channels) {
-        main->setEnabled(false);
-        sub->setEnabled(true);
-    } else if (mains > 0) {
-        main->setEnabled(true);
-        sub->setEnabled(true);
-    } else {
-        main->setEnabled(true);
-        sub->setEnabled(false);
-    }
+    StreamCount count;
+    count.add(groupDevice->channels());
+    QList<QAction *> streams{m_deviceActions.value(kMainStreamAll), m_deviceActions.value(kSubStreamAll)};
+    if (kind == 3)
+        streams << m_deviceActions.value(kMobileStreamAll);
+    else
+        m_deviceActions.value(kMobileStreamAll)->setChecked(false);
+    markStreams(streams, count);
 }
 
 void MainViewTree::prepareChannelMenu(const ZKGroupChannel *channel)
@@ -271,23 +271,15 @@ void MainViewTree::prepareChannelMenu(const ZKGroupChannel *channel)
         mobileShown = channel->NO >= device->devInfo.byte(ZKDevInfoRecord::kAnalogChannels);
     mobile->setVisible(mobileShown);
 
-    switch (channel->StreamType) {
-    case kMainType:
-        main->setEnabled(false);
-        sub->setEnabled(true);
-        mobile->setEnabled(true);
-        break;
-    case kSubType:
-        main->setEnabled(true);
-        sub->setEnabled(false);
-        mobile->setEnabled(true);
-        break;
-    default:
-        main->setEnabled(true);
-        sub->setEnabled(true);
-        mobile->setEnabled(false);
-        break;
-    }
+    // Any stream type but main and sub is the mobile stream.
+    StreamCount count;
+    count.add(channel);
+    QList<QAction *> streams{main, sub};
+    if (mobileShown)
+        streams << mobile;
+    else
+        mobile->setChecked(false);
+    markStreams(streams, count);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,6 +39,8 @@ class ZKGroupDevice;
 //
 // 285 and 286 exist twice (group and device menu): action(id) gives the group menu's,
 // deviceAction(id) the device menu's. Checkable actions send their state with triggered(bool).
+// The stream choices (285, 286, 1787, 293, 294, 1788) are checkable too: the stream every channel
+// of the row plays carries the check mark, none does while the streams are mixed.
 //
 // A dragged row carries the grid's "grouptree-drag" data (ZKVideoScreen::makeTreeDragData: item
 // kind and ID with this process's mark, never a pointer), which only this process reads back.

@@ -1,5 +1,5 @@
-// The live page's channel tree: which actions its group, device and channel menus offer and
-// enable, the edition without stream choice, the actions the page reaches by text id, and the
+// The live page's channel tree: which actions its group, device and channel menus offer,
+// enable and mark, the edition without stream choice, the actions the page reaches by text id, and the
 // drag of groups, devices and channels with data only this process can make.
 #include "device/session/sessiontestsupport.h"
 #include "livetestsupport.h"
@@ -19,6 +19,7 @@
 #include "liveview/zkvideoscreen.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -122,6 +123,22 @@ QList<int> textIdsOf(const MainViewTree &tree, const QMenu *menu)
     return ids;
 }
 
+// Which of the stream choices carries the check mark: "main", "sub", "mobile", "none", or
+// "several" when more than one does.
+QString checkedStream(const QAction *main, const QAction *sub, const QAction *mobile)
+{
+    QStringList marked;
+    if (main->isChecked())
+        marked << QStringLiteral("main");
+    if (sub->isChecked())
+        marked << QStringLiteral("sub");
+    if (mobile && mobile->isChecked())
+        marked << QStringLiteral("mobile");
+    if (marked.isEmpty())
+        return QStringLiteral("none");
+    return marked.size() == 1 ? marked.first() : QStringLiteral("several");
+}
+
 // Byte image of drag data in the tree's format, as another program could write it.
 QByteArray payload(qint64 pid, qint32 kind, qint64 id)
 {
@@ -157,9 +174,11 @@ private slots:
     void remoteConfigFollowsTheUsersRights();
     void deviceStreamChoice_data();
     void deviceStreamChoice();
+    void deviceWithoutChannelsHasNoStreamToChoose();
 
     void channelStreamChoice_data();
     void channelStreamChoice();
+    void streamChoicesAreCheckMarks();
     void channelMobileStreamShown_data();
     void channelMobileStreamShown();
 
@@ -333,35 +352,39 @@ void TestMainViewTree::checkableActionsSendTheirState()
 
 void TestMainViewTree::groupStreamChoice_data()
 {
-    // Stream types of the channels of two devices.
+    // Stream types of the channels of two devices; the stream every channel plays is checked.
     QTest::addColumn<IntList>("first");
     QTest::addColumn<IntList>("second");
-    QTest::addColumn<bool>("mainOn");
-    QTest::addColumn<bool>("subOn");
-    QTest::newRow("no devices") << IntList{-1} << IntList{-1} << false << true;
-    QTest::newRow("devices without channels") << IntList{} << IntList{} << false << true;
-    QTest::newRow("all main") << IntList{0, 0} << IntList{0} << false << true;
-    QTest::newRow("all sub") << IntList{1} << IntList{1, 1} << true << false;
-    QTest::newRow("main and sub") << IntList{0, 1} << IntList{1} << true << true;
-    QTest::newRow("main across devices") << IntList{0} << IntList{1} << true << true;
-    QTest::newRow("main and mobile") << IntList{0, 2} << IntList{0} << true << true;
-    QTest::newRow("all mobile") << IntList{2} << IntList{2} << true << true;
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("no devices") << IntList{-1} << IntList{-1} << "none" << false;
+    QTest::newRow("devices without channels") << IntList{} << IntList{} << "none" << false;
+    QTest::newRow("all main") << IntList{0, 0} << IntList{0} << "main" << true;
+    QTest::newRow("all sub") << IntList{1} << IntList{1, 1} << "sub" << true;
+    QTest::newRow("main and sub") << IntList{0, 1} << IntList{1} << "none" << true;
+    QTest::newRow("main across devices") << IntList{0} << IntList{1} << "none" << true;
+    QTest::newRow("main and mobile") << IntList{0, 2} << IntList{0} << "none" << true;
+    QTest::newRow("all mobile") << IntList{2} << IntList{2} << "none" << true;
+    QTest::newRow("one device without channels") << IntList{} << IntList{1} << "sub" << true;
 }
 
 void TestMainViewTree::groupStreamChoice()
 {
     QFETCH(IntList, first);
     QFETCH(IntList, second);
-    QFETCH(bool, mainOn);
-    QFETCH(bool, subOn);
+    QFETCH(QString, checked);
+    QFETCH(bool, enabled);
     Records records;
     for (const IntList &streams : {first, second})
         if (streams != IntList{-1})
             records.addDevice(0, ZKDevice::Online, streams);
     MainViewTree tree;
+    // A check left from another group's menu must not survive.
+    tree.action(285)->setChecked(true);
     tree.prepareGroupMenu(records.group.get());
-    QCOMPARE(tree.action(285)->isEnabled(), mainOn);
-    QCOMPARE(tree.action(286)->isEnabled(), subOn);
+    QCOMPARE(checkedStream(tree.action(285), tree.action(286), nullptr), checked);
+    QCOMPARE(tree.action(285)->isEnabled(), enabled);
+    QCOMPARE(tree.action(286)->isEnabled(), enabled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,43 +586,56 @@ void TestMainViewTree::deviceStreamChoice_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<IntList>("streams");
-    QTest::addColumn<bool>("mainOn");
-    QTest::addColumn<bool>("subOn");
-    QTest::addColumn<bool>("mobileOn");
-    QTest::newRow("kind 3, all main") << 3 << IntList{0, 0} << false << true << true;
-    QTest::newRow("kind 3, all sub") << 3 << IntList{1, 1} << true << false << true;
-    QTest::newRow("kind 3, all mobile") << 3 << IntList{2, 2} << true << true << false;
-    QTest::newRow("kind 3, main and sub") << 3 << IntList{0, 1} << true << true << true;
-    QTest::newRow("kind 3, main and mobile") << 3 << IntList{0, 2} << true << true << true;
-    QTest::newRow("kind 3, sub and mobile") << 3 << IntList{1, 2} << true << true << true;
-    QTest::newRow("kind 0, all main") << 0 << IntList{0, 0} << false << true << false;
-    QTest::newRow("kind 0, some main") << 0 << IntList{0, 1} << true << true << false;
-    QTest::newRow("kind 0, no main") << 0 << IntList{1, 2} << true << false << false;
-    QTest::newRow("kind 4, all sub") << 4 << IntList{1} << true << false << false;
-    QTest::newRow("kind 6, main and mobile") << 6 << IntList{0, 2} << true << true << false;
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("kind 3, all main") << 3 << IntList{0, 0} << "main";
+    QTest::newRow("kind 3, all sub") << 3 << IntList{1, 1} << "sub";
+    QTest::newRow("kind 3, all mobile") << 3 << IntList{2, 2} << "mobile";
+    QTest::newRow("kind 3, main and sub") << 3 << IntList{0, 1} << "none";
+    QTest::newRow("kind 3, main and mobile") << 3 << IntList{0, 2} << "none";
+    QTest::newRow("kind 3, sub and mobile") << 3 << IntList{1, 2} << "none";
+    QTest::newRow("kind 0, all main") << 0 << IntList{0, 0} << "main";
+    QTest::newRow("kind 0, some main") << 0 << IntList{0, 1} << "none";
+    QTest::newRow("kind 0, all sub") << 0 << IntList{1, 1} << "sub";
+    QTest::newRow("kind 0, sub and mobile") << 0 << IntList{1, 2} << "none";
+    QTest::newRow("kind 4, all sub") << 4 << IntList{1} << "sub";
+    QTest::newRow("kind 4, all mobile") << 4 << IntList{2} << "none";
+    QTest::newRow("kind 6, main and mobile") << 6 << IntList{0, 2} << "none";
 }
 
 void TestMainViewTree::deviceStreamChoice()
 {
     QFETCH(int, kind);
     QFETCH(IntList, streams);
-    QFETCH(bool, mainOn);
-    QFETCH(bool, subOn);
-    QFETCH(bool, mobileOn);
+    QFETCH(QString, checked);
     Records records;
     ZKGroupDevice *gd = records.addDevice(kind, ZKDevice::Online, streams);
     MainViewTree tree;
-    tree.prepareDeviceMenu(gd);
     QAction *main = tree.deviceAction(285);
     QAction *sub = tree.deviceAction(286);
     QAction *mobile = tree.deviceAction(1787);
-    QCOMPARE(main->isEnabled(), mainOn);
-    QCOMPARE(sub->isEnabled(), subOn);
+    // The mark of a kind-3 device's menu opened before must go.
+    mobile->setChecked(true);
+    tree.prepareDeviceMenu(gd);
+    QCOMPARE(checkedStream(main, sub, mobile), checked);
+    // The current stream is marked, not greyed: every choice stays enabled.
+    QVERIFY(main->isEnabled() && sub->isEnabled());
     QCOMPARE(mobile->isVisible(), kind == 3);
     if (kind == 3)
-        QCOMPARE(mobile->isEnabled(), mobileOn);
+        QVERIFY(mobile->isEnabled());
     // The group menu's actions of the same texts are left alone.
-    QVERIFY(tree.action(285)->isEnabled() && tree.action(286)->isEnabled());
+    QVERIFY(!tree.action(285)->isChecked() && !tree.action(286)->isChecked());
+}
+
+void TestMainViewTree::deviceWithoutChannelsHasNoStreamToChoose()
+{
+    Records records;
+    ZKGroupDevice *gd = records.addDevice(3, ZKDevice::Online, {});
+    MainViewTree tree;
+    tree.prepareDeviceMenu(gd);
+    for (int id : {285, 286, 1787}) {
+        QVERIFY2(!tree.deviceAction(id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY2(!tree.deviceAction(id)->isChecked(), qPrintable(QString::number(id)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -607,29 +643,56 @@ void TestMainViewTree::deviceStreamChoice()
 
 void TestMainViewTree::channelStreamChoice_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("stream");
-    QTest::addColumn<bool>("mainOn");
-    QTest::addColumn<bool>("subOn");
-    QTest::addColumn<bool>("mobileOn");
-    QTest::newRow("main") << 0 << false << true << true;
-    QTest::newRow("sub") << 1 << true << false << true;
-    QTest::newRow("mobile") << 2 << true << true << false;
-    QTest::newRow("zero channel") << 4 << true << true << false;
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("main") << 3 << 0 << "main";
+    QTest::newRow("sub") << 3 << 1 << "sub";
+    QTest::newRow("mobile") << 3 << 2 << "mobile";
+    QTest::newRow("zero channel") << 3 << 4 << "mobile";
+    QTest::newRow("kind 0, main") << 0 << 0 << "main";
+    QTest::newRow("kind 0, sub") << 0 << 1 << "sub";
+    // No mobile entry on this kind: no entry claims the stream.
+    QTest::newRow("kind 0, mobile") << 0 << 2 << "none";
 }
 
 void TestMainViewTree::channelStreamChoice()
 {
+    QFETCH(int, kind);
     QFETCH(int, stream);
-    QFETCH(bool, mainOn);
-    QFETCH(bool, subOn);
-    QFETCH(bool, mobileOn);
+    QFETCH(QString, checked);
     Records records;
-    ZKGroupDevice *gd = records.addDevice(3, ZKDevice::Online, {stream});
+    ZKGroupDevice *gd = records.addDevice(kind, ZKDevice::Online, {stream});
     MainViewTree tree;
+    tree.action(1788)->setChecked(true);
     tree.prepareChannelMenu(gd->channels().first());
-    QCOMPARE(tree.action(293)->isEnabled(), mainOn);
-    QCOMPARE(tree.action(294)->isEnabled(), subOn);
-    QCOMPARE(tree.action(1788)->isEnabled(), mobileOn);
+    QCOMPARE(checkedStream(tree.action(293), tree.action(294), tree.action(1788)), checked);
+    for (int id : {293, 294, 1788})
+        if (tree.action(id)->isVisible())
+            QVERIFY2(tree.action(id)->isEnabled(), qPrintable(QString::number(id)));
+}
+
+void TestMainViewTree::streamChoicesAreCheckMarks()
+{
+    MainViewTree tree;
+    for (QAction *a : {tree.action(285), tree.action(286), tree.deviceAction(285), tree.deviceAction(286),
+                       tree.deviceAction(1787), tree.action(293), tree.action(294), tree.action(1788)}) {
+        QVERIFY2(a->isCheckable(), qPrintable(a->text()));
+        QVERIFY2(a->actionGroup() && a->actionGroup()->isExclusive(), qPrintable(a->text()));
+    }
+    QVERIFY(!tree.action(1783)->isCheckable());
+    QVERIFY(!tree.action(287)->isCheckable() && !tree.action(288)->isCheckable());
+
+    // Choosing the stream already marked keeps the mark and still reaches the page, which
+    // leaves a channel on its stream alone.
+    Records records;
+    ZKGroupDevice *gd = records.addDevice(3, ZKDevice::Online, {1});
+    tree.prepareChannelMenu(gd->channels().first());
+    QSignalSpy spy(tree.action(294), &QAction::triggered);
+    tree.action(294)->trigger();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(tree.action(294)->isChecked());
+    QVERIFY(!tree.action(293)->isChecked());
 }
 
 void TestMainViewTree::channelMobileStreamShown_data()
@@ -834,8 +897,8 @@ void TestMainViewTree::contextMenuPreparesTheRowsMenu()
     QVERIFY(m_view->action(288)->isEnabled());
     QVERIFY(!m_view->action(292)->isEnabled());
     // Channel 2 of D1 is on the main stream.
-    QVERIFY(!m_view->action(293)->isEnabled());
-    QVERIFY(m_view->action(294)->isEnabled());
+    QVERIFY(m_view->action(293)->isChecked());
+    QVERIFY(!m_view->action(294)->isChecked());
 }
 
 void TestMainViewTree::contextMenuOnEmptyAreaShowsNothing()
