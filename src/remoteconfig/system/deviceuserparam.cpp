@@ -217,17 +217,16 @@ int write(QZKFactory *handle, const QVector<DeviceUserParam> &accounts)
         return 1;
     QByteArray list;
     list.reserve(int(accounts.size()) * DeviceUserParam::kSize);
-    // Every record starts with its size, as the device layer sends records.
-    for (const DeviceUserParam &a : accounts) {
-        const qsizetype at = list.size();
+    // Every record goes back with the bytes it came with: its length is the record size, not a
+    // word inside it, so bytes 0 to 3 stay the device's.
+    for (const DeviceUserParam &a : accounts)
         list.append(a.bytes());
-        orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(list.data() + at), 0, uint32_t(DeviceUserParam::kSize));
-    }
-    ZKNetSetParamRequest request{};
+    ZKNetParamRequestEx request{};
     request.type = u::kType;
-    request.records = list.constData();
-    request.count = int32_t(accounts.size());
-    const int rc = QZKAdapterSetParam(handle, &request);
+    request.listBuffer = list.data();
+    request.itemSize = DeviceUserParam::kSize;
+    request.itemCount = int32_t(accounts.size());
+    const int rc = QZKAdapterSetParamEx(handle, &request);
     list.fill('\0');
     return rc;
 }

@@ -146,6 +146,10 @@ private slots:
     void kindThreeTableChangesOnlyTheLoginPassword();
     void currentPasswordCheck_data();
     void currentPasswordCheck();
+    void currentPasswordGuardsTheAccountSwitch_data();
+    void currentPasswordGuardsTheAccountSwitch();
+    void accountRecordsKeepTheirFirstBytes_data();
+    void accountRecordsKeepTheirFirstBytes();
     void maintenanceEncodings_data();
     void maintenanceEncodings();
     void rebootCommands_data();
@@ -339,6 +343,102 @@ void TestDevicePagesEmulator::currentPasswordCheck()
     QCOMPARE(!g_notices.isEmpty(), noticed);
     // Nothing reached the device.
     QCOMPARE(DeviceUserParam(d.emu->paramRecords(0, u::kType).items.value(1)).userName(false), QStringLiteral("spare"));
+}
+
+void TestDevicePagesEmulator::currentPasswordGuardsTheAccountSwitch_data()
+{
+    QTest::addColumn<int>("answer"); // 0 cancelled, 1 wrong, 2 right
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("cancelled") << 0 << false;
+    QTest::newRow("wrong") << 1 << false;
+    QTest::newRow("right") << 2 << true;
+}
+
+// In the branded edition a changed account is taken only after the current password: a wrong or
+// cancelled prompt keeps the operator on the account and stores nothing of it.
+void TestDevicePagesEmulator::currentPasswordGuardsTheAccountSwitch()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, moved);
+    AppConfig::instance()->setFlag(18, true);
+    orvadex::emu::DeviceSpec s = spec(0);
+    s.profile.passwordLock = 1;
+    Device d;
+    QVERIFY(d.start(s));
+    QByteArray admin = account("admin", true);
+    admin[u::PasswordOn] = 1;
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {admin, account("spare", false)});
+    auto *page = d.attach<UsersPage>();
+    QCOMPARE(page->readParam(), 0);
+    page->connectUserList();
+    page->userList()->setCurrentRow(1);
+    QCOMPARE(page->currentIndex(), 1);
+    page->userNameEdit()->setText(QStringLiteral("visitor"));
+    int asked = 0;
+    const QString login = d.block.password;
+    UsersPage::setPromptRunner([answer, login, &asked]() -> std::optional<QString> {
+        ++asked;
+        if (answer == 0)
+            return std::nullopt;
+        return answer == 2 ? login : QStringLiteral("not") + login;
+    });
+    page->userList()->setCurrentRow(0);
+    UsersPage::setPromptRunner(nullptr);
+    QCOMPARE(asked, 1);
+    QCOMPARE(page->currentIndex(), moved ? 0 : 1);
+    QCOMPARE(page->userList()->currentRow(), moved ? 0 : 1);
+    QCOMPARE(page->accounts().at(1).userName(false), moved ? QStringLiteral("visitor") : QStringLiteral("spare"));
+    QCOMPARE(g_notices.isEmpty(), answer != 1);
+    if (!moved)
+        return;
+    QCOMPARE(page->writeParam(), 0);
+    QCOMPARE(DeviceUserParam(d.emu->paramRecords(0, u::kType).items.value(1)).userName(false), QStringLiteral("visitor"));
+}
+
+void TestDevicePagesEmulator::accountRecordsKeepTheirFirstBytes_data()
+{
+    QTest::addColumn<int>("demo");
+    QTest::addColumn<bool>("editor");
+    // The account editor changes the second account, kind 3's table the login password, the
+    // camera's table nothing: every account's first four bytes go back as the device sent them.
+    QTest::newRow("account editor") << 0 << true;
+    QTest::newRow("kind 3 table") << 1 << false;
+    QTest::newRow("camera table") << 2 << false;
+}
+
+void TestDevicePagesEmulator::accountRecordsKeepTheirFirstBytes()
+{
+    QFETCH(int, demo);
+    QFETCH(bool, editor);
+    orvadex::emu::DeviceSpec s = spec(demo);
+    if (editor)
+        s.profile.passwordLock = 1;
+    Device d;
+    QVERIFY(d.start(s));
+    const QByteArray heads[] = {QByteArray::fromHex("d4c3b2a1"), QByteArray(4, '\0'), QByteArray::fromHex("10010000")};
+    QList<QByteArray> seeded{account("admin", true), account("guest", true), account("spare", false)};
+    for (int i = 0; i < seeded.size(); ++i)
+        seeded[i].replace(0, 4, heads[i]);
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), seeded);
+    auto *page = d.attach<UsersPage>();
+    QCOMPARE(page->classicMode(), editor);
+    QCOMPARE(page->readParam(), 0);
+    if (editor) {
+        page->connectUserList();
+        page->userList()->setCurrentRow(1);
+        page->userNameEdit()->setText(QStringLiteral("visitor"));
+    } else if (demo == 1) {
+        page->passwordUseChoice()->setCurrentIndex(1);
+        page->passwordEntry()->setText(QStringLiteral("admin789"));
+        page->confirmationEntry()->setText(QStringLiteral("admin789"));
+    }
+    QCOMPARE(page->writeParam(), 0);
+    const auto stored = d.emu->paramRecords(0, u::kType).items;
+    QCOMPARE(stored.size(), seeded.size());
+    for (int i = 0; i < seeded.size(); ++i)
+        QCOMPARE(stored.at(i).left(4).toHex(), heads[i].toHex());
+    if (editor)
+        QCOMPARE(DeviceUserParam(stored.at(1)).userName(false), QStringLiteral("visitor"));
 }
 
 void TestDevicePagesEmulator::differingConfirmationKeepsTheAccount()
