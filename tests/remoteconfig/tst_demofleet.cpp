@@ -3,6 +3,7 @@
 // the README's fleet table names the same devices at the same addresses.
 #include "remoteconfigtestsupport.h"
 
+#include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/remotemenuplan.h"
 #include "remoteconfig/remotepagetable.h"
 
@@ -10,6 +11,7 @@
 #include "demofleet.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "emulator.h"
 #include "jsondevice.h"
 
@@ -80,6 +82,17 @@ QList<int> shownGroups(const MenuPlan &plan)
     return out;
 }
 
+// The operator's notices, read instead of shown.
+class Toasts : public ZKChainedHooks
+{
+public:
+    Toasts() { install(); }
+    void toast(const QString &text) override { seen << text; }
+    QStringList seen;
+};
+
+int g_dialogsOpened = 0;
+
 QString readme()
 {
     QFile f(QStringLiteral(ORVADEX_SOURCE_DIR "/README.md"));
@@ -97,6 +110,7 @@ private slots:
 
     void everyDeviceHasItsKindAndPages_data();
     void everyDeviceHasItsKindAndPages();
+    void jsonFamilyDeviceReachesNoPage();
     void fleetCoversEveryKindAndProfile();
     void editionFlagsChangeWhatTheDvrOffers_data();
     void editionFlagsChangeWhatTheDvrOffers();
@@ -232,6 +246,49 @@ void TestDemoFleet::everyDeviceHasItsKindAndPages()
                      l << QString::number(i);
                  return l.join(QLatin1Char(','));
              }()));
+}
+
+// The JSON-command device of the fleet logs in, but its family answers no parameter record: the
+// console offers it no page at all and says that the device does not support remote
+// configuration, sending the device nothing.
+void TestDemoFleet::jsonFamilyDeviceReachesNoPage()
+{
+    emu::JsonDevices *json = fleet().emulator->jsonDevices();
+    QVERIFY(json);
+    QVERIFY(json->deviceCount() > 0);
+    ZKDevice device;
+    device.ID = 990;
+    device.Name = emu::jsonFleetKind();
+    device.FactoryType = 1;
+    device.Address = QStringLiteral("127.0.0.1");
+    device.Port = json->port(0);
+    device.User = QStringLiteral("admin");
+    device.Password = QStringLiteral("admin123");
+    device.login();
+    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kLoginWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return json->sessionCount(0) > 0; }, kLoginWaitMs));
+    QVERIFY(!RemoteConfigDialogBase::offersPages(&device));
+
+    const int commandsBefore = int(json->commands(0).size());
+    RemoteConfigDialogBase::setOpenedHook([](RemoteConfigDialogBase *dialog) {
+        ++g_dialogsOpened;
+        dialog->doCloseDialog();
+    });
+    g_dialogsOpened = 0;
+    {
+        Toasts toasts;
+        RemoteConfigDialogBase::run(&device, nullptr);
+        QCOMPARE(toasts.seen, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+    }
+    RemoteConfigDialogBase::setOpenedHook(nullptr);
+    QCOMPARE(g_dialogsOpened, 0);
+    QCOMPARE(int(json->commands(0).size()), commandsBefore);
+    device.logout(0);
+
+    // A first-family device of the same fleet still gets its dialog, so the refusal is the
+    // family's and not the fleet's.
+    ZKDevice &dvr = *fleet().sessions[size_t(fleet().indexOf(QStringLiteral("dvr")))];
+    QVERIFY(RemoteConfigDialogBase::offersPages(&dvr));
 }
 
 void TestDemoFleet::fleetCoversEveryKindAndProfile()
