@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using RemoteConfig::kPageCount;
 using Command = RemoteCommandPage::Command;
 
@@ -300,15 +302,9 @@ void RemoteSetWidget::addMenuButton(QPushButton *button, const QString &text, QW
     button->setCheckable(true);
     button->setIconSize(QSize(kMenuButtonHeight, kMenuButtonHeight));
     button->setText(text);
-    // Long page names take a smaller font so that they read whole in the fixed-width menu.
     QFont font = button->font();
     font.setPointSize(kMenuFontSize);
-    const int room = kMenuButtonWidth - kMenuTextPadding;
-    while (font.pointSize() > kMinMenuFontSize && QFontMetrics(font).horizontalAdvance(text) > room)
-        font.setPointSize(font.pointSize() - 1);
     button->setFont(font);
-    if (QFontMetrics(font).horizontalAdvance(text) > room)
-        button->setToolTip(text);
     container->hide();
     layout->addWidget(button);
     container->setFixedSize(button->width(), container->height() + button->height());
@@ -357,6 +353,7 @@ void RemoteSetWidget::listWidgetInit()
         else if (g == RemoteConfig::AnalysisGroup)
             m_menu->headers[size_t(g)]->show(); // the group stays collapsed until its header is clicked
     }
+    fitMenuFont();
     for (int i = 0; i < kPageCount; ++i)
         m_plan.visible[size_t(i)] = m_plan.visible[size_t(i)] && RemoteConfig::hasPage(i);
     m_menuArea->setObjectName(QStringLiteral("listArea"));
@@ -364,6 +361,37 @@ void RemoteSetWidget::listWidgetInit()
     m_menuArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (QPushButton *header : m_menu->headers)
         connect(header, &QPushButton::clicked, this, &RemoteSetWidget::pressListButton);
+}
+
+void RemoteSetWidget::fitMenuFont()
+{
+    // One size for every entry: the largest at which the longest offered name reads whole in
+    // the fixed-width menu, never below the smallest readable one. A name that still does not
+    // fit reads whole in its tool tip.
+    QList<QPushButton *> offered;
+    for (QPushButton *button : m_menuButtons)
+        if (button && button->parentWidget() != this)
+            offered << button;
+    if (offered.isEmpty())
+        return;
+    const int room = kMenuButtonWidth - kMenuTextPadding;
+    QFont font = offered.first()->font();
+    font.setPointSize(kMenuFontSize);
+    auto widest = [&offered](const QFont &f) {
+        int widest = 0;
+        const QFontMetrics metrics(f);
+        for (const QPushButton *button : std::as_const(offered))
+            widest = std::max(widest, metrics.horizontalAdvance(button->text()));
+        return widest;
+    };
+    while (font.pointSize() > kMinMenuFontSize && widest(font) > room)
+        font.setPointSize(font.pointSize() - 1);
+    const QFontMetrics metrics(font);
+    for (QPushButton *button : std::as_const(offered)) {
+        button->setFont(font);
+        if (metrics.horizontalAdvance(button->text()) > room && button->toolTip().isEmpty())
+            button->setToolTip(button->text());
+    }
 }
 
 void RemoteSetWidget::pressListButton()

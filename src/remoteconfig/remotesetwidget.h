@@ -45,6 +45,8 @@ public:
 
     void listWidgetInit();
     void addMenuButton(QPushButton *button, const QString &text, QWidget *container, QLayout *layout);
+    // Gives every offered menu entry the same font, as large as the longest name allows.
+    void fitMenuFont();
     void attachPage(ParamDlg *page, int index);
     void showPage(int index);
     void stopPreview();

@@ -15,6 +15,7 @@
 #include "widgets/dialog_titlebar.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -123,6 +124,8 @@ private slots:
 
     void menuOffersOnlyBuiltPages();
     void menuGroupOpensAndCloses();
+    void menuEntriesShareOneFontSize_data();
+    void menuEntriesShareOneFontSize();
     void kindRuleChoosesTheForm_data();
     void kindRuleChoosesTheForm();
     void capabilityGate_data();
@@ -193,6 +196,39 @@ void TestRemoteSetWidget::menuGroupOpensAndCloses()
     network->click();
     QCOMPARE(menu->height(), before);
     QVERIFY(!menu->containers[NetworkGroup]->isVisible());
+}
+
+void TestRemoteSetWidget::menuEntriesShareOneFontSize_data()
+{
+    QTest::addColumn<Record>("record");
+    QTest::newRow("recorder") << dvr();
+    QTest::newRow("hybrid recorder") << hybridDvr();
+    QTest::newRow("network recorder") << nvr();
+    Record analytics = nvr();
+    analytics.b416 = 1;
+    QTest::newRow("network recorder with analytics") << analytics;
+}
+
+void TestRemoteSetWidget::menuEntriesShareOneFontSize()
+{
+    QFETCH(Record, record);
+    Shell s(record);
+    QList<int> sizes;
+    QStringList cut;
+    for (int i = 0; i < kPageCount; ++i) {
+        QPushButton *button = s.shell->menuButton(i);
+        if (!button || button->parentWidget() == s.shell.get())
+            continue; // not offered
+        sizes << button->font().pointSize();
+        // A name that does not fit reads whole in its tool tip.
+        const int room = button->width() - 20;
+        if (QFontMetrics(button->font()).horizontalAdvance(button->text()) > room && button->toolTip().isEmpty())
+            cut << button->text();
+    }
+    QVERIFY(sizes.size() > 1);
+    for (int size : std::as_const(sizes))
+        QCOMPARE(size, sizes.first());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
 }
 
 void TestRemoteSetWidget::kindRuleChoosesTheForm_data()
