@@ -385,16 +385,23 @@ int ImageControl::loadDefaultParam()
         setEnabled(false);
         return rc;
     }
-    if (m_form == Form::PerChannel) {
-        m_store = records;
-        rebuildChannelList(true);
-        m_current = -1;
-        exchangeChannel(m_channels->currentIndex(), false, true);
-    } else if (!records.isEmpty()) {
-        // A camera's factory values go to its one record, so that the next save sends them in
-        // the record form the device keeps.
-        m_single = records.last();
-        exchangeDeviceRecord(false, true);
+    // Every form takes the channels' factory records and lists the connected channels, so the
+    // device-wide forms too can move to a channel after a default load.
+    m_store = records;
+    rebuildChannelList(true);
+    m_current = -1;
+    const int entry = m_channels->currentIndex();
+    exchangeChannel(entry, false, true);
+    if (m_form != Form::PerChannel && !records.isEmpty()) {
+        // The single record keeps the bytes the form does not show; a page that was never read
+        // starts from the factory record.
+        if (m_single.size() != kRecordSize)
+            m_single = records.last();
+        // No channel listed: the factory values still show, or Default would change nothing.
+        if (!recordOfEntry(entry)) {
+            m_single = records.last();
+            exchangeDeviceRecord(false, true);
+        }
     }
     return loaded(true);
 }

@@ -103,6 +103,8 @@ private slots:
     void immediateChoicesSaveOncePerChange();
     void rotationOfCameras_data();
     void rotationOfCameras();
+    void defaultLoadListsChannelsInEveryForm_data();
+    void defaultLoadListsChannelsInEveryForm();
     void hundredChannelsFillAtMostSixtyFour();
     void channelListOffersConnectedCamerasWithSettings();
     void hybridRecorderNamesItsIpChannels();
@@ -264,6 +266,62 @@ void TestImagePages::rotationOfCameras()
     QCOMPARE(saves.count(), angle == QStringLiteral("180") ? 0 : 1);
     QCOMPARE(b.page->writeParam(), 0);
     QCOMPARE(int(byteOf(emu.stored(ImageControl::kImageType).items.at(0), ImageControl::kAngleTrad)), 3);
+    b.page->stopPreview();
+}
+
+void TestImagePages::defaultLoadListsChannelsInEveryForm_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("writtenType");
+    QTest::newRow("camera: one 587 record") << int(ImageForm::DeviceWideNewer) << 587;
+    QTest::newRow("older camera: one 583 record") << int(ImageForm::DeviceWideOlder) << 583;
+}
+
+// A default load rebuilds the channel list from the connected channels in the device-wide forms
+// too: the channel can be chosen afterwards, its factory values show and the next save sends them
+// in the form the device keeps.
+void TestImagePages::defaultLoadListsChannelsInEveryForm()
+{
+    QFETCH(int, form);
+    QFETCH(int, writtenType);
+    EmulatedRecorder emu(imageFormSpec(ImageForm(form)));
+    QVERIFY(emu.start());
+    const int channels = emu.emu->spec(0).channels;
+    QVERIFY(channels >= 1);
+    // The device's own values differ from its factory ones.
+    if (writtenType == 587) {
+        emu.emu->setParamRecords(0, ImageControl::kImageType, QByteArray(),
+                                 factoryRecords(emu, ImageControl::kImageType,
+                                                [](int, QByteArray &r) { ChannelParams::setInt(r, ImageControl::kShutter, 10); }));
+    } else {
+        orvadex::emu::ParamRecords basic = emu.stored(ImageControl::kBasicImageType);
+        QVERIFY(basic.header.size() == ImageControl::kRecordSize);
+        ChannelParams::setInt(basic.header, ImageControl::kShutter, 10);
+        emu.emu->setParamRecords(0, ImageControl::kBasicImageType, basic.header, basic.items);
+    }
+    BoundPage<ImageControl> b;
+    QVERIFY(b.bind(emu.port(), allCameras(channels)));
+    QCOMPARE(int(b.page->form()), form);
+    QCOMPARE(b.page->readParam(), 0);
+    QCOMPARE(b.page->shutter()->currentIndex(), 10);
+    // Read, the device-wide record offers no channel to move to.
+    QCOMPARE(b.page->copyTargetMask, uint64_t(0));
+
+    QCOMPARE(b.page->loadDefaultParam(), 0);
+    QComboBox *list = b.page->channelList();
+    QCOMPARE(list->count(), channels);
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(list->itemText(0), uiText(ParamDlg::kChannelText) + QStringLiteral("1"));
+    QCOMPARE(list->itemData(0).toInt(), 0);
+    QVERIFY(b.page->copyTargetMask & 1u);
+    QCOMPARE(b.page->shutter()->currentText(), QStringLiteral("1/60"));
+    QCOMPARE(b.page->writeParam(), 0);
+    const orvadex::emu::ParamRecords stored = emu.stored(writtenType);
+    const QByteArray written = writtenType == 587 ? stored.items.value(0) : stored.header;
+    QCOMPARE(written.size(), ImageControl::kRecordSize);
+    QCOMPARE(ChannelParams::intAt(written, ImageControl::kShutter), b.page->shutter()->currentIndex());
+    QVERIFY(ChannelParams::intAt(written, ImageControl::kShutter) != 10);
+    QCOMPARE(byteOf(written, 36), uint8_t(0x5A));
     b.page->stopPreview();
 }
 
