@@ -41,6 +41,34 @@ add_library(orvadex_pch_gui STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
 target_link_libraries(orvadex_pch_gui PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(orvadex_pch_gui PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
 
+# A test's own source is large, template-heavy Qt Test code. In the checked build it is compiled
+# without optimisation and without the sanitizers' instrumentation, which cost about a third of its
+# compile time and check nothing of the console: the libraries it exercises keep both, and the
+# executable still links the sanitizer runtimes. Thread-sanitizer and fuzzing builds keep the
+# instrumentation everywhere.
+function(orvadex_plain_test_code target)
+    if(NOT ORVADEX_SANITIZE OR ORVADEX_TSAN OR ORVADEX_FUZZ)
+        return()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(options)
+        list(FILTER options EXCLUDE REGEX "^-fsanitize")
+        set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${options})
+    endif()
+    target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# The tests' header holder, compiled as the tests are.
+if(ORVADEX_BUILD_TESTS)
+    add_library(orvadex_pch_test STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+    # Every Qt module a test gets through the console's libraries: Qt Test's own header includes
+    # parts by the modules defined, so the header holds only for tests with the same set.
+    target_link_libraries(orvadex_pch_test PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql
+                                                  Qt6::Xml Qt6::Multimedia Qt6::Test)
+    target_precompile_headers(orvadex_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+    orvadex_plain_test_code(orvadex_pch_test)
+endif()
+
 # orvadex_add_library(<name> [GUI] SOURCES ... [LIBS ...])
 # One static library per subsystem folder. GUI marks libraries that may include QtWidgets.
 function(orvadex_add_library name)
@@ -91,7 +119,8 @@ function(orvadex_add_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
     # No build paths compiled in (tests find the console's folder at run time: programdir.h), so
     # one compiler cache serves the tests of every checkout.
-    target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)
+    orvadex_plain_test_code(${name})
+    target_precompile_headers(${name} REUSE_FROM orvadex_pch_test)
     # A test's own moc output goes into its source file ("tst_x.moc"), which leaves the generated
     # mocs_compilation.cpp empty; loading the precompiled header for it cost more than all else.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp

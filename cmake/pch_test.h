@@ -1,0 +1,9 @@
+#pragma once
+#include "pch_gui.h"
+#include <QtTest/QSignalSpy>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTableWidget>
+#include <QtWidgets/QToolButton>
