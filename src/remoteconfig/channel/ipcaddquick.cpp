@@ -7,6 +7,7 @@
 #include "remoteconfig/paramdlg.h"
 
 #include "common/uitexttable.h"
+#include "device/sdk/qzkfactory.h"
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/waitingdialog.h"
 
@@ -101,6 +102,11 @@ IPCAddQuick::IPCAddQuick(QWidget *parent, const RemoteDeviceBlock *block)
     m_thread->start(QThread::currentThread()->priority() == QThread::InheritPriority ? QThread::NormalPriority
                                                                                       : QThread::currentThread()->priority());
     startSearch();
+}
+
+bool IPCAddQuick::supportedBy(const RemoteDeviceBlock *block)
+{
+    return !(block && dynamic_cast<const QRMwinFactory *>(block->handle));
 }
 
 IPCAddQuick::~IPCAddQuick()
@@ -289,13 +295,13 @@ int IPCAddQuick::addCheckedCameras()
         if (!m_checked.at(i))
             continue;
         QByteArray record = IpcRecords::recordFromHit(m_hits.at(i), user, password);
-        const int row = IpcRecords::chooseRow(m_hits.at(i), taken, m_poePorts);
-        if (row < 0) {
+        const int channel = IpcRecords::chooseChannel(m_hits.at(i), taken, m_poePorts, m_localCount);
+        if (channel < 0) {
             // No channel this camera may take: nothing is sent.
             toast(QString::fromLatin1(kTooManyText));
             return 1;
         }
-        IpcRecords::setWord(record, IpcChannelParam::kChannel, IpcRecords::channelSelector(m_localCount + row));
+        IpcRecords::setWord(record, IpcChannelParam::kChannel, IpcRecords::channelSelector(channel));
         records << record;
     }
     if (records.isEmpty())

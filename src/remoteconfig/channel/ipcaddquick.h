@@ -24,6 +24,11 @@ class IPCAddQuick : public Widget_DialogBase
     Q_OBJECT
 public:
     static inline const char *const kTooManyText = "Add too much IPCamera!";
+    static constexpr int kNotSupportedText = 4150;
+
+    // False for a device of the JSON-command family, which finds no cameras for a recorder: the
+    // opener says so instead of showing an empty search.
+    static bool supportedBy(const RemoteDeviceBlock *block);
 
     // Runs the first search before it returns.
     IPCAddQuick(QWidget *parent, const RemoteDeviceBlock *block);

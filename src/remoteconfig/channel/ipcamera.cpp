@@ -455,6 +455,10 @@ void IPCamera::OnDeleteClicked()
 
 void IPCamera::OnQuickAddClicked()
 {
+    if (!IPCAddQuick::supportedBy(deviceBlock())) {
+        refuse(uiText(IPCAddQuick::kNotSupportedText));
+        return;
+    }
     if (!isWriteAllowed()) {
         refuse(uiText(kNoRightText));
         return;

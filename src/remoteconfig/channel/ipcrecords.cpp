@@ -241,9 +241,10 @@ QByteArray recordFromHit(const QByteArray &hit, const QString &user, const QStri
     return r;
 }
 
-int chooseRow(const QByteArray &hit, QVector<bool> &bound, int poePorts)
+int chooseChannel(const QByteArray &hit, QVector<bool> &bound, int poePorts, int localChannels)
 {
     const int rows = int(bound.size());
+    const int local = qMax(0, localChannels);
     auto firstFree = [&](int from) {
         for (int k = qMax(0, from); k < rows; ++k)
             if (!bound.at(k))
@@ -253,17 +254,17 @@ int chooseRow(const QByteArray &hit, QVector<bool> &bound, int poePorts)
     int row = -1;
     if (byteAt(hit, IpcSearchHit::kAnyChannel) == 1 || poePorts <= 0) {
         row = firstFree(0);
-    } else {
-        // A camera naming its own channel gets it only while that channel is free.
+    } else if (byteAt(hit, IpcSearchHit::kNamesChannel) == 1) {
+        // The recorder numbered the port the camera sits on: that channel, whatever the rows hold.
         const int named = byteAt(hit, IpcSearchHit::kNamedChannel);
-        if (byteAt(hit, IpcSearchHit::kNamesChannel) == 1 && named < rows && !bound.at(named))
-            row = named;
-        else
-            row = firstFree(poePorts);
+        return rows > 0 && named < local + rows ? named : -1;
+    } else {
+        row = firstFree(poePorts);
     }
-    if (row >= 0)
-        bound[row] = true;
-    return row;
+    if (row < 0)
+        return -1;
+    bound[row] = true;
+    return local + row;
 }
 
 } // namespace IpcRecords

@@ -64,7 +64,7 @@ constexpr int kProtocol = 148;
 constexpr int kAnyChannel = 151;  // 1: the camera may take any free channel
 constexpr int kText152 = 152;
 constexpr int kNamesChannel = 188; // 1: the camera names its own channel ...
-constexpr int kNamedChannel = 189; // ... this one
+constexpr int kNamedChannel = 189; // ... this channel number (not a row)
 constexpr int kText236 = 236;
 constexpr int kText296 = 296;
 constexpr int kTextWidth = 36;
@@ -136,9 +136,11 @@ QStringList otherAddresses(const QList<QByteArray> &records, int exceptChannel);
 // Quick add: the record bound to a found camera, before its channel is chosen.
 QByteArray recordFromHit(const QByteArray &hit, const QString &user, const QString &password);
 
-// Quick add's channel rule. bound: one flag per IP row, updated with the rows taken. Returns
-// the row or -1 when none is free.
-int chooseRow(const QByteArray &hit, QVector<bool> &bound, int poePorts);
+// Quick add's channel rule: the device channel a found camera is bound to, or -1 when it has
+// none. bound: one flag per IP row (row k is channel localChannels + k), updated with the row
+// taken. A camera that names its own channel gets that channel as it is numbered, takes no row
+// and changes no flag; the channel must be one of the recorder's.
+int chooseChannel(const QByteArray &hit, QVector<bool> &bound, int poePorts, int localChannels);
 
 } // namespace IpcRecords
 

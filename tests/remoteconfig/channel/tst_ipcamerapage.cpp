@@ -13,6 +13,9 @@
 #include "remoteconfig/channel/ipcedit.h"
 #include "remoteconfig/channel/searchipc.h"
 
+#include "common/uitexttable.h"
+#include "jsondevice.h"
+
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -141,6 +144,7 @@ private slots:
     void poeLockRefusesTheRowsOfThePoePorts();
     void deleteButtonUnbindsCheckedRows();
     void tooManyCheckedCamerasAreRefusedWithNothingSent();
+    void quickAddOnTheJsonFamilySaysItIsNotSupported();
     void searchWorkerAlwaysAnswersAndStopsBeforeItIsFreed();
     void analogPageShowsAndSavesTheSwitches();
     void analogPageHandlesAtMost64Channels();
@@ -373,6 +377,38 @@ void TestIpCameraPage::tooManyCheckedCamerasAreRefusedWithNothingSent()
     QCOMPARE(storedAddress(recorder, 6), QStringLiteral("192.168.1.200"));
     QCOMPARE(storedAddress(recorder, 7), QStringLiteral("192.168.1.201"));
     QVERIFY(page->rowBound(6) && page->rowBound(7)); // the table was read again
+}
+
+// A recorder of the JSON-command family finds no cameras for the console: quick add says that
+// the device does not support it, opens no empty search and sends the device nothing.
+void TestIpCameraPage::quickAddOnTheJsonFamilySaysItIsNotSupported()
+{
+    orvadex::emu::JsonDeviceOptions options;
+    options.devices = 1;
+    options.discoveryPort = 0;
+    options.channels = 4;
+    orvadex::emu::JsonDevices json(options);
+    QString error;
+    QVERIFY2(json.start(&error), qPrintable(error));
+    BoundPage<IPCamera> bound;
+    bound.device.FactoryType = 1;
+    QVERIFY(bound.bind(json.port(0)));
+    QVERIFY(!IPCAddQuick::supportedBy(bound.page->deviceBlock()));
+    const int before = int(json.commands(0).size());
+    Toasts toasts;
+    Dialogs dialogs;
+    bound.page->quickAddButton()->click();
+    QCOMPARE(toasts.texts, QStringList{uiText(IPCAddQuick::kNotSupportedText)});
+    QCOMPARE(dialogs.runs, 0);
+    QCOMPARE(int(json.commands(0).size()), before);
+
+    // A recorder of the first family is still offered the search.
+    EmulatedRecorder recorder(ipRecorder());
+    QVERIFY(recorder.start());
+    BoundPage<IPCamera> first;
+    QVERIFY(first.bind(recorder.port()));
+    QVERIFY(IPCAddQuick::supportedBy(first.page->deviceBlock()));
+    QVERIFY(IPCAddQuick::supportedBy(nullptr));
 }
 
 void TestIpCameraPage::searchWorkerAlwaysAnswersAndStopsBeforeItIsFreed()

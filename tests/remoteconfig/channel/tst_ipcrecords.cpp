@@ -270,15 +270,26 @@ void TestIpcRecords::quickAddChannelRule_data()
     QTest::addColumn<QByteArray>("found");
     QTest::addColumn<QString>("bound");
     QTest::addColumn<int>("poe");
-    QTest::addColumn<int>("row");
-    QTest::newRow("any channel: first free") << hit(1, 0, 0) << "11010000" << 4 << 2;
-    QTest::newRow("no POE ports: first free") << hit(0, 0, 0) << "10000000" << 0 << 1;
-    QTest::newRow("named free channel") << hit(0, 1, 6) << "00000000" << 4 << 6;
-    QTest::newRow("named channel held: first free from POE") << hit(0, 1, 6) << "00000010" << 4 << 4;
-    QTest::newRow("named channel beyond the rows") << hit(0, 1, 40) << "00000000" << 4 << 4;
-    QTest::newRow("first free from the POE ports") << hit(0, 0, 0) << "00001000" << 4 << 5;
-    QTest::newRow("POE rows only free: none") << hit(0, 0, 0) << "00001111" << 4 << -1;
-    QTest::newRow("every row held") << hit(1, 0, 0) << "11111111" << 0 << -1;
+    QTest::addColumn<int>("local");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("rowTaken"); // -1: no flag changes
+    QTest::newRow("any channel: first free") << hit(1, 0, 0) << "11010000" << 4 << 0 << 2 << 2;
+    QTest::newRow("no POE ports: first free") << hit(0, 0, 0) << "10000000" << 0 << 0 << 1 << 1;
+    QTest::newRow("first free from the POE ports") << hit(0, 0, 0) << "00001000" << 4 << 0 << 5 << 5;
+    QTest::newRow("rows after the local channels") << hit(0, 0, 0) << "00000000" << 4 << 4 << 8 << 4;
+    QTest::newRow("POE rows only free: none") << hit(0, 0, 0) << "00001111" << 4 << 0 << -1 << -1;
+    QTest::newRow("every row held") << hit(1, 0, 0) << "11111111" << 0 << 0 << -1 << -1;
+    // Byte 189 is the channel the recorder gives the camera, not a row: taken as numbered, with
+    // no flag looked at or changed.
+    QTest::newRow("named channel") << hit(0, 1, 6) << "00000000" << 4 << 0 << 6 << -1;
+    QTest::newRow("named channel whose row is held") << hit(0, 1, 6) << "00000010" << 4 << 0 << 6 << -1;
+    QTest::newRow("named channel is not shifted by local channels") << hit(0, 1, 6) << "00000000" << 4 << 4 << 6 << -1;
+    QTest::newRow("named channel 0") << hit(0, 1, 0) << "11111111" << 4 << 0 << 0 << -1;
+    QTest::newRow("named channel beyond the recorder") << hit(0, 1, 40) << "00000000" << 4 << 0 << -1 << -1;
+    QTest::newRow("named last channel with local ones") << hit(0, 1, 11) << "00000000" << 4 << 4 << 11 << -1;
+    QTest::newRow("named channel past local and IP") << hit(0, 1, 12) << "00000000" << 4 << 4 << -1 << -1;
+    // Any free channel wins over a named one.
+    QTest::newRow("any channel over the named one") << hit(1, 1, 6) << "00000000" << 4 << 0 << 0 << 0;
 }
 
 void TestIpcRecords::quickAddChannelRule()
@@ -286,18 +297,20 @@ void TestIpcRecords::quickAddChannelRule()
     QFETCH(QByteArray, found);
     QFETCH(QString, bound);
     QFETCH(int, poe);
-    QFETCH(int, row);
+    QFETCH(int, local);
+    QFETCH(int, channel);
+    QFETCH(int, rowTaken);
     QVector<bool> flags;
     for (QChar c : bound)
         flags << (c == QLatin1Char('1'));
     const QVector<bool> before = flags;
-    QCOMPARE(IpcRecords::chooseRow(found, flags, poe), row);
-    if (row >= 0) {
-        QVERIFY(flags.at(row)); // the next camera takes another row
-        QVERIFY(!before.at(row));
-    } else {
-        QCOMPARE(flags, before);
+    QCOMPARE(IpcRecords::chooseChannel(found, flags, poe, local), channel);
+    if (rowTaken >= 0) {
+        QVERIFY(flags.at(rowTaken)); // the next camera takes another row
+        QVERIFY(!before.at(rowTaken));
+        flags[rowTaken] = false;
     }
+    QCOMPARE(flags, before);
 }
 
 void TestIpcRecords::otherAddressesLeaveOutTheEditedChannelAndFreeRows()
