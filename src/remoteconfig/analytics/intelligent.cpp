@@ -6,6 +6,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
+#include "device/session/zkdevicemessages.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@ constexpr int kTextTimeHeader = 2272;
 constexpr int kUnitTexts[] = {2273, 2274, 2274, 2275};
 constexpr int kTextNotSent = 4345;
 constexpr int kCameraKind = 4;
+constexpr int kIpRecorderKind = 3;
+constexpr int kMaxChannels = 256; // a channel count is one byte
 
 QLabel *fixedLabel(int text, QWidget *parent)
 {
@@ -128,13 +131,7 @@ Intelligent::~Intelligent()
 
 void Intelligent::initPage()
 {
-    {
-        const QSignalBlocker blocker(m_channel);
-        m_channel->clear();
-        fillChannelComboBox(m_channel, true);
-        if (m_channel->count() > 0)
-            m_channel->setCurrentIndex(0);
-    }
+    fillChannels();
     {
         const QSignalBlocker blocker(m_period);
         for (int i = 0; i < 4; ++i)
@@ -155,6 +152,37 @@ void Intelligent::initPage()
         m_channelLabel->hide();
         m_channel->hide();
     }
+}
+
+void Intelligent::fillChannels()
+{
+    const QSignalBlocker blocker(m_channel);
+    m_channel->clear();
+    const RemoteDeviceBlock *block = deviceBlock();
+    if (!block)
+        return;
+    const ZKDevInfoRecord &info = block->info;
+    const int kind = info.kind();
+    const int count = qBound(0, channelCount > 0 ? channelCount : info.totalChannels(), kMaxChannels);
+    const bool mixed = (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F) == 1;
+    const int local = info.byte(ZKDevInfoRecord::kAnalogChannels);
+    const QString channel = uiText(kTextChannel);
+    auto online = [this](int i) {
+        return channelStates && i < channelStates->size() && channelStates->at(i).state() == ZKChannelStatus::kOnline;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (mixed) {
+            // Local channels always; an IP channel only while a camera answers on it.
+            if (i < local)
+                m_channel->addItem(channel + QString::number(i + 1), i);
+            else if (online(i))
+                m_channel->addItem(uiText(kIpText) + QLatin1Char(' ') + channel + QString::number(i - local + 1), i);
+        } else if (kind != kIpRecorderKind || online(i)) {
+            m_channel->addItem(channel + QString::number(i + 1), i);
+        }
+    }
+    if (m_channel->count() > 0)
+        m_channel->setCurrentIndex(0);
 }
 
 void Intelligent::OnQueryParamChange(int)

@@ -50,6 +50,7 @@ protected:
 
 private:
     void endSearch();
+    void fillChannels();
 
     QByteArray m_condition;
     bool m_pending = false;

@@ -5,6 +5,7 @@
 #include "../remotedevicelogin.h"
 
 #include "common/uitexttable.h"
+#include "device/session/zkdevicemessages.h"
 #include "device/sdk/zkevents.h"
 #include "emulator.h"
 #include "remoteconfig/analytics/analyticspages.h"
@@ -54,6 +55,8 @@ class TestStatisticsPage : public QObject
 private slots:
     void initTestCase() { initWidgetTestEnvironment(); }
     void conditionBytes();
+    void channelListByDevice_data();
+    void channelListByDevice();
     void rowLayouts_data();
     void rowLayouts();
     void rowsFollowTheSearchSent();
@@ -72,6 +75,66 @@ void TestStatisticsPage::conditionBytes()
     QCOMPARE(asked->date, QDate(2024, 2, 29));
     QCOMPARE(asked->period, 2);
     QCOMPARE(asked->channel, 5);
+}
+
+void TestStatisticsPage::channelListByDevice_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("nibble");
+    QTest::addColumn<int>("local");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<int>>("online");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("data");
+    const QString c = uiText(ParamDlg::kChannelText);
+    const QString ip = uiText(ParamDlg::kIpText) + QLatin1Char(' ') + c;
+    QTest::newRow("recorder: every channel") << 0 << 0 << 0 << 4 << QList<int>{1} << QStringList{c + "1", c + "2", c + "3", c + "4"}
+                                             << QList<int>{0, 1, 2, 3};
+    QTest::newRow("recorder with local channels only") << 0 << 0 << 4 << 4 << QList<int>{}
+                                                       << QStringList{c + "1", c + "2", c + "3", c + "4"} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("kind 1: every channel") << 1 << 0 << 2 << 2 << QList<int>{} << QStringList{c + "1", c + "2"} << QList<int>{0, 1};
+    QTest::newRow("kind 3: online channels") << 3 << 0 << 0 << 4 << QList<int>{1, 3} << QStringList{c + "2", c + "4"} << QList<int>{1, 3};
+    QTest::newRow("kind 3: none online") << 3 << 0 << 0 << 4 << QList<int>{} << QStringList{} << QList<int>{};
+    QTest::newRow("local and IP channels") << 0 << 1 << 2 << 5 << QList<int>{0, 3} << QStringList{c + "1", c + "2", ip + "2"}
+                                           << QList<int>{0, 1, 3};
+    QTest::newRow("kind 3 with local channels") << 3 << 1 << 1 << 3 << QList<int>{2} << QStringList{c + "1", ip + "2"} << QList<int>{0, 2};
+    QTest::newRow("camera") << 4 << 0 << 0 << 1 << QList<int>{} << QStringList{c + "1"} << QList<int>{0};
+}
+
+// The channel box lists what each kind of device can count: every channel, or the local ones
+// and the IP channels a camera answers on.
+void TestStatisticsPage::channelListByDevice()
+{
+    QFETCH(int, kind);
+    QFETCH(int, nibble);
+    QFETCH(int, local);
+    QFETCH(int, channels);
+    QFETCH(QList<int>, online);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, data);
+    RemoteDeviceBlock block;
+    block.info.setTypeWord(uint64_t(kind) << 40);
+    block.info.setByte(ZKDevInfoRecord::kTotalChannels, uint8_t(channels));
+    block.info.setByte(ZKDevInfoRecord::kAnalogNibble, uint8_t(nibble));
+    block.info.setByte(ZKDevInfoRecord::kAnalogChannels, uint8_t(local));
+    QVector<ZKChannelStatus> states(channels);
+    for (int i : online)
+        states[i].setState(ZKChannelStatus::kOnline);
+    Intelligent page;
+    page.setDeviceInfo(&block);
+    page.channelCount = channels;
+    page.channelStates = &states;
+    page.initPage();
+    QStringList shown;
+    QList<int> values;
+    for (int i = 0; i < page.channelBox()->count(); ++i) {
+        shown << page.channelBox()->itemText(i);
+        values << page.channelBox()->itemData(i).toInt();
+    }
+    QCOMPARE(shown, texts);
+    QCOMPARE(values, data);
+    QCOMPARE(page.channelBox()->currentIndex(), texts.isEmpty() ? -1 : 0);
+    QCOMPARE(page.channelBox()->isHidden(), kind == 4);
 }
 
 void TestStatisticsPage::rowLayouts_data()
