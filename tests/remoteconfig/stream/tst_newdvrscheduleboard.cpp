@@ -77,6 +77,8 @@ private slots:
     void dragFlipsTheCellsItSpans();
     void typeSetChoosesTheBands_data();
     void typeSetChoosesTheBands();
+    void typeColoursAreTheBoardsOwn_data();
+    void typeColoursAreTheBoardsOwn();
     void oneReportPerArmingAndClicksReportToo();
     void unboundBoardIgnoresTheMouse();
     void emailLayoutAndAnalysisDrawing_data();
@@ -167,6 +169,38 @@ void TestNewDVRScheduleBoard::typeSetChoosesTheBands()
         const int y = int(38.43 * 2 + band * (bands.at(i) + 0.5)); // third day row
         QCOMPARE(picture.pixelColor(105, y).rgb(), board->typeColour(types[i]).rgb());
     }
+}
+
+void TestNewDVRScheduleBoard::typeColoursAreTheBoardsOwn_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("type 0") << 0 << QColor(0, 150, 30);
+    QTest::newRow("type 1") << 1 << QColor(180, 150, 0);
+    QTest::newRow("type 2") << 2 << QColor(200, 0, 0);
+    QTest::newRow("type 3") << 3 << QColor(50, 160, 225);
+    // Violet for type 7 on every schedule page that uses the board.
+    QTest::newRow("type 7") << 7 << QColor(153, 51, 255);
+}
+
+// Each type's cells are painted in the board's colour of that type, fully opaque.
+void TestNewDVRScheduleBoard::typeColoursAreTheBoardsOwn()
+{
+    QFETCH(int, type);
+    QFETCH(QColor, colour);
+    Rig rig{uchar(0x87)};
+    NewDVRScheduleBoard *board = rig.board();
+    QCOMPARE(board->typeColour(type).rgba(), colour.rgba());
+    const int band = board->bandOf(type);
+    if (band < 0)
+        return; // not a band of this board
+    CapturePlanParam record{};
+    std::memset(record.schedule, 0xFF, sizeof record.schedule);
+    rig.frame->setScheduleData(&record.schedule[0][0]);
+    const QImage picture = board->grab().toImage();
+    const double height = kBoardHeight / (7.0 * board->typeCount());
+    const int y = int(38.43 * 2 + height * (band + 0.5));
+    QCOMPARE(picture.pixelColor(105, y).rgb(), colour.rgb());
 }
 
 void TestNewDVRScheduleBoard::oneReportPerArmingAndClicksReportToo()
