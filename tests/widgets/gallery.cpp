@@ -15,24 +15,10 @@ void prepareGallery()
     QDir().mkpath(galleryFolder());
 }
 
-QImage renderGalleryEntry(const GalleryEntry &entry)
+QImage saveGalleryPicture(const GalleryEntry &entry, QWidget *shown)
 {
-    QWidget *widget = entry.make ? entry.make() : nullptr;
-    if (!widget)
-        return {};
-    if (!widget->isWindow())
-        widget->setWindowFlags(Qt::Window);
-    widget->show();
-    (void)QTest::qWaitForWindowExposed(widget);
-    QTest::qWait(50);
-    if (entry.afterShow) {
-        entry.afterShow(widget);
-        QTest::qWait(20);
-    }
-    const QImage image = widget->grab().toImage();
+    const QImage image = shown->grab().toImage();
     image.save(galleryFolder() + QLatin1Char('/') + entry.name + QStringLiteral(".png"));
-    widget->setAttribute(Qt::WA_DeleteOnClose, false);
-    delete widget;
     return image;
 }
 

@@ -20,7 +20,7 @@ struct GalleryEntry {
 
 // Applies the style sheet and the English texts once.
 void prepareGallery();
-// Shows, grabs and saves one entry; returns the picture (null when the widget could not be made).
-QImage renderGalleryEntry(const GalleryEntry &entry);
+// Grabs a shown entry's widget and saves the picture as the entry's gallery file; returns it.
+QImage saveGalleryPicture(const GalleryEntry &entry, QWidget *shown);
 // True when the picture shows more than one colour (something was drawn).
 bool galleryPictureHasContent(const QImage &image);

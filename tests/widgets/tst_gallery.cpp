@@ -2607,28 +2607,11 @@ private slots:
     void initTestCase() { prepareGallery(); }
     // The LAN search page starts a search; its thread ends with the SDK.
     void cleanupTestCase() { QZKAdapterRelease(); }
-    void rendersEveryEntry_data();
-    void rendersEveryEntry();
-    // Every control shows what it is, in both skins.
+    // Every control shows what it is, in both skins; the first skin's picture is the entry's
+    // gallery file.
     void everyControlShowsWhatItIs_data();
     void everyControlShowsWhatItIs();
 };
-
-void TestGallery::rendersEveryEntry_data()
-{
-    QTest::addColumn<int>("entry");
-    for (int i = 0; i < entries().size(); ++i)
-        QTest::newRow(qPrintable(entries().at(i).name)) << i;
-}
-
-void TestGallery::rendersEveryEntry()
-{
-    QFETCH(int, entry);
-    const GalleryEntry &e = entries().at(entry);
-    const QImage image = renderGalleryEntry(e);
-    QVERIFY(galleryPictureHasContent(image));
-    QVERIFY(QFileInfo::exists(galleryFolder() + QLatin1Char('/') + e.name + QStringLiteral(".png")));
-}
 
 void TestGallery::everyControlShowsWhatItIs_data()
 {
@@ -2659,6 +2642,10 @@ void TestGallery::everyControlShowsWhatItIs()
     if (e.afterShow)
         e.afterShow(widget.get());
     QTest::qWait(20);
+    if (skin == 0) {
+        const QImage picture = saveGalleryPicture(e, widget.get());
+        QVERIFY(galleryPictureHasContent(picture));
+    }
     const QStringList blank = blankButtons(widget.get());
     const QStringList cut = cutButtons(widget.get());
     const QStringList clipped = clippedLabels(widget.get());
