@@ -19,7 +19,9 @@
 #include "log/zklogwriter.h"
 #include "platform/soundoutput.h"
 
+#include <QFile>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 
 using orvadex::emu::Emulator;
 
@@ -111,6 +113,22 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     media->clock.start();
     alarms->setMedia(new RecordingMedia(media));
     distributor->setAlarmSoundEnabled(true);
+    // Each alarm type names its own sound in the client settings.
+    QTemporaryDir soundDir;
+    QVERIFY(soundDir.isValid());
+    auto soundFile = [&soundDir](const char *name) {
+        const QString path = soundDir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("RIFF");
+        return path;
+    };
+    AppConfig *settings = AppConfig::instance();
+    const QString keptSounds[3] = {settings->soundMotionDetection.value(), settings->soundAlarmInput.value(),
+                                   settings->soundVideoException.value()};
+    settings->soundMotionDetection.setValue(soundFile("motion.wav"));
+    settings->soundAlarmInput.setValue(soundFile("input.wav"));
+    settings->soundVideoException.setValue(soundFile("loss.wav"));
 
     // One strategy for every channel: pop-up and sound on motion and on alarm input.
     ZKAlarmConfigModelMng *strategies = ZKAlarmConfigModelMng::instance();
@@ -188,6 +206,12 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     // The linkage's request to play the motion sound.
     QTRY_VERIFY_WITH_TIMEOUT(!media->sounds.isEmpty(), kWaitMs);
     QCOMPARE(media->sounds.first(), AppConfig::instance()->soundMotionDetection.value());
+    // The distributor's own alarm sound: the motion sound the settings name, playing.
+    QTRY_VERIFY_WITH_TIMEOUT(distributor->alarmSound(DevMsgDistributor::MotionAlarmType), kWaitMs);
+    const SoundOutput *motionSound = distributor->alarmSound(DevMsgDistributor::MotionAlarmType);
+    QVERIFY(motionSound->isSilent());
+    QVERIFY(motionSound->isPlaying());
+    QCOMPARE(motionSound->currentFile(), soundDir.filePath(QStringLiteral("motion.wav")));
     // The lamp on the map.
     QTRY_VERIFY_WITH_TIMEOUT(gateIcon->motionLamp()->isVisibleTo(gateIcon), kWaitMs);
 
@@ -203,6 +227,9 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     QVERIFY(!alarms->actionOf(dockInput));
     QCOMPARE(media->sounds.size(), alarms->alarms().size()); // one request per row, all the first device's
     QVERIFY(!anyLampLit(dockIcon));
+    // Nor does the unsubscribed device's alarm input sound, nor any sound but motion's.
+    QVERIFY(!distributor->alarmSound(DevMsgDistributor::AlarmInputType));
+    QVERIFY(!distributor->alarmSound(DevMsgDistributor::VideoLossAlarmType));
 
     canvas.closeMap();
     alarms->stopAllAlarmActions();
@@ -212,6 +239,10 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
         device->logout(0);
     ZKAlarmConfigModelMng::release();
     setLogUserSource({});
+    distributor->setAlarmSoundEnabled(false);
+    settings->soundMotionDetection.setValue(keptSounds[0]);
+    settings->soundAlarmInput.setValue(keptSounds[1]);
+    settings->soundVideoException.setValue(keptSounds[2]);
 }
 
 QTEST_MAIN(TestAlarmRounds)
