@@ -17,6 +17,11 @@ CommandGate::NoticeRunner &noticeRunner()
     static CommandGate::NoticeRunner r;
     return r;
 }
+CommandGate::PasswordRunner &passwordRunner()
+{
+    static CommandGate::PasswordRunner r;
+    return r;
+}
 } // namespace
 
 namespace CommandGate {
@@ -25,12 +30,18 @@ bool confirm(QWidget *page, const QString &storedPassword, const QString &questi
 {
     if (runner())
         return runner()(question);
-    if (!storedPassword.isEmpty() && !Widget_Check_Password::confirmCommand(storedPassword, QString(), page))
-        return false;
+    // First the device's password, when the session has one; only then the question.
+    if (!storedPassword.isEmpty()) {
+        const bool typed = passwordRunner() ? passwordRunner()(storedPassword)
+                                            : Widget_Check_Password::confirmCommand(storedPassword, QString(), page);
+        if (!typed)
+            return false;
+    }
     return NetworkPages::showMessage(page, question, QString());
 }
 
 void setRunner(Runner r) { runner() = std::move(r); }
+void setPasswordRunner(PasswordRunner r) { passwordRunner() = std::move(r); }
 
 void notice(const QString &text)
 {

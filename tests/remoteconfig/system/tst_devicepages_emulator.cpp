@@ -154,6 +154,8 @@ private slots:
     void maintenanceEncodings();
     void rebootCommands_data();
     void rebootCommands();
+    void rebootAsksThePasswordThenTheQuestion_data();
+    void rebootAsksThePasswordThenTheQuestion();
     void factorySections();
     void ipCameraDefaults();
     void firmwareUpload();
@@ -584,6 +586,54 @@ void TestDevicePagesEmulator::rebootCommands()
         expected[4] = 0x05;
         QCOMPARE(d.emu->commandData(0, command), expected);
     }
+}
+
+void TestDevicePagesEmulator::rebootAsksThePasswordThenTheQuestion_data()
+{
+    QTest::addColumn<bool>("stored"); // the session has a login password
+    QTest::addColumn<bool>("typedRight");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("questionAsked");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("right password, yes") << true << true << true << true << true;
+    QTest::newRow("right password, no") << true << true << false << true << false;
+    QTest::newRow("wrong or cancelled password") << true << false << true << false << false;
+    QTest::newRow("no password, yes") << false << false << true << true << true;
+    QTest::newRow("no password, no") << false << false << false << true << false;
+}
+
+// The reboot asks for the device's password (when the session has one), and only after the right
+// one for the confirmation; the command goes out only when both are answered.
+void TestDevicePagesEmulator::rebootAsksThePasswordThenTheQuestion()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, typedRight);
+    QFETCH(bool, yes);
+    QFETCH(bool, questionAsked);
+    QFETCH(bool, sent);
+    Device d;
+    QVERIFY(d.start(spec(1)));
+    if (!stored)
+        d.block.password.clear();
+    auto *page = d.attach<MaintainPage>();
+    QStringList prompts;
+    CommandGate::setRunner(nullptr);
+    CommandGate::setPasswordRunner([&](const QString &expected) {
+        prompts << expected;
+        return typedRight;
+    });
+    g_gateAnswer = yes;
+    const int rc = page->OnBtnInstantReboot();
+    CommandGate::setPasswordRunner(nullptr);
+    CommandGate::setRunner([](const QString &question) {
+        g_messages << question;
+        return g_gateAnswer;
+    });
+    QCOMPARE(prompts, stored ? QStringList{d.block.password} : QStringList{});
+    QCOMPARE(g_messages, questionAsked ? QStringList{uiText(304)} : QStringList{});
+    QCOMPARE(rc == 0, sent);
+    if (!sent)
+        QCOMPARE(rc, int(RemoteCommandPage::kCancelled));
 }
 
 void TestDevicePagesEmulator::factorySections()
