@@ -291,6 +291,9 @@ struct Device
     DeviceLog log;              // what happened to the device, kept with its state
     QByteArray recorderLogFound; // the block of the last recorder-form search (324)
     std::chrono::steady_clock::time_point logSavedAt{};
+    // Later answers of remote commands held back until released, and how many went out.
+    std::atomic<bool> answersHeld{false};
+    std::atomic<int> answersSent{0};
 };
 
 namespace {
@@ -600,6 +603,16 @@ void Emulator::setParamFault(int device, int type, ParamFault fault)
 void Emulator::setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs)
 {
     d->devices.at(size_t(device))->commands.set(command, ScriptedReply{code, text, delayMs});
+}
+
+void Emulator::holdLaterAnswers(int device, bool hold)
+{
+    d->devices.at(size_t(device))->answersHeld = hold;
+}
+
+int Emulator::laterAnswersSent(int device) const
+{
+    return d->devices.at(size_t(device))->answersSent;
 }
 
 void Emulator::setCloudUpgrade(int device, int checkStatus, int upgradeStatus, int delayMs)
@@ -1313,6 +1326,8 @@ private:
     std::vector<DeferredAnswer> m_deferred;
     int msUntilDeferred(int limit) const
     {
+        if (m_dev->answersHeld)
+            return std::min(limit, kDeferredPollMs);
         const auto now = std::chrono::steady_clock::now();
         for (const DeferredAnswer &a : m_deferred) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.due - now).count();
@@ -1322,6 +1337,8 @@ private:
     }
     bool sendDeferred()
     {
+        if (m_dev->answersHeld)
+            return true;
         const auto now = std::chrono::steady_clock::now();
         for (auto it = m_deferred.begin(); it != m_deferred.end();) {
             if (it->due > now) {
@@ -1337,6 +1354,7 @@ private:
             it = m_deferred.erase(it);
             if (!send(Msg::RemoteTestReply, 0, 0, payload))
                 return false;
+            ++m_dev->answersSent;
         }
         return true;
     }

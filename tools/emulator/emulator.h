@@ -149,6 +149,10 @@ public:
     // one keep their usual answers. A delay holds the answer back (the session waits too).
     void setCommandReply(int device, int command, int code, const QByteArray &text, int delayMs = 0);
     void clearCommandReply(int device, int command);
+    // Answers that come later (cloud, e-mail, DDNS and FTP tests) wait while held, whatever
+    // their delay, and go out once released; laterAnswersSent counts those sent.
+    void holdLaterAnswers(int device, bool hold);
+    int laterAnswersSent(int device) const;
     // The cloud service's upgrade (command 337): the status a check answers (2 an upgrade is
     // offered, 3 none, 4 the check failed; by default 2 until an upgrade was done, then 3) and
     // the status an upgrade answers (6 done, the default, or 7 failed), after the delay.

@@ -516,10 +516,19 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
     QFETCH(bool, reopen);
     Device d;
     QVERIFY(d.start(recorder(8, 0)));
-    // Long enough for the dialog to close and open again on a loaded machine.
-    constexpr int kAnswerDelayMs = 6000;
-    d.emu->setCommandReply(0, rec::cloudactivate::kCommand, 0, "http://127.0.0.1/cloud/activate", kAnswerDelayMs);
-    d.emu->setCloudUpgrade(0, cu::kOffered, cu::kUpgraded, kAnswerDelayMs);
+    // The answer waits until the dialog has closed (and opened again).
+    d.emu->setCommandReply(0, rec::cloudactivate::kCommand, 0, "http://127.0.0.1/cloud/activate");
+    d.emu->setCloudUpgrade(0, cu::kOffered, cu::kUpgraded);
+    d.emu->holdLaterAnswers(0, true);
+    // Lets the held answer go and returns once the console has read it: a query on the same
+    // connection is answered after it.
+    auto answerArrives = [&d] {
+        d.emu->holdLaterAnswers(0, false);
+        if (!QTest::qWaitFor([&d] { return d.emu->laterAnswersSent(0) == 1; }, 20000) || !d.login->refreshInfo())
+            return false;
+        drainPostedEvents();
+        return true;
+    };
     int questions = 0;
     CloudStoragePage::setConfirmRunner([&](const QString &) { return ++questions == 1; });
     QList<QUrl> urls;
@@ -536,8 +545,7 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
         dialog.reset();
     if (!reopen) {
         // The answer comes with no page to take it: nothing is shown or asked, nothing breaks.
-        QTest::qWait(kAnswerDelayMs + 1500);
-        drainPostedEvents();
+        QVERIFY(answerArrives());
         // Only the upgrade's first question was asked, before the dialog closed.
         QCOMPARE(questions, command == 337 ? 1 : 0);
         QVERIFY(urls.isEmpty());
@@ -550,8 +558,7 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
         // Only an activation is taken up again; the upgrade's answer goes nowhere.
         QVERIFY(cloud->storagePage()->isEnabled());
         QVERIFY(!cloud->pending[Command::CloudStorage]);
-        QTest::qWait(kAnswerDelayMs + 1500);
-        drainPostedEvents();
+        QVERIFY(answerArrives());
         QCOMPARE(questions, 1);
         QCOMPARE(cloud->readParam(), 0);
         return;
@@ -560,6 +567,7 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
     QVERIFY(!cloud->storagePage()->isEnabled());
     QVERIFY(cloud->pending[Command::CloudStorage]);
     QCOMPARE(cloud->readParam(), 1);
+    d.emu->holdLaterAnswers(0, false);
     QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(1705), 20000);
     QCOMPARE(urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/cloud/activate"))});
     QVERIFY(cloud->storagePage()->isEnabled());
@@ -641,9 +649,9 @@ void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage()
     QFETCH(bool, emailStarted);
     Device d;
     QVERIFY(d.start(recorder(8, 0)));
-    // Long enough for the dialog to close and open again on a loaded machine.
-    constexpr int kAnswerDelayMs = 6000;
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "sent", kAnswerDelayMs);
+    // The answer waits until the dialog has closed and opened again.
+    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "sent");
+    d.emu->holdLaterAnswers(0, true);
     const int startIndex = emailStarted ? EmailPage::kPageIndex : CloudStorage_And_EmailPage::kPageIndex;
     const int otherIndex = emailStarted ? CloudStorage_And_EmailPage::kPageIndex : EmailPage::kPageIndex;
     auto dialog = std::make_unique<Dialog>(&d.login->device, startIndex);
@@ -680,6 +688,7 @@ void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage()
     again->show(startIndex);
     const RemoteCommand &started = emailStarted ? again->mail()->emailPage()->test() : again->cloud()->emailPage()->test();
     QVERIFY(started.attached());
+    d.emu->holdLaterAnswers(0, false);
     QTRY_VERIFY_WITH_TIMEOUT(started.replyArrived(), 20000);
     QCOMPARE(started.reply().text, QStringLiteral("sent"));
     const RemoteCommand &other = emailStarted ? again->cloud()->emailPage()->test() : again->mail()->emailPage()->test();

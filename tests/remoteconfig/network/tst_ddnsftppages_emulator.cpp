@@ -454,9 +454,9 @@ void TestDdnsFtpPagesEmulator::dialogClosedWhileTestsRun()
     const Command command = ftp ? Command::FtpTest : Command::DdnsTest;
     Device d;
     QVERIFY(d.start(0));
-    // Long enough for the dialog to close and open again on a loaded machine.
-    constexpr int kAnswerDelayMs = 6000;
-    d.emu->setCommandReply(0, ftp ? rec::ftptest::kCommand : rec::ddnstest::kCommand, 3, "late", kAnswerDelayMs);
+    // The answer waits until the dialog has closed (and opened again).
+    d.emu->setCommandReply(0, ftp ? rec::ftptest::kCommand : rec::ddnstest::kCommand, 3, "late");
+    d.emu->holdLaterAnswers(0, true);
     auto dialog = std::make_unique<Dialog>(&d.login->device, pageIndex);
     if (ftp) {
         FTPPage *page = dialog->ftp();
@@ -477,8 +477,11 @@ void TestDdnsFtpPagesEmulator::dialogClosedWhileTestsRun()
     QVERIFY(commands && commands->pending[command]);
     dialog->close();
     if (!reopen) {
-        // The answer comes with no page to take it: nothing is shown, nothing breaks.
-        QTest::qWait(kAnswerDelayMs + 1500);
+        // The answer comes with no page to take it: nothing is shown, nothing breaks. It has
+        // been read once a query on the same connection is answered.
+        d.emu->holdLaterAnswers(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, 20000);
+        QVERIFY(d.login->refreshInfo());
         drainPostedEvents();
         return;
     }
@@ -490,6 +493,7 @@ void TestDdnsFtpPagesEmulator::dialogClosedWhileTestsRun()
     QVERIFY(!page->isEnabled());
     QVERIFY(waiting->pending[command]);
     QCOMPARE(page->readParam(), 1);
+    d.emu->holdLaterAnswers(0, false);
     QTRY_COMPARE_WITH_TIMEOUT(again->status(), ftp ? uiText(1759) : uiText(1687), 20000);
     QVERIFY(page->isEnabled());
     QCOMPARE(page->readParam(), 0);

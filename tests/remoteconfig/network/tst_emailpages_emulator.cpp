@@ -338,9 +338,9 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QFETCH(bool, reopen);
     Device d;
     QVERIFY(d.start());
-    // Long enough for the dialog to close and open again on a loaded machine.
-    constexpr int kAnswerDelayMs = 6000;
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused", kAnswerDelayMs);
+    // The answer waits until the dialog has closed (and opened again).
+    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused");
+    d.emu->holdLaterAnswers(0, true);
     auto dialog = std::make_unique<Dialog>(&d.login->device);
     EmailPage *mail = dialog->mail();
     QVERIFY(mail);
@@ -351,8 +351,11 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QVERIFY(dialog->container()->pending[Command::EmailTest]);
     dialog->close();
     if (!reopen) {
-        // The answer comes with no page to take it: nothing is shown, nothing breaks.
-        QTest::qWait(kAnswerDelayMs + 1500);
+        // The answer comes with no page to take it: nothing is shown, nothing breaks. It has
+        // been read once a query on the same connection is answered.
+        d.emu->holdLaterAnswers(0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, 20000);
+        QVERIFY(d.login->refreshInfo());
         drainPostedEvents();
         return;
     }
@@ -363,6 +366,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QVERIFY(!again->mail()->isEnabled());
     QVERIFY(container->pending[Command::EmailTest]);
     QCOMPARE(container->readParam(), 1);
+    d.emu->holdLaterAnswers(0, false);
     QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(2249), 20000);
     QVERIFY(again->mail()->isEnabled());
     QVERIFY(!container->pending[Command::EmailTest]);
