@@ -26,7 +26,20 @@ wanted=${*:-$(echo "$all" | cut -d: -f1)}
 for t in $wanted; do
     echo "$all" | grep -q "^$t:" || { echo "unknown fuzz target: $t" >&2; exit 2; }
 done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# clang and libFuzzer's runtime come from Debian's packages; installed here when missing, as the
+# fuzz build is the only one that needs them.
+need=""
+command -v clang-14 >/dev/null 2>&1 || need="$need clang-14"
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need="$need libclang-rt-14-dev"
+if [ -n "$need" ]; then
+    echo "installing$need"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y --no-install-recommends $need
+fi
+cc=$(command -v clang-14)
+cxx=$(command -v clang++-14)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DORVADEX_FUZZ=ON -DORVADEX_SANITIZE=ON -DORVADEX_BUILD_TESTS=OFF >/dev/null
 targets=""
 for t in $wanted; do targets="$targets fuzz_$t"; done
