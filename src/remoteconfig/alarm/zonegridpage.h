@@ -78,6 +78,8 @@ public:
     QComboBox *outputList() const { return m_outputList; }
     QComboBox *outputTimeList() const { return m_outputTime; }
     RecScheduleBox *outputStrip() const { return m_outputStrip; }
+    QCheckBox *emailBox() const { return m_box1475; }
+    QCheckBox *uploadBox() const { return m_box1476; }
     QCheckBox *channelBox(int i) const { return i >= 0 && i < kMaxChannels ? m_channelBoxes[size_t(i)] : nullptr; }
 
 signals:

@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +111,8 @@ private slots:
     void motionSixteenOutputs();
     void motionRefusedGridKeepsArea();
     void motionClickIsAnEdit();
+    void motionEmailAndUploadFollowTheSwitch_data();
+    void motionEmailAndUploadFollowTheSwitch();
     void oversizedCountsRefused();
     void hundredChannelsListed();
     void alarmInputsWriteEveryChannel();
@@ -214,6 +217,92 @@ void TestAlarmPagesEmulator::motionRefusedGridKeepsArea()
     QCOMPARE(r.mid(mo::Area, mo::AreaWidth), seeded.at(0).mid(mo::Area, mo::AreaWidth));
     QCOMPARE(r.mid(mo::SmallCells, mo::SmallCellsWidth), seeded.at(0).mid(mo::SmallCells, mo::SmallCellsWidth));
     page->stopPreview();
+    delete page;
+}
+
+void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("demo"); // -1: a four-channel recorder
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("whole page") << int(MotionPage::WholeMode) << -1 << QString();
+    QTest::newRow("linkage page") << int(MotionPage::LinkageMode) << -1 << QString();
+    QTest::newRow("camera") << int(MotionPage::WholeMode) << 2 << QString();
+    QTest::newRow("whole page, smaller skin") << int(MotionPage::WholeMode) << -1
+                                              << QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss");
+    QTest::newRow("whole page, larger skin") << int(MotionPage::WholeMode) << -1
+                                             << QStringLiteral(":/qss/res/gray/Quillmar_gray.qss");
+}
+
+// The e-mail and upload boxes of a channel whose motion detection is off cannot be changed; they
+// open with the switch, close with it again, and follow each channel's own switch.
+void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch()
+{
+    QFETCH(int, mode);
+    QFETCH(int, demo);
+    QFETCH(QString, skin);
+    // The console's skin, so that what is disabled is seen to be.
+    struct Sheet
+    {
+        explicit Sheet(const QString &path)
+        {
+            QFile file(path);
+            if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+                qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+        }
+        ~Sheet() { qApp->setStyleSheet(QString()); }
+    } sheet(skin);
+    Device d;
+    QVERIFY(d.start(demo < 0 ? recorder(4, 2, 1) : Emulator::demoSpec(demo)));
+    const int channels = d.emu->spec(0).channels;
+    QList<QByteArray> seeded;
+    for (int c = 0; c < channels; ++c) {
+        QByteArray r = patterned(mo::kSize, c);
+        r[mo::GridRows] = 0;
+        r[mo::GridColumns] = 0;
+        r[mo::OutputTime] = 1;
+        r[mo::Enable] = c == 1 ? 1 : 0;
+        seeded << r;
+    }
+    d.emu->setParamRecords(0, mo::kType, QByteArray(), seeded);
+    auto *page = d.attach(new MotionPage(&d.shell, MotionPage::Mode(mode)));
+    QCOMPARE(page->readParam(), 0);
+    QGroupBox *section = page->enableGroup();
+    auto open = [page] { return page->emailBox()->isEnabled() || page->uploadBox()->isEnabled(); };
+    QVERIFY(!section->isChecked());
+    QVERIFY(!open());
+    if (!skin.isEmpty())
+        QVERIFY(!qApp->styleSheet().isEmpty());
+    // Ticked both times: only whether it can be changed tells the two pictures apart.
+    page->emailBox()->setChecked(true);
+    page->uploadBox()->setChecked(true);
+    const QImage closedEmail = page->emailBox()->grab().toImage();
+    const QImage closedUpload = page->uploadBox()->grab().toImage();
+    QVERIFY(!page->outputTimeList()->isEnabled());
+    QVERIFY(!page->outputList()->isEnabled());
+    // The operator switches detection on, then off again.
+    section->setChecked(true);
+    emit section->clicked(true);
+    QVERIFY(page->emailBox()->isEnabled() && page->uploadBox()->isEnabled());
+    QVERIFY(page->emailBox()->grab().toImage() != closedEmail);
+    QVERIFY(page->uploadBox()->grab().toImage() != closedUpload);
+    section->setChecked(false);
+    emit section->clicked(false);
+    QVERIFY(!open());
+    // Channel 1 is on, channel 2 off.
+    if (channels < 3) {
+        delete page;
+        return;
+    }
+    page->channelList()->setCurrentIndex(1);
+    QVERIFY(section->isChecked());
+    QVERIFY(page->emailBox()->isEnabled() && page->uploadBox()->isEnabled());
+    page->channelList()->setCurrentIndex(2);
+    QVERIFY(!section->isChecked());
+    QVERIFY(!open());
+    // A default load brings each channel's factory switch with its boxes.
+    QCOMPARE(page->loadDefaultParam(), 0);
+    QCOMPARE(open(), section->isChecked());
     delete page;
 }
 
