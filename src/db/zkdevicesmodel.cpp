@@ -447,13 +447,15 @@ int ZKDevicesModel::modifyDevice(ZKDevice *edited)
         }
         ZKSubsystemHooks *hooks = subsystemHooks();
         hooks->stopDeviceAlarmActions(stored);
-        hooks->stopSessionRecords(stored);
         const ZKDevice previous(*stored);
         // The pin belongs to the stored device, whatever the edited copy carries.
         const QString pinnedCertificate = stored->certificate;
         const QString pendingCertificate = stored->pendingCertificate;
         {
+            // Records stopped and the device logged out in one hold: a recording pass between
+            // the two would find it online and start them again on the old session.
             QMutexLocker registryLock(ZKRecordScheModelManager::getInstance()->mutex());
+            hooks->stopSessionRecords(stored);
             stored->logout(0);
             edited->setStatus(ZKDevice::NotConnected);
         }

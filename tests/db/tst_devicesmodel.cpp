@@ -391,7 +391,8 @@ void TestDevicesModel::passwordEditOfADeviceIdLogsOutAndInAgain()
     // The address of a device reached by ID does not count as a connection setting.
     edited.Address = QStringLiteral("127.0.0.1");
     QCOMPARE(m_model->modifyDevice(&edited), int(ZKDevicesModel::Modified));
-    QCOMPARE(m_recorder->steps(), QStringLiteral("alarmActions sessionRecords logout[R]"));
+    // Records stop and the session ends in one hold of the schedule mutex.
+    QCOMPARE(m_recorder->steps(), QStringLiteral("alarmActions sessionRecords[R] logout[R]"));
     // Logged in again: the session is new and the device waits for its answer.
     QCOMPARE(stored->status(), int(ZKDevice::Offline));
     QCOMPARE(int(stored->loginPending), 1);

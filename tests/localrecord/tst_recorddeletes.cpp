@@ -15,12 +15,29 @@
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/zklocalrecordschedule.h"
+#include "device/sdk/zkevents.h"
+#include "device/session/zksubsystemhooks.h"
 
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+// Runs a recording pass right after the engine stopped a session's records, wherever the
+// schedule mutex is free there: where the engine's own thread could run one.
+class PassAfterSessionStop : public ZKChainedHooks
+{
+public:
+    std::function<void()> pass;
+    void stopSessionRecords(ZKDevice *device) override
+    {
+        next()->stopSessionRecords(device);
+        if (pass)
+            pass();
+    }
+};
 
 class tst_RecordDeletes : public QObject
 {
@@ -204,6 +221,69 @@ private slots:
         for (const ZKLocalRecordFileEntry &entry : index()->entries())
             QVERIFY2(entry.closed && !entry.recording, qPrintable(entry.filePath));
         QVERIFY(filesDeleted + index()->count() <= access.filesStarted.load());
+        QVERIFY(registry->deleteStrategy(strategy));
+    }
+
+    // A session that ends (refused, kicked) stops the device's records; no pass may start them
+    // again before the device stops being online.
+    void endedSessionIsNotRecordedAgain_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("connection refused") << 106;
+        QTest::newRow("wrong password") << 103;
+        QTest::newRow("wrong user") << 104;
+    }
+
+    void endedSessionIsNotRecordedAgain()
+    {
+        QFETCH(int, code);
+        FakeRecordDevice access;
+        access.played = FileSearch::dateTimeToMicroseconds(QDateTime::currentDateTime());
+        ZKRecordScheModelManager *registry = ZKRecordScheModelManager::getInstance();
+        ZKLocalRecordOperator engine(registry, &access, index());
+        connect(&engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, &engine,
+                [](ZKGroupChannel *, LocalRecordResults *results) { delete results; }, Qt::DirectConnection);
+        ZKLocalRecordStrategy *strategy = registry->newStrategy(QStringLiteral("Session%1").arg(code));
+        QVERIFY(strategy);
+        auto *week = new ZKLocalRecordStrategyTime;
+        week->StrategyID = strategy->ID;
+        week->NomalRecord.fill(true);
+        QVERIFY(registry->addTime(week));
+        groups()->setCurrentRecordStrategy(strategy);
+
+        ZKGroupDevice *gd = addDevice(1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        startRecording(registry, {channel});
+        engine.recordOperMng();
+        QVERIFY(engine.hasFileAttempt(channel));
+        const int started = access.filesStarted;
+
+        int passes = 0;
+        PassAfterSessionStop between;
+        between.pass = [&] {
+            QMutex *schedule = registry->mutex();
+            if (!schedule->tryLock())
+                return; // held around the stop: no pass can come in between
+            schedule->unlock();
+            engine.recordOperMng();
+            ++passes;
+        };
+        between.install();
+        ZKDevice *device = gd->device();
+        device->loginPending = 1;
+        QConnectEvent ended(ZKEvent::Connect, code, qintptr(device));
+        QCoreApplication::sendEvent(device, &ended);
+        between.uninstall();
+        QVERIFY(device->status() != ZKDevice::Online);
+        engine.recordOperMng();
+
+        QVERIFY(!engine.hasPreview(channel));
+        QCOMPARE(access.filesStarted.load(), started);
+        QCOMPARE(access.filesStopped.load(), started);
+        QCOMPARE(access.openStreams(), 0);
+        QCOMPARE(passes, 0);
+        Model_ServiceLocator::devicesModel()->deleteDevices({device}, false);
         QVERIFY(registry->deleteStrategy(strategy));
     }
 };

@@ -506,8 +506,13 @@ void ZKDevice::customEvent(QEvent *event)
 void ZKDevice::connectionLost(int failureText, bool onlyWhilePending)
 {
     hooks()->stopDeviceAlarmActions(this);
-    hooks()->stopSessionRecords(this);
-    m_status = NotConnected;
+    {
+        // Under the schedule mutex the recording pass reads the status under: a pass between the
+        // stop and the new status would start the records again on the session that ends.
+        QMutexLocker registryLock(hooks()->recordRegistryMutex());
+        hooks()->stopSessionRecords(this);
+        m_status = NotConnected;
+    }
     const bool announce = !onlyWhilePending || loginPending;
     // The reason is in place before the views refresh their rows for the new status.
     if (announce)
@@ -592,9 +597,11 @@ void ZKDevice::handleConnectionCode(int code)
     case kKicked: {
         const bool retrying = m_retrying;
         hooks()->stopDeviceAlarmActions(this);
-        hooks()->stopSessionRecords(this);
         {
+            // Stopped and logged out in one hold of the schedule mutex, so no recording pass sees
+            // the device online between the two and starts its records again.
             QMutexLocker registryLock(hooks()->recordRegistryMutex());
+            hooks()->stopSessionRecords(this);
             logout(0);
         }
         setOffline();
