@@ -52,10 +52,10 @@ constexpr int kMenuWidth = 152;
 constexpr int kStackWidth = 708;
 constexpr int kButtonHeight = 23;
 constexpr int kMenuButtonWidth = 148;
+static_assert(RemoteSetWidget::kMenuTextRoom < kMenuButtonWidth);
 constexpr int kMenuButtonHeight = 30;
 constexpr int kMenuFontSize = 13;
 constexpr int kMinMenuFontSize = 10;
-constexpr int kMenuTextPadding = 20; // the style's left padding and the button's own margins
 constexpr int kHeaderIconSide = 25;
 
 // Status texts.
@@ -301,10 +301,8 @@ void RemoteSetWidget::addMenuButton(QPushButton *button, const QString &text, QW
     button->setFocusPolicy(Qt::NoFocus);
     button->setCheckable(true);
     button->setIconSize(QSize(kMenuButtonHeight, kMenuButtonHeight));
+    // The font comes once every entry is in (fitMenuFont): one size for all.
     button->setText(text);
-    QFont font = button->font();
-    font.setPointSize(kMenuFontSize);
-    button->setFont(font);
     container->hide();
     layout->addWidget(button);
     container->setFixedSize(button->width(), container->height() + button->height());
@@ -367,15 +365,13 @@ void RemoteSetWidget::fitMenuFont()
 {
     // One size for every entry: the largest at which the longest offered name reads whole in
     // the fixed-width menu, never below the smallest readable one. A name that still does not
-    // fit reads whole in its tool tip.
+    // fit reads whole in its tool tip. The size goes into each entry's own style sheet: a font
+    // set with setFont is replaced when the application's style sheet polishes the entry.
     QList<QPushButton *> offered;
     for (QPushButton *button : m_menuButtons)
         if (button && button->parentWidget() != this)
             offered << button;
-    if (offered.isEmpty())
-        return;
-    const int room = kMenuButtonWidth - kMenuTextPadding;
-    QFont font = offered.first()->font();
+    QFont font = m_menu->font();
     font.setPointSize(kMenuFontSize);
     auto widest = [&offered](const QFont &f) {
         int widest = 0;
@@ -384,12 +380,13 @@ void RemoteSetWidget::fitMenuFont()
             widest = std::max(widest, metrics.horizontalAdvance(button->text()));
         return widest;
     };
-    while (font.pointSize() > kMinMenuFontSize && widest(font) > room)
+    while (font.pointSize() > kMinMenuFontSize && widest(font) > kMenuTextRoom)
         font.setPointSize(font.pointSize() - 1);
     const QFontMetrics metrics(font);
+    const QString sheet = QStringLiteral("font-size: %1pt;").arg(font.pointSize());
     for (QPushButton *button : std::as_const(offered)) {
-        button->setFont(font);
-        if (metrics.horizontalAdvance(button->text()) > room && button->toolTip().isEmpty())
+        button->setStyleSheet(sheet);
+        if (metrics.horizontalAdvance(button->text()) > kMenuTextRoom && button->toolTip().isEmpty())
             button->setToolTip(button->text());
     }
 }

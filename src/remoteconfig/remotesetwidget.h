@@ -30,6 +30,9 @@ public:
     static constexpr int kSaveDelayMs = 2000;
     static constexpr int kUsersPage = 23;
     static constexpr int kLoadDefaultPage = 27;
+    // Width a menu entry's name has inside its fixed-width button: the style sheet's left padding
+    // of 8, the button's frame and margins, and a little air so the last letter is not clipped.
+    static constexpr int kMenuTextRoom = 148 - 28;
 
     explicit RemoteSetWidget(QWidget *parent = nullptr);
     ~RemoteSetWidget() override;

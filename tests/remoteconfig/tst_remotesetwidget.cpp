@@ -21,6 +21,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace RemoteConfig;
 using Command = RemoteCommandPage::Command;
 
@@ -112,7 +114,7 @@ class TestRemoteSetWidget : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { initWidgetTestEnvironment(); }
+    void initTestCase() { initWidgetTestEnvironment(true); }
     void init()
     {
         setFlags({});
@@ -213,22 +215,34 @@ void TestRemoteSetWidget::menuEntriesShareOneFontSize()
 {
     QFETCH(Record, record);
     Shell s(record);
-    QList<int> sizes;
-    QStringList cut;
+    QList<QPushButton *> offered;
     for (int i = 0; i < kPageCount; ++i) {
         QPushButton *button = s.shell->menuButton(i);
-        if (!button || button->parentWidget() == s.shell.get())
-            continue; // not offered
-        sizes << button->font().pointSize();
-        // A name that does not fit reads whole in its tool tip.
-        const int room = button->width() - 20;
-        if (QFontMetrics(button->font()).horizontalAdvance(button->text()) > room && button->toolTip().isEmpty())
-            cut << button->text();
+        if (button && button->parentWidget() != s.shell.get())
+            offered << button;
     }
-    QVERIFY(sizes.size() > 1);
-    for (int size : std::as_const(sizes))
-        QCOMPARE(size, sizes.first());
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
+    QVERIFY(offered.size() > 1);
+    s.shell->grab(); // polished as shown, under the application's style sheet
+    const QFont font = offered.first()->font();
+    auto widest = [&offered](const QFont &f) {
+        int widest = 0;
+        for (const QPushButton *button : std::as_const(offered))
+            widest = std::max(widest, QFontMetrics(f).horizontalAdvance(button->text()));
+        return widest;
+    };
+    for (const QPushButton *button : std::as_const(offered))
+        QCOMPARE(button->font().pointSize(), font.pointSize());
+    // The largest size from 13 down to 10 at which every name reads whole.
+    QVERIFY(font.pointSize() <= 13 && font.pointSize() >= 10);
+    if (font.pointSize() < 13) {
+        QFont larger = font;
+        larger.setPointSize(font.pointSize() + 1);
+        QVERIFY(widest(larger) > RemoteSetWidget::kMenuTextRoom);
+    }
+    // A name that still does not fit reads whole in its tool tip.
+    for (const QPushButton *button : std::as_const(offered))
+        if (QFontMetrics(font).horizontalAdvance(button->text()) > RemoteSetWidget::kMenuTextRoom)
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->text()));
 }
 
 void TestRemoteSetWidget::kindRuleChoosesTheForm_data()
