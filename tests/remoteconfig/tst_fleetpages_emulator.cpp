@@ -1,6 +1,7 @@
 // Every page the configuration menu offers on each device of the demo fleet opens: no "no channel
 // has this function" refusal, a page is built, the read does not fail, and a page with a channel
-// list has a channel chosen.
+// list has a channel chosen. Each opened page's picture is saved as gallery/fleet/<profile>-<page>.png
+// to be looked at.
 #include "remoteconfigtestsupport.h"
 
 #include "remoteconfig/alarm/alarmpages.h"
@@ -17,13 +18,17 @@
 #include "remoteconfig/system/systempages.h"
 
 #include "common/uitexttable.h"
+#include "common/zkproxystyle.h"
+#include "gallerypictures.h"
 #include "demofleet.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 #include "emulator.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -70,7 +75,10 @@ class TestFleetPagesEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        initWidgetTestEnvironment();
+        // The console's style and style sheet, so that the saved pictures show what it shows.
+        QApplication::setStyle(new ZkProxyStyle);
+        initWidgetTestEnvironment(true);
+        QVERIFY(QDir().mkpath(fleetFolder()));
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
         // Questions a page asks are answered no: the test only opens pages.
@@ -92,6 +100,9 @@ private slots:
 
     void everyOfferedPageOpens_data();
     void everyOfferedPageOpens();
+
+private:
+    static QString fleetFolder() { return galleryFolder() + QStringLiteral("/fleet"); }
 };
 
 void TestFleetPagesEmulator::everyOfferedPageOpens_data()
@@ -134,6 +145,8 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
         Toasts toasts;
         RemoteConfigDialogBase dialog(&device, nullptr);
         RemoteSetWidget *shell = dialog.shell();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const MenuPlan &plan = shell->menuPlan();
         for (int index = 0; index < kPageCount; ++index) {
             if (!plan.offered(index) || !plan.groupShown[size_t(plan.group[size_t(index)])])
@@ -148,6 +161,9 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
             button->click();
             drainPostedEvents();
             ParamDlg *page = shell->page(index);
+            const QString picture = QStringLiteral("%1/%2-%3.png").arg(fleetFolder(), profile).arg(index, 2, 10, QLatin1Char('0'));
+            if (!dialog.grab().toImage().save(picture))
+                failures << name + QStringLiteral(": picture not saved");
             if (!toasts.texts.isEmpty())
                 failures << name + QStringLiteral(": refused: ") + toasts.texts.join(QLatin1Char(' '));
             else if (!page || shell->currentIndex() != index)

@@ -34,6 +34,7 @@
 #include "device/session/zkdevinforecord.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "devicemanagement/widget_changepwd.h"
 #include "devicemanagement/widget_device_add.h"
 #include "devicemanagement/widget_device_online.h"
 #include "devicemanagement/widget_device_item.h"
@@ -144,6 +145,7 @@
 #include "widgets/zktableview.h"
 
 #include "liveview/mainviewtree.h"
+#include "liveview/widget_mainview_ptz.h"
 #include "liveview/widget_mainview_layoutmenu.h"
 #include "liveview/zkvideoscreen.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
@@ -620,7 +622,22 @@ QWidget *liveMenus()
     grid->contextMenu()->hide();
     auto *tree = new MainViewTree(holder);
     tree->hide();
+    // The stream every channel of the row plays carries the check mark: a group on main, a
+    // kind-3 device on mobile, a channel on sub.
+    tree->action(MainViewTree::kMainStreamAll)->setChecked(true);
+    tree->deviceAction(MainViewTree::kMobileStreamAll)->setChecked(true);
+    tree->action(MainViewTree::kSubStream)->setChecked(true);
     return openedMenus(holder, {grid->contextMenu(), tree->groupMenu(), tree->deviceMenu(), tree->channelMenu()});
+}
+
+// The forced password change of a device that checks long passwords.
+QWidget *forcedPasswordChange()
+{
+    static ZKDevice device;
+    device.Name = QStringLiteral("Front door");
+    device.Address = QStringLiteral("192.168.1.64");
+    device.devInfo.setByte(Widget_ChangePwd::kLongPasswordByte, Widget_ChangePwd::kLongPasswordBit);
+    return new Widget_ChangePwd(&device);
 }
 
 // Controls of each kind disabled, as the skins draw them: a push button, an icon-only and a
@@ -2447,6 +2464,8 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("local_playback_layouts"), localPlaybackLayoutMenu},
         {QStringLiteral("mainwindow_menus"), mainWindowMenus},
         {QStringLiteral("live_menus"), liveMenus},
+        {QStringLiteral("live_ptz_panel"), [] { return static_cast<QWidget *>(new Widget_MainView_PTZ); }},
+        {QStringLiteral("device_forced_password_change"), forcedPasswordChange},
         {QStringLiteral("window_titlebar"), [] { auto *w = new Widget_TitleBar; w->resize(600, w->sizeHint().height()); return w; }},
         {QStringLiteral("about"), [] { return inFrame(new About, uiText(1340)); }},
         {QStringLiteral("disabled_controls"), disabledControls},
