@@ -472,6 +472,18 @@ void ImageControl::exchangeChannel(int entry, bool store, bool show)
 {
     if (entry < 0)
         return;
+    if (m_form != Form::PerChannel) {
+        // A channel's factory record after a default load, shown and kept as the device's one
+        // record is: the camera keeps its rotation and defog rows.
+        if (store)
+            if (QByteArray *r = recordOfEntry(m_current))
+                storeDeviceFields(*r);
+        if (show)
+            if (const QByteArray *r = recordOfEntry(entry))
+                showDeviceFields(*r);
+        m_current = entry;
+        return;
+    }
     if (store) {
         if (QByteArray *r = recordOfEntry(m_current)) {
             storeFields(*r);
@@ -510,28 +522,36 @@ void ImageControl::exchangeDeviceRecord(bool store, bool show)
 {
     if (m_single.size() != kRecordSize)
         return;
-    if (store) {
-        storeFields(m_single);
-        const int entryValue = m_rotation->currentIndex() >= 0 ? m_rotation->currentData().toInt() : 0;
-        ChannelParams::setByte(m_single, kAngleTrad, (m_box2157->isChecked() ? 1 : 0) + entryValue);
-    }
-    if (show) {
-        const uint8_t rotation = ChannelParams::byteAt(m_single, kAngleTrad);
-        int entry;
-        if (rotation != 0 && rotation != 2)
-            entry = rotation == 1 ? 0 : rotation - 2;
-        else
-            entry = qMax(0, m_rotation->findData(int(rotation)));
-        m_remembered[NoiseChoice] = ChannelParams::byteAt(m_single, kNoise3D);
-        m_remembered[WdrChoice] = ChannelParams::byteAt(m_single, kWdr);
-        m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(m_single, kWhiteBalance);
-        m_remembered[DefogChoice] = ChannelParams::byteAt(m_single, kDefogMode);
-        m_remembered[RotationChoice] = entry;
-        showFields(m_single);
-        RemoteConfig::FormFill fill;
-        m_box2157->setChecked(rotation != 0 && rotation != 2);
-        ChannelParams::showEntry(m_rotation, entry);
-    }
+    if (store)
+        storeDeviceFields(m_single);
+    if (show)
+        showDeviceFields(m_single);
+}
+
+void ImageControl::storeDeviceFields(QByteArray &record) const
+{
+    storeFields(record);
+    const int entryValue = m_rotation->currentIndex() >= 0 ? m_rotation->currentData().toInt() : 0;
+    ChannelParams::setByte(record, kAngleTrad, (m_box2157->isChecked() ? 1 : 0) + entryValue);
+}
+
+void ImageControl::showDeviceFields(const QByteArray &record)
+{
+    const uint8_t rotation = ChannelParams::byteAt(record, kAngleTrad);
+    int entry;
+    if (rotation != 0 && rotation != 2)
+        entry = rotation == 1 ? 0 : rotation - 2;
+    else
+        entry = qMax(0, m_rotation->findData(int(rotation)));
+    m_remembered[NoiseChoice] = ChannelParams::byteAt(record, kNoise3D);
+    m_remembered[WdrChoice] = ChannelParams::byteAt(record, kWdr);
+    m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(record, kWhiteBalance);
+    m_remembered[DefogChoice] = ChannelParams::byteAt(record, kDefogMode);
+    m_remembered[RotationChoice] = entry;
+    showFields(record);
+    RemoteConfig::FormFill fill;
+    m_box2157->setChecked(rotation != 0 && rotation != 2);
+    ChannelParams::showEntry(m_rotation, entry);
 }
 
 int ImageControl::writeParam()

@@ -145,6 +145,9 @@ private:
     QByteArray *recordOfEntry(int entry);
     void exchangeChannel(int entry, bool store, bool show);
     void exchangeDeviceRecord(bool store, bool show);
+    // The device-wide forms' way of a record: rotation with box 2157, rows as the page was built.
+    void storeDeviceFields(QByteArray &record) const;
+    void showDeviceFields(const QByteArray &record);
     void storeFields(QByteArray &record) const;
     void showFields(const QByteArray &record);
     void fillOption1800(bool threeEntries);

@@ -306,6 +306,9 @@ void TestImagePages::defaultLoadListsChannelsInEveryForm()
     QCOMPARE(b.page->shutter()->currentIndex(), 10);
     // Read, the device-wide record offers no channel to move to.
     QCOMPARE(b.page->copyTargetMask, uint64_t(0));
+    const bool rotationShown = b.page->rotationRow()->isVisibleTo(b.page);
+    const bool boxShown = b.page->box2157()->isVisibleTo(b.page);
+    const int rotationEntries = b.page->rotation()->count();
 
     QCOMPARE(b.page->loadDefaultParam(), 0);
     QComboBox *list = b.page->channelList();
@@ -315,6 +318,10 @@ void TestImagePages::defaultLoadListsChannelsInEveryForm()
     QCOMPARE(list->itemData(0).toInt(), 0);
     QVERIFY(b.page->copyTargetMask & 1u);
     QCOMPARE(b.page->shutter()->currentText(), QStringLiteral("1/60"));
+    // The rows stay as the page was built for the device.
+    QCOMPARE(b.page->rotationRow()->isVisibleTo(b.page), rotationShown);
+    QCOMPARE(b.page->box2157()->isVisibleTo(b.page), boxShown);
+    QCOMPARE(b.page->rotation()->count(), rotationEntries);
     QCOMPARE(b.page->writeParam(), 0);
     const orvadex::emu::ParamRecords stored = emu.stored(writtenType);
     const QByteArray written = writtenType == 587 ? stored.items.value(0) : stored.header;
