@@ -12,7 +12,7 @@
 #include <QTest>
 
 using orvadex::emu::Emulator;
-namespace users = orvadex::rec::users;
+namespace users = orvadex::rec::DeviceUserParam;
 
 namespace {
 

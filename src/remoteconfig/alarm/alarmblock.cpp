@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-namespace blk = orvadex::rec::alarmblock;
+namespace blk = orvadex::rec::AlarmBlockParam;
 
 AlarmBlock::AlarmBlock(QWidget *parent)
     : ParamDlg(parent)

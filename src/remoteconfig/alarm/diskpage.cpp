@@ -22,7 +22,7 @@
 #include <bit>
 #include <cstring>
 
-namespace hd = orvadex::rec::hdd;
+namespace hd = orvadex::rec::HddParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <cstring>
 
-namespace lens = orvadex::rec::lensshade;
+namespace lens = orvadex::rec::LensShadeParam;
 
 namespace {
 // Every channel's record may be delivered; the page keeps only the last.

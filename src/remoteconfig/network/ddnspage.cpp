@@ -26,7 +26,7 @@
 namespace dd = orvadex::rec::ddns;
 namespace dt = orvadex::rec::ddnstest;
 namespace di = orvadex::rec::ddnsid;
-namespace us = orvadex::rec::users;
+namespace us = orvadex::rec::DeviceUserParam;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace u = orvadex::rec::users;
+namespace u = orvadex::rec::DeviceUserParam;
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include <cstring>
 
-namespace t = orvadex::rec::devtime;
+namespace t = orvadex::rec::GeneralParam;
 using RemoteConfig::listByte;
 using RemoteConfig::setListIndex;
 

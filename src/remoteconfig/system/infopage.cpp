@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-namespace di = orvadex::rec::deviceinfo;
+namespace di = orvadex::rec::DeviceInfoParam;
 namespace nw = orvadex::rec::network;
 
 namespace {

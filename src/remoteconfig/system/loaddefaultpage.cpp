@@ -22,7 +22,7 @@
 
 #include <cstring>
 
-namespace ld = orvadex::rec::loaddefault;
+namespace ld = orvadex::rec::LoadDefaultParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {

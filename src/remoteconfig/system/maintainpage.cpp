@@ -23,7 +23,7 @@
 
 #include <cstring>
 
-namespace m = orvadex::rec::maintain;
+namespace m = orvadex::rec::MaintainParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {

@@ -30,8 +30,8 @@
 
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
-namespace em = orvadex::rec::email;
-namespace es = orvadex::rec::emailschedule;
+namespace em = orvadex::rec::EmailParam;
+namespace es = orvadex::rec::EmailScheduleParam;
 using Command = RemoteCommandPage::Command;
 
 namespace {
@@ -340,7 +340,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QVERIFY(d.start());
     // Long enough for the dialog to close and open again on a loaded machine.
     constexpr int kAnswerDelayMs = 6000;
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused", kAnswerDelayMs);
+    d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 2, "login refused", kAnswerDelayMs);
     auto dialog = std::make_unique<Dialog>(&d.login->device);
     EmailPage *mail = dialog->mail();
     QVERIFY(mail);

@@ -74,7 +74,7 @@ Driven open(Device &d, Service service)
     switch (service) {
     case Email: {
         auto *page = d.attach<EmailPage>();
-        p = {rec::email::kType, page, [page] {
+        p = {rec::EmailParam::kType, page, [page] {
                  page->modeBox()->setCurrentIndex(EmailPage::kModeOn);
                  page->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
              },
