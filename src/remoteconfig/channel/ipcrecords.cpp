@@ -302,7 +302,7 @@ int sendCameras(QZKFactory *handle, const QList<QByteArray> &records)
             return 1;
         all += r;
     }
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = IpcChannelParam::kType;
     request.condition = nullptr; // each record names its channel
     request.records = all.constData();

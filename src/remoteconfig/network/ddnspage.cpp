@@ -516,7 +516,7 @@ int DDNSPage::firstAccountHasPassword(bool *has)
     probe.collect = isPasswordEditLocked();
     const RemoteDeviceBlock *block = deviceBlock();
     probe.longPasswords = block && (block->info.byte(kLongPasswordByte) & kLongPasswordBit);
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = us::kType;
     request.headerSize = us::kHeaderSize;
     request.headerCallback = &ignoreHeader;

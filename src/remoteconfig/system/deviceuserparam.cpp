@@ -196,7 +196,7 @@ int query(QZKFactory *handle, bool defaults, QByteArray *header, QVector<DeviceU
     header->clear();
     accounts->clear();
     QueryTarget target{header, accounts};
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = u::kType;
     request.headerSize = u::kHeaderSize;
     request.headerCallback = &takeHeader;
@@ -223,7 +223,7 @@ int write(QZKFactory *handle, const QVector<DeviceUserParam> &accounts)
         list.append(a.bytes());
         orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(list.data() + at), 0, uint32_t(DeviceUserParam::kSize));
     }
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = u::kType;
     request.records = list.constData();
     request.count = int32_t(accounts.size());

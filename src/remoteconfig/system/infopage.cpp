@@ -158,7 +158,7 @@ int InFoPage::readParam()
 {
     m_record.fill('\0');
     orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(m_record.data()), di::Size, di::kSize);
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = di::kType;
     request.headerSize = di::kSize;
     request.headerCallback = &copyHeader;

@@ -122,7 +122,7 @@ int sendRecords(QZKFactory *handle, int type, const QList<QByteArray> &records)
     QByteArray all;
     for (const QByteArray &r : records)
         all += r;
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = type;
     request.records = all.constData();
     request.count = int32_t(records.size());
