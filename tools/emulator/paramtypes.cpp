@@ -100,7 +100,7 @@ constexpr uint8_t kAnalysisCellBits = 0x0F;
 // mode at 8, 40 and 72 (one word per weekday, eight words each); the second mode offered (136,
 // the device's) and chosen (137); per weekday the second mode's two values (140, 148) and hour
 // masks (156, 188); the half-hour cells at 348 and one analysis value per cell at 732.
-namespace rs {
+namespace ScheduleParam {
 constexpr int kSize = 2268;
 constexpr int kMasks[] = {8, 40, 72, 156, 188};
 constexpr int kModeOffered = 136;
@@ -110,47 +110,47 @@ constexpr int kModeValueB = 148;
 constexpr int kCells = 348;
 constexpr int kAnalysis = 732;
 constexpr uint32_t kHourBits = 0x00FFFFFF;
-} // namespace rs
+} // namespace ScheduleParam
 
 QByteArray recordSchedule(int channel)
 {
-    QByteArray r = sized(rs::kSize);
+    QByteArray r = sized(ScheduleParam::kSize);
     const uint32_t c = uint32_t(channel);
     std::memcpy(r.data() + 4, &c, 4);
     for (int day = 0; day < 7; ++day) {
-        std::memcpy(r.data() + rs::kMasks[0] + 4 * day, &rs::kHourBits, 4);
-        std::memcpy(r.data() + rs::kMasks[3] + 4 * day, &rs::kHourBits, 4);
-        r[rs::kModeValueA + day] = 1;
+        std::memcpy(r.data() + ScheduleParam::kMasks[0] + 4 * day, &ScheduleParam::kHourBits, 4);
+        std::memcpy(r.data() + ScheduleParam::kMasks[3] + 4 * day, &ScheduleParam::kHourBits, 4);
+        r[ScheduleParam::kModeValueA + day] = 1;
     }
     // Every other channel offers the second mode.
-    r[rs::kModeOffered] = channel % 2 == 0 ? 1 : 0;
+    r[ScheduleParam::kModeOffered] = channel % 2 == 0 ? 1 : 0;
     for (int day = 1; day <= 5; ++day)
         for (int column = 16; column < 36; ++column)
-            r[rs::kCells + day * kScheduleColumns + column] = 0x01;
+            r[ScheduleParam::kCells + day * kScheduleColumns + column] = 0x01;
     for (int column = 0; column < kScheduleColumns; ++column)
-        r[rs::kCells + 7 * kScheduleColumns + column] = char(0x40);
+        r[ScheduleParam::kCells + 7 * kScheduleColumns + column] = char(0x40);
     // Analysis values: the device's upper bytes, analysis on weekday nights.
     for (int cell = 0; cell < 8 * kScheduleColumns; ++cell) {
         const int column = cell % kScheduleColumns;
         const uint32_t v = 0x5A5A5A00u | ((cell / kScheduleColumns) < 5 && column < 12 ? 0x01u : 0u);
-        std::memcpy(r.data() + rs::kAnalysis + 4 * cell, &v, 4);
+        std::memcpy(r.data() + ScheduleParam::kAnalysis + 4 * cell, &v, 4);
     }
     return r;
 }
 
 bool recordScheduleValid(const QByteArray &r)
 {
-    if (at(r, rs::kModeOffered) > 1 || at(r, rs::kMode) > 1)
+    if (at(r, ScheduleParam::kModeOffered) > 1 || at(r, ScheduleParam::kMode) > 1)
         return false;
-    for (int offset : rs::kMasks)
+    for (int offset : ScheduleParam::kMasks)
         for (int day = 0; day < 7; ++day)
-            if (u32(r.constData() + offset + 4 * day) & ~rs::kHourBits)
+            if (u32(r.constData() + offset + 4 * day) & ~ScheduleParam::kHourBits)
                 return false;
     for (int day = 0; day < 7; ++day)
-        if (at(r, rs::kModeValueA + day) < 1 || at(r, rs::kModeValueA + day) > 2 || at(r, rs::kModeValueB + day) > 1)
+        if (at(r, ScheduleParam::kModeValueA + day) < 1 || at(r, ScheduleParam::kModeValueA + day) > 2 || at(r, ScheduleParam::kModeValueB + day) > 1)
             return false;
     for (int cell = 0; cell < 7 * kScheduleColumns; ++cell)
-        if (at(r, rs::kAnalysis + 4 * cell) & ~kAnalysisCellBits)
+        if (at(r, ScheduleParam::kAnalysis + 4 * cell) & ~kAnalysisCellBits)
             return false;
     return true;
 }
@@ -158,7 +158,7 @@ bool recordScheduleValid(const QByteArray &r)
 bool recordCellsOffered(const ParamRecords &records, const ParamDims &dims)
 {
     for (const QByteArray &r : records.items)
-        if (!weekCellsWithin(r, rs::kCells, dims.recordCellBits))
+        if (!weekCellsWithin(r, ScheduleParam::kCells, dims.recordCellBits))
             return false;
     return true;
 }
@@ -833,7 +833,7 @@ const ParamTypeInfo kTypes[] = {
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
     // Record schedule, one record per channel; e-mail schedule, a block and one record per channel.
-    {520, ParamShape::PerChannel, 0, rs::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
+    {520, ParamShape::PerChannel, 0, ScheduleParam::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
     {578, ParamShape::HeaderPerChannel, kEmailBlockSize, kScheduleSize, emailSchedule, emailScheduleValid, keepsScheduleHeader, emailCellsOffered},
     {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
     {501, ParamShape::HeaderPerChannel, kLiveHeaderSize, kLiveItemSize, liveDisplay, liveDisplayValid},
