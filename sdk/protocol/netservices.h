@@ -10,7 +10,7 @@
 namespace orvadex::rec {
 
 // 16 entries of 284 bytes, exchanged as one list.
-namespace protocol {
+namespace StreamProtocolParam {
 constexpr int kType = 589;
 constexpr int kEntrySize = 284;
 constexpr int kEntries = 16;
@@ -23,7 +23,8 @@ constexpr int SubPort = 156;
 constexpr int SubType = 160;
 constexpr int SubPath = 164;
 constexpr int PathWidth = 120;
-} // namespace protocol
+constexpr int kFirstCode = 32; // custom protocol k has protocol code 32 + k
+} // namespace StreamProtocolParam
 
 namespace MobileParam {
 constexpr int kType = 527;
@@ -82,7 +83,7 @@ constexpr int Transport = 82;
 constexpr int Tail = 83, TailWidth = 5;
 } // namespace PlatformParam
 
-namespace gb28181 {
+namespace Gb28181Param {
 constexpr int kType = 1002;
 constexpr int kSize = 396;
 constexpr int Enable = 4;
@@ -95,7 +96,7 @@ constexpr int Port = 264;
 constexpr int Password = 268;
 constexpr int PasswordWidth = 128;
 constexpr int kIdFields[] = {DeviceId, AlarmInputId, ServerId, ServerIp};
-} // namespace gb28181
+} // namespace Gb28181Param
 
 namespace IeeeParam {
 constexpr int kType = 1003;
@@ -118,7 +119,7 @@ constexpr int Tail = 19536, TailWidth = 16;
 
 inline bool acceptableProtocolEntry(const uint8_t *b, int size)
 {
-    namespace p = protocol;
+    namespace p = StreamProtocolParam;
     if (size != p::kEntrySize || u32At(b, 0) != uint32_t(p::kEntrySize))
         return false;
     if (!textTerminated(b, p::Name, p::NameWidth) || !textTerminated(b, p::MainPath, p::PathWidth)
@@ -168,7 +169,7 @@ inline bool acceptablePlatformRecord(const uint8_t *b, int size)
 
 inline bool acceptableGb28181Record(const uint8_t *b, int size)
 {
-    namespace g = gb28181;
+    namespace g = Gb28181Param;
     if (size != g::kSize || u32At(b, 0) != uint32_t(g::kSize))
         return false;
     for (int off : g::kIdFields)

@@ -11,14 +11,14 @@ namespace orvadex::rec {
 
 // AudioParam is described with the alarm kit's records.
 
-namespace net3g {
+namespace NetInfo3GParam {
 constexpr int kType = 533;
 constexpr int kSize = 56;
 constexpr int Size = 0;
 constexpr int Value = 4;
 constexpr int Text8 = 8, Text8Width = 32;
 constexpr int Text40 = 40, Text40Width = 16;
-} // namespace net3g
+} // namespace NetInfo3GParam
 
 namespace ZeroChannelParam {
 constexpr int kType = 601;

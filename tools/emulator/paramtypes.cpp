@@ -540,7 +540,7 @@ uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); 
 // 589: sixteen custom stream protocols; the first is an RTSP camera's usual address.
 QByteArray protocolEntry(int entry)
 {
-    namespace p = rec::protocol;
+    namespace p = rec::StreamProtocolParam;
     QByteArray r = sized(p::kEntrySize);
     uint8_t *b = bytesOf(r);
     rec::setU32At(b, p::MainPort, 554);
@@ -613,7 +613,7 @@ bool platformAcceptable(const QByteArray &r) { return rec::acceptablePlatformRec
 // 1002: registration off, the usual SIP port.
 QByteArray gb28181Record(int)
 {
-    namespace g = rec::gb28181;
+    namespace g = rec::Gb28181Param;
     QByteArray r = sized(g::kSize);
     rec::setTextAt(bytesOf(r), g::ServerIp, g::IdWidth, "127.0.0.1");
     rec::setU32At(bytesOf(r), g::Port, 5060);
@@ -850,8 +850,8 @@ const ParamTypeInfo kTypes[] = {
     {rec::SystemIdParam::kType, ParamShape::DeviceWide, rec::SystemIdParam::kSize, 0, systemIdRecord, systemIdAcceptable,
      systemIdKeepsReserved},
     {rec::DeviceInfoParam::kType, ParamShape::DeviceWide, rec::DeviceInfoParam::kSize, 0, deviceInfoRecord, deviceInfoWritable},
-    {.type = rec::protocol::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = rec::protocol::kEntrySize,
-     .factory = protocolEntry, .validate = protocolEntryAcceptable, .fixedItems = rec::protocol::kEntries},
+    {.type = rec::StreamProtocolParam::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = rec::StreamProtocolParam::kEntrySize,
+     .factory = protocolEntry, .validate = protocolEntryAcceptable, .fixedItems = rec::StreamProtocolParam::kEntries},
     {.type = rec::MobileParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::MobileParam::kSize, .itemSize = 0,
      .factory = mobileRecord, .validate = mobileAcceptable},
     {.type = rec::IpFilterParam::kType, .shape = ParamShape::HeaderList, .headerSize = rec::IpFilterParam::kHeaderSize,
@@ -861,7 +861,7 @@ const ParamTypeInfo kTypes[] = {
      .factory = snmpRecord, .validate = snmpAcceptable},
     {.type = rec::PlatformParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::PlatformParam::kSize, .itemSize = 0,
      .factory = platformRecord, .validate = platformAcceptable, .onlyKind = rec::PlatformParam::kKind},
-    {.type = rec::gb28181::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::gb28181::kSize, .itemSize = 0,
+    {.type = rec::Gb28181Param::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::Gb28181Param::kSize, .itemSize = 0,
      .factory = gb28181Record, .validate = gb28181Acceptable},
     {.type = rec::IeeeParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::IeeeParam::kSize, .itemSize = 0,
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
@@ -938,7 +938,7 @@ const ParamTypeInfo kTypes[] = {
      .factory = periph::avdRecord, .validate = periph::avdValid, .keeps = periph::avdKeeps},
     // What the device reports and never takes: the 3G connection, record and channel information
     // (the emulator answers the last two from its channels).
-    {.type = rec::net3g::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::net3g::kSize, .itemSize = 0,
+    {.type = rec::NetInfo3GParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::NetInfo3GParam::kSize, .itemSize = 0,
      .factory = periph::net3gRecord, .validate = periph::refuseWrite},
     {.type = rec::ChannelInfoParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::ChannelInfoParam::kSize,
      .factory = periph::channelInfoDefault, .validate = periph::refuseWrite},

@@ -64,7 +64,7 @@ constexpr int kFramesPerSecond = 25;
 
 QByteArray net3gRecord(int)
 {
-    namespace n = r::net3g;
+    namespace n = r::NetInfo3GParam;
     QByteArray rec = sized(n::kSize);
     r::setU32At(bytesOf(rec), n::Value, 3);
     const char carrier[] = "Orvadex Mobile";

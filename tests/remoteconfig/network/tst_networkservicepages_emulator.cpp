@@ -175,11 +175,11 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("width");
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     namespace mo = rec::MobileParam;
     namespace sn = rec::SnmpParam;
     namespace pf = rec::PlatformParam;
-    namespace gb = rec::gb28181;
+    namespace gb = rec::Gb28181Param;
     namespace ie = rec::IeeeParam;
     QTest::newRow("protocol name 16") << int(ProtocolName) << pr::kType << pr::Name << pr::NameWidth;
     QTest::newRow("protocol main path 120") << int(ProtocolMainPath) << pr::kType << pr::MainPath << pr::PathWidth;
@@ -210,7 +210,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     QVERIFY(d.start(field == PlatformText1 || field == PlatformText2 ? 1 : 4));
 
     // The device's field holds an old text of width - 1 bytes.
-    const bool list = type == rec::protocol::kType;
+    const bool list = type == rec::StreamProtocolParam::kType;
     orvadex::emu::ParamRecords seeded = d.records(type);
     QVERIFY2(list ? !seeded.items.isEmpty() : seeded.header.size() >= offset + width,
              qPrintable(QStringLiteral("kind %1 header %2").arg(d.login.block.info.kind()).arg(seeded.header.size())));
@@ -288,7 +288,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
 
 void TestNetworkServicePagesEmulator::protocolEditsKeptAcrossEntrySwitches()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<ProtocolPage>();
@@ -327,7 +327,7 @@ void TestNetworkServicePagesEmulator::protocolEditsKeptAcrossEntrySwitches()
 // A device that delivers more entries than the table has: the page keeps 16 and writes 16.
 void TestNetworkServicePagesEmulator::protocolTableReadsSixteenEntries()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     QList<QByteArray> entries = d.records(pr::kType).items;
@@ -350,7 +350,7 @@ void TestNetworkServicePagesEmulator::protocolTableReadsSixteenEntries()
 
 void TestNetworkServicePagesEmulator::protocolPortsChecked()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<ProtocolPage>();
@@ -750,7 +750,7 @@ void TestNetworkServicePagesEmulator::platformOnlyOnKindOne()
 
 void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten()
 {
-    namespace gb = rec::gb28181;
+    namespace gb = rec::Gb28181Param;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(gb::kType);
@@ -1008,10 +1008,10 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep_da
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<int>("size"); // -1: as read
     QTest::addColumn<bool>("kept");
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     namespace mo = rec::MobileParam;
     namespace sn = rec::SnmpParam;
-    namespace gb = rec::gb28181;
+    namespace gb = rec::Gb28181Param;
     namespace ie = rec::IeeeParam;
     const QByteArray port0(4, '\0');
     const QByteArray port70000("\x70\x11\x01\x00", 4);

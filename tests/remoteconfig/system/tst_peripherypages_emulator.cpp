@@ -469,10 +469,10 @@ void TestPeripheryPagesEmulator::net3gShowsTheDeviceValues()
     QFETCH(QString, shownName);
     Device d;
     QVERIFY(d.start(dvr()));
-    QByteArray r = d.record(rec::net3g::kType);
-    setWordOf(r, rec::net3g::Value, value);
-    r.replace(rec::net3g::Text8, rec::net3g::Text8Width, name.leftJustified(rec::net3g::Text8Width, '\0', true));
-    d.emu->setParamRecords(0, rec::net3g::kType, r, {});
+    QByteArray r = d.record(rec::NetInfo3GParam::kType);
+    setWordOf(r, rec::NetInfo3GParam::Value, value);
+    r.replace(rec::NetInfo3GParam::Text8, rec::NetInfo3GParam::Text8Width, name.leftJustified(rec::NetInfo3GParam::Text8Width, '\0', true));
+    d.emu->setParamRecords(0, rec::NetInfo3GParam::kType, r, {});
     auto *page = d.attach<NetInfo3G>();
     QVERIFY(page->valueField()->text().isEmpty());
     QCOMPARE(page->readParam(), 0);
@@ -480,7 +480,7 @@ void TestPeripheryPagesEmulator::net3gShowsTheDeviceValues()
     QCOMPARE(page->nameField()->text(), shownName);
     QCOMPARE(page->addressField()->text(), QStringLiteral("10.64.0.2"));
     // A failed read keeps what the fields show.
-    d.emu->setParamFault(0, rec::net3g::kType, orvadex::emu::ParamFault::Fail);
+    d.emu->setParamFault(0, rec::NetInfo3GParam::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
     QCOMPARE(page->valueField()->text(), shownValue);
     QVERIFY(page->isEnabled());
@@ -586,7 +586,7 @@ void TestPeripheryPagesEmulator::readOnlyPagesSendNothing()
         QCOMPARE(p->writeParam(), 0);
     }
     drainPostedEvents();
-    for (int type : {rec::net3g::kType, rec::RecordInfoParam::kType, rec::ChannelInfoParam::kType})
+    for (int type : {rec::NetInfo3GParam::kType, rec::RecordInfoParam::kType, rec::ChannelInfoParam::kType})
         QCOMPARE(d.emu->paramWrites(0, type), 0);
     QCOMPARE(d.shell.reports, 0);
 }
@@ -599,7 +599,7 @@ void TestPeripheryPagesEmulator::deviceRefusesRecords_data()
     QTest::addColumn<int>("value");
     namespace z = rec::ZeroChannelParam;
     const int ci = rec::ChannelInfoParam::kSize, ri = rec::RecordInfoParam::kSize, av = rec::AvdParam::kSize;
-    QTest::newRow("3G information") << int(rec::net3g::kType) << 0 << 4 << 1;
+    QTest::newRow("3G information") << int(rec::NetInfo3GParam::kType) << 0 << 4 << 1;
     QTest::newRow("channel information") << int(rec::ChannelInfoParam::kType) << ci << 8 << 0;
     QTest::newRow("record information") << int(rec::RecordInfoParam::kType) << ri << 8 << 0;
     QTest::newRow("zero channel: frame rate 7") << int(z::kType) << 0 << int(z::FrameRate) << 7;
