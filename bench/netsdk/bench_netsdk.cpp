@@ -72,7 +72,7 @@ int main(int argc, char **argv)
         workers.emplace_back([&, i] {
             char buffer[280];
             for (int r = 0; r < rounds; ++r) {
-                ZKNetParamRequestEx q{};
+                ParamQueryExRequest q{};
                 q.type = 511;
                 q.buffer = buffer;
                 q.size = sizeof buffer;

@@ -130,7 +130,7 @@ bool replyOk(const Reply &r)
     return r.ok && r.status == StatusOk;
 }
 
-QByteArray conditionBytes(const ZKConditionBlock *c)
+QByteArray conditionBytes(const ParamCondition *c)
 {
     ByteWriter w;
     if (!c) {
@@ -143,7 +143,7 @@ QByteArray conditionBytes(const ZKConditionBlock *c)
     return w.take();
 }
 
-QByteArray queryParamPayload(int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel)
+QByteArray queryParamPayload(int32_t type, ParamKind kind, const ParamCondition *cond, int32_t channel)
 {
     ByteWriter w;
     w.i32(type).u32(kind).bytes(conditionBytes(cond)).i32(channel);
@@ -159,7 +159,7 @@ QByteArray wholeRecord(const ParamAnswer &a)
     return whole;
 }
 
-bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock *cond, int32_t channel, ParamAnswer *out)
+bool queryParam(int login, int32_t type, ParamKind kind, const ParamCondition *cond, int32_t channel, ParamAnswer *out)
 {
     auto ns = session(login);
     if (!ns)
@@ -174,7 +174,7 @@ bool queryParam(int login, int32_t type, ParamKind kind, const ZKConditionBlock 
     return true;
 }
 
-int queryParamCallback(int login, const ZKNetParamRequest *req, ParamKind kind)
+int queryParamCallback(int login, const ParamQueryRequest *req, ParamKind kind)
 {
     if (!req)
         return 0;
@@ -189,7 +189,7 @@ int queryParamCallback(int login, const ZKNetParamRequest *req, ParamKind kind)
     return 1;
 }
 
-int queryParamBuffer(int login, ZKNetParamRequestEx *req, ParamKind kind)
+int queryParamBuffer(int login, ParamQueryExRequest *req, ParamKind kind)
 {
     if (!req)
         return 0;
@@ -222,7 +222,7 @@ int queryParamBuffer(int login, ZKNetParamRequestEx *req, ParamKind kind)
     return 1;
 }
 
-int setParamRecords(int login, int32_t type, const ZKConditionBlock *cond, const std::vector<QByteArray> &records)
+int setParamRecords(int login, int32_t type, const ParamCondition *cond, const std::vector<QByteArray> &records)
 {
     auto ns = session(login);
     if (!ns)
@@ -438,22 +438,22 @@ ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *req
     return replyOk(ns->request(Msg::PtzControl, w.data())) ? 1 : 0;
 }
 
-ZKNET_API int ZKNetQueryParam(int login, const ZKNetParamRequest *request)
+ZKNET_API int ZKNetQueryParam(int login, const ParamQueryRequest *request)
 {
     return queryParamCallback(login, request, ParamCurrent);
 }
 
-ZKNET_API int ZKNetQueryParamEx(int login, ZKNetParamRequestEx *request)
+ZKNET_API int ZKNetQueryParamEx(int login, ParamQueryExRequest *request)
 {
     return queryParamBuffer(login, request, ParamCurrent);
 }
 
-ZKNET_API int ZKNetQueryDefaultParam(int login, const ZKNetParamRequest *request, int)
+ZKNET_API int ZKNetQueryDefaultParam(int login, const ParamQueryRequest *request, int)
 {
     return queryParamCallback(login, request, ParamDefault);
 }
 
-ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, int)
+ZKNET_API int ZKNetQueryDefaultParamEx(int login, ParamQueryExRequest *request, int)
 {
     return queryParamBuffer(login, request, ParamDefault);
 }
@@ -480,7 +480,7 @@ ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *re
     return 1;
 }
 
-ZKNET_API int ZKNetSetParam(int login, const ZKNetSetParamRequest *request)
+ZKNET_API int ZKNetSetParam(int login, const ParamSetRequest *request)
 {
     if (!request || !request->records || request->count <= 0 || request->count > kMaxItems)
         return 0;
@@ -498,7 +498,7 @@ ZKNET_API int ZKNetSetParam(int login, const ZKNetSetParamRequest *request)
     return setParamRecords(login, request->type, request->condition, records);
 }
 
-ZKNET_API int ZKNetSetParamEx(int login, const ZKNetParamRequestEx *request)
+ZKNET_API int ZKNetSetParamEx(int login, const ParamQueryExRequest *request)
 {
     if (!request)
         return 0;
@@ -555,7 +555,7 @@ ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record)
     ns->post(Msg::SimpleCmd, w.data());
 }
 
-ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ZKConditionBlock *condition,
+ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ParamCondition *condition,
                                    ZKNetParamAnswerCallback callback, void *context)
 {
     if (!callback)

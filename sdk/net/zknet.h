@@ -58,10 +58,10 @@ struct ZKNetPTZRequest
 static_assert(sizeof(ZKNetPTZRequest) == 32, "PTZ request is 32 bytes on the wire");
 
 // Parameter request, callback form.
-struct ZKNetParamRequest
+struct ParamQueryRequest
 {
     int32_t type;
-    const ZKConditionBlock *condition;
+    const ParamCondition *condition;
     int32_t headerSize;
     ZKNetParamCallback headerCallback;
     int32_t itemSize;
@@ -72,10 +72,10 @@ struct ZKNetParamRequest
 
 // Parameter request, buffer form (also the request of ZKNetSetParamEx). For a per-item list
 // the SDK writes the number of items received back into itemCount.
-struct ZKNetParamRequestEx
+struct ParamQueryExRequest
 {
     int32_t type;
-    const ZKConditionBlock *condition;
+    const ParamCondition *condition;
     void *buffer;
     int32_t size;
     void *listBuffer;
@@ -85,10 +85,10 @@ struct ZKNetParamRequestEx
 };
 
 // Parameter write: records follow each other, each starting with its own size word.
-struct ZKNetSetParamRequest
+struct ParamSetRequest
 {
     int32_t type;
-    const ZKConditionBlock *condition;
+    const ParamCondition *condition;
     const void *records;
     int32_t count;
     int32_t reserved;
@@ -330,20 +330,20 @@ ZKNET_API int ZKNetGetPeerCertificate(int login, char *buffer, int size);
 ZKNET_API void ZKNetConnectionStop(int *login);
 ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size);
 ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request);
-ZKNET_API int ZKNetQueryParam(int login, const ZKNetParamRequest *request);
-ZKNET_API int ZKNetQueryParamEx(int login, ZKNetParamRequestEx *request);
+ZKNET_API int ZKNetQueryParam(int login, const ParamQueryRequest *request);
+ZKNET_API int ZKNetQueryParamEx(int login, ParamQueryExRequest *request);
 // Parameter query that does not wait for the device: the record (header and items one after
 // the other, as the buffer form gives it) reaches the callback once, on the SDK's thread, or
 // null and -1 when the device refused the query, its answer could not be read or the
 // connection ended first. 1 when the query was sent (the callback comes exactly once), else 0.
 typedef void (*ZKNetParamAnswerCallback)(const char *data, int length, void *context);
-ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ZKConditionBlock *condition,
+ZKNET_API int ZKNetQueryParamAsync(int login, int32_t type, const ParamCondition *condition,
                                    ZKNetParamAnswerCallback callback, void *context);
 ZKNET_API int ZKNetQueryTemporaryParam(int login, ZKNetTemporaryParamRequest *request);
-ZKNET_API int ZKNetQueryDefaultParam(int login, const ZKNetParamRequest *request, int reserved);
-ZKNET_API int ZKNetQueryDefaultParamEx(int login, ZKNetParamRequestEx *request, int reserved);
-ZKNET_API int ZKNetSetParam(int login, const ZKNetSetParamRequest *request);
-ZKNET_API int ZKNetSetParamEx(int login, const ZKNetParamRequestEx *request);
+ZKNET_API int ZKNetQueryDefaultParam(int login, const ParamQueryRequest *request, int reserved);
+ZKNET_API int ZKNetQueryDefaultParamEx(int login, ParamQueryExRequest *request, int reserved);
+ZKNET_API int ZKNetSetParam(int login, const ParamSetRequest *request);
+ZKNET_API int ZKNetSetParamEx(int login, const ParamQueryExRequest *request);
 // 1 when the device accepted the command, 0 when it refused or could not be reached; the
 // replies come through the record's callback.
 ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record);

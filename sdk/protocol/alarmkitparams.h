@@ -7,7 +7,7 @@
 
 namespace orvadex::rec {
 
-namespace alarmkit {
+namespace AlarmKitParam {
 constexpr int kType = 595;
 constexpr int kSize = 424;
 constexpr int Name = 4, NameWidth = 24;
@@ -39,9 +39,9 @@ constexpr int kChoices = 4;        // entries of the choice list
 constexpr int kKitSetting1Items = 2;
 constexpr int kKitSetting2Items = 5;
 constexpr int32_t kNoSiren = 0;
-} // namespace alarmkit
+} // namespace AlarmKitParam
 
-namespace lensshade {
+namespace LensShadeParam {
 constexpr int kType = 592;
 constexpr int kSize = 72;
 constexpr int Channel = 4;   // i32, -1 = every channel
@@ -51,9 +51,9 @@ constexpr int Second = 10;   // 0 off, 1 on
 constexpr int Reserved = 11;
 constexpr int kLevels = 6;
 constexpr int32_t kAllChannels = -1;
-} // namespace lensshade
+} // namespace LensShadeParam
 
-namespace alarmblock {
+namespace AlarmBlockParam {
 constexpr int kType = 582;
 constexpr int kSize = 60;
 constexpr int Switch1 = 9;
@@ -62,9 +62,9 @@ constexpr int RecordChoice = 16; // 0 to 3
 constexpr int RecordSwitch = 17;
 constexpr int Switch3 = 18;
 constexpr int kChoices = 4;
-} // namespace alarmblock
+} // namespace AlarmBlockParam
 
-namespace audiocodec {
+namespace AudioParam {
 constexpr int kType = 581;
 constexpr int kSize = 24;
 constexpr int Enable = 4;
@@ -80,6 +80,6 @@ constexpr int kCodecs = 3;
 constexpr int kG726 = 2;
 constexpr int kG711Rates = 5;
 constexpr int kG726Rates = 4;
-} // namespace audiocodec
+} // namespace AudioParam
 
 } // namespace orvadex::rec

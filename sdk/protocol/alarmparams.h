@@ -8,7 +8,7 @@
 
 namespace orvadex::rec {
 
-namespace motion {
+namespace MotionParam {
 constexpr int kType = 516;
 constexpr int kSize = 440;
 constexpr int DaySensitivity = 8;
@@ -94,9 +94,9 @@ inline int toDevice(int value, int pictureSize, int deviceSize)
 {
     return int(std::trunc(double(value) * deviceSize / pictureSize + 0.5));
 }
-} // namespace motion
+} // namespace MotionParam
 
-namespace alarm {
+namespace AlarmParam {
 constexpr int kType = 518;       // one record per channel
 constexpr int kCameraType = 531; // one record on an IP camera
 constexpr int kSize = 136;
@@ -118,9 +118,9 @@ constexpr int CameraRecordTime = 16;
 constexpr int CameraActionB = 18;
 constexpr int CameraChoice = 20;
 constexpr int CameraRecordEnable = 36;
-} // namespace alarm
+} // namespace AlarmParam
 
-namespace event {
+namespace EventParam {
 constexpr int kType = 517;
 constexpr int kSize = 128;
 constexpr int kCount = 3;
@@ -133,7 +133,7 @@ constexpr int OutputTime = 13;
 constexpr int OutputFlags = 16;
 // Outputs the record has room for before its end.
 constexpr int kMaxOutputs = kSize - OutputFlags;
-} // namespace event
+} // namespace EventParam
 
 // Output-time codes the lists offer: 0 to 3 in the standard list, 0 and 4 to 6 in the variant one.
 constexpr int kMaxOutputTimeCode = 6;

@@ -25,7 +25,7 @@ constexpr int kMaskWords = 8;
 } // namespace cloud
 
 // Cloud storage of devices of every variant but 3: channels 1 to 32.
-namespace cloudstorage {
+namespace CloudStorageParam {
 constexpr int kType = 551;
 constexpr int kSize = 140;
 constexpr int Size = 0;
@@ -35,11 +35,11 @@ constexpr int OptionIndex = 24;
 constexpr int Enable = 25;
 constexpr int SwitchIndex = 26;
 constexpr int TextLong = 32, TextLongWidth = 36;
-} // namespace cloudstorage
+} // namespace CloudStorageParam
 
 // Cloud storage of variant-3 devices: the channel selection is 256 bits, its first word at 424
 // and the other seven at 464.
-namespace cloudstorageext {
+namespace CloudStorageExtParam {
 constexpr int kType = 563;
 constexpr int kSize = 496;
 constexpr int Size = 0;
@@ -51,10 +51,10 @@ constexpr int TextShort = 392, TextShortWidth = 16;
 constexpr int ChannelMaskFirst = 424;
 constexpr int ChannelMaskRest = 464; // seven words: channels 33 to 256
 inline int maskWordAt(int word) { return word == 0 ? ChannelMaskFirst : ChannelMaskRest + (word - 1) * 4; }
-} // namespace cloudstorageext
+} // namespace CloudStorageExtParam
 
 // The cloud service's e-mail: 552 on every variant but 3, 564 (with a receiver) on variant 3.
-namespace cloudemail {
+namespace CloudEmailParam {
 constexpr int kType = 552;
 constexpr int kSize = 228;
 constexpr int kExtType = 564;
@@ -70,7 +70,10 @@ constexpr int Enable = 225;   // 0 off, 1 on, 2 the default server
 constexpr int TextWidth = 36;
 constexpr int kEnableCount = 3;
 constexpr int kEncryptionCount = 2;
-} // namespace cloudemail
+} // namespace CloudEmailParam
+
+// Variant 3's record: the same layout with the receiver field, kExtType and kExtSize.
+namespace CloudEmailExtParam = CloudEmailParam;
 
 // Activation of the cloud account: no record; the reply's byte 1 is a signed result code and
 // the text from byte 4 the address of the activation page (on success).
@@ -106,7 +109,7 @@ constexpr int32_t kUpgradeFailed = 7;
 
 inline bool acceptableCloudStorageRecord(const uint8_t *b, int size)
 {
-    namespace c = cloudstorage;
+    namespace c = CloudStorageParam;
     return size == c::kSize && u32At(b, 0) == uint32_t(c::kSize) && textTerminated(b, c::TextShort, c::TextShortWidth)
            && textTerminated(b, c::TextLong, c::TextLongWidth) && b[c::Enable] < cloud::kEnableCount
            && b[c::OptionIndex] < cloud::kOptionCount && b[c::SwitchIndex] < cloud::kSwitchCount;
@@ -114,7 +117,7 @@ inline bool acceptableCloudStorageRecord(const uint8_t *b, int size)
 
 inline bool acceptableCloudStorageExtRecord(const uint8_t *b, int size)
 {
-    namespace c = cloudstorageext;
+    namespace c = CloudStorageExtParam;
     return size == c::kSize && u32At(b, 0) == uint32_t(c::kSize) && textTerminated(b, c::TextShort, c::TextShortWidth)
            && b[c::Enable] < cloud::kEnableCount && b[c::CloudType] < cloud::kTypeCount
            && b[c::OptionIndex] < cloud::kOptionCount && b[c::SwitchIndex] < cloud::kSwitchCount;
@@ -130,19 +133,19 @@ inline bool cloudChannelsWithin(const uint8_t *b, int size, int channels)
         const int own = channels > first ? channels - first : 0;
         return (own == 0 ? mask : (mask >> own)) == 0;
     };
-    if (size == cloudstorage::kSize)
-        return within(0, u32At(b, cloudstorage::ChannelMask));
-    if (size != cloudstorageext::kSize)
+    if (size == CloudStorageParam::kSize)
+        return within(0, u32At(b, CloudStorageParam::ChannelMask));
+    if (size != CloudStorageExtParam::kSize)
         return false;
     for (int w = 0; w < cloud::kMaskWords; ++w)
-        if (!within(w, u32At(b, cloudstorageext::maskWordAt(w))))
+        if (!within(w, u32At(b, CloudStorageExtParam::maskWordAt(w))))
             return false;
     return true;
 }
 
 inline bool acceptableCloudEmailRecord(const uint8_t *b, int size)
 {
-    namespace c = cloudemail;
+    namespace c = CloudEmailParam;
     const bool ext = size == c::kExtSize;
     if ((size != c::kSize && !ext) || u32At(b, 0) != uint32_t(size))
         return false;

@@ -32,7 +32,7 @@ inline bool pointInSpace(int x, int y) { return x >= 0 && y >= 0 && x < kDeviceW
 } // namespace detection
 
 // Tripwire lines: the perimeter record's bytes 0 to 31 and its tail, the lines in between.
-namespace linecrossing {
+namespace LineCrossingParam {
 constexpr int kType = 566;
 constexpr int kSize = 328;
 constexpr int LinkChoiceC = 27;    // rule option
@@ -44,10 +44,10 @@ constexpr int LineSlot = 32;
 constexpr int LinesEnd = 288;      // slots 5 to 8 end here
 constexpr int Tail = 288, TailWidth = 40;
 inline constexpr int lineAt(int k) { return Lines + LineSlot * k; }
-} // namespace linecrossing
+} // namespace LineCrossingParam
 
 // Pedestrian (705) and face detection (706): four rules of four corners.
-namespace humandetection {
+namespace PedestrianDetectionParam {
 constexpr int kPedestrianType = 705;
 constexpr int kFaceType = 706;
 constexpr int kSize = 320;
@@ -58,10 +58,13 @@ constexpr int Points = 32;         // rule r at 32 + 16 r, corner k at + 4 k: x,
 constexpr int PointsEnd = 96;
 constexpr int kSceneCount = 3;
 inline constexpr int cornerAt(int rule, int corner) { return Points + 16 * rule + 4 * corner; }
-} // namespace humandetection
+} // namespace PedestrianDetectionParam
+
+// Face detection keeps the pedestrian layout.
+namespace FaceDetectionParam = PedestrianDetectionParam;
 
 // Crossing counts: lines laid out as the tripwire lines, with an object type bit per line.
-namespace crossing {
+namespace CrossingStatisticsParam {
 constexpr int kType = 707;
 constexpr int kSize = 320;
 constexpr int LinkChoiceC = 25;
@@ -72,6 +75,6 @@ constexpr int LineSlot = 32;
 constexpr int LinesEnd = 288;
 constexpr int Reserved = 288, ReservedWidth = 32;
 inline constexpr int lineAt(int k) { return Lines + LineSlot * k; }
-} // namespace crossing
+} // namespace CrossingStatisticsParam
 
 } // namespace orvadex::rec

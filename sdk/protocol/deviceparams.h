@@ -5,8 +5,8 @@
 
 namespace orvadex::rec {
 
-// 505: a 48-byte header, then one 272-byte record per account.
-namespace users {
+// 505: a 48-byte DeviceUserHeader, then one 272-byte record per account.
+namespace DeviceUserParam {
 constexpr int kType = 505;
 constexpr int kHeaderSize = 48;
 constexpr int kItemSize = 272;
@@ -33,10 +33,10 @@ constexpr int BackupHigh = 208;
 constexpr int PtzHigh = 240;
 constexpr int HighWords = 7; // channels 33 to 256; the block's last 4 bytes are reserved
 constexpr int kMaxAccounts = 16; // the emulator keeps at most this many
-} // namespace users
+} // namespace DeviceUserParam
 
 // 525: the maintenance schedule.
-namespace maintain {
+namespace MaintainParam {
 constexpr int kType = 525;
 constexpr int kSize = 272;
 constexpr int Hour = 4, Minute = 5, Second = 6, SubSecond = 7;
@@ -49,37 +49,38 @@ constexpr int OptionRow = 13;
 constexpr int TwelveHour = 14;
 constexpr int OptionNames = 16, OptionNameWidth = 32, kOptions = 8;
 constexpr int kClassicDayOffset = 6;
-} // namespace maintain
+} // namespace MaintainParam
 
-// 503: a 528-byte header, then one 48-byte record per disk.
-namespace hdd {
+// 503: the 528-byte header, then one 48-byte HddItem per disk.
+namespace HddParam {
 constexpr int kType = 503;
 constexpr int kHeaderSize = 528;
 constexpr int kItemSize = 48;
 constexpr int OverwriteMode = 4;
 constexpr int RowNumbering = 6;
+// HddItem, one per disk:
 constexpr int DiskMask = 4;  // u32
 constexpr int State = 8;     // u64
 constexpr int SizeKb1 = 16;  // u64
 constexpr int SizeKb2 = 24;  // u64
 constexpr int CountValue = 32; // u64
 constexpr int kMaxDisks = 32;
-} // namespace hdd
+} // namespace HddParam
 
 // 521: one flag per factory-default section.
-namespace loaddefault {
+namespace LoadDefaultParam {
 constexpr int kType = 521;
 constexpr int kSize = 12;
 constexpr int Sections = 4, kSections = 8;
-} // namespace loaddefault
+} // namespace LoadDefaultParam
 
 // 556: automatic upgrade.
-namespace autoupgrade {
+namespace AutoUpgradeParam {
 constexpr int kType = 556;
 constexpr int kSize = 88;
 constexpr int Enabled = 4;
 constexpr int CheckForUpdate = 5;
-} // namespace autoupgrade
+} // namespace AutoUpgradeParam
 
 namespace devcmd {
 constexpr int kReboot = 303;

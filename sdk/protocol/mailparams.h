@@ -6,7 +6,7 @@
 
 namespace orvadex::rec {
 
-namespace email {
+namespace EmailParam {
 constexpr int kType = 514;
 constexpr int kSize = 264;
 constexpr int Size = 0;
@@ -27,10 +27,10 @@ constexpr int kModeCount = 3;
 constexpr int kEncryptionCount = 4; // extended devices offer four, the others two
 constexpr int kOptionCount = 4;
 constexpr int kTextFields[] = {Server, Sender, Password, Receiver1, Receiver2, Receiver3, User};
-} // namespace email
+} // namespace EmailParam
 
 // The e-mail test's record; the order of its fields differs from the settings record.
-namespace emailtest {
+namespace EmailTestParam {
 constexpr uint16_t kCommand = 301;
 constexpr uint16_t kExtendedCommand = 413; // devices with three receivers and a user name
 constexpr int kTimeoutMs = 60000;
@@ -50,12 +50,12 @@ constexpr int TextWidth = 36;
 // The reply: a signed 32-bit result code, then a text.
 constexpr int ReplyCode = 0;
 constexpr int ReplyText = 4;
-} // namespace emailtest
+} // namespace EmailTestParam
 
 // One record for all channels: a 32-bit hour mask (bit h = hour h) per channel and weekday slot,
 // rows A and B per channel, row C per weekday. Devices of at most 16 channels use the first
 // arrays, larger ones the 32-channel arrays; the record holds no channel beyond the 32nd.
-namespace emailschedule {
+namespace EmailScheduleParam {
 constexpr int kType = 528;
 constexpr int kSize = 3112;
 constexpr int RowA16 = 4;
@@ -81,11 +81,11 @@ inline int rowBAt(int channels, int channel, int slot)
     return (wideLayout(channels) ? RowB32 : RowB16) + (channel * kSlots + slot) * 4;
 }
 inline int rowCAt(int slot) { return RowC + slot * 4; }
-} // namespace emailschedule
+} // namespace EmailScheduleParam
 
 inline bool acceptableEmailRecord(const uint8_t *b, int size)
 {
-    namespace e = email;
+    namespace e = EmailParam;
     if (size != e::kSize || u32At(b, 0) != uint32_t(e::kSize))
         return false;
     for (int off : e::kTextFields)
@@ -99,7 +99,7 @@ inline bool acceptableEmailRecord(const uint8_t *b, int size)
 
 inline bool acceptableEmailScheduleRecord(const uint8_t *b, int size)
 {
-    return size == emailschedule::kSize && u32At(b, 0) == uint32_t(emailschedule::kSize);
+    return size == EmailScheduleParam::kSize && u32At(b, 0) == uint32_t(EmailScheduleParam::kSize);
 }
 
 } // namespace orvadex::rec

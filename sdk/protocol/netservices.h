@@ -10,7 +10,7 @@
 namespace orvadex::rec {
 
 // 16 entries of 284 bytes, exchanged as one list.
-namespace protocol {
+namespace StreamProtocolParam {
 constexpr int kType = 589;
 constexpr int kEntrySize = 284;
 constexpr int kEntries = 16;
@@ -23,9 +23,10 @@ constexpr int SubPort = 156;
 constexpr int SubType = 160;
 constexpr int SubPath = 164;
 constexpr int PathWidth = 120;
-} // namespace protocol
+constexpr int kFirstCode = 32; // custom protocol k has protocol code 32 + k
+} // namespace StreamProtocolParam
 
-namespace mobile {
+namespace MobileParam {
 constexpr int kType = 527;
 constexpr int kSize = 84;
 constexpr int Name = 4;
@@ -33,11 +34,11 @@ constexpr int Password = 40;
 constexpr int TextWidth = 36;
 constexpr int Port = 76;
 constexpr int Reserved = 80;
-} // namespace mobile
+} // namespace MobileParam
 
 // An 8-byte header, then a list of 16-byte entries ended by the first whose address starts
 // with 0.
-namespace ipfilter {
+namespace IpFilterParam {
 constexpr int kType = 547;
 constexpr int kHeaderSize = 8;
 constexpr int kEntrySize = 16;
@@ -48,9 +49,9 @@ constexpr int Address = 8;
 constexpr int Enabled = 12;
 // The most entries a device keeps.
 constexpr int kMaxEntries = 256;
-} // namespace ipfilter
+} // namespace IpFilterParam
 
-namespace snmp {
+namespace SnmpParam {
 constexpr int kType = 1001;
 constexpr int kSize = 136;
 constexpr int VersionFlags = 4;
@@ -66,9 +67,9 @@ constexpr int TrapFlagA = 58;
 constexpr int TrapFlagB = 59;
 constexpr int DevicePart = 60;
 constexpr int kTextFields[] = {VersionText1, VersionText2, TrapText};
-} // namespace snmp
+} // namespace SnmpParam
 
-namespace platform {
+namespace PlatformParam {
 constexpr int kType = 529;
 constexpr int kSize = 88;
 constexpr int kKind = 1; // only recorders of this kind have it
@@ -80,9 +81,9 @@ constexpr int PlatformType = 80;
 constexpr int Enable = 81;
 constexpr int Transport = 82;
 constexpr int Tail = 83, TailWidth = 5;
-} // namespace platform
+} // namespace PlatformParam
 
-namespace gb28181 {
+namespace Gb28181Param {
 constexpr int kType = 1002;
 constexpr int kSize = 396;
 constexpr int Enable = 4;
@@ -95,9 +96,9 @@ constexpr int Port = 264;
 constexpr int Password = 268;
 constexpr int PasswordWidth = 128;
 constexpr int kIdFields[] = {DeviceId, AlarmInputId, ServerId, ServerIp};
-} // namespace gb28181
+} // namespace Gb28181Param
 
-namespace ieee {
+namespace IeeeParam {
 constexpr int kType = 1003;
 constexpr int kSize = 19552;
 constexpr int UserName = 4;
@@ -112,13 +113,13 @@ constexpr int InstallRequest = 74;
 constexpr int FileText = 80;
 constexpr int FileTextWidth = 19456;
 constexpr int Tail = 19536, TailWidth = 16;
-} // namespace ieee
+} // namespace IeeeParam
 
 // What a device keeps of a written record.
 
 inline bool acceptableProtocolEntry(const uint8_t *b, int size)
 {
-    namespace p = protocol;
+    namespace p = StreamProtocolParam;
     if (size != p::kEntrySize || u32At(b, 0) != uint32_t(p::kEntrySize))
         return false;
     if (!textTerminated(b, p::Name, p::NameWidth) || !textTerminated(b, p::MainPath, p::PathWidth)
@@ -132,35 +133,35 @@ inline bool acceptableProtocolEntry(const uint8_t *b, int size)
 
 inline bool acceptableMobileRecord(const uint8_t *b, int size)
 {
-    namespace m = mobile;
+    namespace m = MobileParam;
     return size == m::kSize && u32At(b, 0) == uint32_t(m::kSize) && textTerminated(b, m::Name, m::TextWidth)
            && textTerminated(b, m::Password, m::TextWidth) && servicePort(u32At(b, m::Port));
 }
 
 inline bool acceptableIpFilterHeader(const uint8_t *b, int size)
 {
-    return size == ipfilter::kHeaderSize && u32At(b, 0) == uint32_t(ipfilter::kHeaderSize)
-           && b[ipfilter::FilterMode] < ipfilter::kModeCount;
+    return size == IpFilterParam::kHeaderSize && u32At(b, 0) == uint32_t(IpFilterParam::kHeaderSize)
+           && b[IpFilterParam::FilterMode] < IpFilterParam::kModeCount;
 }
 
 inline bool acceptableIpFilterEntry(const uint8_t *b, int size)
 {
-    return size == ipfilter::kEntrySize && u32At(b, 0) == uint32_t(ipfilter::kEntrySize) && b[ipfilter::Enabled] <= 1;
+    return size == IpFilterParam::kEntrySize && u32At(b, 0) == uint32_t(IpFilterParam::kEntrySize) && b[IpFilterParam::Enabled] <= 1;
 }
 
 inline bool acceptableSnmpRecord(const uint8_t *b, int size)
 {
-    if (size != snmp::kSize || u32At(b, 0) != uint32_t(snmp::kSize))
+    if (size != SnmpParam::kSize || u32At(b, 0) != uint32_t(SnmpParam::kSize))
         return false;
-    for (int off : snmp::kTextFields)
-        if (!textTerminated(b, off, snmp::TextWidth))
+    for (int off : SnmpParam::kTextFields)
+        if (!textTerminated(b, off, SnmpParam::TextWidth))
             return false;
     return true;
 }
 
 inline bool acceptablePlatformRecord(const uint8_t *b, int size)
 {
-    namespace p = platform;
+    namespace p = PlatformParam;
     return size == p::kSize && u32At(b, 0) == uint32_t(p::kSize) && textTerminated(b, p::Text1, p::TextWidth)
            && textTerminated(b, p::Text2, p::TextWidth) && servicePort(u32At(b, p::Port)) && b[p::Transport] <= 1
            && b[p::Enable] <= 1;
@@ -168,7 +169,7 @@ inline bool acceptablePlatformRecord(const uint8_t *b, int size)
 
 inline bool acceptableGb28181Record(const uint8_t *b, int size)
 {
-    namespace g = gb28181;
+    namespace g = Gb28181Param;
     if (size != g::kSize || u32At(b, 0) != uint32_t(g::kSize))
         return false;
     for (int off : g::kIdFields)
@@ -181,7 +182,7 @@ inline bool acceptableGb28181Record(const uint8_t *b, int size)
 
 inline bool acceptableIeeeRecord(const uint8_t *b, int size)
 {
-    namespace i = ieee;
+    namespace i = IeeeParam;
     if (size != i::kSize || u32At(b, 0) != uint32_t(i::kSize))
         return false;
     return textTerminated(b, i::UserName, i::TextWidth) && textTerminated(b, i::Password, i::TextWidth)

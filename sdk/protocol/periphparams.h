@@ -9,19 +9,18 @@
 
 namespace orvadex::rec {
 
-// The audio record is described with the alarm kit's records.
-namespace audio = audiocodec;
+// AudioParam is described with the alarm kit's records.
 
-namespace net3g {
+namespace NetInfo3GParam {
 constexpr int kType = 533;
 constexpr int kSize = 56;
 constexpr int Size = 0;
 constexpr int Value = 4;
 constexpr int Text8 = 8, Text8Width = 32;
 constexpr int Text40 = 40, Text40Width = 16;
-} // namespace net3g
+} // namespace NetInfo3GParam
 
-namespace zerochannel {
+namespace ZeroChannelParam {
 constexpr int kType = 601;
 constexpr int kSize = 352;
 constexpr int Size = 0;
@@ -50,9 +49,9 @@ inline bool bitrateOffered(int frameRate, int index)
     return frameRate >= 1 && frameRate <= kFrameRates && index >= kBitrateRange[frameRate - 1][0]
            && index <= kBitrateRange[frameRate - 1][1];
 }
-} // namespace zerochannel
+} // namespace ZeroChannelParam
 
-namespace mvr {
+namespace MvrParam {
 constexpr int kType = 538;
 constexpr int kSize = 60;
 constexpr int Size = 0;
@@ -64,9 +63,9 @@ constexpr int Text = 8, TextWidth = 36;
 constexpr int Number = 44;
 constexpr int Choice = 48;
 constexpr int kChoices = 9;
-} // namespace mvr
+} // namespace MvrParam
 
-namespace recordinfo {
+namespace RecordInfoParam {
 constexpr int kType = 702;
 constexpr int kSize = 32;
 constexpr int Present = 4;
@@ -76,9 +75,9 @@ constexpr int FrameRate = 10;
 constexpr int Bitrate = 12;
 constexpr int Width = 16;
 constexpr int Height = 18;
-} // namespace recordinfo
+} // namespace RecordInfoParam
 
-namespace channelinfo {
+namespace ChannelInfoParam {
 constexpr int kType = 701;
 constexpr int kSize = 96;
 constexpr int Present = 4;
@@ -91,9 +90,9 @@ constexpr int Heights = 56;  // 3 x u16
 constexpr int Bitrates = 64; // 3 x u32
 constexpr int FrameRates = 80;
 constexpr int kStreams = 3;
-} // namespace channelinfo
+} // namespace ChannelInfoParam
 
-namespace avd {
+namespace AvdParam {
 constexpr int kType = 567;
 constexpr int kSize = 40;
 constexpr int Head = 0, HeadWidth = 8;
@@ -116,6 +115,6 @@ constexpr int kKinds = 8;
 constexpr int kChoice1477Items = 5;
 constexpr int kChoice1478Items = 4;
 constexpr int kChoice1470Items = 4;
-} // namespace avd
+} // namespace AvdParam
 
 } // namespace orvadex::rec

@@ -6,7 +6,7 @@
 // (0, 0) is "unset".
 #include <cstdint>
 
-namespace orvadex::rec::pir {
+namespace orvadex::rec::PirParam {
 
 constexpr int kType = 723;
 constexpr int kSize = 472;
@@ -54,4 +54,4 @@ inline constexpr int outputTimeIndex(int stored, bool shifted) { return shifted 
 
 inline bool vertexInSpace(int x, int y) { return x >= 0 && y >= 0 && x < kDeviceWidth && y < kDeviceHeight; }
 
-} // namespace orvadex::rec::pir
+} // namespace orvadex::rec::PirParam

@@ -24,12 +24,12 @@ struct DevSearchRecord
 static_assert(sizeof(DevSearchRecord) == 448, "LAN-search record is 448 bytes");
 
 // Condition block of parameter queries: the word 36, then eight words of -1 for "all".
-struct ZKConditionBlock
+struct ParamCondition
 {
     int32_t size;
     int32_t values[8];
 };
-static_assert(sizeof(ZKConditionBlock) == 36, "condition block is 36 bytes");
+static_assert(sizeof(ParamCondition) == 36, "condition block is 36 bytes");
 
 // Condition of a device-log query.
 struct LogQueryCondition

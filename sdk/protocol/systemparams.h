@@ -8,16 +8,16 @@
 
 namespace orvadex::rec {
 
-namespace systemid {
+namespace SystemIdParam {
 constexpr int kType = 558;
 constexpr int kSize = 24;
 constexpr int Size = 0;
 constexpr int Id = 4;
 constexpr int Reserved = 8, ReservedWidth = 16;
 constexpr uint32_t kMaxId = 999;
-} // namespace systemid
+} // namespace SystemIdParam
 
-namespace deviceinfo {
+namespace DeviceInfoParam {
 constexpr int kType = 502;
 constexpr int kSize = 588;
 constexpr int Size = 0;
@@ -37,14 +37,14 @@ constexpr int Port252 = 252;     // row 13
 constexpr int Text256 = 256;     // row 9, 36 wide
 constexpr int Text292 = 292, Text292Width = 48; // row 10
 constexpr int Serial = 340, SerialWidth = 248;  // row 15
-} // namespace deviceinfo
+} // namespace DeviceInfoParam
 
-namespace devtime {
+namespace GeneralParam {
 constexpr int kType = 524;
 constexpr int kSize = 160;
 constexpr int kOldSize = 72;
 constexpr int Size = 0;
-constexpr int TimeBlock = 4, TimeBlockSize = 44;
+constexpr int TimeBlock = 4, TimeBlockSize = 44; // GeneralTimeBlock
 constexpr int ClockYear = 8; // u16, year - 2000
 constexpr int ClockMonth = 10;
 constexpr int ClockDay = 11;
@@ -168,6 +168,6 @@ inline bool acceptableTimeRecord(const uint8_t *b, int size, int deviceSize)
         return false;
     return true;
 }
-} // namespace devtime
+} // namespace GeneralParam
 
 } // namespace orvadex::rec

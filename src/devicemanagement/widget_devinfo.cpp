@@ -124,7 +124,7 @@ void Widget_DevInfo::requestDevice(ZKDevice *device)
         return;
     QByteArray record(kNetworkParamSize, '\0');
     qToLittleEndian<quint32>(kNetworkParamSize, record.data());
-    ZKNetParamRequestEx request{};
+    ParamQueryExRequest request{};
     request.type = kNetworkParamType;
     request.buffer = record.data();
     request.size = kNetworkParamSize;

@@ -634,7 +634,7 @@ bool MainViewActions::setDeviceTime(ZKGroupDevice *groupDevice)
     QZKFactory *session = device ? device->session() : nullptr;
     if (!session)
         return false;
-    ZKNetParamRequestEx query{};
+    ParamQueryExRequest query{};
     query.type = kDeviceTimeParam;
     query.buffer = timeRecord.data();
     query.size = kTimeRecordSize;
@@ -657,7 +657,7 @@ bool MainViewActions::setDeviceTime(ZKGroupDevice *groupDevice)
     std::memcpy(record + kTimeBlockOffset, timeBlock.data(), kTimeBlockSize);
     Q_ASSERT(int(readU32(record)) == size);
 
-    ZKNetSetParamRequest write{};
+    ParamSetRequest write{};
     write.type = kDeviceTimeParam;
     write.records = record;
     write.count = 1;

@@ -1029,12 +1029,12 @@ void copyColourItem(const char *data, int length, intptr_t user)
 void PreviewVideo::refreshVideoColor()
 {
     m_color = PreviewColorParam{};
-    ZKConditionBlock block{};
+    ParamCondition block{};
     block.size = sizeof block;
     // Bit n of word n / 32: every channel number up to 255 has its own bit.
     if (m_channelNo >= 0 && m_channelNo < 256)
         block.values[m_channelNo / 32] = int32_t(1u << (m_channelNo % 32));
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = kColourParamType;
     request.condition = &block;
     request.itemSize = sizeof(PreviewColorParam);
@@ -1068,7 +1068,7 @@ void PreviewVideo::setVideoColor(uint8_t colour, uint8_t brightness, uint8_t con
     record.defaultFlag = defaultFlag ? 1 : 0;
     record.sharpness = sharpness;
     m_color = record;
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = kColourParamType;
     request.records = &record;
     request.count = 1;

@@ -13,7 +13,7 @@
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 #include "liveview/previewvideo.h"
-#include "liveview/widget_video_controlbar.h"
+#include "widget_localvideo_controlbar.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/zktreemodel.h"
 #include "playback/playbackzoom.h"
@@ -283,7 +283,7 @@ void Widget_local_Playback_Video::buildForm()
 
     const QList<QWidget *> left{m_pBtnPlay, m_pBtnPause, m_pBtnStop, m_pBtnSlow, m_pBtnFast, m_pBtnSingle};
     const QList<QWidget *> right{m_pBtnZoom, m_pBtnCapture, m_pBtnRecord, m_pBtnSound};
-    m_pControlBar = new Widget_Video_Controlbar(this, left, right);
+    m_pControlBar = new Widget_LocalVideo_Controlbar(this, left, right);
     m_pControlBar->hide();
 
     m_pMenu = new QMenu(this);

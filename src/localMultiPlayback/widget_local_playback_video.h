@@ -15,6 +15,7 @@ class QToolButton;
 class QZKFactory;
 class Widget_Video;
 class Widget_Video_Controlbar;
+using Widget_LocalVideo_Controlbar = Widget_Video_Controlbar;
 class ZKGroupChannel;
 class widget_Localplayback_timectrl;
 struct ChannelFileList;
@@ -75,7 +76,7 @@ public:
     QString recordFile() const { return m_strRecordFile; }
     QRect zoomRect() const { return m_rcZoom; }
     Widget_Video *videoSurface() const { return m_pVideo; }
-    Widget_Video_Controlbar *controlBar() const { return m_pControlBar; }
+    Widget_LocalVideo_Controlbar *controlBar() const { return m_pControlBar; }
     QMenu *contextMenu() const { return m_pMenu; }
     QToolButton *button(const QString &name) const;
     QAction *action(const QString &name) const;
@@ -169,7 +170,7 @@ private:
     QPoint m_ptCurrent;
     bool m_bHoldsSound = false;
     QPoint m_ptDragStart;
-    Widget_Video_Controlbar *m_pControlBar = nullptr;
+    Widget_LocalVideo_Controlbar *m_pControlBar = nullptr;
 
     QToolButton *m_pBtnPlay = nullptr;
     QToolButton *m_pBtnPause = nullptr;

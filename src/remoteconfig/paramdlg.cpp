@@ -188,11 +188,11 @@ void ParamDlg::appendFunctionRecord(const char *data, int length, intptr_t self)
 bool ParamDlg::queryChannelFunctionInfo()
 {
     channelFunctions.clear();
-    ZKConditionBlock condition{};
-    condition.size = int32_t(sizeof(ZKConditionBlock));
+    ParamCondition condition{};
+    condition.size = int32_t(sizeof(ParamCondition));
     for (int32_t &value : condition.values)
         value = -1;
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = kChannelFunctionParam;
     request.condition = &condition;
     request.itemSize = kChannelFunctionSize;

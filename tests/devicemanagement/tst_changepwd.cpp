@@ -12,7 +12,7 @@
 #include <QTest>
 
 using orvadex::emu::Emulator;
-namespace users = orvadex::rec::users;
+namespace users = orvadex::rec::DeviceUserParam;
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Accounts
 Accounts readAccounts(QZKFactory *handle)
 {
     Accounts a;
-    ZKNetParamRequest r{};
+    ParamQueryRequest r{};
     r.type = users::kType;
     r.headerSize = users::kHeaderSize;
     r.headerCallback = &Accounts::onHeader;
@@ -198,7 +198,7 @@ private slots:
         records += sizedRecord(users::kItemSize, 'A');
         const QByteArray second = sizedRecord(users::kItemSize, 'B');
         records += second;
-        ZKNetSetParamRequest set{};
+        ParamSetRequest set{};
         set.type = users::kType;
         set.records = records.constData();
         set.count = 3;

@@ -6,7 +6,7 @@
 #include "localMultiPlayback/widget_local_playback.h"
 #include "localMultiPlayback/widget_local_playback_video.h"
 #include "localMultiPlayback/widget_local_playback_videos.h"
-#include "liveview/widget_video_controlbar.h"
+#include "localMultiPlayback/widget_localvideo_controlbar.h"
 #include "playback/playbackzoom.h"
 
 #include <QAction>
@@ -203,8 +203,8 @@ private slots:
         QFETCH(int, overflow);
         Widget_local_Playback_Video *current = nullptr;
         Widget_local_Playback_Video pane(nullptr, &current, nullptr);
-        Widget_Video_Controlbar *bar = pane.controlBar();
-        bar->resize(width, Widget_Video_Controlbar::kHeight);
+        Widget_LocalVideo_Controlbar *bar = pane.controlBar();
+        bar->resize(width, Widget_LocalVideo_Controlbar::kHeight);
         bar->updateLayout();
         QCOMPARE(bar->shownWidgets().size(), shown);
         QCOMPARE(bar->overflowWidgets().size(), overflow);

@@ -67,11 +67,11 @@ void ColourTestPage::takeRecord(const char *data, int length, intptr_t self)
 int ColourTestPage::queryRecords(bool defaults)
 {
     records.clear();
-    ZKConditionBlock condition{};
+    ParamCondition condition{};
     condition.size = int32_t(sizeof condition);
     for (int32_t &v : condition.values)
         v = -1;
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = kParamColour;
     request.condition = &condition;
     request.itemSize = kRecordSize;
@@ -118,7 +118,7 @@ int ColourTestPage::writeParam()
     }
     if (count == 0)
         return 0;
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = kParamColour;
     request.records = out.constData();
     request.count = count;

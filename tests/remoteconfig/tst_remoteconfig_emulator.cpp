@@ -146,12 +146,12 @@ QByteArray functionRecord(uint32_t sizeWord, int size, char fill)
     return r;
 }
 
-int writeFunctions(QZKFactory *handle, const QList<QByteArray> &records, const ZKConditionBlock *condition)
+int writeFunctions(QZKFactory *handle, const QList<QByteArray> &records, const ParamCondition *condition)
 {
     QByteArray all;
     for (const QByteArray &r : records)
         all += r;
-    ZKNetSetParamRequest set{};
+    ParamSetRequest set{};
     set.type = ParamDlg::kChannelFunctionParam;
     set.condition = condition;
     set.records = all.constData();
@@ -216,7 +216,7 @@ void TestRemoteConfigEmulator::tableTypeWritesFollowTheShape()
     const int channels = emu.spec(0).channels;
     QZKFactory *h = l.block.handle;
 
-    ZKConditionBlock onlyChannel2{};
+    ParamCondition onlyChannel2{};
     onlyChannel2.size = 36;
     onlyChannel2.values[0] = 1 << 2;
     const QByteArray good = functionRecord(288, 288, 'G');

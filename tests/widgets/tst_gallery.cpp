@@ -1326,7 +1326,7 @@ public:
 
 QWidget *pirZonesOverPicture()
 {
-    namespace pr = orvadex::rec::pir;
+    namespace pr = orvadex::rec::PirParam;
     const orvadex::emu::DeviceSpec spec = orvadex::emu::pir::zonesDevice(1, 0);
     QList<QByteArray> records;
     for (int c = 0; c < spec.channels; ++c) {
@@ -1361,16 +1361,16 @@ QWidget *motionGridOverPicture()
     QByteArray record(MotionPage::kItemSize, '\0');
     const int32_t size = MotionPage::kItemSize;
     std::memcpy(record.data(), &size, 4);
-    record[orvadex::rec::motion::Enable] = 1;
-    record[orvadex::rec::motion::RecordEnable] = 1;
-    record[orvadex::rec::motion::RecordMask] = 1;
-    record[orvadex::rec::motion::DaySensitivity] = 3;
+    record[orvadex::rec::MotionParam::Enable] = 1;
+    record[orvadex::rec::MotionParam::RecordEnable] = 1;
+    record[orvadex::rec::MotionParam::RecordMask] = 1;
+    record[orvadex::rec::MotionParam::DaySensitivity] = 3;
     // The gallery's camera has the 44 x 36 grid, its cells from offset 72.
     for (int row = 8; row < 20; ++row)
         for (int column = 10; column < 26; ++column) {
             const int cell = row * 44 + column;
-            record[orvadex::rec::motion::Area + cell / 8] =
-                char(uint8_t(record.at(orvadex::rec::motion::Area + cell / 8)) | (1u << (cell % 8)));
+            record[orvadex::rec::MotionParam::Area + cell / 8] =
+                char(uint8_t(record.at(orvadex::rec::MotionParam::Area + cell / 8)) | (1u << (cell % 8)));
         }
     return new GalleryPreviewPage<GalleryMotionPage>(MotionPage::kParamType, {record});
 }
@@ -1384,7 +1384,7 @@ public:
 // The PIR page of a recorder with the six-vertex area: channel 1 on, its area over the picture.
 QWidget *pirAreaOverPicture()
 {
-    namespace rp = orvadex::rec::pir;
+    namespace rp = orvadex::rec::PirParam;
     QList<QByteArray> records;
     for (int c = 0; c < 4; ++c) {
         QByteArray r(PirPage::kItemSize, '\0');
@@ -1617,7 +1617,7 @@ QWidget *usersConfigPage()
 // The disk page with two disks and a format on its way.
 QWidget *diskConfigPage()
 {
-    namespace h = orvadex::rec::hdd;
+    namespace h = orvadex::rec::HddParam;
     auto *block = new RemoteDeviceBlock;
     block->info.setTypeWord(0x5A4B000000010000ull);
     // An edition that formats disks from the console: the Format button shows.

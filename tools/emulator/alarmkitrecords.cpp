@@ -6,10 +6,10 @@
 
 namespace orvadex::emu::alarmkit {
 
-namespace kit = orvadex::rec::alarmkit;
-namespace lens = orvadex::rec::lensshade;
-namespace blk = orvadex::rec::alarmblock;
-namespace au = orvadex::rec::audiocodec;
+namespace kit = orvadex::rec::AlarmKitParam;
+namespace lens = orvadex::rec::LensShadeParam;
+namespace blk = orvadex::rec::AlarmBlockParam;
+namespace au = orvadex::rec::AudioParam;
 
 namespace {
 

@@ -7,9 +7,9 @@
 namespace orvadex::emu::cloud {
 
 namespace c = orvadex::rec::cloud;
-namespace cs = orvadex::rec::cloudstorage;
-namespace cx = orvadex::rec::cloudstorageext;
-namespace ce = orvadex::rec::cloudemail;
+namespace cs = orvadex::rec::CloudStorageParam;
+namespace cx = orvadex::rec::CloudStorageExtParam;
+namespace ce = orvadex::rec::CloudEmailParam;
 namespace cu = orvadex::rec::cloudupgrade;
 
 namespace {

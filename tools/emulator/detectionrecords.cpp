@@ -9,9 +9,9 @@
 
 namespace orvadex::emu::detection {
 
-namespace lc = rec::linecrossing;
-namespace hd = rec::humandetection;
-namespace cs = rec::crossing;
+namespace lc = rec::LineCrossingParam;
+namespace hd = rec::PedestrianDetectionParam;
+namespace cs = rec::CrossingStatisticsParam;
 
 namespace {
 constexpr int kCorners = 4;

@@ -35,9 +35,9 @@ constexpr uint16_t CodeIoAlarm = 0, CodeMotion = 2, CodeVideoLoss = 4, CodeHddEr
 constexpr uint16_t CodeRemoteLogin = 20, CodeReboot = 22, CodeRemoteConfig = 25, CodeFormat = 34;
 constexpr int kEntrySize = 128;
 constexpr int kConditionSize = 24;
-constexpr int kRecorderConditionType = 580;
+constexpr int kRecorderConditionType = 580; // DevLogSearchParam
 constexpr int kRecorderConditionSize = 56;
-constexpr int kRecorderBlockType = 324;
+constexpr int kRecorderBlockType = 324; // DevLogBlock
 constexpr int kRecorderBlockSize = 19208;
 constexpr int kRecorderEntries = 300;
 constexpr int kStatisticsCommand = 710;

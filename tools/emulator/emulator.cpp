@@ -127,7 +127,7 @@ uint32_t colourSelector(int channel)
 // An account's name: the long field when it holds one, else the short field.
 QByteArray accountName(const QByteArray &item)
 {
-    namespace u = orvadex::rec::users;
+    namespace u = orvadex::rec::DeviceUserParam;
     const char *lng = item.constData() + u::LongUserName;
     const QByteArray longName(lng, qsizetype(strnlen(lng, size_t(u::LongUserNameWidth))));
     if (!longName.isEmpty())
@@ -140,7 +140,7 @@ QByteArray accountName(const QByteArray &item)
 // terminator when full). Empty: unchanged.
 QByteArray accountPassword(const QByteArray &item, bool longPasswords)
 {
-    namespace u = orvadex::rec::users;
+    namespace u = orvadex::rec::DeviceUserParam;
     const char *lng = item.constData() + u::LongPassword;
     const QByteArray longPw(lng, qsizetype(strnlen(lng, size_t(u::LongPasswordWidth))));
     // A device with long passwords (byte 228 bit 3) checks the long field only.
@@ -153,7 +153,7 @@ QByteArray accountPassword(const QByteArray &item, bool longPasswords)
 // Passwords are kept as verifiers only: the stored records never hold them.
 void blankPasswords(QByteArray &item)
 {
-    namespace u = orvadex::rec::users;
+    namespace u = orvadex::rec::DeviceUserParam;
     std::memset(item.data() + u::ShortPassword, 0, size_t(u::ShortPasswordWidth + u::ShortConfirmWidth));
     // The long field is a password only when it starts with one; otherwise its bytes stay.
     if (item.at(u::LongPassword))
@@ -184,7 +184,7 @@ QByteArray defaultColour(uint32_t selector)
 // recognisable pattern the console must hand back unchanged.
 QByteArray timeRecord(int size, const QDateTime &now)
 {
-    namespace t = orvadex::rec::devtime;
+    namespace t = orvadex::rec::GeneralParam;
     QByteArray r = sizedRecord(size);
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     for (int i = 4; i < size; ++i)
@@ -243,7 +243,7 @@ QDateTime clockOfRecord(const QByteArray &record)
 {
     if (record.size() < 15)
         return {};
-    const auto s = orvadex::rec::devtime::clockOf(reinterpret_cast<const uint8_t *>(record.constData()));
+    const auto s = orvadex::rec::GeneralParam::clockOf(reinterpret_cast<const uint8_t *>(record.constData()));
     return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
 }
 
@@ -970,14 +970,14 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         putU32(reinterpret_cast<uint8_t *>(v.header.data()) + 4, 1);
         QByteArray admin = sizedRecord(kParamUsersItem);
         admin[34] = 1;
-        admin[orvadex::rec::users::AccountOn] = 1;
-        orvadex::rec::setTextAt(reinterpret_cast<uint8_t *>(admin.data()), orvadex::rec::users::ShortUserName,
-                                orvadex::rec::users::ShortUserNameWidth, dev.user.toStdString());
+        admin[orvadex::rec::DeviceUserParam::AccountOn] = 1;
+        orvadex::rec::setTextAt(reinterpret_cast<uint8_t *>(admin.data()), orvadex::rec::DeviceUserParam::ShortUserName,
+                                orvadex::rec::DeviceUserParam::ShortUserNameWidth, dev.user.toStdString());
         v.items << admin;
         break;
     }
-    case orvadex::rec::maintain::kType: {
-        namespace m = orvadex::rec::maintain;
+    case orvadex::rec::MaintainParam::kType: {
+        namespace m = orvadex::rec::MaintainParam;
         v.header = sizedRecord(m::kSize);
         auto *b = reinterpret_cast<uint8_t *>(v.header.data());
         b[m::Hour] = 2;
@@ -986,12 +986,12 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         b[m::OptionRow] = 1;
         break;
     }
-    case orvadex::rec::autoupgrade::kType:
-        v.header = sizedRecord(orvadex::rec::autoupgrade::kSize);
+    case orvadex::rec::AutoUpgradeParam::kType:
+        v.header = sizedRecord(orvadex::rec::AutoUpgradeParam::kSize);
         break;
-    case orvadex::rec::hdd::kType: {
+    case orvadex::rec::HddParam::kType: {
         // Two disks: one in use, one unformatted; sizes in kilobytes.
-        namespace h = orvadex::rec::hdd;
+        namespace h = orvadex::rec::HddParam;
         v.header = sizedRecord(h::kHeaderSize);
         for (int disk = 0; disk < 2; ++disk) {
             QByteArray item = sizedRecord(h::kItemSize);
@@ -1114,8 +1114,8 @@ void Emulator::Private::load(Device &dev)
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         dev.params[it.key()] = ParamValue{it.value().first, it.value().second};
-    if (dev.params.contains(orvadex::rec::zerochannel::kType))
-        dev.spec.zeroChannel = periph::zeroChannelOn(dev.params.value(orvadex::rec::zerochannel::kType).header);
+    if (dev.params.contains(orvadex::rec::ZeroChannelParam::kType))
+        dev.spec.zeroChannel = periph::zeroChannelOn(dev.params.value(orvadex::rec::ZeroChannelParam::kType).header);
     dev.accounts.clear();
     for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
         const Verifier a{it.value().first, it.value().second.first, it.value().second.second};
@@ -1188,8 +1188,8 @@ std::optional<Verifier> Emulator::Private::verifierOf(Device &dev, const QByteAr
         if (user.isEmpty() || !dev.accounts.contains(user))
             return std::nullopt;
         for (const QByteArray &item : dev.params.value(kParamUsers).items)
-            if (item.size() >= orvadex::rec::users::kItemSize && accountName(item) == user)
-                return item.at(orvadex::rec::users::AccountOn) ? std::optional<Verifier>(dev.accounts.value(user)) : std::nullopt;
+            if (item.size() >= orvadex::rec::DeviceUserParam::kItemSize && accountName(item) == user)
+                return item.at(orvadex::rec::DeviceUserParam::AccountOn) ? std::optional<Verifier>(dev.accounts.value(user)) : std::nullopt;
         return std::nullopt;
     }
     ensureVerifier(dev);
@@ -1716,7 +1716,7 @@ bool Connection::handle(Frame &f)
             late = m_dev->paramFaults.value(type, ParamFault::None) == ParamFault::Late;
         }
         // Record and channel information follow the channels as they are now.
-        const bool channelReport = type == orvadex::rec::channelinfo::kType || type == orvadex::rec::recordinfo::kType;
+        const bool channelReport = type == orvadex::rec::ChannelInfoParam::kType || type == orvadex::rec::RecordInfoParam::kType;
         QList<periph::ChannelFacts> facts;
         if (channelReport && kind == ParamCurrent) {
             const QList<QByteArray> cameras = m_emu->ipcCameras(*m_dev);
@@ -1738,7 +1738,7 @@ bool Connection::handle(Frame &f)
                 stampClock(&v.header, deviceNow(*m_dev));
             // Records a test put on the device as its firmware would are answered as they are.
             if (channelReport && kind == ParamCurrent && !m_dev->params.contains(type))
-                v.items = type == orvadex::rec::channelinfo::kType ? periph::channelInfoRecords(facts)
+                v.items = type == orvadex::rec::ChannelInfoParam::kType ? periph::channelInfoRecords(facts)
                                                                    : periph::recordInfoRecords(facts);
         }
         if (const ParamTypeInfo *t = paramTypeInfo(type)) {
@@ -1828,7 +1828,7 @@ bool Connection::handle(Frame &f)
             const QByteArray &r = records.first();
             const int size = m_dev->spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize;
             const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
-            if (hasCond || records.size() != 1 || !orvadex::rec::devtime::acceptableTimeRecord(b, int(r.size()), size))
+            if (hasCond || records.size() != 1 || !orvadex::rec::GeneralParam::acceptableTimeRecord(b, int(r.size()), size))
                 return reply(f, StatusBadRequest);
             m_dev->clockBase = clockOfRecord(r);
             m_dev->clockSetAt = std::chrono::steady_clock::now();
@@ -1846,37 +1846,37 @@ bool Connection::handle(Frame &f)
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
         }
-        if (type == orvadex::rec::loaddefault::kType) {
+        if (type == orvadex::rec::LoadDefaultParam::kType) {
             // Factory sections: the records each covers go back to the device's defaults.
             const QByteArray &r = records.first();
-            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::loaddefault::kSize)
+            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::LoadDefaultParam::kSize)
                 return reply(f, StatusBadRequest);
             static const QList<int> kSectionTypes[] = {{501}, {519, 520}, {orvadex::rec::network::kType}, {518, 517},
-                                                      {orvadex::rec::maintain::kType, orvadex::rec::hdd::kType},
+                                                      {orvadex::rec::MaintainParam::kType, orvadex::rec::HddParam::kType},
                                                       {kParamUsers}, {510}, {kParamColour}};
-            for (int k = 0; k < orvadex::rec::loaddefault::kSections; ++k)
-                if (r.at(orvadex::rec::loaddefault::Sections + k))
+            for (int k = 0; k < orvadex::rec::LoadDefaultParam::kSections; ++k)
+                if (r.at(orvadex::rec::LoadDefaultParam::Sections + k))
                     for (int covered : kSectionTypes[k])
                         m_dev->params.remove(covered);
-            if (r.at(orvadex::rec::loaddefault::Sections + 5))
+            if (r.at(orvadex::rec::LoadDefaultParam::Sections + 5))
                 m_dev->accounts.clear();
             m_dev->paramWrites[type]++;
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
         }
-        if (type == orvadex::rec::hdd::kType) {
+        if (type == orvadex::rec::HddParam::kType) {
             // Only the overwrite mode is the operator's; the disks and byte 6 are the device's.
             const QByteArray &r = records.first();
-            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::hdd::kHeaderSize)
+            if (hasCond || records.size() != 1 || r.size() != orvadex::rec::HddParam::kHeaderSize)
                 return reply(f, StatusBadRequest);
             if (!m_dev->params.contains(type))
                 m_dev->params.insert(type, m_emu->defaultParam(*m_dev, type));
-            m_dev->params[type].header[orvadex::rec::hdd::OverwriteMode] = r.at(orvadex::rec::hdd::OverwriteMode);
+            m_dev->params[type].header[orvadex::rec::HddParam::OverwriteMode] = r.at(orvadex::rec::HddParam::OverwriteMode);
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
         }
         if (type == kParamUsers) {
-            namespace u = orvadex::rec::users;
+            namespace u = orvadex::rec::DeviceUserParam;
             // The accounts as a whole. A writer may send the header first. An enabled account
             // needs a name, and a name is used once; a password written replaces the account's
             // (the first account is the login account), an empty one leaves it.
@@ -1956,7 +1956,7 @@ bool Connection::handle(Frame &f)
             }
             m_dev->params[type] = ParamValue{next.header, next.items};
             // The zero channel and its stream follow the record.
-            if (type == orvadex::rec::zerochannel::kType)
+            if (type == orvadex::rec::ZeroChannelParam::kType)
                 m_dev->spec.zeroChannel = periph::zeroChannelOn(next.header);
             m_emu->save(*m_dev);
             return reply(f, StatusOk);
@@ -2133,7 +2133,7 @@ bool Connection::handle(Frame &f)
             }
             {
                 std::lock_guard lock(m_dev->mutex);
-                namespace h = orvadex::rec::hdd;
+                namespace h = orvadex::rec::HddParam;
                 if (!m_dev->params.contains(h::kType))
                     m_dev->params.insert(h::kType, m_emu->defaultParam(*m_dev, h::kType));
                 for (QByteArray &item : m_dev->params[h::kType].items) {

@@ -9,10 +9,10 @@
 
 namespace orvadex::emu::image {
 
-constexpr int kImageType = 587;
-constexpr int kBasicImageType = 583;
+constexpr int kImageType = 587; // ImageParam
+constexpr int kBasicImageType = 583; // ImageBasicParam
 constexpr int kImageSize = 104;
-constexpr int kLiveLabelType = 573;
+constexpr int kLiveLabelType = 573; // NvrLiveParam
 constexpr int kLiveLabelSize = 256;
 
 QByteArray imageRecord(int channel);

@@ -7,10 +7,10 @@
 
 namespace orvadex::emu::mainstream {
 
-constexpr int kClassicType = 507;
+constexpr int kClassicType = 507; // MainStreamParam
 constexpr int kClassicHeaderSize = 8;
 constexpr int kClassicItemSize = 24;
-constexpr int kNewerType = 570;
+constexpr int kNewerType = 570; // NvrMainStreamParam, one NvrStreamParam per channel
 constexpr int kNewerItemSize = 132;
 
 QByteArray classicRecord(int channel, const ParamDims &dims);
@@ -26,8 +26,8 @@ int newerKbps(int index);
 // Sub stream (571) and mobile stream (572) of newer recorders and cameras: the 570 layout, with
 // smaller resolutions and a 24-value bitrate list of their own; byte 116 switches the stream
 // (0 or 1 only).
-constexpr int kSubType = 571;
-constexpr int kMobileType = 572;
+constexpr int kSubType = 571; // NvrSubStreamParam
+constexpr int kMobileType = 572; // NvrMobileStreamParam
 constexpr int kStreamEnable = 116;
 QByteArray subRecord(int channel, const ParamDims &dims);
 QByteArray mobileRecord(int channel, const ParamDims &dims);

@@ -100,7 +100,7 @@ constexpr uint8_t kAnalysisCellBits = 0x0F;
 // mode at 8, 40 and 72 (one word per weekday, eight words each); the second mode offered (136,
 // the device's) and chosen (137); per weekday the second mode's two values (140, 148) and hour
 // masks (156, 188); the half-hour cells at 348 and one analysis value per cell at 732.
-namespace rs {
+namespace ScheduleParam {
 constexpr int kSize = 2268;
 constexpr int kMasks[] = {8, 40, 72, 156, 188};
 constexpr int kModeOffered = 136;
@@ -110,47 +110,47 @@ constexpr int kModeValueB = 148;
 constexpr int kCells = 348;
 constexpr int kAnalysis = 732;
 constexpr uint32_t kHourBits = 0x00FFFFFF;
-} // namespace rs
+} // namespace ScheduleParam
 
 QByteArray recordSchedule(int channel)
 {
-    QByteArray r = sized(rs::kSize);
+    QByteArray r = sized(ScheduleParam::kSize);
     const uint32_t c = uint32_t(channel);
     std::memcpy(r.data() + 4, &c, 4);
     for (int day = 0; day < 7; ++day) {
-        std::memcpy(r.data() + rs::kMasks[0] + 4 * day, &rs::kHourBits, 4);
-        std::memcpy(r.data() + rs::kMasks[3] + 4 * day, &rs::kHourBits, 4);
-        r[rs::kModeValueA + day] = 1;
+        std::memcpy(r.data() + ScheduleParam::kMasks[0] + 4 * day, &ScheduleParam::kHourBits, 4);
+        std::memcpy(r.data() + ScheduleParam::kMasks[3] + 4 * day, &ScheduleParam::kHourBits, 4);
+        r[ScheduleParam::kModeValueA + day] = 1;
     }
     // Every other channel offers the second mode.
-    r[rs::kModeOffered] = channel % 2 == 0 ? 1 : 0;
+    r[ScheduleParam::kModeOffered] = channel % 2 == 0 ? 1 : 0;
     for (int day = 1; day <= 5; ++day)
         for (int column = 16; column < 36; ++column)
-            r[rs::kCells + day * kScheduleColumns + column] = 0x01;
+            r[ScheduleParam::kCells + day * kScheduleColumns + column] = 0x01;
     for (int column = 0; column < kScheduleColumns; ++column)
-        r[rs::kCells + 7 * kScheduleColumns + column] = char(0x40);
+        r[ScheduleParam::kCells + 7 * kScheduleColumns + column] = char(0x40);
     // Analysis values: the device's upper bytes, analysis on weekday nights.
     for (int cell = 0; cell < 8 * kScheduleColumns; ++cell) {
         const int column = cell % kScheduleColumns;
         const uint32_t v = 0x5A5A5A00u | ((cell / kScheduleColumns) < 5 && column < 12 ? 0x01u : 0u);
-        std::memcpy(r.data() + rs::kAnalysis + 4 * cell, &v, 4);
+        std::memcpy(r.data() + ScheduleParam::kAnalysis + 4 * cell, &v, 4);
     }
     return r;
 }
 
 bool recordScheduleValid(const QByteArray &r)
 {
-    if (at(r, rs::kModeOffered) > 1 || at(r, rs::kMode) > 1)
+    if (at(r, ScheduleParam::kModeOffered) > 1 || at(r, ScheduleParam::kMode) > 1)
         return false;
-    for (int offset : rs::kMasks)
+    for (int offset : ScheduleParam::kMasks)
         for (int day = 0; day < 7; ++day)
-            if (u32(r.constData() + offset + 4 * day) & ~rs::kHourBits)
+            if (u32(r.constData() + offset + 4 * day) & ~ScheduleParam::kHourBits)
                 return false;
     for (int day = 0; day < 7; ++day)
-        if (at(r, rs::kModeValueA + day) < 1 || at(r, rs::kModeValueA + day) > 2 || at(r, rs::kModeValueB + day) > 1)
+        if (at(r, ScheduleParam::kModeValueA + day) < 1 || at(r, ScheduleParam::kModeValueA + day) > 2 || at(r, ScheduleParam::kModeValueB + day) > 1)
             return false;
     for (int cell = 0; cell < 7 * kScheduleColumns; ++cell)
-        if (at(r, rs::kAnalysis + 4 * cell) & ~kAnalysisCellBits)
+        if (at(r, ScheduleParam::kAnalysis + 4 * cell) & ~kAnalysisCellBits)
             return false;
     return true;
 }
@@ -158,7 +158,7 @@ bool recordScheduleValid(const QByteArray &r)
 bool recordCellsOffered(const ParamRecords &records, const ParamDims &dims)
 {
     for (const QByteArray &r : records.items)
-        if (!weekCellsWithin(r, rs::kCells, dims.recordCellBits))
+        if (!weekCellsWithin(r, ScheduleParam::kCells, dims.recordCellBits))
             return false;
     return true;
 }
@@ -491,26 +491,26 @@ bool rtspAcceptable(const QByteArray &r)
 // System ID 0, reserved bytes the device owns.
 QByteArray systemIdRecord(int)
 {
-    QByteArray r = sized(rec::systemid::kSize);
-    for (int i = 0; i < rec::systemid::ReservedWidth; ++i)
-        r[rec::systemid::Reserved + i] = char(0x30 + i);
+    QByteArray r = sized(rec::SystemIdParam::kSize);
+    for (int i = 0; i < rec::SystemIdParam::ReservedWidth; ++i)
+        r[rec::SystemIdParam::Reserved + i] = char(0x30 + i);
     return r;
 }
 
 bool systemIdAcceptable(const QByteArray &r)
 {
-    return rec::u32At(reinterpret_cast<const uint8_t *>(r.constData()), rec::systemid::Id) <= rec::systemid::kMaxId;
+    return rec::u32At(reinterpret_cast<const uint8_t *>(r.constData()), rec::SystemIdParam::Id) <= rec::SystemIdParam::kMaxId;
 }
 
 bool systemIdKeepsReserved(const QByteArray &written, const QByteArray &stored)
 {
-    return written.mid(rec::systemid::Reserved) == stored.mid(rec::systemid::Reserved);
+    return written.mid(rec::SystemIdParam::Reserved) == stored.mid(rec::SystemIdParam::Reserved);
 }
 
 // Device information: a value in every row the console shows.
 QByteArray deviceInfoRecord(int)
 {
-    namespace di = rec::deviceinfo;
+    namespace di = rec::DeviceInfoParam;
     QByteArray r = sized(di::kSize);
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     rec::setTextAt(b, di::Text4, di::TextWidth, "Emulated recorder");
@@ -540,7 +540,7 @@ uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); 
 // 589: sixteen custom stream protocols; the first is an RTSP camera's usual address.
 QByteArray protocolEntry(int entry)
 {
-    namespace p = rec::protocol;
+    namespace p = rec::StreamProtocolParam;
     QByteArray r = sized(p::kEntrySize);
     uint8_t *b = bytesOf(r);
     rec::setU32At(b, p::MainPort, 554);
@@ -559,20 +559,20 @@ bool protocolEntryAcceptable(const QByteArray &r) { return rec::acceptableProtoc
 // 527: mobile access on port 18004 under the name "mobile".
 QByteArray mobileRecord(int)
 {
-    QByteArray r = sized(rec::mobile::kSize);
-    rec::setTextAt(bytesOf(r), rec::mobile::Name, rec::mobile::TextWidth, "mobile");
-    rec::setU32At(bytesOf(r), rec::mobile::Port, 18004);
+    QByteArray r = sized(rec::MobileParam::kSize);
+    rec::setTextAt(bytesOf(r), rec::MobileParam::Name, rec::MobileParam::TextWidth, "mobile");
+    rec::setU32At(bytesOf(r), rec::MobileParam::Port, 18004);
     return r;
 }
 
 bool mobileAcceptable(const QByteArray &r) { return rec::acceptableMobileRecord(bytesOf(r), int(r.size())); }
 
 // 547: the filter off (mode 0) and no addresses.
-QByteArray ipFilterHeader(int) { return sized(rec::ipfilter::kHeaderSize); }
+QByteArray ipFilterHeader(int) { return sized(rec::IpFilterParam::kHeaderSize); }
 
 bool ipFilterAcceptable(const QByteArray &r)
 {
-    return r.size() == rec::ipfilter::kHeaderSize ? rec::acceptableIpFilterHeader(bytesOf(r), int(r.size()))
+    return r.size() == rec::IpFilterParam::kHeaderSize ? rec::acceptableIpFilterHeader(bytesOf(r), int(r.size()))
                                                   : rec::acceptableIpFilterEntry(bytesOf(r), int(r.size()));
 }
 
@@ -580,7 +580,7 @@ bool ipFilterAcceptable(const QByteArray &r)
 bool ipFilterListKept(const ParamRecords &records, const ParamDims &)
 {
     for (qsizetype i = 0; i + 1 < records.items.size(); ++i)
-        if (bytesOf(records.items.at(i))[rec::ipfilter::Address] == 0)
+        if (bytesOf(records.items.at(i))[rec::IpFilterParam::Address] == 0)
             return false;
     return true;
 }
@@ -588,7 +588,7 @@ bool ipFilterListKept(const ParamRecords &records, const ParamDims &)
 // 1001: SNMP v2c on with its usual community names, no trap.
 QByteArray snmpRecord(int)
 {
-    namespace s = rec::snmp;
+    namespace s = rec::SnmpParam;
     QByteArray r = sized(s::kSize);
     uint8_t *b = bytesOf(r);
     b[s::VersionFlags] = s::V2cBit;
@@ -603,8 +603,8 @@ bool snmpAcceptable(const QByteArray &r) { return rec::acceptableSnmpRecord(byte
 // 529: platform access off, port 5000, UDP.
 QByteArray platformRecord(int)
 {
-    QByteArray r = sized(rec::platform::kSize);
-    rec::setU32At(bytesOf(r), rec::platform::Port, 5000);
+    QByteArray r = sized(rec::PlatformParam::kSize);
+    rec::setU32At(bytesOf(r), rec::PlatformParam::Port, 5000);
     return r;
 }
 
@@ -613,7 +613,7 @@ bool platformAcceptable(const QByteArray &r) { return rec::acceptablePlatformRec
 // 1002: registration off, the usual SIP port.
 QByteArray gb28181Record(int)
 {
-    namespace g = rec::gb28181;
+    namespace g = rec::Gb28181Param;
     QByteArray r = sized(g::kSize);
     rec::setTextAt(bytesOf(r), g::ServerIp, g::IdWidth, "127.0.0.1");
     rec::setU32At(bytesOf(r), g::Port, 5060);
@@ -624,13 +624,13 @@ bool gb28181Acceptable(const QByteArray &r) { return rec::acceptableGb28181Recor
 
 // 1003: 802.1X off, version 1, nothing installed. The device keeps the installed texts as its
 // items (slot order), never in the record it answers.
-QByteArray ieeeRecord(int) { return sized(rec::ieee::kSize); }
+QByteArray ieeeRecord(int) { return sized(rec::IeeeParam::kSize); }
 
 bool ieeeAcceptable(const QByteArray &r) { return rec::acceptableIeeeRecord(bytesOf(r), int(r.size())); }
 
 bool ieeeApply(const QByteArray &written, ParamRecords *stored)
 {
-    namespace i = rec::ieee;
+    namespace i = rec::IeeeParam;
     QByteArray next = written;
     uint8_t *b = bytesOf(next);
     const QByteArray current = stored->header.size() == i::kSize ? stored->header : ieeeRecord(-1);
@@ -663,7 +663,7 @@ bool ieeeApply(const QByteArray &written, ParamRecords *stored)
 // 514: e-mail off, on a neutral server; newer recorders (kind 3) on the SSL port.
 QByteArray emailRecord(int, const ParamDims &dims)
 {
-    namespace e = rec::email;
+    namespace e = rec::EmailParam;
     QByteArray r = sized(e::kSize);
     uint8_t *b = bytesOf(r);
     const bool newer = dims.kind == 3;
@@ -681,7 +681,7 @@ bool emailAcceptable(const QByteArray &r) { return rec::acceptableEmailRecord(by
 // console that writes them back unchanged can be told from one that does not.
 QByteArray emailScheduleRecord(int, const ParamDims &dims)
 {
-    namespace s = rec::emailschedule;
+    namespace s = rec::EmailScheduleParam;
     QByteArray r = sized(s::kSize);
     uint8_t *b = bytesOf(r);
     const int channels = std::min(dims.channels, s::kMaxChannels);
@@ -705,13 +705,13 @@ bool emailScheduleAcceptable(const QByteArray &r)
 
 // Alarm records: motion detection per channel, alarm inputs per channel, the camera's alarm
 // record and the three device events.
-namespace mo = rec::motion;
-namespace al = rec::alarm;
-namespace ev = rec::event;
-namespace kit = rec::alarmkit;
-namespace lens = rec::lensshade;
-namespace blk = rec::alarmblock;
-namespace au = rec::audiocodec;
+namespace mo = rec::MotionParam;
+namespace al = rec::AlarmParam;
+namespace ev = rec::EventParam;
+namespace kit = rec::AlarmKitParam;
+namespace lens = rec::LensShadeParam;
+namespace blk = rec::AlarmBlockParam;
+namespace au = rec::AudioParam;
 constexpr int kGridTypeByte = 221;
 constexpr int kVideoStandardByte = 167;
 
@@ -815,25 +815,25 @@ const ParamTypeInfo kTypes[] = {
      .deviceFactory = olderrules::areaRecord},
     // PIR detection per channel on devices that announce it: vertices and rectangles inside the
     // device space, grids of the area format, the grid size the device's.
-    {.type = rec::pir::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::pir::kSize,
+    {.type = rec::PirParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::PirParam::kSize,
      .validate = pir::pirValid, .keeps = pir::pirKeeps, .validateSet = pir::pirGridsFit, .deviceFactory = pir::pirRecord,
      .offered = pir::pirOffered},
-    {.type = rec::linecrossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
-     .itemSize = rec::linecrossing::kSize, .factory = detection::lineCrossingRecord,
+    {.type = rec::LineCrossingParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::LineCrossingParam::kSize, .factory = detection::lineCrossingRecord,
      .validateSet = olderrules::lineSetValid, .deviceFactory = olderrules::lineRecord},
-    {.type = rec::humandetection::kPedestrianType, .shape = ParamShape::PerChannel, .headerSize = 0,
-     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+    {.type = rec::PedestrianDetectionParam::kPedestrianType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::PedestrianDetectionParam::kSize, .factory = detection::humanDetectionRecord,
      .validate = detection::humanDetectionValid},
-    {.type = rec::humandetection::kFaceType, .shape = ParamShape::PerChannel, .headerSize = 0,
-     .itemSize = rec::humandetection::kSize, .factory = detection::humanDetectionRecord,
+    {.type = rec::PedestrianDetectionParam::kFaceType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::PedestrianDetectionParam::kSize, .factory = detection::humanDetectionRecord,
      .validate = detection::humanDetectionValid},
-    {.type = rec::crossing::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::crossing::kSize,
+    {.type = rec::CrossingStatisticsParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::CrossingStatisticsParam::kSize,
      .factory = detection::crossingRecord, .validate = detection::crossingValid},
     // Snapshot schedule, analysis schedule and snapshot settings, one record per channel.
     {599, ParamShape::PerChannel, 0, kScheduleSize, snapshotSchedule, nullptr, keepsScheduleHeader},
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
     // Record schedule, one record per channel; e-mail schedule, a block and one record per channel.
-    {520, ParamShape::PerChannel, 0, rs::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
+    {520, ParamShape::PerChannel, 0, ScheduleParam::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
     {578, ParamShape::HeaderPerChannel, kEmailBlockSize, kScheduleSize, emailSchedule, emailScheduleValid, keepsScheduleHeader, emailCellsOffered},
     {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
     {501, ParamShape::HeaderPerChannel, kLiveHeaderSize, kLiveItemSize, liveDisplay, liveDisplayValid},
@@ -847,23 +847,23 @@ const ParamTypeInfo kTypes[] = {
     {591, ParamShape::PerStream, 0, kRoiRecordSize, regionsOfInterest, regionsOfInterestValid, keepsRegionsOfInterest},
     {rec::network::kType, ParamShape::DeviceWide, rec::network::kSize, 0, networkRecord, networkAcceptable},
     {rec::rtsp::kType, ParamShape::DeviceWide, rec::rtsp::kSize, 0, rtspRecord, rtspAcceptable},
-    {rec::systemid::kType, ParamShape::DeviceWide, rec::systemid::kSize, 0, systemIdRecord, systemIdAcceptable,
+    {rec::SystemIdParam::kType, ParamShape::DeviceWide, rec::SystemIdParam::kSize, 0, systemIdRecord, systemIdAcceptable,
      systemIdKeepsReserved},
-    {rec::deviceinfo::kType, ParamShape::DeviceWide, rec::deviceinfo::kSize, 0, deviceInfoRecord, deviceInfoWritable},
-    {.type = rec::protocol::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = rec::protocol::kEntrySize,
-     .factory = protocolEntry, .validate = protocolEntryAcceptable, .fixedItems = rec::protocol::kEntries},
-    {.type = rec::mobile::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::mobile::kSize, .itemSize = 0,
+    {rec::DeviceInfoParam::kType, ParamShape::DeviceWide, rec::DeviceInfoParam::kSize, 0, deviceInfoRecord, deviceInfoWritable},
+    {.type = rec::StreamProtocolParam::kType, .shape = ParamShape::FixedList, .headerSize = 0, .itemSize = rec::StreamProtocolParam::kEntrySize,
+     .factory = protocolEntry, .validate = protocolEntryAcceptable, .fixedItems = rec::StreamProtocolParam::kEntries},
+    {.type = rec::MobileParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::MobileParam::kSize, .itemSize = 0,
      .factory = mobileRecord, .validate = mobileAcceptable},
-    {.type = rec::ipfilter::kType, .shape = ParamShape::HeaderList, .headerSize = rec::ipfilter::kHeaderSize,
-     .itemSize = rec::ipfilter::kEntrySize, .factory = ipFilterHeader, .validate = ipFilterAcceptable,
-     .validateSet = ipFilterListKept, .fixedItems = rec::ipfilter::kMaxEntries},
-    {.type = rec::snmp::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::snmp::kSize, .itemSize = 0,
+    {.type = rec::IpFilterParam::kType, .shape = ParamShape::HeaderList, .headerSize = rec::IpFilterParam::kHeaderSize,
+     .itemSize = rec::IpFilterParam::kEntrySize, .factory = ipFilterHeader, .validate = ipFilterAcceptable,
+     .validateSet = ipFilterListKept, .fixedItems = rec::IpFilterParam::kMaxEntries},
+    {.type = rec::SnmpParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::SnmpParam::kSize, .itemSize = 0,
      .factory = snmpRecord, .validate = snmpAcceptable},
-    {.type = rec::platform::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::platform::kSize, .itemSize = 0,
-     .factory = platformRecord, .validate = platformAcceptable, .onlyKind = rec::platform::kKind},
-    {.type = rec::gb28181::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::gb28181::kSize, .itemSize = 0,
+    {.type = rec::PlatformParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::PlatformParam::kSize, .itemSize = 0,
+     .factory = platformRecord, .validate = platformAcceptable, .onlyKind = rec::PlatformParam::kKind},
+    {.type = rec::Gb28181Param::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::Gb28181Param::kSize, .itemSize = 0,
      .factory = gb28181Record, .validate = gb28181Acceptable},
-    {.type = rec::ieee::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ieee::kSize, .itemSize = 0,
+    {.type = rec::IeeeParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::IeeeParam::kSize, .itemSize = 0,
      .factory = ieeeRecord, .validate = ieeeAcceptable, .apply = ieeeApply},
     // DDNS: one record; FTP: one record, and on cameras one channel item after it.
     {.type = rec::ddns::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ddns::kSize, .itemSize = 0,
@@ -871,20 +871,20 @@ const ParamTypeInfo kTypes[] = {
     {.type = rec::ftp::kType, .shape = ParamShape::HeaderPerChannel, .headerSize = rec::ftp::kSize,
      .itemSize = rec::ftp::kItemSize, .validate = ddnsftp::ftpValid, .deviceFactory = ddnsftp::ftpRecord,
      .itemCount = ddnsftp::ftpItems},
-    {.type = rec::email::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::email::kSize, .itemSize = 0,
+    {.type = rec::EmailParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::EmailParam::kSize, .itemSize = 0,
      .validate = emailAcceptable, .deviceFactory = emailRecord},
-    {.type = rec::emailschedule::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::emailschedule::kSize,
+    {.type = rec::EmailScheduleParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::EmailScheduleParam::kSize,
      .itemSize = 0, .validate = emailScheduleAcceptable, .deviceFactory = emailScheduleRecord},
     // Cloud storage and cloud e-mail, in the form of the device's cloud variant.
-    {.type = rec::cloudstorage::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudstorage::kSize,
+    {.type = rec::CloudStorageParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::CloudStorageParam::kSize,
      .itemSize = 0, .validate = cloud::storageAcceptable, .validateSet = cloud::storageSetKept,
      .deviceFactory = cloud::storageRecord, .offered = cloud::plainOffered},
-    {.type = rec::cloudstorageext::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudstorageext::kSize,
+    {.type = rec::CloudStorageExtParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::CloudStorageExtParam::kSize,
      .itemSize = 0, .validate = cloud::storageExtAcceptable, .validateSet = cloud::storageSetKept,
      .deviceFactory = cloud::storageExtRecord, .offered = cloud::extendedOffered},
-    {.type = rec::cloudemail::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudemail::kSize,
+    {.type = rec::CloudEmailParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::CloudEmailParam::kSize,
      .itemSize = 0, .validate = cloud::emailAcceptable, .deviceFactory = cloud::emailRecord, .offered = cloud::plainOffered},
-    {.type = rec::cloudemail::kExtType, .shape = ParamShape::DeviceWide, .headerSize = rec::cloudemail::kExtSize,
+    {.type = rec::CloudEmailParam::kExtType, .shape = ParamShape::DeviceWide, .headerSize = rec::CloudEmailParam::kExtSize,
      .itemSize = 0, .validate = cloud::emailAcceptable, .deviceFactory = cloud::emailExtRecord,
      .offered = cloud::extendedOffered},
     // Main stream: classic recorders within their lists and frame budget, newer ones within
@@ -929,20 +929,20 @@ const ParamTypeInfo kTypes[] = {
      .validate = alarmkit::audioValid, .keeps = alarmkit::audioKeeps, .validateSet = alarmkit::audioCodecOffered,
      .deviceFactory = alarmkit::audioRecord},
     // Vehicle recorder and zero channel, device-wide; video diagnosis per channel.
-    {.type = rec::mvr::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::mvr::kSize, .itemSize = 0,
+    {.type = rec::MvrParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::MvrParam::kSize, .itemSize = 0,
      .factory = periph::mvrRecord, .validate = periph::mvrValid, .keeps = periph::mvrKeeps},
-    {.type = rec::zerochannel::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::zerochannel::kSize,
+    {.type = rec::ZeroChannelParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ZeroChannelParam::kSize,
      .itemSize = 0, .validate = periph::zeroChannelValid, .keeps = periph::zeroChannelKeeps,
      .validateSet = periph::zeroChannelWindowsOffered, .deviceFactory = periph::zeroChannelRecord},
-    {.type = rec::avd::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::avd::kSize,
+    {.type = rec::AvdParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::AvdParam::kSize,
      .factory = periph::avdRecord, .validate = periph::avdValid, .keeps = periph::avdKeeps},
     // What the device reports and never takes: the 3G connection, record and channel information
     // (the emulator answers the last two from its channels).
-    {.type = rec::net3g::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::net3g::kSize, .itemSize = 0,
+    {.type = rec::NetInfo3GParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::NetInfo3GParam::kSize, .itemSize = 0,
      .factory = periph::net3gRecord, .validate = periph::refuseWrite},
-    {.type = rec::channelinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::channelinfo::kSize,
+    {.type = rec::ChannelInfoParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::ChannelInfoParam::kSize,
      .factory = periph::channelInfoDefault, .validate = periph::refuseWrite},
-    {.type = rec::recordinfo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::recordinfo::kSize,
+    {.type = rec::RecordInfoParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::RecordInfoParam::kSize,
      .factory = periph::recordInfoDefault, .validate = periph::refuseWrite},
 };
 

@@ -57,14 +57,14 @@ struct StreamFacts
     int code;
     uint32_t kbps;
 };
-constexpr StreamFacts kStreams[r::channelinfo::kStreams] = {{StreamMain, 2048}, {StreamSub, 512}, {StreamMobile, 128}};
+constexpr StreamFacts kStreams[r::ChannelInfoParam::kStreams] = {{StreamMain, 2048}, {StreamSub, 512}, {StreamMobile, 128}};
 constexpr int kFramesPerSecond = 25;
 
 } // namespace
 
 QByteArray net3gRecord(int)
 {
-    namespace n = r::net3g;
+    namespace n = r::NetInfo3GParam;
     QByteArray rec = sized(n::kSize);
     r::setU32At(bytesOf(rec), n::Value, 3);
     const char carrier[] = "Orvadex Mobile";
@@ -76,7 +76,7 @@ QByteArray net3gRecord(int)
 
 QByteArray zeroChannelRecord(int, const ParamDims &dims)
 {
-    namespace z = r::zerochannel;
+    namespace z = r::ZeroChannelParam;
     QByteArray rec = sized(z::kSize);
     const bool on = dims.info.size() > r::devinfo::AlarmForm && (at(dims.info, r::devinfo::AlarmForm) & 0x02);
     rec[z::Option] = 0;
@@ -96,7 +96,7 @@ QByteArray zeroChannelRecord(int, const ParamDims &dims)
 
 bool zeroChannelValid(const QByteArray &rec)
 {
-    namespace z = r::zerochannel;
+    namespace z = r::ZeroChannelParam;
     const int rate = at(rec, z::FrameRate);
     return at(rec, z::Option) < z::kOptions && at(rec, z::Enable) <= 1 && z::bitrateOffered(rate, at(rec, z::Bitrate))
            && at(rec, z::SplitMode) < z::kSplitModes && at(rec, z::SwitchTime) < z::kSwitchTimes;
@@ -111,7 +111,7 @@ bool zeroChannelKeeps(const QByteArray &written, const QByteArray &stored)
 
 bool zeroChannelWindowsOffered(const ParamRecords &records, const ParamDims &dims)
 {
-    namespace z = r::zerochannel;
+    namespace z = r::ZeroChannelParam;
     QSet<int> used;
     for (int i = 0; i < z::kWindows; ++i) {
         const int c = at(records.header, z::Windows + i);
@@ -126,12 +126,12 @@ bool zeroChannelWindowsOffered(const ParamRecords &records, const ParamDims &dim
 
 bool zeroChannelOn(const QByteArray &rec)
 {
-    return rec.size() == r::zerochannel::kSize && at(rec, r::zerochannel::Enable) == 1;
+    return rec.size() == r::ZeroChannelParam::kSize && at(rec, r::ZeroChannelParam::Enable) == 1;
 }
 
 QByteArray mvrRecord(int)
 {
-    namespace m = r::mvr;
+    namespace m = r::MvrParam;
     QByteArray rec = sized(m::kSize);
     rec[m::Switch1] = 1;
     rec[m::Switch2] = 0;
@@ -147,7 +147,7 @@ QByteArray mvrRecord(int)
 
 bool mvrValid(const QByteArray &rec)
 {
-    namespace m = r::mvr;
+    namespace m = r::MvrParam;
     return at(rec, m::Switch1) <= 1 && at(rec, m::Switch2) <= 1 && at(rec, m::Switch3) <= 1 && at(rec, m::Source) <= 1
            && at(rec, m::Choice) < m::kChoices;
 }
@@ -159,7 +159,7 @@ bool mvrKeeps(const QByteArray &written, const QByteArray &stored)
 
 QByteArray avdRecord(int channel)
 {
-    namespace v = r::avd;
+    namespace v = r::AvdParam;
     QByteArray rec(v::kSize, '\0');
     // The head is the device's: its record size and the channel.
     r::setU32At(bytesOf(rec), 0, uint32_t(v::kSize));
@@ -178,7 +178,7 @@ QByteArray avdRecord(int channel)
 
 bool avdValid(const QByteArray &rec)
 {
-    namespace v = r::avd;
+    namespace v = r::AvdParam;
     const int s = at(rec, v::Sensitivity);
     if (s < v::kMinSensitivity || s > v::kMaxSensitivity)
         return false;
@@ -195,7 +195,7 @@ bool avdValid(const QByteArray &rec)
 
 bool avdKeeps(const QByteArray &written, const QByteArray &stored)
 {
-    namespace v = r::avd;
+    namespace v = r::AvdParam;
     return sameBytes(written, stored, v::Head, v::HeadWidth) && sameBytes(written, stored, v::Tail, v::TailWidth);
 }
 
@@ -203,7 +203,7 @@ bool refuseWrite(const QByteArray &) { return false; }
 
 QList<QByteArray> channelInfoRecords(const QList<ChannelFacts> &channels)
 {
-    namespace c = r::channelinfo;
+    namespace c = r::ChannelInfoParam;
     QList<QByteArray> out;
     for (const ChannelFacts &f : channels) {
         QByteArray rec = sized(c::kSize);
@@ -229,7 +229,7 @@ QList<QByteArray> channelInfoRecords(const QList<ChannelFacts> &channels)
 
 QList<QByteArray> recordInfoRecords(const QList<ChannelFacts> &channels)
 {
-    namespace ri = r::recordinfo;
+    namespace ri = r::RecordInfoParam;
     QList<QByteArray> out;
     const StreamSize sub = streamSize(StreamSub);
     for (const ChannelFacts &f : channels) {

@@ -7,7 +7,7 @@
 
 namespace orvadex::emu::pir {
 
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 
 namespace {
 constexpr int kPirWord = 432;
@@ -43,7 +43,7 @@ QPair<int, int> deviceGrid(int channel, const ParamDims &dims)
     const int format = infoByte(dims, kAreaFormatByte);
     if (format == 2 && dims.kind == 3 && channel % 2 == 1)
         return {rp::kRectGrid, rp::kRectGrid};
-    const auto size = orvadex::rec::motion::gridSize(format, dims.kind, infoByte(dims, kVideoStandardByte));
+    const auto size = orvadex::rec::MotionParam::gridSize(format, dims.kind, infoByte(dims, kVideoStandardByte));
     return {size.rows, size.columns};
 }
 

@@ -29,12 +29,12 @@ void switchOff(Emulator &emulator, int device, int type, int enableOffset, int e
 
 void holdUnusedPortsAtZero(Emulator &emulator, int device)
 {
-    switchOff(emulator, device, rec::email::kType, rec::email::Mode, 1, rec::email::Port);
+    switchOff(emulator, device, rec::EmailParam::kType, rec::EmailParam::Mode, 1, rec::EmailParam::Port);
     switchOff(emulator, device, rec::ftp::kType, rec::ftp::Enable, 1, rec::ftp::Port);
     switchOff(emulator, device, rec::rtsp::kType, rec::rtsp::Enable, 4, rec::rtsp::Port);
-    switchOff(emulator, device, rec::gb28181::kType, rec::gb28181::Enable, 1, rec::gb28181::Port);
+    switchOff(emulator, device, rec::Gb28181Param::kType, rec::Gb28181Param::Enable, 1, rec::Gb28181Param::Port);
 
-    namespace p = rec::protocol;
+    namespace p = rec::StreamProtocolParam;
     ParamRecords entries = emulator.paramRecords(device, p::kType);
     for (QByteArray &e : entries.items) {
         if (e.size() != p::kEntrySize || e.at(p::Name) != 0)

@@ -542,7 +542,7 @@ int QRMWin::PTZControl(int login, int command_, void *request)
 
 int QRMWin::QueryParam(int login, void *request)
 {
-    const auto *r = static_cast<const ZKNetParamRequest *>(request);
+    const auto *r = static_cast<const ParamQueryRequest *>(request);
     if (!login || !r || !r->itemCallback || !r->userValue || r->type != kParamColour || !r->condition)
         return 0;
     Json::Value p(Json::objectValue);
@@ -578,7 +578,7 @@ int QRMWin::QueryParam(int login, void *request)
 
 int QRMWin::SetParam(int login, void *request)
 {
-    const auto *r = static_cast<const ZKNetSetParamRequest *>(request);
+    const auto *r = static_cast<const ParamSetRequest *>(request);
     if (!login || !r || !r->records || r->type != kParamColour)
         return 0;
     const auto *record = static_cast<const uint8_t *>(r->records);

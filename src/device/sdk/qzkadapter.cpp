@@ -331,7 +331,7 @@ ORVADEX_PARAM_FUNCTION(SetParam)
 ORVADEX_PARAM_FUNCTION(SetParamEx)
 #undef ORVADEX_PARAM_FUNCTION
 
-bool QZKAdapterQueryParamAsync(QZKFactory *h, int type, const ZKConditionBlock *condition, QObject *receiver,
+bool QZKAdapterQueryParamAsync(QZKFactory *h, int type, const ParamCondition *condition, QObject *receiver,
                                ZKParamAnswerHandler done)
 {
     QZKosAdapter *a = loggedIn(h);

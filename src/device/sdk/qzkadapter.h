@@ -57,7 +57,7 @@ int QZKAdapterQueryParamEx(QZKFactory *handle, void *request);
 // Current parameters of a type without waiting for the device: done runs once on the GUI
 // thread with the record (header and items one after the other), or with false when the query
 // failed, unless receiver is gone by then. False when the query was not sent (done never runs).
-bool QZKAdapterQueryParamAsync(QZKFactory *handle, int type, const ZKConditionBlock *condition, QObject *receiver,
+bool QZKAdapterQueryParamAsync(QZKFactory *handle, int type, const ParamCondition *condition, QObject *receiver,
                                ZKParamAnswerHandler done);
 int QZKAdapterQueryTemporaryParam(QZKFactory *handle, void *request);
 int QZKAdapterQueryDefaultParam(QZKFactory *handle, void *request);

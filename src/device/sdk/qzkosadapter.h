@@ -28,7 +28,7 @@ public:
     virtual int QueryParamEx(int login, void *request) = 0;
     // Current parameters of a type without waiting: done runs once, later, on the GUI thread,
     // unless receiver is gone by then. False when the query could not be sent (done never runs).
-    virtual bool QueryParamAsync(int /*login*/, int /*type*/, const ZKConditionBlock * /*condition*/,
+    virtual bool QueryParamAsync(int /*login*/, int /*type*/, const ParamCondition * /*condition*/,
                                  QObject * /*receiver*/, ZKParamAnswerHandler /*done*/)
     {
         return false;

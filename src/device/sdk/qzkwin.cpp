@@ -128,22 +128,22 @@ int QZKWin::PTZControl(int login, int command, void *request)
 
 int QZKWin::QueryParam(int login, void *request)
 {
-    return ZKNetQueryParam(login, static_cast<const ZKNetParamRequest *>(request));
+    return ZKNetQueryParam(login, static_cast<const ParamQueryRequest *>(request));
 }
 
 int QZKWin::QueryParamEx(int login, void *request)
 {
-    return ZKNetQueryParamEx(login, static_cast<ZKNetParamRequestEx *>(request));
+    return ZKNetQueryParamEx(login, static_cast<ParamQueryExRequest *>(request));
 }
 
 int QZKWin::QueryDefaultParam(int login, void *request)
 {
-    return ZKNetQueryDefaultParam(login, static_cast<const ZKNetParamRequest *>(request), 217);
+    return ZKNetQueryDefaultParam(login, static_cast<const ParamQueryRequest *>(request), 217);
 }
 
 int QZKWin::QueryDefaultParamEx(int login, void *request)
 {
-    return ZKNetQueryDefaultParamEx(login, static_cast<ZKNetParamRequestEx *>(request), 217);
+    return ZKNetQueryDefaultParamEx(login, static_cast<ParamQueryExRequest *>(request), 217);
 }
 
 int QZKWin::QueryTemporaryParam(int login, void *request)
@@ -153,12 +153,12 @@ int QZKWin::QueryTemporaryParam(int login, void *request)
 
 int QZKWin::SetParam(int login, void *request)
 {
-    return ZKNetSetParam(login, static_cast<const ZKNetSetParamRequest *>(request));
+    return ZKNetSetParam(login, static_cast<const ParamSetRequest *>(request));
 }
 
 int QZKWin::SetParamEx(int login, void *request)
 {
-    return ZKNetSetParamEx(login, static_cast<const ZKNetParamRequestEx *>(request));
+    return ZKNetSetParamEx(login, static_cast<const ParamQueryExRequest *>(request));
 }
 
 void QZKWin::AlarmSubscribe(int login, int on)
@@ -300,7 +300,7 @@ void QZKWin::logQueryCallback(const char *data, int length, void *context)
     }, Qt::QueuedConnection);
 }
 
-bool QZKWin::QueryParamAsync(int login, int type, const ZKConditionBlock *condition, QObject *receiver,
+bool QZKWin::QueryParamAsync(int login, int type, const ParamCondition *condition, QObject *receiver,
                              ZKParamAnswerHandler done)
 {
     if (!receiver || !done || !QCoreApplication::instance())

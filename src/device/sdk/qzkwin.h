@@ -92,7 +92,7 @@ public:
     int RemoveOsdstring(int instance, int index) override;
     void SimpleCmd(int login, int messageCode, int command, qintptr value1, qintptr value2) override;
     bool QueryLog(int login, const LogQueryRequest *request) override;
-    bool QueryParamAsync(int login, int type, const ZKConditionBlock *condition, QObject *receiver,
+    bool QueryParamAsync(int login, int type, const ParamCondition *condition, QObject *receiver,
                          ZKParamAnswerHandler done) override;
 
     // SDK callbacks; public so that tests can drive them as the SDK would.

@@ -829,7 +829,7 @@ void ZKDevice::setAlarmSoundBits(int channelNo, uint32_t bits)
 
 void ZKDevice::queryMediaPort()
 {
-    ZKConditionBlock condition;
+    ParamCondition condition;
     condition.size = sizeof condition;
     std::fill(std::begin(condition.values), std::end(condition.values), -1);
     // Asked at every login of such a device: the answer is awaited on the session's side, never

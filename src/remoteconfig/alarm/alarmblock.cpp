@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-namespace blk = orvadex::rec::alarmblock;
+namespace blk = orvadex::rec::AlarmBlockParam;
 
 AlarmBlock::AlarmBlock(QWidget *parent)
     : ParamDlg(parent)
@@ -78,7 +78,7 @@ int AlarmBlock::readParam()
     // The record is the query's condition as well (its first bytes, the size word set).
     const uint32_t size = blk::kSize;
     std::memcpy(m_record.data(), &size, 4);
-    ZKConditionBlock condition{};
+    ParamCondition condition{};
     std::memcpy(&condition, m_record.constData(), sizeof condition);
     ChannelParams::Records records;
     const int rc = ChannelParams::query(handle, blk::kType, blk::kSize, 0, 0, false, &records, &condition);

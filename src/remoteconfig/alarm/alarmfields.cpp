@@ -116,8 +116,8 @@ uint8_t boolByte(bool on)
     return on ? 1 : 0;
 }
 
-namespace mo = orvadex::rec::motion;
-namespace pr = orvadex::rec::pir;
+namespace mo = orvadex::rec::MotionParam;
+namespace pr = orvadex::rec::PirParam;
 static_assert(mo::SingleOutput == pr::SingleOutput && mo::Outputs == pr::Outputs
                   && mo::RecordMask == pr::RecordMask && mo::RecordMaskHigh == pr::RecordMaskHigh,
               "the PIR record keeps the motion record's linkage bytes");

@@ -21,7 +21,7 @@
 
 #include <cstring>
 
-namespace kit = orvadex::rec::alarmkit;
+namespace kit = orvadex::rec::AlarmKitParam;
 
 namespace {
 constexpr int kPanelWidth = 600;
@@ -125,7 +125,7 @@ int AlarmKit::readParam()
 {
     m_records.clear();
     SensorCollector collector;
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = kit::kType;
     request.condition = nullptr;
     request.headerSize = 0;
@@ -192,7 +192,7 @@ int AlarmKit::writeParam()
     for (const QByteArray &r : std::as_const(m_records))
         all += r;
     // The size words go back as the device sent them.
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = kit::kType;
     request.condition = nullptr;
     request.records = all.constData();

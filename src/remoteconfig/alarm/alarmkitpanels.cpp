@@ -21,7 +21,7 @@
 
 #include <cstring>
 
-namespace kit = orvadex::rec::alarmkit;
+namespace kit = orvadex::rec::AlarmKitParam;
 
 namespace {
 constexpr int kStatusText = 1131;

@@ -20,7 +20,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace al = orvadex::rec::alarm;
+namespace al = orvadex::rec::AlarmParam;
 
 namespace {
 // The page's title and the input label have numbers of their own: the lower ones name

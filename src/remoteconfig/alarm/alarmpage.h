@@ -28,11 +28,11 @@ class AlarmPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 16;
-    static constexpr int kParamType = orvadex::rec::alarm::kType;
-    static constexpr int kItemSize = orvadex::rec::alarm::kSize;
+    static constexpr int kParamType = orvadex::rec::AlarmParam::kType;
+    static constexpr int kItemSize = orvadex::rec::AlarmParam::kSize;
     static constexpr int kAlarmInputsByte = 168;
     static constexpr int kAlarmOutputsByte = 169;
-    static constexpr int kMaxOutputs = orvadex::rec::alarm::OutputFlagsWidth;
+    static constexpr int kMaxOutputs = orvadex::rec::AlarmParam::OutputFlagsWidth;
 
     explicit AlarmPage(QWidget *parent = nullptr);
     ~AlarmPage() override;

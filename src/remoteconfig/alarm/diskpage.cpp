@@ -22,7 +22,7 @@
 #include <bit>
 #include <cstring>
 
-namespace hd = orvadex::rec::hdd;
+namespace hd = orvadex::rec::HddParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {
@@ -190,7 +190,7 @@ int HDDPage::load(bool defaults)
 {
     resetTable();
     RemoteConfig::FormFill fill;
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = hd::kType;
     request.headerSize = hd::kHeaderSize;
     request.headerCallback = &HDDPage::takeHeader;
@@ -218,7 +218,7 @@ int HDDPage::writeParam()
     auto *b = reinterpret_cast<uint8_t *>(header.data());
     orvadex::rec::setU32At(b, 0, hd::kHeaderSize);
     b[hd::OverwriteMode] = RemoteConfig::listByte(m_overwrite, uint8_t(m_header.at(hd::OverwriteMode)));
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = hd::kType;
     request.records = header.constData();
     request.count = 1;

@@ -15,7 +15,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace ev = orvadex::rec::event;
+namespace ev = orvadex::rec::EventParam;
 
 namespace {
 constexpr int kTitleText = 69;

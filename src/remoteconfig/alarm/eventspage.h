@@ -23,9 +23,9 @@ class EventsPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 28;
-    static constexpr int kParamType = orvadex::rec::event::kType;
-    static constexpr int kItemSize = orvadex::rec::event::kSize;
-    static constexpr int kEvents = orvadex::rec::event::kCount;
+    static constexpr int kParamType = orvadex::rec::EventParam::kType;
+    static constexpr int kItemSize = orvadex::rec::EventParam::kSize;
+    static constexpr int kEvents = orvadex::rec::EventParam::kCount;
     static constexpr int kAlarmOutputsByte = 169;
 
     explicit EventsPage(QWidget *parent = nullptr);

@@ -17,7 +17,7 @@
 
 #include <cstring>
 
-namespace lens = orvadex::rec::lensshade;
+namespace lens = orvadex::rec::LensShadeParam;
 
 namespace {
 // Every channel's record may be delivered; the page keeps only the last.
@@ -116,7 +116,7 @@ int LensShade::writeParam()
     b[lens::Detection] = RemoteConfig::listByte(m_switch, b[lens::Detection]);
     b[lens::Second] = RemoteConfig::listByte(m_second, b[lens::Second]);
     b[lens::Level] = RemoteConfig::listByte(m_level, b[lens::Level]);
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = lens::kType;
     request.condition = nullptr;
     request.records = m_record.constData();

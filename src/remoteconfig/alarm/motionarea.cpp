@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace mo = orvadex::rec::motion;
+namespace mo = orvadex::rec::MotionParam;
 
 namespace {
 int16_t i16At(const QByteArray &record, int offset)

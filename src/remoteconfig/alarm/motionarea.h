@@ -21,8 +21,8 @@ class QPainter;
 class MotionArea
 {
 public:
-    static constexpr int kSlots = orvadex::rec::motion::kRects;
-    static constexpr int kCellBytes = orvadex::rec::motion::AreaWidth;
+    static constexpr int kSlots = orvadex::rec::MotionParam::kRects;
+    static constexpr int kCellBytes = orvadex::rec::MotionParam::AreaWidth;
     // A drag counts once the pointer is more than this far from the press point.
     static constexpr int kDragSlack = 3;
     static constexpr uint32_t kGridColour = 0xFF49936D;

@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 
-namespace mo = orvadex::rec::motion;
+namespace mo = orvadex::rec::MotionParam;
 
 namespace {
 constexpr int kTitleText = 347;

@@ -14,8 +14,8 @@ class MotionPage : public ZoneGridPage
 public:
     static constexpr int kPageIndex = 15;
     static constexpr int kDisplayPageIndex = 58;
-    static constexpr int kParamType = orvadex::rec::motion::kType;
-    static constexpr int kItemSize = orvadex::rec::motion::kSize;
+    static constexpr int kParamType = orvadex::rec::MotionParam::kType;
+    static constexpr int kItemSize = orvadex::rec::MotionParam::kSize;
     // Device-information bytes.
     static constexpr int kVideoStandardByte = 167;
     static constexpr int kAlarmOutputsByte = 169;

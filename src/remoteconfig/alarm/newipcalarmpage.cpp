@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace al = orvadex::rec::alarm;
+namespace al = orvadex::rec::AlarmParam;
 
 namespace {
 constexpr int kTitleText = 4300;

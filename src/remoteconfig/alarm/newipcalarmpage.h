@@ -17,8 +17,8 @@ class NewIPCAlarmPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 16;
-    static constexpr int kParamType = orvadex::rec::alarm::kCameraType;
-    static constexpr int kItemSize = orvadex::rec::alarm::kSize;
+    static constexpr int kParamType = orvadex::rec::AlarmParam::kCameraType;
+    static constexpr int kItemSize = orvadex::rec::AlarmParam::kSize;
 
     explicit NewIPCAlarmPage(QWidget *parent = nullptr);
 

@@ -103,7 +103,7 @@ void ZoneGridPage::connectZoneControls(QAbstractButton *clear, QAbstractButton *
 
 void ZoneGridPage::storeLinkage(QByteArray &r, bool outputTimeShown)
 {
-    namespace mo = orvadex::rec::motion;
+    namespace mo = orvadex::rec::MotionParam;
     auto *b = reinterpret_cast<uint8_t *>(r.data());
     // With a strip the single-output byte keeps the device's value.
     AlarmFields::storeOutputs(r, m_outputs, m_outputList, m_outputStrip);
@@ -122,7 +122,7 @@ void ZoneGridPage::storeLinkage(QByteArray &r, bool outputTimeShown)
 
 void ZoneGridPage::showLinkage(const QByteArray &r)
 {
-    namespace mo = orvadex::rec::motion;
+    namespace mo = orvadex::rec::MotionParam;
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
     ChannelParams::checkBoxes(m_channelBoxes, kMaxChannels, false);
     {
@@ -140,7 +140,7 @@ void ZoneGridPage::showLinkage(const QByteArray &r)
 
 void ZoneGridPage::showLinkageRest(const QByteArray &r)
 {
-    namespace mo = orvadex::rec::motion;
+    namespace mo = orvadex::rec::MotionParam;
     const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
     RemoteConfig::setListIndex(m_recordTime, b[mo::RecordTime]);
     m_box1476->setChecked(b[mo::Switch1476] != 0);

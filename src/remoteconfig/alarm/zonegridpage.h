@@ -103,7 +103,7 @@ protected:
     static constexpr int kCameraKind = 4;
     // The area format whose grid each channel's record names.
     static constexpr int kRecordGridFormat = 2;
-    static constexpr int kZoneBytes = orvadex::rec::motion::AreaWidth;
+    static constexpr int kZoneBytes = orvadex::rec::MotionParam::AreaWidth;
     using ZoneBits = std::array<uint8_t, kZoneBytes>;
 
     ZoneGridPage(QWidget *parent, const RecordLayout &layout);

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace av = orvadex::rec::avd;
+namespace av = orvadex::rec::AvdParam;
 
 namespace {
 constexpr int kTextChannelLabel = 1489;

@@ -8,7 +8,7 @@
 
 #include <QSignalBlocker>
 
-namespace cs = orvadex::rec::crossing;
+namespace cs = orvadex::rec::CrossingStatisticsParam;
 
 std::atomic<bool> CrossingStatistics::crossingPreviewActive{false};
 

@@ -12,8 +12,8 @@ class CrossingStatistics : public AnalyticsRulePage
 {
     Q_OBJECT
 public:
-    static constexpr int kParamType = orvadex::rec::crossing::kType;
-    static constexpr int kItemSize = orvadex::rec::crossing::kSize;
+    static constexpr int kParamType = orvadex::rec::CrossingStatisticsParam::kType;
+    static constexpr int kItemSize = orvadex::rec::CrossingStatisticsParam::kSize;
     static constexpr int kPageIndex = 64;
 
     CrossingStatistics(QWidget *parent, int channelCount = 0);

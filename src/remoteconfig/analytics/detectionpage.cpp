@@ -8,7 +8,7 @@
 
 #include <QSignalBlocker>
 
-namespace hd = orvadex::rec::humandetection;
+namespace hd = orvadex::rec::PedestrianDetectionParam;
 
 namespace {
 constexpr int kIndoorText = 1819;

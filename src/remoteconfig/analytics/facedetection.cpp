@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPen>
 
-namespace hd = orvadex::rec::humandetection;
+namespace hd = orvadex::rec::FaceDetectionParam;
 
 std::atomic<bool> FaceDetection::facePreviewActive{false};
 

@@ -9,8 +9,8 @@ class FaceDetection : public DetectionPage
 {
     Q_OBJECT
 public:
-    static constexpr int kParamType = orvadex::rec::humandetection::kFaceType;
-    static constexpr int kItemSize = orvadex::rec::humandetection::kSize;
+    static constexpr int kParamType = orvadex::rec::PedestrianDetectionParam::kFaceType;
+    static constexpr int kItemSize = orvadex::rec::PedestrianDetectionParam::kSize;
     static constexpr int kPageIndex = 63;
 
     FaceDetection(QWidget *parent, int channelCount = 0);

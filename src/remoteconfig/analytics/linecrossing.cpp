@@ -5,7 +5,7 @@
 
 #include "protocol/detectionparams.h"
 
-namespace lc = orvadex::rec::linecrossing;
+namespace lc = orvadex::rec::LineCrossingParam;
 
 std::atomic<bool> LineCrossing::lineCrossingPreviewActive{false};
 

@@ -11,8 +11,8 @@ class LineCrossing : public AnalyticsRulePage
 {
     Q_OBJECT
 public:
-    static constexpr int kParamType = orvadex::rec::linecrossing::kType;
-    static constexpr int kItemSize = orvadex::rec::linecrossing::kSize;
+    static constexpr int kParamType = orvadex::rec::LineCrossingParam::kType;
+    static constexpr int kItemSize = orvadex::rec::LineCrossingParam::kSize;
     static constexpr int kPageIndex = 57;
 
     LineCrossing(QWidget *parent, int channelCount = 0);

@@ -13,7 +13,7 @@ std::atomic<bool> PedestrianDetection::pedestrianPreviewActive{false};
 
 PedestrianDetection::PedestrianDetection(QWidget *parent, int channelCount)
     : DetectionPage(parent, channelCount,
-                    detectionLayout(kPageIndex, orvadex::rec::humandetection::kPedestrianType, Analytics::Pedestrian, 2278,
+                    detectionLayout(kPageIndex, orvadex::rec::PedestrianDetectionParam::kPedestrianType, Analytics::Pedestrian, 2278,
                                     QStringLiteral("All Channel isn't Sopport Pedestrian Detection !")))
 {
 }

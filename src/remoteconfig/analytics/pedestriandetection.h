@@ -9,8 +9,8 @@ class PedestrianDetection : public DetectionPage
 {
     Q_OBJECT
 public:
-    static constexpr int kParamType = orvadex::rec::humandetection::kPedestrianType;
-    static constexpr int kItemSize = orvadex::rec::humandetection::kSize;
+    static constexpr int kParamType = orvadex::rec::PedestrianDetectionParam::kPedestrianType;
+    static constexpr int kItemSize = orvadex::rec::PedestrianDetectionParam::kSize;
     static constexpr int kPageIndex = 62;
 
     PedestrianDetection(QWidget *parent, int channelCount = 0);

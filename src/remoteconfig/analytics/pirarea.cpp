@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 
 namespace {
 QColor argb(uint32_t v)

@@ -27,8 +27,8 @@
 #include <QVBoxLayout>
 
 
-namespace pr = orvadex::rec::pir;
-namespace mo = orvadex::rec::motion;
+namespace pr = orvadex::rec::PirParam;
+namespace mo = orvadex::rec::MotionParam;
 
 // The base writes what an alarm sets off at the motion record's bytes: the PIR record keeps them there.
 static_assert(pr::OutputTime == mo::OutputTime && pr::List1477 == mo::List1477 && pr::Action1472 == mo::Action1472

@@ -26,7 +26,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 
 namespace {
 constexpr int kTitleText = 2286;

@@ -35,8 +35,8 @@ public:
     static constexpr int kLinkagePageIndex = 66;
     static constexpr int kDetectionPageIndex = 67;
     static constexpr int kPolygonPageIndex = 65;
-    static constexpr int kParamType = orvadex::rec::pir::kType;
-    static constexpr int kItemSize = orvadex::rec::pir::kSize;
+    static constexpr int kParamType = orvadex::rec::PirParam::kType;
+    static constexpr int kItemSize = orvadex::rec::PirParam::kSize;
     static constexpr int kAreaWidth = 375;
     static constexpr int kAreaHeight = 300;
     static constexpr int kMaxChannels = 64;

@@ -8,7 +8,7 @@ class StationaryObject : public AnalyticsRulePage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 56;
-    static constexpr int kParamType = 568;
+    static constexpr int kParamType = 568; // StationaryObjectParam
     static constexpr int kItemSize = 328;
     // The object-type codes are read from and written to one byte.
     static constexpr int kCodesByte = 28;

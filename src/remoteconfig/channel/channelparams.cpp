@@ -56,9 +56,9 @@ void takeItem(const char *data, int length, intptr_t user)
         c->out->items.append(QByteArray(data, length));
 }
 
-ZKConditionBlock allChannels()
+ParamCondition allChannels()
 {
-    ZKConditionBlock condition{};
+    ParamCondition condition{};
     condition.size = int32_t(sizeof condition);
     for (int32_t &v : condition.values)
         v = -1;
@@ -74,13 +74,13 @@ NoticeRunner &noticeRunner()
 } // namespace
 
 int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out,
-          const ZKConditionBlock *chosen)
+          const ParamCondition *chosen)
 {
     out->header.clear();
     out->items.clear();
-    const ZKConditionBlock condition = chosen ? *chosen : allChannels();
+    const ParamCondition condition = chosen ? *chosen : allChannels();
     Collector collector{out, headerSize, itemSize, qMax(0, maxItems)};
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = type;
     request.condition = &condition;
     request.headerSize = headerSize;
@@ -106,8 +106,8 @@ int queryList(QZKFactory *handle, int type, int itemSize, int count, bool defaul
     if (count <= 0 || itemSize <= 0)
         return 0;
     QByteArray buffer(qsizetype(count) * itemSize, '\0');
-    const ZKConditionBlock condition = allChannels();
-    ZKNetParamRequestEx request{};
+    const ParamCondition condition = allChannels();
+    ParamQueryExRequest request{};
     request.type = type;
     request.condition = &condition;
     request.listBuffer = buffer.data();
@@ -129,11 +129,11 @@ int send(QZKFactory *handle, int type, const Records &records)
     QByteArray all = records.header;
     for (const QByteArray &r : records.items)
         all += r;
-    ZKConditionBlock condition{};
+    ParamCondition condition{};
     condition.size = int32_t(sizeof condition);
     for (int i = 0; i < records.items.size() && i < 256; ++i)
         condition.values[i / 32] = int32_t(uint32_t(condition.values[i / 32]) | (1u << (i % 32)));
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = type;
     request.condition = &condition;
     request.records = all.constData();

@@ -17,7 +17,7 @@ class QWidget;
 class QZKFactory;
 struct RemoteDeviceBlock;
 struct ZKChannelStatus;
-struct ZKConditionBlock;
+struct ParamCondition;
 
 namespace ChannelParams {
 
@@ -36,7 +36,7 @@ struct Records
 // size than asked are refused whole; at most maxItems records are kept. 0 or the failure code.
 // A condition, when given, names the records asked for instead of every channel.
 int query(QZKFactory *handle, int type, int headerSize, int itemSize, int maxItems, bool defaults, Records *out,
-          const ZKConditionBlock *condition = nullptr);
+          const ParamCondition *condition = nullptr);
 // Loads into a fixed list of count records of itemSize through the buffer form; the list
 // holds the records delivered. 0 or the failure code.
 int queryList(QZKFactory *handle, int type, int itemSize, int count, bool defaults, QList<QByteArray> *out);

@@ -362,7 +362,7 @@ int ImageControl::readParam()
         if (rc == 0 && !records.items.isEmpty())
             m_single = records.items.last();
     } else {
-        ZKConditionBlock condition{};
+        ParamCondition condition{};
         condition.size = kBasicConditionSize;
         rc = ChannelParams::query(handle, kBasicImageType, kRecordSize, 0, 0, false, &records, &condition);
         if (rc == 0)

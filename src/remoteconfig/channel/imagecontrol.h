@@ -26,8 +26,8 @@ class ImageControl : public ParamDlg, public RemotePreviewPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 35;
-    static constexpr int kImageType = 587;
-    static constexpr int kBasicImageType = 583;
+    static constexpr int kImageType = 587; // ImageParam
+    static constexpr int kBasicImageType = 583; // ImageBasicParam
     static constexpr int kRecordSize = 104;
     static constexpr int kBasicConditionSize = 24;
     // Record fields.

@@ -198,7 +198,7 @@ void IPCamera::fillTable()
                 m_table->setItem(r, k, text(QString()));
             continue;
         }
-        if (m_protocols.size() < StreamProtocolParam::kCount && !protocolsAsked) {
+        if (m_protocols.size() < StreamProtocolParam::kEntries && !protocolsAsked) {
             queryProtocols();
             protocolsAsked = true;
         }

@@ -118,10 +118,10 @@ bool fitsField(const QString &text, int width)
 QString protocolName(int code, const QList<QByteArray> &protocols)
 {
     QString name;
-    if (code >= StreamProtocolParam::kFirstCode && code < StreamProtocolParam::kFirstCode + StreamProtocolParam::kCount) {
-        if (protocols.size() == StreamProtocolParam::kCount)
-            name = textAt(protocols.at(code - StreamProtocolParam::kFirstCode), StreamProtocolParam::kName,
-                          StreamProtocolParam::kNameWidth);
+    if (code >= StreamProtocolParam::kFirstCode && code < StreamProtocolParam::kFirstCode + StreamProtocolParam::kEntries) {
+        if (protocols.size() == StreamProtocolParam::kEntries)
+            name = textAt(protocols.at(code - StreamProtocolParam::kFirstCode), StreamProtocolParam::Name,
+                          StreamProtocolParam::NameWidth);
     } else {
         name = builtInName(code, true);
     }
@@ -138,8 +138,8 @@ QList<QPair<QString, int>> protocolChoices(uint32_t mask, bool customProtocols, 
         out.append({name.isEmpty() ? uiText(kUnknownProtocolText) + QLatin1Char(' ') + QString::number(i) : name, i});
     }
     if (customProtocols)
-        for (int k = 0; k < protocols.size() && k < StreamProtocolParam::kCount; ++k)
-            out.append({textAt(protocols.at(k), StreamProtocolParam::kName, StreamProtocolParam::kNameWidth),
+        for (int k = 0; k < protocols.size() && k < StreamProtocolParam::kEntries; ++k)
+            out.append({textAt(protocols.at(k), StreamProtocolParam::Name, StreamProtocolParam::NameWidth),
                         StreamProtocolParam::kFirstCode + k});
     return out;
 }
@@ -286,8 +286,8 @@ int queryCameras(QZKFactory *handle, int maxChannels, QList<QByteArray> *out)
 
 int queryProtocols(QZKFactory *handle, QList<QByteArray> *out)
 {
-    const int rc = ChannelParams::queryList(handle, StreamProtocolParam::kType, StreamProtocolParam::kSize,
-                                            StreamProtocolParam::kCount, false, out);
+    const int rc = ChannelParams::queryList(handle, StreamProtocolParam::kType, StreamProtocolParam::kEntrySize,
+                                            StreamProtocolParam::kEntries, false, out);
     if (rc != 0)
         out->clear();
     return rc;
@@ -303,7 +303,7 @@ int sendCameras(QZKFactory *handle, const QList<QByteArray> &records)
             return 1;
         all += r;
     }
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = IpcChannelParam::kType;
     request.condition = nullptr; // each record names its channel
     request.records = all.constData();

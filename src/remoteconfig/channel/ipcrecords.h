@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "protocol/netservices.h"
+
 class ZKDevInfoRecord;
 
 // One channel's camera (parameter type 530), little-endian.
@@ -42,14 +44,7 @@ constexpr uint8_t kConnected = 2;
 } // namespace IpcChannelParam
 
 // The device's custom stream protocols (parameter type 589): 16 records; only the name is read.
-namespace StreamProtocolParam {
-constexpr int kType = 589;
-constexpr int kSize = 284;
-constexpr int kCount = 16;
-constexpr int kName = 12;
-constexpr int kNameWidth = 16;
-constexpr int kFirstCode = 32; // custom protocol k has protocol code 32 + k
-} // namespace StreamProtocolParam
+namespace StreamProtocolParam = orvadex::rec::StreamProtocolParam;
 
 // A camera a recorder found on its network (temporary query 310).
 namespace IpcSearchHit {

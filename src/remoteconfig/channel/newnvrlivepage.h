@@ -26,7 +26,7 @@ class NewNVRLivePage : public ParamDlg, public RemotePreviewPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 0;
-    static constexpr int kParamType = 573;
+    static constexpr int kParamType = 573; // NvrLiveParam
     static constexpr int kRecordSize = 256;
     // Record fields.
     static constexpr int kNameX = 8;

@@ -182,7 +182,7 @@ void VideoRoi::storeRegion()
 
 int VideoRoi::readParam()
 {
-    ZKConditionBlock streams{};
+    ParamCondition streams{};
     streams.size = int32_t(sizeof streams);
     streams.values[0] = kAllStreams;
     const int rc = ChannelParams::query(handle, kParamType, 0, kItemSize, kStreams, false, &m_records, &streams);

@@ -23,8 +23,8 @@
 #include <algorithm>
 #include <utility>
 
-namespace ce = orvadex::rec::cloudemail;
-namespace et = orvadex::rec::emailtest;
+namespace ce = orvadex::rec::CloudEmailParam;
+namespace et = orvadex::rec::EmailTestParam;
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <cstring>
 
 namespace cl = orvadex::rec::cloud;
-namespace cs = orvadex::rec::cloudstorage;
-namespace cx = orvadex::rec::cloudstorageext;
+namespace cs = orvadex::rec::CloudStorageParam;
+namespace cx = orvadex::rec::CloudStorageExtParam;
 namespace ca = orvadex::rec::cloudactivate;
 namespace cu = orvadex::rec::cloudupgrade;
 using Command = RemoteCommandPage::Command;

@@ -26,7 +26,7 @@
 namespace dd = orvadex::rec::ddns;
 namespace dt = orvadex::rec::ddnstest;
 namespace di = orvadex::rec::ddnsid;
-namespace us = orvadex::rec::users;
+namespace us = orvadex::rec::DeviceUserParam;
 
 namespace {
 
@@ -516,7 +516,7 @@ int DDNSPage::firstAccountHasPassword(bool *has)
     probe.collect = isPasswordEditLocked();
     const RemoteDeviceBlock *block = deviceBlock();
     probe.longPasswords = block && (block->info.byte(kLongPasswordByte) & kLongPasswordBit);
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = us::kType;
     request.headerSize = us::kHeaderSize;
     request.headerCallback = &ignoreHeader;

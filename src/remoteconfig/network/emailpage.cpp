@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace em = orvadex::rec::email;
-namespace et = orvadex::rec::emailtest;
+namespace em = orvadex::rec::EmailParam;
+namespace et = orvadex::rec::EmailTestParam;
 
 namespace {
 

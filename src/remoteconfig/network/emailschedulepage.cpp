@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace es = orvadex::rec::emailschedule;
+namespace es = orvadex::rec::EmailScheduleParam;
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <array>
 
-namespace gb = orvadex::rec::gb28181;
+namespace gb = orvadex::rec::Gb28181Param;
 
 namespace {
 

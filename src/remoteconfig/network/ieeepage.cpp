@@ -17,7 +17,7 @@
 
 #include <cstring>
 
-namespace ie = orvadex::rec::ieee;
+namespace ie = orvadex::rec::IeeeParam;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <array>
 #include <cstring>
 
-namespace ipf = orvadex::rec::ipfilter;
+namespace ipf = orvadex::rec::IpFilterParam;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace mo = orvadex::rec::mobile;
+namespace mo = orvadex::rec::MobileParam;
 
 namespace {
 

@@ -45,7 +45,7 @@ int queryRecord(QZKFactory *handle, int type, QByteArray *record, bool defaults)
     record->fill('\0');
     const uint32_t size = uint32_t(record->size());
     std::memcpy(record->data(), &size, 4); // little-endian hosts, as the records
-    ZKNetParamRequestEx request{};
+    ParamQueryExRequest request{};
     request.type = type;
     request.buffer = record->data();
     request.size = int32_t(record->size());
@@ -67,7 +67,7 @@ int queryRecord(QZKFactory *handle, int type, QByteArray *record, bool defaults)
 
 int setRecord(QZKFactory *handle, int type, const QByteArray &record)
 {
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = type;
     request.records = record.constData();
     request.count = 1;

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace pf = orvadex::rec::platform;
+namespace pf = orvadex::rec::PlatformParam;
 
 namespace {
 

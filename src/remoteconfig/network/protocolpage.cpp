@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace pr = orvadex::rec::protocol;
+namespace pr = orvadex::rec::StreamProtocolParam;
 
 namespace {
 

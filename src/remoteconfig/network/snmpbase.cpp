@@ -13,7 +13,7 @@
 #include <array>
 #include <cstring>
 
-namespace sn = orvadex::rec::snmp;
+namespace sn = orvadex::rec::SnmpParam;
 
 namespace {
 

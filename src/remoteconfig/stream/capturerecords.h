@@ -44,10 +44,10 @@ static_assert(sizeof(CaptureSetParam) == 16, "a snapshot settings item is 16 byt
 
 // The condition naming channels 0 to count - 1: the pages ask for and write no more channels
 // than they hold.
-inline ZKConditionBlock heldChannelsCondition(int count)
+inline ParamCondition heldChannelsCondition(int count)
 {
-    ZKConditionBlock condition{};
-    condition.size = int32_t(sizeof(ZKConditionBlock));
+    ParamCondition condition{};
+    condition.size = int32_t(sizeof(ParamCondition));
     for (int i = 0; i < count && i < 256; ++i)
         condition.values[i / 32] |= int32_t(1u << (i % 32));
     return condition;

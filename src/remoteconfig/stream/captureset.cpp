@@ -168,8 +168,8 @@ int CaptureSet::load(bool defaults)
     m_badItem = false;
     m_loaded = false;
     const int count = RemoteConfig::clampCount(channelCount, kMaxChannels);
-    const ZKConditionBlock condition = heldChannelsCondition(count);
-    ZKNetParamRequest request{};
+    const ParamCondition condition = heldChannelsCondition(count);
+    ParamQueryRequest request{};
     request.type = CaptureSetParam::kType;
     request.condition = &condition;
     request.itemSize = int32_t(sizeof(CaptureSetParam));
@@ -212,8 +212,8 @@ int CaptureSet::writeParam()
     if (!m_loaded || m_items.isEmpty())
         return 1;
     exchangeChannel(m_shownIndex, true, true);
-    const ZKConditionBlock condition = heldChannelsCondition(int(m_items.size()));
-    ZKNetParamRequestEx request{};
+    const ParamCondition condition = heldChannelsCondition(int(m_items.size()));
+    ParamQueryExRequest request{};
     request.type = CaptureSetParam::kType;
     request.condition = &condition;
     request.listBuffer = m_items.data();

@@ -22,7 +22,7 @@ class NewNVRMainStreamPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 5;
-    static constexpr int kParamType = 570;
+    static constexpr int kParamType = 570; // NvrMainStreamParam, one NvrStreamParam per channel
     static constexpr int kItemSize = 132;
     // Record fields.
     static constexpr int kBitrateMode = 8;

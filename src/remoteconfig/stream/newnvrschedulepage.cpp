@@ -1,7 +1,7 @@
 #include "newnvrschedulepage.h"
 
-#include "newdvrscheduleboard.h"
-#include "newdvrscheduleframe.h"
+#include "newnvrscheduleboard.h"
+#include "newnvrscheduleframe.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -351,8 +351,9 @@ void NewNVRSchedulePage::OnComboChannelChanged(int index)
     }
     // A channel the device delivered no record for shows no grid.
     if (cells) {
-        scheduleFrame()->setScheduleData(cells, bit0);
-        scheduleFrame()->setEnabled(true);
+        NewNvrScheduleFrame *frame = scheduleFrame();
+        frame->setScheduleData(cells, bit0);
+        frame->setEnabled(true);
     } else {
         bindNothing();
     }
@@ -367,7 +368,8 @@ int NewNVRSchedulePage::writeRecords()
             return 1;
         for (int i = 0; i < kGridBytes; ++i)
             cells[i] = (cells[i] & 0x08) ? kCameraPainted : 0;
-        scheduleFrame()->board()->update();
+        NewNvrScheduleBoard *board = scheduleFrame()->board();
+        board->update();
         return ChannelParams::send(handle, kWeekParam, {{}, {m_week}});
     }
     if (m_records.isEmpty())

@@ -20,11 +20,11 @@ public:
     static constexpr int kEmailPageIndex = 10;
     static constexpr int kAnalysisPageIndex = 33;
 
-    static constexpr int kRecordParam = 520;
+    static constexpr int kRecordParam = 520; // ScheduleParam
     static constexpr int kRecordSize = 2268;
     static constexpr int kRecordCells = 348;
     static constexpr int kAnalysisValues = 732;
-    static constexpr int kEmailParam = 578;
+    static constexpr int kEmailParam = 578; // NvrEmailScheduleParam
     static constexpr int kEmailBlockSize = 1924;
     static constexpr int kEmailExceptions = 4;
     static constexpr int kEmailItemSize = 392;

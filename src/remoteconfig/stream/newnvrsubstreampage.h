@@ -23,7 +23,7 @@ class NewNVRSubStreamPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 8;
-    static constexpr int kParamType = 571;
+    static constexpr int kParamType = 571; // NvrSubStreamParam, one NvrStreamParam per channel
     static constexpr int kItemSize = 132;
     static constexpr int kStreamEnable = 116;
     static constexpr int kBitrateValues = 24;

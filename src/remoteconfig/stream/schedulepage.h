@@ -24,7 +24,7 @@ class SchedulePage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 4;
-    static constexpr int kParamType = 520;
+    static constexpr int kParamType = 520; // ScheduleParam
     static constexpr int kRecordSize = 2268;
     static constexpr int kFirstMasks = 8;
     static constexpr int kSecondMasks = 40;

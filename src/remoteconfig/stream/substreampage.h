@@ -20,7 +20,7 @@ class SubStreamPage : public ParamLoadPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 8;
-    static constexpr int kParamType = 526;
+    static constexpr int kParamType = 526; // SubStreamParam
     static constexpr int kItemSize = 24;
     static constexpr int kBitrateCode = 8;
     static constexpr int kStreamSwitch = 12;

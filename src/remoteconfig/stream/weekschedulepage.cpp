@@ -166,8 +166,8 @@ int WeekSchedulePage::load(bool defaults)
     m_loaded = false;
     m_received = 0;
     const int count = pageChannels();
-    const ZKConditionBlock condition = heldChannelsCondition(count);
-    ZKNetParamRequestEx request{};
+    const ParamCondition condition = heldChannelsCondition(count);
+    ParamQueryExRequest request{};
     request.type = m_paramType;
     request.condition = &condition;
     request.listBuffer = m_records.data();
@@ -197,8 +197,8 @@ int WeekSchedulePage::writeParam()
     // Only a buffer that a load filled goes to the device, and only the records it delivered.
     if (!m_loaded || m_received <= 0)
         return 1;
-    const ZKConditionBlock condition = heldChannelsCondition(m_received);
-    ZKNetParamRequestEx request{};
+    const ParamCondition condition = heldChannelsCondition(m_received);
+    ParamQueryExRequest request{};
     request.type = m_paramType;
     request.condition = &condition;
     request.listBuffer = m_records.data();

@@ -22,7 +22,7 @@
 
 #include <cstring>
 
-namespace au = orvadex::rec::autoupgrade;
+namespace au = orvadex::rec::AutoUpgradeParam;
 namespace cmd = orvadex::rec::devcmd;
 
 AutoUpgrade::AutoUpgrade(QWidget *parent)

@@ -7,7 +7,7 @@
 
 #include <QTableWidget>
 
-namespace ci = orvadex::rec::channelinfo;
+namespace ci = orvadex::rec::ChannelInfoParam;
 
 namespace {
 constexpr int kHeaderTexts[] = {1489, 189, 1131, 621, 624, 1887, 1872, 1861};

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace u = orvadex::rec::users;
+namespace u = orvadex::rec::DeviceUserParam;
 
 namespace {
 
@@ -196,7 +196,7 @@ int query(QZKFactory *handle, bool defaults, QByteArray *header, QVector<DeviceU
     header->clear();
     accounts->clear();
     QueryTarget target{header, accounts};
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = u::kType;
     request.headerSize = u::kHeaderSize;
     request.headerCallback = &takeHeader;
@@ -221,7 +221,7 @@ int write(QZKFactory *handle, const QVector<DeviceUserParam> &accounts)
     // word inside it, so bytes 0 to 3 stay the device's.
     for (const DeviceUserParam &a : accounts)
         list.append(a.bytes());
-    ZKNetParamRequestEx request{};
+    ParamQueryExRequest request{};
     request.type = u::kType;
     request.listBuffer = list.data();
     request.itemSize = DeviceUserParam::kSize;

@@ -25,7 +25,7 @@
 
 #include <cstring>
 
-namespace t = orvadex::rec::devtime;
+namespace t = orvadex::rec::GeneralParam;
 using RemoteConfig::listByte;
 using RemoteConfig::setListIndex;
 
@@ -344,7 +344,7 @@ int GeneralPage::query(bool defaults)
 {
     QByteArray answer(t::kSize, '\0');
     orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(answer.data()), t::Size, t::kSize);
-    ZKNetParamRequestEx request{};
+    ParamQueryExRequest request{};
     request.type = t::kType;
     request.buffer = answer.data();
     request.size = int32_t(answer.size());

@@ -82,7 +82,7 @@ ServerList serverList(bool flag10, bool flag11, bool userDefinedOffered)
         list.names << hosts.at(code);
     }
     if (userDefinedOffered) {
-        list.codes << orvadex::rec::devtime::kUserNtpServer;
+        list.codes << orvadex::rec::GeneralParam::kUserNtpServer;
         list.names << QStringLiteral("User defined");
     }
     return list;

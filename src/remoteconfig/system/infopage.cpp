@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-namespace di = orvadex::rec::deviceinfo;
+namespace di = orvadex::rec::DeviceInfoParam;
 namespace nw = orvadex::rec::network;
 
 namespace {
@@ -158,7 +158,7 @@ int InFoPage::readParam()
 {
     m_record.fill('\0');
     orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(m_record.data()), di::Size, di::kSize);
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = di::kType;
     request.headerSize = di::kSize;
     request.headerCallback = &copyHeader;

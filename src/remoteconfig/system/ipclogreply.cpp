@@ -200,9 +200,9 @@ QString entryDetails(const QByteArray &entry, int deviceKind)
     return out;
 }
 
-Reply parseReply(const QByteArray &payload, int deviceKind)
+LogQueryReply parseReply(const QByteArray &payload, int deviceKind)
 {
-    Reply reply;
+    LogQueryReply reply;
     reply.hasPayload = !payload.isEmpty();
     if (payload.size() < kHeaderSize) {
         reply.damaged = reply.hasPayload;

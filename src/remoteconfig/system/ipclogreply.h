@@ -40,7 +40,7 @@ struct Entry
     QString details;     // the detail lines, each ending with a line feed; empty: none
 };
 
-struct Reply
+struct LogQueryReply
 {
     bool hasPayload = false;
     qint32 declaredCount = 0;  // as the device wrote it
@@ -49,7 +49,7 @@ struct Reply
 };
 
 // deviceKind decides the channel line of main type 1 (cameras only).
-Reply parseReply(const QByteArray &payload, int deviceKind);
+LogQueryReply parseReply(const QByteArray &payload, int deviceKind);
 // The details of one entry (the bytes of that entry only).
 QString entryDetails(const QByteArray &entry, int deviceKind);
 

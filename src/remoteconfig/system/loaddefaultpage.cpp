@@ -22,7 +22,7 @@
 
 #include <cstring>
 
-namespace ld = orvadex::rec::loaddefault;
+namespace ld = orvadex::rec::LoadDefaultParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {
@@ -156,7 +156,7 @@ int LoadDefaultPage::writeParam()
     // Restoring is not undone by anything: the operator says yes first.
     if (any && !CommandGate::confirm(this, deviceBlock()->password, uiText(4322)))
         return -1;
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = ld::kType;
     request.records = m_record.constData();
     request.count = 1;

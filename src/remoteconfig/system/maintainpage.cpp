@@ -23,7 +23,7 @@
 
 #include <cstring>
 
-namespace m = orvadex::rec::maintain;
+namespace m = orvadex::rec::MaintainParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {
@@ -262,9 +262,9 @@ int MaintainPage::load(bool defaults)
     m_record.fill('\0');
     orvadex::rec::setU32At(bytes(m_record), 0, m::kSize);
     QByteArray condition = m_record;
-    ZKNetParamRequest request{};
+    ParamQueryRequest request{};
     request.type = m::kType;
-    request.condition = reinterpret_cast<const ZKConditionBlock *>(condition.constData());
+    request.condition = reinterpret_cast<const ParamCondition *>(condition.constData());
     request.headerSize = m::kSize;
     request.headerCallback = &takeRecord;
     request.userValue = reinterpret_cast<intptr_t>(&m_record);
@@ -355,7 +355,7 @@ int MaintainPage::writeParam()
     b[m::Minute] = uint8_t(t.minute());
     b[m::Second] = uint8_t(t.second());
     b[m::SubSecond] = uint8_t(t.msec());
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = m::kType;
     request.records = m_record.constData();
     request.count = 1;

@@ -16,7 +16,7 @@
 
 #include <limits>
 
-namespace mv = orvadex::rec::mvr;
+namespace mv = orvadex::rec::MvrParam;
 
 namespace {
 constexpr int kRowTexts[] = {2102, 2103, 2104, 2105, 2106, 2107, 2108};

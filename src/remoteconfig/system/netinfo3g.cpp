@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace n3 = orvadex::rec::net3g;
+namespace n3 = orvadex::rec::NetInfo3GParam;
 
 NetInfo3G::NetInfo3G(QWidget *parent)
     : ParamDlg(parent)

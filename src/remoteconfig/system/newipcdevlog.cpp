@@ -286,7 +286,7 @@ void NewIPCDevLog::showLogTable(const QByteArray &payload)
         m_table->clearContents();
         return;
     }
-    const IpcLog::Reply reply = IpcLog::parseReply(payload, m_kind);
+    const IpcLog::LogQueryReply reply = IpcLog::parseReply(payload, m_kind);
     m_lastCount = reply.declaredCount;
     m_lastDamaged = reply.damaged;
 

@@ -6,7 +6,7 @@
 
 #include <QTableWidget>
 
-namespace ri = orvadex::rec::recordinfo;
+namespace ri = orvadex::rec::RecordInfoParam;
 
 namespace {
 constexpr int kTextVideoStream = 623;

@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace sid = orvadex::rec::systemid;
+namespace sid = orvadex::rec::SystemIdParam;
 
 namespace {
 constexpr int kIdBytes = 3;

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace au = orvadex::rec::audio;
+namespace au = orvadex::rec::AudioParam;
 
 namespace {
 constexpr int kCameraKind = 4;

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zc = orvadex::rec::zerochannel;
+namespace zc = orvadex::rec::ZeroChannelParam;
 
 namespace {
 constexpr int kOptionTexts[zc::kOptions] = {238, 239, 240, 241, 1497};

@@ -405,13 +405,13 @@ void TestDeviceLink::captureHoldsNoSecrets()
     std::memcpy(users.data() + 48 + 8, "Pw7x5q!", 7);
     std::memcpy(users.data() + 48 + 16, "Pw7x5q!", 7);
     std::memcpy(users.data() + 48 + 100, "RECORD-MARKER-505", 17);
-    ZKNetSetParamRequest set{};
+    ParamSetRequest set{};
     set.type = 505;
     set.records = users.constData();
     set.count = 2;
     QCOMPARE(ZKNetSetParam(login, &set), 1);
     char network[280] = {};
-    ZKNetParamRequestEx q{};
+    ParamQueryExRequest q{};
     q.type = 511;
     q.buffer = network;
     q.size = sizeof network;
@@ -582,7 +582,7 @@ void TestDeviceLink::deviceKeepsItsKeyAndOnlyAVerifier()
         // A type the device keeps as written (motion records are checked per channel).
         QByteArray kept(440, '\0');
         putU32(reinterpret_cast<uint8_t *>(kept.data()), 440);
-        ZKNetSetParamRequest set{};
+        ParamSetRequest set{};
         set.type = 600;
         set.records = kept.constData();
         set.count = 1;

@@ -196,13 +196,13 @@ void TestHostileDevice::randomRepliesNeverCrashTheSdk()
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
     QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), 20000);
     QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
-    ZKConditionBlock all{36, {-1, -1, -1, -1, -1, -1, -1, -1}};
+    ParamCondition all{36, {-1, -1, -1, -1, -1, -1, -1, -1}};
     QByteArray buffer(4096, '\0');
     QByteArray list(8 * 440, '\0');
     int answered = 0;
     for (int i = 0; i < 60 && h->login; ++i) {
         const int r1 = QZKAdapterGetDevInfo(h, buffer.data(), 1232);
-        ZKNetParamRequestEx q{};
+        ParamQueryExRequest q{};
         q.type = 516;
         q.condition = &all;
         q.listBuffer = list.data();
@@ -210,12 +210,12 @@ void TestHostileDevice::randomRepliesNeverCrashTheSdk()
         q.itemCount = 8;
         const int r2 = QZKAdapterQueryParamEx(h, &q);
         QVERIFY(q.itemCount >= 0 && q.itemCount <= 8);
-        ZKNetParamRequestEx wide{};
+        ParamQueryExRequest wide{};
         wide.type = 511;
         wide.buffer = buffer.data();
         wide.size = 280;
         const int r3 = QZKAdapterQueryParamEx(h, &wide);
-        ZKNetParamRequest cb{};
+        ParamQueryRequest cb{};
         cb.type = 505;
         cb.headerCallback = [](const char *, int, intptr_t) {};
         cb.itemCallback = [](const char *, int, intptr_t) {};

@@ -69,9 +69,9 @@ struct Session
     bool loggedIn() { return firstConnectCode() == 101; }
 };
 
-ZKConditionBlock allItems()
+ParamCondition allItems()
 {
-    ZKConditionBlock c;
+    ParamCondition c;
     c.size = 36;
     for (int &v : c.values)
         v = -1;
@@ -255,20 +255,20 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
     QString error;
     QVERIFY(emu->start(&error));
     const int channels = emu->spec(0).channels;
-    const ZKConditionBlock all = allItems();
+    const ParamCondition all = allItems();
     {
         Session s;
         s.start(emu->port(0));
         QVERIFY(s.loggedIn());
         // A device-wide record written and read back.
         QByteArray written = record(64, 'w');
-        ZKNetParamRequestEx set{};
+        ParamQueryExRequest set{};
         set.type = 600;
         set.buffer = written.data();
         set.size = int(written.size());
         QCOMPARE(QZKAdapterSetParamEx(s.handle, &set), 0);
         QByteArray read(64, '\0');
-        ZKNetParamRequestEx query{};
+        ParamQueryExRequest query{};
         query.type = 600;
         query.buffer = read.data();
         query.size = int(read.size());
@@ -282,11 +282,11 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
             r[52] = r[53] = r[55] = 0;
             list += r;
         }
-        ZKNetSetParamRequest write{516, &all, list.constData(), channels, 0};
+        ParamSetRequest write{516, &all, list.constData(), channels, 0};
         QCOMPARE(QZKAdapterSetParam(s.handle, &write), 0);
         // Defaults stay defaults.
         QByteArray defaults(440 * channels, '\x7F');
-        ZKNetParamRequestEx dq{};
+        ParamQueryExRequest dq{};
         dq.type = 516;
         dq.condition = &all;
         dq.listBuffer = defaults.data();
@@ -295,13 +295,13 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
         QCOMPARE(QZKAdapterQueryDefaultParamEx(s.handle, &dq), 0);
         QCOMPARE(defaults.mid(440, 440), record(440, '\0'));
         // An unknown type that was never written is a failure.
-        ZKNetParamRequestEx unknown{};
+        ParamQueryExRequest unknown{};
         unknown.type = 9999;
         unknown.buffer = read.data();
         unknown.size = int(read.size());
         QCOMPARE(QZKAdapterQueryParamEx(s.handle, &unknown), 1);
         // A buffer too small for the record is refused.
-        ZKNetParamRequestEx tooSmall{};
+        ParamQueryExRequest tooSmall{};
         tooSmall.type = 600;
         tooSmall.buffer = read.data();
         tooSmall.size = 10;
@@ -314,7 +314,7 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
     s.start(emu->port(0));
     QVERIFY(s.loggedIn());
     QByteArray back(440 * channels, '\0');
-    ZKNetParamRequestEx q{};
+    ParamQueryExRequest q{};
     q.type = 516;
     q.condition = &all;
     q.listBuffer = back.data();
@@ -326,7 +326,7 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
     last[52] = last[53] = last[55] = 0;
     QCOMPARE(back.mid(440 * (channels - 1), 440), last);
     QByteArray wide(64, '\0');
-    ZKNetParamRequestEx wq{};
+    ParamQueryExRequest wq{};
     wq.type = 600;
     wq.buffer = wide.data();
     wq.size = int(wide.size());
@@ -335,7 +335,7 @@ void TestNetSdk::parametersRoundTripAndSurviveARestart()
     // The callback form hands each item to the item callback.
     static int items;
     items = 0;
-    ZKNetParamRequest cb{};
+    ParamQueryRequest cb{};
     cb.type = 516;
     cb.condition = &all;
     cb.itemSize = 440;
@@ -357,7 +357,7 @@ void TestNetSdk::encryptionModeZeroStillSealsParameters()
     ZKNetSetEncription(1);
     QVERIFY(ok);
     QByteArray read(280, '\0');
-    ZKNetParamRequestEx q{};
+    ParamQueryExRequest q{};
     q.type = 511;
     q.buffer = read.data();
     q.size = int(read.size());
@@ -799,7 +799,7 @@ void TestNetSdk::parameterQueryWithoutWaiting()
     };
     QList<Answer> answers;
     QObject receiver;
-    const ZKConditionBlock all = allItems();
+    const ParamCondition all = allItems();
     QElapsedTimer t;
     t.start();
     QVERIFY(QZKAdapterQueryParamAsync(s.handle, type, &all, &receiver, [&](bool ok, const QByteArray &record) {
@@ -980,7 +980,7 @@ void TestNetSdk::specialDevicesShowInTheirInformation()
     std::memcpy(admin.data() + 8, "n3wPass", 7);
     std::memcpy(admin.data() + 16, "n3wPass", 7);
     accounts += admin;
-    ZKNetSetParamRequest write{505, nullptr, accounts.constData(), 2, 0};
+    ParamSetRequest write{505, nullptr, accounts.constData(), 2, 0};
     QCOMPARE(QZKAdapterSetParam(s.handle, &write), 0);
     Session old;
     old.start(emu.port(0), "admin", "274615");
@@ -990,7 +990,7 @@ void TestNetSdk::specialDevicesShowInTheirInformation()
     QVERIFY(fresh.loggedIn());
     // The accounts record never gives a password back.
     QByteArray back(48 + 272, '\x7F');
-    ZKNetParamRequestEx q{};
+    ParamQueryExRequest q{};
     q.type = 505;
     q.buffer = back.data();
     q.size = int(back.size());

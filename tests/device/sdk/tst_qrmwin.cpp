@@ -420,11 +420,11 @@ private slots:
         set[9] = 12;
         set[10] = 13;
         set[11] = 14;
-        ZKNetSetParamRequest sr{508, nullptr, set, 1, 0};
+        ParamSetRequest sr{508, nullptr, set, 1, 0};
         QCOMPARE(QZKAdapterSetParam(h, &sr), 0);
 
-        ZKConditionBlock cond{36, {int32_t((1u << 2) | (1u << 5)), -1, -1, -1, -1, -1, -1, -1}};
-        ZKNetParamRequest qr{508, &cond, 0, nullptr, 16, &ColourItems::item, 0x55, 0};
+        ParamCondition cond{36, {int32_t((1u << 2) | (1u << 5)), -1, -1, -1, -1, -1, -1, -1}};
+        ParamQueryRequest qr{508, &cond, 0, nullptr, 16, &ColourItems::item, 0x55, 0};
         ColourItems::items.clear();
         QCOMPARE(QZKAdapterQueryParam(h, &qr), 0);
         QCOMPARE(ColourItems::items.size(), 1);

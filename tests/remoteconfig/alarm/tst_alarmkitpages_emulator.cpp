@@ -35,10 +35,10 @@
 #include <memory>
 
 using orvadex::emu::Emulator;
-namespace kit = orvadex::rec::alarmkit;
-namespace lens = orvadex::rec::lensshade;
-namespace blk = orvadex::rec::alarmblock;
-namespace au = orvadex::rec::audiocodec;
+namespace kit = orvadex::rec::AlarmKitParam;
+namespace lens = orvadex::rec::LensShadeParam;
+namespace blk = orvadex::rec::AlarmBlockParam;
+namespace au = orvadex::rec::AudioParam;
 namespace emukit = orvadex::emu::alarmkit;
 
 namespace {
@@ -122,7 +122,7 @@ int sendRecords(QZKFactory *handle, int type, const QList<QByteArray> &records)
     QByteArray all;
     for (const QByteArray &r : records)
         all += r;
-    ZKNetSetParamRequest request{};
+    ParamSetRequest request{};
     request.type = type;
     request.records = all.constData();
     request.count = int32_t(records.size());

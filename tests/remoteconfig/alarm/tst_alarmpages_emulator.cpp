@@ -32,9 +32,9 @@
 #include <memory>
 
 using orvadex::emu::Emulator;
-namespace mo = orvadex::rec::motion;
-namespace al = orvadex::rec::alarm;
-namespace ev = orvadex::rec::event;
+namespace mo = orvadex::rec::MotionParam;
+namespace al = orvadex::rec::AlarmParam;
+namespace ev = orvadex::rec::EventParam;
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <memory>
 
 using orvadex::emu::Emulator;
-namespace h = orvadex::rec::hdd;
+namespace h = orvadex::rec::HddParam;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-namespace mo = orvadex::rec::motion;
+namespace mo = orvadex::rec::MotionParam;
 
 class TestMotionArea : public QObject
 {

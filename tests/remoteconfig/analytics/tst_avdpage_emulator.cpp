@@ -59,30 +59,30 @@ void TestAvdPageEmulator::sensitivityKeptWithinItsScale()
     QFETCH(int, shown);
     Device d;
     QVERIFY(d.start(dvr()));
-    QList<QByteArray> items = d.records(rec::avd::kType);
-    items[0][rec::avd::Sensitivity] = char(stored);
-    d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
+    QList<QByteArray> items = d.records(rec::AvdParam::kType);
+    items[0][rec::AvdParam::Sensitivity] = char(stored);
+    d.emu->setParamRecords(0, rec::AvdParam::kType, QByteArray(), items);
     auto *page = d.attach<AVDPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->sensitivity()->value(), shown);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(int(byteOf(d.records(rec::avd::kType).at(0), rec::avd::Sensitivity)), shown);
+    QCOMPARE(int(byteOf(d.records(rec::AvdParam::kType).at(0), rec::AvdParam::Sensitivity)), shown);
 }
 
 void TestAvdPageEmulator::hiddenDetectionKindsSurviveASave()
 {
     Device d;
     QVERIFY(d.start(dvr())); // kind 0: four kinds offered
-    QList<QByteArray> items = d.records(rec::avd::kType);
-    setWordOf(items[0], rec::avd::Kinds, 0xF5);
-    d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
+    QList<QByteArray> items = d.records(rec::AvdParam::kType);
+    setWordOf(items[0], rec::AvdParam::Kinds, 0xF5);
+    d.emu->setParamRecords(0, rec::AvdParam::kType, QByteArray(), items);
     auto *page = d.attach<AVDPage>();
     for (int bit = 0; bit < AVDPage::kKinds; ++bit)
         QCOMPARE(page->kindBox(bit)->isHidden(), bit >= 4);
     QCOMPARE(page->readParam(), 0);
     page->kindBox(0)->click();
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(wordOf(d.records(rec::avd::kType).at(0), rec::avd::Kinds), 0xF4u);
+    QCOMPARE(wordOf(d.records(rec::AvdParam::kType).at(0), rec::AvdParam::Kinds), 0xF4u);
 }
 
 void TestAvdPageEmulator::copyKeepsTargetHeadAndRecordChannels()
@@ -105,17 +105,17 @@ void TestAvdPageEmulator::copyKeepsTargetHeadAndRecordChannels()
     QVERIFY(pageModified[size_t(AVDPage::kPageIndex)]);
     const QList<QByteArray> after = page->records();
     const QByteArray &source = after.at(0);
-    QCOMPARE(byteOf(source, rec::avd::Sensitivity), uint8_t(4));
+    QCOMPARE(byteOf(source, rec::AvdParam::Sensitivity), uint8_t(4));
     for (int t : {2, 5}) {
         QCOMPARE(after.at(t).left(8), before.at(t).left(8));
-        QCOMPARE(after.at(t).mid(rec::avd::RecordMask, 4), before.at(t).mid(rec::avd::RecordMask, 4));
+        QCOMPARE(after.at(t).mid(rec::AvdParam::RecordMask, 4), before.at(t).mid(rec::AvdParam::RecordMask, 4));
         QCOMPARE(after.at(t).mid(8, 12), source.mid(8, 12));
         QCOMPARE(after.at(t).mid(24, 5), source.mid(24, 5));
-        QCOMPARE(after.at(t).mid(rec::avd::Tail), before.at(t).mid(rec::avd::Tail));
+        QCOMPARE(after.at(t).mid(rec::AvdParam::Tail), before.at(t).mid(rec::AvdParam::Tail));
     }
     QCOMPARE(after.at(3), before.at(3));
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(d.records(rec::avd::kType), page->records());
+    QCOMPARE(d.records(rec::AvdParam::kType), page->records());
 }
 
 void TestAvdPageEmulator::copyWithoutTargetsChangesNothing()
@@ -131,7 +131,7 @@ void TestAvdPageEmulator::copyWithoutTargetsChangesNothing()
     drainPostedEvents();
     QVERIFY(!pageModified[size_t(AVDPage::kPageIndex)]);
     // The shown channel's form went into its record all the same.
-    QCOMPARE(byteOf(page->records().at(0), rec::avd::Sensitivity), uint8_t(2));
+    QCOMPARE(byteOf(page->records().at(0), rec::AvdParam::Sensitivity), uint8_t(2));
     for (int c = 1; c < before.size(); ++c)
         QCOMPARE(page->records().at(c), before.at(c));
 }
@@ -149,8 +149,8 @@ void TestAvdPageEmulator::channelDivisorListsFewerChannels()
     QCOMPARE(page->records().size(), 8);
     page->sensitivity()->setValue(5);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(d.emu->paramWrites(0, rec::avd::kType), 1);
-    QCOMPARE(d.records(rec::avd::kType).size(), 8);
+    QCOMPARE(d.emu->paramWrites(0, rec::AvdParam::kType), 1);
+    QCOMPARE(d.records(rec::AvdParam::kType).size(), 8);
 }
 
 void TestAvdPageEmulator::outputsOfTheRecord_data()
@@ -173,9 +173,9 @@ void TestAvdPageEmulator::outputsOfTheRecord()
     s.profile.alarmOutputs = uint8_t(outputs);
     Device d;
     QVERIFY(d.start(s));
-    QList<QByteArray> items = d.records(rec::avd::kType);
-    items[0].replace(rec::avd::Outputs, 4, QByteArray("\x00\x07\x07\x07", 4));
-    d.emu->setParamRecords(0, rec::avd::kType, QByteArray(), items);
+    QList<QByteArray> items = d.records(rec::AvdParam::kType);
+    items[0].replace(rec::AvdParam::Outputs, 4, QByteArray("\x00\x07\x07\x07", 4));
+    d.emu->setParamRecords(0, rec::AvdParam::kType, QByteArray(), items);
     auto *page = d.attach<AVDPage>();
     QCOMPARE(page->outputStrip()->isHidden(), buttons == 0);
     QCOMPARE(page->outputBox()->isHidden(), buttons != 0);
@@ -187,7 +187,7 @@ void TestAvdPageEmulator::outputsOfTheRecord()
         page->outputStrip()->setCheckedMask(0x05);
     }
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(d.records(rec::avd::kType).at(0).mid(rec::avd::Outputs, 4), bytes);
+    QCOMPARE(d.records(rec::AvdParam::kType).at(0).mid(rec::AvdParam::Outputs, 4), bytes);
 }
 
 QTEST_MAIN(TestAvdPageEmulator)

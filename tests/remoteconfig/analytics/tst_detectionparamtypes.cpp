@@ -13,9 +13,9 @@
 #include <cstring>
 
 using namespace orvadex::emu;
-namespace lc = orvadex::rec::linecrossing;
-namespace hd = orvadex::rec::humandetection;
-namespace cs = orvadex::rec::crossing;
+namespace lc = orvadex::rec::LineCrossingParam;
+namespace hd = orvadex::rec::PedestrianDetectionParam;
+namespace cs = orvadex::rec::CrossingStatisticsParam;
 
 namespace {
 constexpr int kChannels = 4;

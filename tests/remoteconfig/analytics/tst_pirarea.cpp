@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 
 namespace {
 const QSize kArea(375, 300);

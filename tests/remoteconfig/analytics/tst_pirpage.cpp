@@ -20,7 +20,7 @@
 #include "protocol/pirparams.h"
 
 using namespace AnalyticsTest;
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 namespace pir = orvadex::emu::pir;
 
 Q_DECLARE_METATYPE(orvadex::emu::DeviceSpec)

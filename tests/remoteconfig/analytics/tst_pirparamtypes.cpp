@@ -15,7 +15,7 @@
 using namespace orvadex::emu;
 
 Q_DECLARE_METATYPE(orvadex::emu::DeviceSpec)
-namespace rp = orvadex::rec::pir;
+namespace rp = orvadex::rec::PirParam;
 
 namespace {
 // The records a device of a profile holds before anything is written, and its dimensions.

@@ -32,7 +32,7 @@
 #include <cstring>
 
 using orvadex::emu::Emulator;
-namespace pr = orvadex::rec::pir;
+namespace pr = orvadex::rec::PirParam;
 
 namespace {
 

@@ -18,9 +18,9 @@ QByteArray protocolRecords(int count, const QByteArray &name12 = QByteArray())
     QList<QByteArray> out;
     QByteArray all;
     for (int k = 0; k < count; ++k) {
-        QByteArray r(StreamProtocolParam::kSize, '\0');
+        QByteArray r(StreamProtocolParam::kEntrySize, '\0');
         const QByteArray name = k == 12 && !name12.isNull() ? name12 : "P" + QByteArray::number(k);
-        std::memcpy(r.data() + StreamProtocolParam::kName, name.constData(), size_t(qMin<qsizetype>(name.size(), 16)));
+        std::memcpy(r.data() + StreamProtocolParam::Name, name.constData(), size_t(qMin<qsizetype>(name.size(), 16)));
         all += r;
     }
     return all;
@@ -137,12 +137,12 @@ void TestIpcRecords::protocolNamesFollowTheCode()
     QFETCH(int, code);
     QFETCH(int, protocols);
     QFETCH(QString, name);
-    QCOMPARE(IpcRecords::protocolName(code, split(protocolRecords(protocols), StreamProtocolParam::kSize)), name);
+    QCOMPARE(IpcRecords::protocolName(code, split(protocolRecords(protocols), StreamProtocolParam::kEntrySize)), name);
 }
 
 void TestIpcRecords::protocolChoicesComeFromTheMaskAndCustomProtocols()
 {
-    const QList<QByteArray> protocols = split(protocolRecords(16, QByteArray("")), StreamProtocolParam::kSize);
+    const QList<QByteArray> protocols = split(protocolRecords(16, QByteArray("")), StreamProtocolParam::kEntrySize);
     auto codes = [](const QList<QPair<QString, int>> &choices) {
         QList<int> out;
         for (const auto &c : choices)

@@ -32,7 +32,7 @@
 #include <cstring>
 #include <memory>
 
-namespace et = orvadex::rec::emailtest;
+namespace et = orvadex::rec::EmailTestParam;
 namespace cu = orvadex::rec::cloudupgrade;
 using Command = RemoteCommandPage::Command;
 

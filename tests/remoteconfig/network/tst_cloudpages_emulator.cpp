@@ -37,9 +37,9 @@
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
 namespace cl = orvadex::rec::cloud;
-namespace cs = orvadex::rec::cloudstorage;
-namespace cx = orvadex::rec::cloudstorageext;
-namespace ce = orvadex::rec::cloudemail;
+namespace cs = orvadex::rec::CloudStorageParam;
+namespace cx = orvadex::rec::CloudStorageExtParam;
+namespace ce = orvadex::rec::CloudEmailParam;
 namespace cu = orvadex::rec::cloudupgrade;
 using Command = RemoteCommandPage::Command;
 
@@ -587,7 +587,7 @@ void TestCloudPagesEmulator::emailTestsNeverShareOneSlot()
     Device d;
     QVERIFY(d.start(recorder(8, 0)));
     constexpr int kAnswerDelayMs = 3000;
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "sent", kAnswerDelayMs);
+    d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 0, "sent", kAnswerDelayMs);
     Dialog dialog(&d.login->device, EmailPage::kPageIndex);
     dialog.show(CloudStorage_And_EmailPage::kPageIndex);
     EmailPage *mail = dialog.mail()->emailPage();
@@ -627,7 +627,7 @@ void TestCloudPagesEmulator::emailTestsNeverShareOneSlot()
     QTRY_VERIFY_WITH_TIMEOUT(first.replyArrived(), 20000);
     QCOMPARE(first.reply().text, QStringLiteral("sent"));
     // Then the other may test.
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "second", 200);
+    d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 0, "second", 200);
     (emailFirst ? startCloud : startEmail)();
     QCOMPARE(dialog.status(), uiText(657));
     const RemoteCommand &second = emailFirst ? cloudMail->test() : mail->test();
@@ -650,7 +650,7 @@ void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage()
     Device d;
     QVERIFY(d.start(recorder(8, 0)));
     // The answer waits until the dialog has closed and opened again.
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 0, "sent");
+    d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 0, "sent");
     d.emu->holdLaterAnswers(0, true);
     const int startIndex = emailStarted ? EmailPage::kPageIndex : CloudStorage_And_EmailPage::kPageIndex;
     const int otherIndex = emailStarted ? CloudStorage_And_EmailPage::kPageIndex : EmailPage::kPageIndex;

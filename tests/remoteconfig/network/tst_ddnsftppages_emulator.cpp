@@ -327,11 +327,11 @@ void TestDdnsFtpPagesEmulator::getId()
     QByteArray r = d.record(dd::kType);
     rec::setTextAt(bytes(r), dd::DdnsId, dd::DdnsIdWidth, storedId.toStdString());
     d.emu->setParamRecords(0, dd::kType, r, {});
-    const orvadex::emu::ParamRecords users = d.emu->paramRecords(0, rec::users::kType);
+    const orvadex::emu::ParamRecords users = d.emu->paramRecords(0, rec::DeviceUserParam::kType);
     QList<QByteArray> accounts = users.items;
     QVERIFY(!accounts.isEmpty());
-    accounts[0][rec::users::PasswordOn] = char(passwordOn ? 1 : 0);
-    d.emu->setParamRecords(0, rec::users::kType, users.header, accounts);
+    accounts[0][rec::DeviceUserParam::PasswordOn] = char(passwordOn ? 1 : 0);
+    d.emu->setParamRecords(0, rec::DeviceUserParam::kType, users.header, accounts);
     if (scripted == -1)
         d.emu->setCommandReply(0, rec::ddnsid::kCommand, -1, QByteArray());
     Dialog dialog(&d.login->device, DDNSPage::kPageIndex);

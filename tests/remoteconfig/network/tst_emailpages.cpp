@@ -34,8 +34,8 @@
 #include <memory>
 
 namespace rec = orvadex::rec;
-namespace et = orvadex::rec::emailtest;
-namespace es = orvadex::rec::emailschedule;
+namespace et = orvadex::rec::EmailTestParam;
+namespace es = orvadex::rec::EmailScheduleParam;
 using Command = RemoteCommandPage::Command;
 
 namespace {

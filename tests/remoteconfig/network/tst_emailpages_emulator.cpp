@@ -30,8 +30,8 @@
 
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
-namespace em = orvadex::rec::email;
-namespace es = orvadex::rec::emailschedule;
+namespace em = orvadex::rec::EmailParam;
+namespace es = orvadex::rec::EmailScheduleParam;
 using Command = RemoteCommandPage::Command;
 
 namespace {
@@ -339,7 +339,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     Device d;
     QVERIFY(d.start());
     // The answer waits until the dialog has closed (and opened again).
-    d.emu->setCommandReply(0, rec::emailtest::kCommand, 2, "login refused");
+    d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 2, "login refused");
     d.emu->holdLaterAnswers(0, true);
     auto dialog = std::make_unique<Dialog>(&d.login->device);
     EmailPage *mail = dialog->mail();

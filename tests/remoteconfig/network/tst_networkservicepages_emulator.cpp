@@ -76,10 +76,10 @@ struct Device : EmulatedDevice
 // A port whose next one is free too (the emulator's device listens on both).
 QByteArray ipEntry(uint8_t a, uint8_t b, uint8_t c, uint8_t d, bool enabled = true)
 {
-    QByteArray e = sized(rec::ipfilter::kEntrySize);
+    QByteArray e = sized(rec::IpFilterParam::kEntrySize);
     const uint8_t address[4] = {a, b, c, d};
-    std::memcpy(bytes(e) + rec::ipfilter::Address, address, 4);
-    e[rec::ipfilter::Enabled] = enabled ? 1 : 0;
+    std::memcpy(bytes(e) + rec::IpFilterParam::Address, address, 4);
+    e[rec::IpFilterParam::Enabled] = enabled ? 1 : 0;
     return e;
 }
 
@@ -175,12 +175,12 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("width");
-    namespace pr = rec::protocol;
-    namespace mo = rec::mobile;
-    namespace sn = rec::snmp;
-    namespace pf = rec::platform;
-    namespace gb = rec::gb28181;
-    namespace ie = rec::ieee;
+    namespace pr = rec::StreamProtocolParam;
+    namespace mo = rec::MobileParam;
+    namespace sn = rec::SnmpParam;
+    namespace pf = rec::PlatformParam;
+    namespace gb = rec::Gb28181Param;
+    namespace ie = rec::IeeeParam;
     QTest::newRow("protocol name 16") << int(ProtocolName) << pr::kType << pr::Name << pr::NameWidth;
     QTest::newRow("protocol main path 120") << int(ProtocolMainPath) << pr::kType << pr::MainPath << pr::PathWidth;
     QTest::newRow("protocol sub path 120") << int(ProtocolSubPath) << pr::kType << pr::SubPath << pr::PathWidth;
@@ -210,7 +210,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
     QVERIFY(d.start(field == PlatformText1 || field == PlatformText2 ? 1 : 4));
 
     // The device's field holds an old text of width - 1 bytes.
-    const bool list = type == rec::protocol::kType;
+    const bool list = type == rec::StreamProtocolParam::kType;
     orvadex::emu::ParamRecords seeded = d.records(type);
     QVERIFY2(list ? !seeded.items.isEmpty() : seeded.header.size() >= offset + width,
              qPrintable(QStringLiteral("kind %1 header %2").arg(d.login.block.info.kind()).arg(seeded.header.size())));
@@ -288,7 +288,7 @@ void TestNetworkServicePagesEmulator::textsAreCutToTheirFields()
 
 void TestNetworkServicePagesEmulator::protocolEditsKeptAcrossEntrySwitches()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<ProtocolPage>();
@@ -327,7 +327,7 @@ void TestNetworkServicePagesEmulator::protocolEditsKeptAcrossEntrySwitches()
 // A device that delivers more entries than the table has: the page keeps 16 and writes 16.
 void TestNetworkServicePagesEmulator::protocolTableReadsSixteenEntries()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     QList<QByteArray> entries = d.records(pr::kType).items;
@@ -350,7 +350,7 @@ void TestNetworkServicePagesEmulator::protocolTableReadsSixteenEntries()
 
 void TestNetworkServicePagesEmulator::protocolPortsChecked()
 {
-    namespace pr = rec::protocol;
+    namespace pr = rec::StreamProtocolParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<ProtocolPage>();
@@ -396,7 +396,7 @@ void TestNetworkServicePagesEmulator::mobileChecks()
     QFETCH(QString, port);
     QFETCH(int, refusal);
     QFETCH(int, storedPort);
-    namespace mo = rec::mobile;
+    namespace mo = rec::MobileParam;
     Device d;
     QVERIFY(d.start(0));
     QByteArray seeded = d.record(mo::kType);
@@ -421,7 +421,7 @@ void TestNetworkServicePagesEmulator::mobileChecks()
 
 void TestNetworkServicePagesEmulator::ipFilterReadEndsAtFirstEmptyEntry()
 {
-    namespace ipf = rec::ipfilter;
+    namespace ipf = rec::IpFilterParam;
     Device d;
     QVERIFY(d.start());
     QByteArray header = sized(ipf::kHeaderSize);
@@ -471,7 +471,7 @@ void TestNetworkServicePagesEmulator::ipFilterWrite()
     QFETCH(int, checkRow);
     QFETCH(QByteArray, address);
     QFETCH(uint32_t, indexBit);
-    namespace ipf = rec::ipfilter;
+    namespace ipf = rec::IpFilterParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<IPFilter>();
@@ -511,7 +511,7 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified_data()
 void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
 {
     QFETCH(QString, edit);
-    namespace ipf = rec::ipfilter;
+    namespace ipf = rec::IpFilterParam;
     Device d;
     QVERIFY(d.start());
     d.put(ipf::kType, sized(ipf::kHeaderSize), {ipEntry(1, 2, 3, 4, false), ipEntry(5, 6, 7, 8)});
@@ -552,7 +552,7 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
 // then a failed read.
 void TestNetworkServicePagesEmulator::ipFilterFailedReadDisablesThePage()
 {
-    namespace ipf = rec::ipfilter;
+    namespace ipf = rec::IpFilterParam;
     Device d;
     QVERIFY(d.start());
     auto *page = d.attach<IPFilter>();
@@ -612,7 +612,7 @@ void TestNetworkServicePagesEmulator::snmpVisibility()
     QFETCH(bool, versionRows);
     QFETCH(bool, trapSwitch);
     QFETCH(bool, trapRows);
-    namespace sn = rec::snmp;
+    namespace sn = rec::SnmpParam;
     Device d;
     QVERIFY(d.start());
     if (versionFlags >= 0) {
@@ -636,7 +636,7 @@ void TestNetworkServicePagesEmulator::snmpVisibility()
 
 void TestNetworkServicePagesEmulator::snmpVersionSwitchesHideTogether()
 {
-    namespace sn = rec::snmp;
+    namespace sn = rec::SnmpParam;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(sn::kType);
@@ -657,7 +657,7 @@ void TestNetworkServicePagesEmulator::snmpVersionSwitchesHideTogether()
 
 void TestNetworkServicePagesEmulator::snmpWriteKeepsOtherBitsAndRefusesPartialAddress()
 {
-    namespace sn = rec::snmp;
+    namespace sn = rec::SnmpParam;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(sn::kType);
@@ -694,7 +694,7 @@ void TestNetworkServicePagesEmulator::snmpFailedReadReportsFailure()
 {
     Device d;
     QVERIFY(d.start());
-    d.emu->setParamFault(0, rec::snmp::kType, orvadex::emu::ParamFault::Fail);
+    d.emu->setParamFault(0, rec::SnmpParam::kType, orvadex::emu::ParamFault::Fail);
     auto *page = d.attach<SnmpBase>();
     QVERIFY(page->readParam() != 0);
     QVERIFY(!page->isEnabled());
@@ -703,7 +703,7 @@ void TestNetworkServicePagesEmulator::snmpFailedReadReportsFailure()
 
 void TestNetworkServicePagesEmulator::platformRoundTrip()
 {
-    namespace pf = rec::platform;
+    namespace pf = rec::PlatformParam;
     Device d;
     QVERIFY(d.start(1));
     QByteArray r = d.record(pf::kType);
@@ -745,12 +745,12 @@ void TestNetworkServicePagesEmulator::platformOnlyOnKindOne()
     // Nothing read: nothing is sent over the device's settings.
     page->portEdit()->setText(QStringLiteral("5000"));
     QCOMPARE(page->writeParam(), 1);
-    QCOMPARE(d.writes(rec::platform::kType), 0);
+    QCOMPARE(d.writes(rec::PlatformParam::kType), 0);
 }
 
 void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten()
 {
-    namespace gb = rec::gb28181;
+    namespace gb = rec::Gb28181Param;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(gb::kType);
@@ -785,7 +785,7 @@ void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten
 
 void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(ie::kType);
@@ -811,7 +811,7 @@ void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()
 
 void TestNetworkServicePagesEmulator::ieeeInstallsTheClientCertificate()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString client = dir.filePath(QStringLiteral("client.crt"));
@@ -844,7 +844,7 @@ void TestNetworkServicePagesEmulator::ieeeInstallsTheClientCertificate()
 // An install, then a save of the user name: the second save asks the device for nothing more.
 void TestNetworkServicePagesEmulator::ieeeRequestsAreClearedAfterASave()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString key = dir.filePath(QStringLiteral("client.key"));
@@ -879,8 +879,8 @@ void TestNetworkServicePagesEmulator::ieeeFileSizeLimit_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("installed");
-    QTest::newRow("19455 bytes") << rec::ieee::FileTextWidth - 1 << true;
-    QTest::newRow("19456 bytes") << rec::ieee::FileTextWidth << false;
+    QTest::newRow("19455 bytes") << rec::IeeeParam::FileTextWidth - 1 << true;
+    QTest::newRow("19456 bytes") << rec::IeeeParam::FileTextWidth << false;
     QTest::newRow("40000 bytes") << 40000 << false;
 }
 
@@ -888,7 +888,7 @@ void TestNetworkServicePagesEmulator::ieeeFileSizeLimit()
 {
     QFETCH(int, size);
     QFETCH(bool, installed);
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("ca.crt"));
@@ -907,7 +907,7 @@ void TestNetworkServicePagesEmulator::ieeeFileSizeLimit()
 
 void TestNetworkServicePagesEmulator::ieeeNothingSentWithoutAFileOrTheRight()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString ca = dir.filePath(QStringLiteral("ca.pem"));
@@ -943,7 +943,7 @@ void TestNetworkServicePagesEmulator::ieeeNothingSentWithoutAFileOrTheRight()
 // next save sends every text ended.
 void TestNetworkServicePagesEmulator::ieeeTextsWithoutAnEndAreReadWithinTheirField()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(ie::kType);
@@ -963,7 +963,7 @@ void TestNetworkServicePagesEmulator::ieeeTextsWithoutAnEndAreReadWithinTheirFie
 
 void TestNetworkServicePagesEmulator::ieeeDeleteClearsTheSlot()
 {
-    namespace ie = rec::ieee;
+    namespace ie = rec::IeeeParam;
     Device d;
     QVERIFY(d.start());
     QByteArray r = d.record(ie::kType);
@@ -1008,11 +1008,11 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep_da
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<int>("size"); // -1: as read
     QTest::addColumn<bool>("kept");
-    namespace pr = rec::protocol;
-    namespace mo = rec::mobile;
-    namespace sn = rec::snmp;
-    namespace gb = rec::gb28181;
-    namespace ie = rec::ieee;
+    namespace pr = rec::StreamProtocolParam;
+    namespace mo = rec::MobileParam;
+    namespace sn = rec::SnmpParam;
+    namespace gb = rec::Gb28181Param;
+    namespace ie = rec::IeeeParam;
     const QByteArray port0(4, '\0');
     const QByteArray port70000("\x70\x11\x01\x00", 4);
     QTest::newRow("protocol as read") << pr::kType << 3 << 0 << QByteArray() << -1 << true;
@@ -1075,8 +1075,8 @@ void TestNetworkServicePagesEmulator::emulatorRefusesRecordsADeviceCannotKeep()
 // on its state: both entries and the installed slot are read back.
 void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
 {
-    namespace ipf = rec::ipfilter;
-    namespace ie = rec::ieee;
+    namespace ipf = rec::IpFilterParam;
+    namespace ie = rec::IeeeParam;
     QTemporaryDir state;
     QVERIFY(state.isValid());
     const QString ca = state.filePath(QStringLiteral("made-by-test.crt"));

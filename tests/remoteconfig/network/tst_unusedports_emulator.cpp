@@ -74,7 +74,7 @@ Driven open(Device &d, Service service)
     switch (service) {
     case Email: {
         auto *page = d.attach<EmailPage>();
-        p = {rec::email::kType, page, [page] {
+        p = {rec::EmailParam::kType, page, [page] {
                  page->modeBox()->setCurrentIndex(EmailPage::kModeOn);
                  page->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
              },
@@ -97,14 +97,14 @@ Driven open(Device &d, Service service)
     }
     case Gb: {
         auto *page = d.attach<GB28181>();
-        p = {rec::gb28181::kType, page, [page] { page->enableBox()->click(); }, page->field(GB28181::PortRow),
+        p = {rec::Gb28181Param::kType, page, [page] { page->enableBox()->click(); }, page->field(GB28181::PortRow),
              page->label(GB28181::PortRow)->text()};
         break;
     }
     case Protocol: {
         auto *page = d.attach<ProtocolPage>();
         // Entry 2 is unnamed: naming it puts it to use.
-        p = {rec::protocol::kType, page, [page] { page->nameEdit()->setText(QStringLiteral("Door")); },
+        p = {rec::StreamProtocolParam::kType, page, [page] { page->nameEdit()->setText(QStringLiteral("Door")); },
              page->mainPortEdit(), uiText(2205)};
         break;
     }
@@ -217,14 +217,14 @@ void TestUnusedPortsEmulator::protocolEntriesNobodyUsesDoNotHoldTheOperator()
     QVERIFY(d.start({}));
     auto *page = d.attach<ProtocolPage>();
     QCOMPARE(page->readParam(), 0);
-    const QList<QByteArray> before = d.held(rec::protocol::kType);
+    const QList<QByteArray> before = d.held(rec::StreamProtocolParam::kType);
     for (int entry : {1, 2, 5, 0, 3}) {
         page->entryBox()->setCurrentIndex(entry);
         QCOMPARE(page->shownEntry(), entry);
     }
     QVERIFY(g_messages.isEmpty());
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(d.held(rec::protocol::kType), before);
+    QCOMPARE(d.held(rec::StreamProtocolParam::kType), before);
     // A sub stream ticked on an unused port is put to use: its port is asked for.
     page->entryBox()->setCurrentIndex(0);
     page->subStreamBox()->click();

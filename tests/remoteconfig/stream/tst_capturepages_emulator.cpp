@@ -132,8 +132,8 @@ int writeRecords(QZKFactory *handle, int type, const QList<QByteArray> &records,
     QByteArray all;
     for (const QByteArray &r : records)
         all += r;
-    ZKConditionBlock condition = heldChannelsCondition(channels);
-    ZKNetSetParamRequest set{};
+    ParamCondition condition = heldChannelsCondition(channels);
+    ParamSetRequest set{};
     set.type = type;
     set.condition = &condition;
     set.records = all.constData();

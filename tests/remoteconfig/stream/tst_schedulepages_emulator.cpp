@@ -162,11 +162,11 @@ int writeAll(QZKFactory *handle, int type, const QList<QByteArray> &records)
     QByteArray all;
     for (const QByteArray &r : records)
         all += r;
-    ZKConditionBlock condition{};
+    ParamCondition condition{};
     condition.size = int32_t(sizeof condition);
     for (int i = 0; i < records.size(); ++i)
         condition.values[i / 32] |= int32_t(1u << (i % 32));
-    ZKNetSetParamRequest set{};
+    ParamSetRequest set{};
     set.type = type;
     set.condition = &condition;
     set.records = all.constData();

@@ -270,7 +270,7 @@ void TestDeviceLogPages::detailsByMainType()
     QFETCH(QByteArray, entry);
     QFETCH(int, kind);
     QFETCH(QString, tooltip);
-    const IpcLog::Reply reply = IpcLog::parseReply(answer({entry}), kind);
+    const IpcLog::LogQueryReply reply = IpcLog::parseReply(answer({entry}), kind);
     QVERIFY(!reply.damaged);
     QCOMPARE(reply.entries.size(), 1);
     QCOMPARE(reply.entries[0].time, QStringLiteral("2024-01-31 09:30:05"));
@@ -301,7 +301,7 @@ void TestDeviceLogPages::malformedAnswersStayBounded()
     QFETCH(QByteArray, payload);
     QFETCH(int, entries);
     QFETCH(bool, damaged);
-    const IpcLog::Reply reply = IpcLog::parseReply(payload, 4);
+    const IpcLog::LogQueryReply reply = IpcLog::parseReply(payload, 4);
     QCOMPARE(reply.entries.size(), entries);
     QCOMPARE(reply.damaged, damaged);
     for (const IpcLog::Entry &e : reply.entries)
@@ -322,7 +322,7 @@ void TestDeviceLogPages::markupInTooltipIsShownLiterally()
     QByteArray e = entry(6);
     put(e, 16, "<b>x</b>&amp;");
     put(e, 48, "<img src=a>");
-    const IpcLog::Reply reply = IpcLog::parseReply(answer({e}), 0);
+    const IpcLog::LogQueryReply reply = IpcLog::parseReply(answer({e}), 0);
     const QString tooltip = IpcLog::tooltipHtml(reply.entries[0].details);
     QCOMPARE(shown(tooltip), line(717, "<b>x</b>&amp;") + "\n" + uiText(997) + "<img src=a>");
     QVERIFY(!tooltip.contains(QStringLiteral("<b>")));
@@ -334,7 +334,7 @@ void TestDeviceLogPages::reportLinesAndFiles()
     QCOMPARE(texts.size(), 82);
     QCOMPARE(texts.first(), uiText(2008));
     QCOMPARE(texts.last(), uiText(2219));
-    const IpcLog::Reply reply = IpcLog::parseReply(answer({entry(0, 0), entry(2, 300)}), 0);
+    const IpcLog::LogQueryReply reply = IpcLog::parseReply(answer({entry(0, 0), entry(2, 300)}), 0);
     QCOMPARE(IpcLog::reportLine(reply.entries[0], texts),
              (QStringLiteral("1 : 2024-01-31 09:30:05--") + uiText(2008) + QStringLiteral("\r\n")).toUtf8());
 

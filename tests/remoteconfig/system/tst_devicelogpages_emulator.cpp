@@ -55,9 +55,9 @@ QStringList column(QTableWidget *table, int c)
 // Saves the device's own system ID record back, as a save of its page does.
 bool saveRecord(RemoteLogin &login)
 {
-    QByteArray record(orvadex::rec::systemid::kSize, '\0');
-    return NetworkPages::queryRecord(login.block.handle, orvadex::rec::systemid::kType, &record, false) == 0
-           && NetworkPages::setRecord(login.block.handle, orvadex::rec::systemid::kType, record) == 0;
+    QByteArray record(orvadex::rec::SystemIdParam::kSize, '\0');
+    return NetworkPages::queryRecord(login.block.handle, orvadex::rec::SystemIdParam::kType, &record, false) == 0
+           && NetworkPages::setRecord(login.block.handle, orvadex::rec::SystemIdParam::kType, record) == 0;
 }
 
 bool reboot(RemoteLogin &login)

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace u = orvadex::rec::users;
+namespace u = orvadex::rec::DeviceUserParam;
 
 namespace {
 QByteArray filled(char c)

@@ -39,8 +39,8 @@
 #include <memory>
 
 using orvadex::emu::Emulator;
-namespace u = orvadex::rec::users;
-namespace m = orvadex::rec::maintain;
+namespace u = orvadex::rec::DeviceUserParam;
+namespace m = orvadex::rec::MaintainParam;
 namespace cmd = orvadex::rec::devcmd;
 
 namespace {
@@ -785,11 +785,11 @@ void TestDevicePagesEmulator::newFirmwareQuestion()
     const std::unique_ptr<OfferHooks, void (*)(OfferHooks *)> restore(&hooks, [](OfferHooks *) { setSubsystemHooks(nullptr); });
     Device d;
     QVERIFY(d.start(spec(0)));
-    QByteArray r = sized(orvadex::rec::autoupgrade::kSize);
+    QByteArray r = sized(orvadex::rec::AutoUpgradeParam::kSize);
     r[4] = 1;
     r[5] = 2;
     r[40] = 9;
-    d.emu->setParamRecords(0, orvadex::rec::autoupgrade::kType, r, {});
+    d.emu->setParamRecords(0, orvadex::rec::AutoUpgradeParam::kType, r, {});
     d.emu->setCommandReply(0, cmd::kDetectUpgrade, status, QByteArray());
     auto *page = d.attach<AutoUpgrade>();
     QCOMPARE(page->readParam(), 0);
@@ -797,7 +797,7 @@ void TestDevicePagesEmulator::newFirmwareQuestion()
     QVERIFY(!page->checkBox()->isChecked());
     QCOMPARE(page->writeParam(), 0);
     r[5] = 0;
-    QCOMPARE(d.emu->paramRecord(0, orvadex::rec::autoupgrade::kType), r);
+    QCOMPARE(d.emu->paramRecord(0, orvadex::rec::AutoUpgradeParam::kType), r);
     g_gateAnswer = yes;
     QCOMPARE(page->OnDetectBtnClicked(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), message, 20000);

@@ -86,10 +86,10 @@ ParamDlg *attachPage(Bound &b, PageKind kind)
 int typeOf(PageKind kind)
 {
     switch (kind) {
-    case Voice: return rec::audio::kType;
-    case ZeroChannel: return rec::zerochannel::kType;
-    case Vehicle: return rec::mvr::kType;
-    case Diagnosis: return rec::avd::kType;
+    case Voice: return rec::AudioParam::kType;
+    case ZeroChannel: return rec::ZeroChannelParam::kType;
+    case Vehicle: return rec::MvrParam::kType;
+    case Diagnosis: return rec::AvdParam::kType;
     }
     return 0;
 }
@@ -166,16 +166,16 @@ void checkReloaded(ParamDlg *page, PageKind kind)
         QCOMPARE(p->textEdit()->text(), QStringLiteral("AB"));
         QCOMPARE(p->numberEdit()->text(), QStringLiteral("4000000000"));
         // The shorter text leaves nothing of the longer one behind.
-        QCOMPARE(p->record().mid(rec::mvr::Text, rec::mvr::TextWidth), QByteArray("AB") + QByteArray(34, '\0'));
+        QCOMPARE(p->record().mid(rec::MvrParam::Text, rec::MvrParam::TextWidth), QByteArray("AB") + QByteArray(34, '\0'));
         break;
     }
     case Diagnosis: {
         auto *p = static_cast<AVDPage *>(page);
         QCOMPARE(p->sensitivity()->value(), 5);
-        QCOMPARE(p->records().at(0).at(rec::avd::Sensitivity), char(5));
-        QCOMPARE(byteOf(p->records().at(1), rec::avd::Choice1477), uint8_t(4));
+        QCOMPARE(p->records().at(0).at(rec::AvdParam::Sensitivity), char(5));
+        QCOMPARE(byteOf(p->records().at(1), rec::AvdParam::Choice1477), uint8_t(4));
         // Channel 1 of the factory records has kinds 0x35; the operator added bit 1.
-        QCOMPARE(wordOf(p->records().at(0), rec::avd::Kinds), 0x37u);
+        QCOMPARE(wordOf(p->records().at(0), rec::AvdParam::Kinds), 0x37u);
         break;
     }
     }
@@ -327,10 +327,10 @@ void TestPeripheryPagesEmulator::voiceRateListFollowsCodec()
     QFETCH(bool, enabled);
     Device d;
     QVERIFY(d.start(dvr()));
-    QByteArray r = d.record(rec::audio::kType);
-    r[rec::audio::Codec] = char(codec);
-    r[rec::audio::CodecRate] = char(rate);
-    d.emu->setParamRecords(0, rec::audio::kType, r, {});
+    QByteArray r = d.record(rec::AudioParam::kType);
+    r[rec::AudioParam::Codec] = char(codec);
+    r[rec::AudioParam::CodecRate] = char(rate);
+    d.emu->setParamRecords(0, rec::AudioParam::kType, r, {});
     auto *page = d.attach<VoiceControl>();
     QVERIFY(!page->cameraCodecs());
     QCOMPARE(page->codecList()->count(), 3);
@@ -347,9 +347,9 @@ void TestPeripheryPagesEmulator::cameraCodecsCarryTheirRate()
 {
     Device d;
     QVERIFY(d.start(Emulator::demoSpec(2)));
-    QByteArray r = d.record(rec::audio::kType);
-    r[rec::audio::CodecRate] = 3;
-    d.emu->setParamRecords(0, rec::audio::kType, r, {});
+    QByteArray r = d.record(rec::AudioParam::kType);
+    r[rec::AudioParam::CodecRate] = 3;
+    d.emu->setParamRecords(0, rec::AudioParam::kType, r, {});
     auto *page = d.attach<VoiceControl>();
     QVERIFY(page->cameraCodecs());
     QCOMPARE(page->codecList()->count(), 7);
@@ -359,9 +359,9 @@ void TestPeripheryPagesEmulator::cameraCodecsCarryTheirRate()
     QCOMPARE(page->readParam(), 0);
     choose(page->codecList(), 5);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(byteOf(d.record(rec::audio::kType), rec::audio::Codec), uint8_t(5));
+    QCOMPARE(byteOf(d.record(rec::AudioParam::kType), rec::AudioParam::Codec), uint8_t(5));
     // The hidden rate list still gives its byte: the one it read.
-    QCOMPARE(byteOf(d.record(rec::audio::kType), rec::audio::CodecRate), uint8_t(3));
+    QCOMPARE(byteOf(d.record(rec::AudioParam::kType), rec::AudioParam::CodecRate), uint8_t(3));
 }
 
 void TestPeripheryPagesEmulator::vehicleNumber_data()
@@ -388,7 +388,7 @@ void TestPeripheryPagesEmulator::vehicleNumber()
     page->numberEdit()->setText(text);
     QCOMPARE(page->writeParam(), result);
     QCOMPARE(g_messages.size(), result == -1 ? 1 : 0);
-    QCOMPARE(wordOf(d.record(rec::mvr::kType), rec::mvr::Number), stored);
+    QCOMPARE(wordOf(d.record(rec::MvrParam::kType), rec::MvrParam::Number), stored);
 }
 
 void TestPeripheryPagesEmulator::vehicleTextCutToItsField()
@@ -400,24 +400,24 @@ void TestPeripheryPagesEmulator::vehicleTextCutToItsField()
     page->textEdit()->setFocus();
     page->textEdit()->selectAll();
     QTest::keyClicks(page->textEdit(), QString(40, QLatin1Char('K')));
-    QCOMPARE(page->textEdit()->text().size(), rec::mvr::TextWidth - 1);
+    QCOMPARE(page->textEdit()->text().size(), rec::MvrParam::TextWidth - 1);
     QCOMPARE(page->writeParam(), 0);
-    const QByteArray r = d.record(rec::mvr::kType);
-    QCOMPARE(r.mid(rec::mvr::Text, rec::mvr::TextWidth), QByteArray(35, 'K') + QByteArray(1, '\0'));
-    QCOMPARE(wordOf(r, rec::mvr::Number), 120u); // the field behind the text is untouched
+    const QByteArray r = d.record(rec::MvrParam::kType);
+    QCOMPARE(r.mid(rec::MvrParam::Text, rec::MvrParam::TextWidth), QByteArray(35, 'K') + QByteArray(1, '\0'));
+    QCOMPARE(wordOf(r, rec::MvrParam::Number), 120u); // the field behind the text is untouched
 }
 
 void TestPeripheryPagesEmulator::zeroChannelValuesWithoutEntryGoBackAsRead()
 {
     Device d;
     QVERIFY(d.start(dvr()));
-    QByteArray r = d.record(rec::zerochannel::kType);
+    QByteArray r = d.record(rec::ZeroChannelParam::kType);
     // A frame rate outside 1 to 6 (no bit-rate range), a split mode and a channel beyond their
     // lists: shown without an entry, written back as they came.
-    r[rec::zerochannel::FrameRate] = 9;
-    r[rec::zerochannel::SplitMode] = 7;
-    r[rec::zerochannel::Windows + 2] = 20;
-    d.emu->setParamRecords(0, rec::zerochannel::kType, r, {});
+    r[rec::ZeroChannelParam::FrameRate] = 9;
+    r[rec::ZeroChannelParam::SplitMode] = 7;
+    r[rec::ZeroChannelParam::Windows + 2] = 20;
+    d.emu->setParamRecords(0, rec::ZeroChannelParam::kType, r, {});
     auto *page = d.attach<ZeroChannelPage>();
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->frameRateBox()->currentIndex(), -1);
@@ -429,11 +429,11 @@ void TestPeripheryPagesEmulator::zeroChannelValuesWithoutEntryGoBackAsRead()
     // The device refuses the record (frame rate 9), but the page sent the bytes as read.
     QVERIFY(page->writeParam() != 0);
     const QByteArray sent = page->record();
-    QCOMPARE(byteOf(sent, rec::zerochannel::FrameRate), uint8_t(9));
-    QCOMPARE(byteOf(sent, rec::zerochannel::Bitrate), byteOf(r, rec::zerochannel::Bitrate));
-    QCOMPARE(byteOf(sent, rec::zerochannel::SplitMode), uint8_t(7));
-    QCOMPARE(byteOf(sent, rec::zerochannel::Windows + 2), uint8_t(20));
-    QCOMPARE(byteOf(sent, rec::zerochannel::SwitchTime), uint8_t(2));
+    QCOMPARE(byteOf(sent, rec::ZeroChannelParam::FrameRate), uint8_t(9));
+    QCOMPARE(byteOf(sent, rec::ZeroChannelParam::Bitrate), byteOf(r, rec::ZeroChannelParam::Bitrate));
+    QCOMPARE(byteOf(sent, rec::ZeroChannelParam::SplitMode), uint8_t(7));
+    QCOMPARE(byteOf(sent, rec::ZeroChannelParam::Windows + 2), uint8_t(20));
+    QCOMPARE(byteOf(sent, rec::ZeroChannelParam::SwitchTime), uint8_t(2));
 }
 
 void TestPeripheryPagesEmulator::zeroChannelFailedReadGreysTheForm()
@@ -443,7 +443,7 @@ void TestPeripheryPagesEmulator::zeroChannelFailedReadGreysTheForm()
     auto *page = d.attach<ZeroChannelPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->onOffBox()->isEnabled());
-    d.emu->setParamFault(0, rec::zerochannel::kType, orvadex::emu::ParamFault::Fail);
+    d.emu->setParamFault(0, rec::ZeroChannelParam::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
     QVERIFY(!page->onOffBox()->isEnabled());
     QVERIFY(page->isEnabled());
@@ -469,10 +469,10 @@ void TestPeripheryPagesEmulator::net3gShowsTheDeviceValues()
     QFETCH(QString, shownName);
     Device d;
     QVERIFY(d.start(dvr()));
-    QByteArray r = d.record(rec::net3g::kType);
-    setWordOf(r, rec::net3g::Value, value);
-    r.replace(rec::net3g::Text8, rec::net3g::Text8Width, name.leftJustified(rec::net3g::Text8Width, '\0', true));
-    d.emu->setParamRecords(0, rec::net3g::kType, r, {});
+    QByteArray r = d.record(rec::NetInfo3GParam::kType);
+    setWordOf(r, rec::NetInfo3GParam::Value, value);
+    r.replace(rec::NetInfo3GParam::Text8, rec::NetInfo3GParam::Text8Width, name.leftJustified(rec::NetInfo3GParam::Text8Width, '\0', true));
+    d.emu->setParamRecords(0, rec::NetInfo3GParam::kType, r, {});
     auto *page = d.attach<NetInfo3G>();
     QVERIFY(page->valueField()->text().isEmpty());
     QCOMPARE(page->readParam(), 0);
@@ -480,7 +480,7 @@ void TestPeripheryPagesEmulator::net3gShowsTheDeviceValues()
     QCOMPARE(page->nameField()->text(), shownName);
     QCOMPARE(page->addressField()->text(), QStringLiteral("10.64.0.2"));
     // A failed read keeps what the fields show.
-    d.emu->setParamFault(0, rec::net3g::kType, orvadex::emu::ParamFault::Fail);
+    d.emu->setParamFault(0, rec::NetInfo3GParam::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
     QCOMPARE(page->valueField()->text(), shownValue);
     QVERIFY(page->isEnabled());
@@ -536,16 +536,16 @@ void TestPeripheryPagesEmulator::absentChannelsLeaveNoRow()
     QVERIFY(d.start(hybrid()));
     QList<QByteArray> items;
     for (int j = 0; j < 4; ++j) {
-        QByteArray r(rec::channelinfo::kSize, '\0');
-        setWordOf(r, 0, rec::channelinfo::kSize);
-        setWordOf(r, rec::channelinfo::Present, j == 1 ? 0 : 1);
+        QByteArray r(rec::ChannelInfoParam::kSize, '\0');
+        setWordOf(r, 0, rec::ChannelInfoParam::kSize);
+        setWordOf(r, rec::ChannelInfoParam::Present, j == 1 ? 0 : 1);
         // A name filling its 36 bytes stops at its field; the stream widths behind it are not text.
-        r.replace(rec::channelinfo::Name, 36, QByteArray(36, char('a' + j)));
-        r[rec::channelinfo::Streams] = 0;
-        r[rec::channelinfo::Widths] = 'Z';
+        r.replace(rec::ChannelInfoParam::Name, 36, QByteArray(36, char('a' + j)));
+        r[rec::ChannelInfoParam::Streams] = 0;
+        r[rec::ChannelInfoParam::Widths] = 'Z';
         items << r;
     }
-    d.emu->setParamRecords(0, rec::channelinfo::kType, QByteArray(), items);
+    d.emu->setParamRecords(0, rec::ChannelInfoParam::kType, QByteArray(), items);
     auto *page = d.attach<ChannelInfo>();
     QCOMPARE(page->readParam(), 0);
     QTableWidget *t = page->table();
@@ -556,7 +556,7 @@ void TestPeripheryPagesEmulator::absentChannelsLeaveNoRow()
     QCOMPARE(t->item(2, 0)->text(), ch + QStringLiteral("4"));
     QCOMPARE(t->item(1, 1)->text(), QString(36, QLatin1Char('c')));
     // A repeated read rebuilds the table from the new records only.
-    d.emu->setParamRecords(0, rec::channelinfo::kType, QByteArray(), items.mid(0, 1));
+    d.emu->setParamRecords(0, rec::ChannelInfoParam::kType, QByteArray(), items.mid(0, 1));
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(t->rowCount(), 1);
 }
@@ -567,7 +567,7 @@ void TestPeripheryPagesEmulator::failedReadKeepsTheRows()
     QVERIFY(d.start(hybrid()));
     auto *page = d.attach<RecordInfo>();
     QCOMPARE(page->readParam(), 0);
-    d.emu->setParamFault(0, rec::recordinfo::kType, orvadex::emu::ParamFault::Fail);
+    d.emu->setParamFault(0, rec::RecordInfoParam::kType, orvadex::emu::ParamFault::Fail);
     QCOMPARE(page->readParam(), 1);
     QVERIFY(!page->isEnabled());
     QCOMPARE(page->table()->rowCount(), 8);
@@ -586,7 +586,7 @@ void TestPeripheryPagesEmulator::readOnlyPagesSendNothing()
         QCOMPARE(p->writeParam(), 0);
     }
     drainPostedEvents();
-    for (int type : {rec::net3g::kType, rec::recordinfo::kType, rec::channelinfo::kType})
+    for (int type : {rec::NetInfo3GParam::kType, rec::RecordInfoParam::kType, rec::ChannelInfoParam::kType})
         QCOMPARE(d.emu->paramWrites(0, type), 0);
     QCOMPARE(d.shell.reports, 0);
 }
@@ -597,25 +597,25 @@ void TestPeripheryPagesEmulator::deviceRefusesRecords_data()
     QTest::addColumn<int>("itemSize"); // 0: one device-wide record
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("value");
-    namespace z = rec::zerochannel;
-    const int ci = rec::channelinfo::kSize, ri = rec::recordinfo::kSize, av = rec::avd::kSize;
-    QTest::newRow("3G information") << int(rec::net3g::kType) << 0 << 4 << 1;
-    QTest::newRow("channel information") << int(rec::channelinfo::kType) << ci << 8 << 0;
-    QTest::newRow("record information") << int(rec::recordinfo::kType) << ri << 8 << 0;
+    namespace z = rec::ZeroChannelParam;
+    const int ci = rec::ChannelInfoParam::kSize, ri = rec::RecordInfoParam::kSize, av = rec::AvdParam::kSize;
+    QTest::newRow("3G information") << int(rec::NetInfo3GParam::kType) << 0 << 4 << 1;
+    QTest::newRow("channel information") << int(rec::ChannelInfoParam::kType) << ci << 8 << 0;
+    QTest::newRow("record information") << int(rec::RecordInfoParam::kType) << ri << 8 << 0;
     QTest::newRow("zero channel: frame rate 7") << int(z::kType) << 0 << int(z::FrameRate) << 7;
     QTest::newRow("zero channel: bit rate below the frame rate's") << int(z::kType) << 0 << int(z::Bitrate) << 2;
     QTest::newRow("zero channel: a channel it has not") << int(z::kType) << 0 << z::Windows + 4 << 8;
     QTest::newRow("zero channel: one channel twice") << int(z::kType) << 0 << z::Windows + 4 << 0;
     QTest::newRow("zero channel: split mode 6") << int(z::kType) << 0 << int(z::SplitMode) << 6;
     QTest::newRow("zero channel: reserved byte") << int(z::kType) << 0 << 200 << 0;
-    QTest::newRow("voice: codec 7") << int(rec::audio::kType) << 0 << int(rec::audio::Codec) << 7;
-    QTest::newRow("voice: level 11") << int(rec::audio::kType) << 0 << int(rec::audio::PrimaryLevel) << 11;
-    QTest::newRow("voice: reserved byte") << int(rec::audio::kType) << 0 << 12 << 0;
-    QTest::newRow("vehicle: choice 9") << int(rec::mvr::kType) << 0 << int(rec::mvr::Choice) << 9;
-    QTest::newRow("vehicle: reserved byte") << int(rec::mvr::kType) << 0 << 55 << 0;
-    QTest::newRow("diagnosis: sensitivity 0") << int(rec::avd::kType) << av << int(rec::avd::Sensitivity) << 0;
-    QTest::newRow("diagnosis: a kind bit beyond 7") << int(rec::avd::kType) << av << rec::avd::Kinds + 1 << 1;
-    QTest::newRow("diagnosis: the device's head") << int(rec::avd::kType) << av << 5 << 9;
+    QTest::newRow("voice: codec 7") << int(rec::AudioParam::kType) << 0 << int(rec::AudioParam::Codec) << 7;
+    QTest::newRow("voice: level 11") << int(rec::AudioParam::kType) << 0 << int(rec::AudioParam::PrimaryLevel) << 11;
+    QTest::newRow("voice: reserved byte") << int(rec::AudioParam::kType) << 0 << 12 << 0;
+    QTest::newRow("vehicle: choice 9") << int(rec::MvrParam::kType) << 0 << int(rec::MvrParam::Choice) << 9;
+    QTest::newRow("vehicle: reserved byte") << int(rec::MvrParam::kType) << 0 << 55 << 0;
+    QTest::newRow("diagnosis: sensitivity 0") << int(rec::AvdParam::kType) << av << int(rec::AvdParam::Sensitivity) << 0;
+    QTest::newRow("diagnosis: a kind bit beyond 7") << int(rec::AvdParam::kType) << av << rec::AvdParam::Kinds + 1 << 1;
+    QTest::newRow("diagnosis: the device's head") << int(rec::AvdParam::kType) << av << 5 << 9;
 }
 
 void TestPeripheryPagesEmulator::deviceRefusesRecords()
@@ -652,16 +652,16 @@ void TestPeripheryPagesEmulator::zeroChannelRecordSwitchesTheStream()
     Device d;
     QVERIFY(d.start(dvr()));
     QVERIFY(!d.emu->spec(0).zeroChannel);
-    QByteArray r = d.record(rec::zerochannel::kType);
-    QCOMPARE(byteOf(r, rec::zerochannel::Enable), uint8_t(0));
-    r[rec::zerochannel::Enable] = 1;
-    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::zerochannel::kType, r), 0);
+    QByteArray r = d.record(rec::ZeroChannelParam::kType);
+    QCOMPARE(byteOf(r, rec::ZeroChannelParam::Enable), uint8_t(0));
+    r[rec::ZeroChannelParam::Enable] = 1;
+    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::ZeroChannelParam::kType, r), 0);
     QVERIFY(d.emu->spec(0).zeroChannel);
     ZKDevInfoRecord info;
     QCOMPARE(d.login.device.queryDeviceInfo(d.login.block.handle, info), 0);
     QVERIFY(info.bit(ZKDevInfoRecord::kChannelFlags247, 1));
-    r[rec::zerochannel::Enable] = 0;
-    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::zerochannel::kType, r), 0);
+    r[rec::ZeroChannelParam::Enable] = 0;
+    QCOMPARE(NetworkPages::setRecord(d.login.block.handle, rec::ZeroChannelParam::kType, r), 0);
     QVERIFY(!d.emu->spec(0).zeroChannel);
 }
 

@@ -30,9 +30,9 @@
 #include <memory>
 
 using orvadex::emu::Emulator;
-namespace sid = orvadex::rec::systemid;
-namespace di = orvadex::rec::deviceinfo;
-namespace tm_ = orvadex::rec::devtime;
+namespace sid = orvadex::rec::SystemIdParam;
+namespace di = orvadex::rec::DeviceInfoParam;
+namespace tm_ = orvadex::rec::GeneralParam;
 
 namespace {
 

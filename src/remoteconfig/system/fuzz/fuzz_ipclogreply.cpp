@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return t;
     }();
     for (int kind : {0, IpcLog::kCameraKind}) {
-        const IpcLog::Reply reply = IpcLog::parseReply(input, kind);
+        const IpcLog::LogQueryReply reply = IpcLog::parseReply(input, kind);
         for (const IpcLog::Entry &e : reply.entries) {
             (void)IpcLog::tooltipHtml(e.details);
             (void)IpcLog::reportLine(e, texts);
