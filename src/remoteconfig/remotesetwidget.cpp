@@ -703,7 +703,8 @@ void RemoteSetWidget::showPage(int index)
         m_lastReadResult = 2;
     } else if (m_lastReadResult == 1) {
         setStatusParts(kTextRead, name, kTextFailed);
-    } else if (m_lastReadResult == 2) {
+    } else {
+        // Shown again without a read, or a page with nothing to read: no other page's result.
         setStatus(QString());
     }
     applyPreviews(index);

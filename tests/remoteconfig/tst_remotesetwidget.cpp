@@ -135,6 +135,7 @@ private slots:
     void gatePassesWithAConnectedChannel();
     void secondPressShowsTheSamePage();
     void readStatusAndRetry();
+    void pageThatReadsNothingClearsTheStatus();
     void bottomButtonsPerPage_data();
     void bottomButtonsPerPage();
     void buttonRowFitsEachSkin_data();
@@ -392,6 +393,20 @@ void TestRemoteSetWidget::readStatusAndRetry()
     QCOMPARE(p->reads, 3);
     QVERIFY(s.status().isEmpty());
     QVERIFY(editArmed);
+}
+
+void TestRemoteSetWidget::pageThatReadsNothingClearsTheStatus()
+{
+    // A page with nothing to read (a search page) must not show the last page's read result.
+    Shell s(dvr());
+    RemoteConfig::registerPage(6, [](const PageContext &c) {
+        auto *p = new StubPage(c);
+        p->readResult = -2;
+        return p;
+    });
+    QVERIFY(!s.status().isEmpty()); // the first page's read
+    s.open(6);
+    QVERIFY2(s.status().isEmpty(), qPrintable(s.status()));
 }
 
 void TestRemoteSetWidget::bottomButtonsPerPage_data()
