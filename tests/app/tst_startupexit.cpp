@@ -1,9 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "programdir.h"
 
@@ -180,9 +183,17 @@ private slots:
         next.setProcessEnvironment(env);
         next.start(program.executable(), {});
         QVERIFY(next.waitForStarted());
-        QTest::qWait(1500);
-        QCOMPARE(next.state(), QProcess::Running); // it listened instead of exiting as a second copy
-        const Run third = runToEnd(program.executable(), env);
+        // It listens instead of exiting as a second copy: its socket takes connections again. A
+        // sanitized start on a loaded machine takes a while, so this is waited for, not assumed.
+        const QString socketPath = home.filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
+        QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::Running && [&socketPath] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath);
+            const bool listening = probe.waitForConnected(200);
+            probe.abort();
+            return listening;
+        }(), 60000);
+        const Run third = runToEnd(program.executable(), env, 60000);
         QCOMPARE(third.exitCode, 0);
         next.kill();
         next.waitForFinished();
