@@ -315,23 +315,34 @@ void TestDevicePagesEmulator::currentPasswordCheck_data()
     QTest::newRow("right") << 2 << true << false;
 }
 
+// A device whose first account uses a password, its users page read, the second account
+// ("spare") chosen; null when the device or the page cannot be reached.
+static UsersPage *openGuardedSpareAccount(Device &d)
+{
+    orvadex::emu::DeviceSpec s = spec(0);
+    s.profile.passwordLock = 1;
+    if (!d.start(s))
+        return nullptr;
+    QByteArray admin = account("admin", true);
+    admin[u::PasswordOn] = 1;
+    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {admin, account("spare", false)});
+    auto *page = d.attach<UsersPage>();
+    if (page->readParam() != 0)
+        return nullptr;
+    page->connectUserList();
+    page->userList()->setCurrentRow(1);
+    return page;
+}
+
 // A changed account on a device whose first account uses a password needs the current password.
 void TestDevicePagesEmulator::currentPasswordCheck()
 {
     QFETCH(int, answer);
     QFETCH(bool, passed);
     QFETCH(bool, noticed);
-    orvadex::emu::DeviceSpec s = spec(0);
-    s.profile.passwordLock = 1;
     Device d;
-    QVERIFY(d.start(s));
-    QByteArray admin = account("admin", true);
-    admin[u::PasswordOn] = 1;
-    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {admin, account("spare", false)});
-    auto *page = d.attach<UsersPage>();
-    QCOMPARE(page->readParam(), 0);
-    page->connectUserList();
-    page->userList()->setCurrentRow(1);
+    UsersPage *page = openGuardedSpareAccount(d);
+    QVERIFY(page);
     page->userNameEdit()->setText(QStringLiteral("visitor"));
     const QString login = d.block.password;
     UsersPage::setPromptRunner([answer, login]() -> std::optional<QString> {
@@ -363,17 +374,9 @@ void TestDevicePagesEmulator::currentPasswordGuardsTheAccountSwitch()
     QFETCH(int, answer);
     QFETCH(bool, moved);
     AppConfig::instance()->setFlag(18, true);
-    orvadex::emu::DeviceSpec s = spec(0);
-    s.profile.passwordLock = 1;
     Device d;
-    QVERIFY(d.start(s));
-    QByteArray admin = account("admin", true);
-    admin[u::PasswordOn] = 1;
-    d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {admin, account("spare", false)});
-    auto *page = d.attach<UsersPage>();
-    QCOMPARE(page->readParam(), 0);
-    page->connectUserList();
-    page->userList()->setCurrentRow(1);
+    UsersPage *page = openGuardedSpareAccount(d);
+    QVERIFY(page);
     QCOMPARE(page->currentIndex(), 1);
     page->userNameEdit()->setText(QStringLiteral("visitor"));
     int asked = 0;
