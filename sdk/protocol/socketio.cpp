@@ -17,10 +17,8 @@ namespace orvadex::proto {
 
 using Clock = std::chrono::steady_clock;
 
-static int msLeft(Clock::time_point deadline)
+int msLeft(Clock::time_point deadline)
 {
-    // Rounded up: a wait cut to whole milliseconds would poll with a zero timeout, again and
-    // again, through the last millisecond before the deadline.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : int(left);
 }

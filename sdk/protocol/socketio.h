@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,9 @@ int bindUdp(const QByteArray &host, uint16_t port, uint16_t *boundPort, bool bro
 bool sendAll(int fd, const QByteArray &bytes, int timeoutMs);
 void closeSocket(int &fd);
 void shutdownSocket(int fd);
+// Milliseconds to the deadline, rounded up: a wait cut to whole milliseconds would poll with a
+// zero timeout, again and again, through the last millisecond before it. 0 once it has passed.
+int msLeft(std::chrono::steady_clock::time_point deadline);
 
 class TlsLink;
 

@@ -36,14 +36,6 @@ constexpr char kExporterLabel[] = "EXPORTER-orvadex-login";
 constexpr char kGroups[] = "X25519:P-256"; // ECDHE only
 constexpr int kMaxReadAtOnce = 1024 * 1024;
 
-int msLeft(Clock::time_point deadline)
-{
-    // Rounded up: a wait cut to whole milliseconds would poll with a zero timeout, again and
-    // again, through the last millisecond before the deadline.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : int(left);
-}
-
 QString lastSslError()
 {
     const unsigned long e = ERR_get_error();

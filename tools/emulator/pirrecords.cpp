@@ -11,7 +11,7 @@ namespace rp = orvadex::rec::PirParam;
 
 namespace {
 constexpr int kPirWord = 432;
-constexpr uint32_t kPirBit = 0x1000u;
+constexpr uint32_t kPirFunctionBit = 0x1000u;
 
 int infoByte(const ParamDims &dims, int at)
 {
@@ -108,7 +108,7 @@ bool pirOffered(const ParamDims &dims)
     uint32_t word = 0;
     if (dims.info.size() >= kPirWord + 4)
         std::memcpy(&word, dims.info.constData() + kPirWord, 4);
-    return (word & kPirBit) != 0;
+    return (word & kPirFunctionBit) != 0;
 }
 
 } // namespace orvadex::emu::pir
