@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -238,9 +239,11 @@ void Widget_Playback_FileDownload::buildForm()
     m_endEdit = new ZkDateTimeEdit(page2);
     m_endEdit->setObjectName(QStringLiteral("m_pDateEnd"));
     for (ZkDateTimeEdit *e : {m_startEdit, m_endEdit}) {
-        e->setFixedSize(150, 20);
         e->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
         e->setDateTimeRange(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2036, 12, 31), QTime(23, 59, 59)));
+        // 150 pixels, or what the skin's font and frame need for the longest time: a cut-off
+        // year reads as another year.
+        e->setFixedSize(std::max(150, e->sizeHint().width()), 20);
         e->setDateTime(QDateTime::currentDateTime());
         e->setEnabled(false);
     }

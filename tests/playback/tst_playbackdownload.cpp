@@ -4,6 +4,8 @@
 // the cell's one reused dialog that the device message distributor's hook stops.
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "common/skinfont.h"
+#include "common/startup.h"
 #include "common/uitexttable.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
@@ -25,7 +27,9 @@
 #include "widgets/zkdatetimeedit.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
@@ -210,6 +214,8 @@ private slots:
     void refusedSpanRequestIsReported();
     void headerBoxAndFigures();
     void spanButtonFollowsTheDevice();
+    void spanEditorsShowTheWholeTime_data();
+    void spanEditorsShowTheWholeTime();
     void cellKeepsOneDialogThatTheHookStops();
     void keptDialogOutlivesItsChannel_data();
     void keptDialogOutlivesItsChannel();
@@ -732,6 +738,63 @@ void TestPlaybackDownload::spanButtonFollowsTheDevice()
     e->timeOut();
     sendFileEvent(e.get(), 290, 0);
     QVERIFY(e->spanButton()->isEnabled());
+}
+
+void TestPlaybackDownload::spanEditorsShowTheWholeTime_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("no skin") << QString() << SkinFont::kOrdinaryPointSize;
+    QTest::newRow("ordinary skin") << Startup::skinForScreenWidth(Startup::kLargeScreenWidth - 1).styleSheet
+                                   << SkinFont::kOrdinaryPointSize;
+    QTest::newRow("large skin") << Startup::skinForScreenWidth(Startup::kLargeScreenWidth).styleSheet
+                                << SkinFont::kLargePointSize;
+}
+
+// The span editors show the longest time of their range whole, under each skin and its font:
+// at 150 pixels the skins cut the year's first digit off ("026-12-31 ...").
+void TestPlaybackDownload::spanEditorsShowTheWholeTime()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(int, pointSize);
+    const QString oldSheet = qApp->styleSheet();
+    const QFont oldFont = qApp->font();
+    const auto restore = qScopeGuard([&] {
+        qApp->setStyleSheet(oldSheet);
+        qApp->setFont(oldFont);
+    });
+    if (!styleSheet.isEmpty()) {
+        QFile sheet(styleSheet);
+        QVERIFY2(sheet.open(QIODevice::ReadOnly), qPrintable(styleSheet));
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
+    qApp->setFont(SkinFont::font(pointSize));
+
+    FakeDevice dev;
+    dev.spanFlag = true;
+    Fixture f(threeFiles());
+    f.page.show();
+    f.cell->fileDownload();
+    QPointer<Dialog_Base> shell = f.cell->downloadShell();
+    QVERIFY(shell && shell->isVisible());
+    const auto closeShell = qScopeGuard([&] { delete shell.data(); });
+    Widget_Playback_FileDownload *d = f.cell->downloadDialog();
+    QVERIFY(d);
+    const QDateTime longest(QDate(2036, 12, 31), QTime(23, 59, 59));
+    for (ZkDateTimeEdit *e : {d->startEditor(), d->endEditor()}) {
+        e->setDateTime(longest);
+        const auto *field = e->findChild<QLineEdit *>();
+        QVERIFY(field);
+        // A line edit scrolls its text once the text, one pixel and the cursor no longer fit
+        // between its two 2-pixel side margins.
+        const int needed = field->fontMetrics().horizontalAdvance(field->text()) + 2 + 4;
+        QVERIFY2(needed <= field->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3 pixels, the field has %4")
+                                .arg(e->objectName(), field->text())
+                                .arg(needed)
+                                .arg(field->contentsRect().width())));
+        QCOMPARE(e->height(), 20);
+    }
 }
 
 void TestPlaybackDownload::cellKeepsOneDialogThatTheHookStops()
