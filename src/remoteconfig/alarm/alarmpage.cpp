@@ -133,7 +133,8 @@ AlarmPage::AlarmPage(QWidget *parent)
     recordRow->addSpacing(8);
     recordRow->addWidget(m_recordBox);
     recordRow->addSpacing(80);
-    recordRow->addWidget(label(kRecordTimeText));
+    m_recordTimeLabel = label(kRecordTimeText);
+    recordRow->addWidget(m_recordTimeLabel);
     recordRow->addSpacing(55);
     recordRow->addWidget(m_recordTime);
     recordRow->addStretch();
@@ -374,6 +375,9 @@ void AlarmPage::OnBnClickedCheckRec()
     const bool on = m_recordBox->isChecked();
     m_allBox->setEnabled(on);
     m_channelGroup->setEnabled(on);
+    // The record time belongs to the recording as well.
+    m_recordTimeLabel->setEnabled(on);
+    m_recordTime->setEnabled(on);
 }
 
 void AlarmPage::OnBnClickedButtonCopy()

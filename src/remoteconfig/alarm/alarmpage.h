@@ -94,6 +94,7 @@ private:
     ComboBox *m_mode = nullptr;
     ComboBox *m_outputTime = nullptr;
     ComboBox *m_alertTime = nullptr;
+    QLabel *m_recordTimeLabel = nullptr;
     ComboBox *m_recordTime = nullptr;
     ComboBox *m_actionCList = nullptr;
     QLabel *m_actionCLabel = nullptr;

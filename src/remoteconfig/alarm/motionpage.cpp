@@ -475,13 +475,20 @@ void MotionPage::showForm(const QByteArray &r)
 void MotionPage::setAllEnable(bool on)
 {
     enableLinkageAndZone(on);
-    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_day),
+    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_night),
                        static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_clear)})
         w->setEnabled(on);
+    applySensitivityRule(on);
     if (on && m_areaRefused) {
         m_selectAll->setEnabled(false);
         m_clear->setEnabled(false);
     }
+}
+
+bool MotionPage::detectionOn() const
+{
+    // The split variant has no switch of its own: the record's switch decides.
+    return m_enableGroup->isCheckable() ? m_enableGroup->isChecked() : m_enable;
 }
 
 

@@ -68,6 +68,7 @@ protected:
     bool rectanglesEditable() const override { return m_area.rectangleMode() && !m_areaRefused; }
     void zoneButtonEdited(bool rectanglesDeleted) override;
     QWidget *channelSensitivity() const override;
+    bool detectionOn() const override;
     void channelChosen() override { dayNightStep(); }
     void recordsLoaded(bool defaults) override;
     void stampRecords(QList<QByteArray> &records) override;

@@ -265,10 +265,16 @@ void ZoneGridPage::exchangeChannel(int entry, bool store, bool show)
             showForm(*r);
     }
     m_current = entry;
+    applySensitivityRule(detectionOn());
+}
+
+void ZoneGridPage::applySensitivityRule(bool switchOn)
+{
     const RemoteDeviceBlock *block = deviceBlock();
     const bool hybrid = ChannelParams::hybridRecorder(block);
     const int local = ChannelParams::localChannels(block);
-    channelSensitivity()->setEnabled(!(hybrid && deviceKind == 0 && entry >= local));
+    const bool ipOfHybrid = hybrid && deviceKind == 0 && m_current >= local;
+    channelSensitivity()->setEnabled(switchOn && !ipOfHybrid);
 }
 
 bool ZoneGridPage::supported(int channel) const

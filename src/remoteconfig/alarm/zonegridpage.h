@@ -119,6 +119,8 @@ protected:
     virtual void zoneButtonEdited(bool rectanglesDeleted) = 0;
     // The sensitivity a hybrid recorder's IP channels do not take.
     virtual QWidget *channelSensitivity() const = 0;
+    // Whether the detection switch is on (a page without a switch detects).
+    virtual bool detectionOn() const { return true; }
     virtual void channelChosen() {}
     virtual void recordsLoaded(bool /*defaults*/) {}
     virtual bool defaultsListMarksIp() const { return true; }
@@ -151,6 +153,9 @@ protected:
     int load(bool defaults);
     bool startZonePreview();
     void exchangeChannel(int entry, bool store, bool show);
+    // The sensitivity follows the detection switch, and stays off on a hybrid recorder's IP
+    // channels whatever the switch says.
+    void applySensitivityRule(bool switchOn);
     QByteArray *recordOfEntry(int entry);
     bool supported(int channel) const;
     bool previewable(int channel) const;

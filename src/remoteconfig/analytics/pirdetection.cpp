@@ -526,9 +526,16 @@ void PirDetetion::showForm(const QByteArray &r)
 void PirDetetion::setAllEnable(bool on)
 {
     enableLinkageAndZone(on);
-    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_sensitivity),
-                       static_cast<QWidget *>(m_selectAll), static_cast<QWidget *>(m_clear)})
+    for (QWidget *w : {static_cast<QWidget *>(m_sensitivityLabel), static_cast<QWidget *>(m_selectAll),
+                       static_cast<QWidget *>(m_clear)})
         w->setEnabled(on);
+    applySensitivityRule(on);
+}
+
+bool PirDetetion::detectionOn() const
+{
+    // The plain container has no switch: the record's switch decides.
+    return m_detectionGroup ? m_detectionGroup->isChecked() : m_detection;
 }
 
 

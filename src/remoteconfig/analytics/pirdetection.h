@@ -80,6 +80,7 @@ protected:
     bool rectanglesEditable() const override;
     void zoneButtonEdited(bool rectanglesDeleted) override;
     QWidget *channelSensitivity() const override;
+    bool detectionOn() const override;
     bool defaultsListMarksIp() const override { return false; }
     int previewDecidingChannel(int channel) const override;
 

@@ -315,7 +315,8 @@ void PirPage::applyMode(int variant)
 {
     const bool linkage = variant != DetectionVariant;
     const bool detection = variant != LinkageVariant;
-    const bool switchShown = variant == DetectionVariant;
+    // On the display model the alarm page carries the switch as well: its linkage follows it.
+    const bool switchShown = variant == DetectionVariant || (variant == LinkageVariant && m_displayModel);
     m_switchLabel->setVisible(switchShown);
     m_switchBox->setVisible(switchShown);
     m_sensitivityLabel->setVisible(detection);
@@ -518,6 +519,8 @@ void PirPage::initPage()
     // 13. Connections.
     if (m_detectionGroup)
         connect(m_detectionGroup, &QGroupBox::clicked, this, &PirPage::setAllEnable, Qt::UniqueConnection);
+    else if (m_displayModel)
+        connect(m_switchBox, &QComboBox::currentIndexChanged, this, [this] { setAllEnable(detectionOn()); });
     connect(m_recordGroup, &QGroupBox::clicked, this, &PirPage::setRecordEnable, Qt::UniqueConnection);
     connect(m_copy, &QPushButton::clicked, this, &PirPage::copyWindows, Qt::UniqueConnection);
     connect(m_allBox, &QCheckBox::clicked, this, &PirPage::OnBnClickedCheckAll, Qt::UniqueConnection);
@@ -641,9 +644,24 @@ bool PirPage::OnSelectChange(int entry, bool store, bool load)
             showForm(*r);
     }
     m_current = entry;
-    const bool localAnalog = hybrid() && entry >= localChannels() && deviceKind == 0;
-    m_sensitivity->setEnabled(!localAnalog && m_available);
+    applySensitivityRule(detectionOn());
     return true;
+}
+
+bool PirPage::detectionOn() const
+{
+    if (m_detectionGroup)
+        return m_detectionGroup->isChecked();
+    // Only the display model's switch box carries the switch.
+    if (m_displayModel)
+        return m_switchBox->currentData().toInt() != 0;
+    return true;
+}
+
+void PirPage::applySensitivityRule(bool switchOn)
+{
+    const bool localAnalog = hybrid() && m_current >= localChannels() && deviceKind == 0;
+    m_sensitivity->setEnabled(switchOn && !localAnalog && m_available);
 }
 
 bool PirPage::storeForm(QByteArray &r)
@@ -745,8 +763,8 @@ void PirPage::showForm(const QByteArray &r)
     m_area.load(r);
     if (m_area.clampedOnLoad())
         subsystemHooks()->toast(uiText(kOutsideText));
-    if (m_detectionGroup)
-        setAllEnable(m_detectionGroup->isChecked());
+    if (m_detectionGroup || m_displayModel)
+        setAllEnable(detectionOn());
 }
 
 void PirPage::setAllEnable(bool on)
@@ -754,6 +772,7 @@ void PirPage::setAllEnable(bool on)
     setAll(on, m_sensitivityLabel, m_sensitivity, m_recordGroup, m_label1472, m_list1472, m_outputLabel,
            m_outputList, m_outputTimeLabel, m_outputTime, m_label1477, m_list1477, m_box1475, m_box1476,
            m_selectAll, m_clear, m_video);
+    applySensitivityRule(on);
 }
 
 void PirPage::setRecordEnable(bool on)

@@ -129,6 +129,11 @@ private:
     void rebuildChannelList(bool hybridRule);
     QByteArray *recordOfEntry(int entry);
     bool previewable(int channel) const;
+    // The detection switch the page shows: its group box, or the display model's switch box.
+    bool detectionOn() const;
+    // The sensitivity follows the switch, and stays off where the channel has no PIR or is an
+    // IP channel of a hybrid recorder.
+    void applySensitivityRule(bool switchOn);
     void setVideoColumn(bool on);
     void refuseChannel(int channel);
     bool storeForm(QByteArray &record);

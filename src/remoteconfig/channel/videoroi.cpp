@@ -30,6 +30,9 @@ constexpr int kChoice2Entries[] = {2082, 2083};
 constexpr int kLevelEntries[] = {1962, 1963, 1815, 681, 281, 282};
 constexpr int kValueEditBytes = 1000;
 constexpr int kGridRows = 12;
+// Rows of the form, in the order they are added.
+constexpr int kLevelRow = 4;
+constexpr int kValueRow = 5;
 constexpr int kGridColumns = 15;
 // Bits 0 to 2 of the condition: the three streams.
 constexpr int32_t kAllStreams = 0x7;
@@ -99,6 +102,7 @@ VideoRoi::VideoRoi(QWidget *parent)
 
     connect(m_stream, &QComboBox::currentIndexChanged, this, &VideoRoi::OnSteamTypeChanged);
     connect(m_region, &QComboBox::currentIndexChanged, this, &VideoRoi::OnRegionIDChanged);
+    connect(m_choice1, &QComboBox::currentIndexChanged, this, &VideoRoi::followSwitch);
     connect(this, &VideoRoi::previewRequest, this, &VideoRoi::doPreview);
 }
 
@@ -138,6 +142,15 @@ bool VideoRoi::hasShownRecord() const
            && m_records.items.at(m_streamIndex).size() >= kItemSize;
 }
 
+void VideoRoi::followSwitch()
+{
+    // The level and value of a region that is switched off do nothing: they stay closed.
+    const bool on = m_choice1->currentIndex() != 0;
+    for (QWidget *w : {static_cast<QWidget *>(m_labels.at(kLevelRow)), static_cast<QWidget *>(m_level),
+                       static_cast<QWidget *>(m_labels.at(kValueRow)), static_cast<QWidget *>(m_value)})
+        w->setEnabled(on);
+}
+
 int VideoRoi::regionOffset() const
 {
     return kFirstRegion + m_regionIndex * kRegionSize;
@@ -158,6 +171,7 @@ void VideoRoi::showRegion()
     ChannelParams::showEntry(m_level, ChannelParams::byteAt(r, at + kLevel) - 1);
     m_value->setText(QString::number(ChannelParams::byteAt(r, at + kValue)));
     editArmed = armed;
+    followSwitch();
     m_editor.show({ChannelParams::intAt(r, at + kRect), ChannelParams::intAt(r, at + kRect + 4),
                    ChannelParams::intAt(r, at + kRect + 8), ChannelParams::intAt(r, at + kRect + 12)});
 }

@@ -85,6 +85,7 @@ private:
     int regionOffset() const;
     bool hasShownRecord() const;
     void reportEdit();
+    void followSwitch();
 
     static std::atomic<bool> s_previewing;
 

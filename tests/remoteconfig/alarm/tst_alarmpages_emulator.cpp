@@ -118,6 +118,7 @@ private slots:
     void alarmInputsWriteEveryChannel();
     void alarmVariantCodingAndCopy();
     void alarmWriteBeforeRead();
+    void alarmRecordTimeFollowsTheRecordBox();
     void eventsReverseAndOutputs();
     void eventsVariantCoding();
     void eventRowsFollowTheirSwitches();
@@ -234,8 +235,9 @@ void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch_data()
                                              << QStringLiteral(":/qss/res/gray/Quillmar_gray.qss");
 }
 
-// The e-mail and upload boxes of a channel whose motion detection is off cannot be changed; they
-// open with the switch, close with it again, and follow each channel's own switch.
+// The e-mail and upload boxes and the sensitivity of a channel whose motion detection is off
+// cannot be changed; they open with the switch, close with it again, and follow each channel's
+// own switch.
 void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch()
 {
     QFETCH(int, mode);
@@ -268,7 +270,9 @@ void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch()
     auto *page = d.attach(new MotionPage(&d.shell, MotionPage::Mode(mode)));
     QCOMPARE(page->readParam(), 0);
     QGroupBox *section = page->enableGroup();
-    auto open = [page] { return page->emailBox()->isEnabled() || page->uploadBox()->isEnabled(); };
+    auto open = [page] {
+        return page->emailBox()->isEnabled() || page->uploadBox()->isEnabled() || page->daySensitivity()->isEnabled();
+    };
     QVERIFY(!section->isChecked());
     QVERIFY(!open());
     if (!skin.isEmpty())
@@ -284,6 +288,7 @@ void TestAlarmPagesEmulator::motionEmailAndUploadFollowTheSwitch()
     section->setChecked(true);
     emit section->clicked(true);
     QVERIFY(page->emailBox()->isEnabled() && page->uploadBox()->isEnabled());
+    QVERIFY(page->daySensitivity()->isEnabled());
     QVERIFY(page->emailBox()->grab().toImage() != closedEmail);
     QVERIFY(page->uploadBox()->grab().toImage() != closedUpload);
     section->setChecked(false);
@@ -416,6 +421,35 @@ void TestAlarmPagesEmulator::alarmInputsWriteEveryChannel()
     QCOMPARE(written.at(0).mid(al::OutputFlags, 4), QByteArray::fromHex("01000100"));
     for (int c = 4; c < 16; ++c)
         QCOMPARE(written.at(c), seeded.at(c));
+    delete page;
+}
+
+// The record time of an input that does not record cannot be changed, as its channels cannot;
+// it opens with the record box and follows each input's own box.
+void TestAlarmPagesEmulator::alarmRecordTimeFollowsTheRecordBox()
+{
+    Device d;
+    QVERIFY(d.start(recorder(4, 4, 1)));
+    QList<QByteArray> seeded = d.records(al::kType);
+    QVERIFY(seeded.size() >= 2);
+    seeded[0][al::RecordEnable] = 0;
+    seeded[1][al::RecordEnable] = 1;
+    d.emu->setParamRecords(0, al::kType, QByteArray(), seeded);
+    auto *page = d.attach(new AlarmPage(&d.shell));
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(!page->recordBox()->isChecked());
+    QVERIFY(!page->recordTimeList()->isEnabled());
+    QVERIFY(!page->allChannelsBox()->isEnabled());
+    page->recordBox()->setChecked(true);
+    emit page->recordBox()->clicked(true);
+    QVERIFY(page->recordTimeList()->isEnabled());
+    page->recordBox()->setChecked(false);
+    emit page->recordBox()->clicked(false);
+    QVERIFY(!page->recordTimeList()->isEnabled());
+    page->inputList()->setCurrentIndex(1);
+    QVERIFY(page->recordTimeList()->isEnabled());
+    page->inputList()->setCurrentIndex(0);
+    QVERIFY(!page->recordTimeList()->isEnabled());
     delete page;
 }
 

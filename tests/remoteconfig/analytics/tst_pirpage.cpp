@@ -103,6 +103,8 @@ private slots:
     void switchByteByDevice();
     void recordingControlsByDevice_data();
     void recordingControlsByDevice();
+    void controlsFollowTheDetectionSwitch_data();
+    void controlsFollowTheDetectionSwitch();
     void copyKeepsEachChannelsOwnBytes();
     void ipRecorderChannelsBySupport();
     void channelWithoutPir();
@@ -493,6 +495,66 @@ void TestPirPage::recordingControlsByDevice()
         QCOMPARE(int(w.at(rp::RecordTime)), 1);
         QCOMPARE(int(w.at(rp::RecordEnable)), recording);
     }
+    page->stopPreview();
+}
+
+void TestPirPage::controlsFollowTheDetectionSwitch_data()
+{
+    QTest::addColumn<orvadex::emu::DeviceSpec>("spec");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("dependent");
+    QTest::newRow("display model, display page: sensitivity") << pir::displayDevice() << 1 << "switch box" << "sensitivity";
+    QTest::newRow("display model, display page: select all") << pir::displayDevice() << 1 << "switch box" << "select all";
+    QTest::newRow("display model, alarm page: record time") << pir::displayDevice() << 0 << "switch box" << "record time";
+    QTest::newRow("display model, alarm page: buzzer") << pir::displayDevice() << 0 << "switch box" << "buzzer";
+    QTest::newRow("recorder: sensitivity") << pir::polygonDevice() << 2 << "group box" << "sensitivity";
+    QTest::newRow("recorder: record time") << pir::polygonDevice() << 2 << "group box" << "record time";
+}
+
+// With the channel's detection off, what depends on it cannot be changed; it opens with the
+// switch and closes with it again.
+void TestPirPage::controlsFollowTheDetectionSwitch()
+{
+    QFETCH(orvadex::emu::DeviceSpec, spec);
+    QFETCH(int, variant);
+    QFETCH(QString, control);
+    QFETCH(QString, dependent);
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    setFirstRecord(emu, [](QByteArray &r) {
+        r[rp::Available] = 1;
+        r[rp::Enable] = 0;
+        r[rp::RecordEnable] = 1;
+    });
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), variant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    const QHash<QString, QWidget *> dependents{{QStringLiteral("sensitivity"), page->sensitivityBox()},
+                                               {QStringLiteral("select all"), page->selectAllButton()},
+                                               {QStringLiteral("record time"), page->recordTimeBox()},
+                                               {QStringLiteral("buzzer"), page->list1477()}};
+    QWidget *w = dependents.value(dependent);
+    QVERIFY(w && w->isVisibleTo(page));
+    auto turn = [&](bool on) {
+        if (control == QLatin1String("switch box")) {
+            QVERIFY(page->switchBox()->isVisibleTo(page));
+            choose(page->switchBox(), on ? 1 : 0);
+        } else {
+            page->detectionGroup()->setChecked(on);
+            emit page->detectionGroup()->clicked(on);
+        }
+    };
+    QVERIFY(!w->isEnabled());
+    turn(true);
+    QVERIFY(w->isEnabled());
+    turn(false);
+    QVERIFY(!w->isEnabled());
+    // The next read shows the switch the record holds, with its controls.
+    setFirstRecord(emu, [](QByteArray &r) { r[rp::Enable] = 1; });
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(w->isEnabled());
     page->stopPreview();
 }
 

@@ -361,6 +361,13 @@ void TestOverlayPages::regionEditsStayWithTheirStreamAndRegion()
     QString typed = QStringLiteral("300");
     int cursor = 0;
     QVERIFY(b.page->valueEdit()->validator()->validate(typed, cursor) != QValidator::Acceptable);
+    // A region switched off keeps its level and value closed; switched on they open.
+    choose(b.page->firstChoice(), 0);
+    QVERIFY(!b.page->levelList()->isEnabled());
+    QVERIFY(!b.page->valueEdit()->isEnabled());
+    choose(b.page->firstChoice(), 1);
+    QVERIFY(b.page->levelList()->isEnabled());
+    QVERIFY(b.page->valueEdit()->isEnabled());
 }
 
 QTEST_MAIN(TestOverlayPages)
