@@ -40,9 +40,11 @@ DeviceSpec withIpAbilities(DeviceSpec spec)
     return spec;
 }
 
-DeviceSpec named(DeviceSpec spec, const char *name)
+// What the device calls itself, and the model text it reports.
+DeviceSpec named(DeviceSpec spec, const char *name, const char *model)
 {
     spec.name = name;
+    spec.model = model;
     return spec;
 }
 
@@ -50,19 +52,19 @@ DeviceSpec classicRecorder()
 {
     DeviceSpec spec = withAccountEditor(Emulator::demoSpec(0));
     setByte(spec, pb::kDownloadBySpan, 1);
-    return named(spec, "Demo DVR");
+    return named(spec, "Demo DVR", "EMU-DVR8");
 }
 
 DeviceSpec networkRecorder()
 {
-    return named(withIpAbilities(withAccountEditor(Emulator::demoSpec(1))), "Demo NVR");
+    return named(withIpAbilities(withAccountEditor(Emulator::demoSpec(1))), "Demo NVR", "EMU-NVR16");
 }
 
-DeviceSpec camera(uint32_t typeCode, const char *name)
+DeviceSpec camera(uint32_t typeCode, const char *name, const char *model)
 {
     DeviceSpec spec = Emulator::demoSpec(2);
     spec.profile.typeCode = typeCode;
-    return named(withIpAbilities(spec), name);
+    return named(withIpAbilities(spec), name, model);
 }
 
 DeviceSpec kind1Recorder()
@@ -72,7 +74,7 @@ DeviceSpec kind1Recorder()
     spec.channels = 4;
     spec.analogChannels = 4;
     spec.profile.typeCode = kKind1TypeCode;
-    return named(spec, "Demo kind-1 DVR");
+    return named(spec, "Demo kind-1 DVR", "EMU-MDVR4");
 }
 
 // Four analog channels ahead of four IP channels (the emulator sets the hybrid nibble).
@@ -81,7 +83,7 @@ DeviceSpec hybridRecorder()
     DeviceSpec spec = withAccountEditor(Emulator::demoSpec(0));
     spec.channels = 8;
     spec.analogChannels = 4;
-    return named(withIpAbilities(spec), "Demo hybrid DVR");
+    return named(withIpAbilities(spec), "Demo hybrid DVR", "EMU-HVR8");
 }
 
 // Newer analytics generation: every function on every channel, reported per channel, with the
@@ -95,7 +97,7 @@ DeviceSpec newerAnalyticsRecorder()
     setByte(spec, pb::kAnalytics, pb::kNewerAnalytics);
     setByte(spec, pb::kFunctionReport, pb::kFunctionReportBit);
     spec.analytics = QList<uint8_t>(spec.channels, 0x3F);
-    return named(spec, "Demo analytics DVR");
+    return named(spec, "Demo analytics DVR", "EMU-DVR4-AI");
 }
 
 // Older analytics generation (byte 416: bit 3 without bit 5), every function on every channel.
@@ -109,14 +111,14 @@ DeviceSpec olderAnalyticsRecorder()
     spec.analogChannels = 4;
     setByte(spec, orvadex::rec::olderrules::kAnalyticsByte, pb::kOlderAnalytics);
     spec.analytics = QList<uint8_t>(spec.channels, 0x3F);
-    return named(withIpAbilities(spec), "Demo analytics DVR (older)");
+    return named(withIpAbilities(spec), "Demo analytics DVR (older)", "EMU-HVR8-AI");
 }
 
 DeviceSpec pirRectangles()
 {
     DeviceSpec spec = withAccountEditor(pir::rectangleRecorder());
     // Every camera offers PIR and its preview, so each channel can be edited.
-    return withIpAbilities(spec);
+    return named(withIpAbilities(spec), "Demo PIR NVR", "EMU-NVR4-PIR");
 }
 
 using Maker = std::function<DeviceSpec()>;
@@ -126,16 +128,20 @@ const QList<std::pair<QString, Maker>> &profiles()
     static const QList<std::pair<QString, Maker>> table = {
         {QStringLiteral("dvr"), classicRecorder},
         {QStringLiteral("nvr"), networkRecorder},
-        {QStringLiteral("camera"), [] { return camera(kCameraTypeCode, "Demo IPC"); }},
-        {QStringLiteral("camera-other"), [] { return camera(kOtherCameraTypeCode, "Demo IPC (second type)"); }},
+        {QStringLiteral("camera"), [] { return camera(kCameraTypeCode, "Demo IPC", "EMU-IPC-ROI"); }},
+        {QStringLiteral("camera-other"), [] { return camera(kOtherCameraTypeCode, "Demo IPC (second type)", "EMU-IPC2"); }},
         {QStringLiteral("kind1-recorder"), kind1Recorder},
         {QStringLiteral("hybrid"), hybridRecorder},
         {QStringLiteral("newer-analytics"), newerAnalyticsRecorder},
         {QStringLiteral("older-analytics"), olderAnalyticsRecorder},
-        {QStringLiteral("pir-display"), [] { return withAccountEditor(pir::displayDevice()); }},
-        {QStringLiteral("pir-polygon"), [] { return withAccountEditor(pir::polygonDevice()); }},
-        {QStringLiteral("pir-zones"), [] { return withAccountEditor(pir::zonesDevice(0)); }},
-        {QStringLiteral("pir-fine-zones"), [] { return withAccountEditor(pir::zonesDevice(1)); }},
+        {QStringLiteral("pir-display"),
+         [] { return named(withAccountEditor(pir::displayDevice()), "Demo PIR DVR (display)", "EMU-DVR4-PIR-D"); }},
+        {QStringLiteral("pir-polygon"),
+         [] { return named(withAccountEditor(pir::polygonDevice()), "Demo PIR DVR (six corners)", "EMU-DVR4-PIR-P"); }},
+        {QStringLiteral("pir-zones"),
+         [] { return named(withAccountEditor(pir::zonesDevice(0)), "Demo PIR DVR (zones)", "EMU-DVR4-PIR-Z"); }},
+        {QStringLiteral("pir-fine-zones"),
+         [] { return named(withAccountEditor(pir::zonesDevice(1)), "Demo PIR DVR (fine zones)", "EMU-DVR4-PIR-F"); }},
         {QStringLiteral("pir-rectangles"), pirRectangles},
     };
     return table;

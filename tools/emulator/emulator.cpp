@@ -458,6 +458,7 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
         }
         s.name = o.value(QLatin1String("name")).toString(QString::fromUtf8(s.name)).toUtf8().left(27);
         s.typeText = o.value(QLatin1String("type")).toString(QString::fromUtf8(s.typeText)).toUtf8().left(35);
+        s.model = o.value(QLatin1String("model")).toString(QString::fromUtf8(s.model)).toUtf8().left(35);
         s.kind = o.value(QLatin1String("kind")).toInt(s.kind);
         s.channels = o.value(QLatin1String("channels")).toInt(s.channels);
         s.analogChannels = o.value(QLatin1String("analogChannels")).toInt(std::min(s.analogChannels, s.channels));
@@ -511,7 +512,7 @@ bool Emulator::start(QString *error)
         r::setTextAt(b, sr::Netmask, sr::NetmaskWidth, "255.255.255.0");
         r::setTextAt(b, sr::Gateway, sr::GatewayWidth, "127.0.0.254");
         r::setU32At(b, sr::MediaPort, dev->port);
-        r::setU32At(b, sr::WebPort, 80);
+        r::setU32At(b, sr::WebPort, dev->port); // its web actions answer on the same port
         r::setTextAt(b, sr::Name, sr::NameWidth, dev->spec.name.toStdString());
         r::setTextAt(b, sr::Version, sr::VersionWidth, "V1.0.0 build 20260101");
         r::setTextAt(b, sr::DeviceType, sr::DeviceTypeWidth, dev->spec.typeText.toStdString());
@@ -962,7 +963,26 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
         std::memcpy(b + nw::Dns1, dns, 4);
         r::setU32At(b, nw::MediaPort, dev.port);
         r::setU32At(b, nw::WebPort, dev.port);
+        // The data port (u16) is that port too.
+        b[nw::ExtraNumber] = uint8_t(dev.port);
+        b[nw::ExtraNumber + 1] = uint8_t(dev.port >> 8);
         b[nw::NetMode] = nw::ModeStatic;
+        break;
+    }
+    case r::DeviceInfoParam::kType: {
+        // The table's demo record, with what this device is: its name and model, and the address
+        // and port it really serves media and its web actions on.
+        namespace dp = r::DeviceInfoParam;
+        v.header = paramFactory(*paramTypeInfo(type), ParamDims{}).header;
+        auto *b = reinterpret_cast<uint8_t *>(v.header.data());
+        const QByteArray host = options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : options.host;
+        const QByteArray model = dev.spec.model.isEmpty() ? "EMU-" + dev.spec.typeText + QByteArray::number(dev.spec.channels)
+                                                          : dev.spec.model;
+        r::setTextAt(b, dp::Text4, dp::TextWidth, dev.spec.name.toStdString());
+        r::setTextAt(b, dp::Text45, dp::TextWidth, model.toStdString());
+        r::setTextAt(b, dp::Address, dp::AddressWidth, host.toStdString());
+        r::setU32At(b, dp::Port248, dev.port);
+        r::setU32At(b, dp::Port252, dev.port);
         break;
     }
     case kParamUsers: {

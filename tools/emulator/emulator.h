@@ -59,6 +59,7 @@ struct DeviceSpec
 {
     QByteArray name;
     QByteArray typeText; // "DVR", "NVR", "IPC"
+    QByteArray model;    // the model text it reports; empty: made of its type and channel count
     int kind = 0;        // bits 40..43 of the type word
     int channels = 4;
     int analogChannels = 4;
@@ -108,7 +109,7 @@ struct Options
     bool testPattern = false;
 };
 
-// Device list from a JSON file: {"devices": [{"profile", "name", "type", "kind", "channels",
+// Device list from a JSON file: {"devices": [{"profile", "name", "type", "model", "kind", "channels",
 // "analogChannels", "maskAlarms", "zeroChannel", "factoryPassword", "oldTimeRecord", "user",
 // "password",
 // "alarms": [{"code", "channel", "state"}]}]}.

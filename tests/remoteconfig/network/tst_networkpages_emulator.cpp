@@ -123,6 +123,9 @@ void TestNetworkPagesEmulator::networkRecordRoundTrip()
     QCOMPARE(page->lineEdit(IpAddressEntry)->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(page->lineEdit(NetmaskEntry)->text(), QStringLiteral("255.0.0.0"));
     QCOMPARE(page->lineEdit(WebPortEntry)->text(), QString::number(d.emu->port(0)));
+    // The data port is the device's one port as well, not an empty 0.
+    QVERIFY(page->field(ExtraNumberEntry)->isVisibleTo(page));
+    QCOMPARE(page->lineEdit(ExtraNumberEntry)->text(), QString::number(d.emu->port(0)));
     QCOMPARE(page->selectedMode(), kModeStatic);
     QCOMPARE(page->lineEdit(LoginUserEntry)->text(), QStringLiteral("a-rather-long-login-name"));
     QVERIFY(!pageModified[NetworkPage::kPageIndex]);

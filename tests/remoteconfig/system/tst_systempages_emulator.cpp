@@ -7,6 +7,7 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevice.h"
+#include "demofleet.h"
 #include "emulator.h"
 #include "protocol/netparams.h"
 #include "protocol/systemparams.h"
@@ -116,6 +117,8 @@ private slots:
     void deviceInformationRows();
     void deviceInformationValues_data();
     void deviceInformationValues();
+    void deviceInformationOfEachFleetDevice_data();
+    void deviceInformationOfEachFleetDevice();
     void cameraTakesAddressFromTheNetworkRecord();
     void olderTimeFormWrittenInItsForm();
     void ntpNameCutTo63Bytes();
@@ -282,11 +285,13 @@ void TestSystemPagesEmulator::deviceInformationRows()
     auto *page = d.attach<InFoPage>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isEnabled());
-    const QStringList expected{QStringLiteral("000042"), QStringLiteral("Emulated recorder"), QStringLiteral("EMU-8CH"),
+    // The device's own name and model (made of its type and channels), and the port it serves on.
+    const QString port = QString::number(d.emu->port(0));
+    const QStringList expected{QStringLiteral("000042"), QString::fromUtf8(spec(0).name), QStringLiteral("EMU-DVR8"),
                                QStringLiteral("HW-3.2"), QStringLiteral("V1.0.3"), QStringLiteral("00:11:22:33:44:55"),
                                QStringLiteral("127.0.0.1"), QStringLiteral("V2.4.1 build 260101"), QStringLiteral("Encoder 1.7"),
-                               QStringLiteral("2026-01-01 build"), uiText(InFoPage::kTextYes), QStringLiteral("34567"),
-                               QStringLiteral("80"), QStringLiteral("7"), QStringLiteral("EMU-0042-A7")};
+                               QStringLiteral("2026-01-01 build"), uiText(InFoPage::kTextYes), port,
+                               port, QStringLiteral("7"), QStringLiteral("EMU-0042-A7")};
     for (int row = 1; row <= InFoPage::kRows; ++row) {
         QCOMPARE(page->field(row)->text(), expected.at(row - 1));
         QVERIFY(page->field(row)->isReadOnly());
@@ -340,6 +345,35 @@ void TestSystemPagesEmulator::deviceInformationValues()
     d.emu->setParamRecords(0, di::kType, r, {});
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->rowHidden(15), !serialShown);
+}
+
+void TestSystemPagesEmulator::deviceInformationOfEachFleetDevice_data()
+{
+    QTest::addColumn<QString>("profile");
+    for (const orvadex::emu::FleetDevice &f : orvadex::emu::demoFleet())
+        QTest::newRow(qPrintable(f.profile)) << f.profile;
+}
+
+// Each device of the demo fleet says what it is: its own name and model, no two models alike,
+// and the port it really listens on as its media and web port.
+void TestSystemPagesEmulator::deviceInformationOfEachFleetDevice()
+{
+    QFETCH(QString, profile);
+    orvadex::emu::DeviceSpec s;
+    QVERIFY(orvadex::emu::namedProfile(profile, &s));
+    QSet<QByteArray> models;
+    for (const orvadex::emu::DeviceSpec &other : orvadex::emu::demoFleetSpecs())
+        models.insert(other.model);
+    QCOMPARE(models.size(), orvadex::emu::demoFleetSpecs().size());
+    Device d;
+    QVERIFY(d.start(s));
+    auto *page = d.attach<InFoPage>();
+    QCOMPARE(page->readParam(), 0);
+    QCOMPARE(page->field(2)->text(), QString::fromUtf8(s.name));
+    QVERIFY(!s.model.isEmpty());
+    QCOMPARE(page->field(3)->text(), QString::fromUtf8(s.model));
+    QCOMPARE(page->field(12)->text(), QString::number(d.emu->port(0)));
+    QCOMPARE(page->field(13)->text(), QString::number(d.emu->port(0)));
 }
 
 void TestSystemPagesEmulator::cameraTakesAddressFromTheNetworkRecord()
