@@ -124,7 +124,9 @@ void NewNVRLiveVideoWidget::RefreshTime()
     if (pattern.isEmpty())
         return;
     const qint64 played = m_handle && m_context ? QZKAdapterGetCurPlayedTime(m_handle, m_context->instance, 0, 0) : 0;
-    const QDateTime at = FileSearch::microsecondsToDateTime(quint64(qMax<qint64>(0, played)));
+    // Until a picture plays, the clock stands in for the time the device stamps on it: the
+    // label previews the time as the device will show it, never the start of 1970.
+    const QDateTime at = played > 0 ? FileSearch::microsecondsToDateTime(quint64(played)) : QDateTime::currentDateTime();
     m_time->setText(QLocale::c().toString(at, pattern));
 }
 

@@ -92,6 +92,13 @@ QList<QByteArray> factoryRecords(EmulatedRecorder &emu, int type, const std::fun
         edit(i, items[i]);
     return items;
 }
+
+// A time label's text in the pattern, within a few seconds of now.
+bool showsNow(const QString &text, const QString &pattern)
+{
+    const QDateTime shown = QLocale::c().toDateTime(text, pattern);
+    return shown.isValid() && qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 5;
+}
 } // namespace
 
 class TestImagePages : public EmulatedPageTestCase
@@ -575,10 +582,11 @@ void TestImagePages::dateTimeByteAndTimeLabel()
     choose(b.page->timeFormat(), 1);
     QCOMPARE(b.page->writeParam(), 0);
     QCOMPARE(byteOf(emu.stored(NewNVRLivePage::kParamType).items.at(0), NewNVRLivePage::kDateTimeFormat), uint8_t(0x21));
-    // Without a picture the label shows the start of 1970 in the chosen formats.
+    // Without a picture the label shows the time now in the chosen formats, not 1970.
     b.page->stopPreview();
     b.page->videoWidget()->RefreshTime();
-    QCOMPARE(b.page->videoWidget()->timeLabel()->text(), QStringLiteral("01-01-1970 12:00:00 AM"));
+    QVERIFY2(showsNow(b.page->videoWidget()->timeLabel()->text(), QStringLiteral("dd-MM-yyyy hh:mm:ss AP")),
+             qPrintable(b.page->videoWidget()->timeLabel()->text()));
 }
 
 void TestImagePages::timeLabelFormats_data()
@@ -610,7 +618,7 @@ void TestImagePages::timeLabelFormats()
     if (pattern.isEmpty())
         QCOMPARE(widget.timeLabel()->text(), QStringLiteral("kept"));
     else
-        QCOMPARE(widget.timeLabel()->text(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC).toString(pattern));
+        QVERIFY2(showsNow(widget.timeLabel()->text(), pattern), qPrintable(widget.timeLabel()->text()));
 }
 
 void TestImagePages::valuesWithoutAChoiceKeepTheirByte()
