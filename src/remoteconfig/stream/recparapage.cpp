@@ -170,7 +170,7 @@ void RecParaPage::initPage()
         box->addItem(uiText(kOnText));
     }
     for (int minutes : durations(m_kind, AppConfig::editionFlag(kShortDurationEdition)))
-        m_duration->addItem(QString::number(minutes) + uiText(kMinutesText));
+        m_duration->addItem(QString::number(minutes) + QLatin1Char(' ') + uiText(kMinutesText));
     for (const auto &[text, value] : streams(block->info.word(ZKDevInfoRecord::kFeatureWord416), AppConfig::editionFlag(kDoubleStreamEdition)))
         m_stream->addItem(text, value);
     for (QComboBox *box : {static_cast<QComboBox *>(m_setting601), static_cast<QComboBox *>(m_switch602),
@@ -197,12 +197,16 @@ void RecParaPage::rebuildChannelList()
     copyTargetMask = 0;
     const int count = qMin(listChannelCount(), 64);
     const int local = deviceBlock()->info.byte(ZKDevInfoRecord::kAnalogChannels);
-    // An IP recorder lists its connected channels, whatever its mixed-channel nibble says.
+    // An IP recorder lists its connected channels, whatever its mixed-channel nibble says, named
+    // as its other pages name them.
     if (m_kind == kIpRecorderKind) {
         for (int i = 0; channelStates && i < count && i < channelStates->size(); ++i) {
             if (channelStates->at(i).state() != ZKChannelStatus::kOnline)
                 continue;
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(i + 1), i);
+            m_channels->addItem(i < local ? uiText(ParamDlg::kChannelText) + QString::number(i + 1)
+                                          : uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
+                                                + QString::number(i - local + 1),
+                                i);
             copyTargetMask |= uint64_t(1) << i;
         }
     } else {

@@ -7,6 +7,7 @@
 #include "remoteconfig/stream/recparapage.h"
 
 #include "common/appconfig.h"
+#include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
 #include "widgets/zkcombobox.h"
 
@@ -184,6 +185,8 @@ void TestRecParaPage::ipRecorderEditsTheChosenChannelsRecord()
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->channelList()->count(), 2);
     QCOMPARE(page->channelList()->currentData().toInt(), 2);
+    // Named as the recorder's other pages name its IP channels.
+    QCOMPARE(page->channelList()->itemText(1), uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText) + "5");
     const QList<QByteArray> before = page->records().items;
     page->switch602()->setCurrentIndex(0);
     page->channelList()->setCurrentIndex(1);
@@ -251,7 +254,7 @@ void TestRecParaPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     BoundPage<RecParaPage> b;
     QVERIFY(b.bind(emu.port()));
     QCOMPARE(b.page->readParam(), 0);
-    QCOMPARE(b.page->duration()->currentText(), QStringLiteral("60") + uiText(610));
+    QCOMPARE(b.page->duration()->currentText(), QStringLiteral("60 ") + uiText(610));
     QCOMPARE(b.page->setting601()->currentIndex(), 1);
     QCOMPARE(b.page->switch602()->currentIndex(), 1);
     b.page->channelList()->setCurrentIndex(2);
