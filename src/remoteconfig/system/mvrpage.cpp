@@ -9,7 +9,7 @@
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/pageconventions.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -27,6 +27,11 @@ constexpr int kChoiceBytes[MvrPage::kChoiceRows] = {mv::Switch1, mv::Switch2, mv
 constexpr int kRow6 = 4;
 constexpr int kSourceRow = 3;
 constexpr int kNumberDigits = 10;
+constexpr int kPageMargin = 12;
+constexpr int kRowIndent = 10;
+constexpr int kLabelWidth = 100;
+constexpr int kLabelGap = 10;
+constexpr int kRowGap = 10;
 } // namespace
 
 MvrPage::MvrPage(QWidget *parent)
@@ -36,7 +41,7 @@ MvrPage::MvrPage(QWidget *parent)
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTextTitle));
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
+    page->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     page->setSpacing(0);
     page->addSpacing(10);
     page->addWidget(infoLabel());
@@ -52,23 +57,18 @@ MvrPage::MvrPage(QWidget *parent)
     m_number->setFixedSize(150, 23);
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_number));
     QWidget *inputs[] = {m_choices[0], m_choices[1], m_choices[2], m_choices[3], m_text, m_choices[kRow6], m_number};
+    // Labels in one column as wide as the widest, with room between them and their inputs, as
+    // the other pages lay out their rows.
+    auto *rows = new QGridLayout;
+    rows->setContentsMargins(kRowIndent, 0, 0, 0);
+    rows->setHorizontalSpacing(kLabelGap);
+    rows->setVerticalSpacing(kRowGap);
     for (int row = 0; row < 7; ++row) {
-        if (row > 0)
-            page->addSpacing(10);
-        auto *line = new QHBoxLayout;
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(0);
-        auto *label = new QLabel(uiText(kRowTexts[row]), this);
-        if (row == 6)
-            label->setFixedSize(100, 23);
-        else
-            label->setFixedHeight(23);
-        line->addSpacing(10);
-        line->addWidget(label);
-        line->addWidget(inputs[row]);
-        line->addStretch();
-        page->addLayout(line);
+        rows->addWidget(RemoteConfig::formLabel(uiText(kRowTexts[row]), this, kLabelWidth), row, 0);
+        rows->addWidget(inputs[row], row, 1);
     }
+    rows->setColumnStretch(2, 1);
+    page->addLayout(rows);
     page->addStretch();
 }
 
