@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 constexpr int kLongPasswordByte = 228;
@@ -51,6 +53,9 @@ constexpr RightCell kRightCells[] = {
     {0, 0, 726, 4}, {0, 1, 727, 0}, {0, 2, 728, 3}, {0, 3, 729, 5}, {0, 4, 0, 9},
     {1, 0, 730, 1}, {1, 1, 731, 2}, {1, 2, 732, 6}, {1, 3, 733, 7}, {2, 0, 2124, 8},
 };
+
+// The row of the single camera's preview right, beside right 8.
+constexpr int kPreviewRightRow = 2;
 
 // Channel rights in the page's order, with the caption and the slot of their box.
 struct ChannelRow
@@ -144,7 +149,7 @@ UsersPage::UsersPage(QWidget *parent)
     }
     m_previewRight = new CheckBox(m_rightsGroup);
     m_previewRight->setText(uiText(615));
-    rightsGrid->addWidget(m_previewRight, 2, 1);
+    rightsGrid->addWidget(m_previewRight, kPreviewRightRow, 1);
     m_rights[8]->hide();
     m_previewRight->hide();
     if (!AppConfig::editionFlag(41))
@@ -240,6 +245,31 @@ UsersPage::PasswordRule UsersPage::passwordRule() const
     return {8, uiText(723)};
 }
 
+// A right the device does not offer keeps no room: each row's shown boxes close up from the
+// left, the hidden ones after them, where they take no space.
+void UsersPage::packRights()
+{
+    auto *grid = qobject_cast<QGridLayout *>(m_rightsGroup->layout());
+    if (!grid)
+        return;
+    struct Placed
+    {
+        int row;
+        QWidget *box;
+    };
+    QList<Placed> boxes;
+    for (const RightCell &cell : kRightCells)
+        boxes.append({cell.row, m_rights[size_t(cell.bit)]});
+    boxes.append({kPreviewRightRow, m_previewRight});
+    for (const Placed &p : boxes)
+        grid->removeWidget(p.box);
+    std::map<int, int> nextColumn;
+    for (bool shown : {true, false})
+        for (const Placed &p : boxes)
+            if (p.box->isHidden() != shown)
+                grid->addWidget(p.box, p.row, nextColumn[p.row]++);
+}
+
 void UsersPage::initPage()
 {
     const int strips = qBound(1, channelCount, RecScheduleBox::kMaxButtons);
@@ -321,6 +351,7 @@ void UsersPage::initPage()
     }
     if (AppConfig::editionFlag(18))
         m_rights[5]->hide();
+    packRights();
     m_curIndex = 0;
     const PasswordRule rule = passwordRule();
     for (LineEdit *e : {m_editPassword, m_editConfirm}) {

@@ -92,6 +92,7 @@ private:
     int load(bool defaults);
     void showAccount(const DeviceUserParam &r);
     void updateControls();
+    void packRights();
     bool storeAccount(DeviceUserParam &r);
     bool storeLoginPassword();
     void addTableRow(int number, const DeviceUserParam &r);

@@ -14,8 +14,12 @@
 #include "remoteconfig/system/firmwareupdatepage.h"
 #include "remoteconfig/system/userspage.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace u = orvadex::rec::DeviceUserParam;
 
@@ -46,6 +50,8 @@ private slots:
     void rightsKeepTenBits();
     void passwordRule_data();
     void passwordRule();
+    void shownRightsLeaveNoGap_data();
+    void shownRightsLeaveNoGap();
     void cameraFirmwareKind_data();
     void cameraFirmwareKind();
     void diskSizes_data();
@@ -175,6 +181,44 @@ void TestDevicePages::passwordRule()
     const UsersPage::PasswordRule rule = page.passwordRule();
     QCOMPARE(rule.limit, limit);
     QCOMPARE(rule.placeholder, placeholder);
+}
+
+void TestDevicePages::shownRightsLeaveNoGap_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("hidden"); // rights a device of the kind does not offer
+    QTest::newRow("classic recorder") << 0 << 0;
+    QTest::newRow("kind 3 hides two rights") << 3 << 2;
+}
+
+// A right the device does not offer leaves no hole in its row: the shown boxes of each row of
+// the rights grid stand in its first columns.
+void TestDevicePages::shownRightsLeaveNoGap()
+{
+    QFETCH(int, kind);
+    QFETCH(int, hidden);
+    UsersPage page;
+    page.deviceKind = kind;
+    page.initPage();
+    auto *grid = qobject_cast<QGridLayout *>(page.rightsGroup()->layout());
+    QVERIFY(grid);
+    QMap<int, QList<int>> shownColumns;
+    int shownRights = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        QWidget *box = page.rightBox(bit);
+        if (box->isHidden())
+            continue;
+        ++shownRights;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(box), &row, &column, &rows, &columns);
+        shownColumns[row] << column;
+    }
+    QCOMPARE(shownRights, 8 - hidden);
+    for (QList<int> &columns : shownColumns) {
+        std::sort(columns.begin(), columns.end());
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(columns.at(i), i);
+    }
 }
 
 void TestDevicePages::cameraFirmwareKind_data()
