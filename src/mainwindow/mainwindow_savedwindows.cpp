@@ -4,6 +4,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // The sizes the layout file may claim. A window per screen and some dragged-out ones; a tab per
@@ -208,21 +211,26 @@ QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas)
     for (const QRect &area : availableAreas)
         if (area.intersects(saved))
             return saved;
-    // Onto the area whose centre is nearest, top-left inside it.
+    // Onto the area whose centre is nearest, top-left inside it. Reckoned wider than int: a
+    // damaged layout file may put the window anywhere in the int range, where differences overflow.
+    const auto centreDistance = [&saved](const QRect &area) {
+        const double dx = double(area.center().x()) - saved.center().x();
+        const double dy = double(area.center().y()) - saved.center().y();
+        return dx * dx + dy * dy;
+    };
     const QRect *best = &availableAreas.first();
-    qint64 bestDistance = -1;
-    for (const QRect &area : availableAreas) {
-        const QPoint d = area.center() - saved.center();
-        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
+    for (const QRect &area : availableAreas)
+        if (centreDistance(area) < centreDistance(*best))
             best = &area;
-        }
-    }
-    QRect moved = saved;
-    const int x = qBound(best->left(), saved.left(), qMax(best->left(), best->right() - saved.width() + 1));
-    const int y = qBound(best->top(), saved.top(), qMax(best->top(), best->bottom() - saved.height() + 1));
-    moved.moveTopLeft({x, y});
+    const qint64 width = qint64(saved.right()) - saved.left() + 1;
+    const qint64 height = qint64(saved.bottom()) - saved.top() + 1;
+    const qint64 x =
+        std::clamp<qint64>(saved.left(), best->left(), std::max<qint64>(best->left(), best->right() - width + 1));
+    const qint64 y =
+        std::clamp<qint64>(saved.top(), best->top(), std::max<qint64>(best->top(), best->bottom() - height + 1));
+    const auto inRange = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
+    QRect moved;
+    moved.setCoords(int(x), int(y), inRange(x + width - 1), inRange(y + height - 1));
     return moved;
 }
 
@@ -230,7 +238,10 @@ RestoredSize restoredSize(const WindowStatus &window)
 {
     if (window.isFullScreen)
         return RestoredSize::FullScreen;
-    if (window.windowGeometry.size() == QSize(1280, 1024))
+    // The size in 64 bits, as the corners of a damaged file's rectangle may lie further apart
+    // than an int counts.
+    const QRect &g = window.windowGeometry;
+    if (qint64(g.right()) - g.left() + 1 == 1280 && qint64(g.bottom()) - g.top() + 1 == 1024)
         return RestoredSize::Size1280x1024;
     return RestoredSize::Size1024x768;
 }
