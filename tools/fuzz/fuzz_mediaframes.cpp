@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         while (reader.next(frame)) {
             std::vector<uint8_t> copy = encodeFrame(frame.header, frame.payload.data(), frame.payload.size());
-            restampFrame(copy, frame.header.timestampUs + 1, frame.header.sequence + 1);
+            // Wrapped, as a device's clock may stand at the end of its range.
+            restampFrame(copy, int64_t(uint64_t(frame.header.timestampUs) + 1), frame.header.sequence + 1);
         }
     }
     FrameHeader header;

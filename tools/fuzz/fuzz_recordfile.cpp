@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t i = 0; i < reader.index().size() && i < 4096; ++i)
             reader.read(i, frame);
         reader.seekIndex(reader.firstTimestampUs());
-        reader.seekIndex(reader.lastTimestampUs() + 1);
+        reader.seekIndex(int64_t(uint64_t(reader.lastTimestampUs()) + 1)); // wraps at the range's end
         reader.read(reader.index().size(), frame);
     }
     std::remove(path.c_str());

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         json::stringOf(response, "TIME");
     }
     Json::Value message;
-    if (json::parse(text, size, &message)) {
+    std::string error; // asked for, so that the paths which word the reason run too
+    if (json::parse(text, size, &message, &error)) {
         json::stringOf(message, "KEY");
         const Json::Value &p = message["PARAM"];
         json::uintOf(p, "CHANNEL");
