@@ -478,10 +478,15 @@ void PreviewVideo::connectDevice(ZKDevice *device)
     }
 }
 
+ZKGroupChannel *PreviewVideo::channel() const
+{
+    return m_channel;
+}
+
 void PreviewVideo::setChannel(ZKGroupChannel *channel)
 {
     m_drawsRules = false;
-    m_channel = channel;
+    watchChannel(channel);
     if (!channel)
         return;
     m_channelNo = channel->NO;
@@ -611,18 +616,32 @@ void PreviewVideo::stopPlaying(bool keepChannel)
         }
     }
     m_playing = false;
-    if (!keepChannel && m_channel) {
-        unregisterPreviewVideo(m_channel);
-        m_channel->setLiveState(status == ZKDevice::Offline ? ZKGroupChannel::StateOffline
-                                                            : ZKGroupChannel::StateOnline,
-                                true);
-        m_channel = nullptr;
+    if (!keepChannel && m_bound) {
+        if (m_channel) {
+            unregisterPreviewVideo(m_channel);
+            m_channel->setLiveState(status == ZKDevice::Offline ? ZKGroupChannel::StateOffline
+                                                                : ZKGroupChannel::StateOnline,
+                                    true);
+        }
+        watchChannel(nullptr);
         m_factoryType = -1;
         connectDevice(nullptr);
         m_groupDevice = nullptr;
         setStyleSheet(QString::fromLatin1(kWhiteSheet));
     }
     update();
+}
+
+void PreviewVideo::watchChannel(ZKGroupChannel *channel)
+{
+    if (m_channel && m_channel != channel)
+        disconnect(m_channel, &QObject::destroyed, this, nullptr);
+    m_channel = channel;
+    m_bound = channel != nullptr;
+    // The tree deleted the channel while it was shown: its stream goes now, not at the next
+    // action on the pane.
+    if (channel)
+        connect(channel, &QObject::destroyed, this, [this] { stopPlaying(false); }, Qt::UniqueConnection);
 }
 
 void PreviewVideo::stop()
@@ -1242,7 +1261,7 @@ void PreviewVideo::bindChannel(ZKGroupChannel *channel)
 {
     connectDevice(nullptr);
     m_drawsRules = false;
-    m_channel = channel;
+    watchChannel(channel);
     if (!channel)
         return;
     m_channelNo = channel->NO;
@@ -1288,7 +1307,7 @@ void PreviewVideo::stopPreview()
         m_playing = false;
     }
     if (!m_keepChannel) {
-        m_channel = nullptr;
+        watchChannel(nullptr);
         m_factoryType = -1;
     }
     update();

@@ -163,7 +163,7 @@ public:
 
     void setChannel(ZKGroupChannel *channel);
     void stopPlaying(bool keepChannel);
-    ZKGroupChannel *channel() const { return m_channel; }
+    ZKGroupChannel *channel() const;
     QObject *ownerFrame() const { return m_owner; }
     void setVideoLoss(bool lost);
     void switchZeroChannelMode(bool notEnlarged);
@@ -173,6 +173,8 @@ public:
                        int defaultFlag);
     // Map and alarm preview window.
     void bindChannel(ZKGroupChannel *channel);
+    // A channel set, possibly deleted since (channel() is then null).
+    bool isBound() const { return m_bound; }
     void startPreview();
     void stopPreview();
 
@@ -223,6 +225,8 @@ private:
     void refreshVideoColor();
     void handleZeroChannelReply(const QByteArray &reply);
     void handleFrame(QRGBImageEvent *event);
+    // Points the pane at a channel (or none) and stops it if the tree deletes that channel.
+    void watchChannel(ZKGroupChannel *channel);
     void stopOwnerCell();
     void stopForResourceShortage();
     // Reports the end of the stream with the text and stops the pane's cell.
@@ -242,8 +246,10 @@ private:
     bool m_playing = false;
     VideoScreen *m_screen = nullptr;
     ZKVideoScreen *m_grid = nullptr;
-    ZKGroupDevice *m_groupDevice = nullptr;
-    ZKGroupChannel *m_channel = nullptr;
+    // The tree's objects can go while a pane still shows them: the pointers clear themselves.
+    QPointer<ZKGroupDevice> m_groupDevice;
+    QPointer<ZKGroupChannel> m_channel;
+    bool m_bound = false;
     QObject *m_owner = nullptr;
     QPointer<ZKDevice> m_device;
     bool m_recording = false;

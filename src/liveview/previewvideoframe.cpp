@@ -80,6 +80,11 @@ void PreviewVideoFrame::placePane()
     m_pane->setGeometry(rect().adjusted(1, 1, -1, -1));
 }
 
+ZKGroupChannel *PreviewVideoFrame::channel() const
+{
+    return m_channel;
+}
+
 void PreviewVideoFrame::setChannel(ZKGroupChannel *channel)
 {
     if (!channel) {
@@ -97,9 +102,12 @@ void PreviewVideoFrame::setChannel(ZKGroupChannel *channel)
         else
             other->stopPlaying(false);
     }
+    // Before the pane's own watch, so that the cell empties itself first.
+    connect(channel, &QObject::destroyed, this, &PreviewVideoFrame::stop);
     m_pane->setChannel(channel);
     placePane();
     m_channel = channel;
+    m_showing = true;
     play();
     m_pane->show();
 }
@@ -116,12 +124,17 @@ void PreviewVideoFrame::play()
 
 void PreviewVideoFrame::stop()
 {
-    if (!m_channel)
+    // A channel the tree deleted while shown still has its cell to empty.
+    if (!m_showing)
         return;
+    m_showing = false;
     ZKGroupChannel *channel = m_channel;
-    if (m_pane->channel()) {
+    if (channel)
+        disconnect(channel, &QObject::destroyed, this, nullptr);
+    if (m_pane->isBound()) {
         m_pane->stop();
-        logLiveViewClosed(channel);
+        if (channel)
+            logLiveViewClosed(channel);
     }
     m_channel = nullptr;
     emit previewStoped(this);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 
 #include <cstdint>
 
@@ -45,7 +46,7 @@ public:
     static bool osdGeometry(int code, int variant, QSize cell, PreviewOsdItem &item);
 
     void setChannel(ZKGroupChannel *channel);
-    ZKGroupChannel *channel() const { return m_channel; }
+    ZKGroupChannel *channel() const;
     PreviewVideo *previewVideo() const { return m_pane; }
     void play();
     void stop();
@@ -86,7 +87,8 @@ private:
 
     uint8_t m_flags[FlagCount] = {};
     PreviewOsdItem m_osd[kSlots];
-    ZKGroupChannel *m_channel = nullptr;
+    QPointer<ZKGroupChannel> m_channel; // clears itself when the tree deletes the channel
+    bool m_showing = false;
     PreviewVideo *m_pane = nullptr;
     QPoint m_press;
     quint64 m_serial = 0;

@@ -194,7 +194,7 @@ private:
     int m_nSearchWnd = 0;
 
     // Synchronous playback.
-    ZKDevice *m_pSysDevice = nullptr;
+    QPointer<ZKDevice> m_pSysDevice; // the tree may delete it while the cells play together
     QPointer<QWidget> m_pOwnerWindow;
     bool m_bSysPlay = false;
     PlayContext *m_pSysPlayRecord = nullptr;

@@ -3,6 +3,7 @@
 
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
 
 #include <QtTest>
 
@@ -15,6 +16,7 @@ private slots:
     void unstoredDeviceIsFoundByObjectOnly();
     void unregisteringAnUnknownChannelChangesNothing();
     void bindingRegistersAndStoppingReleases();
+    void channelDeletedWhileShownLeavesNothingBehind();
 };
 
 void TestPreviewRegistry::firstRegistrationStays()
@@ -84,6 +86,47 @@ void TestPreviewRegistry::bindingRegistersAndStoppingReleases()
     QCOMPARE(getPreviewVideoByChannel(d.channels[1]), nullptr);
     QCOMPARE(pane.channel(), nullptr);
     QCOMPARE(d.channels[1]->liveState(), int(ZKGroupChannel::StateOnline));
+}
+
+// The tree can delete a group channel while a cell shows it (a device deleted on another page):
+// the cell empties, and nothing keeps the freed channel's address.
+void TestPreviewRegistry::channelDeletedWhileShownLeavesNothingBehind()
+{
+    TestDevice d(41, 3);
+    QWidget grid;
+    PreviewVideoFrame cell(&grid);
+    PreviewVideo bound(nullptr, nullptr);
+    cell.setChannel(d.channels[1]);
+    bound.bindChannel(d.channels[2]);
+    QCOMPARE(getPreviewVideoByChannel(d.channels[1]), cell.previewVideo());
+    QSignalSpy stopped(&cell, &PreviewVideoFrame::previewStoped);
+
+    for (int no : {2, 1}) {
+        ZKGroupChannel *gone = d.channels.takeAt(no);
+        d.groupDevice->channels().removeOne(gone);
+        delete gone;
+    }
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(cell.channel(), nullptr);
+    QVERIFY(!cell.previewVideo()->isBound());
+    QCOMPARE(bound.channel(), nullptr);
+    QCOMPARE(previewRegistryChannelCount(), 0);
+    QCOMPARE(getPreviewVideo(PreviewVideoKey{41, 1}), nullptr);
+
+    // Whatever the operator does next on the emptied cells touches no freed channel.
+    cell.stop();
+    cell.capture();
+    cell.record();
+    bound.stopPreview();
+    bound.stop();
+    QCOMPARE(stopped.count(), 1);
+
+    // The cell shows a channel again as before.
+    cell.setChannel(d.channels[0]);
+    QCOMPARE(cell.channel(), d.channels[0]);
+    QCOMPARE(getPreviewVideoByChannel(d.channels[0]), cell.previewVideo());
+    cell.stop();
+    QCOMPARE(previewRegistryChannelCount(), 0);
 }
 
 QTEST_MAIN(TestPreviewRegistry)

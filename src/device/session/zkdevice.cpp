@@ -173,7 +173,7 @@ void ZKDevice::copyFrom(const ZKDevice &o)
     certificate = o.certificate;
     pendingCertificate = o.pendingCertificate;
     ChannelNum = o.ChannelNum;
-    m_status = o.m_status;
+    m_status = o.m_status.load();
     m_session = o.m_session;
     hasZeroChannel = o.hasZeroChannel;
     searchText = o.searchText;

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class QEvent;
@@ -194,7 +195,8 @@ private:
 
     std::array<uint32_t, kAlarmSoundWords> m_alarmSoundMask{};
     QVector<ZKChannelStatus> m_channelStatus;
-    int m_status = NotConnected;
+    // Changed as the device logs in and drops; read by the recording engine's thread too.
+    std::atomic<int> m_status{NotConnected};
     QZKFactory *m_session = nullptr;
     std::array<uint8_t, 40> m_channelAbilities{};
     QList<ZKVirtualChannel *> m_virtualChannels;

@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QtDebug>
 
 #include <cstring>
@@ -20,11 +21,14 @@
 class ZKRemoteLogTicket : public QObject
 {
 public:
+    // The device is taken from its group device here, on the GUI thread: the worker never reads
+    // the group device, which the tree may delete meanwhile; it only names it in the answers.
     ZKRemoteLogTicket(ZKRemoteLog *backend, quint64 query, ZKGroupDevice *device)
-        : m_backend(backend), m_query(query), m_device(device)
+        : m_backend(backend), m_query(query), m_device(device), m_target(device ? device->device() : nullptr)
     {
     }
     ZKGroupDevice *device() const { return m_device; }
+    ZKDevice *target() const { return m_target; }
 
 protected:
     void customEvent(QEvent *event) override
@@ -44,6 +48,7 @@ private:
     ZKRemoteLog *m_backend;
     quint64 m_query;
     ZKGroupDevice *m_device;
+    QPointer<ZKDevice> m_target;
 };
 
 ZKRemoteLog::ZKRemoteLog(QObject *parent)
@@ -125,11 +130,14 @@ void ZKRemoteLog::search_start()
         // Held while asking: a new or given-up query on the GUI thread replaces the receivers
         // only once none of them is being handed to the SDK.
         QMutexLocker lock(&m_mutex);
+        // The lock a device's logout and delete take: its status and session stay as read here
+        // until the query is handed over.
+        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
         LogQueryCondition condition{};
         std::memcpy(condition.bytes, m_condition.constData(), sizeof condition.bytes);
         for (const auto &ticket : m_tickets) {
             ZKGroupDevice *groupDevice = ticket->device();
-            ZKDevice *device = groupDevice->device();
+            ZKDevice *device = ticket->target();
             const bool online = device && device->status() == ZKDevice::Online;
             int result = 0;
             if (online) {
