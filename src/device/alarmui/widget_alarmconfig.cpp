@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QToolTip>
 #include <QTreeView>
@@ -192,7 +193,23 @@ void Widget_AlarmConfig::setupUi()
     verticalLayout_2->addLayout(horizontalLayout);
     horizontalLayout_3->addLayout(verticalLayout_2);
 
-    auto *verticalLayout_5 = new QVBoxLayout;
+    // The reactions scroll while Save stays below them: with the alarm list open in a small
+    // window the three panels do not fit, and Save must not slide out of the window.
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->setObjectName(QStringLiteral("rightColumn"));
+    m_settingsScroll = new QScrollArea(this);
+    m_settingsScroll->setObjectName(QStringLiteral("m_settingsScroll"));
+    m_settingsScroll->setFrameShape(QFrame::NoFrame);
+    m_settingsScroll->setWidgetResizable(true);
+    m_settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *settings = new QWidget;
+    settings->setObjectName(QStringLiteral("AlarmSettings"));
+    m_settingsScroll->setWidget(settings);
+    // The page's own background shows through, as before.
+    m_settingsScroll->viewport()->setAutoFillBackground(false);
+    settings->setAutoFillBackground(false);
+    rightColumn->addWidget(m_settingsScroll, 1);
+    auto *verticalLayout_5 = new QVBoxLayout(settings);
     verticalLayout_5->setObjectName(QStringLiteral("verticalLayout_5"));
     verticalLayout_5->setSpacing(30);
     verticalLayout_5->setContentsMargins(0, 20, 0, 0);
@@ -201,10 +218,10 @@ void Widget_AlarmConfig::setupUi()
         auto *box = new QVBoxLayout;
         box->setObjectName(QLatin1String(layoutName));
         box->setSpacing(0);
-        caption = new QLabel(this);
+        caption = new QLabel(settings);
         caption->setObjectName(QLatin1String(captionName));
         box->addWidget(caption);
-        frame = new QFrame(this);
+        frame = new QFrame(settings);
         frame->setObjectName(QLatin1String(frameName));
         frame->setFrameShape(QFrame::StyledPanel);
         frame->setFrameShadow(QFrame::Raised);
@@ -222,8 +239,8 @@ void Widget_AlarmConfig::setupUi()
     m_strategySave->setFixedHeight(30);
     horizontalLayout_2->addWidget(m_strategySave);
     horizontalLayout_2->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    verticalLayout_5->addLayout(horizontalLayout_2);
-    horizontalLayout_3->addLayout(verticalLayout_5, 1);
+    rightColumn->addLayout(horizontalLayout_2);
+    horizontalLayout_3->addLayout(rightColumn, 1);
 }
 
 void Widget_AlarmConfig::buildPanels()

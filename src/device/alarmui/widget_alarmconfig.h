@@ -14,6 +14,7 @@ class QListWidget;
 class QListWidgetItem;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
 class QTreeView;
 class ZKAlarmConfig;
 class ZkFileComboBox;
@@ -62,6 +63,7 @@ public:
     QPushButton *newButton() const { return m_pNewStartrgy; }
     QPushButton *deleteButton() const { return m_pDelStrategy; }
     QPushButton *saveButton() const { return m_strategySave; }
+    QScrollArea *settingsScroll() const { return m_settingsScroll; }
     // The text and field of the last refusal tooltip (tests read them; the tooltip itself fades).
     QString lastRefusal() const { return m_lastRefusal; }
     QLineEdit *lastRefusedField() const { return m_lastRefusedField; }
@@ -102,6 +104,7 @@ private:
     QPushButton *m_pNewStartrgy = nullptr;
     QPushButton *m_pDelStrategy = nullptr;
     QPushButton *m_strategySave = nullptr;
+    QScrollArea *m_settingsScroll = nullptr;
     QLabel *label = nullptr;
     QLabel *label_2 = nullptr;
     QLabel *label_3 = nullptr;

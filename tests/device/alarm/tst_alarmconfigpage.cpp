@@ -2,6 +2,7 @@
 // three reactions with the checks in their fixed order, jumping to a channel's strategy, and
 // deleting a strategy with every assignment it had.
 #include "alarmtestsupport.h"
+#include "gallerypictures.h"
 
 #include "common/uitexttable.h"
 #include "device/alarmui/alarmpages.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeView>
 
 namespace {
@@ -47,6 +50,7 @@ private slots:
     void withoutTheRightEditingIsOff();
     void typingANonNumberIsPointedOut();
     void mainWindowOpensThePageThroughItsKind();
+    void saveStaysInsideTheSmallestWindowWithTheListOpen();
 
 private:
     Widget_AlarmConfig *makePage();
@@ -365,6 +369,36 @@ void TestAlarmConfigPage::mainWindowOpensThePageThroughItsKind()
     page.reset();
     const QString name = kind->objectName;
     FeaturePages::unregisterKind(name);
+}
+
+void TestAlarmConfigPage::saveStaysInsideTheSmallestWindowWithTheListOpen()
+{
+    // A 1024 x 768 window less its title bar (30), tab bar (38) and the open alarm list (230),
+    // with room to spare for frames.
+    const QSize pageSize(1024, 768 - 30 - 38 - 230 - 30);
+    Widget_AlarmConfig *page = makePage();
+    QVERIFY2(page->minimumSizeHint().height() <= pageSize.height(),
+             qPrintable(QStringLiteral("page needs %1 px").arg(page->minimumSizeHint().height())));
+    page->resize(pageSize);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QCOMPARE(page->size(), pageSize);
+    QPushButton *save = page->saveButton();
+    QVERIFY(save->isVisible());
+    const QRect onPage(save->mapTo(page, QPoint(0, 0)), save->size());
+    QVERIFY2(page->rect().contains(onPage),
+             qPrintable(QStringLiteral("Save at %1,%2 %3x%4").arg(onPage.x()).arg(onPage.y())
+                            .arg(onPage.width()).arg(onPage.height())));
+    // The reactions that do not fit are reached by scrolling, the last one included.
+    QScrollArea *scroll = page->settingsScroll();
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    scroll->ensureWidgetVisible(page->panel(AlarmInput).sound);
+    QCoreApplication::processEvents();
+    const QRect sound(page->panel(AlarmInput).sound->mapTo(scroll->viewport(), QPoint(0, 0)),
+                      page->panel(AlarmInput).sound->size());
+    QVERIFY(scroll->viewport()->rect().contains(sound));
+    QDir().mkpath(galleryFolder());
+    page->grab().save(galleryFolder() + QStringLiteral("/alarmconfig-1024x768-list-open.png"));
 }
 
 QTEST_MAIN(TestAlarmConfigPage)
