@@ -1,11 +1,13 @@
 // Live panes against the device emulator: sixteen panes play at once in a 4 x 4 grid (with a
 // screenshot for the gallery), enlarging switches streams per edition, and a lost device stops its
-// cells, as do a damaged stream and a stream that stops yielding pictures.
+// cells, as do a damaged stream and a stream that stops yielding pictures; a device of the
+// second family shows its pictures in small and large panes.
 #include "livetestsupport.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "jsondevice.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -52,6 +54,8 @@ private slots:
     void streamWithoutPicturesStopsItsCell();
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
+    void secondFamilyPaneShowsPictures_data();
+    void secondFamilyPaneShowsPictures();
 
 private:
     std::unique_ptr<Emulator> startEmulator(int devices);
@@ -387,6 +391,66 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
     QVERIFY(QFileInfo(first).size() > 0);
     QVERIFY(QFileInfo(video->recordFilePath()).size() > 0);
     grid.stopAllPreview();
+}
+
+void TestLiveGridEmulator::secondFamilyPaneShowsPictures_data()
+{
+    QTest::addColumn<QSize>("gridSize");
+    QTest::addColumn<int>("layout");
+    // A small pane gets each picture converted by the player; a large one converts it itself
+    // when it paints.
+    QTest::newRow("small pane") << QSize(400, 300) << 10;
+    QTest::newRow("large pane") << QSize(800, 600) << 1;
+}
+
+void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
+{
+    QFETCH(QSize, gridSize);
+    QFETCH(int, layout);
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = kChannelsPerDevice;
+    orvadex::emu::JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    LiveDevice live;
+    live.device = std::make_unique<ZKDevice>();
+    ZKDevice *device = live.device.get();
+    device->ID = 2000;
+    device->Name = QStringLiteral("Second family");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = devices.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannelsPerDevice;
+    device->FactoryType = 1;
+    live.groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
+    live.groupDevice->ID = device->ID * 10;
+    auto *channel = new ZKGroupChannel(QStringLiteral("CH1"), 0, live.groupDevice->ID, 0, live.groupDevice.get());
+    channel->ID = live.groupDevice->ID + 1;
+    channel->setDevice(device);
+    channel->StreamType = 1;
+    live.groupDevice->channels().append(channel);
+    device->login();
+    QVERIFY(QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 20000));
+    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+
+    ZKVideoScreen grid;
+    grid.resize(gridSize);
+    grid.setLayout(layoutAt(layout));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.showChannelInPane(0, channel);
+    PreviewVideoFrame *pane = grid.panes()[0];
+    PreviewVideo *video = pane->previewVideo();
+    QVERIFY(video->playRecord());
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    // The picture reaches the screen, not only the pane's memory.
+    QTest::qWait(300);
+    const QImage shot = video->videoScreen()->grab().toImage();
+    QVERIFY(hasPicture(shot));
+    QVERIFY(video->playRecord()); // still playing: pictures keep the stream alive
+    grid.stopAllPreview();
+    device->logout(0);
 }
 
 QTEST_MAIN(TestLiveGridEmulator)

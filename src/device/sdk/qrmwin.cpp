@@ -704,6 +704,31 @@ int QRMWin::jsonSdkCallback(int type, void *ctx, const char *data, int length, i
     return 0;
 }
 
+// --- pictures of large panes ----------------------------------------------------------------
+
+// A large pane is told only that a picture is ready and converts the player's last picture when
+// it paints; without these its pictures would stay black.
+int QRMWin::playInstance(int handle)
+{
+    int index = 0;
+    if (!handle || !windowIndex(handle, &index))
+        return 0;
+    const uint32_t decoder = decoderHandle(uint32_t(handle));
+    return decoder ? NAV_PlayInstance(decoder, index) : 0;
+}
+
+int QRMWin::NSynchroRePaint(int handle)
+{
+    const int instance = playInstance(handle);
+    return instance > 0 && ZKPlayNSynchroRePaint(instance) == ZKPLAY_OK ? 0 : 1;
+}
+
+int QRMWin::ConvertPicture(int handle, uchar *pixels, int stride, int width, int height)
+{
+    const int instance = playInstance(handle);
+    return instance > 0 && ZKPlayConvertPicture(instance, pixels, stride, width, height) == ZKPLAY_OK ? 0 : 1;
+}
+
 // --- operations this family does not have ----------------------------------------------------
 
 int QRMWin::QueryParamEx(int, void *) { return 0; }
@@ -723,8 +748,6 @@ int QRMWin::Startlocalrecord(int, void *) { return 1; }
 int QRMWin::SwitchRecordFile(int, void *) { return 1; }
 int QRMWin::GetPlayMode(int, int, int) { return 1; }
 int QRMWin::RePaint(int) { return 1; }
-int QRMWin::NSynchroRePaint(int) { return 1; }
-int QRMWin::ConvertPicture(int, uchar *, int, int, int) { return 1; }
 int QRMWin::GetPlayVolume(int, int, int) { return 1; }
 int QRMWin::SetMute(int, int, int, int) { return 1; }
 int QRMWin::GetMute(int, int, int) { return 1; }

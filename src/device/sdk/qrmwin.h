@@ -191,6 +191,8 @@ public:
 
 private:
     bool windowIndex(int handle, int *index) const;
+    // The play library instance showing a stream's (or sync member's) window; 0 when none.
+    int playInstance(int handle);
     // Sound on or off for a file player or a stream's window; 0 done, 1 failed.
     int setSound(int handle, int target, int on);
     JsonStreamContext *streamContext(uint32_t handle) const; // call with m_streamMutex held
