@@ -104,6 +104,11 @@ void Widget_emap_Object::setSelected(bool selected)
     m_Emapobject->update();
 }
 
+void Widget_emap_Object::repaintSymbol()
+{
+    m_Emapobject->update();
+}
+
 void Widget_emap_Object::setColor(const QColor &color)
 {
     m_color = color;
@@ -143,7 +148,8 @@ void Widget_emap_Object::paintSymbol()
     painter.setPen(QPen(m_color));
     const QRect r = m_Emapobject->rect();
     const int left = r.left(), top = r.top(), right = r.right(), bottom = r.bottom();
-    if (m_selected) {
+    // The corner marks are editing handles: a map shown for viewing draws none.
+    if (m_selected && !canvasInViewMode()) {
         painter.drawRect(QRect(QPoint(left + 10, top), QPoint(left + 14, top + 4)));
         painter.drawRect(QRect(QPoint(right - 15, top), QPoint(right - 11, top + 4)));
         painter.drawRect(QRect(QPoint(left + 10, bottom - 20), QPoint(left + 14, bottom - 16)));

@@ -27,6 +27,8 @@ public:
     ZKEmapObject *record() const { return m_record; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // Redraws the symbol, as when the canvas switches between viewing and editing.
+    void repaintSymbol();
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
     QString shownName() const { return m_shownName; }

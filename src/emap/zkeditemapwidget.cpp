@@ -125,6 +125,16 @@ QList<Widget_emap_Object *> ZKEditEmapWidget::icons() const
     return m_navigator->m_icons;
 }
 
+void ZKEditEmapWidget::setEditMode(bool on)
+{
+    if (m_editMode == on)
+        return;
+    m_editMode = on;
+    // Selection handles show only while editing.
+    for (Widget_emap_Object *icon : std::as_const(m_navigator->m_icons))
+        icon->repaintSymbol();
+}
+
 Widget_emap_Object *ZKEditEmapWidget::selectedIcon() const
 {
     return m_navigator->m_selected;
@@ -475,7 +485,7 @@ bool ZKEditEmapWidget::openMap(ZKPicLable *label, int aw, int ah)
     m_currentMap = label;
     m->opened = true;
     if (std::abs(m->ZoomRate) < 1e-9) {
-        m_editMode = true;
+        setEditMode(true);
         m_navigator->setMap(label);
         m_image = picture;
         m_zoomRate = 0;
@@ -487,7 +497,7 @@ bool ZKEditEmapWidget::openMap(ZKPicLable *label, int aw, int ah)
         layoutForZoom(aw, ah, false);
     } else {
         m_zoomRate = m->ZoomRate > 1e-9 ? m->ZoomRate : m_fitRate;
-        m_editMode = false;
+        setEditMode(false);
         m_navigator->setMap(label);
         m_image = picture;
         m_fitRate = computeFitRate(aw, ah);
@@ -789,7 +799,7 @@ void ZKEditEmapWidget::modifyEmapObject()
         toast(kNoRightText);
         return;
     }
-    m_editMode = true;
+    setEditMode(true);
     Widget_emap_Object *icon = m_navigator->m_selected;
     if (!icon) {
         toast(kNoObjectSelectedText);

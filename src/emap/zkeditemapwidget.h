@@ -46,7 +46,7 @@ public:
     Dialog_Base *previewWindow() const { return m_previewWindow; }
 
     bool editMode() const { return m_editMode; }
-    void setEditMode(bool on) { m_editMode = on; }
+    void setEditMode(bool on);
 
     // Objects.
     bool hasChannel(int channelId) const;

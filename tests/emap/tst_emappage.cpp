@@ -2,6 +2,7 @@
 // cannot be shown, the e-map right on every path (the canvas double click included), export,
 // deleting the map on show, and the map's view stored when the page closes.
 #include "emapcanvassupport.h"
+#include "gallerypictures.h"
 
 #include "db/zkusersmodel.h"
 #include "emap/emappages.h"
@@ -76,6 +77,7 @@ private slots:
 
     void constructionShowsTheList();
     void openingShowsViewModeAndEditModeFollows();
+    void selectionHandlesShowOnlyWhileEditing();
     void neverShownMapAddsTheEditButtons();
     void historyThroughAHotRegion();
     void mapsThatCannotBeShownLeaveTheList();
@@ -171,6 +173,40 @@ void TestEmapPage::openingShowsViewModeAndEditModeFollows()
     QVERIFY(page->scrollArea()->isVisible());
     QVERIFY(!page->editor()->currentMap());
     QCOMPARE(page->currentMapId(), -1);
+}
+
+void TestEmapPage::selectionHandlesShowOnlyWhileEditing()
+{
+    const QList<ZKGroupChannel *> channels = m_f->addDevice(QStringLiteral("Gate"), 1);
+    ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
+    auto page = makePage();
+    page->showMapById(int(a->emap()->ID));
+    QVERIFY(page->editor()->editMode()); // never shown before
+    QVERIFY(page->editor()->placeChannel(channels[0], QPointF(120, 120)));
+    QCOMPARE(page->editor()->icons().size(), 1);
+    Widget_emap_Object *icon = page->editor()->icons().first();
+    QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(icon->isSelected());
+    const QImage handles = icon->symbolArea()->grab().toImage();
+
+    QTest::mouseClick(page->m_pMapPreview, Qt::LeftButton);
+    QVERIFY(!page->editor()->editMode());
+    const QImage preview = icon->symbolArea()->grab().toImage();
+    QTest::mouseClick(icon, Qt::LeftButton, {}, QPoint(30, 30)); // pressed while viewing
+    const QImage pressedInPreview = icon->symbolArea()->grab().toImage();
+
+    QTest::mouseClick(page->m_pMapEdit, Qt::LeftButton);
+    QVERIFY(page->editor()->editMode());
+    QVERIFY(icon->isSelected());
+    QCOMPARE(icon->symbolArea()->grab().toImage(), handles); // back when editing again
+    icon->setSelected(false);
+    const QImage plain = icon->symbolArea()->grab().toImage();
+    QVERIFY(handles != plain);
+    QCOMPARE(preview, plain);
+    QCOMPARE(pressedInPreview, plain);
+    QDir().mkpath(galleryFolder());
+    handles.save(galleryFolder() + QStringLiteral("/emap-object-editing.png"));
+    preview.save(galleryFolder() + QStringLiteral("/emap-object-preview.png"));
 }
 
 void TestEmapPage::neverShownMapAddsTheEditButtons()
