@@ -125,6 +125,10 @@ Widget_Device_Item_TitleBar::Widget_Device_Item_TitleBar(Widget_Device_Items *li
     setMaximumHeight(kHeight);
     resize(321, kHeight);
     m_pInfo->setObjectName(QStringLiteral("m_pInfo"));
+    // One slot for every state: the smaller offline icons sit centred in it, so the name after
+    // it starts at the same place whether the device is online or not.
+    m_pInfo->setFixedSize(Widget_Device_Item::kIconSize, Widget_Device_Item::kIconSize);
+    m_pInfo->setAlignment(Qt::AlignCenter);
     m_pName->setObjectName(QStringLiteral("m_pName"));
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);

@@ -5,6 +5,7 @@
 // under the operator's passphrase, and groups that keep exactly their channels.
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
+#include "gallerypictures.h"
 
 #include "common/model_servicelocator.h"
 #include "common/passwordcipher.h"
@@ -108,6 +109,8 @@ private slots:
     void pageKindIsRegistered();
     void freshInstallationGetsADefaultGroup();
     void itemRowsFollowTheDevice();
+    void statusIconKeepsTheNameInPlace_data();
+    void statusIconKeepsTheNameInPlace();
     void virtualRowsSkipAChannelWithoutItsDevice();
     void clicksChooseDevicesAndChannels();
     void importMovesChosenDevicesAndChannels();
@@ -270,6 +273,39 @@ void TestImportGroupPage::itemRowsFollowTheDevice()
     page.refresh({real}, 6);
     QCOMPARE(hall->channelList()->count(), 6);
     QCOMPARE(hall->titleBar()->nameLabel()->text(), QStringLiteral("Hall(6)"));
+}
+
+void TestImportGroupPage::statusIconKeepsTheNameInPlace_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("not connected") << int(ZKDevice::NotConnected);
+    QTest::newRow("offline") << int(ZKDevice::Offline);
+}
+
+void TestImportGroupPage::statusIconKeepsTheNameInPlace()
+{
+    QFETCH(int, status);
+    ZKDevice *online = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.7"), 2);
+    ZKDevice *other = offlineDevice(QStringLiteral("Yard"), QStringLiteral("127.0.0.8"), 2);
+    m_devices->addDevice(online);
+    m_devices->addDevice(other);
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Widget_Device_Item_TitleBar *a = page.deviceItems()->items().at(0)->titleBar();
+    Widget_Device_Item_TitleBar *b = page.deviceItems()->items().at(1)->titleBar();
+    online->setStatus(ZKDevice::Online);
+    a->updateStatus(online);
+    other->setStatus(status);
+    b->updateStatus(other);
+    QCoreApplication::processEvents();
+    // The offline icons are drawn smaller, but in a slot of the same size.
+    QVERIFY(a->infoLabel()->pixmap().height() > b->infoLabel()->pixmap().height());
+    QCOMPARE(b->infoLabel()->size(), a->infoLabel()->size());
+    QCOMPARE(b->nameLabel()->x(), a->nameLabel()->x());
+    QDir().mkpath(galleryFolder());
+    page.deviceItems()->grab().save(galleryFolder() + QStringLiteral("/import-device-icons-%1.png").arg(status));
 }
 
 void TestImportGroupPage::virtualRowsSkipAChannelWithoutItsDevice()
