@@ -55,7 +55,7 @@ constexpr int kMenuButtonWidth = 148;
 static_assert(RemoteSetWidget::kMenuTextRoom < kMenuButtonWidth);
 constexpr int kMenuButtonHeight = 30;
 constexpr int kMenuFontSize = 13;
-constexpr int kMinMenuFontSize = 10;
+constexpr int kMinMenuFontSize = 9;
 constexpr int kHeaderIconSide = 25;
 
 // Status texts.
@@ -212,6 +212,10 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    // No gap and no frame: the 152-pixel menu is then seen whole beside the 708-pixel stack; the
+    // style's spacing and the area's frame used to clip the entries' right ends.
+    layout->setSpacing(0);
+    m_menuArea->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_menuArea);
     layout->addLayout(right);
     layout->addSpacing(2);
@@ -383,7 +387,9 @@ void RemoteSetWidget::fitMenuFont()
     while (font.pointSize() > kMinMenuFontSize && widest(font) > kMenuTextRoom)
         font.setPointSize(font.pointSize() - 1);
     const QFontMetrics metrics(font);
-    const QString sheet = QStringLiteral("font-size: %1pt;").arg(font.pointSize());
+    // Left-aligned names need no right padding; the skin's general button padding would take
+    // 14 pixels of their room.
+    const QString sheet = QStringLiteral("font-size: %1pt; padding-right: 0px;").arg(font.pointSize());
     for (QPushButton *button : std::as_const(offered)) {
         button->setStyleSheet(sheet);
         if (metrics.horizontalAdvance(button->text()) > kMenuTextRoom && button->toolTip().isEmpty())

@@ -31,8 +31,8 @@ public:
     static constexpr int kUsersPage = 23;
     static constexpr int kLoadDefaultPage = 27;
     // Width a menu entry's name has inside its fixed-width button: the style sheet's left padding
-    // of 8, the button's frame and margins, and a little air so the last letter is not clipped.
-    static constexpr int kMenuTextRoom = 148 - 28;
+    // of 8 and a little air so the last letter is not clipped (the entries have no border).
+    static constexpr int kMenuTextRoom = 148 - 8 - 4;
 
     explicit RemoteSetWidget(QWidget *parent = nullptr);
     ~RemoteSetWidget() override;

@@ -233,8 +233,8 @@ void TestRemoteSetWidget::menuEntriesShareOneFontSize()
     };
     for (const QPushButton *button : std::as_const(offered))
         QCOMPARE(button->font().pointSize(), font.pointSize());
-    // The largest size from 13 down to 10 at which every name reads whole.
-    QVERIFY(font.pointSize() <= 13 && font.pointSize() >= 10);
+    // The largest size from 13 down to 9 at which every name reads whole.
+    QVERIFY(font.pointSize() <= 13 && font.pointSize() >= 9);
     if (font.pointSize() < 13) {
         QFont larger = font;
         larger.setPointSize(font.pointSize() + 1);

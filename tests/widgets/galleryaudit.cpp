@@ -5,6 +5,7 @@
 #include "common/startup.h"
 #include "common/model_servicelocator.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -202,8 +203,20 @@ QStringList cutButtons(QWidget *root)
         if (!push->icon().isNull())
             needed += push->iconSize().width() + 4;
         // No room at all (a tiny button wider padded than it is): the style draws the text unclipped.
-        if (room.width() > 0 && needed > room.width() + 1)
+        if (room.width() > 0 && needed > room.width() + 1) {
             cut.append(describe(b) + QStringLiteral(" \"") + push->text() + QStringLiteral("\""));
+            continue;
+        }
+        // Inside a view that cannot scroll sideways the text must also end within the view.
+        for (QWidget *w = b->parentWidget(); w && w != root; w = w->parentWidget()) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            if (!area || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                continue;
+            const int textEnd = b->mapTo(area->viewport(), QPoint(room.left() + needed, 0)).x();
+            if (textEnd > area->viewport()->width() + 1)
+                cut.append(describe(b) + QStringLiteral(" \"") + push->text() + QStringLiteral("\" past its view"));
+            break;
+        }
     }
     return cut;
 }

@@ -182,6 +182,9 @@
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
+#include "remoteconfig/remotesetwidget.h"
+#include "remoteconfig/remotemenuplan.h"
+#include "remoteconfig/listtreewidget.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/rubberwidget.h"
@@ -199,6 +202,7 @@
 #include "remoteconfig/stream/newnvrschedulepage.h"
 #include "remoteconfig/stream/schedulepage.h"
 #include "remoteconfig/recschedulebox.h"
+#include "demofleet.h"
 #include "emulator.h"
 #include "pirdevices.h"
 
@@ -821,14 +825,17 @@ QWidget *captureSetPage()
     return page;
 }
 
-// The configuration dialog for one of the emulator's demo devices (0 DVR, 1 NVR, 2 camera).
-QWidget *remoteConfigDialog(int demo)
+// The configuration dialog for one of the emulator's demo devices (0 DVR, 1 NVR, 2 camera), or
+// for a device of the given kind.
+QWidget *remoteConfigDialog(int demo, const orvadex::emu::DeviceSpec *spec = nullptr)
 {
     for (int i = 0; i < RemoteConfig::kPageCount; ++i)
         RemoteConfig::registerPage(i, [](const RemoteConfig::PageContext &c) { return new GalleryConfigPage(c.shell); });
     orvadex::emu::Options options;
     options.devices = 3;
     orvadex::emu::Emulator emu(options);
+    if (spec)
+        emu.setSpec(demo, *spec);
     const ZKDeviceInfo info = emu.deviceInfo(demo);
     auto *device = new ZKDevice;
     device->Name = QStringLiteral("Demo device");
@@ -837,6 +844,27 @@ QWidget *remoteConfigDialog(int demo)
     auto *dialog = new RemoteConfigDialogBase(device, nullptr);
     device->setParent(dialog);
     return dialog;
+}
+
+// The dialog of the newer analytics recorder with its analytics group open: the menu's longest
+// names ("Pedestrian Detection", "Intelligent Statistics").
+QWidget *remoteConfigAnalyticsDialog()
+{
+    orvadex::emu::DeviceSpec spec;
+    if (!orvadex::emu::namedProfile(QStringLiteral("newer-analytics"), &spec))
+        return nullptr;
+    return remoteConfigDialog(0, &spec);
+}
+
+void openAnalyticsGroup(QWidget *dialog)
+{
+    auto *base = qobject_cast<RemoteConfigDialogBase *>(dialog);
+    if (!base || !base->shell())
+        return;
+    QPushButton *header = base->shell()->menu()->headers[size_t(RemoteConfig::AnalysisGroup)];
+    if (!base->shell()->menu()->containers[size_t(RemoteConfig::AnalysisGroup)]->isVisible())
+        header->click();
+    QCoreApplication::processEvents();
 }
 
 // A channel configuration page built for an emulated recorder (no device contacted: the lists
@@ -2493,6 +2521,7 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("remote_config_dvr"), [] { return remoteConfigDialog(0); }},
         {QStringLiteral("remote_config_nvr"), [] { return remoteConfigDialog(1); }},
         {QStringLiteral("remote_config_camera"), [] { return remoteConfigDialog(2); }},
+        {QStringLiteral("remote_config_analytics"), [] { return remoteConfigAnalyticsDialog(); }, openAnalyticsGroup},
         {QStringLiteral("remote_live_display_page"), [] { return new GalleryChannelPage<LivePage>(galleryRecorder()); }},
         {QStringLiteral("remote_ptz_serial_page"), [] { return new GalleryChannelPage<PIZPage>(galleryRecorder()); }},
         {QStringLiteral("remote_ip_camera_page"), ipCameraPage},
