@@ -19,7 +19,7 @@
 namespace mv = orvadex::rec::MvrParam;
 
 namespace {
-constexpr int kRowTexts[] = {2102, 2103, 2104, 2105, 2106, 2107, 2108};
+constexpr int kMvrPageRowTexts[] = {2102, 2103, 2104, 2105, 2106, 2107, 2108};
 constexpr int kSwitchTexts[] = {1493, 1494};
 constexpr int kRow6Texts[mv::kChoices] = {1493, 1512, 1515, 1516, 1517, 1518, 2109, 2110, 1519};
 // Record bytes of the choice rows 1 to 4 and 6.
@@ -58,7 +58,7 @@ MvrPage::MvrPage(QWidget *parent)
         auto *line = new QHBoxLayout;
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
-        auto *label = new QLabel(uiText(kRowTexts[row]), this);
+        auto *label = new QLabel(uiText(kMvrPageRowTexts[row]), this);
         if (row == 6)
             label->setFixedSize(100, 23);
         else
