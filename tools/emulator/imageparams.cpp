@@ -6,8 +6,8 @@ namespace orvadex::emu::image {
 
 namespace {
 
-constexpr int kDeviceWidth = 704;
-constexpr int kDeviceHeight = 576;
+constexpr int kImageParamsDeviceWidth = 704;
+constexpr int kImageParamsDeviceHeight = 576;
 constexpr int kHybridNibbleByte = 244;
 constexpr int kIpRecorderKind = 3;
 constexpr uint32_t kSubtypedTypeCode = 0x5A4B0402;
@@ -122,8 +122,8 @@ QByteArray liveLabelRecord(int channel)
 bool liveLabelValid(const QByteArray &r)
 {
     const uint8_t formats = at(r, 58);
-    return u16(r, 8) <= kDeviceWidth && u16(r, 10) <= kDeviceHeight && u16(r, 12) <= kDeviceWidth
-           && u16(r, 14) <= kDeviceHeight && within(r, 56, 0, 1) && within(r, 57, 0, 1) && (formats >> 4) <= 2
+    return u16(r, 8) <= kImageParamsDeviceWidth && u16(r, 10) <= kImageParamsDeviceHeight && u16(r, 12) <= kImageParamsDeviceWidth
+           && u16(r, 14) <= kImageParamsDeviceHeight && within(r, 56, 0, 1) && within(r, 57, 0, 1) && (formats >> 4) <= 2
            && (formats & 0x0F) <= 1 && within(r, 59, 0, 2) && within(r, 60, 1, 128) && within(r, 61, 0, 1)
            && within(r, 62, 1, 128) && within(r, 63, 0, 1);
 }

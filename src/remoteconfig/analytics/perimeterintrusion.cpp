@@ -5,7 +5,7 @@
 std::atomic<bool> PerimeterIntrusion::perimeterPreviewActive{false};
 
 namespace {
-constexpr int kTitleText = 2162;
+constexpr int kPerimeterIntrusionTitleText = 2162;
 }
 
 AnalyticsRulePage::Layout PerimeterIntrusion::recordLayout()
@@ -15,7 +15,7 @@ AnalyticsRulePage::Layout PerimeterIntrusion::recordLayout()
     l.paramType = kParamType;
     l.itemSize = kItemSize;
     l.function = Analytics::Perimeter;
-    l.titleText = kTitleText;
+    l.titleText = kPerimeterIntrusionTitleText;
     l.sensitivityOffset = 28;
     l.ruleOptionOffset = 27;
     l.codesOffset = 29;

@@ -10,7 +10,7 @@
 std::atomic<bool> StationaryObject::stationaryPreviewActive{false};
 
 namespace {
-constexpr int kTitleText = 2163;
+constexpr int kStationaryObjectTitleText = 2163;
 constexpr int kLeftText = 1422;
 constexpr int kTakenText = 1423;
 } // namespace
@@ -22,7 +22,7 @@ AnalyticsRulePage::Layout StationaryObject::recordLayout()
     l.paramType = kParamType;
     l.itemSize = kItemSize;
     l.function = Analytics::Stationary;
-    l.titleText = kTitleText;
+    l.titleText = kStationaryObjectTitleText;
     l.sensitivityOffset = 27;
     l.ruleOptionOffset = 26;
     l.codesOffset = kCodesByte;

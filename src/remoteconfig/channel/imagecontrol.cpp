@@ -22,23 +22,23 @@
 
 namespace {
 constexpr int kInfoText = 1822;
-constexpr int kChannelRowText = 1489;
+constexpr int kImageControlChannelRowText = 1489;
 constexpr int kAutoText = 162;
 constexpr int kManualText = 1818;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kImageControlOffText = 1493;
+constexpr int kImageControlOnText = 1494;
 constexpr int kNoneText = 1492;
-constexpr int kLevelText = 1807;
+constexpr int kImageControlLevelText = 1807;
 constexpr int kRotationText = 1954;
 constexpr int kDefogText = 1955;
 constexpr int kBox2157Text = 2157;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+constexpr int kImageControlIpRecorderKind = 3;
+constexpr int kImageControlCameraKind = 4;
 constexpr int kBox2157Edition = 9;
 constexpr int kIrisWord = 416;
 constexpr uint32_t kIrisBit = 0x02;
 constexpr int kPreviewGateWord = 124;
-constexpr int kMaskChannels = 64;
+constexpr int kImageControlMaskChannels = 64;
 constexpr int kRowSpacing = 5;
 
 QLabel *label(QWidget *parent, const QString &text, int width = 110)
@@ -149,7 +149,7 @@ ImageControl::ImageControl(QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kRowSpacing);
-    column->addWidget(row(this, {label(this, uiText(kChannelRowText)), m_channels}));
+    column->addWidget(row(this, {label(this, uiText(kImageControlChannelRowText)), m_channels}));
     column->addWidget(row(this, {label(this, uiText(1800)), m_option1800}));
     column->addWidget(row(this, {label(this, uiText(1801)), m_delay, m_delayValue}));
     m_rotationRow = new QWidget(this);
@@ -167,10 +167,10 @@ ImageControl::ImageControl(QWidget *parent)
     column->addWidget(row(this, {label(this, uiText(1804)), m_option1804}));
     column->addWidget(row(this, {label(this, uiText(1805)), m_option1805}));
     column->addWidget(row(this, {label(this, uiText(1806)), m_noise3D}));
-    m_noiseRow = row(this, {label(this, uiText(kLevelText)), m_noiseLevel, m_noiseValue});
+    m_noiseRow = row(this, {label(this, uiText(kImageControlLevelText)), m_noiseLevel, m_noiseValue});
     column->addWidget(m_noiseRow);
     column->addWidget(row(this, {label(this, uiText(1808)), m_wdr}));
-    m_wdrRow = row(this, {label(this, uiText(kLevelText)), m_wdrLevel, m_wdrValue});
+    m_wdrRow = row(this, {label(this, uiText(kImageControlLevelText)), m_wdrLevel, m_wdrValue});
     column->addWidget(m_wdrRow);
     column->addWidget(row(this, {label(this, uiText(1809)), m_option1809}));
     column->addWidget(row(this, {label(this, uiText(1810)), m_whiteBalance}));
@@ -185,7 +185,7 @@ ImageControl::ImageControl(QWidget *parent)
     column->addWidget(m_defogModeRow);
     m_irisRow = row(this, {label(this, QStringLiteral("Auto Iris")), m_iris});
     column->addWidget(m_irisRow);
-    m_defogRow = row(this, {label(this, uiText(kLevelText)), m_defogStrength, m_defogValue});
+    m_defogRow = row(this, {label(this, uiText(kImageControlLevelText)), m_defogStrength, m_defogValue});
     column->addWidget(m_defogRow);
     column->addStretch();
 
@@ -246,7 +246,7 @@ ImageControl::Form ImageControl::form() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
     const uint8_t nibble = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F : 0;
-    if (deviceKind == kIpRecorderKind || nibble != 0)
+    if (deviceKind == kImageControlIpRecorderKind || nibble != 0)
         return Form::PerChannel;
     return subtypeOption == 1 ? Form::DeviceWideNewer : Form::DeviceWideOlder;
 }
@@ -273,15 +273,15 @@ void ImageControl::initPage()
         m_channels->setCurrentIndex(m_channels->count() > 0 ? 0 : -1);
     }
     fillOption1800(false);
-    fillTexts(m_option1804, {kOffText, kOnText});
+    fillTexts(m_option1804, {kImageControlOffText, kImageControlOnText});
     fillTexts(m_option1805, {1815, 1816, 1817});
-    fillTexts(m_noise3D, {kOffText, kAutoText, kManualText});
-    fillTexts(m_wdr, {kOffText, kOnText});
+    fillTexts(m_noise3D, {kImageControlOffText, kAutoText, kManualText});
+    fillTexts(m_wdr, {kImageControlOffText, kImageControlOnText});
     fillTexts(m_option1809, {kNoneText, 1815, 1816, 1817});
     fillTexts(m_whiteBalance, {kAutoText, kManualText, 1819});
     fillTexts(m_option1811, {kAutoText, kManualText});
-    fillTexts(m_defogMode, {kOffText, kAutoText, kManualText});
-    fillTexts(m_iris, {kOffText, kOnText});
+    fillTexts(m_defogMode, {kImageControlOffText, kAutoText, kManualText});
+    fillTexts(m_iris, {kImageControlOffText, kImageControlOnText});
     {
         const QSignalBlocker blocker(m_rotation);
         m_rotation->clear();
@@ -292,7 +292,7 @@ void ImageControl::initPage()
     const RemoteDeviceBlock *block = deviceBlock();
     if (block && (block->info.word(kIrisWord) & kIrisBit))
         m_irisRow->show();
-    if (deviceKind == kCameraKind && subtypeOption == 1) {
+    if (deviceKind == kImageControlCameraKind && subtypeOption == 1) {
         m_rotationRow->show();
         m_defogModeRow->show();
         {
@@ -308,7 +308,7 @@ void ImageControl::initPage()
 
 bool ImageControl::selectable(int channel) const
 {
-    return channel >= 0 && channel < kMaskChannels && ((copyTargetMask >> channel) & 1u);
+    return channel >= 0 && channel < kImageControlMaskChannels && ((copyTargetMask >> channel) & 1u);
 }
 
 void ImageControl::rebuildChannelList(bool simple)
@@ -497,7 +497,7 @@ void ImageControl::exchangeChannel(int entry, bool store, bool show)
             return;
         }
         const int channel = m_channels->itemData(entry).toInt();
-        const bool rotates = deviceKind != kCameraKind && channelStates && channel < channelStates->size()
+        const bool rotates = deviceKind != kImageControlCameraKind && channelStates && channel < channelStates->size()
                              && channelStates->at(channel).bytes[ZKChannelStatus::kByte38Offset] == kRotatingCamera;
         m_rotationRow->setVisible(rotates);
         m_defogModeRow->setVisible(rotates);
@@ -679,7 +679,7 @@ void ImageControl::doPreview()
     if (!block || (block->info.word(kPreviewGateWord) >> (channel % 32)) == 0)
         return;
     // The stream follows the channel's status on every device kind.
-    const PagePreview::StreamChoice choice = PagePreview::channelStream(kIpRecorderKind, 0, channelStates, channel);
+    const PagePreview::StreamChoice choice = PagePreview::channelStream(kImageControlIpRecorderKind, 0, channelStates, channel);
     if (m_preview->start(handle, this, channel, choice, nullptr, nullptr))
         s_previewing.store(true);
 }

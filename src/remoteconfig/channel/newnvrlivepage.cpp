@@ -21,14 +21,14 @@
 #include <cstring>
 
 namespace {
-constexpr int kInfoText = 231;
-constexpr int kChannelRowText = 1489;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+constexpr int kNewNVRLivePageInfoText = 231;
+constexpr int kNewNVRLivePageChannelRowText = 1489;
+constexpr int kNewNVRLivePageOffText = 1493;
+constexpr int kNewNVRLivePageOnText = 1494;
+constexpr int kNewNVRLivePageIpRecorderKind = 3;
+constexpr int kNewNVRLivePageCameraKind = 4;
 constexpr int kMaskChannels = 64;
-constexpr int kPreviewGateWord = 124;
+constexpr int kNewNVRLivePagePreviewGateWord = 124;
 constexpr int kNameLimitBytes = 36;
 constexpr int kShortNameChars = 11;
 constexpr int kCameraNameChars = 32;
@@ -83,7 +83,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kInfoText));
+    infoLabel()->setText(uiText(kNewNVRLivePageInfoText));
 
     auto fixed = [](QWidget *w) {
         w->setFixedSize(120, 23);
@@ -91,7 +91,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     };
     auto label = [this, &fixed](int text) { return static_cast<QLabel *>(fixed(new QLabel(uiText(text), this))); };
 
-    QLabel *channelLabel = label(kChannelRowText);
+    QLabel *channelLabel = label(kNewNVRLivePageChannelRowText);
     m_channels = new ComboBox(this);
     fixed(m_channels);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
@@ -205,7 +205,7 @@ void NewNVRLivePage::setDateRowsHidden(bool hidden)
         for (QWidget *w : std::as_const(m_rowWidgets[r]))
             w->setVisible(!hidden);
     // Cameras never show the format rows, whichever channel is shown.
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kNewNVRLivePageCameraKind)
         for (int r : {DateRow, TimeRow})
             for (QWidget *w : std::as_const(m_rowWidgets[r]))
                 w->hide();
@@ -231,14 +231,14 @@ void NewNVRLivePage::initPage()
         m_choice1439->clear();
         m_choice1439->addItems({uiText(1770), uiText(1771)});
         m_choice2132->clear();
-        m_choice2132->addItems({uiText(kOffText), uiText(kOnText)});
+        m_choice2132->addItems({uiText(kNewNVRLivePageOffText), uiText(kNewNVRLivePageOnText)});
         m_choice2132->setCurrentIndex(0);
         m_choice234->clear();
-        m_choice234->addItems({uiText(kOffText), uiText(kOnText)});
+        m_choice234->addItems({uiText(kNewNVRLivePageOffText), uiText(kNewNVRLivePageOnText)});
         m_choice234->setCurrentIndex(1);
     }
     m_dateRowsHiddenByDevice = false;
-    if (deviceKind == kCameraKind) {
+    if (deviceKind == kNewNVRLivePageCameraKind) {
         for (int r : {DateRow, TimeRow})
             for (QWidget *w : std::as_const(m_rowWidgets[r]))
                 w->hide();
@@ -312,11 +312,11 @@ int NewNVRLivePage::load(bool defaults)
     }
     m_records = records.items;
     if (defaults) {
-        if (deviceKind == kIpRecorderKind)
+        if (deviceKind == kNewNVRLivePageIpRecorderKind)
             rebuildChannelList(true);
         else
             selectAllChannels();
-    } else if (deviceKind == kCameraKind) {
+    } else if (deviceKind == kNewNVRLivePageCameraKind) {
         selectAllChannels();
         if (const QByteArray *r = recordAt(m_shown)) {
             RemoteConfig::FormFill fill;
@@ -420,7 +420,7 @@ void NewNVRLivePage::storeChannel()
         ChannelParams::setByte(record, kChoice2132, on1436);
     else
         ChannelParams::setEntry(record, kChoice2132, m_choice2132);
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kNewNVRLivePageCameraKind)
         ChannelParams::setByte(record, subtypeOption == 1 ? kTransparency2 : kTransparency, m_transparency->value());
     // A label left where it was loaded keeps its device coordinates exactly; only a dragged
     // (or clamped) label is converted back from pixels.
@@ -452,7 +452,7 @@ void NewNVRLivePage::OnCurrnetChannelChanged(int index)
     if (index < 0)
         return;
     const int channel = m_channels->itemData(index).toInt();
-    if (deviceKind == kIpRecorderKind && !selectable(channel)) {
+    if (deviceKind == kNewNVRLivePageIpRecorderKind && !selectable(channel)) {
         ChannelParams::refuseChannel(m_channels, m_shown, channel);
         return;
     }
@@ -542,7 +542,7 @@ void NewNVRLivePage::startPreview()
     const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
     const PagePreview::StreamChoice choice = PagePreview::channelStream(deviceKind, byte244, channelStates, channel);
     // The device says which channels may play inside the page.
-    const bool gate = block && (block->info.word(kPreviewGateWord) >> (channel % 32)) != 0;
+    const bool gate = block && (block->info.word(kNewNVRLivePagePreviewGateWord) >> (channel % 32)) != 0;
     if (gate && m_preview->start(handle, this, channel, choice, &drawNothing, this))
         s_previewing.store(true);
     m_video->setPlayContext(handle, m_preview->context());

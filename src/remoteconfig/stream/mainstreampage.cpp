@@ -22,27 +22,27 @@
 using namespace MainStreamRules;
 
 namespace {
-constexpr int kTitleText = 253;
-constexpr int kGroupText = 254;
-constexpr int kResolutionText = 255;
-constexpr int kFpsText = 257;
-constexpr int kBitrateText = 258;
+constexpr int kMainStreamPageTitleText = 253;
+constexpr int kMainStreamPageGroupText = 254;
+constexpr int kMainStreamPageResolutionText = 255;
+constexpr int kMainStreamPageFpsText = 257;
+constexpr int kMainStreamPageBitrateText = 258;
 constexpr int kLevelBitrateText = 266;
 constexpr int kKbpsText = 260;
-constexpr int kOptionText = 264;
+constexpr int kMainStreamPageOptionText = 264;
 constexpr int kTopLevelText = 1492;
-constexpr int kBudgetText = 283;
-constexpr int kBudgetLeftText = 284;
-constexpr int kChannelRowText = 1489;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kMainStreamPageBudgetText = 283;
+constexpr int kMainStreamPageBudgetLeftText = 284;
+constexpr int kMainStreamPageChannelRowText = 1489;
+constexpr int kMainStreamPageOffText = 1493;
+constexpr int kMainStreamPageOnText = 1494;
 constexpr int kEditionLevelTexts[] = {280, 281, 282};
 constexpr int kFourLevelTexts[] = {681, 280, 281, 282};
 constexpr uint32_t kAmrBit = 0x80000;  // word at 416
 constexpr uint8_t kLevelRowBit = 0x20; // byte 231
-constexpr int kLabelWidth = 110;
-constexpr int kInputWidth = 140;
-constexpr int kRowHeight = 23;
+constexpr int kMainStreamPageLabelWidth = 110;
+constexpr int kMainStreamPageInputWidth = 140;
+constexpr int kMainStreamPageRowHeight = 23;
 
 int modeOf(const QByteArray &header)
 {
@@ -54,31 +54,31 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kMainStreamPageTitleText));
     auto fixed = [](QWidget *w, int width) {
-        w->setFixedSize(width, kRowHeight);
+        w->setFixedSize(width, kMainStreamPageRowHeight);
         return w;
     };
 
     auto *modeRow = new QHBoxLayout;
     modeRow->addSpacing(22);
     m_modeLabel = new QLabel(uiText(265), this);
-    modeRow->addWidget(fixed(m_modeLabel, kLabelWidth));
+    modeRow->addWidget(fixed(m_modeLabel, kMainStreamPageLabelWidth));
     m_mode = new ComboBox(this);
-    modeRow->addWidget(fixed(m_mode, kInputWidth));
+    modeRow->addWidget(fixed(m_mode, kMainStreamPageInputWidth));
     modeRow->addStretch();
 
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(22);
-    channelRow->addWidget(fixed(new QLabel(uiText(kChannelRowText), this), kLabelWidth));
+    channelRow->addWidget(fixed(new QLabel(uiText(kMainStreamPageChannelRowText), this), kMainStreamPageLabelWidth));
     m_channels = new ZkComboBox(this);
-    channelRow->addWidget(fixed(m_channels, kInputWidth));
+    channelRow->addWidget(fixed(m_channels, kMainStreamPageInputWidth));
     channelRow->addSpacing(40);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    channelRow->addWidget(fixed(m_copy, kInputWidth));
+    channelRow->addWidget(fixed(m_copy, kMainStreamPageInputWidth));
     channelRow->addStretch();
 
-    auto *group = new QGroupBox(uiText(kGroupText), this);
+    auto *group = new QGroupBox(uiText(kMainStreamPageGroupText), this);
     auto *form = new QFormLayout;
     m_form = form;
     form->setContentsMargins(8, 8, 8, 8);
@@ -86,20 +86,20 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     form->setVerticalSpacing(10);
     auto row = [&](const QString &text, QLabel **label) {
         auto *l = new QLabel(text, group);
-        fixed(l, kLabelWidth);
+        fixed(l, kMainStreamPageLabelWidth);
         auto *box = new ComboBox(group);
-        fixed(box, kInputWidth);
+        fixed(box, kMainStreamPageInputWidth);
         form->addRow(l, box);
         if (label)
             *label = l;
         return box;
     };
-    m_resolution = row(uiText(kResolutionText), nullptr);
-    m_fps = row(uiText(kFpsText), nullptr);
-    m_bitrate = row(uiText(kBitrateText), &m_bitrateLabel);
+    m_resolution = row(uiText(kMainStreamPageResolutionText), nullptr);
+    m_fps = row(uiText(kMainStreamPageFpsText), nullptr);
+    m_bitrate = row(uiText(kMainStreamPageBitrateText), &m_bitrateLabel);
     {
         m_amrLabel = new QLabel(QStringLiteral("AMR"), group);
-        fixed(m_amrLabel, kLabelWidth);
+        fixed(m_amrLabel, kMainStreamPageLabelWidth);
         auto *amrRow = new QHBoxLayout;
         m_amr = new ComboBox(group);
         amrRow->addWidget(fixed(m_amr, 80));
@@ -111,8 +111,8 @@ MainStreamPage::MainStreamPage(QWidget *parent)
         amrRow->addWidget(fixed(m_maxBitrate, 70));
         form->addRow(m_amrLabel, amrRow);
     }
-    m_level = row(uiText(kResolutionText), &m_levelLabel);
-    m_option = row(uiText(kOptionText), &m_optionLabel);
+    m_level = row(uiText(kMainStreamPageResolutionText), &m_levelLabel);
+    m_option = row(uiText(kMainStreamPageOptionText), &m_optionLabel);
     auto *groupIndent = new QHBoxLayout(group);
     groupIndent->setContentsMargins(10, 10, 10, 10);
     groupIndent->addSpacing(10);
@@ -189,7 +189,7 @@ void MainStreamPage::initPage()
     m_budget960 = m_device.m == 1 || m_device.m == 5 ? int(info.byte(kFrameBudget960) | info.byte(kFrameBudget960 + 1) << 8) : 0;
     m_optionChannels = info.byte(kOptionChannels);
     qDebug() << "m_nLoginRspResolution" << m_device.m;
-    m_bitrateLabel->setText(uiText(m_device.levelEdition() ? kLevelBitrateText : kBitrateText));
+    m_bitrateLabel->setText(uiText(m_device.levelEdition() ? kLevelBitrateText : kMainStreamPageBitrateText));
 
     {
         const QSignalBlocker blocker(m_channels);
@@ -213,7 +213,7 @@ void MainStreamPage::initPage()
         m_form->setRowVisible(m_level, levelRow);
     }
     for (ComboBox *box : {m_option, m_amr}) {
-        fill(box, {Entry{kOffText, QString(), 0}, Entry{kOnText, QString(), 1}});
+        fill(box, {Entry{kMainStreamPageOffText, QString(), 0}, Entry{kMainStreamPageOnText, QString(), 1}});
         box->setCurrentIndex(0);
     }
 
@@ -415,7 +415,7 @@ void MainStreamPage::showStreamMaxima(int channel)
     if (hasItem(channel))
         ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), kAmrSwitch));
     if (m_fps->count() > 0)
-        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kFpsText));
+        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kMainStreamPageFpsText));
     if (m_bitrate->count() > 0)
         m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kKbpsText));
 }
@@ -443,7 +443,7 @@ bool MainStreamPage::checkFrameBudget()
     if (b.ok)
         return true;
     ChannelParams::showNotice(this, uiText(ChannelParams::kNoticeTitle),
-                              uiText(kBudgetText) + QString::number(b.budget) + QLatin1Char('\n') + uiText(kBudgetLeftText)
+                              uiText(kMainStreamPageBudgetText) + QString::number(b.budget) + QLatin1Char('\n') + uiText(kMainStreamPageBudgetLeftText)
                                   + QString::number(b.remaining));
     return false;
 }

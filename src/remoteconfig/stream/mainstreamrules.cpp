@@ -10,7 +10,7 @@ namespace MainStreamRules {
 
 namespace {
 
-constexpr std::array<int, kBitrateValues> kKbps = {32,  48,  64,  80,  96,  128, 160,  192,  224,  256,  320,
+constexpr std::array<int, kBitrateValues> kMainStreamRulesKbps = {32,  48,  64,  80,  96,  128, 160,  192,  224,  256,  320,
                                                    384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048};
 
 struct Span
@@ -82,7 +82,7 @@ Entries valueEntries(int first, int last)
 {
     Entries out;
     for (int i = qMax(0, first); i <= last && i < kBitrateValues; ++i)
-        out << literal(QString::number(kKbps[size_t(i)]), i);
+        out << literal(QString::number(kMainStreamRulesKbps[size_t(i)]), i);
     return out;
 }
 
@@ -151,7 +151,7 @@ QStringList labels(const Entries &entries)
 
 int bitrateKbps(int code)
 {
-    return code >= 0 && code < kBitrateValues ? kKbps[size_t(code)] : -1;
+    return code >= 0 && code < kBitrateValues ? kMainStreamRulesKbps[size_t(code)] : -1;
 }
 
 QPair<int, int> bitrateRange(bool ntsc, int resolutionRow, int fps)
@@ -428,7 +428,7 @@ uint32_t storedBitrateCode(const Device &d, const Selection &s, uint32_t current
     bool ok = false;
     const int kbps = s.bitrateText.toInt(&ok);
     for (int i = 0; ok && i < kBitrateValues; ++i)
-        if (kKbps[size_t(i)] == kbps)
+        if (kMainStreamRulesKbps[size_t(i)] == kbps)
             return uint32_t(i);
     return current;
 }
@@ -510,7 +510,7 @@ int shownBitrateRow(const Device &d, const Selection &s, uint32_t code, const En
         return -1;
     if (code >= uint32_t(kBitrateValues))
         return 0;
-    const QString value = QString::number(kKbps[size_t(code)]);
+    const QString value = QString::number(kMainStreamRulesKbps[size_t(code)]);
     for (int i = 0; i < shown.size(); ++i)
         if (shown.at(i).label() == value)
             return i;

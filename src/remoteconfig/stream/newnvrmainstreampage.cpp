@@ -1,4 +1,5 @@
 #include "newnvrmainstreampage.h"
+#include "streamwords.h"
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/channel/channelparams.h"
@@ -25,37 +26,37 @@
 #include <cstring>
 
 namespace {
-constexpr int kTitleText = 253;
-constexpr int kChannelRowText = 1489;
+constexpr int kNewNVRMainStreamPageTitleText = 253;
+constexpr int kNewNVRMainStreamPageChannelRowText = 1489;
 constexpr int kRefusedChannelText = 1754;
 constexpr int kValueRangeText = 4743;
 constexpr int kMinValue = 1;
 constexpr int kMaxValue = 100;
-constexpr int kKbpsText = 260;
-constexpr int kFpsText = 257;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kNewNVRMainStreamPageKbpsText = 260;
+constexpr int kNewNVRMainStreamPageFpsText = 257;
+constexpr int kNewNVRMainStreamPageOffText = 1493;
+constexpr int kNewNVRMainStreamPageOnText = 1494;
 constexpr int kSecondCustomText = 2005;
 constexpr int kModeTexts[] = {262, 261};
-constexpr int kLevelTexts[] = {1962, 1963, 1964, 681, 281, 282};
+constexpr int kNewNVRMainStreamPageLevelTexts[] = {1962, 1963, 1964, 681, 281, 282};
 constexpr int kRateControlTexts[] = {1961, 263};
 constexpr int kProfileTexts[] = {1965, 1966, 1967};
 constexpr int kRowTexts[] = {255, 257, 1958, 1959, 259, 258, 0, 264, 1960, 1956, 1957, 0};
 constexpr int kRows = 12;
-constexpr int kCameraKind = 3;
+constexpr int kNewNVRMainStreamPageCameraKind = 3;
 constexpr int kSingleKind = 4;
-constexpr int kModelEdition = 18;
+constexpr int kNewNVRMainStreamPageModelEdition = 18;
 constexpr int kRecommendEdition = 9;
 constexpr int kPresetProtocol = 5;
-constexpr uint32_t kAmrBit = 0x80000;
+constexpr uint32_t kNewNVRMainStreamPageAmrBit = 0x80000;
 constexpr int kMaxFieldBytes = 1000;
-constexpr int kLabelWidth = 125;
+constexpr int kNewNVRMainStreamPageLabelWidth = 125;
 constexpr int kFieldWidth = 185;
-constexpr int kRowHeight = 23;
+constexpr int kNewNVRMainStreamPageRowHeight = 23;
 
 enum Row { ResolutionRow, FpsRow, CodecRow, ProfileRow, ModeRow, BitrateRow, AmrRow, OptionRow, AudioRow, ValueRow, RateRow, LevelRow };
 
-constexpr std::array<int, NewNVRMainStreamPage::kBitrateStrings> kKbps = {
+constexpr std::array<int, NewNVRMainStreamPage::kBitrateStrings> kNewNVRMainStreamPageKbps = {
     32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048,
     4096, 5120, 6144, 8192, 10240, 12288, 3072, 16384};
 // Bitrate mode 2: a preset per frame rate.
@@ -94,16 +95,10 @@ uint16_t u16At(const QByteArray &r, int offset)
     return uint16_t(ChannelParams::byteAt(r, offset) | ChannelParams::byteAt(r, offset + 1) << 8);
 }
 
-void setU16(QByteArray &r, int offset, int value)
-{
-    ChannelParams::setByte(r, offset, value & 0xFF);
-    ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
-}
-
 QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
-    l->setFixedSize(width, kRowHeight);
+    l->setFixedSize(width, kNewNVRMainStreamPageRowHeight);
     return l;
 }
 } // namespace
@@ -112,10 +107,10 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kNewNVRMainStreamPageTitleText));
     auto combo = [this](int width = kFieldWidth) {
         auto *c = new ComboBox(this);
-        c->setFixedSize(width, kRowHeight);
+        c->setFixedSize(width, kNewNVRMainStreamPageRowHeight);
         return c;
     };
 
@@ -139,12 +134,12 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         m_bitrate = combo();
         m_custom = new LineEdit(bitrateBox, kMaxFieldBytes);
         m_custom->setValidator(new QIntValidator(1, 16384, m_custom));
-        m_custom->setFixedSize(kFieldWidth, kRowHeight);
+        m_custom->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
         m_custom->hide();
         row->addWidget(m_bitrate);
         row->addWidget(m_custom);
         row->addSpacing(20);
-        m_unit = fixedLabel(uiText(kKbpsText), bitrateBox, 35);
+        m_unit = fixedLabel(uiText(kNewNVRMainStreamPageKbpsText), bitrateBox, 35);
         row->addWidget(m_unit);
         m_range = fixedLabel(QString(), bitrateBox, 100);
         m_range->hide();
@@ -173,7 +168,7 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         row->setSpacing(0);
         m_optionValue = new LineEdit(valueBox, kMaxFieldBytes);
         m_optionValue->setValidator(new QIntValidator(kMinValue, kMaxValue, m_optionValue));
-        m_optionValue->setFixedSize(kFieldWidth, kRowHeight);
+        m_optionValue->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
         row->addWidget(m_optionValue);
         row->addSpacing(40);
         row->addWidget(new QLabel(QStringLiteral("(1~100)"), valueBox));
@@ -186,8 +181,8 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     for (int r = 0; r < kRows; ++r) {
-        QWidget *label = r == AmrRow ? fixedLabel(QStringLiteral("AMR"), this, kLabelWidth)
-                                     : fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kLabelWidth);
+        QWidget *label = r == AmrRow ? fixedLabel(QStringLiteral("AMR"), this, kNewNVRMainStreamPageLabelWidth)
+                                     : fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kNewNVRMainStreamPageLabelWidth);
         grid->addWidget(label, r, 0);
         grid->addWidget(fields.at(r), r, 1, Qt::AlignLeft);
         m_rowLabels << label;
@@ -229,7 +224,7 @@ NewNVRMainStreamPage::~NewNVRMainStreamPage()
 
 int NewNVRMainStreamPage::bitrateKbps(int index)
 {
-    return index >= 0 && index < kBitrateStrings ? kKbps[size_t(index)] : -1;
+    return index >= 0 && index < kBitrateStrings ? kNewNVRMainStreamPageKbps[size_t(index)] : -1;
 }
 
 QList<QPair<QString, int>> NewNVRMainStreamPage::bitrateEntries(uint32_t mask)
@@ -240,8 +235,8 @@ QList<QPair<QString, int>> NewNVRMainStreamPage::bitrateEntries(uint32_t mask)
             continue;
         // "3072" stands out of value order in the list; it is shown just before "4096".
         if (i == 22 && ((mask >> k3072Index) & 1u))
-            out << qMakePair(QString::number(kKbps[k3072Index]), k3072Index);
-        out << qMakePair(QString::number(kKbps[size_t(i)]), i);
+            out << qMakePair(QString::number(kNewNVRMainStreamPageKbps[k3072Index]), k3072Index);
+        out << qMakePair(QString::number(kNewNVRMainStreamPageKbps[size_t(i)]), i);
     }
     return out;
 }
@@ -386,7 +381,7 @@ void NewNVRMainStreamPage::initPage()
     {
         const QSignalBlocker blocker(m_amr);
         m_amr->clear();
-        m_amr->addItems({uiText(kOffText), uiText(kOnText)});
+        m_amr->addItems({uiText(kNewNVRMainStreamPageOffText), uiText(kNewNVRMainStreamPageOnText)});
         m_amr->setCurrentIndex(0);
     }
 
@@ -398,10 +393,10 @@ void NewNVRMainStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kModelEdition)) {
+    } else if (deviceKind == kNewNVRMainStreamPageCameraKind && AppConfig::editionFlag(kNewNVRMainStreamPageModelEdition)) {
         m_copy->hide();
     }
-    const bool amr = deviceBlock() && (deviceBlock()->info.word(ZKDevInfoRecord::kFeatureWord416) & kAmrBit);
+    const bool amr = deviceBlock() && (deviceBlock()->info.word(ZKDevInfoRecord::kFeatureWord416) & kNewNVRMainStreamPageAmrBit);
     setRowShown(AmrRow, amr);
 }
 
@@ -452,7 +447,7 @@ int NewNVRMainStreamPage::load(bool defaults)
         return rc;
     }
     m_items = records.items;
-    if (deviceKind == kSingleKind || (defaults && deviceKind != kCameraKind)) {
+    if (deviceKind == kSingleKind || (defaults && deviceKind != kNewNVRMainStreamPageCameraKind)) {
         m_mask = RemoteConfig::allChannels();
         if (m_row < 0 || m_channels->currentIndex() < 0) {
             const QSignalBlocker blocker(m_channels);
@@ -613,9 +608,9 @@ void NewNVRMainStreamPage::showStreamMaxima(int channel)
     if (hasItem(channel))
         ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), kAmrSwitch));
     if (m_fps->count() > 0)
-        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kFpsText));
+        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kNewNVRMainStreamPageFpsText));
     if (m_bitrate->count() > 0)
-        m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kKbpsText));
+        m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kNewNVRMainStreamPageKbpsText));
 }
 
 void NewNVRMainStreamPage::storeChannel()
@@ -661,7 +656,7 @@ void NewNVRMainStreamPage::OnChannelChanged(int nCurrentIndex)
     if (nCurrentIndex < 0)
         return;
     const int channel = m_channels->itemData(nCurrentIndex).toInt();
-    if (deviceKind == kCameraKind && !RemoteConfig::maskTest(m_mask, channel)) {
+    if (deviceKind == kNewNVRMainStreamPageCameraKind && !RemoteConfig::maskTest(m_mask, channel)) {
         {
             const QSignalBlocker blocker(m_channels);
             m_channels->setCurrentIndex(m_row);
@@ -840,11 +835,11 @@ void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, int channel
             lists.mode->addItem(uiText(t));
         lists.mode->setCurrentIndex(0);
     }
-    fill(lists.option, {uiText(kOffText), uiText(kOnText)});
+    fill(lists.option, {uiText(kNewNVRMainStreamPageOffText), uiText(kNewNVRMainStreamPageOnText)});
     QStringList rateControls, levels;
     for (int t : kRateControlTexts)
         rateControls << uiText(t);
-    for (int t : kLevelTexts)
+    for (int t : kNewNVRMainStreamPageLevelTexts)
         levels << uiText(t);
     fill(lists.rateControl, rateControls);
     fill(lists.level, levels);
@@ -857,14 +852,14 @@ QHBoxLayout *NewNVRMainStreamPage::channelRow(QWidget *page, ZkComboBox *&channe
 {
     auto *row = new QHBoxLayout;
     row->addSpacing(6);
-    row->addWidget(fixedLabel(uiText(kChannelRowText), page, kLabelWidth));
+    row->addWidget(fixedLabel(uiText(kNewNVRMainStreamPageChannelRowText), page, kNewNVRMainStreamPageLabelWidth));
     row->addSpacing(10);
     channels = new ZkComboBox(page);
-    channels->setFixedSize(kFieldWidth, kRowHeight);
+    channels->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
     row->addWidget(channels);
     row->addSpacing(30);
     copy = new QPushButton(uiText(ChannelParams::kCopyText), page);
-    copy->setFixedSize(120, kRowHeight);
+    copy->setFixedSize(120, kNewNVRMainStreamPageRowHeight);
     row->addWidget(copy);
     row->addStretch();
     return row;

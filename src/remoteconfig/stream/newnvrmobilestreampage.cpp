@@ -8,16 +8,16 @@
 #include <QLayout>
 
 namespace {
-constexpr int kTitleText = 315;
-constexpr int kOnText = 1494;
+constexpr int kNewNVRMobileStreamPageTitleText = 315;
+constexpr int kNewNVRMobileStreamPageOnText = 1494;
 constexpr int kMobileAbilityBit = 2;
 } // namespace
 
 NewNVRMobileStreamPage::NewNVRMobileStreamPage(QWidget *parent)
-    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kTitleText, kMobileAbilityBit, &mobileStreamTable(), true, true})
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kNewNVRMobileStreamPageTitleText, kMobileAbilityBit, &mobileStreamTable(), true, true})
 {
     m_enable = new CheckBox(this);
-    m_enable->setText(uiText(kOnText));
+    m_enable->setText(uiText(kNewNVRMobileStreamPageOnText));
     m_enable->setChecked(false);
     if (auto *slot = qobject_cast<QBoxLayout *>(switchSlot())) {
         slot->addWidget(m_enable);

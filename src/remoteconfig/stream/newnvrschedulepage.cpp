@@ -20,15 +20,15 @@
 
 namespace {
 
-constexpr int kTextPage = 677;
+constexpr int kNewNVRSchedulePageTextPage = 677;
 constexpr int kTextSwitch = 68;
 constexpr int kTextIntelligent = 230;
-constexpr int kTextType7 = 2291;
+constexpr int kNewNVRSchedulePageTextType7 = 2291;
 constexpr int kTextException = 66;
 constexpr int kRecordTexts[] = {1450, 1451, 1452};
 constexpr int kEmailTexts[] = {64, 63, kTextException};
-constexpr int kCameraKind = 4;
-constexpr int kIpRecorderKind = 3;
+constexpr int kNewNVRSchedulePageCameraKind = 4;
+constexpr int kNewNVRSchedulePageIpRecorderKind = 3;
 constexpr uint8_t kEmailExceptionBit = 0x04;
 constexpr uint8_t kCameraPainted = 0x0F;
 constexpr int kMaxItems = RemoteConfig::kMaxPageChannels;
@@ -69,7 +69,7 @@ QVector<WeekSchedulePage::TypeButton> buttonsFor(int mode, uchar alarmInputs, co
             {1, texts[1], bool(set & 0x02)},
             {2, texts[2], bool(set & 0x04)},
             {3, kTextIntelligent, email && (set & 0x08)},
-            {7, kTextType7, bool(set & 0x80)}};
+            {7, kNewNVRSchedulePageTextType7, bool(set & 0x80)}};
 }
 
 // Rows 0 to 6 of a record's cells.
@@ -100,7 +100,7 @@ NewNVRSchedulePage::NewNVRSchedulePage(QWidget *parent, int mode, uchar alarmInp
     , m_info(info)
     , m_model(model)
 {
-    infoLabel()->setText(uiText(kTextPage));
+    infoLabel()->setText(uiText(kNewNVRSchedulePageTextPage));
     if (mode == EmailMode) {
         scheduleFrame()->setEmailLayout(true);
         if (AppConfig::editionFlag(kExceptionEditionFlag))
@@ -130,12 +130,12 @@ const ZKDevInfoRecord &NewNVRSchedulePage::info() const
 
 bool NewNVRSchedulePage::analysisView() const
 {
-    return m_mode == AnalysisMode && (info().kind() == kIpRecorderKind || info().byte(ZKDevInfoRecord::kModelCode) == kDisplayModel);
+    return m_mode == AnalysisMode && (info().kind() == kNewNVRSchedulePageIpRecorderKind || info().byte(ZKDevInfoRecord::kModelCode) == kDisplayModel);
 }
 
 bool NewNVRSchedulePage::cameraWeek() const
 {
-    return m_mode == AnalysisMode && info().kind() == kCameraKind;
+    return m_mode == AnalysisMode && info().kind() == kNewNVRSchedulePageCameraKind;
 }
 
 void NewNVRSchedulePage::initPage()
@@ -150,7 +150,7 @@ void NewNVRSchedulePage::initPage()
     if (QRadioButton *first = typeButton(0))
         first->setChecked(true);
     scheduleFrame()->setCurType(0);
-    const bool cameraAnalysis = info().kind() == kCameraKind && (info().byte(kCapByte230) & kCameraAnalysisBit);
+    const bool cameraAnalysis = info().kind() == kNewNVRSchedulePageCameraKind && (info().byte(kCapByte230) & kCameraAnalysisBit);
     if (cameraAnalysis) {
         if (m_mode == AnalysisMode) {
             m_switchButton->hide();

@@ -1,4 +1,5 @@
 #include "newnvrsubstreampage.h"
+#include "streamwords.h"
 
 #include "newnvrmainstreampage.h"
 
@@ -28,26 +29,26 @@ namespace {
 using Main = NewNVRMainStreamPage;
 
 constexpr int kSubTitleText = 703;
-constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
-constexpr int kKbpsText = 260;
+constexpr int kNewNVRSubStreamPageChannelRowText = 1489;
+constexpr int kNewNVRSubStreamPageRefusedChannelText = 1754;
+constexpr int kNewNVRSubStreamPageKbpsText = 260;
 constexpr int kByFrameRateText = 2005;
-constexpr int kModeTexts[] = {262, 261};
-constexpr int kRowTexts[] = {255, 257, 1958, 1959, 259, 258, 264, 1960, 1956, 1957, 0};
-constexpr int kCameraKind = 3;
-constexpr int kSingleKind = 4;
+constexpr int kNewNVRSubStreamPageModeTexts[] = {262, 261};
+constexpr int kNewNVRSubStreamPageRowTexts[] = {255, 257, 1958, 1959, 259, 258, 264, 1960, 1956, 1957, 0};
+constexpr int kNewNVRSubStreamPageCameraKind = 3;
+constexpr int kNewNVRSubStreamPageSingleKind = 4;
 constexpr int kNoCopyEdition = 18;
 constexpr int kThirdModeEdition = 9;
 constexpr int kThirdModeStatus = 5;
-constexpr int kMaxFieldBytes = 1000;
-constexpr int kLabelWidth = 125;
-constexpr int kFieldWidth = 185;
-constexpr int kRowHeight = 23;
+constexpr int kNewNVRSubStreamPageMaxFieldBytes = 1000;
+constexpr int kNewNVRSubStreamPageLabelWidth = 125;
+constexpr int kNewNVRSubStreamPageFieldWidth = 185;
+constexpr int kNewNVRSubStreamPageRowHeight = 23;
 // The range the by-frame-rate mode announces.
 constexpr int kByFrameRateMin = 8;
 constexpr int kByFrameRateMax = 3072;
 
-constexpr std::array<int, NewNVRSubStreamPage::kBitrateValues> kKbps = {
+constexpr std::array<int, NewNVRSubStreamPage::kBitrateValues> kNewNVRSubStreamPageKbps = {
     8, 16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 768, 1024, 1536, 2048, 3072, 4096, 5120};
 // The fourth value is 194, as the devices expect it.
 constexpr NewNVRSubStreamPage::FpsTable kSubTable = {48,  96,  128, 194, 256, 320, 320, 384, 384, 448, 512,  512, 512,
@@ -55,21 +56,15 @@ constexpr NewNVRSubStreamPage::FpsTable kSubTable = {48,  96,  128, 194, 256, 32
 constexpr NewNVRSubStreamPage::FpsTable kMobileTable = {24,  48,  64,  96,  128, 160, 160, 192, 192, 224, 256, 256, 256,
                                                         320, 320, 320, 384, 384, 384, 448, 448, 448, 512, 512, 512};
 
-int u16At(const QByteArray &r, int offset)
+int u16Field(const QByteArray &r, int offset)
 {
     return ChannelParams::byteAt(r, offset) | ChannelParams::byteAt(r, offset + 1) << 8;
 }
 
-void setU16(QByteArray &r, int offset, int value)
-{
-    ChannelParams::setByte(r, offset, value & 0xFF);
-    ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
-}
-
-QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
+QLabel *subStreamLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
-    l->setFixedSize(width, kRowHeight);
+    l->setFixedSize(width, kNewNVRSubStreamPageRowHeight);
     return l;
 }
 } // namespace
@@ -97,7 +92,7 @@ void NewNVRSubStreamPage::build()
 {
     auto combo = [this] {
         auto *c = new ComboBox(this);
-        c->setFixedSize(kFieldWidth, kRowHeight);
+        c->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
         return c;
     };
     auto *channelRow = NewNVRMainStreamPage::channelRow(this, m_channels, m_copy);
@@ -120,23 +115,23 @@ void NewNVRSubStreamPage::build()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         m_bitrate = new ComboBox(bitrateBox);
-        m_bitrate->setFixedSize(kFieldWidth, kRowHeight);
-        m_custom = new LineEdit(bitrateBox, kMaxFieldBytes);
+        m_bitrate->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
+        m_custom = new LineEdit(bitrateBox, kNewNVRSubStreamPageMaxFieldBytes);
         m_custom->setValidator(new QIntValidator(1, 16384, m_custom));
-        m_custom->setFixedSize(kFieldWidth, kRowHeight);
+        m_custom->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
         m_custom->hide();
         row->addWidget(m_bitrate);
         row->addWidget(m_custom);
         row->addSpacing(20);
-        row->addWidget(fixedLabel(uiText(kKbpsText), bitrateBox, 35));
-        m_range = fixedLabel(QString(), bitrateBox, 100);
+        row->addWidget(subStreamLabel(uiText(kNewNVRSubStreamPageKbpsText), bitrateBox, 35));
+        m_range = subStreamLabel(QString(), bitrateBox, 100);
         m_range->hide();
         row->addWidget(m_range);
         row->addStretch();
     }
-    m_optionValue = new LineEdit(this, kMaxFieldBytes);
+    m_optionValue = new LineEdit(this, kNewNVRSubStreamPageMaxFieldBytes);
     m_optionValue->setValidator(new QIntValidator(1, 100, m_optionValue));
-    m_optionValue->setFixedSize(kFieldWidth, kRowHeight);
+    m_optionValue->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
 
     const QList<QWidget *> fields = {m_resolution, m_fps,   m_codec,       m_profile,    m_mode, bitrateBox,
                                      m_option,     m_audio, m_optionValue, m_rateControl, m_level};
@@ -145,7 +140,7 @@ void NewNVRSubStreamPage::build()
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     for (int r = 0; r < RowCount; ++r) {
-        QWidget *label = fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kLabelWidth);
+        QWidget *label = subStreamLabel(kNewNVRSubStreamPageRowTexts[r] ? uiText(kNewNVRSubStreamPageRowTexts[r]) : QString(), this, kNewNVRSubStreamPageLabelWidth);
         grid->addWidget(label, r, 0);
         grid->addWidget(fields.at(r), r, 1, Qt::AlignLeft);
         m_rowLabels << label;
@@ -192,7 +187,7 @@ void NewNVRSubStreamPage::build()
 
 int NewNVRSubStreamPage::bitrateKbps(int position)
 {
-    return position >= 0 && position < kBitrateValues ? kKbps[size_t(position)] : -1;
+    return position >= 0 && position < kBitrateValues ? kNewNVRSubStreamPageKbps[size_t(position)] : -1;
 }
 
 int NewNVRSubStreamPage::suggestedBitrate(const FpsTable &table, int fps)
@@ -239,7 +234,7 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
         fps = qBound(own.minFps, fps, own.maxFps);
     ChannelParams::setByte(target, Main::kFrameRate, fps);
     int position = ChannelParams::byteAt(source, Main::kBitrateIndex);
-    int kbps = u16At(source, Main::kBitrate);
+    int kbps = u16Field(source, Main::kBitrate);
     QList<int> offered;
     for (int i = 0; i < kBitrateValues; ++i)
         if ((own.mask >> i) & 1u)
@@ -289,7 +284,7 @@ QList<QWidget *> NewNVRSubStreamPage::switchedWidgets() const
 
 bool NewNVRSubStreamPage::thirdModeRules() const
 {
-    return AppConfig::editionFlag(kThirdModeEdition) && deviceKind != kSingleKind;
+    return AppConfig::editionFlag(kThirdModeEdition) && deviceKind != kNewNVRSubStreamPageSingleKind;
 }
 
 bool NewNVRSubStreamPage::channelOnline(int channel) const
@@ -339,7 +334,7 @@ void NewNVRSubStreamPage::initPage()
     NewNVRMainStreamPage::fillStreamLists(
         {m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, listChannelCount());
 
-    if (deviceKind == kSingleKind) {
+    if (deviceKind == kNewNVRSubStreamPageSingleKind) {
         m_copy->hide();
         setRowShown(ValueRow, true);
         setRowShown(RateRow, true);
@@ -347,7 +342,7 @@ void NewNVRSubStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kNoCopyEdition)) {
+    } else if (deviceKind == kNewNVRSubStreamPageCameraKind && AppConfig::editionFlag(kNoCopyEdition)) {
         m_copy->hide();
     }
 }
@@ -401,7 +396,7 @@ int NewNVRSubStreamPage::load(bool defaults)
         return rc;
     }
     m_items = records.items;
-    const bool listKept = deviceKind == kSingleKind || (defaults && deviceKind != kCameraKind);
+    const bool listKept = deviceKind == kNewNVRSubStreamPageSingleKind || (defaults && deviceKind != kNewNVRSubStreamPageCameraKind);
     if (listKept) {
         m_capable = RemoteConfig::allChannels();
         if (m_shown < 0) {
@@ -456,10 +451,10 @@ void NewNVRSubStreamPage::fillBitrates(uint32_t mask, int select)
     for (int i = 0; i < kBitrateValues; ++i) {
         if (!((mask >> i) & 1u))
             continue;
-        m_bitrate->addItem(QString::number(kKbps[size_t(i)]), i);
+        m_bitrate->addItem(QString::number(kNewNVRSubStreamPageKbps[size_t(i)]), i);
         if (!any)
-            m_min = kKbps[size_t(i)];
-        m_max = kKbps[size_t(i)];
+            m_min = kNewNVRSubStreamPageKbps[size_t(i)];
+        m_max = kNewNVRSubStreamPageKbps[size_t(i)];
         any = true;
     }
     // An empty mask keeps the former range.
@@ -481,14 +476,14 @@ void NewNVRSubStreamPage::showChannel()
         {
             const QSignalBlocker blocker(m_mode);
             m_mode->clear();
-            for (int t : kModeTexts)
+            for (int t : kNewNVRSubStreamPageModeTexts)
                 m_mode->addItem(uiText(t));
             if (third)
                 m_mode->addItem(uiText(kByFrameRateText));
         }
         m_mode->setCurrentIndex(third ? 2 : 0);
     }
-    if (deviceKind != kSingleKind) {
+    if (deviceKind != kNewNVRSubStreamPageSingleKind) {
         const int option = encoderOption(c);
         setRowShown(RateRow, option == 1 || option == 2);
         setRowShown(CodecRow, option == 4 || option == 2);
@@ -517,8 +512,8 @@ void NewNVRSubStreamPage::showChannel()
     // A typed bitrate shows the channel's own value, whichever typed mode it was stored in: the
     // field may still hold the channel shown before.
     if ((mode == 1 || mode == 2) && m_mode->currentIndex() == mode)
-        m_custom->setText(QString::number(qMax(u16At(record, Main::kBitrate), m_min)));
-    const bool option = ChannelParams::byteAt(record, Main::kOptionSwitchPresent) == 1 || deviceKind == kSingleKind;
+        m_custom->setText(QString::number(qMax(u16Field(record, Main::kBitrate), m_min)));
+    const bool option = ChannelParams::byteAt(record, Main::kOptionSwitchPresent) == 1 || deviceKind == kNewNVRSubStreamPageSingleKind;
     if (option)
         ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, Main::kOptionSwitch));
     setRowShown(OptionRow, option);
@@ -582,12 +577,12 @@ void NewNVRSubStreamPage::OnChannelChanged(int nCurrentIndex)
     if (nCurrentIndex < 0)
         return;
     const int channel = m_channels->itemData(nCurrentIndex).toInt();
-    if (deviceKind == kCameraKind && !RemoteConfig::maskTest(m_capable, channel)) {
+    if (deviceKind == kNewNVRSubStreamPageCameraKind && !RemoteConfig::maskTest(m_capable, channel)) {
         {
             const QSignalBlocker blocker(m_channels);
             m_channels->setCurrentIndex(m_shown);
         }
-        m_refusal = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ') + uiText(kRefusedChannelText);
+        m_refusal = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ') + uiText(kNewNVRSubStreamPageRefusedChannelText);
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(m_refusal, Model_MsgHelper::kDefaultMilliseconds);
         return;
@@ -630,7 +625,7 @@ void NewNVRSubStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(u16At(record, Main::kBitrate), m_min)));
+        m_custom->setText(QString::number(qMax(u16Field(record, Main::kBitrate), m_min)));
     } else if (nCurrentIndex == 2 && !m_typedShown) {
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);

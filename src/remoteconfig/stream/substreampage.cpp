@@ -21,27 +21,27 @@
 #include <cstring>
 
 namespace {
-constexpr int kTitleText = 703;
+constexpr int kSubStreamPageTitleText = 703;
 constexpr int kGroupText = 704;
 constexpr int kFpsText = 706;
 constexpr int kBitrateText = 707;
 constexpr int kOptionText = 708;
 constexpr int kResolutionText = 709;
-constexpr int kStreamText = 711;
+constexpr int kSubStreamPageStreamText = 711;
 constexpr int kLimitText = 712;
 constexpr int kLimitTitle = 713;
 constexpr int kBudgetText = 283;
 constexpr int kBudgetLeftText = 284;
 constexpr int kLevelTexts[] = {681, 280, 281, 282};
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kChannelRowText = 1489;
+constexpr int kSubStreamPageOffText = 1493;
+constexpr int kSubStreamPageOnText = 1494;
+constexpr int kSubStreamPageChannelRowText = 1489;
 constexpr int kLevelEdition = 17;
 constexpr int kModelEdition = 18;
 constexpr int kLevelBase = 17;
-constexpr int kLabelWidth = 110;
-constexpr int kInputWidth = 140;
-constexpr int kRowHeight = 23;
+constexpr int kSubStreamPageLabelWidth = 110;
+constexpr int kSubStreamPageInputWidth = 140;
+constexpr int kSubStreamPageRowHeight = 23;
 
 constexpr std::array<int, SubStreamPage::kBitrateValues> kKbps = {
     8, 16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 768, 1024, 1526};
@@ -72,19 +72,19 @@ SubStreamPage::SubStreamPage(QWidget *parent)
     : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kSubStreamPageTitleText));
     auto fixed = [](QWidget *w, int width) {
-        w->setFixedSize(width, kRowHeight);
+        w->setFixedSize(width, kSubStreamPageRowHeight);
         return w;
     };
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(22);
-    channelRow->addWidget(fixed(new QLabel(uiText(kChannelRowText), this), kLabelWidth));
+    channelRow->addWidget(fixed(new QLabel(uiText(kSubStreamPageChannelRowText), this), kSubStreamPageLabelWidth));
     m_channels = new ZkComboBox(this);
-    channelRow->addWidget(fixed(m_channels, kInputWidth));
+    channelRow->addWidget(fixed(m_channels, kSubStreamPageInputWidth));
     channelRow->addSpacing(40);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    channelRow->addWidget(fixed(m_copy, kInputWidth));
+    channelRow->addWidget(fixed(m_copy, kSubStreamPageInputWidth));
     channelRow->addStretch();
 
     auto *group = new QGroupBox(uiText(kGroupText), this);
@@ -93,15 +93,15 @@ SubStreamPage::SubStreamPage(QWidget *parent)
     form->setVerticalSpacing(10);
     auto row = [&](int text, QLabel **label) {
         auto *l = new QLabel(uiText(text), group);
-        fixed(l, kLabelWidth);
+        fixed(l, kSubStreamPageLabelWidth);
         auto *box = new ComboBox(group);
-        fixed(box, kInputWidth);
+        fixed(box, kSubStreamPageInputWidth);
         form->addRow(l, box);
         if (label)
             *label = l;
         return box;
     };
-    m_streamSwitch = row(kStreamText, &m_streamLabel);
+    m_streamSwitch = row(kSubStreamPageStreamText, &m_streamLabel);
     m_resolution = row(kResolutionText, &m_resolutionLabel);
     m_fps = row(kFpsText, nullptr);
     m_bitrate = row(kBitrateText, nullptr);
@@ -200,8 +200,8 @@ void SubStreamPage::initPage()
     m_optionLabel->setVisible(m_optionChannels > 0);
 
     for (ComboBox *box : {m_streamSwitch, m_option}) {
-        box->addItem(uiText(kOffText));
-        box->addItem(uiText(kOnText));
+        box->addItem(uiText(kSubStreamPageOffText));
+        box->addItem(uiText(kSubStreamPageOnText));
         box->setCurrentIndex(0);
     }
     m_recordCount = listChannelCount();

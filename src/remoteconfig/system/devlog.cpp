@@ -1,4 +1,5 @@
 #include "devlog.h"
+#include "devlogrows.h"
 
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/remotesetwidget.h"
@@ -38,22 +39,6 @@ void putS32(QByteArray &b, int offset, qint32 v)
 QString blockText(const char *p)
 {
     return QString::fromUtf8(p, qsizetype(strnlen(p, DevLog::kTextSize)));
-}
-
-QHBoxLayout *formRow()
-{
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addSpacing(10);
-    return row;
-}
-
-QLabel *rowLabel(int text, QWidget *parent)
-{
-    auto *label = new QLabel(uiText(text), parent);
-    label->setFixedSize(100, 23);
-    return label;
 }
 
 } // namespace
