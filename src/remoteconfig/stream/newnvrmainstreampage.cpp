@@ -11,6 +11,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,9 @@
 #include <cstring>
 
 namespace {
+namespace R = orvadex::rec::NvrStreamParam;
+namespace M = orvadex::rec::NvrMainStreamParam;
+
 constexpr int kNewNVRMainStreamPageTitleText = 253;
 constexpr int kNewNVRMainStreamPageChannelRowText = 1489;
 constexpr int kRefusedChannelText = 1754;
@@ -266,24 +270,24 @@ int NewNVRMainStreamPage::clampedBitrate(const QString &text, int minimum, int m
 NewNVRMainStreamPage::Resolution NewNVRMainStreamPage::resolutionAt(const QByteArray &record, int k)
 {
     Resolution r;
-    if (k < 0 || k >= kResolutionEntries)
+    if (k < 0 || k >= R::kResolutionEntries)
         return r;
-    const int base = kResolutions + k * kResolutionEntrySize;
-    r.minFps = ChannelParams::byteAt(record, base);
-    r.maxFps = ChannelParams::byteAt(record, base + 1);
-    r.width = u16At(record, base + 4);
-    r.height = u16At(record, base + 6);
-    r.mask = uint32_t(ChannelParams::intAt(record, base + 8));
+    const int base = R::resolutionAt(k);
+    r.minFps = ChannelParams::byteAt(record, base + R::EntryMinFps);
+    r.maxFps = ChannelParams::byteAt(record, base + R::EntryMaxFps);
+    r.width = u16At(record, base + R::EntryWidth);
+    r.height = u16At(record, base + R::EntryHeight);
+    r.mask = uint32_t(ChannelParams::intAt(record, base + R::EntryBitrateMask));
     return r;
 }
 
 bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &target)
 {
-    const Resolution chosen = resolutionAt(source, ChannelParams::byteAt(source, kResolutionIndex));
+    const Resolution chosen = resolutionAt(source, ChannelParams::byteAt(source, R::ResolutionIndex));
     if (chosen.empty())
         return false;
     int match = -1;
-    for (int k = 0; k < kResolutionEntries && match < 0; ++k) {
+    for (int k = 0; k < R::kResolutionEntries && match < 0; ++k) {
         const Resolution r = resolutionAt(target, k);
         if (!r.empty() && r.width == chosen.width && r.height == chosen.height)
             match = k;
@@ -291,19 +295,19 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
     if (match < 0)
         return false;
     const Resolution own = resolutionAt(target, match);
-    for (int offset : {kRateControlLevel, kBitrateMode, kAmrSwitch})
+    for (int offset : {R::RateControlLevel, R::BitrateMode, R::AmrSwitch})
         ChannelParams::setByte(target, offset, ChannelParams::byteAt(source, offset));
-    if (ChannelParams::byteAt(target, kOptionSwitchPresent) == ChannelParams::byteAt(source, kOptionSwitchPresent))
-        ChannelParams::setByte(target, kOptionSwitch, ChannelParams::byteAt(source, kOptionSwitch));
-    ChannelParams::setByte(target, kResolutionIndex, match);
-    int fps = ChannelParams::byteAt(source, kFrameRate);
+    if (ChannelParams::byteAt(target, R::OptionSwitchPresent) == ChannelParams::byteAt(source, R::OptionSwitchPresent))
+        ChannelParams::setByte(target, R::OptionSwitch, ChannelParams::byteAt(source, R::OptionSwitch));
+    ChannelParams::setByte(target, R::ResolutionIndex, match);
+    int fps = ChannelParams::byteAt(source, R::FrameRate);
     if (own.maxFps >= own.minFps)
         fps = qBound(own.minFps, fps, own.maxFps);
-    ChannelParams::setByte(target, kFrameRate, fps);
+    ChannelParams::setByte(target, R::FrameRate, fps);
 
     const QList<QPair<QString, int>> allowed = bitrateEntries(own.mask);
-    int index = ChannelParams::byteAt(source, kBitrateIndex);
-    int kbps = u16At(source, kBitrate);
+    int index = ChannelParams::byteAt(source, R::BitrateIndex);
+    int kbps = u16At(source, R::Bitrate);
     if (!allowed.isEmpty()) {
         int lowest = allowed.first().first.toInt();
         int highest = lowest;
@@ -311,7 +315,7 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
             lowest = qMin(lowest, e.first.toInt());
             highest = qMax(highest, e.first.toInt());
         }
-        if (ChannelParams::byteAt(source, kBitrateMode) == 0) {
+        if (ChannelParams::byteAt(source, R::BitrateMode) == 0) {
             if (index >= kBitrateStrings || !((own.mask >> index) & 1u)) {
                 // The nearest value the target's entry allows (the lower one on a tie).
                 const int wanted = bitrateKbps(index) > 0 ? bitrateKbps(index) : kbps;
@@ -329,8 +333,8 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
             kbps = qBound(lowest, kbps, highest);
         }
     }
-    ChannelParams::setByte(target, kBitrateIndex, index);
-    setU16(target, kBitrate, kbps);
+    ChannelParams::setByte(target, R::BitrateIndex, index);
+    setU16(target, R::Bitrate, kbps);
     return true;
 }
 
@@ -441,7 +445,7 @@ int NewNVRMainStreamPage::load(bool defaults)
 {
     ChannelParams::Records records;
     m_items.clear();
-    const int rc = ChannelParams::query(handle, kParamType, 0, kItemSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, M::kType, 0, M::kItemSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -481,7 +485,7 @@ bool NewNVRMainStreamPage::valueAcceptable()
         return true;
     // The device's own value, untouched, goes back as read.
     const int c = shownChannel();
-    if (hasItem(c) && m_optionValue->text() == QString::number(ChannelParams::byteAt(m_items.at(c), kOptionValue)))
+    if (hasItem(c) && m_optionValue->text() == QString::number(ChannelParams::byteAt(m_items.at(c), R::OptionValue)))
         return true;
     bool ok = false;
     const int value = m_optionValue->text().toInt(&ok);
@@ -503,7 +507,7 @@ int NewNVRMainStreamPage::writeParam()
     records.items = m_items;
     if (records.items.isEmpty())
         return 1;
-    return ChannelParams::send(handle, kParamType, records);
+    return ChannelParams::send(handle, M::kType, records);
 }
 
 void NewNVRMainStreamPage::fillBitrates(uint32_t mask, int selectIndex)
@@ -550,11 +554,11 @@ void NewNVRMainStreamPage::showChannel()
     {
         const QSignalBlocker blockRes(m_resolution);
         const QSignalBlocker blockFps(m_fps);
-        const int chosen = ChannelParams::byteAt(record, kResolutionIndex);
+        const int chosen = ChannelParams::byteAt(record, R::ResolutionIndex);
         const Resolution current = resolutionAt(record, chosen);
         if (!current.empty()) {
             m_resolution->clear();
-            for (int k = 0; k < kResolutionEntries; ++k) {
+            for (int k = 0; k < R::kResolutionEntries; ++k) {
                 const Resolution r = resolutionAt(record, k);
                 if (!r.empty())
                     m_resolution->addItem(QStringLiteral("%1x%2").arg(r.width).arg(r.height), k);
@@ -562,16 +566,16 @@ void NewNVRMainStreamPage::showChannel()
             m_fps->clear();
             for (int f = current.minFps; f <= current.maxFps; ++f)
                 m_fps->addItem(QString::number(f));
-            const int fpsAt = m_fps->findText(QString::number(ChannelParams::byteAt(record, kFrameRate)));
+            const int fpsAt = m_fps->findText(QString::number(ChannelParams::byteAt(record, R::FrameRate)));
             m_fps->setCurrentIndex(fpsAt >= 0 ? fpsAt : (m_fps->count() > 0 ? 0 : -1));
-            fillBitrates(current.mask, ChannelParams::byteAt(record, kBitrateMode) == 0 ? ChannelParams::byteAt(record, kBitrateIndex) : -1);
+            fillBitrates(current.mask, ChannelParams::byteAt(record, R::BitrateMode) == 0 ? ChannelParams::byteAt(record, R::BitrateIndex) : -1);
             m_resolution->setCurrentIndex(m_resolution->findData(chosen));
             m_width = current.width;
             m_height = current.height;
         }
         // An entry the channel does not have leaves the three lists as they were.
     }
-    if (ChannelParams::byteAt(record, kBitrateIndex) == k3072Index) {
+    if (ChannelParams::byteAt(record, R::BitrateIndex) == k3072Index) {
         const QSignalBlocker blocker(m_bitrate);
         const int at = m_bitrate->findData(k3072Index);
         if (at >= 0)
@@ -579,25 +583,25 @@ void NewNVRMainStreamPage::showChannel()
     }
     {
         const QSignalBlocker blocker(m_mode);
-        const int mode = ChannelParams::byteAt(record, kBitrateMode);
+        const int mode = ChannelParams::byteAt(record, R::BitrateMode);
         m_mode->setCurrentIndex(mode < m_mode->count() ? mode : -1);
     }
     if (m_mode->currentIndex() == 1)
-        m_custom->setText(QString::number(qMax(int(u16At(record, kBitrate)), m_min)));
-    const bool option = ChannelParams::byteAt(record, kOptionSwitchPresent) == 1 || deviceKind == kSingleKind;
+        m_custom->setText(QString::number(qMax(int(u16At(record, R::Bitrate)), m_min)));
+    const bool option = ChannelParams::byteAt(record, R::OptionSwitchPresent) == 1 || deviceKind == kSingleKind;
     if (option)
-        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, kOptionSwitch));
+        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, R::OptionSwitch));
     setRowShown(OptionRow, option);
-    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, kOptionValue)));
-    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, kRateControl));
-    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, kRateControlLevel));
-    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, kVideoCodec));
+    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, R::OptionValue)));
+    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, R::RateControl));
+    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, R::RateControlLevel));
+    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, R::VideoCodec));
     {
         const QSignalBlocker blocker(m_profile);
-        const int at = m_profile->findData(ChannelParams::byteAt(record, kProfile));
+        const int at = m_profile->findData(ChannelParams::byteAt(record, R::Profile));
         m_profile->setCurrentIndex(at);
     }
-    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, kAudioCodec));
+    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, R::AudioCodec));
     showStreamMaxima(c);
     OnBitrateModeChanged(m_mode->currentIndex());
     editArmed = armed;
@@ -606,7 +610,7 @@ void NewNVRMainStreamPage::showChannel()
 void NewNVRMainStreamPage::showStreamMaxima(int channel)
 {
     if (hasItem(channel))
-        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), kAmrSwitch));
+        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), R::AmrSwitch));
     if (m_fps->count() > 0)
         m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kNewNVRMainStreamPageFpsText));
     if (m_bitrate->count() > 0)
@@ -620,35 +624,35 @@ void NewNVRMainStreamPage::storeChannel()
         return;
     QByteArray &record = m_items[c];
     if (m_resolution->currentIndex() >= 0)
-        ChannelParams::setByte(record, kResolutionIndex, m_resolution->currentData().toInt());
+        ChannelParams::setByte(record, R::ResolutionIndex, m_resolution->currentData().toInt());
     if (m_fps->currentIndex() >= 0)
-        ChannelParams::setByte(record, kFrameRate, m_fps->currentText().toInt());
-    ChannelParams::setEntry(record, kAmrSwitch, m_amr);
+        ChannelParams::setByte(record, R::FrameRate, m_fps->currentText().toInt());
+    ChannelParams::setEntry(record, R::AmrSwitch, m_amr);
     const int mode = m_mode->currentIndex();
     if (mode == 0) {
         if (m_bitrate->currentIndex() >= 0) {
-            ChannelParams::setByte(record, kBitrateMode, 0);
-            ChannelParams::setByte(record, kBitrateIndex, m_bitrate->currentData().toInt());
-            setU16(record, kBitrate, m_bitrate->currentText().toInt());
+            ChannelParams::setByte(record, R::BitrateMode, 0);
+            ChannelParams::setByte(record, R::BitrateIndex, m_bitrate->currentData().toInt());
+            setU16(record, R::Bitrate, m_bitrate->currentText().toInt());
         }
     } else if (mode == 1 || mode == 2) {
-        ChannelParams::setByte(record, kBitrateMode, mode);
+        ChannelParams::setByte(record, R::BitrateMode, mode);
         const int value = clampedBitrate(m_custom->text(), m_min, m_max);
         if (m_custom->text() != QString::number(value))
             m_custom->setText(QString::number(value));
-        setU16(record, kBitrate, value);
+        setU16(record, R::Bitrate, value);
     }
-    ChannelParams::setEntry(record, kOptionSwitch, m_option);
+    ChannelParams::setEntry(record, R::OptionSwitch, m_option);
     bool ok = false;
     const int optionValue = m_optionValue->text().toInt(&ok);
     if (ok && optionValue >= 1 && optionValue <= 100)
-        ChannelParams::setByte(record, kOptionValue, optionValue);
-    ChannelParams::setEntry(record, kRateControl, m_rateControl);
-    ChannelParams::setEntry(record, kRateControlLevel, m_level);
-    ChannelParams::setEntry(record, kVideoCodec, m_codec);
+        ChannelParams::setByte(record, R::OptionValue, optionValue);
+    ChannelParams::setEntry(record, R::RateControl, m_rateControl);
+    ChannelParams::setEntry(record, R::RateControlLevel, m_level);
+    ChannelParams::setEntry(record, R::VideoCodec, m_codec);
     if (m_profile->currentIndex() >= 0)
-        ChannelParams::setByte(record, kProfile, m_profile->currentData().toInt());
-    ChannelParams::setEntry(record, kAudioCodec, m_audio);
+        ChannelParams::setByte(record, R::Profile, m_profile->currentData().toInt());
+    ChannelParams::setEntry(record, R::AudioCodec, m_audio);
 }
 
 void NewNVRMainStreamPage::OnChannelChanged(int nCurrentIndex)
@@ -689,14 +693,14 @@ void NewNVRMainStreamPage::OnResChanged(int nCurrentIndex)
         m_fps->clear();
         for (int f = e.minFps; f <= e.maxFps; ++f)
             m_fps->addItem(QString::number(f));
-        const int at = m_fps->findText(QString::number(ChannelParams::byteAt(record, kFrameRate)));
+        const int at = m_fps->findText(QString::number(ChannelParams::byteAt(record, R::FrameRate)));
         m_fps->setCurrentIndex(at >= 0 ? at : (m_fps->count() > 0 ? 0 : -1));
     }
-    fillBitrates(e.mask, ChannelParams::byteAt(record, kBitrateIndex));
+    fillBitrates(e.mask, ChannelParams::byteAt(record, R::BitrateIndex));
     m_width = e.width;
     m_height = e.height;
     if (edition9Rules() && channelProtocol(c) != kPresetProtocol)
-        applyRecommendation(ChannelParams::byteAt(record, kFrameRate));
+        applyRecommendation(ChannelParams::byteAt(record, R::FrameRate));
 }
 
 void NewNVRMainStreamPage::OnFpsChanged(int nCurrentIndex)
@@ -766,12 +770,12 @@ void NewNVRMainStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         showCustom(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(int(u16At(record, kBitrate)), m_min)));
+        m_custom->setText(QString::number(qMax(int(u16At(record, R::Bitrate)), m_min)));
     } else if (nCurrentIndex == 2 && listShown) {
         m_custom->setText(m_bitrate->currentText());
         showCustom(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(kSecondCustomMin).arg(kSecondCustomMax));
-        const int fps = ChannelParams::byteAt(record, kFrameRate);
+        const int fps = ChannelParams::byteAt(record, R::FrameRate);
         m_custom->setText(QString::number(kPresets[size_t(qMin(fps, int(kPresets.size()) - 1))]));
     }
 }

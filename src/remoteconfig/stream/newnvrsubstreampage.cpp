@@ -12,6 +12,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 namespace {
 // The record shares the newer main stream's layout.
 using Main = NewNVRMainStreamPage;
+namespace R = orvadex::rec::NvrStreamParam;
 
 constexpr int kSubTitleText = 703;
 constexpr int kNewNVRSubStreamPageChannelRowText = 1489;
@@ -70,7 +72,8 @@ QLabel *subStreamLabel(const QString &text, QWidget *parent, int width)
 } // namespace
 
 NewNVRSubStreamPage::NewNVRSubStreamPage(QWidget *parent)
-    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kSubTitleText, 1, &kSubTable, false, false})
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, orvadex::rec::NvrSubStreamParam::kType, kSubTitleText, 1,
+                                          &kSubTable, false, false})
 {
 }
 
@@ -213,7 +216,7 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
     if (chosen.empty())
         return false;
     int match = -1;
-    for (int k = 0; k < Main::kResolutionEntries && match < 0; ++k) {
+    for (int k = 0; k < R::kResolutionEntries && match < 0; ++k) {
         const Main::Resolution r = Main::resolutionAt(target, k);
         if (!r.empty() && r.width == chosen.width && r.height == chosen.height)
             match = k;
@@ -221,26 +224,26 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
     if (match < 0)
         return false;
     const Main::Resolution own = Main::resolutionAt(target, match);
-    for (int offset : {Main::kRateControlLevel, Main::kBitrateMode})
+    for (int offset : {R::RateControlLevel, R::BitrateMode})
         ChannelParams::setByte(target, offset, ChannelParams::byteAt(source, offset));
-    if (ChannelParams::byteAt(target, Main::kOptionSwitchPresent) == ChannelParams::byteAt(source, Main::kOptionSwitchPresent))
-        ChannelParams::setByte(target, Main::kOptionSwitch, ChannelParams::byteAt(source, Main::kOptionSwitch));
-    ChannelParams::setByte(target, Main::kResolutionIndex, match);
+    if (ChannelParams::byteAt(target, R::OptionSwitchPresent) == ChannelParams::byteAt(source, R::OptionSwitchPresent))
+        ChannelParams::setByte(target, R::OptionSwitch, ChannelParams::byteAt(source, R::OptionSwitch));
+    ChannelParams::setByte(target, R::ResolutionIndex, match);
 
     // The same size may offer other frame rates and bitrates on the target: the copy is held to
     // what the target's entry offers, so that the device takes it.
-    int fps = ChannelParams::byteAt(source, Main::kFrameRate);
+    int fps = ChannelParams::byteAt(source, R::FrameRate);
     if (own.maxFps >= own.minFps)
         fps = qBound(own.minFps, fps, own.maxFps);
-    ChannelParams::setByte(target, Main::kFrameRate, fps);
-    int position = ChannelParams::byteAt(source, Main::kBitrateIndex);
-    int kbps = u16Field(source, Main::kBitrate);
+    ChannelParams::setByte(target, R::FrameRate, fps);
+    int position = ChannelParams::byteAt(source, R::BitrateIndex);
+    int kbps = u16At(source, R::Bitrate);
     QList<int> offered;
     for (int i = 0; i < kBitrateValues; ++i)
         if ((own.mask >> i) & 1u)
             offered << i;
     if (!offered.isEmpty()) {
-        if (ChannelParams::byteAt(source, Main::kBitrateMode) == 0) {
+        if (ChannelParams::byteAt(source, R::BitrateMode) == 0) {
             if (!offered.contains(position)) {
                 // The nearest offered value, the lower one on a tie.
                 const int wanted = bitrateKbps(position) > 0 ? bitrateKbps(position) : kbps;
@@ -255,8 +258,8 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
             kbps = qBound(bitrateKbps(offered.first()), kbps, bitrateKbps(offered.last()));
         }
     }
-    ChannelParams::setByte(target, Main::kBitrateIndex, position);
-    setU16(target, Main::kBitrate, kbps);
+    ChannelParams::setByte(target, R::BitrateIndex, position);
+    setU16(target, R::Bitrate, kbps);
     return true;
 }
 
@@ -389,7 +392,7 @@ int NewNVRSubStreamPage::load(bool defaults)
 {
     ChannelParams::Records records;
     m_items.clear();
-    const int rc = ChannelParams::query(handle, m_variant.paramType, 0, kItemSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, m_variant.paramType, 0, R::kItemSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         // Nothing half-read is ever sent back: a save after a failed read writes nothing.
         setEnabled(false);
@@ -488,21 +491,21 @@ void NewNVRSubStreamPage::showChannel()
         setRowShown(RateRow, option == 1 || option == 2);
         setRowShown(CodecRow, option == 4 || option == 2);
     }
-    const int chosen = ChannelParams::byteAt(record, Main::kResolutionIndex);
-    const int mode = ChannelParams::byteAt(record, Main::kBitrateMode);
+    const int chosen = ChannelParams::byteAt(record, R::ResolutionIndex);
+    const int mode = ChannelParams::byteAt(record, R::BitrateMode);
     {
         const QSignalBlocker blocker(m_resolution);
         m_resolution->clear();
         bool listed = false;
-        for (int j = 0; j < Main::kResolutionEntries; ++j) {
+        for (int j = 0; j < R::kResolutionEntries; ++j) {
             const Main::Resolution r = Main::resolutionAt(record, j);
             if (r.empty())
                 continue;
             m_resolution->addItem(QStringLiteral("%1x%2").arg(r.width).arg(r.height), j);
             if (j == chosen) {
                 listed = true;
-                fillFrameRates(r.minFps, r.maxFps, ChannelParams::byteAt(record, Main::kFrameRate));
-                fillBitrates(r.mask, mode == 0 ? ChannelParams::byteAt(record, Main::kBitrateIndex) : -1);
+                fillFrameRates(r.minFps, r.maxFps, ChannelParams::byteAt(record, R::FrameRate));
+                fillBitrates(r.mask, mode == 0 ? ChannelParams::byteAt(record, R::BitrateIndex) : -1);
             }
         }
         if (listed)
@@ -512,23 +515,23 @@ void NewNVRSubStreamPage::showChannel()
     // A typed bitrate shows the channel's own value, whichever typed mode it was stored in: the
     // field may still hold the channel shown before.
     if ((mode == 1 || mode == 2) && m_mode->currentIndex() == mode)
-        m_custom->setText(QString::number(qMax(u16Field(record, Main::kBitrate), m_min)));
-    const bool option = ChannelParams::byteAt(record, Main::kOptionSwitchPresent) == 1 || deviceKind == kNewNVRSubStreamPageSingleKind;
+        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
+    const bool option = ChannelParams::byteAt(record, R::OptionSwitchPresent) == 1 || deviceKind == kNewNVRSubStreamPageSingleKind;
     if (option)
-        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, Main::kOptionSwitch));
+        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, R::OptionSwitch));
     setRowShown(OptionRow, option);
     showSwitch(record);
-    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, Main::kOptionValue)));
-    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, Main::kRateControl));
-    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, Main::kRateControlLevel));
-    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, Main::kVideoCodec));
+    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, R::OptionValue)));
+    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, R::RateControl));
+    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, R::RateControlLevel));
+    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, R::VideoCodec));
     {
         const QSignalBlocker blocker(m_profile);
-        const int at = m_profile->findData(ChannelParams::byteAt(record, Main::kProfile));
+        const int at = m_profile->findData(ChannelParams::byteAt(record, R::Profile));
         if (at >= 0)
             m_profile->setCurrentIndex(at);
     }
-    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, Main::kAudioCodec));
+    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, R::AudioCodec));
 }
 
 void NewNVRSubStreamPage::storeChannel()
@@ -538,37 +541,37 @@ void NewNVRSubStreamPage::storeChannel()
         return;
     QByteArray &record = m_items[c];
     if (m_resolution->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kResolutionIndex, m_resolution->currentData().toInt());
+        ChannelParams::setByte(record, R::ResolutionIndex, m_resolution->currentData().toInt());
     if (m_fps->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kFrameRate, m_fps->currentText().toInt());
+        ChannelParams::setByte(record, R::FrameRate, m_fps->currentText().toInt());
     const int mode = m_mode->currentIndex();
     if (mode == 0) {
         // With no offered bitrate (or none chosen) the record keeps what the device sent.
         if (m_bitrate->currentIndex() >= 0) {
             const int position = m_bitrate->currentData().toInt();
-            ChannelParams::setByte(record, Main::kBitrateMode, 0);
-            ChannelParams::setByte(record, Main::kBitrateIndex, position);
-            setU16(record, Main::kBitrate, bitrateKbps(position));
+            ChannelParams::setByte(record, R::BitrateMode, 0);
+            ChannelParams::setByte(record, R::BitrateIndex, position);
+            setU16(record, R::Bitrate, bitrateKbps(position));
         }
     } else if (mode == 1 || mode == 2) {
-        ChannelParams::setByte(record, Main::kBitrateMode, mode);
+        ChannelParams::setByte(record, R::BitrateMode, mode);
         // An empty or unreadable field stores the value it is then shown with.
         const int value = Main::clampedBitrate(m_custom->text(), m_min, m_max);
         if (m_custom->text() != QString::number(value))
             m_custom->setText(QString::number(value));
-        setU16(record, Main::kBitrate, value);
+        setU16(record, R::Bitrate, value);
     }
-    ChannelParams::setEntry(record, Main::kOptionSwitch, m_option);
+    ChannelParams::setEntry(record, R::OptionSwitch, m_option);
     bool ok = false;
     const int value = m_optionValue->text().toInt(&ok);
     if (ok && value >= 1 && value <= 100)
-        ChannelParams::setByte(record, Main::kOptionValue, value);
-    ChannelParams::setEntry(record, Main::kRateControl, m_rateControl);
-    ChannelParams::setEntry(record, Main::kRateControlLevel, m_level);
-    ChannelParams::setEntry(record, Main::kVideoCodec, m_codec);
+        ChannelParams::setByte(record, R::OptionValue, value);
+    ChannelParams::setEntry(record, R::RateControl, m_rateControl);
+    ChannelParams::setEntry(record, R::RateControlLevel, m_level);
+    ChannelParams::setEntry(record, R::VideoCodec, m_codec);
     if (m_profile->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kProfile, m_profile->currentData().toInt());
-    ChannelParams::setEntry(record, Main::kAudioCodec, m_audio);
+        ChannelParams::setByte(record, R::Profile, m_profile->currentData().toInt());
+    ChannelParams::setEntry(record, R::AudioCodec, m_audio);
     storeSwitch(record);
 }
 
@@ -599,10 +602,10 @@ void NewNVRSubStreamPage::OnResChanged(int nCurrentIndex)
         return;
     const QByteArray &record = m_items.at(c);
     const Main::Resolution e = Main::resolutionAt(record, m_resolution->itemData(nCurrentIndex).toInt());
-    fillFrameRates(e.minFps, e.maxFps, ChannelParams::byteAt(record, Main::kFrameRate));
+    fillFrameRates(e.minFps, e.maxFps, ChannelParams::byteAt(record, R::FrameRate));
     if (m_variant.resolutionKeepsBitrates)
         return;
-    fillBitrates(e.mask, ChannelParams::byteAt(record, Main::kBitrateIndex));
+    fillBitrates(e.mask, ChannelParams::byteAt(record, R::BitrateIndex));
     if (m_bitrate->currentIndex() < 0 && m_bitrate->count() > 0)
         m_bitrate->setCurrentIndex(0);
 }
@@ -625,12 +628,12 @@ void NewNVRSubStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(u16Field(record, Main::kBitrate), m_min)));
+        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
     } else if (nCurrentIndex == 2 && !m_typedShown) {
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(kByFrameRateMin).arg(kByFrameRateMax));
-        m_custom->setText(QString::number(suggestedBitrate(*m_variant.table, ChannelParams::byteAt(record, Main::kFrameRate))));
+        m_custom->setText(QString::number(suggestedBitrate(*m_variant.table, ChannelParams::byteAt(record, R::FrameRate))));
     }
 }
 

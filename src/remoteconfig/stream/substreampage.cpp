@@ -5,6 +5,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@
 #include <cstring>
 
 namespace {
+namespace P = orvadex::rec::SubStreamParam;
+
 constexpr int kSubStreamPageTitleText = 703;
 constexpr int kGroupText = 704;
 constexpr int kFpsText = 706;
@@ -64,7 +67,7 @@ constexpr int kFamilyFiveCodes[] = {12, 13, 16, 17, 18, 19};
 
 uint32_t codeOf(const QByteArray &item)
 {
-    return uint32_t(ChannelParams::intAt(item, SubStreamPage::kBitrateCode));
+    return uint32_t(ChannelParams::intAt(item, P::BitrateCode));
 }
 } // namespace
 
@@ -261,7 +264,7 @@ void SubStreamPage::storeBitrate(QByteArray &item)
     } else {
         code = row;
     }
-    ChannelParams::setInt(item, kBitrateCode, code);
+    ChannelParams::setInt(item, P::BitrateCode, code);
 }
 
 void SubStreamPage::showBitrate(uint32_t code)
@@ -292,12 +295,12 @@ void SubStreamPage::switchChannel(int channel, bool store)
     if (store && m_current >= 0 && m_current < m_items.size()) {
         QByteArray &item = m_items[m_current];
         if (m_option->currentIndex() >= 0)
-            ChannelParams::setByte(item, kOptionSwitch, m_option->currentIndex());
+            ChannelParams::setByte(item, P::OptionSwitch, m_option->currentIndex());
         storeBitrate(item);
         if (m_streamSwitch->currentIndex() >= 0)
-            ChannelParams::setByte(item, kStreamSwitch, m_streamSwitch->currentIndex());
+            ChannelParams::setByte(item, P::StreamSwitch, m_streamSwitch->currentIndex());
         if (m_fps->currentIndex() >= 0)
-            ChannelParams::setByte(item, kFrameRate, m_fps->currentIndex() + 1);
+            ChannelParams::setByte(item, P::FrameRate, m_fps->currentIndex() + 1);
     }
     m_current = channel;
     const bool optionShown = channel >= 0 && channel < m_optionChannels;
@@ -310,11 +313,11 @@ void SubStreamPage::switchChannel(int channel, bool store)
     editArmed = false;
     {
         const QSignalBlocker blocker(m_fps);
-        const int option = ChannelParams::byteAt(item, kOptionSwitch);
+        const int option = ChannelParams::byteAt(item, P::OptionSwitch);
         m_option->setCurrentIndex(option <= 1 ? option : -1);
-        const int stream = ChannelParams::byteAt(item, kStreamSwitch);
+        const int stream = ChannelParams::byteAt(item, P::StreamSwitch);
         m_streamSwitch->setCurrentIndex(stream <= 1 ? stream : -1);
-        const int fps = ChannelParams::byteAt(item, kFrameRate);
+        const int fps = ChannelParams::byteAt(item, P::FrameRate);
         m_fps->setCurrentIndex(fps >= 1 && fps <= m_fps->count() ? fps - 1 : -1);
         m_shownFps = fps;
     }
@@ -336,8 +339,8 @@ void SubStreamPage::OnCbnSelchangeComboSubfps()
     if ((rateClass == 0 || rateClass == 2) && m_shownFps > lowRateCap()) {
         // Only one channel may run above the low rate: the others come down to it.
         for (int i = 0; i < m_items.size(); ++i)
-            if (i != m_current && ChannelParams::byteAt(m_items.at(i), kFrameRate) > lowRateCap())
-                ChannelParams::setByte(m_items[i], kFrameRate, lowRateCap());
+            if (i != m_current && ChannelParams::byteAt(m_items.at(i), P::FrameRate) > lowRateCap())
+                ChannelParams::setByte(m_items[i], P::FrameRate, lowRateCap());
     }
 }
 
@@ -348,7 +351,7 @@ void SubStreamPage::doChannelComboBoxChanged()
 
 int SubStreamPage::load(bool defaults)
 {
-    const int rc = ChannelParams::queryList(handle, kParamType, kItemSize, m_recordCount, defaults, &m_items);
+    const int rc = ChannelParams::queryList(handle, P::kType, P::kItemSize, m_recordCount, defaults, &m_items);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -369,7 +372,7 @@ bool SubStreamPage::checkFrameRateBudget()
     const int budget = kBudgetPerChannel * m_recordCount;
     int sum = 0;
     for (const QByteArray &item : std::as_const(m_items))
-        sum += ChannelParams::byteAt(item, kFrameRate);
+        sum += ChannelParams::byteAt(item, P::FrameRate);
     if (sum <= budget)
         return true;
     ChannelParams::showNotice(this, uiText(ChannelParams::kNoticeTitle),
@@ -386,7 +389,7 @@ int SubStreamPage::writeParam()
         return 1;
     ChannelParams::Records records;
     records.items = m_items;
-    return ChannelParams::send(handle, kParamType, records);
+    return ChannelParams::send(handle, P::kType, records);
 }
 
 void SubStreamPage::copyWindows()
@@ -407,14 +410,14 @@ void SubStreamPage::clickCopyButtonOk()
             if (channel == m_current || channel >= m_items.size())
                 continue;
             QByteArray copy = source;
-            std::memcpy(copy.data() + 4, m_items.at(channel).constData() + 4, 4);
+            std::memcpy(copy.data() + P::ChannelWord, m_items.at(channel).constData() + P::ChannelWord, 4);
             if (m_current >= m_optionChannels)
-                ChannelParams::setByte(copy, kOptionSwitch, ChannelParams::byteAt(m_items.at(channel), kOptionSwitch));
+                ChannelParams::setByte(copy, P::OptionSwitch, ChannelParams::byteAt(m_items.at(channel), P::OptionSwitch));
             m_items[channel] = copy;
         }
     }
     for (const QByteArray &item : std::as_const(m_items)) {
-        if (ChannelParams::byteAt(item, kFrameRate) > m_maxFps) {
+        if (ChannelParams::byteAt(item, P::FrameRate) > m_maxFps) {
             // Only this copy is undone; the other edits stay.
             ChannelParams::showNotice(this, uiText(kLimitTitle), uiText(kLimitText));
             m_items = before;
