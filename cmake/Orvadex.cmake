@@ -69,6 +69,20 @@ if(ORVADEX_BUILD_TESTS)
     orvadex_plain_test_code(orvadex_pch_test)
 endif()
 
+# Unity build of the console's own libraries: a batch of a library's sources is compiled as one
+# unit, so the precompiled header is loaded and the common Qt templates are instantiated once per
+# batch instead of once per file. Test executables have one source each and stay as they are.
+# A change to one file recompiles its whole batch, so it pays in clean builds only.
+option(ORVADEX_UNITY "Compile the console's libraries as unity batches" OFF)
+set(ORVADEX_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
+
+# orvadex_unity_build(<target>...): the unity build for libraries made outside orvadex_add_library.
+function(orvadex_unity_build)
+    if(ORVADEX_UNITY)
+        set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVADEX_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 # orvadex_add_library(<name> [GUI] SOURCES ... [LIBS ...])
 # One static library per subsystem folder. GUI marks libraries that may include QtWidgets.
 function(orvadex_add_library name)
@@ -77,6 +91,7 @@ function(orvadex_add_library name)
     set_property(GLOBAL APPEND PROPERTY ORVADEX_LIBRARIES ${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/sdk)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
+    orvadex_unity_build(${name})
     if(A_GUI)
         target_link_libraries(${name} PUBLIC Qt6::Widgets)
         target_precompile_headers(${name} REUSE_FROM orvadex_pch_gui)

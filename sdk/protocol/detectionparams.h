@@ -1,8 +1,8 @@
 #pragma once
-// The device's analytics records of tripwire lines (parameter 566), pedestrian and face
-// detection (705, 706) and crossing counts (707): one record per channel. One layout for the
-// console and the emulator. Points are signed 16-bit in the device space of 704 x 576; 0 is
-// "no point".
+// The device's analytics records of perimeter intrusion (parameter 703), stationary objects
+// (568), tripwire lines (566), pedestrian and face detection (705, 706) and crossing counts
+// (707): one record per channel. One layout for the console and the emulator. Points are signed
+// 16-bit in the device space of 704 x 576; 0 is "no point".
 #include <cstdint>
 
 namespace orvadex::rec {
@@ -30,6 +30,38 @@ constexpr int RuleSwitch = 24;     // bit r = rule r+1 on
 inline bool pointSet(int x, int y) { return x > 0 && y > 0; }
 inline bool pointInSpace(int x, int y) { return x >= 0 && y >= 0 && x < kDeviceWidth && y < kDeviceHeight; }
 } // namespace detection
+
+// Perimeter intrusion: four rules of four corners, each with a crossing direction.
+namespace PerimeterParam {
+constexpr int kType = 703;
+constexpr int kSize = 328;
+constexpr int RuleOption = 27;
+constexpr int Sensitivity = 28;
+constexpr int Directions = 29;     // two bits per rule
+constexpr int AnalysisChannel = 30; // s8, -1 none; read only
+constexpr int Points = 32;         // rule r at 32 + 16 r, corner k at + 4 k: x, y (s16)
+constexpr int RuleSlot = 16;
+constexpr int kCorners = 4;
+constexpr int PointsEnd = 96;
+constexpr int Tail = 288, TailWidth = 40;
+inline constexpr int cornerAt(int rule, int corner) { return Points + RuleSlot * rule + 4 * corner; }
+} // namespace PerimeterParam
+
+// Stationary object: the perimeter record up to byte 24, then its own layout from 25 on.
+namespace StationaryObjectParam {
+constexpr int kType = 568;
+constexpr int kSize = 328;
+constexpr int RuleOption = 26;
+constexpr int Sensitivity = 27;
+constexpr int ObjectTypes = 28;    // two bits per rule: left, taken, both
+constexpr int AnalysisChannel = 29; // s8, -1 none; read only
+constexpr int Points = 40;         // rule r at 40 + 16 r, corner k at + 4 k: x, y (s16)
+constexpr int RuleSlot = 16;
+constexpr int kCorners = 4;
+constexpr int PointsEnd = 104;
+constexpr int Tail = 296, TailWidth = 32;
+inline constexpr int cornerAt(int rule, int corner) { return Points + RuleSlot * rule + 4 * corner; }
+} // namespace StationaryObjectParam
 
 // Tripwire lines: the perimeter record's bytes 0 to 31 and its tail, the lines in between.
 namespace LineCrossingParam {

@@ -1,7 +1,8 @@
 #pragma once
 // The device's e-mail records: the settings (parameter 514), the record of the e-mail test
-// (commands 301 and 413) and the hourly e-mail schedule (parameter 528). One layout for the
-// console and the emulator, and the checks a device makes before it keeps a written record.
+// (commands 301 and 413), the hourly e-mail schedule (parameter 528) and the newer devices'
+// half-hourly one (578). One layout for the console and the emulator, and the checks a device
+// makes before it keeps a written record.
 #include "netparams.h"
 
 namespace orvadex::rec {
@@ -82,6 +83,24 @@ inline int rowBAt(int channels, int channel, int slot)
 }
 inline int rowCAt(int slot) { return RowC + slot * 4; }
 } // namespace EmailScheduleParam
+
+// Newer devices' e-mail schedule: one device-wide block with the exception cells, then one
+// record per channel with its week grid (7 rows of 48 half-hour cells and an eighth row the page
+// does not show); a cell's bit t is schedule type t.
+namespace NvrEmailScheduleParam {
+constexpr int kType = 578;
+constexpr int kBlockSize = 1924;
+constexpr int kItemSize = 392;
+constexpr int kDays = 7;
+constexpr int kColumns = 48;
+// Block.
+constexpr int Exceptions = 4;      // kDays x kColumns bytes, 1: e-mail for exceptions then
+constexpr int BlockReserved = Exceptions + kDays * kColumns; // to the end, the device's
+// Channel record.
+constexpr int ChannelWord = 4;     // u32, the device's; copy to channels leaves it
+constexpr int Cells = 8;           // 8 x kColumns bytes
+constexpr int kCellRows = 8;
+} // namespace NvrEmailScheduleParam
 
 inline bool acceptableEmailRecord(const uint8_t *b, int size)
 {

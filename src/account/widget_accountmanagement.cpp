@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kButtonHeight = 25;
 constexpr int kIconSize = 18;
-constexpr int kRowHeight = 28;
+constexpr int kAccountManagementRowHeight = 28;
 constexpr int kNumberColumnWidth = 40;
 
 QPushButton *pageButton(QWidget *parent, const char *icon, int textId)
@@ -87,7 +87,7 @@ void Widget_AccountManagement::setupTable()
     m_pTableUser->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pTableUser->verticalHeader()->hide();
     m_pTableUser->verticalHeader()->setHighlightSections(false);
-    m_pTableUser->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_pTableUser->verticalHeader()->setDefaultSectionSize(kAccountManagementRowHeight);
     m_pTableUser->setShowGrid(false);
     m_pTableUser->setItemDelegate(new QLineDelegate(m_pTableUser));
     if (ZKUsersModel *users = Model_ServiceLocator::usersModel()) {

@@ -4,7 +4,7 @@
 #include "zkuser.h"
 
 namespace {
-const ZKRightTableSpec kSpec{"TChannelRight", "GroupChannelID",
+const ZKRightTableSpec kChannelRightSpec{"TChannelRight", "GroupChannelID",
                              {"LiveView", "PTZControl", "Capture", "Record", "Playback", "DownloadRecord",
                               "RemoteRecord", "LocalPlayBack"}};
 
@@ -75,7 +75,7 @@ QList<ZKChannelRight *> ZKChannelRightTable::getChannelRights(const ZKUser *user
             *ok = false;
         return out;
     }
-    for (const ZKRightRow &row : ZKRightTableCore::load(*this, kSpec, user->ID, ok)) {
+    for (const ZKRightRow &row : ZKRightTableCore::load(*this, kChannelRightSpec, user->ID, ok)) {
         auto *r = new ZKChannelRight;
         r->UserID = row.userId;
         r->GroupChannelID = row.objectId;
@@ -87,10 +87,10 @@ QList<ZKChannelRight *> ZKChannelRightTable::getChannelRights(const ZKUser *user
 
 bool ZKChannelRightTable::updateChannelRights(const ZKUser *user, const QList<ZKChannelRight *> &rights)
 {
-    return user && ZKRightTableCore::update(*this, kSpec, user->ID, rows(rights));
+    return user && ZKRightTableCore::update(*this, kChannelRightSpec, user->ID, rows(rights));
 }
 
 bool ZKChannelRightTable::saveChannelRights(const ZKUser *user, const QList<ZKChannelRight *> &rights)
 {
-    return user && ZKRightTableCore::save(*this, kSpec, user->ID, rows(rights));
+    return user && ZKRightTableCore::save(*this, kChannelRightSpec, user->ID, rows(rights));
 }

@@ -25,7 +25,7 @@
 #include <QMutexLocker>
 
 namespace {
-ZKDevicesModel *g_instance = nullptr;
+ZKDevicesModel *g_devicesModel = nullptr;
 ZKDevicesModel::ConfirmHandler g_confirm;
 
 constexpr int kColumnTexts[] = {447, 448, 449, 450, 451};
@@ -72,7 +72,7 @@ ZKDevicesModel::ZKDevicesModel(QObject *parent)
     : ZkTableModel(parent), m_hooks(std::make_unique<DevicesModelHooks>(this))
 {
     qRegisterMetaType<QList<ZKDevice *>>("QList<ZKDevice*>");
-    g_instance = this;
+    g_devicesModel = this;
     // Virtual channels find their real devices through these hooks while loading.
     m_hooks->install();
     reload();
@@ -80,15 +80,15 @@ ZKDevicesModel::ZKDevicesModel(QObject *parent)
 
 ZKDevicesModel::~ZKDevicesModel()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_devicesModel == this)
+        g_devicesModel = nullptr;
     clearDevices();
     m_hooks->uninstall();
 }
 
 ZKDevicesModel *ZKDevicesModel::instance()
 {
-    return g_instance;
+    return g_devicesModel;
 }
 
 void ZKDevicesModel::prepareDeviceTable()

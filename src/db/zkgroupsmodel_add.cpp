@@ -16,7 +16,7 @@
 #include "log/zklog.h"
 
 namespace {
-enum Text {
+enum AddText {
     GroupNameUsed = 475,
     GroupNotWritten = 476,
     ChannelNameText = 477,

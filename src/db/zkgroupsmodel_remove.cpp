@@ -19,10 +19,10 @@
 #include <QMutexLocker>
 
 namespace {
-enum Text {
-    GroupNameUsed = 475,
+enum RenameText {
+    GroupRenameUsed = 475,
     NoItemText = 486,
-    GroupNotWritten = 487,
+    GroupRenameNotWritten = 487,
     DeviceNameUsed = 488,
     DeviceNotWritten = 489,
     VirtualChannelText = 1489,
@@ -56,11 +56,11 @@ int ZKGroupsModel::renameItem(const QModelIndex &index, const QString &newName)
     if (kind == GroupItem) {
         auto *group = static_cast<ZKGroup *>(index.internalPointer());
         if (containsGroupName(newName) == 1) {
-            showText(uiText(GroupNameUsed));
+            showText(uiText(GroupRenameUsed));
             return -1;
         }
         if (!storeName(group, newName, writeGroup)) {
-            showText(uiText(GroupNotWritten));
+            showText(uiText(GroupRenameNotWritten));
             return -1;
         }
         repaint(indexOfGroup(group));

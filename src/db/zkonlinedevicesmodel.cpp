@@ -10,7 +10,7 @@
 
 namespace {
 // The name the device reports comes last: the columns before it keep their places.
-constexpr int kHeaderTexts[] = {525, 526, 527, 528, 529, 448};
+constexpr int kOnlineDevicesModelHeaderTexts[] = {525, 526, 527, 528, 529, 448};
 
 // Record fields: offset and width of the texts, offsets of the numbers.
 constexpr int kAddressOffset = 0;
@@ -49,7 +49,7 @@ ZKOnlineDevicesModel::~ZKOnlineDevicesModel()
 void ZKOnlineDevicesModel::retranslateHeaders()
 {
     m_headers.clear();
-    for (int id : kHeaderTexts)
+    for (int id : kOnlineDevicesModelHeaderTexts)
         m_headers << uiText(id);
     if (!m_devices.isEmpty() || columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, int(m_headers.size()) - 1);

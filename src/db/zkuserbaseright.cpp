@@ -6,7 +6,7 @@
 #include <QSqlError>
 
 namespace {
-const char *const kColumns[] = {"DeviceOP", "GroupOP", "LogOP", "EmapOP", "LocalRecordSchuOP", "AlarmConfig", "GetReportOP"};
+const char *const kUserBaseRightColumns[] = {"DeviceOP", "GroupOP", "LogOP", "EmapOP", "LocalRecordSchuOP", "AlarmConfig", "GetReportOP"};
 
 QList<bool *> fields(ZKUserBaseRight &r)
 {
@@ -21,7 +21,7 @@ QList<bool> values(const ZKUserBaseRight &r)
 QString selectList()
 {
     QStringList names;
-    for (const char *c : kColumns)
+    for (const char *c : kUserBaseRightColumns)
         names << QLatin1String(c);
     return names.join(QStringLiteral(", "));
 }
@@ -29,7 +29,7 @@ QString selectList()
 QString setList()
 {
     QStringList names;
-    for (const char *c : kColumns)
+    for (const char *c : kUserBaseRightColumns)
         names << QLatin1String(c) + QStringLiteral(" = ?");
     return names.join(QStringLiteral(", "));
 }

@@ -30,7 +30,7 @@ constexpr int kUserLabel = 950;
 constexpr int kPasswordLabel = 951;
 constexpr int kChannelLabel = 952;
 constexpr int kAddText = 957;
-constexpr int kModifyText = 1628;
+constexpr int kDeviceAddModifyText = 1628;
 constexpr int kCancelText = 1496;
 constexpr int kSecondFamilyText = 971;
 constexpr int kFirstFamilyTip = 970;
@@ -141,7 +141,7 @@ void Widget_Device_Add::retranslateTexts()
     m_familyLabel->setText(uiText(kFamilyLabel));
     m_addressLabel->setText(AppConfig::editionFlag(kP2pAddressFlag) ? QStringLiteral("P2P ID/IP") : uiText(kAddressLabel));
     m_portLabel->setText(AppConfig::editionFlag(kClientPortFlag2) || AppConfig::editionFlag(kClientPortFlag) ? QStringLiteral("Client Port") : uiText(kPortLabel));
-    m_add->setText(uiText(m_modify ? kModifyText : kAddText));
+    m_add->setText(uiText(m_modify ? kDeviceAddModifyText : kAddText));
     m_cancel->setText(uiText(kCancelText));
     const QSignalBlocker blocker(m_family);
     m_family->clear();

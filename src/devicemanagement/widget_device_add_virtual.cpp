@@ -20,8 +20,8 @@ constexpr int kTextVirtualDevices = 975;
 constexpr int kTextAdd = 1627;
 constexpr int kTextModify = 1628;
 constexpr int kTextDelete = 1629;
-constexpr int kTextOk = 1498;
-constexpr int kTextCancel = 1496;
+constexpr int kDeviceAddVirtualTextOk = 1498;
+constexpr int kDeviceAddVirtualTextCancel = 1496;
 
 QPushButton *makeButton(int text, QWidget *parent, const QString &objectName)
 {
@@ -107,8 +107,8 @@ Widget_Device_Add_Virtual::Widget_Device_Add_Virtual(const QList<ZKDevice *> &de
     auto *bottom = new QHBoxLayout;
     bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
     bottom->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_pBtnOk = makeButton(kTextOk, this, QStringLiteral("m_pBtnOk"));
-    m_pBtnCancel = makeButton(kTextCancel, this, QStringLiteral("m_pBtnCancel"));
+    m_pBtnOk = makeButton(kDeviceAddVirtualTextOk, this, QStringLiteral("m_pBtnOk"));
+    m_pBtnCancel = makeButton(kDeviceAddVirtualTextCancel, this, QStringLiteral("m_pBtnCancel"));
     m_pBtnOk->setMinimumWidth(75);
     m_pBtnCancel->setMinimumWidth(75);
     bottom->addWidget(m_pBtnOk);

@@ -1,4 +1,5 @@
 #include "widget_device_item.h"
+#include "devicemanagementrights.h"
 
 #include "widget_device_add.h"
 #include "widget_device_items.h"
@@ -36,15 +37,15 @@
 namespace {
 
 constexpr int kLoginResultText = 165;
-constexpr int kPortText = 949;
+constexpr int kDeviceItemPortText = 949;
 constexpr int kAddressText = 969;
-constexpr int kDeleteQuestion = 978;
+constexpr int kDeviceItemDeleteQuestion = 978;
 constexpr int kDeleteTitle = 979;
 constexpr int kNoDeviceText = 980;
 constexpr int kNoListText = 981;
 constexpr int kOpenQuestion = 982;
-constexpr int kModifyTitle = 983;
-constexpr int kNotOnlineText = 984;
+constexpr int kDeviceItemModifyTitle = 983;
+constexpr int kDeviceItemNotOnlineText = 984;
 constexpr int kRemoteConfigTip = 988;
 constexpr int kChannelPrefix = 1489;
 constexpr int kModifyTip = 1628;
@@ -61,28 +62,10 @@ Widget_Device_Item::PasswordChange &passwordChange()
     return change;
 }
 
-bool hasDeviceRight()
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->hasDeviceRight();
-}
-
-bool canConfig(const ZKDevice *device)
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && device && rights->canConfigDevice(device);
-}
-
 void notify(int textId)
 {
     if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
         helper->showText(uiText(textId));
-}
-
-bool confirm(QWidget *parent, int messageId, int titleId)
-{
-    Dialog_Base dialog(new Widget_ConfirmBox(uiText(messageId)), uiText(titleId), parent);
-    return Widget_DeviceManagement::runModal(&dialog) == ResultDone;
 }
 
 bool isOpenInViews(ZKDevice *device)
@@ -180,7 +163,7 @@ void Widget_Device_Item_TitleBar::updateStatus(ZKDevice *device)
     const QString result = device->loginResultText();
     if (!device->Address.isEmpty()) {
         lines << uiText(kAddressText) + QLatin1Char(':') + device->Address
-              << uiText(kPortText) + QLatin1Char(':') + QString::number(device->Port)
+              << uiText(kDeviceItemPortText) + QLatin1Char(':') + QString::number(device->Port)
               << uiText(kLoginResultText) + result;
     } else {
         lines << uiText(kAddressText) + QLatin1Char(':') + device->Name << uiText(kLoginResultText) + result;
@@ -573,7 +556,7 @@ void Widget_Device_Item::modifyDevice()
     QPointer<ZKDevice> device = m_device;
     const bool wasOnline = device->status() == ZKDevice::Online;
     auto *form = new Widget_Device_Add(device, nullptr, 0);
-    Dialog_Base dialog(form, uiText(kModifyTitle), this);
+    Dialog_Base dialog(form, uiText(kDeviceItemModifyTitle), this);
     form->focusName();
     const int result = Widget_DeviceManagement::runModal(&dialog);
     std::unique_ptr<ZKDevice> copy(qobject_cast<ZKDevice *>(dialog.resultObject()));
@@ -607,7 +590,7 @@ void Widget_Device_Item::deleteDevice()
     }
     if (!hasDeviceRight())
         return;
-    if (!confirm(this, kDeleteQuestion, kDeleteTitle))
+    if (!confirm(this, kDeviceItemDeleteQuestion, kDeleteTitle))
         return;
     QPointer<ZKDevice> device = m_device;
     if (!device) {
@@ -633,7 +616,7 @@ void Widget_Device_Item::deviceRemoteConfig()
     if (!m_device)
         return;
     if (m_device->status() != ZKDevice::Online) {
-        notify(kNotOnlineText);
+        notify(kDeviceItemNotOnlineText);
         return;
     }
     if (m_device->needsPasswordChange == kMustChangePassword) {

@@ -1,4 +1,5 @@
 #include "widget_device_items.h"
+#include "devicemanagementrights.h"
 
 #include "widget_device_item.h"
 #include "widget_devicemanagement.h"
@@ -21,13 +22,7 @@ namespace {
 constexpr int kDeleteVirtualQuestion = 989;
 constexpr int kDeleteVirtualTitle = 990;
 constexpr int kOpenVirtualQuestion = 991;
-constexpr int kOpenTitle = 1630;
-
-bool confirm(QWidget *parent, int messageId, int titleId)
-{
-    Dialog_Base dialog(new Widget_ConfirmBox(uiText(messageId)), uiText(titleId), parent);
-    return Widget_DeviceManagement::runModal(&dialog) == ResultDone;
-}
+constexpr int kDeviceItemsOpenTitle = 1630;
 
 } // namespace
 
@@ -190,7 +185,7 @@ void Widget_Device_Items::deleteVirtualDevice(ZKDevice *device, bool ask)
         if (!confirm(this, kDeleteVirtualQuestion, kDeleteVirtualTitle))
             return;
         DevMsgDistributor *distributor = DevMsgDistributor::instance();
-        if (distributor && distributor->isDeviceOpen(device) && !confirm(this, kOpenVirtualQuestion, kOpenTitle))
+        if (distributor && distributor->isDeviceOpen(device) && !confirm(this, kOpenVirtualQuestion, kDeviceItemsOpenTitle))
             return;
     }
     removeItemById(device->ID);

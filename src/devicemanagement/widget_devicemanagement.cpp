@@ -1,4 +1,5 @@
 #include "widget_devicemanagement.h"
+#include "devicemanagementrights.h"
 
 #include "deviceaddresskind.h"
 #include "widget_device_add.h"
@@ -29,10 +30,10 @@
 namespace {
 
 // The add button and the add dialog are titled "Add": text 937 is the network-settings title.
-constexpr int kAddText = 957;
+constexpr int kDeviceManagementAddText = 957;
 constexpr int kSearchText = 938;
-constexpr int kModifyText = 1628;
-constexpr int kDeleteText = 1629;
+constexpr int kDeviceManagementModifyText = 1628;
+constexpr int kDeviceManagementDeleteText = 1629;
 constexpr int kRemoteConfigText = 939;
 constexpr int kNoRightText = 941;
 constexpr int kModifyTitle = 942;
@@ -58,18 +59,6 @@ Widget_DeviceManagement::DialogRunner &dialogRunner()
 Widget_DeviceManagement::RemoteConfigRunner currentRunner()
 {
     return remoteConfigSource() ? remoteConfigSource()() : Widget_DeviceManagement::RemoteConfigRunner();
-}
-
-bool hasDeviceRight()
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->hasDeviceRight();
-}
-
-bool canConfig(const ZKDevice *device)
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && device && rights->canConfigDevice(device);
 }
 
 QPushButton *actionButton(QWidget *parent, const char *icon, int textId)
@@ -109,10 +98,10 @@ int Widget_DeviceManagement::run(Dialog_Base *dialog)
 Widget_DeviceManagement::Widget_DeviceManagement(QWidget *parent)
     : QFrame(parent)
     , m_table(new ZkTableView(this))
-    , m_add(actionButton(this, "add", kAddText))
+    , m_add(actionButton(this, "add", kDeviceManagementAddText))
     , m_search(actionButton(this, "add-online-device", kSearchText))
-    , m_modify(actionButton(this, "modify", kModifyText))
-    , m_delete(actionButton(this, "delete", kDeleteText))
+    , m_modify(actionButton(this, "modify", kDeviceManagementModifyText))
+    , m_delete(actionButton(this, "delete", kDeviceManagementDeleteText))
     , m_remoteConfig(actionButton(this, "remote-config", kRemoteConfigText))
     , m_parentWindow(parent)
 {
@@ -244,7 +233,7 @@ void Widget_DeviceManagement::addDevice()
     if (!devices)
         return;
     auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
-    Dialog_Base dialog(form, uiText(kAddText), this);
+    Dialog_Base dialog(form, uiText(kDeviceManagementAddText), this);
     form->focusName();
     const int result = run(&dialog);
     auto *device = qobject_cast<ZKDevice *>(dialog.resultObject());
@@ -315,7 +304,7 @@ void Widget_DeviceManagement::remoteConfiguration()
 
 void Widget_DeviceManagement::showOnlineDevice()
 {
-    addFoundDevices(this, kDeviceListTitle, kAddText);
+    addFoundDevices(this, kDeviceListTitle, kDeviceManagementAddText);
 }
 
 void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, int addTitle)

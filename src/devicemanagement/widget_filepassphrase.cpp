@@ -11,7 +11,7 @@
 
 namespace {
 constexpr int kOkText = 1495;
-constexpr int kCancelText = 1496;
+constexpr int kFilePassphraseCancelText = 1496;
 constexpr int kExportExplanation = 3751;
 constexpr int kImportExplanation = 3752;
 constexpr int kPassphraseLabel = 3753;
@@ -37,7 +37,7 @@ Widget_FilePassphrase::Widget_FilePassphrase(Purpose purpose, QWidget *parent)
     , m_repeat(secretEdit(this, "m_repeat"))
     , m_error(new QLabel(this))
     , m_ok(new QPushButton(uiText(kOkText), this))
-    , m_cancel(new QPushButton(uiText(kCancelText), this))
+    , m_cancel(new QPushButton(uiText(kFilePassphraseCancelText), this))
 {
     setObjectName(QStringLiteral("Widget_FilePassphrase"));
     auto *layout = new QVBoxLayout(this);

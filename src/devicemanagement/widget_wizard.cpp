@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kWindowTitle = 1193;
-constexpr int kPreviousText = 1194, kNextText = 1195, kFinishText = 1196, kCancelText = 1496;
+constexpr int kPreviousText = 1194, kNextText = 1195, kFinishText = 1196, kWizardCancelText = 1496;
 
 } // namespace
 
@@ -35,7 +35,7 @@ Widget_Wizard::Widget_Wizard(QWidget *parent) : Widget_DialogBase(parent)
     bottom->addSpacerItem(new QSpacerItem(604, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pBtnPrevious = new QPushButton(uiText(kPreviousText), m_pBottom);
     m_pBtnNext = new QPushButton(uiText(kNextText), m_pBottom);
-    m_pBtnCancel = new QPushButton(uiText(kCancelText), m_pBottom);
+    m_pBtnCancel = new QPushButton(uiText(kWizardCancelText), m_pBottom);
     for (QPushButton *b : {m_pBtnPrevious, m_pBtnNext, m_pBtnCancel}) {
         b->setFixedHeight(25);
         b->setMinimumWidth(80);
@@ -96,12 +96,12 @@ void Widget_Wizard::updateButtons()
     switch (m_step) {
     case WelcomeStep:
         m_pBtnPrevious->hide();
-        m_pBtnCancel->setText(uiText(kCancelText));
+        m_pBtnCancel->setText(uiText(kWizardCancelText));
         break;
     case EditorStep:
         m_pBtnPrevious->hide();
         m_pBtnNext->show();
-        m_pBtnCancel->setText(uiText(kCancelText));
+        m_pBtnCancel->setText(uiText(kWizardCancelText));
         break;
     default:
         m_pBtnPrevious->show();

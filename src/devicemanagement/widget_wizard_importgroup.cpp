@@ -1,4 +1,5 @@
 #include "widget_wizard_importgroup.h"
+#include "devicemanagementrights.h"
 
 #include "deviceaddresskind.h"
 #include "widget_device_add.h"
@@ -91,12 +92,6 @@ Widget_Wizard_ImportGroup::FileChooser &fileChooser()
 {
     static Widget_Wizard_ImportGroup::FileChooser chooser;
     return chooser;
-}
-
-bool hasDeviceRight()
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->hasDeviceRight();
 }
 
 bool hasGroupRight()

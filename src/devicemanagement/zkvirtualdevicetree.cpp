@@ -31,7 +31,7 @@ constexpr int kTextOneAdded = 596;
 constexpr int kTextSeveralAdded = 597;
 constexpr int kTextImportStopped = 598;
 constexpr int kTextImportDone = 599;
-constexpr int kTextVirtualChannel = 1489;
+constexpr int kVirtualDeviceTreeTextVirtualChannel = 1489;
 constexpr int kTextQuestionTitle = 1630;
 
 void toast(const QString &text)
@@ -80,7 +80,7 @@ QString channelText(const ZKDevice *realDevice, int channelNo, bool zeroAsLast)
 {
     const bool zero = zeroAsLast && realDevice && realDevice->hasZeroChannel
         && channelNo == int(realDevice->ChannelNum) - 1;
-    return QStringLiteral("%1(%2_%3)").arg(uiText(kTextVirtualChannel), realDevice ? realDevice->Name : QString(),
+    return QStringLiteral("%1(%2_%3)").arg(uiText(kVirtualDeviceTreeTextVirtualChannel), realDevice ? realDevice->Name : QString(),
                                            QString::number(zero ? 0 : channelNo + 1));
 }
 

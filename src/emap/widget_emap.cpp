@@ -1,4 +1,5 @@
 #include "widget_emap.h"
+#include "emaptoast.h"
 
 #include "widget_addemap.h"
 #include "zkeditemapwidget.h"
@@ -44,8 +45,8 @@ constexpr int kDeleteMapText = 1372;
 constexpr int kModifyMapTitle = 1373;
 constexpr int kNoForwardText = 1376;
 constexpr int kNoBackText = 1377;
-constexpr int kNoRightText = 1482;
-constexpr int kConfirmTitle = 1633;
+constexpr int kEmapNoRightText = 1482;
+constexpr int kEmapConfirmTitle = 1633;
 constexpr int kExportedText = 3982;
 constexpr int kNotExportedText = 3983;
 
@@ -58,11 +59,6 @@ bool editionFlag(int index)
 {
     const AppConfig *config = AppConfig::instance();
     return config && config->flag(index);
-}
-
-void toast(int id)
-{
-    subsystemHooks()->toast(uiText(id));
 }
 
 } // namespace
@@ -278,7 +274,7 @@ bool widget_Emap::hasEmapRight(bool tell) const
     ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     const bool ok = right && right->hasEmapRight();
     if (!ok && tell)
-        toast(kNoRightText);
+        toast(kEmapNoRightText);
     return ok;
 }
 
@@ -555,7 +551,7 @@ void widget_Emap::deleteMap()
     }
     int code = ResultCancel;
     {
-        Dialog_Base frame(new Widget_ConfirmBox(uiText(kDeleteMapText)), uiText(kConfirmTitle), nullptr, true);
+        Dialog_Base frame(new Widget_ConfirmBox(uiText(kDeleteMapText)), uiText(kEmapConfirmTitle), nullptr, true);
         frame.activateWindow();
         code = frame.exec();
     }

@@ -19,8 +19,8 @@
 namespace {
 constexpr int kWidth = 480;
 constexpr int kHeight = 300;
-constexpr int kYesText = 1498;
-constexpr int kCancelText = 1496;
+constexpr int kEmapAddHotRegionYesText = 1498;
+constexpr int kEmapAddHotRegionCancelText = 1496;
 constexpr int kHeaderTexts[] = {1223, 1224, 1225};
 constexpr int kColumnWidths[] = {150, 150, 159};
 constexpr int kNameColumn = 1;
@@ -45,9 +45,9 @@ Widget_emap_addHotRegion::Widget_emap_addHotRegion(ZKPicLable *picLable, const Q
     auto *buttons = new QHBoxLayout;
     buttons->setObjectName(QStringLiteral("horizontalLayout"));
     buttons->addItem(new QSpacerItem(268, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_pYes = new QPushButton(uiText(kYesText), this);
+    m_pYes = new QPushButton(uiText(kEmapAddHotRegionYesText), this);
     m_pYes->setObjectName(QStringLiteral("m_pYes"));
-    m_pCancel = new QPushButton(uiText(kCancelText), this);
+    m_pCancel = new QPushButton(uiText(kEmapAddHotRegionCancelText), this);
     m_pCancel->setObjectName(QStringLiteral("m_pCancel"));
     buttons->addWidget(m_pYes);
     buttons->addWidget(m_pCancel);

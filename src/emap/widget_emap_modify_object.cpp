@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
-constexpr int kYesText = 1498;
-constexpr int kCancelText = 1499;
+constexpr int kEmapModifyObjectWidth = 400;
+constexpr int kEmapModifyObjectHeight = 300;
+constexpr int kEmapModifyObjectYesText = 1498;
+constexpr int kEmapModifyObjectCancelText = 1499;
 // Name, link and colour labels of a camera, then of a hot region.
 constexpr int kCameraTexts[] = {1226, 1227, 1228};
 constexpr int kHotRegionTexts[] = {1229, 1230, 1231};
@@ -34,7 +34,7 @@ Widget_emap_modify_object::Widget_emap_modify_object(ZKEmapObject *object, QWidg
 {
     setObjectName(QStringLiteral("Widget_emap_modify_object"));
     setWindowTitle(QStringLiteral("Form"));
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kEmapModifyObjectWidth, kEmapModifyObjectHeight);
     auto *vertical = new QVBoxLayout(this);
     vertical->setObjectName(QStringLiteral("verticalLayout"));
     auto *form = new QFormLayout;
@@ -103,8 +103,8 @@ Widget_emap_modify_object::Widget_emap_modify_object(ZKEmapObject *object, QWidg
     connect(m_objectname_edit, &QLineEdit::textEdited, this, &Widget_emap_modify_object::objectNameChange);
     connect(m_pushButton, &QPushButton::clicked, this, &Widget_emap_modify_object::yes);
     connect(m_pushButton_2, &QPushButton::clicked, this, &Widget_emap_modify_object::cancel);
-    m_pushButton->setText(uiText(kYesText));
-    m_pushButton_2->setText(uiText(kCancelText));
+    m_pushButton->setText(uiText(kEmapModifyObjectYesText));
+    m_pushButton_2->setText(uiText(kEmapModifyObjectCancelText));
 }
 
 QString Widget_emap_modify_object::editedName() const

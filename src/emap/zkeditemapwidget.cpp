@@ -1,4 +1,5 @@
 #include "zkeditemapwidget.h"
+#include "emaptoast.h"
 
 #include "widget_emap_addhotregion.h"
 #include "widget_emap_modify_object.h"
@@ -62,11 +63,6 @@ constexpr int kNoRightText = 1482;
 constexpr int kConfirmTitle = 1633;
 constexpr int kObjectNotSavedText = 3980;
 constexpr int kObjectNotDeletedText = 3981;
-
-void toast(int id)
-{
-    subsystemHooks()->toast(uiText(id));
-}
 
 int truncated(double v)
 {

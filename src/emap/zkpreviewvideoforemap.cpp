@@ -1,4 +1,5 @@
 #include "zkpreviewvideoforemap.h"
+#include "emaptoast.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kNoRightText = 1482;
+constexpr int kPreviewVideoForEmapNoRightText = 1482;
 constexpr int kPtzTitle = 553;
 constexpr int kReadingColoursText = 554;
 constexpr int kColoursReadText = 555;
@@ -35,11 +36,6 @@ constexpr int kColoursResetText = 559;
 constexpr int kPtzFailedText = 560;
 constexpr int kNoChannelText = 561;
 constexpr int kNoPtzRightText = 562;
-
-void toast(int id)
-{
-    subsystemHooks()->toast(uiText(id));
-}
 
 QIcon skinIcon(const char *name)
 {
@@ -139,7 +135,7 @@ void ZKVideoControlBar::doStartCapture()
     if (!c)
         return;
     if (!rights() || !rights()->canCapture(c)) {
-        toast(kNoRightText);
+        toast(kPreviewVideoForEmapNoRightText);
         return;
     }
     m_video->capture();
@@ -150,7 +146,7 @@ void ZKVideoControlBar::doStartOrStopRecord()
     ZKGroupChannel *c = channel();
     if (c) {
         if (!rights() || !rights()->canRecord(c)) {
-            toast(kNoRightText);
+            toast(kPreviewVideoForEmapNoRightText);
             return;
         }
         m_video->record();

@@ -24,13 +24,13 @@
 
 namespace {
 
-constexpr int kBrandEditionFlag = 18;
+constexpr int kMainViewActionsBrandEditionFlag = 18;
 constexpr int kTextStoreFailed = 1044;
 constexpr int kTextNoMobileStream = 1789;
 constexpr int kTextNoSubStream = 1790;
 constexpr int kTextTimeSet = 649;
 constexpr int kTextTimeNotSet = 1778;
-constexpr int kTextDeviceOffline = 1043;
+constexpr int kMainViewActionsTextDeviceOffline = 1043;
 const char *const kLoadRefused = "Computer resources shortage,unable to set the main stream!";
 // No time elapsed since the last measure: the load is not known, so the main stream waits.
 constexpr int kTextLoadUnknown = 8005;
@@ -194,7 +194,7 @@ ZKGroup *MainViewActions::currentGroup() const
 bool MainViewActions::brandEdition() const
 {
     const AppConfig *c = AppConfig::instance();
-    return c && c->flag(kBrandEditionFlag);
+    return c && c->flag(kMainViewActionsBrandEditionFlag);
 }
 
 // --- stream choice ----------------------------------------------------------------------------
@@ -500,7 +500,7 @@ void MainViewActions::remoteConfig()
     if (!device)
         return;
     if (device->status() != ZKDevice::Online) {
-        toast(kTextDeviceOffline);
+        toast(kMainViewActionsTextDeviceOffline);
         return;
     }
     if (deviceMustChangePassword(device)) {
@@ -535,7 +535,7 @@ void MainViewActions::devDualTalk(bool)
     if (!device || groupDevice->isVirtual || device->IsVirtualDevice)
         return;
     if (device->status() != ZKDevice::Online) {
-        toast(kTextDeviceOffline);
+        toast(kMainViewActionsTextDeviceOffline);
         return;
     }
     if (device->talk) {

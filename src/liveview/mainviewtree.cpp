@@ -72,7 +72,7 @@ void markStreams(const QList<QAction *> &streams, const StreamCount &count)
     }
 }
 
-ZKDevice *deviceOfChannel(const ZKGroupChannel *channel)
+ZKDevice *channelDevice(const ZKGroupChannel *channel)
 {
     if (ZKDevice *device = channel->device())
         return device;
@@ -264,7 +264,7 @@ void MainViewTree::prepareChannelMenu(const ZKGroupChannel *channel)
     QAction *sub = m_actions.value(kSubStream);
     QAction *mobile = m_actions.value(kMobileStream);
 
-    const ZKDevice *device = deviceOfChannel(channel);
+    const ZKDevice *device = channelDevice(channel);
     const int kind = device ? device->kind : -1;
     bool mobileShown = kind == 3 || kind == 4;
     if (kind == 6)

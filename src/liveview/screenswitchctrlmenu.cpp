@@ -24,15 +24,15 @@ constexpr int kTextIndependent = 694;
 constexpr int kTextSync = 695;
 constexpr int kTextInterval = 696;
 constexpr int kTextStart = 697;
-constexpr int kTextStop = 698;
+constexpr int kScreenSwitchCtrlMenuTextStop = 698;
 constexpr int kTextGlobalTab = 699;
 constexpr int kTextForceSync = 700;
 constexpr int kTextRunning = 701;
 constexpr int kTextCountdown = 702;
 constexpr int kIntervalTexts[] = {1508, 1510, 1512, 1514, 1515};
 
-constexpr int kWidth = 331;
-constexpr int kHeight = 239;
+constexpr int kScreenSwitchCtrlMenuWidth = 331;
+constexpr int kScreenSwitchCtrlMenuHeight = 239;
 
 constexpr const char *kStyleSheet =
     "QSlider { background-color: rgb(45, 45, 50); }\n"
@@ -134,7 +134,7 @@ void ScreenSwitchCtrlMenu::buildForm()
 {
     setObjectName(QStringLiteral("ScreenSwitchCtrlMenu"));
     setWindowFlags(Qt::Popup);
-    resize(kWidth, kHeight);
+    resize(kScreenSwitchCtrlMenuWidth, kScreenSwitchCtrlMenuHeight);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
     setStyleSheet(QString::fromLatin1(kStyleSheet));
@@ -180,7 +180,7 @@ QWidget *ScreenSwitchCtrlMenu::buildSolePage()
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_soleStart = new QPushButton(uiText(kTextStart), page);
-    m_soleStop = new QPushButton(uiText(kTextStop), page);
+    m_soleStop = new QPushButton(uiText(kScreenSwitchCtrlMenuTextStop), page);
     buttons->addWidget(m_soleStart);
     buttons->addWidget(m_soleStop);
     v->addLayout(buttons);
@@ -201,7 +201,7 @@ QWidget *ScreenSwitchCtrlMenu::buildGlobalPage()
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_globalStart = new QPushButton(uiText(kTextStart), page);
-    m_globalStop = new QPushButton(uiText(kTextStop), page);
+    m_globalStop = new QPushButton(uiText(kScreenSwitchCtrlMenuTextStop), page);
     buttons->addWidget(m_globalStart);
     buttons->addWidget(m_globalStop);
     v->addLayout(buttons);

@@ -1,4 +1,5 @@
 #include "videocontrolbarmanager.h"
+#include "liveviewicons.h"
 #include "common/zklogcategories.h"
 
 #include "livesupport.h"
@@ -32,12 +33,12 @@ namespace {
 
 constexpr int kFlagBrandEdition = 18;
 
-constexpr int kTextCapture = 745;
-constexpr int kTextRecord = 746;
+constexpr int kVideoControlBarManagerTextCapture = 745;
+constexpr int kVideoControlBarManagerTextRecord = 746;
 constexpr int kTextMagnifier = 747;
-constexpr int kTextPtz = 748;
-constexpr int kTextStop = 749;
-constexpr int kTextSwitchRecord = 750;
+constexpr int kVideoControlBarManagerTextPtz = 748;
+constexpr int kVideoControlBarManagerTextStop = 749;
+constexpr int kVideoControlBarManagerTextSwitchRecord = 750;
 constexpr int kTextColour = 751;
 constexpr int kTextSound = 752;
 constexpr int kTextPtzTitle = 753;
@@ -58,15 +59,10 @@ constexpr uint8_t kResetSharpness = 120;
 // Set on a device whose channels take no colour adjustment from the bar.
 const char kNoColourButtonProperty[] = "noColourButton";
 
-bool brandEdition()
+bool controlBarBrandEdition()
 {
     const AppConfig *c = AppConfig::instance();
     return c && c->flag(kFlagBrandEdition);
-}
-
-QIcon skinIcon(const char *name)
-{
-    return QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(name)));
 }
 
 bool noColourButton(const ZKDevice *device)
@@ -82,14 +78,14 @@ VideoControlBarManager::VideoControlBarManager(ZKVideoScreen *grid) : QWidget(gr
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
 
-    m_buttons[Capture] = makeButton(kTextCapture, "playback-capture", {16, 16});
-    m_buttons[Record] = makeButton(kTextRecord, "playback-record", {16, 16});
-    m_buttons[Ptz] = makeButton(kTextPtz, "playback-ptz", {16, 16});
-    m_buttons[Stop] = makeButton(kTextStop, "playback-exit", {16, 16});
+    m_buttons[Capture] = makeButton(kVideoControlBarManagerTextCapture, "playback-capture", {16, 16});
+    m_buttons[Record] = makeButton(kVideoControlBarManagerTextRecord, "playback-record", {16, 16});
+    m_buttons[Ptz] = makeButton(kVideoControlBarManagerTextPtz, "playback-ptz", {16, 16});
+    m_buttons[Stop] = makeButton(kVideoControlBarManagerTextStop, "playback-exit", {16, 16});
     m_buttons[Magnifier] = makeButton(kTextMagnifier, "playback-zoomout", {21, 17});
     m_buttons[Colour] = makeButton(kTextColour, "playback-rgb", {16, 16});
     m_buttons[Sound] = makeButton(kTextSound, "playback-sound_on", {16, 16});
-    m_buttons[SwitchRecord] = makeButton(kTextSwitchRecord, "switch-record", {16, 16});
+    m_buttons[SwitchRecord] = makeButton(kVideoControlBarManagerTextSwitchRecord, "switch-record", {16, 16});
     connect(m_buttons[Capture], &QToolButton::clicked, this, &VideoControlBarManager::doStartCapture);
     connect(m_buttons[Record], &QToolButton::clicked, this, &VideoControlBarManager::doStartOrStopRecord);
     connect(m_buttons[Ptz], &QToolButton::clicked, this, &VideoControlBarManager::openPtzPanel);
@@ -100,7 +96,7 @@ VideoControlBarManager::VideoControlBarManager(ZKVideoScreen *grid) : QWidget(gr
     connect(m_buttons[SwitchRecord], &QToolButton::clicked, this, &VideoControlBarManager::doSwitchRecord);
 
     QList<QWidget *> right{m_buttons[Capture], m_buttons[Record]};
-    if (!brandEdition())
+    if (!controlBarBrandEdition())
         right << m_buttons[Ptz];
     right << m_buttons[Stop] << m_buttons[Magnifier] << m_buttons[Colour] << m_buttons[Sound];
     m_bar = new Widget_Video_Controlbar(grid, {}, right);
@@ -111,7 +107,7 @@ VideoControlBarManager::VideoControlBarManager(ZKVideoScreen *grid) : QWidget(gr
     for (QToolButton *b : m_buttons)
         if (!b->parentWidget())
             b->setParent(m_bar);
-    if (brandEdition())
+    if (controlBarBrandEdition())
         m_buttons[Ptz]->hide();
     m_buttons[SwitchRecord]->hide();
 
@@ -278,7 +274,7 @@ void VideoControlBarManager::applyColourButtonFlag(ZKDevice *device)
 {
     const bool hide = noColourButton(device);
     // The bar's sixth place holds the colour button only while the PTZ button is in the bar.
-    if (!brandEdition()) {
+    if (!controlBarBrandEdition()) {
         if (m_bar->hideSixthRight() != hide) {
             m_bar->setHideSixthRight(hide);
             m_bar->updateLayout();
@@ -383,7 +379,7 @@ void VideoControlBarManager::updateButtonStatus()
     }
     // Without the PTZ button the sixth place is not the colour button's: the bar keeps the
     // colour button out by name instead.
-    if (brandEdition())
+    if (controlBarBrandEdition())
         m_bar->setWidgetHidden(m_buttons[Colour], noColourButton(device));
     if (!getPreviewVideoByChannel(channel))
         return;

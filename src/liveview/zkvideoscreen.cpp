@@ -1,4 +1,5 @@
 #include "zkvideoscreen.h"
+#include "liveviewicons.h"
 
 #include "mainviewstatus.h"
 #include "previewregistry.h"
@@ -58,11 +59,6 @@ const char kUnselectedSheet[] = ".PreviewVideoFrame { border: 1px solid rgb(0, 0
 const char kOrangeSheet[] = ".PreviewVideoFrame { border:1px solid rgb(255,153,0); }";
 const char kRedSheet[] = ".PreviewVideoFrame { border:1px solid rgb(255,0,0); }";
 const char kYellowSheet[] = ".PreviewVideoFrame { border:1px solid rgb(255,255,0); }";
-
-QIcon skinIcon(const char *name)
-{
-    return QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(name)));
-}
 
 ZKDevice *deviceOfChannel(ZKGroupChannel *channel)
 {

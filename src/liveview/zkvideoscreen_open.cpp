@@ -45,7 +45,7 @@ const char kChannelOfflineText[] = "Channel offline!";
 const char kOrChannelOfflineText[] = " or Channel offline!";
 const char kRelayTimeUpText[] = "Connection time's up.Please reconnect.";
 
-constexpr int kSubStream = 1;
+constexpr int kVideoScreenOpenSubStream = 1;
 constexpr int kMobileStream = 2;
 constexpr int kConnectedIpChannel = 2;
 
@@ -124,7 +124,7 @@ ZKGroupChannel *channelById(qint64 id)
 
 int ZKVideoScreen::liveStreamCode(const ZKDevice *device)
 {
-    return device && (device->kind == 3 || device->kind == 4) ? kMobileStream : kSubStream;
+    return device && (device->kind == 3 || device->kind == 4) ? kMobileStream : kVideoScreenOpenSubStream;
 }
 
 bool ZKVideoScreen::mayViewLive(ZKGroupChannel *channel)

@@ -1,5 +1,6 @@
 // The control strip of the local playback page and synchronous playback under one master clock.
 #include "widget_local_playback.h"
+#include "localplaybackhelpers.h"
 
 #include "localplaybacklog.h"
 #include "widget_local_playback_video.h"
@@ -24,16 +25,16 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kTextPlay = 1392;
-constexpr int kTextPause = 1393;
-constexpr int kTextStop = 1394;
-constexpr int kTextFast = 1395;
-constexpr int kTextSlow = 1396;
-constexpr int kTextFullScreen = 1397;
+constexpr int kLocalPlaybackControlsTextPlay = 1392;
+constexpr int kLocalPlaybackControlsTextPause = 1393;
+constexpr int kLocalPlaybackControlsTextStop = 1394;
+constexpr int kLocalPlaybackControlsTextFast = 1395;
+constexpr int kLocalPlaybackControlsTextSlow = 1396;
+constexpr int kLocalPlaybackControlsTextFullScreen = 1397;
 constexpr int kTextLayout = 1398;
-constexpr int kTextSound = 1399;
-constexpr int kSkyEditionA = 20;
-constexpr int kSkyEditionB = 24;
+constexpr int kLocalPlaybackControlsTextSound = 1399;
+constexpr int kLocalPlaybackControlsSkyEditionA = 20;
+constexpr int kLocalPlaybackControlsSkyEditionB = 24;
 constexpr int kChecked = 2;
 constexpr int kTextNoRecordingThere = 8007; // "%1": the time the operator asked for
 
@@ -50,17 +51,6 @@ bool windowHasRecordAt(int window, const QDateTime &at)
     return false;
 }
 
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
-
-QIcon skinIcon(const QString &name)
-{
-    return QIcon(Model_ServiceLocator::iconPath(name));
-}
-
 bool bothSoundSettings()
 {
     const AppConfig *c = AppConfig::instance();
@@ -70,20 +60,20 @@ bool bothSoundSettings()
 
 void widget_local_playback::initButtons()
 {
-    const bool sky = editionFlag(kSkyEditionA) || editionFlag(kSkyEditionB);
+    const bool sky = editionFlag(kLocalPlaybackControlsSkyEditionA) || editionFlag(kLocalPlaybackControlsSkyEditionB);
     const struct {
         QToolButton *button;
         QString icon;
         int tip;
     } table[] = {
-        {m_pBtnPlay, QStringLiteral("mainview-play"), kTextPlay},
-        {m_pBtnPause, QStringLiteral("playback-stop"), kTextPause},
-        {m_pBtnStop, QStringLiteral("playback-exit"), kTextStop},
-        {m_pBtnBack, sky ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back"), kTextSlow},
-        {m_pBtnForward, QStringLiteral("playback-forward"), kTextFast},
-        {m_pBtnFullScreen, QStringLiteral("mainview-fullscreen"), kTextFullScreen},
+        {m_pBtnPlay, QStringLiteral("mainview-play"), kLocalPlaybackControlsTextPlay},
+        {m_pBtnPause, QStringLiteral("playback-stop"), kLocalPlaybackControlsTextPause},
+        {m_pBtnStop, QStringLiteral("playback-exit"), kLocalPlaybackControlsTextStop},
+        {m_pBtnBack, sky ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back"), kLocalPlaybackControlsTextSlow},
+        {m_pBtnForward, QStringLiteral("playback-forward"), kLocalPlaybackControlsTextFast},
+        {m_pBtnFullScreen, QStringLiteral("mainview-fullscreen"), kLocalPlaybackControlsTextFullScreen},
         {m_pBtnLayoutOne, QStringLiteral("playback-layout1"), kTextLayout},
-        {m_pBtnSound, QStringLiteral("playback-sound_off"), kTextSound},
+        {m_pBtnSound, QStringLiteral("playback-sound_off"), kLocalPlaybackControlsTextSound},
     };
     for (const auto &entry : table) {
         entry.button->setIcon(skinIcon(entry.icon));

@@ -1,4 +1,5 @@
 #include "widget_local_playback_video.h"
+#include "localplaybackhelpers.h"
 
 #include "localplaybacklog.h"
 #include "widget_localplayback_timectrl.h"
@@ -36,16 +37,16 @@
 
 namespace {
 
-constexpr int kProgressMs = 1000;
-constexpr int kNoticeMs = 3000;
+constexpr int kLocalPlaybackVideoProgressMs = 1000;
+constexpr int kLocalPlaybackVideoNoticeMs = 3000;
 constexpr int kStartAtOnce = 64;
 constexpr int kJoinMaster = 128;
 constexpr int kLocalPlayer = 256;
-constexpr int kCaptureFlag = 0x20;
+constexpr int kLocalPlaybackVideoCaptureFlag = 0x20;
 constexpr int kFileListEnded = 11;
 constexpr int kZoomDragStep = 4;
 constexpr int kMinZoomArea = 10;
-constexpr int kCaptureKindLocalPlayer = 1;
+constexpr int kLocalPlaybackVideoCaptureKindLocalPlayer = 1;
 constexpr int kCaptureRequestSize = 284;
 constexpr int kRecordRequestSize = 536;
 constexpr int kSkyEditionA = 20;
@@ -58,21 +59,21 @@ constexpr int kTextExitFullScreen = 1232;
 constexpr int kTextFullScreen = 1233;
 constexpr int kTextStopRecording = 1234;
 constexpr int kTextStartRecording = 1235;
-constexpr int kTextZoom = 1236;
-constexpr int kTextCapture = 1237;
+constexpr int kLocalPlaybackVideoTextZoom = 1236;
+constexpr int kLocalPlaybackVideoTextCapture = 1237;
 constexpr int kTextRecord = 1238;
-constexpr int kTextSound = 1239;
-constexpr int kTextPlay = 1240;
-constexpr int kTextPause = 1241;
-constexpr int kTextStop = 1242;
-constexpr int kTextSlow = 1243;
-constexpr int kTextFast = 1244;
+constexpr int kLocalPlaybackVideoTextSound = 1239;
+constexpr int kLocalPlaybackVideoTextPlay = 1240;
+constexpr int kLocalPlaybackVideoTextPause = 1241;
+constexpr int kLocalPlaybackVideoTextStop = 1242;
+constexpr int kLocalPlaybackVideoTextSlow = 1243;
+constexpr int kLocalPlaybackVideoTextFast = 1244;
 constexpr int kTextSingle = 1245;
 constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
 constexpr int kTextNoCaptureRight = 1250;
 constexpr int kTextCaptureNoTime = 1251;
-constexpr int kTextCaptureFailed = 1252;
+constexpr int kLocalPlaybackVideoTextCaptureFailed = 1252;
 constexpr int kTextNoRecordRight = 1253;
 constexpr int kTextRecordNoTime = 1254;
 constexpr int kTextRecordStarted = 1255;
@@ -86,17 +87,6 @@ constexpr int kTextPathTooLong = 3944;
 const QString kNormalBorder = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(0,0,0);}");
 const QString kSelectedBorder = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,255,0);}");
 const QString kSelectedBorderOrange = QStringLiteral("QFrame#ui_Widget_local_Playback_Video{border:1px solid rgb(255,153,0);}");
-
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
-
-QIcon skinIcon(const QString &name)
-{
-    return QIcon(Model_ServiceLocator::iconPath(name));
-}
 
 bool isSlow(int mode)
 {
@@ -195,7 +185,7 @@ Widget_local_Playback_Video::Widget_local_Playback_Video(QWidget *page, Widget_l
     buildForm();
     updatePlayControls(m_nPlayMode, m_bSysPlay);
     m_pTimer = new QTimer(this);
-    m_pTimer->setInterval(kProgressMs);
+    m_pTimer->setInterval(kLocalPlaybackVideoProgressMs);
     connect(m_pTimer, &QTimer::timeout, this, &Widget_local_Playback_Video::SetTitelTime);
 }
 
@@ -257,15 +247,15 @@ void Widget_local_Playback_Video::buildForm()
 
     const bool sky = editionFlag(kSkyEditionA) || editionFlag(kSkyEditionB);
     const QString slowIcon = sky ? QStringLiteral("playback-back_sky") : QStringLiteral("playback-back");
-    m_pBtnZoom = makeButton(QStringLiteral("zoom"), QStringLiteral("playback-zoomout"), 20, kTextZoom);
-    m_pBtnCapture = makeButton(QStringLiteral("capture"), QStringLiteral("playback-capture"), 16, kTextCapture);
+    m_pBtnZoom = makeButton(QStringLiteral("zoom"), QStringLiteral("playback-zoomout"), 20, kLocalPlaybackVideoTextZoom);
+    m_pBtnCapture = makeButton(QStringLiteral("capture"), QStringLiteral("playback-capture"), 16, kLocalPlaybackVideoTextCapture);
     m_pBtnRecord = makeButton(QStringLiteral("record"), QStringLiteral("playback-record"), 16, kTextRecord);
-    m_pBtnSound = makeButton(QStringLiteral("sound"), QStringLiteral("playback-sound_off"), 16, kTextSound);
-    m_pBtnPlay = makeButton(QStringLiteral("play"), QStringLiteral("mainview-play"), 16, kTextPlay);
-    m_pBtnPause = makeButton(QStringLiteral("pause"), QStringLiteral("playback-stop"), 16, kTextPause);
-    m_pBtnStop = makeButton(QStringLiteral("stop"), QStringLiteral("playback-exit"), 16, kTextStop);
-    m_pBtnSlow = makeButton(QStringLiteral("slow"), slowIcon, 16, kTextSlow);
-    m_pBtnFast = makeButton(QStringLiteral("fast"), QStringLiteral("playback-forward"), 16, kTextFast);
+    m_pBtnSound = makeButton(QStringLiteral("sound"), QStringLiteral("playback-sound_off"), 16, kLocalPlaybackVideoTextSound);
+    m_pBtnPlay = makeButton(QStringLiteral("play"), QStringLiteral("mainview-play"), 16, kLocalPlaybackVideoTextPlay);
+    m_pBtnPause = makeButton(QStringLiteral("pause"), QStringLiteral("playback-stop"), 16, kLocalPlaybackVideoTextPause);
+    m_pBtnStop = makeButton(QStringLiteral("stop"), QStringLiteral("playback-exit"), 16, kLocalPlaybackVideoTextStop);
+    m_pBtnSlow = makeButton(QStringLiteral("slow"), slowIcon, 16, kLocalPlaybackVideoTextSlow);
+    m_pBtnFast = makeButton(QStringLiteral("fast"), QStringLiteral("playback-forward"), 16, kLocalPlaybackVideoTextFast);
     m_pBtnSingle = makeButton(QStringLiteral("single"), QStringLiteral("playback-ff"), 16, kTextSingle);
     connect(m_pBtnZoom, &QToolButton::clicked, this, &Widget_local_Playback_Video::zoom);
     connect(m_pBtnCapture, &QToolButton::clicked, this, &Widget_local_Playback_Video::capture);
@@ -287,17 +277,17 @@ void Widget_local_Playback_Video::buildForm()
     m_pControlBar->hide();
 
     m_pMenu = new QMenu(this);
-    m_pActPlay = makeAction(QStringLiteral("play"), QStringLiteral("mainview-play"), kTextPlay);
-    m_pActPause = makeAction(QStringLiteral("pause"), QStringLiteral("playback-stop"), kTextPause);
-    m_pActStop = makeAction(QStringLiteral("stop"), QStringLiteral("playback-exit"), kTextStop);
-    m_pActFast = makeAction(QStringLiteral("fast"), QStringLiteral("playback-forward"), kTextFast);
-    m_pActSlow = makeAction(QStringLiteral("slow"), slowIcon, kTextSlow);
+    m_pActPlay = makeAction(QStringLiteral("play"), QStringLiteral("mainview-play"), kLocalPlaybackVideoTextPlay);
+    m_pActPause = makeAction(QStringLiteral("pause"), QStringLiteral("playback-stop"), kLocalPlaybackVideoTextPause);
+    m_pActStop = makeAction(QStringLiteral("stop"), QStringLiteral("playback-exit"), kLocalPlaybackVideoTextStop);
+    m_pActFast = makeAction(QStringLiteral("fast"), QStringLiteral("playback-forward"), kLocalPlaybackVideoTextFast);
+    m_pActSlow = makeAction(QStringLiteral("slow"), slowIcon, kLocalPlaybackVideoTextSlow);
     m_pActSingle = makeAction(QStringLiteral("single"), QStringLiteral("playback-ff"), kTextSingle);
     m_pActPre = makeAction(QStringLiteral("previous"), QStringLiteral("local_playback_pre"), kTextPrevious);
     m_pActNext = makeAction(QStringLiteral("next"), QStringLiteral("local_playback_next"), kTextNext);
     m_pMenu->addSeparator();
-    m_pActZoom = makeAction(QStringLiteral("zoom"), QStringLiteral("playback-zoomout"), kTextZoom);
-    m_pActCapture = makeAction(QStringLiteral("capture"), QStringLiteral("playback-capture"), kTextCapture);
+    m_pActZoom = makeAction(QStringLiteral("zoom"), QStringLiteral("playback-zoomout"), kLocalPlaybackVideoTextZoom);
+    m_pActCapture = makeAction(QStringLiteral("capture"), QStringLiteral("playback-capture"), kLocalPlaybackVideoTextCapture);
     m_pActRecord = makeAction(QStringLiteral("record"), QStringLiteral("playback-record"), kTextRecord);
     m_pActSound = makeAction(QStringLiteral("sound"), QStringLiteral("playback-sound_off"), kTextOpenSound);
     m_pMenu->addSeparator();
@@ -551,7 +541,7 @@ void Widget_local_Playback_Video::stop()
         m_bRecording = false;
         m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
         if (stopped)
-            LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
+            LiveNotice::message(m_strRecordFile, 2, kLocalPlaybackVideoNoticeMs);
         else
             LiveNotice::text(uiText(kTextClipNotFinished).arg(m_strRecordFile));
     }
@@ -606,13 +596,13 @@ void Widget_local_Playback_Video::capture()
     static_assert(sizeof(CaptureRequest) == kCaptureRequestSize, "the capture request is 284 bytes");
     if (!fillCaptureRequest(&request, int(sizeof request), path, m_nWndIndex)) {
         // A cut path would name another file than the one reported.
-        LiveNotice::text(uiText(path.isEmpty() ? kTextCaptureFailed : kTextPathTooLong));
+        LiveNotice::text(uiText(path.isEmpty() ? kLocalPlaybackVideoTextCaptureFailed : kTextPathTooLong));
         return;
     }
-    if (QZKAdapterCapture(m_pPlayObject, &request, kCaptureKindLocalPlayer, m_pPlayObject->filePlay) == 0)
-        LiveNotice::message(path, 1, kNoticeMs);
+    if (QZKAdapterCapture(m_pPlayObject, &request, kLocalPlaybackVideoCaptureKindLocalPlayer, m_pPlayObject->filePlay) == 0)
+        LiveNotice::message(path, 1, kLocalPlaybackVideoNoticeMs);
     else
-        LiveNotice::text(uiText(kTextCaptureFailed));
+        LiveNotice::text(uiText(kLocalPlaybackVideoTextCaptureFailed));
 }
 
 void Widget_local_Playback_Video::record()
@@ -633,7 +623,7 @@ void Widget_local_Playback_Video::record()
         }
         m_bRecording = false;
         m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-        LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
+        LiveNotice::message(m_strRecordFile, 2, kLocalPlaybackVideoNoticeMs);
         return;
     }
     const QDateTime t = currentPlayTime();
@@ -868,7 +858,7 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
     switch (int(event->type())) {
     case ZKEvent::Frame: {
         auto *frame = static_cast<QRGBImageEvent *>(event);
-        if (!(frame->flags() & kCaptureFlag)) {
+        if (!(frame->flags() & kLocalPlaybackVideoCaptureFlag)) {
             if (m_pPlayObject)
                 m_pVideo->showPicture(frame->pixels());
             return;
@@ -877,9 +867,9 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
         if (path.isEmpty())
             return;
         if (frame->image().save(path, "PNG", 100))
-            LiveNotice::message(path, 1, kNoticeMs);
+            LiveNotice::message(path, 1, kLocalPlaybackVideoNoticeMs);
         else
-            LiveNotice::text(uiText(kTextCaptureFailed));
+            LiveNotice::text(uiText(kLocalPlaybackVideoTextCaptureFailed));
         return;
     }
     case ZKEvent::PlayMessage:

@@ -1,4 +1,5 @@
 #include "widget_localplayback_timectrl.h"
+#include "localplaybackhelpers.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -31,12 +32,6 @@ constexpr int kRulerHeight = 30;
 constexpr int kNameWidth = 80;
 const QString kBarBorder = QStringLiteral("QFrame#progressBar {border: 1px solid rgb(0,0,0);}");
 const QString kBarSelectedBorder = QStringLiteral("QFrame#progressBar {border: 1px solid rgba(255,255, 0, 150);}");
-
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
 
 int secondsOfDay(const QTime &t)
 {

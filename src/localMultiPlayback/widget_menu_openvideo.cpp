@@ -1,4 +1,5 @@
 #include "widget_menu_openvideo.h"
+#include "localplaybackhelpers.h"
 
 #include "playback/widget_video.h"
 
@@ -58,11 +59,6 @@ constexpr int kTextFileGone = 1082;
 constexpr int kTextCaptureFailed = 1083;
 
 const QString kZeroTime = QStringLiteral("00:00:00/00:00:00");
-
-QIcon skinIcon(const QString &name)
-{
-    return QIcon(Model_ServiceLocator::iconPath(name));
-}
 
 void notice(const QString &text)
 {

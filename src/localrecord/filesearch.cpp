@@ -1,4 +1,5 @@
 #include "filesearch.h"
+#include "localrecordhelpers.h"
 
 #include "zktreemodel.h"
 
@@ -92,13 +93,6 @@ QString nextStamp(const QDateTime &time, QDateTime *stampTime)
     return text;
 }
 
-// Also called on the recording thread; the toast belongs to the GUI thread.
-void notify(const QString &text)
-{
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [text] { subsystemHooks()->toast(text); }, Qt::AutoConnection);
-}
-
 QString dayFolderBelow(QString root, const QDateTime &time)
 {
     if (!root.endsWith(QLatin1Char('/')))
@@ -107,11 +101,6 @@ QString dayFolderBelow(QString root, const QDateTime &time)
     if (!QDir().mkpath(folder))
         return {};
     return folder;
-}
-
-const ZKGroupDevice *groupDeviceOf(const ZKGroupChannel *channel)
-{
-    return channel ? channel->groupDevice() : nullptr;
 }
 
 qint64 groupDeviceIdOf(const ZKGroupChannel *channel)

@@ -1,4 +1,5 @@
 #include "zklocalrecordrunninginfomodel.h"
+#include "localrecordhelpers.h"
 
 #include "zklocalrecordfilemng.h"
 #include "zklocalrecordoperator.h"
@@ -22,11 +23,6 @@
 namespace {
 const char *const kCheckIcons[3] = {":/icons/res/gray1/CheckBox_0.png", ":/icons/res/gray1/CheckBox_1.png",
                                     ":/icons/res/gray1/CheckBox_2.png"};
-
-const ZKGroupDevice *groupDeviceOf(const ZKGroupChannel *channel)
-{
-    return channel ? channel->groupDevice() : nullptr;
-}
 
 const ZKGroup *groupOf(const ZKGroupChannel *channel)
 {

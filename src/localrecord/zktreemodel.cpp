@@ -1,4 +1,5 @@
 #include "zktreemodel.h"
+#include "localrecordhelpers.h"
 
 #include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfo.h"
@@ -53,12 +54,6 @@ quint64 usableOf(quint64 freeMB)
     return freeMB > ZKTreeModel::kReserveMB ? freeMB - ZKTreeModel::kReserveMB : 0;
 }
 
-// Also called on the recording thread; the toast belongs to the GUI thread.
-void notify(const QString &text)
-{
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [text] { subsystemHooks()->toast(text); }, Qt::AutoConnection);
-}
 } // namespace
 
 ZKTreeModel *ZKTreeModel::getInstance()

@@ -1,6 +1,7 @@
 // The record files of the playback selection for one day, kept per playback window, and the
 // start and end of files read through the play SDK. GUI thread only.
 #include "zktreemodel.h"
+#include "localrecordhelpers.h"
 
 #include "filesearch.h"
 #include "zklocalrecordfileinfosmng.h"
@@ -24,10 +25,6 @@ constexpr int kPathBytes = 260;
 // The second device family reports a file's times in seconds.
 constexpr int kSecondsFamily = 1;
 
-int key32(qint64 id)
-{
-    return int(qint32(quint32(quint64(id))));
-}
 } // namespace
 
 bool ZKTreeModel::probeWithPlaySdk(const ZKDevice *device, const QString &path, QDateTime *start, QDateTime *end)

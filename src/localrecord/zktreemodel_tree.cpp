@@ -2,6 +2,7 @@
 // selection. Everything here runs on the model's (GUI) thread; files from other threads arrive as
 // copies posted to it.
 #include "zktreemodel.h"
+#include "localrecordhelpers.h"
 
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfileinfosmng.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int kTextDeletedDevice = 541;
 constexpr int kTextDeletedChannel = 542;
 constexpr int kTextNoLocalPlaybackRight = 1482;
-
-// Keys and look-ups by ID use the low 32 bits as a signed int.
-int key32(qint64 id)
-{
-    return int(qint32(quint32(quint64(id))));
-}
 
 QString pathKey(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "widget_playback.h"
+#include "playbackhelpers.h"
 
 #include "playbackpageframe.h"
 #include "recordsegment.h"
@@ -59,18 +60,6 @@ constexpr int kFlagSkyB = 24;
 constexpr int kFlagAllTypesFirst = 39;
 constexpr int kFlagTeal = 48;
 constexpr int kFlagStreamChoice = 68;
-
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
-
-ZKGroupsModel *groupsModel()
-{
-    ZKGroupsModel *model = Model_ServiceLocator::groupsModel();
-    return model ? model : ZKGroupsModel::instance();
-}
 
 void putTime(uint8_t *p, const QDate &day, int hour, int minute, int second)
 {

@@ -44,7 +44,7 @@ constexpr int kCodeProgress = ZKNET_DOWNLOAD_PROGRESS;
 constexpr int kResultStopped = 2;
 constexpr int kResultFinished = 3;
 constexpr int kFileKind = FileSearch::KindDownload;
-constexpr quint64 kMiB = 1048576;
+constexpr quint64 kPlaybackFileDownloadMiB = 1048576;
 
 constexpr int kTextSpanBox = 1115;
 constexpr int kTextStartTime = 1119;
@@ -431,7 +431,7 @@ void Widget_Playback_FileDownload::selectionChanged()
         return;
     const QString folder = FileSearch::mediaDayFolder(QDateTime::currentDateTime(), 1);
     const std::optional<quint64> room = folder.isEmpty() ? std::nullopt : Platform::diskFreeBytes(folder);
-    m_spaceValue->setText(room ? QString::asprintf("%lluM", static_cast<unsigned long long>(*room / kMiB))
+    m_spaceValue->setText(room ? QString::asprintf("%lluM", static_cast<unsigned long long>(*room / kPlaybackFileDownloadMiB))
                                : uiText(kTextUnknown));
 }
 

@@ -1,6 +1,7 @@
 // Playing on the remote playback page: every cell on its own, or the cells of one device in
 // step under one shared player; page-wide speed, seeking, the common pointer and sound.
 #include "widget_playback.h"
+#include "playbackhelpers.h"
 #include "widget_playback_filedownload.h"
 
 #include "widget_playback_timectrl.h"
@@ -27,14 +28,8 @@ namespace {
 constexpr int kModeNormal = 1;
 constexpr int kModeStop = 2;
 constexpr int kModePause = 3;
-constexpr int kFlagPartner = 18;
+constexpr int kPlaybackPlayFlagPartner = 18;
 constexpr int kFamilyJson = 1;
-
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
 
 bool sameDevice(const ZKDevice *a, const ZKDevice *b)
 {
@@ -134,7 +129,7 @@ void Widget_Playback::sendSyncPlayMode(int mode, int value)
 
 void Widget_Playback::play()
 {
-    if (editionFlag(kFlagPartner))
+    if (editionFlag(kPlaybackPlayFlagPartner))
         stopLivePreviewForPlayback();
     if (m_pSysPlayRecord) {
         if (m_nSysPlayMode != kModeNormal) {
@@ -443,7 +438,7 @@ void Widget_Playback::closeAllChannelsSound()
 
 void Widget_Playback::updateSoundButton()
 {
-    if (editionFlag(kFlagPartner))
+    if (editionFlag(kPlaybackPlayFlagPartner))
         return;
     if (m_pCurVideo && m_pCurVideo->playRecord()) {
         setButtonIcon(m_pBtnSound,

@@ -1,4 +1,5 @@
 #include "widget_playback_video.h"
+#include "playbackhelpers.h"
 
 #include "playbackzoom.h"
 #include "widget_playback_filedownload.h"
@@ -67,10 +68,10 @@ constexpr int kTextZoom = 1151;
 constexpr int kTextCapture = 1152;
 constexpr int kTextRecord = 1153;
 constexpr int kTextSound = 1154;
-constexpr int kTextDownload = 1155;
+constexpr int kPlaybackVideoTextDownload = 1155;
 constexpr int kTextPlay = 1156;
 constexpr int kTextPause = 1157;
-constexpr int kTextStop = 1158;
+constexpr int kPlaybackVideoTextStop = 1158;
 constexpr int kTextSlow = 1159;
 constexpr int kTextFast = 1160;
 constexpr int kTextSingle = 1161;
@@ -92,12 +93,6 @@ const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
 const QString kSelectedBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(255,255,0);}");
 const QString kSelectedBorderOrange = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(255,153,0);}");
-
-bool editionFlag(int flag)
-{
-    const AppConfig *c = AppConfig::instance();
-    return c && c->flag(flag);
-}
 
 QIcon skinIcon(const QString &name)
 {
@@ -248,10 +243,10 @@ void Widget_Playback_Video::buildForm()
     m_pBtnCapture = makeButton(QStringLiteral("capture"), QStringLiteral("playback-capture"), kTextCapture);
     m_pBtnRecord = makeButton(QStringLiteral("record"), QStringLiteral("playback-record"), kTextRecord);
     m_pBtnSound = makeButton(QStringLiteral("sound"), QStringLiteral("playback-sound_off"), kTextSound);
-    m_pBtnDownload = makeButton(QStringLiteral("download"), QStringLiteral("playback-download"), kTextDownload);
+    m_pBtnDownload = makeButton(QStringLiteral("download"), QStringLiteral("playback-download"), kPlaybackVideoTextDownload);
     m_pBtnPlay = makeButton(QStringLiteral("play"), QStringLiteral("mainview-play"), kTextPlay);
     m_pBtnPause = makeButton(QStringLiteral("pause"), QStringLiteral("playback-stop"), kTextPause);
-    m_pBtnStop = makeButton(QStringLiteral("stop"), QStringLiteral("playback-exit"), kTextStop);
+    m_pBtnStop = makeButton(QStringLiteral("stop"), QStringLiteral("playback-exit"), kPlaybackVideoTextStop);
     m_pBtnSlow = makeButton(QStringLiteral("slow"), slowIcon, kTextSlow);
     m_pBtnFast = makeButton(QStringLiteral("fast"), QStringLiteral("playback-forward"), kTextFast);
     m_pBtnSingle = makeButton(QStringLiteral("single"), QStringLiteral("playback-ff"), kTextSingle);
@@ -278,7 +273,7 @@ void Widget_Playback_Video::buildForm()
     m_pMenu = new QMenu(this);
     m_pActPlay = makeAction(QStringLiteral("mainview-play"), kTextPlay);
     m_pActPause = makeAction(QStringLiteral("playback-stop"), kTextPause);
-    m_pActStop = makeAction(QStringLiteral("playback-exit"), kTextStop);
+    m_pActStop = makeAction(QStringLiteral("playback-exit"), kPlaybackVideoTextStop);
     m_pActFast = makeAction(QStringLiteral("playback-forward"), kTextFast);
     m_pActSlow = makeAction(slowIcon, kTextSlow);
     m_pActSingle = makeAction(QStringLiteral("playback-ff"), kTextSingle);
@@ -287,7 +282,7 @@ void Widget_Playback_Video::buildForm()
     m_pActCapture = makeAction(QStringLiteral("playback-capture"), kTextCapture);
     m_pActRecord = makeAction(QStringLiteral("playback-record"), kTextRecord);
     m_pActSound = makeAction(QStringLiteral("playback-sound_off"), kTextSoundAction);
-    m_pActDownload = makeAction(QStringLiteral("playback-download"), kTextDownload);
+    m_pActDownload = makeAction(QStringLiteral("playback-download"), kPlaybackVideoTextDownload);
     m_pMenu->addSeparator();
     m_pActFullScreen = makeAction(QStringLiteral("mainview-fullscreen"), kTextFullScreen);
     connect(m_pActPlay, &QAction::triggered, this, [this] { play(); });
@@ -884,7 +879,7 @@ void Widget_Playback_Video::fileDownload()
     }
     auto *content = new Widget_Playback_FileDownload(m_pChannel.data(), m_nStreamType, this);
     // Not counted: a hidden dialog kept for reuse must not hold alarm pop-ups back.
-    auto *shell = new Dialog_Base(content, uiText(kTextDownload), this, false);
+    auto *shell = new Dialog_Base(content, uiText(kPlaybackVideoTextDownload), this, false);
     shell->setWindowModality(Qt::WindowModal);
     connect(shell, &Dialog_Base::sendCloseReq, content, &Widget_Playback_FileDownload::stopdownload);
     m_pDownload = content;

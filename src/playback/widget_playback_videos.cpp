@@ -1,4 +1,5 @@
 #include "widget_playback_videos.h"
+#include "playbackhelpers.h"
 
 #include "common/model_servicelocator.h"
 #include "db/zkgroup.h"
@@ -23,12 +24,6 @@ namespace {
 bool fromDeviceTree(const QDropEvent *event)
 {
     return event && qobject_cast<const ZkTreeView *>(event->source()) != nullptr;
-}
-
-ZKGroupsModel *groupsModel()
-{
-    ZKGroupsModel *model = Model_ServiceLocator::groupsModel();
-    return model ? model : ZKGroupsModel::instance();
 }
 
 } // namespace

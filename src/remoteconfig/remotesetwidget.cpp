@@ -41,12 +41,12 @@ namespace {
 // Edition flags the shell reads.
 constexpr int kFlagEightChars = 9;
 constexpr int kFlagStrict = 15;
-constexpr int kFlagBranded = 18;
+constexpr int kRemoteSetWidgetFlagBranded = 18;
 constexpr int kFlagEightMin = 21;
 constexpr int kFlagSixToThirteen = 26;
 constexpr int kFlagMixedPassword = 47;
 constexpr int kFlagDdnsApply = 49;
-constexpr int kFlagDisplay = 59;
+constexpr int kRemoteSetWidgetFlagDisplay = 59;
 
 constexpr int kMenuWidth = 152;
 constexpr int kStackWidth = 708;
@@ -176,7 +176,7 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
 
     m_bottom = new QWidget(this);
     m_bottom->setObjectName(QStringLiteral("remoteButtonRow")); // its buttons are styled to fit the row
-    const bool narrow = flag(kFlagBranded);
+    const bool narrow = flag(kRemoteSetWidgetFlagBranded);
     const int wide = narrow ? 90 : 120;
     m_status = new QLabel;
     m_statusBox = boxed(m_bottom, m_status, 300);
@@ -265,7 +265,7 @@ int RemoteSetWidget::hybridNibble() const
 
 bool RemoteSetWidget::isDisplayVariant() const
 {
-    return flag(kFlagDisplay) || m_modelByte == kDisplayModel;
+    return flag(kRemoteSetWidgetFlagDisplay) || m_modelByte == kDisplayModel;
 }
 
 void RemoteSetWidget::openFirstPage()
@@ -588,7 +588,7 @@ void RemoteSetWidget::firstPageFactory(int index)
         setStatusParts(kTextRead, button->text(), kTextFailed);
     }
     m_createPending[size_t(index)] = false;
-    if (index == 0 && flag(kFlagBranded) && m_kind != 4)
+    if (index == 0 && flag(kRemoteSetWidgetFlagBranded) && m_kind != 4)
         m_defaultBox->show();
     if (hybridNibble() == 1)
         showPage(index);
@@ -676,7 +676,7 @@ void RemoteSetWidget::showPage(int index)
     m_saveBox->setVisible(!noSave && !noButtons);
     m_saveAllBox->setVisible(!noButtons);
 
-    if (flag(kFlagBranded)) {
+    if (flag(kRemoteSetWidgetFlagBranded)) {
         static const QVector<int> kind0 = {0, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15, 16, 17, 18, 22, 23, 28, 29, 34, 35, 49, 50};
         static const QVector<int> kind3 = {4, 10, 12, 49, 50};
         if (m_kind == 0)
@@ -849,7 +849,7 @@ void RemoteSetWidget::paramSetSlot()
         m_saveAll->setEnabled(true);
         return;
     }
-    if ((flag(kFlagBranded) || (m_kind == 3 && flag(kFlagStrict))) && index == kUsersPage
+    if ((flag(kRemoteSetWidgetFlagBranded) || (m_kind == 3 && flag(kFlagStrict))) && index == kUsersPage
         && m_block.info.byte(RemoteConfig::Rec::kPasswordLock) == 1) {
         auto *users = dynamic_cast<RemoteUsersPage *>(target);
         if (users && !users->checkCurrentPassword()) {
@@ -920,7 +920,7 @@ void RemoteSetWidget::allParamSetSlot()
             m_saveAll->setEnabled(true);
             return;
         }
-        if ((flag(kFlagBranded) || (m_kind == 3 && flag(kFlagStrict))) && m_block.user == QLatin1String("admin")) {
+        if ((flag(kRemoteSetWidgetFlagBranded) || (m_kind == 3 && flag(kFlagStrict))) && m_block.user == QLatin1String("admin")) {
             auto *check = dynamic_cast<RemoteUsersPage *>(users);
             if (check && !check->checkCurrentPassword()) {
                 m_save->setEnabled(true);
@@ -1088,7 +1088,7 @@ bool RemoteSetWidget::validateUsersPage(int index, ParamDlg *usersPage)
         minimum = 8;
     if (flag(kFlagMixedPassword) || flag(kFlagSixToThirteen))
         minimum = 13;
-    const bool strict = flag(kFlagBranded) || (flag(kFlagStrict) && m_kind == 3);
+    const bool strict = flag(kRemoteSetWidgetFlagBranded) || (flag(kFlagStrict) && m_kind == 3);
     auto lengthMessage = [&](bool ruleB) {
         if (ruleB)
             return QStringLiteral("Password must be 8-13 digits!");
@@ -1109,7 +1109,7 @@ bool RemoteSetWidget::validateUsersPage(int index, ParamDlg *usersPage)
     }
     if (strict && use == 1 && length != minimum) {
         if (!(flag(kFlagSixToThirteen) && length != 0)) {
-            if (!flag(kFlagBranded))
+            if (!flag(kRemoteSetWidgetFlagBranded))
                 return refuseMessage(usersPage, uiText(1796), passwordEntry);
             if (length < 6)
                 return refuseMessage(usersPage, QStringLiteral("Password must be 6-20 digits!"), passwordEntry);

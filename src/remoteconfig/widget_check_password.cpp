@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 namespace {
-constexpr int kTextOk = 1495;
-constexpr int kTextCancel = 1496;
+constexpr int kCheckPasswordTextOk = 1495;
+constexpr int kCheckPasswordTextCancel = 1496;
 constexpr int kTextPrompt = 308;
 constexpr int kTextWrong = 309;
 constexpr int kWidth = 391;
@@ -44,8 +44,8 @@ Widget_Check_Password::Widget_Check_Password(const QString &expected, QWidget *p
     m_cancel->setObjectName(QStringLiteral("pushbutton"));
     m_password->setObjectName(QStringLiteral("lineedit"));
     m_prompt->setObjectName(QStringLiteral("label"));
-    m_ok->setText(uiText(kTextOk));
-    m_cancel->setText(uiText(kTextCancel));
+    m_ok->setText(uiText(kCheckPasswordTextOk));
+    m_cancel->setText(uiText(kCheckPasswordTextCancel));
     m_prompt->setText(uiText(kTextPrompt));
 
     connect(m_ok, &QPushButton::clicked, this, &Widget_Check_Password::loginResponse);

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kOkText = 1495;
-constexpr int kCancelText = 1496;
+constexpr int kCheckCurrentPasswordOkText = 1495;
+constexpr int kCheckCurrentPasswordCancelText = 1496;
 constexpr int kBrandEditionFlag = 18;
 } // namespace
 
@@ -55,8 +55,8 @@ CheckCurrentPassword::CheckCurrentPassword(QWidget *parent)
     m_cancel->setObjectName(QStringLiteral("m_pBtnCancel"));
     m_ok->setMinimumSize(100, 25);
     m_cancel->setMinimumSize(100, 25);
-    m_ok->setText(uiText(kOkText));
-    m_cancel->setText(uiText(kCancelText));
+    m_ok->setText(uiText(kCheckCurrentPasswordOkText));
+    m_cancel->setText(uiText(kCheckCurrentPasswordCancelText));
     horizontalLayout2->addWidget(m_ok);
     horizontalLayout2->addWidget(m_cancel);
     verticalLayout->addLayout(horizontalLayout2);

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int kOkText = 1495;
-constexpr int kCancelText = 1496;
+constexpr int kConfirmCancelText = 1496;
 } // namespace
 
 Confirm_Widget::Confirm_Widget(const QString &message, QWidget *parent)
@@ -43,7 +43,7 @@ Confirm_Widget::Confirm_Widget(const QString &message, QWidget *parent)
         horizontalLayout2->addWidget(button);
     }
     m_ok->setText(uiText(kOkText));
-    m_cancel->setText(uiText(kCancelText));
+    m_cancel->setText(uiText(kConfirmCancelText));
     verticalLayout->addLayout(horizontalLayout2);
 
     connect(m_ok, &QPushButton::clicked, this, &Confirm_Widget::OkResponse);

@@ -14,8 +14,8 @@
 
 namespace {
 constexpr int kNameText = 976;
-constexpr int kYesText = 1498;
-constexpr int kCancelText = 1496;
+constexpr int kDeviceGroupInputYesText = 1498;
+constexpr int kDeviceGroupInputCancelText = 1496;
 constexpr int kRowHeight = 25;
 constexpr int kButtonWidth = 75;
 } // namespace
@@ -70,8 +70,8 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &name, QWidge
     m_yes->setObjectName(QStringLiteral("pushbutton"));
     m_cancel->setObjectName(QStringLiteral("pushbutton"));
     m_label->setText(uiText(kNameText));
-    m_yes->setText(uiText(kYesText));
-    m_cancel->setText(uiText(kCancelText));
+    m_yes->setText(uiText(kDeviceGroupInputYesText));
+    m_cancel->setText(uiText(kDeviceGroupInputCancelText));
 }
 
 void Widget_Device_Group_Input::CreateConnection()

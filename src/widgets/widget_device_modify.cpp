@@ -21,13 +21,13 @@ constexpr int kMediaPortLabel = 353;
 constexpr int kNameLabel = 950;
 constexpr int kPasswordLabel = 951;
 constexpr int kModifyText = 1628;
-constexpr int kCancelText = 1496;
+constexpr int kDeviceModifyCancelText = 1496;
 constexpr int kBadAddress = 1779;
 constexpr int kBadGateway = 1780;
 constexpr int kBadNetMask = 1781;
 constexpr int kBadPort = 2461;
-constexpr int kWidth = 288;
-constexpr int kHeight = 341;
+constexpr int kDeviceModifyWidth = 288;
+constexpr int kDeviceModifyHeight = 341;
 } // namespace
 
 widget_device_modify::widget_device_modify(QWidget *parent, void *record)
@@ -35,8 +35,8 @@ widget_device_modify::widget_device_modify(QWidget *parent, void *record)
     , m_record(static_cast<FoundDeviceInfo *>(record))
 {
     setObjectName(QStringLiteral("widget_device_modify"));
-    resize(kWidth, kHeight);
-    setMinimumSize(kWidth, kHeight);
+    resize(kDeviceModifyWidth, kDeviceModifyHeight);
+    setMinimumSize(kDeviceModifyWidth, kDeviceModifyHeight);
 
     auto *verticalLayout_4 = new QVBoxLayout(this);
     verticalLayout_4->setObjectName(QStringLiteral("verticalLayout_4"));
@@ -64,7 +64,7 @@ widget_device_modify::widget_device_modify(QWidget *parent, void *record)
     m_btnModify = new QPushButton(uiText(kModifyText), this);
     m_btnModify->setObjectName(QStringLiteral("m_btnModify"));
     m_btnModify->setMinimumSize(80, 20);
-    m_btnCancel = new QPushButton(uiText(kCancelText), this);
+    m_btnCancel = new QPushButton(uiText(kDeviceModifyCancelText), this);
     m_btnCancel->setObjectName(QStringLiteral("m_btnCancel"));
     m_btnCancel->setMinimumSize(80, 20);
     buttons->addWidget(m_btnModify);

@@ -19,7 +19,7 @@ namespace {
 constexpr int kFirstMonthText = 1553;   // January .. December: 1553 .. 1564
 constexpr int kFirstWeekdayText = 1539; // Sunday .. Saturday: 1539 .. 1545
 constexpr int kSize = 183;
-constexpr int kHeight = 200;
+constexpr int kCalendarHeight = 200;
 
 const char kSheetA[] =
     "QPushButton{border-color:rgb(135,135,135);border-radius:4px;background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgba(179,176, 176, 255),  stop:0.48 rgba(173,170, 170, 255), stop:0.5 rgba(191,187, 187, 255),stop:1 rgba(230, 230, 230, 255));color:black}"
@@ -133,9 +133,9 @@ void ZkCalendar::buildForm()
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ZkCalendar"));
-    resize(kSize, kHeight);
-    setMinimumSize(kSize, kHeight);
-    setMaximumSize(kSize, kHeight);
+    resize(kSize, kCalendarHeight);
+    setMinimumSize(kSize, kCalendarHeight);
+    setMaximumSize(kSize, kCalendarHeight);
     setFont(SkinFont::font());
     setStyleSheet(QString());
     setFrameShape(QFrame::StyledPanel);

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int kTitleText = 676;
-constexpr int kYesText = 1498;
+constexpr int kDateTimeEditYesText = 1498;
 constexpr int kStepSeconds = 1800;
 } // namespace
 
@@ -57,7 +57,7 @@ ZkDateTimeEditPopup::ZkDateTimeEditPopup(QWidget *parent)
     secondRow->addStretch();
     m_yesButton->setObjectName(QStringLiteral("pushbutton"));
     m_yesButton->setFixedHeight(25);
-    m_yesButton->setText(uiText(kYesText));
+    m_yesButton->setText(uiText(kDateTimeEditYesText));
     secondRow->addWidget(m_yesButton);
     outer->addLayout(secondRow);
 

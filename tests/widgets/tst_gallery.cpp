@@ -171,6 +171,8 @@
 #include "alarmkitrecords.h"
 #include "pirdevices.h"
 #include "protocol/pirparams.h"
+#include "protocol/imageparams.h"
+#include "protocol/detectionparams.h"
 #include "remoteconfig/alarm/alarmblock.h"
 #include "remoteconfig/alarm/alarmkit.h"
 #include "remoteconfig/alarm/alarmpage.h"
@@ -1122,12 +1124,13 @@ QList<QByteArray> galleryRuleRecords(int size, int analysisByte, int pointsAt, c
 
 QWidget *perimeterRulesOverPicture()
 {
+    namespace pe = orvadex::rec::PerimeterParam;
     // Rule 1 crossed A->B, rule 2 both ways, rule 2 selected (red, with its tick).
     const QList<QByteArray> records = galleryRuleRecords(
-        PerimeterIntrusion::kItemSize, 30, 32,
+        pe::kSize, pe::AnalysisChannel, pe::Points,
         {{{90, 80}, {330, 70}, {340, 260}, {100, 280}}, {{420, 300}, {640, 310}, {620, 520}, {400, 500}}},
-        uint8_t(RuleOverlay::AToB | (RuleOverlay::Both << 2)), 29);
-    return new GalleryAnalyticsPage<PerimeterIntrusion>(PerimeterIntrusion::kParamType, records, [](PerimeterIntrusion *page) {
+        uint8_t(RuleOverlay::AToB | (RuleOverlay::Both << 2)), pe::Directions);
+    return new GalleryAnalyticsPage<PerimeterIntrusion>(pe::kType, records, [](PerimeterIntrusion *page) {
         QTest::qWait(300);
         page->overlay().setSelected(1);
     });
@@ -1135,10 +1138,12 @@ QWidget *perimeterRulesOverPicture()
 
 QWidget *stationaryRulesOverPicture()
 {
-    const QList<QByteArray> records = galleryRuleRecords(
-        StationaryObject::kItemSize, 29, 40, {{{120, 120}, {360, 100}, {380, 330}, {110, 340}}}, 0, StationaryObject::kCodesByte);
+    namespace so = orvadex::rec::StationaryObjectParam;
+    const QList<QByteArray> records = galleryRuleRecords(so::kSize, so::AnalysisChannel, so::Points,
+                                                         {{{120, 120}, {360, 100}, {380, 330}, {110, 340}}}, 0,
+                                                         so::ObjectTypes);
     // The rule panel shows, with the rule being drawn after the loaded one.
-    return new GalleryAnalyticsPage<StationaryObject>(StationaryObject::kParamType, records,
+    return new GalleryAnalyticsPage<StationaryObject>(so::kType, records,
                                                       [](StationaryObject *page) { page->ruleButton()->click(); });
 }
 
@@ -1307,41 +1312,43 @@ QWidget *regionsOverPicture()
 // show, beside its picture.
 QWidget *imageSettingsOverPicture()
 {
-    QByteArray record(ImageControl::kRecordSize, '\0');
-    const int32_t size = ImageControl::kRecordSize;
+    namespace ImageParam = orvadex::rec::ImageParam;
+    QByteArray record(ImageParam::kSize, '\0');
+    const int32_t size = ImageParam::kSize;
     std::memcpy(record.data(), &size, 4);
     const int32_t shutter = 6;
-    std::memcpy(record.data() + ImageControl::kShutter, &shutter, 4);
-    record[ImageControl::kDelayTime] = 5;
-    record[ImageControl::kNoise3D] = 2;
-    record[ImageControl::kNoiseLevel] = char(60);
-    record[ImageControl::kWdrLevel] = 1;
-    record[ImageControl::kWhiteBalance] = 1;
-    record[ImageControl::kRedLevel] = char(140);
-    record[ImageControl::kGreenLevel] = char(128);
-    record[ImageControl::kBlueLevel] = char(110);
-    record[ImageControl::kAngleTrad] = 3;
-    record[ImageControl::kDefogMode] = 2;
-    record[ImageControl::kDefogStrength] = char(90);
-    return new GalleryPreviewPage<ImageControl>(ImageControl::kImageType, {record},
+    std::memcpy(record.data() + ImageParam::Shutter, &shutter, 4);
+    record[ImageParam::DelayTime] = 5;
+    record[ImageParam::Noise3D] = 2;
+    record[ImageParam::NoiseLevel] = char(60);
+    record[ImageParam::WdrLevel] = 1;
+    record[ImageParam::WhiteBalance] = 1;
+    record[ImageParam::RedLevel] = char(140);
+    record[ImageParam::GreenLevel] = char(128);
+    record[ImageParam::BlueLevel] = char(110);
+    record[ImageParam::AngleTrad] = 3;
+    record[ImageParam::DefogMode] = 2;
+    record[ImageParam::DefogStrength] = char(90);
+    return new GalleryPreviewPage<ImageControl>(ImageParam::kType, {record},
                                                 orvadex::emu::image::imageFormSpec(orvadex::emu::image::ImageForm::DeviceWideNewer));
 }
 
 // A camera's name and time labels placed over its picture.
 QWidget *liveLabelsOverPicture()
 {
-    QByteArray record(NewNVRLivePage::kRecordSize, '\0');
-    const int32_t size = NewNVRLivePage::kRecordSize;
+    namespace NvrLiveParam = orvadex::rec::NvrLiveParam;
+    QByteArray record(NvrLiveParam::kSize, '\0');
+    const int32_t size = NvrLiveParam::kSize;
     std::memcpy(record.data(), &size, 4);
     const uint16_t positions[4] = {40, 40, 380, 500};
-    std::memcpy(record.data() + NewNVRLivePage::kNameX, positions, sizeof positions);
-    std::memcpy(record.data() + NewNVRLivePage::kName, "Lobby", 5);
-    record[NewNVRLivePage::kSwitch1435] = 1;
-    record[NewNVRLivePage::kSwitch1436] = 1;
-    record[NewNVRLivePage::kDateTimeFormat] = 0x10;
-    record[NewNVRLivePage::kTransparency] = 64;
-    record[NewNVRLivePage::kTransparency2] = 64;
-    return new GalleryPreviewPage<NewNVRLivePage>(NewNVRLivePage::kParamType, {record});
+    std::memcpy(record.data() + NvrLiveParam::NameX, positions, sizeof positions);
+    std::memcpy(record.data() + NvrLiveParam::Name, "Lobby", 5);
+    record[NvrLiveParam::Switch1435] = 1;
+    record[NvrLiveParam::Switch1436] = 1;
+    record[NvrLiveParam::DateTimeFormat] = 0x10;
+    record[NvrLiveParam::Transparency] = 64;
+    record[NvrLiveParam::Transparency2] = 64;
+    return new GalleryPreviewPage<NewNVRLivePage>(NvrLiveParam::kType, {record});
 }
 
 // The PIR zones page of a recorder with the 44-column grid, detection on and a block of cells

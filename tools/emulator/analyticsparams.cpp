@@ -5,6 +5,11 @@
 namespace orvadex::emu::analytics {
 
 namespace {
+namespace pe = rec::PerimeterParam;
+namespace so = rec::StationaryObjectParam;
+namespace lc = rec::LineCrossingParam;
+static_assert(so::kSize == kRuleRecordSize && lc::kSize == kRuleRecordSize, "the rule records share one size");
+
 QByteArray sized(int size)
 {
     QByteArray r(size, '\0');
@@ -46,17 +51,17 @@ bool pointsWithin(const QByteArray &r, int first, int groups, int groupStride, i
 int functionOfType(int type)
 {
     switch (type) {
-    case 703:
+    case pe::kType:
         return 0;
-    case 566:
+    case lc::kType:
         return 1;
-    case 568:
+    case so::kType:
         return 2;
-    case 705:
+    case rec::PedestrianDetectionParam::kPedestrianType:
         return 3;
-    case 706:
+    case rec::PedestrianDetectionParam::kFaceType:
         return 4;
-    case 707:
+    case rec::CrossingStatisticsParam::kType:
         return 5;
     default:
         return -1;
@@ -65,7 +70,16 @@ int functionOfType(int type)
 
 static int analysisByte(int type)
 {
-    return type == 703 || type == 566 ? 30 : (type == 568 ? 29 : -1);
+    switch (type) {
+    case pe::kType:
+        return pe::AnalysisChannel;
+    case lc::kType:
+        return lc::AnalysisChannel;
+    case so::kType:
+        return so::AnalysisChannel;
+    default:
+        return -1;
+    }
 }
 
 static QByteArray ruleRecord(int type)
@@ -77,12 +91,12 @@ static QByteArray ruleRecord(int type)
 
 QByteArray perimeterRecord(int)
 {
-    return ruleRecord(703);
+    return ruleRecord(pe::kType);
 }
 
 QByteArray stationaryRecord(int)
 {
-    return ruleRecord(568);
+    return ruleRecord(so::kType);
 }
 
 QByteArray channelFunctionRecord(int)
@@ -92,12 +106,12 @@ QByteArray channelFunctionRecord(int)
 
 bool perimeterValid(const QByteArray &r)
 {
-    return pointsWithin(r, 32, 4, 16, 4);
+    return pointsWithin(r, pe::Points, rec::detection::kRules, pe::RuleSlot, pe::kCorners);
 }
 
 bool stationaryValid(const QByteArray &r)
 {
-    return pointsWithin(r, 40, 4, 16, 4);
+    return pointsWithin(r, so::Points, rec::detection::kRules, so::RuleSlot, so::kCorners);
 }
 
 bool admitWrite(int type, const QList<int> &chosen, const QList<QByteArray> &records, const QList<uint8_t> &abilities,

@@ -7,6 +7,8 @@
 // for a channel that does not offer it, or when it would run functions of both groups
 // (perimeter, line crossing, stationary object against pedestrian, face, crossing count) on one
 // channel; a write taken keeps the 708 records in step with the switches.
+#include "protocol/detectionparams.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -17,9 +19,9 @@ namespace orvadex::emu::analytics {
 constexpr int kChannelFunctionType = 708;
 constexpr int kChannelFunctionSize = 288;
 constexpr int kSwitchedWord = 8; // FunSwitchDisplay of a 708 record, bit n = function n switched on
-constexpr int kSwitchByte = 8;    // function switch of a rule record
-constexpr int kRuleRecordSize = 328;
-constexpr int kDetectionRecordSize = 320;
+constexpr int kSwitchByte = rec::detection::Switch; // function switch of a rule record
+constexpr int kRuleRecordSize = rec::PerimeterParam::kSize; // stationary object and line crossing alike
+constexpr int kDetectionRecordSize = rec::PedestrianDetectionParam::kSize;
 constexpr int kDeviceWidth = 704;
 constexpr int kDeviceHeight = 576;
 constexpr uint32_t kRuleGroup = 0x07;
@@ -28,7 +30,7 @@ constexpr uint32_t kDetectionGroup = 0x38;
 // The function a parameter type switches (0 perimeter .. 5 crossing count), -1 for other types.
 int functionOfType(int type);
 
-// Factory records: nothing switched on, no channel analysed (-1 at 30 for 703, at 29 for 568).
+// Factory records: nothing switched on, no channel analysed (-1 in the analysis channel byte).
 QByteArray perimeterRecord(int channel);
 QByteArray stationaryRecord(int channel);
 QByteArray channelFunctionRecord(int channel);

@@ -1,5 +1,7 @@
 #include "devicelog.h"
 
+#include "protocol/devlogparams.h"
+
 #include <QtCore/QDataStream>
 #include <QtCore/QIODevice>
 
@@ -179,23 +181,24 @@ std::optional<LogCondition> parseCameraCondition(const QByteArray &c)
 
 std::optional<LogCondition> parseRecorderCondition(const QByteArray &c)
 {
-    if (c.size() < devlog::kRecorderConditionSize || getU32(c, 0) != uint32_t(devlog::kRecorderConditionSize))
+    namespace C = rec::DevLogSearchParam;
+    if (c.size() < C::kSize || getU32(c, C::Size) != uint32_t(C::kSize))
         return std::nullopt;
-    const auto s32 = [&](int i) { return int(int32_t(getU32(c, 4 * i))); };
-    const QDate startDate(s32(1) + 1900, s32(2), s32(3));
-    const QTime startTime(s32(4), s32(5), s32(6));
-    const QDate endDate(s32(7) + 1900, s32(8), s32(9));
-    const QTime endTime(s32(10), s32(11), s32(12));
-    const int type = s32(13);
+    const auto s32 = [&](int at) { return int(int32_t(getU32(c, at))); };
+    const QDate startDate(s32(C::Start) + 1900, s32(C::Start + 4), s32(C::Start + 8));
+    const QTime startTime(s32(C::Start + 12), s32(C::Start + 16), s32(C::Start + 20));
+    const QDate endDate(s32(C::End) + 1900, s32(C::End + 4), s32(C::End + 8));
+    const QTime endTime(s32(C::End + 12), s32(C::End + 16), s32(C::End + 20));
+    const int type = s32(C::LogType);
     if (!startDate.isValid() || !startTime.isValid() || !endDate.isValid() || !endTime.isValid() || type < 0
-        || type > 4)
+        || type >= C::kLogTypes)
         return std::nullopt;
     LogCondition out;
     out.from = QDateTime(startDate, startTime);
     out.to = QDateTime(endDate, endTime);
     if (out.to < out.from)
         return std::nullopt;
-    out.mainType = type == 4 ? devlog::kAllTypes : type;
+    out.mainType = type == C::kAllTypes ? devlog::kAllTypes : type;
     return out;
 }
 
@@ -217,18 +220,20 @@ QByteArray recorderLogText(const DeviceLogEntry &e)
         what += " CH" + QByteArray::number(e.channel + 1);
     else if (!e.user.isEmpty())
         what += " " + e.user;
-    return what.left(31);
+    return what.left(rec::DevLogBlock::kTextSize - 1);
 }
 
 QByteArray recorderLogBlock(const QList<DeviceLogEntry> &entries)
 {
-    QByteArray block(devlog::kRecorderBlockSize, '\0');
-    putU32(block.data(), uint32_t(devlog::kRecorderBlockSize));
-    const int n = std::min<int>(int(entries.size()), devlog::kRecorderEntries);
+    namespace B = rec::DevLogBlock;
+    QByteArray block(B::kSize, '\0');
+    putU32(block.data() + B::Size, uint32_t(B::kSize));
+    const int n = std::min<int>(int(entries.size()), B::kEntries);
     for (int i = 0; i < n; ++i) {
-        char *p = block.data() + 8 + 64 * i;
-        putText(p, 31, recorderLogText(entries[i]));
-        putText(p + 32, 31, entries[i].time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1());
+        char *p = block.data() + B::entryAt(i);
+        putText(p + B::EntryText, B::kTextSize - 1, recorderLogText(entries[i]));
+        const QByteArray when = entries[i].time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
+        putText(p + B::EntryTime, B::kTextSize - 1, when);
     }
     return block;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What an emulated device keeps of what happens to it (logins, record writes, reboots, disk
 // formats, alarms), bounded in size, and the answers it gives from it: the log query of the
-// camera form (24-byte condition, entries of 128 bytes), the recorder form (condition 580, then
-// the 300-entry block 324) and the analytics statistics of command 710.
+// camera form (24-byte condition, entries of 128 bytes), the recorder form (DevLogSearchParam,
+// then the DevLogBlock of protocol/devlogparams.h) and the analytics statistics of command 710.
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -35,11 +35,6 @@ constexpr uint16_t CodeIoAlarm = 0, CodeMotion = 2, CodeVideoLoss = 4, CodeHddEr
 constexpr uint16_t CodeRemoteLogin = 20, CodeReboot = 22, CodeRemoteConfig = 25, CodeFormat = 34;
 constexpr int kEntrySize = 128;
 constexpr int kConditionSize = 24;
-constexpr int kRecorderConditionType = 580; // DevLogSearchParam
-constexpr int kRecorderConditionSize = 56;
-constexpr int kRecorderBlockType = 324; // DevLogBlock
-constexpr int kRecorderBlockSize = 19208;
-constexpr int kRecorderEntries = 300;
 constexpr int kStatisticsCommand = 710;
 constexpr int kStatisticsConditionSize = 24;
 constexpr int kAllTypes = 255;

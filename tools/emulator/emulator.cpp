@@ -20,6 +20,7 @@
 #include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
 #include "protocol/deviceparams.h"
+#include "protocol/devlogparams.h"
 #include "protocol/login.h"
 #include "protocol/netparams.h"
 #include "protocol/netsettings.h"
@@ -1704,7 +1705,7 @@ bool Connection::handle(Frame &f)
         rd.i32();
         if (!rd.ok())
             return reply(f, StatusBadRequest);
-        if (type == devlog::kRecorderBlockType) {
+        if (type == rec::DevLogBlock::kType) {
             QByteArray block;
             {
                 std::lock_guard lock(m_dev->mutex);
@@ -1821,7 +1822,7 @@ bool Connection::handle(Frame &f)
             records << rd.blob(kMaxStoredRecord);
         if (!rd.ok() || !rd.atEnd() || records.isEmpty())
             return reply(f, StatusBadRequest);
-        if (type == devlog::kRecorderConditionType) {
+        if (type == rec::DevLogSearchParam::kType) {
             // A recorder-form log search: the block to read next holds what it found.
             const std::optional<LogCondition> asked = parseRecorderCondition(records.first());
             if (hasCond || records.size() != 1 || !asked)

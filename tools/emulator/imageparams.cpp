@@ -1,13 +1,16 @@
 #include "imageparams.h"
 
+#include "protocol/imageparams.h"
+
 #include <cstring>
 
 namespace orvadex::emu::image {
 
 namespace {
 
-constexpr int kDeviceWidth = 704;
-constexpr int kDeviceHeight = 576;
+namespace ip = rec::ImageParam;
+namespace lp = rec::NvrLiveParam;
+
 constexpr int kHybridNibbleByte = 244;
 constexpr int kIpRecorderKind = 3;
 constexpr uint32_t kSubtypedTypeCode = 0x5A4B0402;
@@ -55,39 +58,44 @@ bool sameBytes(const QByteArray &a, const QByteArray &b, int from, int count)
 
 } // namespace
 
-// 587 and 583: the choices at 8 to 35 (see the record's checks below); bytes 4-7, 10, 26-27, 32
-// and 36-103 are the device's.
+// Both picture-settings types: the choices at 8 to 35 (see the record's checks below); bytes 4-7,
+// 10, 26-27, 32 and 36-103 are the device's.
 QByteArray imageRecord(int)
 {
-    QByteArray r = sized(kImageSize);
-    r[9] = 5;     // day/night switch delay
-    r[15] = 1;    // sharpness: medium
-    r[16] = 1;    // noise reduction: auto
-    r[17] = 50;
-    r[19] = 50;
-    r[22] = char(128);
-    r[23] = char(128);
-    r[24] = char(128);
+    QByteArray r = sized(ip::kSize);
+    r[ip::DelayTime] = 5;        // day/night switch delay
+    r[ip::Option1805] = 1;       // sharpness: medium
+    r[ip::Noise3D] = 1;          // noise reduction: auto
+    r[ip::NoiseLevel] = 50;
+    r[ip::WdrLevel] = 50;
+    r[ip::RedLevel] = char(128);
+    r[ip::GreenLevel] = char(128);
+    r[ip::BlueLevel] = char(128);
     const int32_t shutter = 6; // 1/60
-    std::memcpy(r.data() + 28, &shutter, 4);
-    r[36] = char(0x5A); // a device byte the pages must send back as it came
+    std::memcpy(r.data() + ip::Shutter, &shutter, 4);
+    r[ip::DeviceTail] = char(0x5A); // a device byte the pages must send back as it came
     return r;
 }
 
 bool imageValid(const QByteArray &r)
 {
-    const int32_t shutter = i32(r, 28);
-    return within(r, 8, 0, 3) && within(r, 9, 1, 36) && within(r, 11, 0, 1) && within(r, 12, 0, 1)
-           && within(r, 13, 0, 3) && within(r, 14, 0, 1) && within(r, 15, 0, 2) && within(r, 16, 0, 2)
-           && within(r, 17, 1, 255) && within(r, 18, 0, 1) && within(r, 19, 1, 255) && within(r, 20, 0, 3)
-           && within(r, 21, 0, 2) && within(r, 22, 1, 255) && within(r, 23, 1, 255) && within(r, 24, 1, 255)
-           && within(r, 25, 0, 1) && shutter >= 0 && shutter <= 26 && within(r, 33, 0, 2) && within(r, 35, 0, 1);
+    const int32_t shutter = i32(r, ip::Shutter);
+    return within(r, ip::Option1800, 0, 3) && within(r, ip::DelayTime, 1, 36) && within(r, ip::AngleFlip, 0, 1)
+           && within(r, ip::LensFlip, 0, 1) && within(r, ip::AngleTrad, 0, 3) && within(r, ip::Option1804, 0, 1)
+           && within(r, ip::Option1805, 0, 2) && within(r, ip::Noise3D, 0, 2) && within(r, ip::NoiseLevel, 1, 255)
+           && within(r, ip::Wdr, 0, 1) && within(r, ip::WdrLevel, 1, 255) && within(r, ip::Option1809, 0, 3)
+           && within(r, ip::WhiteBalance, 0, 2) && within(r, ip::RedLevel, 1, 255) && within(r, ip::GreenLevel, 1, 255)
+           && within(r, ip::BlueLevel, 1, 255) && within(r, ip::Option1811, 0, 1) && shutter >= 0
+           && shutter < ip::kShutterEntries && within(r, ip::DefogMode, 0, 2) && within(r, ip::Iris, 0, 1);
 }
 
 bool imageKeeps(const QByteArray &written, const QByteArray &stored)
 {
-    return sameBytes(written, stored, 4, 4) && at(written, 10) == at(stored, 10) && sameBytes(written, stored, 26, 2)
-           && at(written, 32) == at(stored, 32) && sameBytes(written, stored, 36, kImageSize - 36);
+    return sameBytes(written, stored, ip::DeviceWord, 4)
+           && at(written, ip::DeviceByte10) == at(stored, ip::DeviceByte10)
+           && sameBytes(written, stored, ip::DeviceBytes26, ip::DeviceBytes26Width)
+           && at(written, ip::DeviceByte32) == at(stored, ip::DeviceByte32)
+           && sameBytes(written, stored, ip::DeviceTail, ip::kSize - ip::DeviceTail);
 }
 
 int imageItems(const ParamDims &dims)
@@ -97,41 +105,43 @@ int imageItems(const ParamDims &dims)
     return perChannel ? dims.channels : 1;
 }
 
-// 573: label positions (u16 at 8, 10, 12, 14) in the device space, the name (16, 32 bytes; or
-// 72, 128 bytes when 65 is 0xA5), switches 56 and 57, date << 4 | time at 58, the choices 59
-// (2: does not apply), 61 and 63, transparencies 60 and 62. Bytes 0-7, 64-71 and 200-255 are
-// the device's.
+// On-screen labels: positions in the device space, the name (or the long name when the name form
+// says so), two switches, date << 4 | time, the choices (1439 may say it does not apply) and two
+// transparencies. Bytes 0-7, 64-71 and 200-255 are the device's.
 QByteArray liveLabelRecord(int channel)
 {
-    QByteArray r = sized(kLiveLabelSize);
-    const uint16_t pos[4] = {16, 16, 400, 32};
-    std::memcpy(r.data() + 8, pos, sizeof pos);
+    QByteArray r = sized(lp::kSize);
+    const uint16_t pos[4] = {16, 16, 400, 32}; // name x, y, time x, y
+    std::memcpy(r.data() + lp::NameX, pos, sizeof pos);
     const QByteArray name = "CAM " + QByteArray::number(channel + 1);
-    std::memcpy(r.data() + 16, name.constData(), size_t(name.size()));
-    r[56] = 1;
-    r[57] = 1;
-    r[58] = 0x10; // year first, 24-hour clock
-    r[60] = 64;
-    r[61] = 1;
-    r[62] = 64;
-    r[64] = char(0x33);
-    r[200] = char(0x44);
+    std::memcpy(r.data() + lp::Name, name.constData(), size_t(name.size()));
+    r[lp::Switch1435] = 1;
+    r[lp::Switch1436] = 1;
+    r[lp::DateTimeFormat] = 0x10; // year first, 24-hour clock
+    r[lp::Transparency] = 64;
+    r[lp::Choice234] = 1;
+    r[lp::Transparency2] = 64;
+    r[lp::DeviceBytes64] = char(0x33);
+    r[lp::DeviceTail] = char(0x44);
     return r;
 }
 
 bool liveLabelValid(const QByteArray &r)
 {
-    const uint8_t formats = at(r, 58);
-    return u16(r, 8) <= kDeviceWidth && u16(r, 10) <= kDeviceHeight && u16(r, 12) <= kDeviceWidth
-           && u16(r, 14) <= kDeviceHeight && within(r, 56, 0, 1) && within(r, 57, 0, 1) && (formats >> 4) <= 2
-           && (formats & 0x0F) <= 1 && within(r, 59, 0, 2) && within(r, 60, 1, 128) && within(r, 61, 0, 1)
-           && within(r, 62, 1, 128) && within(r, 63, 0, 1);
+    const uint8_t formats = at(r, lp::DateTimeFormat);
+    return u16(r, lp::NameX) <= lp::kImageParamsDeviceWidth && u16(r, lp::NameY) <= lp::kImageParamsDeviceHeight
+           && u16(r, lp::TimeX) <= lp::kImageParamsDeviceWidth && u16(r, lp::TimeY) <= lp::kImageParamsDeviceHeight
+           && within(r, lp::Switch1435, 0, 1) && within(r, lp::Switch1436, 0, 1) && (formats >> 4) <= 2
+           && (formats & 0x0F) <= 1 && within(r, lp::Choice1439, 0, lp::kDoesNotApply)
+           && within(r, lp::Transparency, 1, 128) && within(r, lp::Choice234, 0, 1)
+           && within(r, lp::Transparency2, 1, 128) && within(r, lp::Choice2132, 0, 1);
 }
 
 bool liveLabelKeeps(const QByteArray &written, const QByteArray &stored)
 {
-    return sameBytes(written, stored, 0, 8) && sameBytes(written, stored, 64, 8)
-           && sameBytes(written, stored, 200, kLiveLabelSize - 200);
+    return sameBytes(written, stored, lp::Header, lp::HeaderWidth)
+           && sameBytes(written, stored, lp::DeviceBytes64, lp::DeviceBytes64Width)
+           && sameBytes(written, stored, lp::DeviceTail, lp::kSize - lp::DeviceTail);
 }
 
 DeviceSpec imageFormSpec(ImageForm form)

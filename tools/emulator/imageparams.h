@@ -1,19 +1,13 @@
 #pragma once
-// Picture settings (587 per channel or device-wide, 583 device-wide on older cameras) and the
-// on-screen labels of newer recorders (573 per channel): factory records and the checks a
-// device makes of what is written.
+// Picture settings (ImageParam per channel or device-wide, ImageBasicParam device-wide on older
+// cameras) and the on-screen labels of newer recorders (NvrLiveParam per channel): factory
+// records and the checks a device makes of what is written.
 #include "emulator.h"
 #include "paramtypes.h"
 
 #include <QByteArray>
 
 namespace orvadex::emu::image {
-
-constexpr int kImageType = 587; // ImageParam
-constexpr int kBasicImageType = 583; // ImageBasicParam
-constexpr int kImageSize = 104;
-constexpr int kLiveLabelType = 573; // NvrLiveParam
-constexpr int kLiveLabelSize = 256;
 
 QByteArray imageRecord(int channel);
 bool imageValid(const QByteArray &record);

@@ -1,5 +1,7 @@
 #include "mainstreamparams.h"
 
+#include "protocol/streamparams.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -9,6 +11,9 @@
 namespace orvadex::emu::mainstream {
 
 namespace {
+
+namespace cm = rec::MainStreamParam;
+namespace ns = rec::NvrStreamParam;
 
 uint8_t at(const QByteArray &r, int offset) { return offset >= 0 && offset < r.size() ? uint8_t(r.at(offset)) : 0; }
 
@@ -112,7 +117,7 @@ struct Classic
     int factoryMode() const { return m == 1 && family != 0x5A4B0005u ? 0 : *std::min_element(modes().begin(), modes().end()); }
 };
 
-constexpr int kMarkerByte = 6;   // a header byte the device owns
+constexpr int kMarkerByte = cm::HeaderReserved + 1; // a header byte the device owns
 constexpr uint8_t kMarker = 0xA5;
 constexpr int kLastCode = 27;     // value list 0..21, level and named codes up to 27
 constexpr int kLevels = 7;
@@ -157,9 +162,6 @@ QList<Resolution> resolutionsOf(int channel)
     }
 }
 
-constexpr int kEntries = 20;
-constexpr int kEntrySize = 12;
-
 int listRange(uint32_t mask, const int *kbpsList, int listSize, bool highest)
 {
     int best = -1;
@@ -174,22 +176,22 @@ int listRange(uint32_t mask, const int *kbpsList, int listSize, bool highest)
 // The stream settings of a 132-byte record against its own chosen entry and a bitrate list.
 bool streamValid(const QByteArray &r, const int *kbpsList, int listSize)
 {
-    if (r.size() != kNewerItemSize)
+    if (r.size() != ns::kItemSize)
         return false;
-    const int k = at(r, 18);
-    if (k >= 8)
+    const int k = at(r, ns::ResolutionIndex);
+    if (k >= ns::kResolutionEntries)
         return false;
-    const int base = kEntries + k * kEntrySize;
-    if (u16(r, base + 4) == 0 || u16(r, base + 6) == 0)
+    const int base = ns::resolutionAt(k);
+    if (u16(r, base + ns::EntryWidth) == 0 || u16(r, base + ns::EntryHeight) == 0)
         return false;
-    const int fps = at(r, 17);
-    if (fps < at(r, base) || fps > at(r, base + 1))
+    const int fps = at(r, ns::FrameRate);
+    if (fps < at(r, base + ns::EntryMinFps) || fps > at(r, base + ns::EntryMaxFps))
         return false;
-    const uint32_t mask = u32(r, base + 8);
-    const int kbps = u16(r, 10);
-    switch (at(r, 8)) {
+    const uint32_t mask = u32(r, base + ns::EntryBitrateMask);
+    const int kbps = u16(r, ns::Bitrate);
+    switch (at(r, ns::BitrateMode)) {
     case 0: {
-        const int index = at(r, 9);
+        const int index = at(r, ns::BitrateIndex);
         if (index >= listSize || !(mask >> index & 1u) || kbpsList[index] != kbps)
             return false;
         break;
@@ -202,8 +204,9 @@ bool streamValid(const QByteArray &r, const int *kbpsList, int listSize)
     default:
         return false;
     }
-    return at(r, 12) <= 1 && at(r, 13) < 6 && at(r, 14) <= 1 && at(r, 16) >= 1 && at(r, 16) <= 100 && at(r, 117) <= 3
-           && at(r, 118) <= 1 && at(r, 119) <= 2;
+    return at(r, ns::RateControl) <= 1 && at(r, ns::RateControlLevel) < 6 && at(r, ns::OptionSwitch) <= 1
+           && at(r, ns::OptionValue) >= 1 && at(r, ns::OptionValue) <= 100 && at(r, ns::AudioCodec) <= 3
+           && at(r, ns::VideoCodec) <= 1 && at(r, ns::Profile) <= 2;
 }
 
 // Sub and mobile streams: the list the masks' bits index.
@@ -227,27 +230,27 @@ QList<Resolution> subResolutionsOf(int channel)
 
 QByteArray streamRecord(int channel, const QList<Resolution> &list, int enable)
 {
-    QByteArray r = sized(kNewerItemSize);
+    QByteArray r = sized(ns::kItemSize);
     for (int k = 0; k < list.size(); ++k) {
         const Resolution &e = list.at(k);
-        const int base = kEntries + k * kEntrySize;
-        r[base] = char(e.minFps);
-        r[base + 1] = char(e.maxFps);
-        put16(r, base + 4, uint16_t(e.width));
-        put16(r, base + 6, uint16_t(e.height));
-        put32(r, base + 8, e.mask);
+        const int base = ns::resolutionAt(k);
+        r[base + ns::EntryMinFps] = char(e.minFps);
+        r[base + ns::EntryMaxFps] = char(e.maxFps);
+        put16(r, base + ns::EntryWidth, uint16_t(e.width));
+        put16(r, base + ns::EntryHeight, uint16_t(e.height));
+        put32(r, base + ns::EntryBitrateMask, e.mask);
     }
-    r[8] = 0;  // bitrate from the list
-    r[9] = 12; // 256 Kbps, offered at every channel's first entry
-    put16(r, 10, 256);
-    r[16] = 50;
-    r[17] = char(qMin(list.first().maxFps, 15));
-    r[18] = 0;
-    r[19] = channel % 4 == 0 ? 1 : 0;
-    r[kStreamEnable] = char(enable);
+    r[ns::BitrateMode] = 0;   // bitrate from the list
+    r[ns::BitrateIndex] = 12; // 256 Kbps, offered at every channel's first entry
+    put16(r, ns::Bitrate, 256);
+    r[ns::OptionValue] = 50;
+    r[ns::FrameRate] = char(qMin(list.first().maxFps, 15));
+    r[ns::ResolutionIndex] = 0;
+    r[ns::OptionSwitchPresent] = channel % 4 == 0 ? 1 : 0;
+    r[ns::StreamEnable] = char(enable);
     // Bytes the device owns and expects back as they were.
-    r[15] = char(0x5A);
-    r[124] = char(0xC0 + channel % 16);
+    r[ns::DeviceByte15] = char(0x5A);
+    r[ns::DeviceTail + 4] = char(0xC0 + channel % 16);
     return r;
 }
 } // namespace
@@ -256,17 +259,17 @@ QByteArray classicRecord(int channel, const ParamDims &dims)
 {
     const Classic c(dims.info);
     if (channel < 0) {
-        QByteArray h = sized(kClassicHeaderSize);
-        h[4] = char(c.factoryMode());
+        QByteArray h = sized(cm::kHeaderSize);
+        h[cm::ResolutionMode] = char(c.factoryMode());
         h[kMarkerByte] = char(kMarker);
         return h;
     }
-    QByteArray r = sized(kClassicItemSize);
-    put32(r, 4, 0x100u + uint32_t(channel)); // the channel's own word
-    put32(r, 8, 17);                         // 1024 Kbps
-    r[12] = char(c.factoryResolution());
-    r[13] = 6;
-    r[15] = 10;
+    QByteArray r = sized(cm::kItemSize);
+    put32(r, cm::ChannelWord, 0x100u + uint32_t(channel)); // the channel's own word
+    put32(r, cm::BitrateCode, 17);                         // 1024 Kbps
+    r[cm::ResolutionCode] = char(c.factoryResolution());
+    r[cm::FrameRate] = 6;
+    r[cm::Resolution960] = 10;
     return r;
 }
 
@@ -274,22 +277,24 @@ bool classicSetKept(const ParamRecords &records, const ParamDims &dims)
 {
     const Classic c(dims.info);
     const QByteArray &h = records.header;
-    if (h.size() != kClassicHeaderSize || at(h, kMarkerByte) != kMarker || at(h, 5) != 0 || at(h, 7) != 0)
+    if (h.size() != cm::kHeaderSize || at(h, kMarkerByte) != kMarker || at(h, cm::HeaderReserved) != 0
+        || at(h, cm::HeaderReserved + 2) != 0)
         return false;
-    const int mode = at(h, 4);
+    const int mode = at(h, cm::ResolutionMode);
     if (!c.modes().contains(mode))
         return false;
     const QSet<int> codes = c.resolutionCodes();
     int sum = 0;
     for (const QByteArray &r : records.items) {
-        const int fps = at(r, 13);
-        if (r.size() != kClassicItemSize || u32(r, 8) > uint32_t(kLastCode) || !codes.contains(at(r, 12)) || fps < 1
-            || fps > c.maxFps() || at(r, 14) > 1 || at(r, 17) >= kLevels || at(r, 23) > 1)
+        const int fps = at(r, cm::FrameRate);
+        if (r.size() != cm::kItemSize || u32(r, cm::BitrateCode) > uint32_t(kLastCode)
+            || !codes.contains(at(r, cm::ResolutionCode)) || fps < 1 || fps > c.maxFps() || at(r, cm::OptionSwitch) > 1
+            || at(r, cm::LevelIndex) >= kLevels || at(r, cm::AmrSwitch) > 1)
             return false;
-        const int r960 = at(r, 15);
+        const int r960 = at(r, cm::Resolution960);
         if (r960 != 0 && r960 != 7 && r960 != 9 && r960 != 10)
             return false;
-        sum += fps * weight(mode == 1 ? r960 : at(r, 12));
+        sum += fps * weight(mode == 1 ? r960 : at(r, cm::ResolutionCode));
     }
     if (mode == 2 || mode == 3)
         return true;
@@ -298,36 +303,37 @@ bool classicSetKept(const ParamRecords &records, const ParamDims &dims)
 
 QByteArray newerRecord(int channel, const ParamDims &)
 {
-    QByteArray r = sized(kNewerItemSize);
+    QByteArray r = sized(ns::kItemSize);
     const QList<Resolution> list = resolutionsOf(qMax(0, channel));
     for (int k = 0; k < list.size(); ++k) {
         const Resolution &e = list.at(k);
-        const int base = kEntries + k * kEntrySize;
-        r[base] = char(e.minFps);
-        r[base + 1] = char(e.maxFps);
-        put16(r, base + 4, uint16_t(e.width));
-        put16(r, base + 6, uint16_t(e.height));
-        put32(r, base + 8, e.mask);
+        const int base = ns::resolutionAt(k);
+        r[base + ns::EntryMinFps] = char(e.minFps);
+        r[base + ns::EntryMaxFps] = char(e.maxFps);
+        put16(r, base + ns::EntryWidth, uint16_t(e.width));
+        put16(r, base + ns::EntryHeight, uint16_t(e.height));
+        put32(r, base + ns::EntryBitrateMask, e.mask);
     }
-    r[8] = 0;                 // bitrate from the list
-    r[9] = 17;                // 1024 Kbps
-    put16(r, 10, 1024);
-    r[16] = 50;
-    r[17] = char(qMin(list.first().maxFps, 15));
-    r[18] = 0;
-    r[19] = channel == 0 ? 1 : 0;
+    r[ns::BitrateMode] = 0;   // bitrate from the list
+    r[ns::BitrateIndex] = 17; // 1024 Kbps
+    put16(r, ns::Bitrate, 1024);
+    r[ns::OptionValue] = 50;
+    r[ns::FrameRate] = char(qMin(list.first().maxFps, 15));
+    r[ns::ResolutionIndex] = 0;
+    r[ns::OptionSwitchPresent] = channel == 0 ? 1 : 0;
     return r;
 }
 
 bool newerValid(const QByteArray &r)
 {
-    return streamValid(r, kNewerKbps, 30) && at(r, 121) <= 1;
+    return streamValid(r, kNewerKbps, 30) && at(r, ns::AmrSwitch) <= 1;
 }
 
 bool newerKeeps(const QByteArray &written, const QByteArray &stored)
 {
     // What the channel can do is the device's: the page never changes it.
-    return written.mid(kEntries, 8 * kEntrySize) == stored.mid(kEntries, 8 * kEntrySize) && at(written, 19) == at(stored, 19);
+    return written.mid(ns::Resolutions, ns::ResolutionsWidth) == stored.mid(ns::Resolutions, ns::ResolutionsWidth)
+           && at(written, ns::OptionSwitchPresent) == at(stored, ns::OptionSwitchPresent);
 }
 
 int newerKbps(int index)
@@ -348,13 +354,14 @@ QByteArray mobileRecord(int channel, const ParamDims &)
 
 bool subValid(const QByteArray &r)
 {
-    return streamValid(r, kSubKbps, 24) && at(r, kStreamEnable) <= 1;
+    return streamValid(r, kSubKbps, 24) && at(r, ns::StreamEnable) <= 1;
 }
 
 bool subKeeps(const QByteArray &written, const QByteArray &stored)
 {
-    return newerKeeps(written, stored) && written.mid(4, 4) == stored.mid(4, 4) && at(written, 15) == at(stored, 15)
-           && written.mid(120, 12) == stored.mid(120, 12);
+    return newerKeeps(written, stored) && written.mid(ns::DeviceWord, 4) == stored.mid(ns::DeviceWord, 4)
+           && at(written, ns::DeviceByte15) == at(stored, ns::DeviceByte15)
+           && written.mid(ns::DeviceTail, ns::DeviceTailWidth) == stored.mid(ns::DeviceTail, ns::DeviceTailWidth);
 }
 
 int subKbps(int index)

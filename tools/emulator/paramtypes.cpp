@@ -17,11 +17,13 @@
 #include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
 #include "protocol/detectionparams.h"
+#include "protocol/imageparams.h"
 #include "protocol/mailparams.h"
 #include "protocol/netparams.h"
 #include "protocol/netservices.h"
 #include "protocol/periphparams.h"
 #include "protocol/pirparams.h"
+#include "protocol/streamparams.h"
 #include "protocol/systemparams.h"
 
 #include <algorithm>
@@ -163,38 +165,39 @@ bool recordCellsOffered(const ParamRecords &records, const ParamDims &dims)
     return true;
 }
 
-// 578 e-mail schedule: a 1924-byte block (size, then 7 x 48 exception cells of 0 or 1, then
-// bytes of the device's) and one 392-byte schedule record per channel.
-constexpr int kEmailBlockSize = 1924;
-constexpr int kEmailExceptions = 4;
+// E-mail schedule of newer devices: a block (size, then 7 x 48 exception cells of 0 or 1, then
+// bytes of the device's) and one week record per channel.
+namespace es = rec::NvrEmailScheduleParam;
+static_assert(es::kItemSize == kScheduleSize && es::Cells == kScheduleHeader,
+              "the e-mail schedule's channel records are week records");
 
 QByteArray emailSchedule(int channel)
 {
     if (channel >= 0)
         return scheduleRecord(channel, 0x01);
-    QByteArray r = sized(kEmailBlockSize);
+    QByteArray r = sized(es::kBlockSize);
     for (int column = 20; column < 24; ++column)
-        r[kEmailExceptions + 6 * kScheduleColumns + column] = 1; // Saturday 10:00 to 12:00
-    for (int i = kEmailExceptions + 7 * kScheduleColumns; i < kEmailBlockSize; ++i)
+        r[es::Exceptions + 6 * es::kColumns + column] = 1; // Saturday 10:00 to 12:00
+    for (int i = es::BlockReserved; i < es::kBlockSize; ++i)
         r[i] = char(0x33);
     return r;
 }
 
 bool emailScheduleValid(const QByteArray &r)
 {
-    if (r.size() == kEmailBlockSize) {
-        for (int i = 0; i < 7 * kScheduleColumns; ++i)
-            if (at(r, kEmailExceptions + i) > 1)
+    if (r.size() == es::kBlockSize) {
+        for (int i = 0; i < es::kDays * es::kColumns; ++i)
+            if (at(r, es::Exceptions + i) > 1)
                 return false;
         return true;
     }
-    return r.size() == kScheduleSize;
+    return r.size() == es::kItemSize;
 }
 
 bool emailCellsOffered(const ParamRecords &records, const ParamDims &dims)
 {
     for (const QByteArray &r : records.items)
-        if (!weekCellsWithin(r, kScheduleHeader, dims.emailCellBits))
+        if (!weekCellsWithin(r, es::Cells, dims.emailCellBits))
             return false;
     return true;
 }
@@ -285,26 +288,26 @@ bool recordParamsValid(const QByteArray &r)
     return at(r, 8) <= 1 && at(r, 9) < kRecordedStreams && at(r, 10) <= 1;
 }
 
-// 526 sub-stream: per channel the bitrate code (u32 at 8, an index of the 20-value table), two
-// switches (12, 15) and the frame rate (14, 1 to 30).
-constexpr int kSubStreamSize = 24;
+// Classic sub stream: per channel the bitrate code (an index of the 20-value table), two
+// switches and the frame rate (1 to 30).
+namespace ss = rec::SubStreamParam;
 constexpr int kBitrateCodes = 20;
 constexpr int kMaxFrameRate = 30;
 
 QByteArray subStream(int)
 {
-    QByteArray r = sized(kSubStreamSize);
+    QByteArray r = sized(ss::kItemSize);
     const uint32_t code = 8; // 128 Kbps
-    std::memcpy(r.data() + 8, &code, 4);
-    r[12] = 0;
-    r[14] = 6;
+    std::memcpy(r.data() + ss::BitrateCode, &code, 4);
+    r[ss::StreamSwitch] = 0;
+    r[ss::FrameRate] = 6;
     return r;
 }
 
 bool subStreamValid(const QByteArray &r)
 {
-    return u32(r.constData() + 8) < uint32_t(kBitrateCodes) && at(r, 12) <= 1 && at(r, 14) >= 1
-           && at(r, 14) <= kMaxFrameRate && at(r, 15) <= 1;
+    return u32(r.constData() + ss::BitrateCode) < uint32_t(kBitrateCodes) && at(r, ss::StreamSwitch) <= 1
+           && at(r, ss::FrameRate) >= 1 && at(r, ss::FrameRate) <= kMaxFrameRate && at(r, ss::OptionSwitch) <= 1;
 }
 
 bool subStreamBudgetKept(const ParamRecords &records, const ParamDims &dims)
@@ -313,7 +316,7 @@ bool subStreamBudgetKept(const ParamRecords &records, const ParamDims &dims)
         return true;
     int sum = 0;
     for (const QByteArray &r : records.items)
-        sum += r.size() > 14 ? at(r, 14) : 0;
+        sum += r.size() > ss::FrameRate ? at(r, ss::FrameRate) : 0;
     return sum <= dims.frameBudget;
 }
 
@@ -807,12 +810,12 @@ const ParamTypeInfo kTypes[] = {
     // Per-channel analytics function switches (FunSwitchDisplay at 8), kept in step with the rule records.
     {708, ParamShape::PerChannel, 0, 288, channelFunctions, nullptr, nullptr},
     // Analytics rule records, one per channel (the other rule types join with their pages).
-    {.type = 703, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
+    {.type = rec::PerimeterParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::PerimeterParam::kSize,
      .factory = analytics::perimeterRecord, .validate = analytics::perimeterValid},
     // 568 and 566 in the layout of the device's analytics generation (older: -1 for unset points).
-    {.type = 568, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = analytics::kRuleRecordSize,
-     .factory = analytics::stationaryRecord, .validateSet = olderrules::areaSetValid,
-     .deviceFactory = olderrules::areaRecord},
+    {.type = rec::StationaryObjectParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0,
+     .itemSize = rec::StationaryObjectParam::kSize, .factory = analytics::stationaryRecord,
+     .validateSet = olderrules::areaSetValid, .deviceFactory = olderrules::areaRecord},
     // PIR detection per channel on devices that announce it: vertices and rectangles inside the
     // device space, grids of the area format, the grid size the device's.
     {.type = rec::PirParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::PirParam::kSize,
@@ -834,11 +837,11 @@ const ParamTypeInfo kTypes[] = {
     {585, ParamShape::PerChannel, 0, kScheduleSize, analysisSchedule, nullptr, keepsScheduleHeader},
     // Record schedule, one record per channel; e-mail schedule, a block and one record per channel.
     {520, ParamShape::PerChannel, 0, ScheduleParam::kSize, recordSchedule, recordScheduleValid, keepsScheduleHeader, recordCellsOffered},
-    {578, ParamShape::HeaderPerChannel, kEmailBlockSize, kScheduleSize, emailSchedule, emailScheduleValid, keepsScheduleHeader, emailCellsOffered},
+    {es::kType, ParamShape::HeaderPerChannel, es::kBlockSize, es::kItemSize, emailSchedule, emailScheduleValid, keepsScheduleHeader, emailCellsOffered},
     {598, ParamShape::PerChannel, 0, kSnapshotSettingsSize, snapshotSettings, nullptr, keepsSnapshotSettings},
     {501, ParamShape::HeaderPerChannel, kLiveHeaderSize, kLiveItemSize, liveDisplay, liveDisplayValid},
     {519, ParamShape::HeaderPerChannel, kRecordHeaderSize, kRecordItemSize, recordParams, recordParamsValid},
-    {526, ParamShape::PerChannel, 0, kSubStreamSize, subStream, subStreamValid, nullptr, subStreamBudgetKept},
+    {ss::kType, ParamShape::PerChannel, 0, ss::kItemSize, subStream, subStreamValid, nullptr, subStreamBudgetKept},
     {510, ParamShape::PerChannel, 0, kPtzSize, ptzSerial, ptzSerialValid},
     {kAnalogChannelType, ParamShape::PerLocalChannel, 0, kAnalogChannelSize, analogChannelRecord, analogChannelValid,
      analogChannelKeeps},
@@ -889,24 +892,24 @@ const ParamTypeInfo kTypes[] = {
      .offered = cloud::extendedOffered},
     // Main stream: classic recorders within their lists and frame budget, newer ones within
     // each channel's own resolutions.
-    {.type = mainstream::kClassicType, .shape = ParamShape::HeaderPerChannel, .headerSize = mainstream::kClassicHeaderSize,
-     .itemSize = mainstream::kClassicItemSize, .validateSet = mainstream::classicSetKept,
+    {.type = rec::MainStreamParam::kType, .shape = ParamShape::HeaderPerChannel, .headerSize = rec::MainStreamParam::kHeaderSize,
+     .itemSize = rec::MainStreamParam::kItemSize, .validateSet = mainstream::classicSetKept,
      .deviceFactory = mainstream::classicRecord},
-    {.type = mainstream::kNewerType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+    {.type = rec::NvrMainStreamParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::NvrStreamParam::kItemSize,
      .validate = mainstream::newerValid, .keeps = mainstream::newerKeeps, .deviceFactory = mainstream::newerRecord},
     // Picture settings: per channel or one record (587), one device-wide record (583); the
     // on-screen labels of newer recorders, per channel (573).
-    {.type = image::kImageType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = image::kImageSize,
+    {.type = rec::ImageParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::ImageParam::kSize,
      .factory = image::imageRecord, .validate = image::imageValid, .keeps = image::imageKeeps,
      .itemCount = image::imageItems},
-    {.type = image::kBasicImageType, .shape = ParamShape::DeviceWide, .headerSize = image::kImageSize, .itemSize = 0,
+    {.type = rec::ImageBasicParam::kType, .shape = ParamShape::DeviceWide, .headerSize = rec::ImageBasicParam::kSize, .itemSize = 0,
      .factory = image::imageRecord, .validate = image::imageValid, .keeps = image::imageKeeps},
-    {.type = image::kLiveLabelType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = image::kLiveLabelSize,
+    {.type = rec::NvrLiveParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::NvrLiveParam::kSize,
      .factory = image::liveLabelRecord, .validate = image::liveLabelValid, .keeps = image::liveLabelKeeps},
     // Sub and mobile streams of newer recorders and cameras: the same checks, their own list.
-    {.type = mainstream::kSubType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+    {.type = rec::NvrSubStreamParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::NvrStreamParam::kItemSize,
      .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::subRecord},
-    {.type = mainstream::kMobileType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mainstream::kNewerItemSize,
+    {.type = rec::NvrMobileStreamParam::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = rec::NvrStreamParam::kItemSize,
      .validate = mainstream::subValid, .keeps = mainstream::subKeeps, .deviceFactory = mainstream::mobileRecord},
     {.type = mo::kType, .shape = ParamShape::PerChannel, .headerSize = 0, .itemSize = mo::kSize, .validate = motionValid,
      .keeps = motionKeeps, .deviceFactory = motionRecord},

@@ -10,7 +10,7 @@ namespace orvadex::emu {
 
 namespace {
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+uint8_t *recordBytes(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 // The device-wide record of the type with its on/off byte cleared and its port at 0.
 void switchOff(Emulator &emulator, int device, int type, int enableOffset, int enableWidth, int portOffset)
@@ -18,7 +18,7 @@ void switchOff(Emulator &emulator, int device, int type, int enableOffset, int e
     ParamRecords records = emulator.paramRecords(device, type);
     if (records.header.size() < portOffset + 4 || records.header.size() < enableOffset + enableWidth)
         return;
-    uint8_t *b = bytesOf(records.header);
+    uint8_t *b = recordBytes(records.header);
     for (int i = 0; i < enableWidth; ++i)
         b[enableOffset + i] = 0;
     rec::setU32At(b, portOffset, 0);
@@ -39,7 +39,7 @@ void holdUnusedPortsAtZero(Emulator &emulator, int device)
     for (QByteArray &e : entries.items) {
         if (e.size() != p::kEntrySize || e.at(p::Name) != 0)
             continue;
-        uint8_t *b = bytesOf(e);
+        uint8_t *b = recordBytes(e);
         rec::setU32At(b, p::MainPort, 0);
         rec::setU32At(b, p::SubPort, 0);
         b[p::SubStreamEnabled] = 0;

@@ -24,7 +24,7 @@ constexpr int kDevTimeReplySize = 1024;
 constexpr int kSearchDays = 101;
 constexpr int kSearchMonth = 102;
 constexpr unsigned kPlayNow = 64;
-constexpr unsigned kJoinMaster = 128;
+constexpr unsigned kRmWinPlayJoinMaster = 128;
 
 RecordTime timeAt(const uint8_t *p)
 {
@@ -202,7 +202,7 @@ PlayContext *QRMWin::StartRecordPlayEx(int login, const RecordPlayRequest *reque
         record->instance = int(stream);
         return record;
     }
-    if ((flags & kJoinMaster) && m_syncMode) {
+    if ((flags & kRmWinPlayJoinMaster) && m_syncMode) {
         const int index = request->channel + 1;
         delete m_syncSlots[index];
         auto *slot = new SyncMemberSlot;
@@ -230,7 +230,7 @@ void QRMWin::StopRecordPlay(PlayContext *record, int)
         command("REMOTEPLAYSTOP", p);
         QMutexLocker lock(&m_streamMutex);
         delete m_streams.take(uint32_t(record->stream));
-    } else if (flags & kJoinMaster) {
+    } else if (flags & kRmWinPlayJoinMaster) {
         if (record->stream > 0 && record->stream < 17 && m_syncSlots[record->stream]) {
             m_syncSlots[record->stream]->record = nullptr;
             delete m_syncSlots[record->stream];
@@ -247,7 +247,7 @@ PlayContext *QRMWin::CreatePlayInstance(const MasterRequest *request, int mode)
     auto *master = new PlayContext{};
     master->statusReceiver = request->statusReceiver;
     master->userValue = request->userValue;
-    master->flags = int(kJoinMaster);
+    master->flags = int(kRmWinPlayJoinMaster);
     master->stream = 1;
     master->instance = 1;
     master->adapter = this;

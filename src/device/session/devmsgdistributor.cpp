@@ -1,4 +1,5 @@
 #include "devmsgdistributor.h"
+#include "sessionhelpers.h"
 #include "common/zklogcategories.h"
 
 #include "zkdevice.h"
@@ -33,19 +34,6 @@ constexpr int kVideoLossNoticeMs = 10000;
 constexpr int kLiveStoppedText = 1766;
 constexpr int kPlaybackStoppedText = 1767;
 
-
-bool edition(int flag)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(flag);
-}
-
-uint32_t wordAt(const QByteArray &data, int offset)
-{
-    if (offset < 0 || offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<uint32_t>(data.constData() + offset);
-}
 
 void setWordAt(QByteArray &data, int offset, uint32_t value)
 {

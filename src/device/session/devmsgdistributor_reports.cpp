@@ -1,5 +1,6 @@
 // Device status reports: the letter markers of live cells and the dated report file.
 #include "devmsgdistributor.h"
+#include "sessionhelpers.h"
 #include "common/zklogcategories.h"
 
 #include "zkdevice.h"
@@ -31,22 +32,9 @@ constexpr int kHighRecordStates = 416;
 const char *const kStatusPrefix = "DeviceStatus";
 const char *const kReportPrefix = "DeviceReport";
 
-bool edition(int flag)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(flag);
-}
-
 uint8_t byteAt(const QByteArray &data, int offset)
 {
     return offset >= 0 && offset < data.size() ? uint8_t(data.at(offset)) : 0;
-}
-
-uint32_t wordAt(const QByteArray &data, int offset)
-{
-    if (offset < 0 || offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<uint32_t>(data.constData() + offset);
 }
 
 bool bitAt(const QByteArray &data, int offset, int n)

@@ -1,4 +1,5 @@
 #include "model_alarms.h"
+#include "sessionhelpers.h"
 #include "common/zklogcategories.h"
 
 #include "zkalarmrecord.h"
@@ -20,7 +21,7 @@
 #include <QTimer>
 
 namespace {
-Model_Alarms *g_instance = nullptr;
+Model_Alarms *g_alarmsModel = nullptr;
 
 // What sessions, group devices and the models ask of the alarm list.
 class AlarmListHooks : public ZKChainedHooks
@@ -54,7 +55,7 @@ private:
 };
 int g_minuteMs = 60000;
 
-enum Text {
+enum AlarmsText {
     TextCaptureFailed = 341,
     TextRecordNotStarted = 342,
     TextRecordNotStopped = 343,
@@ -71,11 +72,6 @@ enum Text {
 
 // A little more than the configured minutes, so the last frame of the period is in the file.
 constexpr int kTimeSlackMs = 5;
-
-void message(int text)
-{
-    subsystemHooks()->toast(uiText(text));
-}
 
 // The device that a channel shows: the virtual device for a channel of one.
 ZKDevice *shownDevice(const ZKGroupChannel *channel)
@@ -139,7 +135,7 @@ Model_Alarms::Model_Alarms(QObject *parent)
     , m_rows(new QStandardItemModel(this))
     , m_media(std::make_unique<ZKAlarmMedia>())
 {
-    g_instance = this;
+    g_alarmsModel = this;
     m_hooks = std::make_unique<AlarmListHooks>(this);
     connect(this, &Model_Alarms::processAlarmCaptureSignal, this, &Model_Alarms::processAlarmCapture);
     resetAlarmTypeFilter();
@@ -148,8 +144,8 @@ Model_Alarms::Model_Alarms(QObject *parent)
 Model_Alarms::~Model_Alarms()
 {
     m_hooks.reset();
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_alarmsModel == this)
+        g_alarmsModel = nullptr;
     // The channels and devices may already be gone at this point: free only what is ours.
     for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
         delete entry->recordTimer;
@@ -161,7 +157,7 @@ Model_Alarms::~Model_Alarms()
 
 Model_Alarms *Model_Alarms::instance()
 {
-    return g_instance;
+    return g_alarmsModel;
 }
 
 void Model_Alarms::setMinuteMs(int milliseconds)

@@ -5,7 +5,7 @@
 #include <QStandardItemModel>
 
 namespace {
-enum Text { TextTimeHeader = 345, TextEventHeader = 346 };
+enum EventsText { TextEventTimeHeader = 345, TextEventHeader = 346 };
 }
 
 Model_Event::Model_Event(const QString &text, QObject *parent)
@@ -28,7 +28,7 @@ Model_Events::Model_Events(QObject *parent)
 
 void Model_Events::setHeaders()
 {
-    const int texts[] = {TextTimeHeader, TextEventHeader};
+    const int texts[] = {TextEventTimeHeader, TextEventHeader};
     for (int column = 0; column < 2; ++column) {
         auto *item = new QStandardItem(uiText(texts[column]));
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -16,7 +16,7 @@
 namespace {
 qint64 g_sequence = 0;
 
-enum Text {
+enum RecordText {
     TextMotionOn = 324,
     TextMotionOff = 325,
     TextInputOn = 326,

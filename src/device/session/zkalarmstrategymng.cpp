@@ -1,4 +1,5 @@
 #include "zkalarmstrategymng.h"
+#include "sessionhelpers.h"
 
 #include "zkalarmstrategy.h"
 #include "zksubsystemhooks.h"
@@ -8,9 +9,9 @@
 #include "db/zkgroupsmodel.h"
 
 namespace {
-ZKAlarmConfigModelMng *g_instance = nullptr;
+ZKAlarmConfigModelMng *g_strategyManager = nullptr;
 
-enum Text {
+enum StrategyText {
     TextStrategyNotAdded = 431,
     TextNoStrategyAtRow = 432,
     TextStrategyNotRemoved = 433,
@@ -18,23 +19,19 @@ enum Text {
     TextStrategyName = 862,
 };
 
-void message(int text)
-{
-    subsystemHooks()->toast(uiText(text));
-}
 } // namespace
 
 ZKAlarmConfigModelMng *ZKAlarmConfigModelMng::instance()
 {
-    if (!g_instance)
-        g_instance = new ZKAlarmConfigModelMng;
-    return g_instance;
+    if (!g_strategyManager)
+        g_strategyManager = new ZKAlarmConfigModelMng;
+    return g_strategyManager;
 }
 
 void ZKAlarmConfigModelMng::release()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_strategyManager;
+    g_strategyManager = nullptr;
 }
 
 ZKAlarmConfigModelMng::ZKAlarmConfigModelMng(QObject *parent)
@@ -69,8 +66,8 @@ ZKAlarmConfigModelMng::ZKAlarmConfigModelMng(QObject *parent)
 
 ZKAlarmConfigModelMng::~ZKAlarmConfigModelMng()
 {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_strategyManager == this)
+        g_strategyManager = nullptr;
 }
 
 QList<ZKAlarmConfig *> ZKAlarmConfigModelMng::configsOfStrategyAt(int row) const

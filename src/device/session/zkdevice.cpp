@@ -1,4 +1,5 @@
 #include "zkdevice.h"
+#include "sessionhelpers.h"
 #include "zkloginstore.h"
 #include "common/zklogcategories.h"
 
@@ -89,12 +90,6 @@ constexpr int kDeviceMessageEventType = 1006;
 constexpr int kPlayEventType = 1016;
 
 int g_reconnectMs = ZKDevice::kDefaultReconnectMs;
-
-bool edition(int flag)
-{
-    const AppConfig *config = AppConfig::instance();
-    return config && config->flag(flag);
-}
 
 ZKSubsystemHooks *hooks()
 {

@@ -9,7 +9,7 @@
 #include <QLabel>
 
 namespace {
-constexpr int kTitleText = 764;
+constexpr int kVideoSearchWidgetTitleText = 764;
 constexpr int kNotDeletedText = 765;
 
 std::function<void(const QString &)> &fileOpener()
@@ -22,7 +22,7 @@ std::function<void(const QString &)> &fileOpener()
 VideoSearchWidget::VideoSearchWidget(QWidget *parent)
     : FileSearchWidget(parent)
 {
-    m_titleLabel->setText(uiText(kTitleText));
+    m_titleLabel->setText(uiText(kVideoSearchWidgetTitleText));
 }
 
 void VideoSearchWidget::setFileOpener(std::function<void(const QString &)> opener)

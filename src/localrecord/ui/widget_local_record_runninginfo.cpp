@@ -32,7 +32,7 @@ constexpr int kLoopText = 1262;
 constexpr int kDurationText = 1263;
 constexpr int kDaysText = 1264;
 constexpr int kAutoDeleteText = 2125;
-constexpr int kSaveText = 1265;
+constexpr int kLocalRecordRunningInfoSaveText = 1265;
 constexpr int kInfoTitle = 1266;
 constexpr int kStartText = 1267;
 constexpr int kStopText = 1268;
@@ -40,7 +40,7 @@ constexpr int kPlaybackOpenText = 1257;
 constexpr int kCurrentPathText = 1258;
 constexpr int kPickerTitle = 1259;
 constexpr int kNoDaysText = 1260;
-constexpr int kSavedText = 844;
+constexpr int kLocalRecordRunningInfoSavedText = 844;
 constexpr int kPathsRefusedText = 3860;
 constexpr int kFirstDiskHeader = 537;
 constexpr int kDiskColumns = 4;
@@ -241,7 +241,7 @@ void Widget_local_record_RunningInfo::retranslate()
     m_label->setText(uiText(kDurationText));
     m_label2->setText(uiText(kDaysText));
     m_pChkAutoDel->setText(uiText(kAutoDeleteText));
-    m_pBtnSave->setText(uiText(kSaveText));
+    m_pBtnSave->setText(uiText(kLocalRecordRunningInfoSaveText));
     m_pGroupBoxInfo->setTitle(uiText(kInfoTitle));
     m_pBtnStart->setText(uiText(kStartText));
     m_pBtnStop->setText(uiText(kStopText));
@@ -379,7 +379,7 @@ void Widget_local_record_RunningInfo::OnSave()
         showToast(uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
         return;
     }
-    showToast(uiText(kSavedText));
+    showToast(uiText(kLocalRecordRunningInfoSavedText));
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

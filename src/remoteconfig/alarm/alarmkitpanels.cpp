@@ -29,19 +29,19 @@ constexpr int kDelayText = 1992;
 constexpr int kEditText = 1993;
 constexpr int kNameText = 717;
 constexpr int kNumberText = 1996;
-constexpr int kChoiceText = 1470;
+constexpr int kAlarmKitPanelsChoiceText = 1470;
 constexpr int kSirenText = 1997;
 constexpr int k1475Text = 1475;
 constexpr int k1476Text = 1476;
 constexpr int k1998Text = 1998;
-constexpr int kRecordText = 1469;
-constexpr int kAllText = 682;
+constexpr int kAlarmKitPanelsRecordText = 1469;
+constexpr int kAlarmKitPanelsAllText = 682;
 constexpr int kNoSirenText = 2000;
 constexpr int kNameBytes = kit::NameWidth - 1;
 constexpr uint32_t kMaxNumber = 0xFFFF;
-constexpr char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+constexpr char kAlarmKitPanelsStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 // The skin pads push buttons wider than a 30-pixel button: the numbers need the room.
-constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
+constexpr char kAlarmKitPanelsNarrowButtons[] = " QPushButton {padding: 0px;}";
 
 QLabel *rowLabel(int text, QWidget *parent)
 {
@@ -50,7 +50,7 @@ QLabel *rowLabel(int text, QWidget *parent)
     return label;
 }
 
-QHBoxLayout *row(QWidget *label, QWidget *field)
+QHBoxLayout *panelRow(QWidget *label, QWidget *field)
 {
     auto *r = new QHBoxLayout;
     r->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +256,7 @@ AlarmKitSub3::AlarmKitSub3(QWidget *parent)
     m_box1998 = new CheckBox(this);
     m_box1998->setText(uiText(k1998Text));
     m_group = new GroupBox(this);
-    m_group->setTitle(uiText(kRecordText));
+    m_group->setTitle(uiText(kAlarmKitPanelsRecordText));
     m_group->setCheckable(true);
     m_groupLayout = new QVBoxLayout(m_group);
     m_groupLayout->setContentsMargins(5, 5, 5, 5);
@@ -274,9 +274,9 @@ AlarmKitSub3::AlarmKitSub3(QWidget *parent)
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
     layout->addSpacing(50);
-    layout->addLayout(row(rowLabel(kNameText, this), m_name));
-    layout->addLayout(row(rowLabel(kNumberText, this), m_number));
-    layout->addLayout(row(rowLabel(kChoiceText, this), m_choice));
+    layout->addLayout(panelRow(rowLabel(kNameText, this), m_name));
+    layout->addLayout(panelRow(rowLabel(kNumberText, this), m_number));
+    layout->addLayout(panelRow(rowLabel(kAlarmKitPanelsChoiceText, this), m_choice));
     layout->addLayout(form);
     layout->addWidget(m_group);
     layout->addStretch();
@@ -289,9 +289,9 @@ void AlarmKitSub3::initPanel()
         m_strip = new RecScheduleBox(m_group, channels, false);
         m_strip->setStartNumber(0);
         m_strip->setButtonSize(30, 20);
-        m_strip->setAllButtonText(uiText(kAllText));
+        m_strip->setAllButtonText(uiText(kAlarmKitPanelsAllText));
         m_strip->setAllButtonWidth(35);
-        m_strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet) + QLatin1String(kNarrowButtons));
+        m_strip->setButtonStyleSheet(QString::fromLatin1(kAlarmKitPanelsStripSheet) + QLatin1String(kAlarmKitPanelsNarrowButtons));
         m_strip->layoutButtons(channels);
         m_groupLayout->addWidget(m_strip);
     }

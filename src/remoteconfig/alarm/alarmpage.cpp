@@ -25,23 +25,23 @@ namespace al = orvadex::rec::AlarmParam;
 namespace {
 // The page's title and the input label have numbers of their own: the lower ones name
 // other texts of this console.
-constexpr int kTitleText = 4300;
+constexpr int kAlarmPageTitleText = 4300;
 constexpr int kDirectionText = 4301;
 constexpr int kInputText = 4302;
 constexpr int kModeText = 5;
 constexpr int kRecordText = 6;
 constexpr int kInputEntryText = 1488;
-constexpr int kRecordTimeText = 1470;
-constexpr int kAllText = 1471;
+constexpr int kAlarmPageRecordTimeText = 1470;
+constexpr int kAlarmPageAllText = 1471;
 constexpr int kActionCText = 1472;
-constexpr int kOutputText = 1473;
+constexpr int kAlarmPageOutputText = 1473;
 constexpr int kActionAText = 1475;
 constexpr int kActionBText = 1476;
 constexpr int kAlertTimeText = 1477;
-constexpr int kOutputTimeText = 1478;
+constexpr int kAlarmPageOutputTimeText = 1478;
 constexpr int kIpRecorderKind = 3;
-constexpr int kVariantEditions[] = {9, 21};
-constexpr int kLongRecordEdition = 27;
+constexpr int kAlarmPageVariantEditions[] = {9, 21};
+constexpr int kAlarmPageLongRecordEdition = 27;
 constexpr int kMaxChannels = 64;
 } // namespace
 
@@ -49,7 +49,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kAlarmPageTitleText));
 
     auto label = [this](int text) { return RemoteConfig::formLabel(uiText(text), this, 115); };
     auto combo = [this]() {
@@ -85,8 +85,8 @@ AlarmPage::AlarmPage(QWidget *parent)
     m_actionCBox = check(kActionCText);
     m_actionA = check(kActionAText);
     m_actionB = check(kActionBText);
-    m_outputBox = check(kOutputText);
-    m_stripLabel = label(kOutputText);
+    m_outputBox = check(kAlarmPageOutputText);
+    m_stripLabel = label(kAlarmPageOutputText);
 
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +100,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     m_grid->addWidget(label(kModeText), 2, 0);
     m_grid->addWidget(m_mode, 2, 1);
     m_grid->addWidget(m_actionB, 2, 2);
-    m_grid->addWidget(label(kOutputTimeText), 3, 0);
+    m_grid->addWidget(label(kAlarmPageOutputTimeText), 3, 0);
     m_grid->addWidget(m_outputTime, 3, 1);
     m_grid->addWidget(label(kAlertTimeText), 4, 0);
     m_grid->addWidget(m_alertTime, 4, 1);
@@ -115,7 +115,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     auto *recordGroup = new QGroupBox(this);
     recordGroup->setFixedSize(550, 250);
     m_recordBox = check(kRecordText);
-    m_allBox = check(kAllText);
+    m_allBox = check(kAlarmPageAllText);
     m_channelGroup = new QGroupBox(recordGroup);
     m_channelGroup->setFixedWidth(548);
     auto *boxes = new QGridLayout(m_channelGroup);
@@ -133,7 +133,7 @@ AlarmPage::AlarmPage(QWidget *parent)
     recordRow->addSpacing(8);
     recordRow->addWidget(m_recordBox);
     recordRow->addSpacing(80);
-    m_recordTimeLabel = label(kRecordTimeText);
+    m_recordTimeLabel = label(kAlarmPageRecordTimeText);
     recordRow->addWidget(m_recordTimeLabel);
     recordRow->addSpacing(55);
     recordRow->addWidget(m_recordTime);
@@ -186,7 +186,7 @@ void AlarmPage::initPage()
     for (int i = 0; i < kMaxChannels; ++i)
         m_channelBoxes[size_t(i)]->setVisible(i < m_channels);
 
-    m_list = AlarmFields::outputTimeList(deviceKind, {kVariantEditions[0], kVariantEditions[1]});
+    m_list = AlarmFields::outputTimeList(deviceKind, {kAlarmPageVariantEditions[0], kAlarmPageVariantEditions[1]});
     const bool variant = m_list == AlarmFields::TimeList::Variant;
     if (m_outputs > 1) {
         m_outputBox->hide();
@@ -210,7 +210,7 @@ void AlarmPage::initPage()
     AppConfig *config = AppConfig::instance();
     if (variant)
         AlarmFields::fillTexts(m_recordTime, {1507, 1509, 1512, 1513, 1515});
-    else if (config && (config->flag(kVariantEditions[1]) || config->flag(kLongRecordEdition)))
+    else if (config && (config->flag(kAlarmPageVariantEditions[1]) || config->flag(kAlarmPageLongRecordEdition)))
         AlarmFields::fillTexts(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
     else
         AlarmFields::fillTexts(m_recordTime, {1509, 1512, 1513, 1515});

@@ -18,15 +18,15 @@
 namespace ev = orvadex::rec::EventParam;
 
 namespace {
-constexpr int kTitleText = 69;
+constexpr int kEventsPageTitleText = 69;
 constexpr int kEventText = 70;
 constexpr int kEventTexts[] = {71, 72, 73};
 constexpr int kGroupText = 1494;
-constexpr int kOutputText = 1473;
-constexpr int kActionAText = 1475;
-constexpr int kActionBText = 1476;
-constexpr int kAlertTimeText = 1477;
-constexpr int kOutputTimeText = 1478;
+constexpr int kEventsPageOutputText = 1473;
+constexpr int kEventsPageActionAText = 1475;
+constexpr int kEventsPageActionBText = 1476;
+constexpr int kEventsPageAlertTimeText = 1477;
+constexpr int kEventsPageOutputTimeText = 1478;
 constexpr int kOffText = 1492;
 constexpr int kOnText = 1491;
 constexpr int kVariantEdition = 9;
@@ -36,7 +36,7 @@ EventsPage::EventsPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kEventsPageTitleText));
 
     auto *eventLabel = new QLabel(uiText(kEventText), this);
     eventLabel->setFixedSize(150, 23);
@@ -53,22 +53,22 @@ EventsPage::EventsPage(QWidget *parent)
     m_group->setTitle(uiText(kGroupText));
     m_group->setCheckable(true);
     m_group->setChecked(false);
-    m_outputLabel = new QLabel(uiText(kOutputText), m_group);
+    m_outputLabel = new QLabel(uiText(kEventsPageOutputText), m_group);
     m_outputLabel->setFixedSize(115, 23);
     m_output = new ComboBox(m_group);
     m_output->setFixedSize(135, 23);
-    m_outputTimeLabel = new QLabel(uiText(kOutputTimeText), m_group);
+    m_outputTimeLabel = new QLabel(uiText(kEventsPageOutputTimeText), m_group);
     m_outputTimeLabel->setFixedSize(150, 23);
     m_outputTime = new ComboBox(m_group);
     m_outputTime->setFixedSize(200, 23);
-    m_alertTimeLabel = new QLabel(uiText(kAlertTimeText), m_group);
+    m_alertTimeLabel = new QLabel(uiText(kEventsPageAlertTimeText), m_group);
     m_alertTimeLabel->setFixedSize(150, 23);
     m_alertTime = new ComboBox(m_group);
     m_alertTime->setFixedSize(200, 23);
     m_actionA = new CheckBox(m_group);
-    m_actionA->setText(uiText(kActionAText));
+    m_actionA->setText(uiText(kEventsPageActionAText));
     m_actionB = new CheckBox(m_group);
-    m_actionB->setText(uiText(kActionBText));
+    m_actionB->setText(uiText(kEventsPageActionBText));
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(10, 10, 10, 10);
     m_grid->setHorizontalSpacing(0);

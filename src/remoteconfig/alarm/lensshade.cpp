@@ -23,7 +23,7 @@ namespace {
 // Every channel's record may be delivered; the page keeps only the last.
 constexpr int kMaxRecords = 256;
 
-QHBoxLayout *row(QLabel *label, QWidget *field)
+QHBoxLayout *labelledRow(QLabel *label, QWidget *field)
 {
     label->setFixedWidth(100);
     auto *r = new QHBoxLayout;
@@ -58,11 +58,11 @@ LensShade::LensShade(QWidget *parent)
     page->setSpacing(0);
     page->addWidget(infoLabel());
     page->addSpacing(10);
-    page->addLayout(row(new QLabel(uiText(kSwitchText), this), m_switch));
+    page->addLayout(labelledRow(new QLabel(uiText(kSwitchText), this), m_switch));
     page->addSpacing(10);
-    page->addLayout(row(new QLabel(uiText(kSecondText), this), m_second));
+    page->addLayout(labelledRow(new QLabel(uiText(kSecondText), this), m_second));
     page->addSpacing(10);
-    page->addLayout(row(new QLabel(uiText(kLevelText), this), m_level));
+    page->addLayout(labelledRow(new QLabel(uiText(kLevelText), this), m_level));
     page->addStretch();
     connect(m_switch, &QComboBox::currentIndexChanged, this, &LensShade::OnODSwitchChanged);
 }

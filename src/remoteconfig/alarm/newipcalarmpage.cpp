@@ -16,21 +16,21 @@
 namespace al = orvadex::rec::AlarmParam;
 
 namespace {
-constexpr int kTitleText = 4300;
-constexpr int kModeText = 1989;
+constexpr int kNewIPCAlarmPageTitleText = 4300;
+constexpr int kNewIPCAlarmPageModeText = 1989;
 constexpr int kChoiceText = 1990;
-constexpr int kOutputTimeText = 1478;
-constexpr int kActionBText = 1476;
-constexpr int kOutputText = 1473;
-constexpr int kRecordText = 1937;
-constexpr int kRecordTimeText = 1470;
+constexpr int kNewIPCAlarmPageOutputTimeText = 1478;
+constexpr int kNewIPCAlarmPageActionBText = 1476;
+constexpr int kNewIPCAlarmPageOutputText = 1473;
+constexpr int kNewIPCAlarmPageRecordText = 1937;
+constexpr int kNewIPCAlarmPageRecordTimeText = 1470;
 } // namespace
 
 NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     : ParamDlg(parent), m_record(kItemSize, '\0')
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kNewIPCAlarmPageTitleText));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(20, 20, 20, 20);
     page->setSpacing(0);
@@ -55,9 +55,9 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
     m_choice = new ComboBox(this);
     m_outputTime = new ComboBox(this);
     m_recordTime = new ComboBox(this);
-    row(kModeText, m_mode);
+    row(kNewIPCAlarmPageModeText, m_mode);
     QLabel *choiceLabel = row(kChoiceText, m_choice);
-    row(kOutputTimeText, m_outputTime);
+    row(kNewIPCAlarmPageOutputTimeText, m_outputTime);
     // Carried back as read, not offered.
     choiceLabel->hide();
     m_choice->hide();
@@ -68,11 +68,11 @@ NewIPCAlarmPage::NewIPCAlarmPage(QWidget *parent)
         page->addWidget(b);
         return b;
     };
-    m_actionB = box(kActionBText);
-    m_output = box(kOutputText);
-    m_recordBox = box(kRecordText);
+    m_actionB = box(kNewIPCAlarmPageActionBText);
+    m_output = box(kNewIPCAlarmPageOutputText);
+    m_recordBox = box(kNewIPCAlarmPageRecordText);
     m_recordBox->hide();
-    m_recordTimeLabel = row(kRecordTimeText, m_recordTime);
+    m_recordTimeLabel = row(kNewIPCAlarmPageRecordTimeText, m_recordTime);
     page->addStretch();
     connect(m_recordBox, &QCheckBox::stateChanged, this, &NewIPCAlarmPage::OnEnableRecordChanged);
 }

@@ -34,7 +34,7 @@
 namespace {
 using namespace AnalyticsGeometry;
 
-constexpr int kChannelText = 1489;
+constexpr int kAnalyticsRulePageChannelText = 1489;
 constexpr int kSwitchText = 1428;
 constexpr int kLinkageText = 1480;
 constexpr int kRulesText = 1481;
@@ -65,7 +65,7 @@ const QString kQueryFailed = QStringLiteral("Query Intelligence Param Failed !")
 const QString kDetectionConflict = QStringLiteral("Save Failed Please Close PD/FD/CC Intelligence !");
 const QString kRuleConflict = QStringLiteral("Save Failed Please Close PID/LCD/SOD Intelligence !");
 
-QLabel *fixedLabel(int text, QWidget *parent)
+QLabel *ruleLabel(int text, QWidget *parent)
 {
     auto *label = new QLabel(uiText(text), parent);
     label->setFixedSize(115, 23);
@@ -141,7 +141,7 @@ void AnalyticsRulePage::buildForm()
     m_mainGroup = new GroupBox(this);
     m_mainGroup->setCheckable(false);
 
-    m_channelLabel = fixedLabel(kChannelText, m_mainGroup);
+    m_channelLabel = ruleLabel(kAnalyticsRulePageChannelText, m_mainGroup);
     m_channelBox = new ZkComboBox(m_mainGroup);
     m_channelBox->setFixedSize(135, 23);
     auto *channelRow = new QHBoxLayout;
@@ -150,7 +150,7 @@ void AnalyticsRulePage::buildForm()
     channelRow->addWidget(m_channelBox);
     channelRow->addStretch();
 
-    auto *switchLabel = fixedLabel(kSwitchText, m_mainGroup);
+    auto *switchLabel = ruleLabel(kSwitchText, m_mainGroup);
     m_switchBox = box(m_mainGroup, 135);
     auto *switchRow = new QHBoxLayout;
     switchRow->addSpacing(8);

@@ -11,6 +11,8 @@
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remotepageinterfaces.h"
 
+#include "protocol/detectionparams.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPoint>
@@ -55,15 +57,17 @@ public:
     };
 
     static constexpr int kMaxChannels = 64;
-    static constexpr int kSwitchByte = 8;
-    static constexpr int kLinkChoice1 = 9;
-    static constexpr int kOutputOption = 10;
-    static constexpr int kLinkChoice2 = 11;
-    static constexpr int kAlarmOutputs = 12;
-    static constexpr int kMaxAlarmOutputs = 4;
-    static constexpr int kChannelMask = 16;
-    static constexpr int kLinkFlags = 20; // 20 to 23: check boxes 1469, 1475, 1476, 1472
-    static constexpr int kRuleSwitches = 24;
+    // Bytes 8 to 24, shared by every rule record; the link flags are 20 to 23, check boxes 1469,
+    // 1475, 1476 and 1472.
+    static constexpr int kSwitchByte = orvadex::rec::detection::Switch;
+    static constexpr int kLinkChoice1 = orvadex::rec::detection::LinkChoiceA;
+    static constexpr int kOutputOption = orvadex::rec::detection::OutputTime;
+    static constexpr int kLinkChoice2 = orvadex::rec::detection::LinkChoiceB;
+    static constexpr int kAlarmOutputs = orvadex::rec::detection::Outputs;
+    static constexpr int kMaxAlarmOutputs = orvadex::rec::detection::OutputsWidth;
+    static constexpr int kChannelMask = orvadex::rec::detection::ChannelMask;
+    static constexpr int kLinkFlags = orvadex::rec::detection::RecordSwitch;
+    static constexpr int kRuleSwitches = orvadex::rec::detection::RuleSwitch;
     static constexpr int kAreaWidth = 375;
     static constexpr int kAreaHeight = 300;
     static constexpr int kCameraKind = 4;

@@ -35,7 +35,7 @@ constexpr int kKindTexts[AVDPage::kKinds] = {1415, 1416, 1408, 1409, 1410, 1411,
 constexpr int kOutputsByte = 169;
 constexpr int kCameraKindHidingKinds = 0;
 constexpr int kShownKindsOnKind0 = 4;
-const char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+const char kAVDPageStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 
 uint8_t at(const QByteArray &r, int offset) { return ChannelParams::byteAt(r, offset); }
 uint32_t word(const QByteArray &r, int offset)
@@ -54,7 +54,7 @@ ComboBox *choiceBox(QWidget *parent)
     return box;
 }
 
-QLabel *fixedLabel(int text, QWidget *parent)
+QLabel *avdLabel(int text, QWidget *parent)
 {
     auto *label = new QLabel(uiText(text), parent);
     label->setFixedWidth(120);
@@ -112,7 +112,7 @@ AVDPage::AVDPage(QWidget *parent)
     m_sensitivity->setValue(av::kMinSensitivity);
     m_sensitivity->setFixedWidth(4 * 65 + 40);
     sensitivityRow->addSpacing(8);
-    sensitivityRow->addWidget(fixedLabel(kTextSensitivity, this));
+    sensitivityRow->addWidget(avdLabel(kTextSensitivity, this));
     sensitivityRow->addWidget(m_sensitivity);
     sensitivityRow->addStretch();
 
@@ -149,7 +149,7 @@ AVDPage::AVDPage(QWidget *parent)
         std::tuple{1470, m_choice1470, m_flag1476}};
     for (int r = 0; r < 3; ++r) {
         const auto &[text, box, flag] = rows[size_t(r)];
-        choices->addWidget(fixedLabel(text, m_linkage), r, 0);
+        choices->addWidget(avdLabel(text, m_linkage), r, 0);
         choices->addWidget(box, r, 1);
         choices->addWidget(flag, r, 2);
     }
@@ -160,12 +160,12 @@ AVDPage::AVDPage(QWidget *parent)
     m_recordStrip->setStartNumber(1);
     m_recordStrip->setButtonSize(24, 24);
     m_recordStrip->hideAllButton();
-    m_recordStrip->setButtonStyleSheet(QString::fromLatin1(kStripSheet));
+    m_recordStrip->setButtonStyleSheet(QString::fromLatin1(kAVDPageStripSheet));
     linkage->addWidget(m_recordStrip);
     linkage->addStretch();
 
     // Placed by initPage, once the device's outputs are known.
-    m_outputLabel = fixedLabel(kTextOutput, m_linkage);
+    m_outputLabel = avdLabel(kTextOutput, m_linkage);
     m_outputBox = choiceBox(m_linkage);
     m_outputStrip = AlarmFields::makeOutputStrip(m_linkage, 0);
     m_outputStrip->hide();

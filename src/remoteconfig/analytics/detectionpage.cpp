@@ -11,7 +11,7 @@
 namespace hd = orvadex::rec::PedestrianDetectionParam;
 
 namespace {
-constexpr int kIndoorText = 1819;
+constexpr int kDetectionPageIndoorText = 1819;
 constexpr int kNormalText = 681;
 } // namespace
 
@@ -56,7 +56,7 @@ void DetectionPage::initPage()
     {
         const QSignalBlocker blocker(ruleOptionBox());
         ruleOptionBox()->clear();
-        ruleOptionBox()->addItem(uiText(kIndoorText));
+        ruleOptionBox()->addItem(uiText(kDetectionPageIndoorText));
     }
     // One rule per channel: rule 1 is the one drawn; rules 2 to 4 a device holds are kept.
     const QSignalBlocker blocker(ruleNumberBox());

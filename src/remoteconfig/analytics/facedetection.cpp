@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QPen>
 
-namespace hd = orvadex::rec::FaceDetectionParam;
+namespace fd = orvadex::rec::FaceDetectionParam;
 
 std::atomic<bool> FaceDetection::facePreviewActive{false};
 
 FaceDetection::FaceDetection(QWidget *parent, int channelCount)
     : DetectionPage(parent, channelCount,
-                    detectionLayout(kPageIndex, hd::kFaceType, Analytics::Face, 2280,
+                    detectionLayout(kPageIndex, fd::kFaceType, Analytics::Face, 2280,
                                     QStringLiteral("All Channel isn't Sopport Face Detection !")))
 {
 }
@@ -23,7 +23,7 @@ FaceDetection::FaceDetection(QWidget *parent, int channelCount)
 void FaceDetection::showRules(const QByteArray &record)
 {
     // The face size as the device holds it; a size beyond the list draws no square.
-    setSizeClass(uint8_t(record.at(hd::Scene)));
+    setSizeClass(uint8_t(record.at(fd::Scene)));
     DetectionPage::showRules(record);
 }
 

@@ -53,14 +53,14 @@ constexpr int kGroupText = 1494;
 constexpr int kChannelText = 1489;
 constexpr int kCopyText = 1490;
 constexpr int kAlarmText = 1480;
-constexpr int kRulesText = 1481;
-constexpr int kClearText = 427;
-constexpr int kOutputsText = 1473;
+constexpr int kOlderRulePageRulesText = 1481;
+constexpr int kOlderRulePageClearText = 427;
+constexpr int kOlderRulePageOutputsText = 1473;
 constexpr int kFlagTexts[4] = {1469, 1475, 1476, 1472};
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kAlarmOutputsByte = 169;
-const char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+constexpr int kOlderRulePageOffText = 1493;
+constexpr int kOlderRulePageOnText = 1494;
+constexpr int kOlderRulePageAlarmOutputsByte = 169;
+const char kOlderRulePageStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 
 ComboBox *sizedBox(QWidget *parent)
 {
@@ -69,12 +69,12 @@ ComboBox *sizedBox(QWidget *parent)
     return b;
 }
 
-uint8_t at(const QByteArray &r, int offset)
+uint8_t ruleByte(const QByteArray &r, int offset)
 {
     return ChannelParams::byteAt(r, offset);
 }
 
-uint32_t word(const QByteArray &r, int offset)
+uint32_t ruleWord(const QByteArray &r, int offset)
 {
     uint32_t v = 0;
     if (offset >= 0 && offset + 4 <= r.size())
@@ -82,7 +82,7 @@ uint32_t word(const QByteArray &r, int offset)
     return v;
 }
 
-void setWord(QByteArray &r, int offset, uint32_t v)
+void setRuleWord(QByteArray &r, int offset, uint32_t v)
 {
     if (offset >= 0 && offset + 4 <= r.size())
         std::memcpy(r.data() + offset, &v, 4);
@@ -129,7 +129,7 @@ void OlderRulePage::buildForm()
 
     m_alarmButton = new QPushButton(uiText(kAlarmText), m_group);
     m_alarmButton->setFixedSize(100, 23);
-    m_ruleButton = new QPushButton(uiText(kRulesText), m_group);
+    m_ruleButton = new QPushButton(uiText(kOlderRulePageRulesText), m_group);
     m_ruleButton->setFixedSize(100, 23);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addSpacing(5);
@@ -165,7 +165,7 @@ void OlderRulePage::buildForm()
     outputRow->addWidget(m_outputBox);
     outputRow->addWidget(m_outputStrip);
     outputRow->addStretch();
-    m_alarmGrid->addWidget(new QLabel(uiText(kOutputsText), m_alarmPanel), 2, 0);
+    m_alarmGrid->addWidget(new QLabel(uiText(kOlderRulePageOutputsText), m_alarmPanel), 2, 0);
     m_alarmGrid->addLayout(outputRow, 2, 1);
     for (int i = 0; i < 4; ++i) {
         m_flags[i] = new CheckBox(m_alarmPanel);
@@ -184,11 +184,11 @@ void OlderRulePage::buildForm()
         strip->setStartNumber(1);
         strip->setButtonSize(24, 20);
         strip->hideAllButton();
-        strip->setButtonStyleSheet(QString::fromLatin1(kStripSheet));
+        strip->setButtonStyleSheet(QString::fromLatin1(kOlderRulePageStripSheet));
     }
     m_outputStrip->hide();
 
-    m_rulePanel = new QGroupBox(uiText(kRulesText), m_group);
+    m_rulePanel = new QGroupBox(uiText(kOlderRulePageRulesText), m_group);
     auto *rules = new QVBoxLayout(m_rulePanel);
     rules->setContentsMargins(5, 5, 5, 5);
     rules->setSpacing(0);
@@ -218,7 +218,7 @@ void OlderRulePage::buildForm()
     m_area->setMouseTracking(false);
     m_area->installEventFilter(this);
     m_preview = std::make_unique<PagePreview>(m_area);
-    m_clearButton = new QPushButton(uiText(kClearText), m_group);
+    m_clearButton = new QPushButton(uiText(kOlderRulePageClearText), m_group);
     m_clearButton->setFixedSize(128, 23);
     auto *clearRow = new QHBoxLayout;
     clearRow->addStretch();
@@ -267,7 +267,7 @@ void OlderRulePage::buildForm()
 void OlderRulePage::initPage()
 {
     const RemoteDeviceBlock *b = deviceBlock();
-    const int announced = b ? b->info.byte(kAlarmOutputsByte) : 0;
+    const int announced = b ? b->info.byte(kOlderRulePageAlarmOutputsByte) : 0;
     // The record has four output bytes; a device with more outputs offers those four.
     m_outputs = AlarmFields::outputCount(announced, kOutputRoom);
     if (announced > 1) {
@@ -275,7 +275,7 @@ void OlderRulePage::initPage()
         m_outputBox->hide();
         m_outputStrip->show();
     } else {
-        AlarmFields::fillTexts(m_outputBox, {kOffText, kOnText});
+        AlarmFields::fillTexts(m_outputBox, {kOlderRulePageOffText, kOlderRulePageOnText});
         m_outputBox->setCurrentIndex(0);
         m_outputBox->show();
         m_outputStrip->hide();
@@ -349,20 +349,20 @@ void OlderRulePage::showChannel()
         return;
     const QByteArray &r = m_records.at(c);
     // The channel's own switch: the shown channel's byte, so a save keeps the function where it is.
-    m_group->setChecked(at(r, kSwitchByte) != 0);
-    RemoteConfig::setListIndex(m_choice1477, at(r, kChoice1477));
-    RemoteConfig::setListIndex(m_choice1478, at(r, kChoice1478));
-    RemoteConfig::setListIndex(m_choice1470, at(r, kChoice1470));
+    m_group->setChecked(ruleByte(r, kSwitchByte) != 0);
+    RemoteConfig::setListIndex(m_choice1477, ruleByte(r, kChoice1477));
+    RemoteConfig::setListIndex(m_choice1478, ruleByte(r, kChoice1478));
+    RemoteConfig::setListIndex(m_choice1470, ruleByte(r, kChoice1470));
     if (m_outputStrip->isHidden())
-        RemoteConfig::setListIndex(m_outputBox, at(r, kOutputs));
+        RemoteConfig::setListIndex(m_outputBox, ruleByte(r, kOutputs));
     else
         m_outputStrip->setCheckedMask(AlarmFields::outputMask(r, kOutputs, m_outputs));
-    m_flags[0]->setChecked(at(r, kFlags) != 0);
+    m_flags[0]->setChecked(ruleByte(r, kFlags) != 0);
     ZKChannelMask mask{};
-    mask[0] = word(r, kRecordMask);
+    mask[0] = ruleWord(r, kRecordMask);
     m_recordStrip->setCheckedBits(mask.data());
     for (int i = 1; i < 4; ++i)
-        m_flags[i]->setChecked(at(r, kFlags + i) != 0);
+        m_flags[i]->setChecked(ruleByte(r, kFlags + i) != 0);
     showRules(r);
     m_shown = c;
 }
@@ -377,14 +377,14 @@ void OlderRulePage::storeChannel(bool exclusive)
                 m_records[c][kSwitchByte] = 0;
     QByteArray &r = m_records[m_shown];
     r[kSwitchByte] = char(m_group->isChecked() ? 1 : 0);
-    ChannelParams::setByte(r, kChoice1477, RemoteConfig::listByte(m_choice1477, at(r, kChoice1477)));
-    ChannelParams::setByte(r, kChoice1478, RemoteConfig::listByte(m_choice1478, at(r, kChoice1478)));
-    ChannelParams::setByte(r, kChoice1470, RemoteConfig::listByte(m_choice1470, at(r, kChoice1470)));
+    ChannelParams::setByte(r, kChoice1477, RemoteConfig::listByte(m_choice1477, ruleByte(r, kChoice1477)));
+    ChannelParams::setByte(r, kChoice1478, RemoteConfig::listByte(m_choice1478, ruleByte(r, kChoice1478)));
+    ChannelParams::setByte(r, kChoice1470, RemoteConfig::listByte(m_choice1470, ruleByte(r, kChoice1470)));
     if (m_outputStrip->isHidden())
-        ChannelParams::setByte(r, kOutputs, RemoteConfig::listByte(m_outputBox, at(r, kOutputs)));
+        ChannelParams::setByte(r, kOutputs, RemoteConfig::listByte(m_outputBox, ruleByte(r, kOutputs)));
     else
         AlarmFields::setOutputBytes(r, kOutputs, m_outputs, m_outputStrip->checkedBits()[0]);
-    setWord(r, kRecordMask, m_recordStrip->checkedBits()[0]);
+    setRuleWord(r, kRecordMask, m_recordStrip->checkedBits()[0]);
     for (int i = 0; i < 4; ++i)
         r[kFlags + i] = char(m_flags[i]->isChecked() ? 1 : 0);
     storeRules(r);

@@ -2,27 +2,31 @@
 
 #include "remoteconfig/analyticsfunctions.h"
 
+#include "protocol/detectionparams.h"
+
 std::atomic<bool> PerimeterIntrusion::perimeterPreviewActive{false};
 
 namespace {
-constexpr int kTitleText = 2162;
-}
+namespace P = orvadex::rec::PerimeterParam;
+
+constexpr int kPerimeterIntrusionTitleText = 2162;
+} // namespace
 
 AnalyticsRulePage::Layout PerimeterIntrusion::recordLayout()
 {
     Layout l;
     l.pageIndex = kPageIndex;
-    l.paramType = kParamType;
-    l.itemSize = kItemSize;
+    l.paramType = P::kType;
+    l.itemSize = P::kSize;
     l.function = Analytics::Perimeter;
-    l.titleText = kTitleText;
-    l.sensitivityOffset = 28;
-    l.ruleOptionOffset = 27;
-    l.codesOffset = 29;
-    l.aiChannelOffset = 30;
-    l.pointsOffset = 32;
-    l.tailOffset = 288;
-    l.tailSize = 40;
+    l.titleText = kPerimeterIntrusionTitleText;
+    l.sensitivityOffset = P::Sensitivity;
+    l.ruleOptionOffset = P::RuleOption;
+    l.codesOffset = P::Directions;
+    l.aiChannelOffset = P::AnalysisChannel;
+    l.pointsOffset = P::Points;
+    l.tailOffset = P::Tail;
+    l.tailSize = P::TailWidth;
     l.noSupportText = QStringLiteral("All Channel isn't Sopport Perimeter Intrusion !");
     l.noSupportResult = 1;
     return l;

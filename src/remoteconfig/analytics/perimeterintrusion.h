@@ -8,8 +8,6 @@ class PerimeterIntrusion : public AnalyticsRulePage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 55;
-    static constexpr int kParamType = 703; // PerimeterParam
-    static constexpr int kItemSize = 328;
 
     PerimeterIntrusion(QWidget *parent, int channelCount);
     // Stops a preview still running, so the class's previewing flag ends with it.

@@ -1,4 +1,5 @@
 #include "pirarea.h"
+#include "rulecolors.h"
 
 #include "ruleoverlay.h"
 
@@ -18,11 +19,6 @@
 namespace rp = orvadex::rec::PirParam;
 
 namespace {
-QColor argb(uint32_t v)
-{
-    return QColor::fromRgba(v);
-}
-
 uint16_t u16(const QByteArray &r, int at)
 {
     uint16_t v = 0;

@@ -40,10 +40,10 @@ static_assert(pr::OutputTime == mo::OutputTime && pr::List1477 == mo::List1477 &
 namespace {
 constexpr int kTitleText = 2286;
 constexpr int kNoPirText = 2290;
-constexpr int kSensitivityText = 348;
+constexpr int kPirDetectionSensitivityText = 348;
 constexpr int kSelectAllText = 349;
-constexpr int kClearText = 350;
-constexpr int kDeleteText = 1629;
+constexpr int kPirDetectionClearText = 350;
+constexpr int kPirDetectionDeleteText = 1629;
 constexpr int kChannelRowText = 1489;
 constexpr int kDetectionText = 1494;
 constexpr int kRecordGroupText = 1469;
@@ -153,7 +153,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     left->setSpacing(2);
     left->addSpacing(2);
     m_sensitivityRow = new QWidget(this);
-    m_sensitivityLabel = label(uiText(kSensitivityText));
+    m_sensitivityLabel = label(uiText(kPirDetectionSensitivityText));
     m_sensitivity = combo();
     auto *sensitivityLayout = row({{2, m_sensitivityLabel}, {2, m_sensitivity}});
     m_sensitivityRow->setLayout(sensitivityLayout);
@@ -161,7 +161,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     for (int i = 0; i < 4; ++i) {
         auto *holder = new QWidget(this);
         m_rectSensitivity[size_t(i)] = combo();
-        holder->setLayout(row({{12, label(uiText(kSensitivityText) + QString::number(i + 1))},
+        holder->setLayout(row({{12, label(uiText(kPirDetectionSensitivityText) + QString::number(i + 1))},
                                {13, m_rectSensitivity[size_t(i)]}}));
         holder->hide();
         m_rectRows[size_t(i)] = holder;
@@ -219,7 +219,7 @@ PirDetetion::PirDetetion(QWidget *parent, int mode, const ZKDevInfoRecord *info)
     m_selectAll->setText(uiText(kSelectAllText));
     m_selectAll->setFixedSize(150, 23);
     m_clear = new PushButton(m_rightColumn);
-    m_clear->setText(uiText(kClearText));
+    m_clear->setText(uiText(kPirDetectionClearText));
     m_clear->setFixedSize(150, 23);
     auto *right = new QVBoxLayout(m_rightColumn);
     right->setContentsMargins(0, 0, 0, 0);
@@ -502,7 +502,7 @@ void PirDetetion::showForm(const QByteArray &r)
     m_area.setCells(m_form == AreaForm::Cells ? m_zone->areaBits() : nullptr);
     m_area.loadRects(m_form == AreaForm::Rectangles ? r : QByteArray());
     if (m_form == AreaForm::Rectangles) {
-        m_selectAll->setText(uiText(kDeleteText));
+        m_selectAll->setText(uiText(kPirDetectionDeleteText));
         qDebug() << "setParam" << m_area.mask();
         const bool own = m_rows == mo::kRectGrid;
         if (own)

@@ -29,35 +29,35 @@
 namespace rp = orvadex::rec::PirParam;
 
 namespace {
-constexpr int kTitleText = 2286;
-constexpr int kOutsideText = 4401;
-constexpr int kSensitivityText = 348;
-constexpr int kSelectAllText = 349;
-constexpr int kClearText = 350;
-constexpr int kRecordGroupText = 1469;
-constexpr int kRecordTimeText = 1470;
-constexpr int kAllText = 1471;
-constexpr int kText1472 = 1472;
-constexpr int kOutputText = 1473;
-constexpr int kOutputTimeText = 1474;
-constexpr int kText1475 = 1475;
-constexpr int kText1476 = 1476;
-constexpr int kText1477 = 1477;
-constexpr int kOutputTimeWithOutputsText = 1478;
-constexpr int kChannelRowText = 1489;
-constexpr int kCopyText = 1490;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kNoPirText = 2290;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+constexpr int kPirPageTitleText = 2286;
+constexpr int kPirPageOutsideText = 4401;
+constexpr int kPirPageSensitivityText = 348;
+constexpr int kPirPageSelectAllText = 349;
+constexpr int kPirPageClearText = 350;
+constexpr int kPirPageRecordGroupText = 1469;
+constexpr int kPirPageRecordTimeText = 1470;
+constexpr int kPirPageAllText = 1471;
+constexpr int kPirPageText1472 = 1472;
+constexpr int kPirPageOutputText = 1473;
+constexpr int kPirPageOutputTimeText = 1474;
+constexpr int kPirPageText1475 = 1475;
+constexpr int kPirPageText1476 = 1476;
+constexpr int kPirPageText1477 = 1477;
+constexpr int kPirPageOutputTimeWithOutputsText = 1478;
+constexpr int kPirPageChannelRowText = 1489;
+constexpr int kPirPageCopyText = 1490;
+constexpr int kPirPageOffText = 1493;
+constexpr int kPirPageOnText = 1494;
+constexpr int kPirPageNoPirText = 2290;
+constexpr int kPirPageIpRecorderKind = 3;
+constexpr int kPirPageCameraKind = 4;
 constexpr int kShiftedEdition = 21;
 constexpr int kVariantEdition = 9;
-constexpr int kPushEdition = 18;
-constexpr int kLongRecordEdition = 27;
+constexpr int kPirPagePushEdition = 18;
+constexpr int kPirPageLongRecordEdition = 27;
 constexpr int kPlainEdition = 59;
-constexpr uint8_t kPushSupport = 0x80;
-const char kStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
+constexpr uint8_t kPirPagePushSupport = 0x80;
+const char kPirPageStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
 const QString kHalfDrawn = QStringLiteral("Please draw a fill picture !");
 
 template <class... W>
@@ -66,7 +66,7 @@ void setAll(bool on, W *...widgets)
     (widgets->setEnabled(on), ...);
 }
 
-void fillTexts(QComboBox *box, std::initializer_list<int> texts)
+void fillPirTexts(QComboBox *box, std::initializer_list<int> texts)
 {
     AlarmFields::fillTexts(box, texts);
 }
@@ -87,7 +87,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
       m_area(QSize(kAreaWidth, kAreaHeight))
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kPirPageTitleText));
     for (int i = 0; i < kMaxChannels; ++i)
         m_records << QByteArray(kItemSize, '\0');
 
@@ -105,11 +105,11 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     };
 
     // Top row: the channel and the copy.
-    auto *channelLabel = label(kChannelRowText);
+    auto *channelLabel = label(kPirPageChannelRowText);
     m_channels = new ZkComboBox(this);
     m_channels->setObjectName(QStringLiteral("specialCombox"));
     m_channels->setFixedSize(135, 23);
-    m_copy = new QPushButton(uiText(kCopyText), this);
+    m_copy = new QPushButton(uiText(kPirPageCopyText), this);
     m_copy->setFixedSize(180, 23);
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -126,12 +126,12 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
         m_container = new QWidget(this);
     } else {
         m_detectionGroup = new GroupBox(this);
-        m_detectionGroup->setTitle(uiText(kOnText));
+        m_detectionGroup->setTitle(uiText(kPirPageOnText));
         m_detectionGroup->setCheckable(true);
         m_container = m_detectionGroup;
     }
 
-    m_switchLabel = label(kOnText);
+    m_switchLabel = label(kPirPageOnText);
     m_switchBox = combo();
     auto *switchRow = new QHBoxLayout;
     switchRow->setSpacing(0);
@@ -139,7 +139,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     switchRow->addWidget(m_switchLabel);
     switchRow->addWidget(m_switchBox);
     switchRow->addStretch();
-    m_sensitivityLabel = label(kSensitivityText);
+    m_sensitivityLabel = label(kPirPageSensitivityText);
     m_sensitivity = combo();
     auto *sensitivityRow = new QHBoxLayout;
     sensitivityRow->setSpacing(0);
@@ -157,7 +157,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     // The recording group: mode and the channels recorded.
     m_recordGroup = new GroupBox(this);
     m_recordGroup->setCheckable(true);
-    m_recordTimeLabel = label(kRecordTimeText);
+    m_recordTimeLabel = label(kPirPageRecordTimeText);
     m_recordTime = combo(128);
     auto *recordTimeRow = new QHBoxLayout;
     recordTimeRow->addSpacing(5);
@@ -165,7 +165,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     recordTimeRow->addSpacing(10);
     recordTimeRow->addWidget(m_recordTime);
     recordTimeRow->addStretch();
-    m_allBox = check(uiText(kAllText));
+    m_allBox = check(uiText(kPirPageAllText));
     auto *allRow = new QHBoxLayout;
     allRow->addSpacing(8);
     allRow->addWidget(m_allBox);
@@ -196,18 +196,18 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     m_linkage->setContentsMargins(0, 0, 0, 0);
     m_linkage->setHorizontalSpacing(0);
     m_linkage->setVerticalSpacing(5);
-    m_label1472 = label(kText1472);
+    m_label1472 = label(kPirPageText1472);
     m_list1472 = combo();
-    m_box1472 = check(uiText(kText1472));
+    m_box1472 = check(uiText(kPirPageText1472));
     m_box1472->hide();
-    m_outputLabel = label(kOutputText);
+    m_outputLabel = label(kPirPageOutputText);
     m_outputList = combo();
-    m_outputTimeLabel = label(kOutputTimeText);
+    m_outputTimeLabel = label(kPirPageOutputTimeText);
     m_outputTime = combo();
-    fillTexts(m_outputTime, {1507, 1508, 1510, 1511});
-    m_box1475 = check(uiText(kText1475));
-    m_box1476 = check(uiText(kText1476));
-    m_label1477 = label(kText1477);
+    fillPirTexts(m_outputTime, {1507, 1508, 1510, 1511});
+    m_box1475 = check(uiText(kPirPageText1475));
+    m_box1476 = check(uiText(kPirPageText1476));
+    m_label1477 = label(kPirPageText1477);
     m_list1477 = combo();
     m_push = check(QStringLiteral("Push"));
     m_push->hide();
@@ -236,10 +236,10 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     m_video->installEventFilter(this);
     m_preview = std::make_unique<PagePreview>(m_video);
     m_selectAll = new PushButton(m_rightColumn);
-    m_selectAll->setText(uiText(kSelectAllText));
+    m_selectAll->setText(uiText(kPirPageSelectAllText));
     m_selectAll->setFixedSize(150, 23);
     m_clear = new PushButton(m_rightColumn);
-    m_clear->setText(uiText(kClearText));
+    m_clear->setText(uiText(kPirPageClearText));
     m_clear->setFixedSize(150, 23);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -371,7 +371,7 @@ void PirPage::initPage()
         setRecordEnable(true);
         m_recordGroup->setCheckable(false);
     } else {
-        m_recordGroup->setTitle(uiText(kRecordGroupText));
+        m_recordGroup->setTitle(uiText(kPirPageRecordGroupText));
         {
             const QSignalBlocker blocker(m_recordGroup);
             m_recordGroup->setChecked(false);
@@ -399,8 +399,8 @@ void PirPage::initPage()
     {
         const QSignalBlocker blocker(m_switchBox);
         m_switchBox->clear();
-        m_switchBox->addItem(uiText(kOffText), 0);
-        m_switchBox->addItem(uiText(kOnText), 1);
+        m_switchBox->addItem(uiText(kPirPageOffText), 0);
+        m_switchBox->addItem(uiText(kPirPageOnText), 1);
         m_switchBox->setCurrentIndex(0);
     }
     for (int i = 0; i < kMaxChannels; ++i)
@@ -415,21 +415,21 @@ void PirPage::initPage()
         m_sensitivity->setCurrentIndex(0);
     }
     if (flag9 || flag21)
-        fillTexts(m_list1472, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
+        fillPirTexts(m_list1472, {1492, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509});
     else
-        fillTexts(m_list1472, {1492, 1491});
-    fillTexts(m_list1477, {1492, 1507, 1508, 1510, 1511});
+        fillPirTexts(m_list1472, {1492, 1491});
+    fillPirTexts(m_list1477, {1492, 1507, 1508, 1510, 1511});
 
     // 8. Recording mode.
-    const bool longRecord = AppConfig::editionFlag(kLongRecordEdition);
+    const bool longRecord = AppConfig::editionFlag(kPirPageLongRecordEdition);
     if (deviceKind == 0 && (flag9 || flag21))
-        fillTexts(m_recordTime, {1507, 1509, 1512, 1513, 1515});
-    else if (deviceKind == kCameraKind)
-        fillTexts(m_recordTime, {1505, 1507, 1508, 1509});
+        fillPirTexts(m_recordTime, {1507, 1509, 1512, 1513, 1515});
+    else if (deviceKind == kPirPageCameraKind)
+        fillPirTexts(m_recordTime, {1505, 1507, 1508, 1509});
     else if (longRecord)
-        fillTexts(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
+        fillPirTexts(m_recordTime, {1505, 1507, 2192, 1508, 1509, 1512, 1513, 1515});
     else
-        fillTexts(m_recordTime, {1509, 1512, 1513, 1515});
+        fillPirTexts(m_recordTime, {1509, 1512, 1513, 1515});
 
     // 9. Linkage grid by kind.
     m_linkage->addWidget(m_outputLabel, 0, 0);
@@ -447,7 +447,7 @@ void PirPage::initPage()
         m_box1472->hide();
         m_label1472->setVisible(m_variant != DetectionVariant);
         m_list1472->setVisible(m_variant != DetectionVariant);
-    } else if (deviceKind == kCameraKind) {
+    } else if (deviceKind == kPirPageCameraKind) {
         m_linkage->addWidget(m_label1472, 4, 0);
         m_linkage->addWidget(m_list1472, 4, 1);
         for (QWidget *w : {static_cast<QWidget *>(m_box1472), static_cast<QWidget *>(m_label1472),
@@ -468,11 +468,11 @@ void PirPage::initPage()
         qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
     const bool linkage = m_variant != DetectionVariant;
     if (m_outputs <= 1) {
-        fillTexts(m_outputList, {1492, 1491});
+        fillPirTexts(m_outputList, {1492, 1491});
         m_outputList->setVisible(linkage);
     } else {
         m_outputStrip = AlarmFields::makeOutputStrip(this, m_outputs);
-        m_outputStrip->setButtonStyleSheet(QString::fromLatin1(kStripSheet));
+        m_outputStrip->setButtonStyleSheet(QString::fromLatin1(kPirPageStripSheet));
         m_linkage->removeWidget(m_outputList);
         m_outputList->clear();
         m_outputList->hide();
@@ -480,37 +480,37 @@ void PirPage::initPage()
         m_outputStrip->setVisible(linkage);
     }
     AlarmFields::showOutputRows({m_outputLabel, m_outputList, m_outputTimeLabel, m_outputTime}, m_outputs,
-                                deviceKind == kCameraKind, uiText(kOutputTimeWithOutputsText));
-    if (m_outputs != 0 && deviceKind == kCameraKind && m_outputStrip)
+                                deviceKind == kPirPageCameraKind, uiText(kPirPageOutputTimeWithOutputsText));
+    if (m_outputs != 0 && deviceKind == kPirPageCameraKind && m_outputStrip)
         m_outputStrip->hide();
-    if (m_outputs != 0 && deviceKind != kCameraKind) {
+    if (m_outputs != 0 && deviceKind != kPirPageCameraKind) {
         if (deviceKind == 0 && (flag21 || flag9))
-            fillTexts(m_outputTime, {1507, 1509, 1512, 1513});
+            fillPirTexts(m_outputTime, {1507, 1509, 1512, 1513});
         else
-            fillTexts(m_outputTime, {1507, 1508, 1510, 1511});
+            fillPirTexts(m_outputTime, {1507, 1508, 1510, 1511});
     }
-    m_shifted = flag21 || (flag9 && deviceKind != kIpRecorderKind);
+    m_shifted = flag21 || (flag9 && deviceKind != kPirPageIpRecorderKind);
 
     // 11. Push.
-    const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPushSupport;
+    const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPirPagePushSupport;
     qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
-    if (AppConfig::editionFlag(kPushEdition) && push)
+    if (AppConfig::editionFlag(kPirPagePushEdition) && push)
         m_push->show();
 
     // 12. Cameras.
     // The strip, when there is one, stands where box 1473 would.
     QWidget *outputChoice = m_outputStrip ? static_cast<QWidget *>(m_outputStrip) : m_outputList;
-    if (deviceKind == kCameraKind) {
+    if (deviceKind == kPirPageCameraKind) {
         if (sdCardPageShow == 0 || sdCardPageShow == 1) {
             m_outputLabel->show();
             outputChoice->show();
             m_recordGroup->hide();
-            fillTexts(m_outputTime, {1505, 1507, 1508, 1509});
+            fillPirTexts(m_outputTime, {1505, 1507, 1508, 1509});
         }
         if (subtypeOption) {
             m_outputLabel->show();
             outputChoice->show();
-            m_outputTimeLabel->setText(uiText(kOutputTimeWithOutputsText));
+            m_outputTimeLabel->setText(uiText(kPirPageOutputTimeWithOutputsText));
             m_outputTimeLabel->show();
             m_outputTime->show();
         }
@@ -561,7 +561,7 @@ int PirPage::load(bool defaults)
     // Defaults rebuild the list of an IP recorder only, always by its own rule.
     if (!defaults && hybrid()) {
         rebuildChannelList(true);
-    } else if (deviceKind == kIpRecorderKind) {
+    } else if (deviceKind == kPirPageIpRecorderKind) {
         rebuildChannelList(false);
     } else {
         copyTargetMask = ChannelParams::chooseAnyChannel(m_channels);
@@ -572,7 +572,7 @@ int PirPage::load(bool defaults)
         OnSelectChange(m_channels->currentIndex(), false, true);
         fill.done();
     }
-    if (deviceKind == kIpRecorderKind) {
+    if (deviceKind == kPirPageIpRecorderKind) {
         // With no channel to show, channel 0 decides whether the video column stays.
         const int channel = qMax(0, ChannelParams::entryChannel(m_channels));
         if (previewable(channel)) {
@@ -714,7 +714,7 @@ void PirPage::showForm(const QByteArray &r)
         m_allBox->setChecked(false);
     }
 
-    AlarmFields::showOutputs(r, m_outputs, deviceKind == kIpRecorderKind, m_outputList, m_outputStrip);
+    AlarmFields::showOutputs(r, m_outputs, deviceKind == kPirPageIpRecorderKind, m_outputList, m_outputStrip);
     // Box 1474: a stored value with no entry shows none and goes back as read.
     const int time = rp::outputTimeIndex(b[rp::OutputTime], m_shifted);
     m_outputTime->setCurrentIndex(time >= 0 && time < m_outputTime->count() && !(m_shifted && b[rp::OutputTime] > 0 && time < 1)
@@ -732,7 +732,7 @@ void PirPage::showForm(const QByteArray &r)
         if (m_available) {
             m_info->hide();
         } else {
-            m_info->setText(uiText(kNoPirText));
+            m_info->setText(uiText(kPirPageNoPirText));
             m_info->show();
         }
         m_switchBox->setEnabled(m_available);
@@ -749,7 +749,7 @@ void PirPage::showForm(const QByteArray &r)
         if (m_available) {
             m_info->hide();
         } else {
-            m_info->setText(uiText(kNoPirText));
+            m_info->setText(uiText(kPirPageNoPirText));
             m_info->show();
         }
         setRecordEnable(m_recordEnable);
@@ -762,7 +762,7 @@ void PirPage::showForm(const QByteArray &r)
     }
     m_area.load(r);
     if (m_area.clampedOnLoad())
-        subsystemHooks()->toast(uiText(kOutsideText));
+        subsystemHooks()->toast(uiText(kPirPageOutsideText));
     if (m_detectionGroup || m_displayModel)
         setAllEnable(detectionOn());
 }
@@ -795,7 +795,7 @@ void PirPage::OnBnClickedCheckCh01()
 
 bool PirPage::previewable(int channel) const
 {
-    return ChannelParams::previewable(channelStates, deviceKind == kIpRecorderKind, channel, kPirPreviewAbility);
+    return ChannelParams::previewable(channelStates, deviceKind == kPirPageIpRecorderKind, channel, kPirPreviewAbility);
 }
 
 void PirPage::setVideoColumn(bool on)
@@ -825,7 +825,7 @@ void PirPage::OnCbnSelchangeComboCh()
     const int entry = m_channels->currentIndex();
     const int channel = ChannelParams::entryChannel(m_channels);
     m_channelChange = true;
-    if (deviceKind == kIpRecorderKind) {
+    if (deviceKind == kPirPageIpRecorderKind) {
         if (channel < 0 || channel >= kMaxChannels || !((copyTargetMask >> channel) & 1u)) {
             {
                 const QSignalBlocker blocker(m_channels);
@@ -891,7 +891,7 @@ void PirPage::clickCopyButtonOk()
             to[rp::GridColumns] = own.at(rp::GridColumns);
             to[rp::Available] = own.at(rp::Available);
             // Another grid: the zone bytes would mean other cells there.
-            if (deviceKind == kIpRecorderKind
+            if (deviceKind == kPirPageIpRecorderKind
                 && (own.at(rp::GridRows) != source.at(rp::GridRows) || own.at(rp::GridColumns) != source.at(rp::GridColumns))) {
                 to.replace(rp::SmallCells, rp::SmallCellsWidth, own.mid(rp::SmallCells, rp::SmallCellsWidth));
                 to.replace(rp::Area, rp::AreaWidth, own.mid(rp::Area, rp::AreaWidth));

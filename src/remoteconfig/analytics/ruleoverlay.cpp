@@ -1,4 +1,5 @@
 #include "ruleoverlay.h"
+#include "rulecolors.h"
 
 #include "analyticsgeometry.h"
 
@@ -19,11 +20,6 @@ QFont labelFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(kFontPoints);
     return font;
-}
-
-QColor argb(uint32_t v)
-{
-    return QColor::fromRgba(v);
 }
 
 void disc(QPainter &painter, QPoint centre, uint32_t colour)

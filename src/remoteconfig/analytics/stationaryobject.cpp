@@ -4,13 +4,16 @@
 #include "remoteconfig/changetracking.h"
 
 #include "common/uitexttable.h"
+#include "protocol/detectionparams.h"
 
 #include <QSignalBlocker>
 
 std::atomic<bool> StationaryObject::stationaryPreviewActive{false};
 
 namespace {
-constexpr int kTitleText = 2163;
+namespace P = orvadex::rec::StationaryObjectParam;
+
+constexpr int kStationaryObjectTitleText = 2163;
 constexpr int kLeftText = 1422;
 constexpr int kTakenText = 1423;
 } // namespace
@@ -19,18 +22,18 @@ AnalyticsRulePage::Layout StationaryObject::recordLayout()
 {
     Layout l;
     l.pageIndex = kPageIndex;
-    l.paramType = kParamType;
-    l.itemSize = kItemSize;
+    l.paramType = P::kType;
+    l.itemSize = P::kSize;
     l.function = Analytics::Stationary;
-    l.titleText = kTitleText;
-    l.sensitivityOffset = 27;
-    l.ruleOptionOffset = 26;
-    l.codesOffset = kCodesByte;
-    l.aiChannelOffset = 29;
-    l.pointsOffset = 40;
+    l.titleText = kStationaryObjectTitleText;
+    l.sensitivityOffset = P::Sensitivity;
+    l.ruleOptionOffset = P::RuleOption;
+    l.codesOffset = P::ObjectTypes;
+    l.aiChannelOffset = P::AnalysisChannel;
+    l.pointsOffset = P::Points;
     // The record's tail: its last 32 bytes.
-    l.tailOffset = 296;
-    l.tailSize = 32;
+    l.tailOffset = P::Tail;
+    l.tailSize = P::TailWidth;
     l.noSupportText = QStringLiteral("All Channel isn't Sopport Stationary Object !");
     l.noSupportResult = 1;
     return l;

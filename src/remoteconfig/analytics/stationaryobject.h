@@ -8,10 +8,6 @@ class StationaryObject : public AnalyticsRulePage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 56;
-    static constexpr int kParamType = 568; // StationaryObjectParam
-    static constexpr int kItemSize = 328;
-    // The object-type codes are read from and written to one byte.
-    static constexpr int kCodesByte = 28;
 
     StationaryObject(QWidget *parent, int channelCount);
     // Stops a preview still running, so the class's previewing flag ends with it.

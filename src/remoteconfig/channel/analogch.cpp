@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTitleText = 2116;
+constexpr int kAnalogChTitleText = 2116;
 constexpr int kChannelHeader = 1489;
 constexpr int kNameSuffix = 1463;
 constexpr int kStateHeader = 1131;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kAnalogChOffText = 1493;
+constexpr int kAnalogChOnText = 1494;
 constexpr int kBoxesPerRow = 4;
 constexpr int kTableWidth = 600;
 constexpr int kTableHeight = 300;
@@ -31,12 +31,12 @@ AnalogCh::AnalogCh(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kAnalogChTitleText));
 
     m_table = new QTableWidget(this);
     m_table->setColumnCount(3);
     m_all = new CheckBox(this);
-    m_all->setText(uiText(kTitleText));
+    m_all->setText(uiText(kAnalogChTitleText));
 
     auto *grid = new QGridLayout;
     grid->addWidget(m_all, 0, 0);
@@ -119,7 +119,7 @@ void AnalogCh::fillTable()
         const bool on = IpcRecords::byteAt(record, AnalogChannelParam::kSwitch) != 0;
         m_table->setItem(i, 0, cell(uiText(ParamDlg::kChannelText) + QString::number(i + 1)));
         m_table->setItem(i, 1, cell(IpcRecords::textAt(record, AnalogChannelParam::kName, AnalogChannelParam::kNameWidth)));
-        m_table->setItem(i, 2, cell(uiText(on ? kOnText : kOffText)));
+        m_table->setItem(i, 2, cell(uiText(on ? kAnalogChOnText : kAnalogChOffText)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/imageparams.h"
 #include "protocol/records.h"
 
 #include <QCoreApplication>
@@ -21,24 +22,27 @@
 #include <climits>
 
 namespace {
+namespace P = orvadex::rec::ImageParam;
+namespace B = orvadex::rec::ImageBasicParam;
+
 constexpr int kInfoText = 1822;
-constexpr int kChannelRowText = 1489;
+constexpr int kImageControlChannelRowText = 1489;
 constexpr int kAutoText = 162;
 constexpr int kManualText = 1818;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kImageControlOffText = 1493;
+constexpr int kImageControlOnText = 1494;
 constexpr int kNoneText = 1492;
-constexpr int kLevelText = 1807;
+constexpr int kImageControlLevelText = 1807;
 constexpr int kRotationText = 1954;
 constexpr int kDefogText = 1955;
 constexpr int kBox2157Text = 2157;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+constexpr int kImageControlIpRecorderKind = 3;
+constexpr int kImageControlCameraKind = 4;
 constexpr int kBox2157Edition = 9;
 constexpr int kIrisWord = 416;
 constexpr uint32_t kIrisBit = 0x02;
 constexpr int kPreviewGateWord = 124;
-constexpr int kMaskChannels = 64;
+constexpr int kImageControlMaskChannels = 64;
 constexpr int kRowSpacing = 5;
 
 QLabel *label(QWidget *parent, const QString &text, int width = 110)
@@ -149,7 +153,7 @@ ImageControl::ImageControl(QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kRowSpacing);
-    column->addWidget(row(this, {label(this, uiText(kChannelRowText)), m_channels}));
+    column->addWidget(row(this, {label(this, uiText(kImageControlChannelRowText)), m_channels}));
     column->addWidget(row(this, {label(this, uiText(1800)), m_option1800}));
     column->addWidget(row(this, {label(this, uiText(1801)), m_delay, m_delayValue}));
     m_rotationRow = new QWidget(this);
@@ -167,10 +171,10 @@ ImageControl::ImageControl(QWidget *parent)
     column->addWidget(row(this, {label(this, uiText(1804)), m_option1804}));
     column->addWidget(row(this, {label(this, uiText(1805)), m_option1805}));
     column->addWidget(row(this, {label(this, uiText(1806)), m_noise3D}));
-    m_noiseRow = row(this, {label(this, uiText(kLevelText)), m_noiseLevel, m_noiseValue});
+    m_noiseRow = row(this, {label(this, uiText(kImageControlLevelText)), m_noiseLevel, m_noiseValue});
     column->addWidget(m_noiseRow);
     column->addWidget(row(this, {label(this, uiText(1808)), m_wdr}));
-    m_wdrRow = row(this, {label(this, uiText(kLevelText)), m_wdrLevel, m_wdrValue});
+    m_wdrRow = row(this, {label(this, uiText(kImageControlLevelText)), m_wdrLevel, m_wdrValue});
     column->addWidget(m_wdrRow);
     column->addWidget(row(this, {label(this, uiText(1809)), m_option1809}));
     column->addWidget(row(this, {label(this, uiText(1810)), m_whiteBalance}));
@@ -185,7 +189,7 @@ ImageControl::ImageControl(QWidget *parent)
     column->addWidget(m_defogModeRow);
     m_irisRow = row(this, {label(this, QStringLiteral("Auto Iris")), m_iris});
     column->addWidget(m_irisRow);
-    m_defogRow = row(this, {label(this, uiText(kLevelText)), m_defogStrength, m_defogValue});
+    m_defogRow = row(this, {label(this, uiText(kImageControlLevelText)), m_defogStrength, m_defogValue});
     column->addWidget(m_defogRow);
     column->addStretch();
 
@@ -246,7 +250,7 @@ ImageControl::Form ImageControl::form() const
 {
     const RemoteDeviceBlock *block = deviceBlock();
     const uint8_t nibble = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F : 0;
-    if (deviceKind == kIpRecorderKind || nibble != 0)
+    if (deviceKind == kImageControlIpRecorderKind || nibble != 0)
         return Form::PerChannel;
     return subtypeOption == 1 ? Form::DeviceWideNewer : Form::DeviceWideOlder;
 }
@@ -273,15 +277,15 @@ void ImageControl::initPage()
         m_channels->setCurrentIndex(m_channels->count() > 0 ? 0 : -1);
     }
     fillOption1800(false);
-    fillTexts(m_option1804, {kOffText, kOnText});
+    fillTexts(m_option1804, {kImageControlOffText, kImageControlOnText});
     fillTexts(m_option1805, {1815, 1816, 1817});
-    fillTexts(m_noise3D, {kOffText, kAutoText, kManualText});
-    fillTexts(m_wdr, {kOffText, kOnText});
+    fillTexts(m_noise3D, {kImageControlOffText, kAutoText, kManualText});
+    fillTexts(m_wdr, {kImageControlOffText, kImageControlOnText});
     fillTexts(m_option1809, {kNoneText, 1815, 1816, 1817});
     fillTexts(m_whiteBalance, {kAutoText, kManualText, 1819});
     fillTexts(m_option1811, {kAutoText, kManualText});
-    fillTexts(m_defogMode, {kOffText, kAutoText, kManualText});
-    fillTexts(m_iris, {kOffText, kOnText});
+    fillTexts(m_defogMode, {kImageControlOffText, kAutoText, kManualText});
+    fillTexts(m_iris, {kImageControlOffText, kImageControlOnText});
     {
         const QSignalBlocker blocker(m_rotation);
         m_rotation->clear();
@@ -292,7 +296,7 @@ void ImageControl::initPage()
     const RemoteDeviceBlock *block = deviceBlock();
     if (block && (block->info.word(kIrisWord) & kIrisBit))
         m_irisRow->show();
-    if (deviceKind == kCameraKind && subtypeOption == 1) {
+    if (deviceKind == kImageControlCameraKind && subtypeOption == 1) {
         m_rotationRow->show();
         m_defogModeRow->show();
         {
@@ -308,7 +312,7 @@ void ImageControl::initPage()
 
 bool ImageControl::selectable(int channel) const
 {
-    return channel >= 0 && channel < kMaskChannels && ((copyTargetMask >> channel) & 1u);
+    return channel >= 0 && channel < kImageControlMaskChannels && ((copyTargetMask >> channel) & 1u);
 }
 
 void ImageControl::rebuildChannelList(bool simple)
@@ -342,7 +346,7 @@ int ImageControl::readParam()
     if (m_form == Form::PerChannel) {
         // At most as many records as the page holds channels, however many the device announces.
         QList<QByteArray> records;
-        const int rc = ChannelParams::queryList(handle, kImageType, kRecordSize, listChannelCount(), false, &records);
+        const int rc = ChannelParams::queryList(handle, P::kType, P::kSize, listChannelCount(), false, &records);
         if (rc != 0) {
             setEnabled(false);
             return rc;
@@ -353,18 +357,18 @@ int ImageControl::readParam()
         exchangeChannel(m_channels->currentIndex(), false, true);
         return loaded(false);
     }
-    m_single = QByteArray(kRecordSize, '\0');
+    m_single = QByteArray(P::kSize, '\0');
     ChannelParams::Records records;
     int rc;
     if (m_form == Form::DeviceWideNewer) {
-        rc = ChannelParams::query(handle, kImageType, 0, kRecordSize, INT_MAX, false, &records);
+        rc = ChannelParams::query(handle, P::kType, 0, P::kSize, INT_MAX, false, &records);
         // Every delivered record lands on the page's one record: the last one stays.
         if (rc == 0 && !records.items.isEmpty())
             m_single = records.items.last();
     } else {
         ParamCondition condition{};
-        condition.size = kBasicConditionSize;
-        rc = ChannelParams::query(handle, kBasicImageType, kRecordSize, 0, 0, false, &records, &condition);
+        condition.size = B::kConditionSize;
+        rc = ChannelParams::query(handle, B::kType, B::kSize, 0, 0, false, &records, &condition);
         if (rc == 0)
             m_single = records.header;
     }
@@ -380,7 +384,7 @@ int ImageControl::loadDefaultParam()
 {
     m_form = form();
     QList<QByteArray> records;
-    const int rc = ChannelParams::queryList(handle, kImageType, kRecordSize, listChannelCount(), true, &records);
+    const int rc = ChannelParams::queryList(handle, P::kType, P::kSize, listChannelCount(), true, &records);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -395,7 +399,7 @@ int ImageControl::loadDefaultParam()
     if (m_form != Form::PerChannel && !records.isEmpty()) {
         // The single record keeps the bytes the form does not show; a page that was never read
         // starts from the factory record.
-        if (m_single.size() != kRecordSize)
+        if (m_single.size() != P::kSize)
             m_single = records.last();
         // No channel listed: the factory values still show, or Default would change nothing.
         if (!recordOfEntry(entry)) {
@@ -419,53 +423,53 @@ QByteArray *ImageControl::recordOfEntry(int entry)
 
 void ImageControl::storeFields(QByteArray &r) const
 {
-    ChannelParams::setEntry(r, kOption1800, m_option1800);
-    ChannelParams::setByte(r, kDelayTime, m_delay->value());
-    ChannelParams::setByte(r, kAngleFlip, m_angleFlip->isChecked() ? 1 : 0);
-    ChannelParams::setByte(r, kLensFlip, m_lensFlip->isChecked() ? 1 : 0);
-    ChannelParams::setEntry(r, kOption1804, m_option1804);
-    ChannelParams::setEntry(r, kOption1805, m_option1805);
-    ChannelParams::setEntry(r, kNoise3D, m_noise3D);
-    ChannelParams::setByte(r, kNoiseLevel, m_noiseLevel->value());
-    ChannelParams::setEntry(r, kWdr, m_wdr);
-    ChannelParams::setByte(r, kWdrLevel, m_wdrLevel->value());
-    ChannelParams::setEntry(r, kOption1809, m_option1809);
-    ChannelParams::setEntry(r, kWhiteBalance, m_whiteBalance);
-    ChannelParams::setByte(r, kRedLevel, m_red->value());
-    ChannelParams::setByte(r, kGreenLevel, m_green->value());
-    ChannelParams::setByte(r, kBlueLevel, m_blue->value());
-    ChannelParams::setEntry(r, kOption1811, m_option1811);
+    ChannelParams::setEntry(r, P::Option1800, m_option1800);
+    ChannelParams::setByte(r, P::DelayTime, m_delay->value());
+    ChannelParams::setByte(r, P::AngleFlip, m_angleFlip->isChecked() ? 1 : 0);
+    ChannelParams::setByte(r, P::LensFlip, m_lensFlip->isChecked() ? 1 : 0);
+    ChannelParams::setEntry(r, P::Option1804, m_option1804);
+    ChannelParams::setEntry(r, P::Option1805, m_option1805);
+    ChannelParams::setEntry(r, P::Noise3D, m_noise3D);
+    ChannelParams::setByte(r, P::NoiseLevel, m_noiseLevel->value());
+    ChannelParams::setEntry(r, P::Wdr, m_wdr);
+    ChannelParams::setByte(r, P::WdrLevel, m_wdrLevel->value());
+    ChannelParams::setEntry(r, P::Option1809, m_option1809);
+    ChannelParams::setEntry(r, P::WhiteBalance, m_whiteBalance);
+    ChannelParams::setByte(r, P::RedLevel, m_red->value());
+    ChannelParams::setByte(r, P::GreenLevel, m_green->value());
+    ChannelParams::setByte(r, P::BlueLevel, m_blue->value());
+    ChannelParams::setEntry(r, P::Option1811, m_option1811);
     if (m_shutter->currentIndex() >= 0)
-        ChannelParams::setInt(r, kShutter, m_shutter->currentIndex());
-    ChannelParams::setEntry(r, kDefogMode, m_defogMode);
-    ChannelParams::setByte(r, kDefogStrength, m_defogStrength->value());
-    ChannelParams::setEntry(r, kIris, m_iris);
+        ChannelParams::setInt(r, P::Shutter, m_shutter->currentIndex());
+    ChannelParams::setEntry(r, P::DefogMode, m_defogMode);
+    ChannelParams::setByte(r, P::DefogStrength, m_defogStrength->value());
+    ChannelParams::setEntry(r, P::Iris, m_iris);
 }
 
 void ImageControl::showFields(const QByteArray &r)
 {
     // Filling the form is no edit of the operator's.
     RemoteConfig::FormFill fill;
-    ChannelParams::showEntry(m_option1800, ChannelParams::byteAt(r, kOption1800));
-    m_delay->setValue(sliderValue(r, kDelayTime));
-    m_angleFlip->setChecked(ChannelParams::byteAt(r, kAngleFlip) != 0);
-    m_lensFlip->setChecked(ChannelParams::byteAt(r, kLensFlip) != 0);
-    ChannelParams::showEntry(m_option1804, ChannelParams::byteAt(r, kOption1804));
-    ChannelParams::showEntry(m_option1805, ChannelParams::byteAt(r, kOption1805));
-    ChannelParams::showEntry(m_noise3D, ChannelParams::byteAt(r, kNoise3D));
-    m_noiseLevel->setValue(sliderValue(r, kNoiseLevel));
-    ChannelParams::showEntry(m_wdr, ChannelParams::byteAt(r, kWdr));
-    m_wdrLevel->setValue(sliderValue(r, kWdrLevel));
-    ChannelParams::showEntry(m_option1809, ChannelParams::byteAt(r, kOption1809));
-    ChannelParams::showEntry(m_whiteBalance, ChannelParams::byteAt(r, kWhiteBalance));
-    m_red->setValue(sliderValue(r, kRedLevel));
-    m_green->setValue(sliderValue(r, kGreenLevel));
-    m_blue->setValue(sliderValue(r, kBlueLevel));
-    ChannelParams::showEntry(m_option1811, ChannelParams::byteAt(r, kOption1811));
-    ChannelParams::showEntry(m_shutter, ChannelParams::intAt(r, kShutter));
-    ChannelParams::showEntry(m_defogMode, ChannelParams::byteAt(r, kDefogMode));
-    m_defogStrength->setValue(sliderValue(r, kDefogStrength));
-    ChannelParams::showEntry(m_iris, ChannelParams::byteAt(r, kIris));
+    ChannelParams::showEntry(m_option1800, ChannelParams::byteAt(r, P::Option1800));
+    m_delay->setValue(sliderValue(r, P::DelayTime));
+    m_angleFlip->setChecked(ChannelParams::byteAt(r, P::AngleFlip) != 0);
+    m_lensFlip->setChecked(ChannelParams::byteAt(r, P::LensFlip) != 0);
+    ChannelParams::showEntry(m_option1804, ChannelParams::byteAt(r, P::Option1804));
+    ChannelParams::showEntry(m_option1805, ChannelParams::byteAt(r, P::Option1805));
+    ChannelParams::showEntry(m_noise3D, ChannelParams::byteAt(r, P::Noise3D));
+    m_noiseLevel->setValue(sliderValue(r, P::NoiseLevel));
+    ChannelParams::showEntry(m_wdr, ChannelParams::byteAt(r, P::Wdr));
+    m_wdrLevel->setValue(sliderValue(r, P::WdrLevel));
+    ChannelParams::showEntry(m_option1809, ChannelParams::byteAt(r, P::Option1809));
+    ChannelParams::showEntry(m_whiteBalance, ChannelParams::byteAt(r, P::WhiteBalance));
+    m_red->setValue(sliderValue(r, P::RedLevel));
+    m_green->setValue(sliderValue(r, P::GreenLevel));
+    m_blue->setValue(sliderValue(r, P::BlueLevel));
+    ChannelParams::showEntry(m_option1811, ChannelParams::byteAt(r, P::Option1811));
+    ChannelParams::showEntry(m_shutter, ChannelParams::intAt(r, P::Shutter));
+    ChannelParams::showEntry(m_defogMode, ChannelParams::byteAt(r, P::DefogMode));
+    m_defogStrength->setValue(sliderValue(r, P::DefogStrength));
+    ChannelParams::showEntry(m_iris, ChannelParams::byteAt(r, P::Iris));
 }
 
 void ImageControl::exchangeChannel(int entry, bool store, bool show)
@@ -487,7 +491,7 @@ void ImageControl::exchangeChannel(int entry, bool store, bool show)
     if (store) {
         if (QByteArray *r = recordOfEntry(m_current)) {
             storeFields(*r);
-            ChannelParams::setEntry(*r, kAngleTrad, m_rotation);
+            ChannelParams::setEntry(*r, P::AngleTrad, m_rotation);
         }
     }
     if (show) {
@@ -497,22 +501,22 @@ void ImageControl::exchangeChannel(int entry, bool store, bool show)
             return;
         }
         const int channel = m_channels->itemData(entry).toInt();
-        const bool rotates = deviceKind != kCameraKind && channelStates && channel < channelStates->size()
+        const bool rotates = deviceKind != kImageControlCameraKind && channelStates && channel < channelStates->size()
                              && channelStates->at(channel).bytes[ZKChannelStatus::kByte38Offset] == kRotatingCamera;
         m_rotationRow->setVisible(rotates);
         m_defogModeRow->setVisible(rotates);
         fillOption1800(rotates);
         fillShutter();
         // Showing a record is no change of the operator's: nothing is saved for it.
-        m_remembered[NoiseChoice] = ChannelParams::byteAt(*r, kNoise3D);
-        m_remembered[WdrChoice] = ChannelParams::byteAt(*r, kWdr);
-        m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(*r, kWhiteBalance);
-        m_remembered[DefogChoice] = ChannelParams::byteAt(*r, kDefogMode);
-        m_remembered[RotationChoice] = ChannelParams::byteAt(*r, kAngleTrad);
+        m_remembered[NoiseChoice] = ChannelParams::byteAt(*r, P::Noise3D);
+        m_remembered[WdrChoice] = ChannelParams::byteAt(*r, P::Wdr);
+        m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(*r, P::WhiteBalance);
+        m_remembered[DefogChoice] = ChannelParams::byteAt(*r, P::DefogMode);
+        m_remembered[RotationChoice] = ChannelParams::byteAt(*r, P::AngleTrad);
         showFields(*r);
         {
             RemoteConfig::FormFill fill;
-            ChannelParams::showEntry(m_rotation, ChannelParams::byteAt(*r, kAngleTrad));
+            ChannelParams::showEntry(m_rotation, ChannelParams::byteAt(*r, P::AngleTrad));
         }
     }
     m_current = entry;
@@ -520,7 +524,7 @@ void ImageControl::exchangeChannel(int entry, bool store, bool show)
 
 void ImageControl::exchangeDeviceRecord(bool store, bool show)
 {
-    if (m_single.size() != kRecordSize)
+    if (m_single.size() != P::kSize)
         return;
     if (store)
         storeDeviceFields(m_single);
@@ -532,21 +536,21 @@ void ImageControl::storeDeviceFields(QByteArray &record) const
 {
     storeFields(record);
     const int entryValue = m_rotation->currentIndex() >= 0 ? m_rotation->currentData().toInt() : 0;
-    ChannelParams::setByte(record, kAngleTrad, (m_box2157->isChecked() ? 1 : 0) + entryValue);
+    ChannelParams::setByte(record, P::AngleTrad, (m_box2157->isChecked() ? 1 : 0) + entryValue);
 }
 
 void ImageControl::showDeviceFields(const QByteArray &record)
 {
-    const uint8_t rotation = ChannelParams::byteAt(record, kAngleTrad);
+    const uint8_t rotation = ChannelParams::byteAt(record, P::AngleTrad);
     int entry;
     if (rotation != 0 && rotation != 2)
         entry = rotation == 1 ? 0 : rotation - 2;
     else
         entry = qMax(0, m_rotation->findData(int(rotation)));
-    m_remembered[NoiseChoice] = ChannelParams::byteAt(record, kNoise3D);
-    m_remembered[WdrChoice] = ChannelParams::byteAt(record, kWdr);
-    m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(record, kWhiteBalance);
-    m_remembered[DefogChoice] = ChannelParams::byteAt(record, kDefogMode);
+    m_remembered[NoiseChoice] = ChannelParams::byteAt(record, P::Noise3D);
+    m_remembered[WdrChoice] = ChannelParams::byteAt(record, P::Wdr);
+    m_remembered[WhiteBalanceChoice] = ChannelParams::byteAt(record, P::WhiteBalance);
+    m_remembered[DefogChoice] = ChannelParams::byteAt(record, P::DefogMode);
     m_remembered[RotationChoice] = entry;
     showFields(record);
     RemoteConfig::FormFill fill;
@@ -559,7 +563,7 @@ int ImageControl::writeParam()
     if (!deviceBlock())
         return 1;
     ChannelParams::Records records;
-    int type = kImageType;
+    int type = P::kType;
     switch (m_form) {
     case Form::PerChannel:
         exchangeChannel(m_current, true, true);
@@ -573,10 +577,10 @@ int ImageControl::writeParam()
     case Form::DeviceWideOlder:
         exchangeDeviceRecord(true, true);
         records.header = m_single;
-        type = kBasicImageType;
+        type = B::kType;
         break;
     }
-    if (records.items.isEmpty() && records.header.size() != kRecordSize)
+    if (records.items.isEmpty() && records.header.size() != B::kSize)
         return 1;
     return ChannelParams::send(handle, type, records);
 }
@@ -679,7 +683,7 @@ void ImageControl::doPreview()
     if (!block || (block->info.word(kPreviewGateWord) >> (channel % 32)) == 0)
         return;
     // The stream follows the channel's status on every device kind.
-    const PagePreview::StreamChoice choice = PagePreview::channelStream(kIpRecorderKind, 0, channelStates, channel);
+    const PagePreview::StreamChoice choice = PagePreview::channelStream(kImageControlIpRecorderKind, 0, channelStates, channel);
     if (m_preview->start(handle, this, channel, choice, nullptr, nullptr))
         s_previewing.store(true);
 }

@@ -26,37 +26,10 @@ class ImageControl : public ParamDlg, public RemotePreviewPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 35;
-    static constexpr int kImageType = 587; // ImageParam
-    static constexpr int kBasicImageType = 583; // ImageBasicParam
-    static constexpr int kRecordSize = 104;
-    static constexpr int kBasicConditionSize = 24;
-    // Record fields.
-    static constexpr int kOption1800 = 8;
-    static constexpr int kDelayTime = 9;
-    static constexpr int kAngleFlip = 11;
-    static constexpr int kLensFlip = 12;
-    static constexpr int kAngleTrad = 13;
-    static constexpr int kOption1804 = 14;
-    static constexpr int kOption1805 = 15;
-    static constexpr int kNoise3D = 16;
-    static constexpr int kNoiseLevel = 17;
-    static constexpr int kWdr = 18;
-    static constexpr int kWdrLevel = 19;
-    static constexpr int kOption1809 = 20;
-    static constexpr int kWhiteBalance = 21;
-    static constexpr int kRedLevel = 22;
-    static constexpr int kGreenLevel = 23;
-    static constexpr int kBlueLevel = 24;
-    static constexpr int kOption1811 = 25;
-    static constexpr int kShutter = 28;
-    static constexpr int kDefogMode = 33;
-    static constexpr int kDefogStrength = 34;
-    static constexpr int kIris = 35;
     // Status word 44 bit of a channel with picture settings; status byte 38 value of a camera
     // that rotates and defogs.
     static constexpr uint32_t kImageAbility = 0x800;
     static constexpr int kRotatingCamera = 2;
-    static constexpr int kShutterEntries = 27;
     static constexpr int kAreaWidth = 375;
     static constexpr int kAreaHeight = 300;
 

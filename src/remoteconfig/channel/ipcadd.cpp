@@ -15,15 +15,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kAddressText = 175;
-constexpr int kPortText = 176;
-constexpr int kProtocolText = 184;
-constexpr int kUserText = 45;
-constexpr int kPasswordText = 46;
-constexpr int kNetmaskText = 181;
-constexpr int kOkText = 1495;
-constexpr int kCancelText = 1496;
-constexpr int kMaxTextChars = 35;
+constexpr int kIPCAddAddressText = 175;
+constexpr int kIPCAddPortText = 176;
+constexpr int kIPCAddProtocolText = 184;
+constexpr int kIPCAddUserText = 45;
+constexpr int kIPCAddPasswordText = 46;
+constexpr int kIPCAddNetmaskText = 181;
+constexpr int kIPCAddOkText = 1495;
+constexpr int kIPCAddCancelText = 1496;
+constexpr int kIPCAddMaxTextChars = 35;
 } // namespace
 
 IPCAdd::IPCAdd(QWidget *parent, const ZKDevInfoRecord &info, const QList<QByteArray> &protocols)
@@ -46,26 +46,26 @@ IPCAdd::IPCAdd(QWidget *parent, const ZKDevInfoRecord &info, const QList<QByteAr
         return e;
     };
     m_pEditIP = edit("m_pEditIP");
-    form->addRow(label("m_pLabIP", kAddressText), m_pEditIP);
+    form->addRow(label("m_pLabIP", kIPCAddAddressText), m_pEditIP);
     m_pEditPort = edit("m_pEditPort");
-    form->addRow(label("m_pLabPort", kPortText), m_pEditPort);
+    form->addRow(label("m_pLabPort", kIPCAddPortText), m_pEditPort);
     m_pComProtocol = new QComboBox(this);
     m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
-    form->addRow(label("m_pLabProtocol", kProtocolText), m_pComProtocol);
+    form->addRow(label("m_pLabProtocol", kIPCAddProtocolText), m_pComProtocol);
     m_pEditName = edit("m_pEditName");
-    m_pEditName->setMaxLength(kMaxTextChars);
-    form->addRow(label("m_pLabName", kUserText), m_pEditName);
+    m_pEditName->setMaxLength(kIPCAddMaxTextChars);
+    form->addRow(label("m_pLabName", kIPCAddUserText), m_pEditName);
     m_pEditPwd = edit("m_pEditPwd");
-    m_pEditPwd->setMaxLength(kMaxTextChars);
+    m_pEditPwd->setMaxLength(kIPCAddMaxTextChars);
     m_pEditPwd->setEchoMode(QLineEdit::Password);
-    form->addRow(label("m_pLabPwd", kPasswordText), m_pEditPwd);
+    form->addRow(label("m_pLabPwd", kIPCAddPasswordText), m_pEditPwd);
     m_pNetmask = edit("m_pNetmask");
     m_pNetmask->setText(QStringLiteral("255.255.000.000"));
-    form->addRow(label("m_pNetmasklab", kNetmaskText), m_pNetmask);
+    form->addRow(label("m_pNetmasklab", kIPCAddNetmaskText), m_pNetmask);
 
-    m_pBtnOK = new QPushButton(uiText(kOkText), this);
+    m_pBtnOK = new QPushButton(uiText(kIPCAddOkText), this);
     m_pBtnOK->setObjectName(QStringLiteral("m_pBtnOK"));
-    m_pBtnCancel = new QPushButton(uiText(kCancelText), this);
+    m_pBtnCancel = new QPushButton(uiText(kIPCAddCancelText), this);
     m_pBtnCancel->setObjectName(QStringLiteral("m_pBtnCancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -23,15 +23,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kHeaders[] = {0, 164, 175, 176, 182, 183, 186, 205};
-constexpr int kWidths[] = {20, 32, 120, 50, 120, 120, 140, 140};
-constexpr int kUserText = 717;
-constexpr int kPasswordText = 720;
+constexpr int kIPCAddQuickHeaders[] = {0, 164, 175, 176, 182, 183, 186, 205};
+constexpr int kIPCAddQuickWidths[] = {20, 32, 120, 50, 120, 120, 140, 140};
+constexpr int kIPCAddQuickUserText = 717;
+constexpr int kIPCAddQuickPasswordText = 720;
 constexpr int kSearchText = 612;
 constexpr int kAddText = 771;
-constexpr int kCancelText = 1496;
+constexpr int kIPCAddQuickCancelText = 1496;
 constexpr int kAddFailedText = 4141;
-constexpr int kTooLongText = 4146;
+constexpr int kIPCAddQuickTooLongText = 4146;
 
 void toast(const QString &text)
 {
@@ -55,12 +55,12 @@ IPCAddQuick::IPCAddQuick(QWidget *parent, const RemoteDeviceBlock *block)
 
     auto *horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    m_pLabUserName = new QLabel(uiText(kUserText), this);
+    m_pLabUserName = new QLabel(uiText(kIPCAddQuickUserText), this);
     m_pLabUserName->setObjectName(QStringLiteral("m_pLabUserName"));
     m_pEditUserName = new QLineEdit(QStringLiteral("admin"), this);
     m_pEditUserName->setObjectName(QStringLiteral("m_pEditUserName"));
     m_pEditUserName->setMaxLength(35);
-    m_pLabPassword = new QLabel(uiText(kPasswordText), this);
+    m_pLabPassword = new QLabel(uiText(kIPCAddQuickPasswordText), this);
     m_pLabPassword->setObjectName(QStringLiteral("m_pLabPassword"));
     m_pEditPassword = new QLineEdit(this);
     m_pEditPassword->setObjectName(QStringLiteral("m_pEditPassword"));
@@ -123,15 +123,15 @@ void IPCAddQuick::initView()
 {
     m_pSearchBtn->setText(uiText(kSearchText));
     m_pAddBtn->setText(uiText(kAddText));
-    m_pCancelBtn->setText(uiText(kCancelText));
-    const int columns = int(sizeof kHeaders / sizeof kHeaders[0]);
+    m_pCancelBtn->setText(uiText(kIPCAddQuickCancelText));
+    const int columns = int(sizeof kIPCAddQuickHeaders / sizeof kIPCAddQuickHeaders[0]);
     m_table->setColumnCount(columns);
     QStringList headers;
-    for (int text : kHeaders)
+    for (int text : kIPCAddQuickHeaders)
         headers << (text ? uiText(text) : QString());
     m_table->setHorizontalHeaderLabels(headers);
     for (int c = 0; c < columns; ++c)
-        m_table->setColumnWidth(c, kWidths[c]);
+        m_table->setColumnWidth(c, kIPCAddQuickWidths[c]);
     m_table->horizontalHeader()->setFixedHeight(30);
     m_table->verticalHeader()->setVisible(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -278,7 +278,7 @@ int IPCAddQuick::addCheckedCameras()
     const QString password = m_pEditPassword->text();
     if (!IpcRecords::fitsField(user, IpcChannelParam::kCredentialWidth)
         || !IpcRecords::fitsField(password, IpcChannelParam::kCredentialWidth)) {
-        toast(uiText(kTooLongText));
+        toast(uiText(kIPCAddQuickTooLongText));
         return 1;
     }
     // Checked cameras and bound rows together may not pass the recorder's IP rows.

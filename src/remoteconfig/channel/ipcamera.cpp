@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTitleText = 172;
+constexpr int kIPCameraTitleText = 172;
 constexpr int kDeleteText = 1629;
 constexpr int kQuickAddText = 180;
 constexpr int kRowText = 1487;
@@ -65,7 +65,7 @@ IPCamera::IPCamera(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kIPCameraTitleText));
     m_table = new QTableWidget(this);
     m_delete = new QPushButton(uiText(kDeleteText), this);
     m_delete->setFixedSize(120, 23);

@@ -22,15 +22,15 @@ constexpr int kChannelText = 1489;
 constexpr int kAliasText = 189;
 constexpr int kAliasPositionText = 190;
 constexpr int kAliasPositions[] = {197, 198, 199, 200, 201};
-constexpr int kAddressText = 175;
+constexpr int kIPCEditAddressText = 175;
 constexpr int kNetmaskText = 181;
 constexpr int kPortText = 176;
-constexpr int kProtocolText = 184;
+constexpr int kIPCEditProtocolText = 184;
 constexpr int kUserText = 45;
 constexpr int kPasswordText = 46;
 constexpr int kOkText = 1495;
 constexpr int kCancelText = 1496;
-constexpr int kDuplicateText = 1768;
+constexpr int kIPCEditDuplicateText = 1768;
 constexpr int kKeepPasswordText = 4142;
 constexpr int kBadAddressText = 4143;
 constexpr int kBadNetmaskText = 4144;
@@ -66,7 +66,7 @@ bool takeNetworkValues(QByteArray &record, const QString &address, const QString
     }
     // Another camera at this address, however it was typed.
     if (otherAddresses.contains(canonical)) {
-        refuse(kDuplicateText);
+        refuse(kIPCEditDuplicateText);
         return false;
     }
     uint8_t mask[4];
@@ -145,7 +145,7 @@ IPCEdit::IPCEdit(const QByteArray &record, const ZKDevInfoRecord &info, const QL
     m_pComAliasPos->hide();
 
     m_pEditIP = edit("m_pEditIP");
-    form->addRow(label("m_pLabIP", kAddressText), m_pEditIP);
+    form->addRow(label("m_pLabIP", kIPCEditAddressText), m_pEditIP);
     m_pEditNetmask = edit("m_pEditNetmask");
     form->addRow(label("m_pLabNetmask", kNetmaskText), m_pEditNetmask);
     m_pEditPort = edit("m_pEditPort");
@@ -154,7 +154,7 @@ IPCEdit::IPCEdit(const QByteArray &record, const ZKDevInfoRecord &info, const QL
     m_pComProtocol = new QComboBox(this);
     m_pComProtocol->setObjectName(QStringLiteral("m_pComProtocol"));
     m_pComProtocol->setFixedSize(180, 23);
-    form->addRow(label("m_pLabProtocol", kProtocolText), m_pComProtocol);
+    form->addRow(label("m_pLabProtocol", kIPCEditProtocolText), m_pComProtocol);
     m_pEditUser = edit("m_pEditUser");
     m_pEditUser->setMaxLength(kMaxTextChars);
     form->addRow(label("m_pLabName", kUserText), m_pEditUser);

@@ -10,6 +10,7 @@
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/imageparams.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -21,14 +22,16 @@
 #include <cstring>
 
 namespace {
-constexpr int kInfoText = 231;
-constexpr int kChannelRowText = 1489;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+namespace P = orvadex::rec::NvrLiveParam;
+
+constexpr int kNewNVRLivePageInfoText = 231;
+constexpr int kNewNVRLivePageChannelRowText = 1489;
+constexpr int kNewNVRLivePageOffText = 1493;
+constexpr int kNewNVRLivePageOnText = 1494;
+constexpr int kNewNVRLivePageIpRecorderKind = 3;
+constexpr int kNewNVRLivePageCameraKind = 4;
 constexpr int kMaskChannels = 64;
-constexpr int kPreviewGateWord = 124;
+constexpr int kNewNVRLivePagePreviewGateWord = 124;
 constexpr int kNameLimitBytes = 36;
 constexpr int kShortNameChars = 11;
 constexpr int kCameraNameChars = 32;
@@ -83,7 +86,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kInfoText));
+    infoLabel()->setText(uiText(kNewNVRLivePageInfoText));
 
     auto fixed = [](QWidget *w) {
         w->setFixedSize(120, 23);
@@ -91,7 +94,7 @@ NewNVRLivePage::NewNVRLivePage(QWidget *parent)
     };
     auto label = [this, &fixed](int text) { return static_cast<QLabel *>(fixed(new QLabel(uiText(text), this))); };
 
-    QLabel *channelLabel = label(kChannelRowText);
+    QLabel *channelLabel = label(kNewNVRLivePageChannelRowText);
     m_channels = new ComboBox(this);
     fixed(m_channels);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
@@ -205,7 +208,7 @@ void NewNVRLivePage::setDateRowsHidden(bool hidden)
         for (QWidget *w : std::as_const(m_rowWidgets[r]))
             w->setVisible(!hidden);
     // Cameras never show the format rows, whichever channel is shown.
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kNewNVRLivePageCameraKind)
         for (int r : {DateRow, TimeRow})
             for (QWidget *w : std::as_const(m_rowWidgets[r]))
                 w->hide();
@@ -231,14 +234,14 @@ void NewNVRLivePage::initPage()
         m_choice1439->clear();
         m_choice1439->addItems({uiText(1770), uiText(1771)});
         m_choice2132->clear();
-        m_choice2132->addItems({uiText(kOffText), uiText(kOnText)});
+        m_choice2132->addItems({uiText(kNewNVRLivePageOffText), uiText(kNewNVRLivePageOnText)});
         m_choice2132->setCurrentIndex(0);
         m_choice234->clear();
-        m_choice234->addItems({uiText(kOffText), uiText(kOnText)});
+        m_choice234->addItems({uiText(kNewNVRLivePageOffText), uiText(kNewNVRLivePageOnText)});
         m_choice234->setCurrentIndex(1);
     }
     m_dateRowsHiddenByDevice = false;
-    if (deviceKind == kCameraKind) {
+    if (deviceKind == kNewNVRLivePageCameraKind) {
         for (int r : {DateRow, TimeRow})
             for (QWidget *w : std::as_const(m_rowWidgets[r]))
                 w->hide();
@@ -297,7 +300,7 @@ QByteArray *NewNVRLivePage::recordAt(int comboIndex)
         return nullptr;
     const int channel = m_channels->itemData(comboIndex).toInt();
     // A channel the device delivered no record for is neither shown, stored, copied nor sent.
-    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() != kRecordSize)
+    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() != P::kSize)
         return nullptr;
     return &m_records[channel];
 }
@@ -305,22 +308,22 @@ QByteArray *NewNVRLivePage::recordAt(int comboIndex)
 int NewNVRLivePage::load(bool defaults)
 {
     ChannelParams::Records records;
-    const int rc = ChannelParams::query(handle, kParamType, 0, kRecordSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, P::kType, 0, P::kSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         setEnabled(false);
         return rc;
     }
     m_records = records.items;
     if (defaults) {
-        if (deviceKind == kIpRecorderKind)
+        if (deviceKind == kNewNVRLivePageIpRecorderKind)
             rebuildChannelList(true);
         else
             selectAllChannels();
-    } else if (deviceKind == kCameraKind) {
+    } else if (deviceKind == kNewNVRLivePageCameraKind) {
         selectAllChannels();
         if (const QByteArray *r = recordAt(m_shown)) {
             RemoteConfig::FormFill fill;
-            m_transparency->setValue(ChannelParams::byteAt(*r, subtypeOption == 1 ? kTransparency2 : kTransparency));
+            m_transparency->setValue(ChannelParams::byteAt(*r, subtypeOption == 1 ? P::Transparency2 : P::Transparency));
         }
     } else {
         rebuildChannelList(false);
@@ -351,23 +354,23 @@ void NewNVRLivePage::showChannel()
     if (!r)
         return;
     RemoteConfig::FormFill fill;
-    m_switch1435->setChecked(ChannelParams::byteAt(*r, kSwitch1435) != 0);
-    m_switch1436->setChecked(ChannelParams::byteAt(*r, modelCode == kModelTwo ? kChoice2132 : kSwitch1436) != 0);
-    const QString name = ChannelParams::byteAt(*r, kNameForm) == kLongNameForm
-                             ? fieldString(*r, kLongName, kLongNameWidth)
-                             : fieldString(*r, kName, kNameWidth);
+    m_switch1435->setChecked(ChannelParams::byteAt(*r, P::Switch1435) != 0);
+    m_switch1436->setChecked(ChannelParams::byteAt(*r, modelCode == kModelTwo ? P::Choice2132 : P::Switch1436) != 0);
+    const QString name = ChannelParams::byteAt(*r, P::NameForm) == P::kLongNameForm
+                             ? fieldString(*r, P::LongName, P::LongNameWidth)
+                             : fieldString(*r, P::Name, P::NameWidth);
     m_name->setText(name);
     m_video->setNameText(name);
-    const uint8_t formats = ChannelParams::byteAt(*r, kDateTimeFormat);
+    const uint8_t formats = ChannelParams::byteAt(*r, P::DateTimeFormat);
     ChannelParams::showEntry(m_dateFormat, formats >> 4);
     ChannelParams::showEntry(m_timeFormat, formats & 0x0F);
-    ChannelParams::showEntry(m_choice2132, ChannelParams::byteAt(*r, kChoice2132));
-    ChannelParams::showEntry(m_choice234, ChannelParams::byteAt(*r, kChoice234));
-    const uint8_t choice1439 = ChannelParams::byteAt(*r, kChoice1439);
-    if (choice1439 != kDoesNotApply)
+    ChannelParams::showEntry(m_choice2132, ChannelParams::byteAt(*r, P::Choice2132));
+    ChannelParams::showEntry(m_choice234, ChannelParams::byteAt(*r, P::Choice234));
+    const uint8_t choice1439 = ChannelParams::byteAt(*r, P::Choice1439);
+    if (choice1439 != P::kDoesNotApply)
         ChannelParams::showEntry(m_choice1439, choice1439);
-    m_nameDevice = QPoint(u16At(*r, kNameX), u16At(*r, kNameY));
-    m_timeDevice = QPoint(u16At(*r, kTimeX), u16At(*r, kTimeY));
+    m_nameDevice = QPoint(u16At(*r, P::NameX), u16At(*r, P::NameY));
+    m_timeDevice = QPoint(u16At(*r, P::TimeX), u16At(*r, P::TimeY));
     auto toPixels = [this](QPoint device) {
         return QPoint(int(double(device.x()) * m_previewW / kDeviceWidth), int(double(device.y()) * m_previewH / kDeviceHeight));
     };
@@ -381,7 +384,7 @@ void NewNVRLivePage::showChannel()
     m_shown = index;
     const bool localChannel = index < localChannels();
     setDateRowsHidden(m_dateRowsHiddenByDevice || localChannel);
-    m_choice1439Applies = choice1439 != kDoesNotApply && !m_dateRowsHidden;
+    m_choice1439Applies = choice1439 != P::kDoesNotApply && !m_dateRowsHidden;
 }
 
 void NewNVRLivePage::storeChannel()
@@ -391,37 +394,37 @@ void NewNVRLivePage::storeChannel()
         return;
     QByteArray &record = *r;
     const int on1436 = m_switch1436->isChecked() ? 1 : 0;
-    ChannelParams::setByte(record, kSwitch1435, m_switch1435->isChecked() ? 1 : 0);
+    ChannelParams::setByte(record, P::Switch1435, m_switch1435->isChecked() ? 1 : 0);
     if (hybrid()) {
         // The switch is the device's for all its channels: every delivered record takes it.
         for (QByteArray &each : m_records)
-            if (each.size() == kRecordSize)
-                ChannelParams::setByte(each, kSwitch1436, on1436);
+            if (each.size() == P::kSize)
+                ChannelParams::setByte(each, P::Switch1436, on1436);
     } else {
-        ChannelParams::setByte(record, kSwitch1436, on1436);
+        ChannelParams::setByte(record, P::Switch1436, on1436);
     }
-    const bool longForm = ChannelParams::byteAt(record, kNameForm) == kLongNameForm;
-    std::memset(record.data() + kName, 0, kNameCleared);
-    std::memset(record.data() + kLongName, 0, kLongNameWidth);
-    const QByteArray name = fieldText(m_name->text(), longForm ? kLongNameWidth : kNameWidth);
-    std::memcpy(record.data() + (longForm ? kLongName : kName), name.constData(), size_t(name.size()));
+    const bool longForm = ChannelParams::byteAt(record, P::NameForm) == P::kLongNameForm;
+    std::memset(record.data() + P::Name, 0, P::NameCleared);
+    std::memset(record.data() + P::LongName, 0, P::LongNameWidth);
+    const QByteArray name = fieldText(m_name->text(), longForm ? P::LongNameWidth : P::NameWidth);
+    std::memcpy(record.data() + (longForm ? P::LongName : P::Name), name.constData(), size_t(name.size()));
     // A list without a current item keeps the loaded value.
-    uint8_t formats = ChannelParams::byteAt(record, kDateTimeFormat);
+    uint8_t formats = ChannelParams::byteAt(record, P::DateTimeFormat);
     if (m_dateFormat->currentIndex() >= 0)
         formats = uint8_t((formats & 0x0F) | (m_dateFormat->currentIndex() << 4));
     if (m_timeFormat->currentIndex() >= 0)
         formats = uint8_t((formats & 0xF0) | (m_timeFormat->currentIndex() & 0x0F));
-    ChannelParams::setByte(record, kDateTimeFormat, formats);
+    ChannelParams::setByte(record, P::DateTimeFormat, formats);
     // "Does not apply" stays as the device sent it.
     if (m_choice1439Applies)
-        ChannelParams::setEntry(record, kChoice1439, m_choice1439);
-    ChannelParams::setEntry(record, kChoice234, m_choice234);
+        ChannelParams::setEntry(record, P::Choice1439, m_choice1439);
+    ChannelParams::setEntry(record, P::Choice234, m_choice234);
     if (modelCode == kModelTwo)
-        ChannelParams::setByte(record, kChoice2132, on1436);
+        ChannelParams::setByte(record, P::Choice2132, on1436);
     else
-        ChannelParams::setEntry(record, kChoice2132, m_choice2132);
-    if (deviceKind == kCameraKind)
-        ChannelParams::setByte(record, subtypeOption == 1 ? kTransparency2 : kTransparency, m_transparency->value());
+        ChannelParams::setEntry(record, P::Choice2132, m_choice2132);
+    if (deviceKind == kNewNVRLivePageCameraKind)
+        ChannelParams::setByte(record, subtypeOption == 1 ? P::Transparency2 : P::Transparency, m_transparency->value());
     // A label left where it was loaded keeps its device coordinates exactly; only a dragged
     // (or clamped) label is converted back from pixels.
     auto toDevice = [this](QPoint pixels) {
@@ -433,10 +436,10 @@ void NewNVRLivePage::storeChannel()
     };
     const QPoint name_ = position(m_video->nameDragged(), m_nameClamped, m_video->namePos(), m_nameDevice);
     const QPoint time = position(m_video->timeDragged(), m_timeClamped, m_video->timePos(), m_timeDevice);
-    setU16(record, kNameX, name_.x());
-    setU16(record, kNameY, name_.y());
-    setU16(record, kTimeX, time.x());
-    setU16(record, kTimeY, time.y());
+    setU16(record, P::NameX, name_.x());
+    setU16(record, P::NameY, name_.y());
+    setU16(record, P::TimeX, time.x());
+    setU16(record, P::TimeY, time.y());
 }
 
 int NewNVRLivePage::writeParam()
@@ -444,7 +447,7 @@ int NewNVRLivePage::writeParam()
     storeChannel();
     ChannelParams::Records records;
     records.items = m_records;
-    return ChannelParams::send(handle, kParamType, records);
+    return ChannelParams::send(handle, P::kType, records);
 }
 
 void NewNVRLivePage::OnCurrnetChannelChanged(int index)
@@ -452,7 +455,7 @@ void NewNVRLivePage::OnCurrnetChannelChanged(int index)
     if (index < 0)
         return;
     const int channel = m_channels->itemData(index).toInt();
-    if (deviceKind == kIpRecorderKind && !selectable(channel)) {
+    if (deviceKind == kNewNVRLivePageIpRecorderKind && !selectable(channel)) {
         ChannelParams::refuseChannel(m_channels, m_shown, channel);
         return;
     }
@@ -502,15 +505,15 @@ void NewNVRLivePage::clickCopyButtonOk()
     if (const QByteArray *from = recordAt(m_channels->currentIndex())) {
         const QByteArray source = *from;
         for (int channel : std::as_const(targets)) {
-            if (channel >= m_records.size() || m_records.at(channel).size() != kRecordSize)
+            if (channel >= m_records.size() || m_records.at(channel).size() != P::kSize)
                 continue;
             QByteArray &to = m_records[channel];
             // Positions, switches, formats and choices; never the name or the transparency.
-            to.replace(kNameX, 8, source.mid(kNameX, 8));
-            for (int offset : {kSwitch1435, kSwitch1436, kChoice2132, kDateTimeFormat, kChoice234})
+            to.replace(P::NameX, 8, source.mid(P::NameX, 8));
+            for (int offset : {P::Switch1435, P::Switch1436, P::Choice2132, P::DateTimeFormat, P::Choice234})
                 to[offset] = source.at(offset);
-            if (uint8_t(to.at(kChoice1439)) != kDoesNotApply && uint8_t(source.at(kChoice1439)) != kDoesNotApply)
-                to[kChoice1439] = source.at(kChoice1439);
+            if (uint8_t(to.at(P::Choice1439)) != P::kDoesNotApply && uint8_t(source.at(P::Choice1439)) != P::kDoesNotApply)
+                to[P::Choice1439] = source.at(P::Choice1439);
         }
     }
     m_copyWidget->close();
@@ -542,7 +545,7 @@ void NewNVRLivePage::startPreview()
     const uint8_t byte244 = block ? block->info.byte(ZKDevInfoRecord::kAnalogNibble) : 0;
     const PagePreview::StreamChoice choice = PagePreview::channelStream(deviceKind, byte244, channelStates, channel);
     // The device says which channels may play inside the page.
-    const bool gate = block && (block->info.word(kPreviewGateWord) >> (channel % 32)) != 0;
+    const bool gate = block && (block->info.word(kNewNVRLivePagePreviewGateWord) >> (channel % 32)) != 0;
     if (gate && m_preview->start(handle, this, channel, choice, &drawNothing, this))
         s_previewing.store(true);
     m_video->setPlayContext(handle, m_preview->context());

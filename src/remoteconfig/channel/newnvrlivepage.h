@@ -26,29 +26,6 @@ class NewNVRLivePage : public ParamDlg, public RemotePreviewPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 0;
-    static constexpr int kParamType = 573; // NvrLiveParam
-    static constexpr int kRecordSize = 256;
-    // Record fields.
-    static constexpr int kNameX = 8;
-    static constexpr int kNameY = 10;
-    static constexpr int kTimeX = 12;
-    static constexpr int kTimeY = 14;
-    static constexpr int kName = 16;
-    static constexpr int kNameWidth = 32;
-    static constexpr int kNameCleared = 40; // the name and the 8 bytes after it
-    static constexpr int kSwitch1435 = 56;
-    static constexpr int kSwitch1436 = 57;
-    static constexpr int kDateTimeFormat = 58;
-    static constexpr int kChoice1439 = 59;
-    static constexpr int kTransparency = 60;
-    static constexpr int kChoice234 = 61;
-    static constexpr int kTransparency2 = 62;
-    static constexpr int kChoice2132 = 63;
-    static constexpr int kNameForm = 65;
-    static constexpr int kLongName = 72;
-    static constexpr int kLongNameWidth = 128;
-    static constexpr uint8_t kLongNameForm = 0xA5;
-    static constexpr uint8_t kDoesNotApply = 2;
     // Status word 44 bit of a channel whose labels the page may edit.
     static constexpr uint32_t kLabelAbility = 0x08;
     static constexpr uint8_t kModelTwo = 2;

@@ -9,7 +9,7 @@
 #include <QVector>
 
 namespace {
-constexpr int kIpRecorderKind = 3;
+constexpr int kPagePreviewIpRecorderKind = 3;
 const QColor kIdleGrey(100, 100, 100);
 } // namespace
 
@@ -90,7 +90,7 @@ PagePreview::~PagePreview() = default;
 PagePreview::StreamChoice PagePreview::channelStream(int kind, uint8_t byte244, const QVector<ZKChannelStatus> *states,
                                                      int channel)
 {
-    const bool classic = kind != kIpRecorderKind && (byte244 & 0x0F) == 0;
+    const bool classic = kind != kPagePreviewIpRecorderKind && (byte244 & 0x0F) == 0;
     if (classic)
         return {kSubStream, kBuffer500Ms};
     // A channel without a status entry is taken as previewing its sub-stream.

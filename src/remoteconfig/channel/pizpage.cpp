@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTitleText = 372;
+constexpr int kPIZPageTitleText = 372;
 constexpr int kProtocolText = 373;
 constexpr int kBaudText = 374;
 constexpr int kDataBitsText = 375;
@@ -43,8 +43,8 @@ constexpr int kSwitchHiddenEdition = 18;
 constexpr int kCameraKind = 4;
 constexpr int kIpRecorderKind = 3;
 constexpr int kMixedKind = 6;
-constexpr int kInputWidth = 160;
-constexpr int kRowHeight = 23;
+constexpr int kPIZPageInputWidth = 160;
+constexpr int kPIZPageRowHeight = 23;
 
 
 } // namespace
@@ -53,7 +53,7 @@ PIZPage::PIZPage(QWidget *parent)
     : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kPIZPageTitleText));
 
     m_form = new QFormLayout;
     m_form->setContentsMargins(8, 8, 8, 8);
@@ -61,9 +61,9 @@ PIZPage::PIZPage(QWidget *parent)
     m_form->setVerticalSpacing(10);
 
     m_channels = new ZkComboBox(this);
-    m_channels->setFixedSize(kInputWidth, kRowHeight);
+    m_channels->setFixedSize(kPIZPageInputWidth, kPIZPageRowHeight);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    m_copy->setFixedSize(kInputWidth, kRowHeight);
+    m_copy->setFixedSize(kPIZPageInputWidth, kPIZPageRowHeight);
     auto *channelRow = new QHBoxLayout;
     channelRow->addWidget(m_channels);
     channelRow->addSpacing(20);
@@ -73,7 +73,7 @@ PIZPage::PIZPage(QWidget *parent)
 
     auto makeList = [&](int labelText, QLabel **label) {
         auto *box = new ComboBox(this);
-        box->setFixedSize(kInputWidth, kRowHeight);
+        box->setFixedSize(kPIZPageInputWidth, kPIZPageRowHeight);
         auto *l = new QLabel(uiText(labelText), this);
         if (label)
             *label = l;

@@ -20,14 +20,14 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTitleText = 425;
-constexpr int kSwitchText = 426;
+constexpr int kPrivacyZonePageTitleText = 425;
+constexpr int kPrivacyZonePageSwitchText = 426;
 constexpr int kClearText = 427;
-constexpr int kChannelRowText = 1489;
-constexpr int kIpRecorderKind = 3;
-constexpr int kCameraKind = 4;
+constexpr int kPrivacyZonePageChannelRowText = 1489;
+constexpr int kPrivacyZonePageIpRecorderKind = 3;
+constexpr int kPrivacyZonePageCameraKind = 4;
 constexpr int kCopyHiddenEdition = 18;
-constexpr int kMaskChannels = 64;
+constexpr int kPrivacyZonePageMaskChannels = 64;
 } // namespace
 
 std::atomic<bool> PrivacyZonePage::s_previewing{false};
@@ -36,16 +36,16 @@ PrivacyZonePage::PrivacyZonePage(QWidget *parent)
     : ParamDlg(parent), m_editor(QSize(kAreaWidth, kAreaHeight))
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kPrivacyZonePageTitleText));
 
-    auto *channelLabel = new QLabel(uiText(kChannelRowText), this);
+    auto *channelLabel = new QLabel(uiText(kPrivacyZonePageChannelRowText), this);
     channelLabel->setFixedSize(60, 23);
     m_channels = new ZkComboBox(this);
     m_channels->setFixedSize(132, 23);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
     m_copy->setFixedSize(140, 23);
     m_switch = new CheckBox(this);
-    m_switch->setText(uiText(kSwitchText));
+    m_switch->setText(uiText(kPrivacyZonePageSwitchText));
     m_switch->setFixedSize(120, 32);
     m_clear = new QPushButton(uiText(kClearText), this);
     m_clear->setFixedSize(140, 23);
@@ -118,14 +118,14 @@ void PrivacyZonePage::initPage()
         m_channels->setCurrentIndex(m_channels->count() > 0 ? 0 : -1);
     }
     m_editor.setMaxZones(block ? block->info.byte(kMaxZonesByte) : 0);
-    const bool copyHidden = deviceKind == kCameraKind
-                            || (deviceKind == kIpRecorderKind && AppConfig::editionFlag(kCopyHiddenEdition));
+    const bool copyHidden = deviceKind == kPrivacyZonePageCameraKind
+                            || (deviceKind == kPrivacyZonePageIpRecorderKind && AppConfig::editionFlag(kCopyHiddenEdition));
     m_copy->setVisible(!copyHidden);
 }
 
 bool PrivacyZonePage::selectable(int channel) const
 {
-    return channel >= 0 && channel < kMaskChannels && ((copyTargetMask >> channel) & 1u);
+    return channel >= 0 && channel < kPrivacyZonePageMaskChannels && ((copyTargetMask >> channel) & 1u);
 }
 
 void PrivacyZonePage::selectAllChannels()
@@ -163,7 +163,7 @@ int PrivacyZonePage::load(bool defaults)
     }
     const RemoteDeviceBlock *block = deviceBlock();
     const bool hybrid = ChannelParams::hybridRecorder(block);
-    if (deviceKind == kIpRecorderKind || (hybrid && !defaults))
+    if (deviceKind == kPrivacyZonePageIpRecorderKind || (hybrid && !defaults))
         rebuildChannelList();
     else
         selectAllChannels();
@@ -230,7 +230,7 @@ void PrivacyZonePage::OnCbnSelchangeComboCh()
     if (m_records.items.isEmpty())
         return;
     const int channel = ChannelParams::entryChannel(m_channels);
-    if (deviceKind == kIpRecorderKind && !selectable(channel)) {
+    if (deviceKind == kPrivacyZonePageIpRecorderKind && !selectable(channel)) {
         ChannelParams::refuseChannel(m_channels, m_nPreSel, channel);
         return;
     }

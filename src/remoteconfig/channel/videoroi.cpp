@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTitleText = 4120;
+constexpr int kVideoRoiTitleText = 4120;
 constexpr int kStreamText = 2084;
 constexpr int kRegionText = 2085;
 constexpr int kChoice1Text = 2086;
@@ -44,7 +44,7 @@ VideoRoi::VideoRoi(QWidget *parent)
     : ParamDlg(parent), m_editor(QSize(kAreaWidth, kAreaHeight))
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kVideoRoiTitleText));
 
     auto *rows = new QVBoxLayout;
     rows->setSpacing(5);

@@ -1,4 +1,5 @@
 #include "cloudemailpage.h"
+#include "recordbytes.h"
 
 #include "emailpage.h"
 #include "netfields.h"
@@ -28,34 +29,32 @@ namespace et = orvadex::rec::EmailTestParam;
 
 namespace {
 
-constexpr int kLabelWidth = 120;
-constexpr int kFieldWidth = 180;
-constexpr int kButtonWidth = 100;
-constexpr int kRowHeight = 23;
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-constexpr int kTextEnable = 14;
-constexpr int kTextEncryption = 15;
+constexpr int kCloudEmailPageLabelWidth = 120;
+constexpr int kCloudEmailPageFieldWidth = 180;
+constexpr int kCloudEmailPageButtonWidth = 100;
+constexpr int kCloudEmailPageRowHeight = 23;
+constexpr int kCloudEmailPageTextOff = 1493;
+constexpr int kCloudEmailPageTextOn = 1494;
+constexpr int kCloudEmailPageTextEnable = 14;
+constexpr int kCloudEmailPageTextEncryption = 15;
 constexpr int kTextPort = 16;
 constexpr int kTextServer = 17;
-constexpr int kTextSender = 18;
-constexpr int kTextPassword = 19;
-constexpr int kTextTest = 20;
+constexpr int kCloudEmailPageTextSender = 18;
+constexpr int kCloudEmailPageTextPassword = 19;
+constexpr int kCloudEmailPageTextTest = 20;
 constexpr int kTextReturn = 21;
-constexpr int kTextDefaultServer = 22;
+constexpr int kCloudEmailPageTextDefaultServer = 22;
 constexpr int kTextReceiver = 35;
 constexpr int kTextNoPort = 23;
 constexpr int kTextNoServer = 24;
 constexpr int kTextNoSender = 25;
 constexpr int kReceiverRow = 6;
-constexpr int kNewerKind = 3;
+constexpr int kCloudEmailPageNewerKind = 3;
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-
-QLabel *fixedLabel(const QString &text, QWidget *parent)
+QLabel *cloudEmailLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedSize(kLabelWidth, kRowHeight);
+    label->setFixedSize(kCloudEmailPageLabelWidth, kCloudEmailPageRowHeight);
     return label;
 }
 
@@ -81,9 +80,9 @@ RemoteCommandPage &CloudEmailPage::state() { return m_owner ? *m_owner : *m_ownS
 void CloudEmailPage::buildForm()
 {
     m_enable = new ComboBox(this);
-    m_enable->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_enable->addItems({uiText(kCloudEmailPageTextOff), uiText(kCloudEmailPageTextOn)});
     m_encryption = new ComboBox(this);
-    m_encryption->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_encryption->addItems({uiText(kCloudEmailPageTextOff), uiText(kCloudEmailPageTextOn)});
     m_port = new LineEdit(this, 1000);
     m_port->setValidator(new QIntValidator(0, 65535, m_port));
     m_server = new LineEdit(this, ce::TextWidth);
@@ -91,29 +90,29 @@ void CloudEmailPage::buildForm()
     m_password = new LineEdit(this, ce::TextWidth);
     m_password->setEchoMode(QLineEdit::Password);
     m_receiver = new LineEdit(this, ce::TextWidth);
-    m_receiverLabel = fixedLabel(uiText(kTextReceiver), this);
+    m_receiverLabel = cloudEmailLabel(uiText(kTextReceiver), this);
 
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setVerticalSpacing(8);
     m_grid->setHorizontalSpacing(10);
-    const std::pair<int, QWidget *> rows[] = {{kTextEnable, m_enable}, {kTextEncryption, m_encryption}, {kTextPort, m_port},
-                                             {kTextServer, m_server},  {kTextSender, m_sender},         {kTextPassword, m_password}};
+    const std::pair<int, QWidget *> rows[] = {{kCloudEmailPageTextEnable, m_enable}, {kCloudEmailPageTextEncryption, m_encryption}, {kTextPort, m_port},
+                                             {kTextServer, m_server},  {kCloudEmailPageTextSender, m_sender},         {kCloudEmailPageTextPassword, m_password}};
     int row = 0;
     for (const auto &[text, field] : rows) {
-        field->setFixedSize(kFieldWidth, kRowHeight);
-        m_grid->addWidget(fixedLabel(uiText(text), this), row, 0);
+        field->setFixedSize(kCloudEmailPageFieldWidth, kCloudEmailPageRowHeight);
+        m_grid->addWidget(cloudEmailLabel(uiText(text), this), row, 0);
         m_grid->addWidget(field, row, 1);
         ++row;
     }
-    m_receiver->setFixedSize(kFieldWidth, kRowHeight);
+    m_receiver->setFixedSize(kCloudEmailPageFieldWidth, kCloudEmailPageRowHeight);
     m_enable->setCurrentIndex(0);
     m_encryption->setCurrentIndex(0);
 
-    m_testButton = new QPushButton(uiText(kTextTest), this);
-    m_testButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_testButton = new QPushButton(uiText(kCloudEmailPageTextTest), this);
+    m_testButton->setFixedSize(kCloudEmailPageButtonWidth, kCloudEmailPageRowHeight);
     m_returnButton = new QPushButton(uiText(kTextReturn), this);
-    m_returnButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_returnButton->setFixedSize(kCloudEmailPageButtonWidth, kCloudEmailPageRowHeight);
 
     auto *gridRow = new QHBoxLayout;
     gridRow->addSpacing(40);
@@ -146,11 +145,11 @@ void CloudEmailPage::initPage()
     const RemoteDeviceBlock *block = deviceBlock();
     m_variant = block ? orvadex::rec::cloud::variantOf(block->info.byte(orvadex::rec::cloud::kVariantByte)) : 0;
     if (AppConfig::editionFlag(10)) {
-        m_enable->addItem(uiText(kTextDefaultServer));
+        m_enable->addItem(uiText(kCloudEmailPageTextDefaultServer));
         m_testButton->hide();
     } else if (AppConfig::editionFlag(11)) {
         m_testButton->hide();
-    } else if ((modelCode == 2 || modelCode == 3) && deviceKind != kNewerKind) {
+    } else if ((modelCode == 2 || modelCode == 3) && deviceKind != kCloudEmailPageNewerKind) {
         m_testButton->hide();
     }
     if (extended()) {

@@ -1,4 +1,5 @@
 #include "cloudstoragepage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -33,15 +34,15 @@ using Command = RemoteCommandPage::Command;
 
 namespace {
 
-constexpr int kLabelWidth = 150;
-constexpr int kFieldWidth = 180;
-constexpr int kButtonWidth = 100;
+constexpr int kCloudStoragePageLabelWidth = 150;
+constexpr int kCloudStoragePageFieldWidth = 180;
+constexpr int kCloudStoragePageButtonWidth = 100;
 constexpr int kUpgradeButtonWidth = 200;
-constexpr int kRowHeight = 23;
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-constexpr int kTextEnable = 27;
-constexpr int kTextOption = 28;
+constexpr int kCloudStoragePageRowHeight = 23;
+constexpr int kCloudStoragePageTextOff = 1493;
+constexpr int kCloudStoragePageTextOn = 1494;
+constexpr int kCloudStoragePageTextEnable = 27;
+constexpr int kCloudStoragePageTextOption = 28;
 constexpr int kTextSwitch = 29;
 constexpr int kTextShort = 30;
 constexpr int kTextPublicCloud = 32;
@@ -50,10 +51,10 @@ constexpr int kTextCloudType = 34;
 constexpr int kTextLong = 35;
 constexpr int kTextActivate = 36;
 constexpr int kTextEmail = 37;
-constexpr int kTextAll = 38;
+constexpr int kCloudStoragePageTextAll = 38;
 constexpr int kTextChannels = 1489;
 constexpr int kTextUpgrade = 2142;
-constexpr int kOptionTexts[] = {1512, 1514, 1515, 1516, 1517, 1518, 1519};
+constexpr int kCloudStoragePageOptionTexts[] = {1512, 1514, 1515, 1516, 1517, 1518, 1519};
 // Messages of the upgrade statuses: (sub-request, status) -> text.
 struct UpgradeMessage
 {
@@ -73,12 +74,10 @@ constexpr int kFourChannelLimit = 4;
 // The chosen channels green; numbers up to three digits fit the small buttons.
 const char kChannelSheet[] = ":checked {background-color: green;} QPushButton {padding: 0px;}";
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-
-QLabel *fixedLabel(const QString &text, QWidget *parent)
+QLabel *storageLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedSize(kLabelWidth, kRowHeight);
+    label->setFixedSize(kCloudStoragePageLabelWidth, kCloudStoragePageRowHeight);
     return label;
 }
 
@@ -130,43 +129,43 @@ void CloudStoragePage::buildForm()
     for (QWidget *w : {static_cast<QWidget *>(m_enable), static_cast<QWidget *>(m_cloudType),
                        static_cast<QWidget *>(m_option), static_cast<QWidget *>(m_switch),
                        static_cast<QWidget *>(m_shortText), static_cast<QWidget *>(m_longText)})
-        w->setFixedSize(kFieldWidth, kRowHeight);
+        w->setFixedSize(kCloudStoragePageFieldWidth, kCloudStoragePageRowHeight);
     m_channels = new RecScheduleBox(this, 1, true);
-    m_channels->setAllButtonText(uiText(kTextAll));
+    m_channels->setAllButtonText(uiText(kCloudStoragePageTextAll));
     m_channels->setAllButtonWidth(28);
     m_channels->setStartNumber(1);
-    m_channels->setButtonSize(24, kRowHeight);
+    m_channels->setButtonSize(24, kCloudStoragePageRowHeight);
     m_channels->setButtonStyleSheet(QString::fromLatin1(kChannelSheet));
-    m_cloudTypeLabel = fixedLabel(uiText(kTextCloudType), this);
-    m_longTextLabel = fixedLabel(uiText(kTextLong), this);
+    m_cloudTypeLabel = storageLabel(uiText(kTextCloudType), this);
+    m_longTextLabel = storageLabel(uiText(kTextLong), this);
 
     m_grid = new QGridLayout;
     m_grid->setContentsMargins(40, 0, 0, 0);
     m_grid->setVerticalSpacing(8);
     m_grid->setHorizontalSpacing(10);
-    m_grid->addWidget(fixedLabel(uiText(kTextEnable), this), kRowEnable, 0);
+    m_grid->addWidget(storageLabel(uiText(kCloudStoragePageTextEnable), this), kRowEnable, 0);
     m_grid->addWidget(m_enable, kRowEnable, 1);
     m_grid->addWidget(m_cloudTypeLabel, kRowCloudType, 0);
     m_grid->addWidget(m_cloudType, kRowCloudType, 1);
-    auto *channelLabel = fixedLabel(uiText(kTextChannels), this);
+    auto *channelLabel = storageLabel(uiText(kTextChannels), this);
     m_grid->addWidget(channelLabel, kRowChannels, 0, Qt::AlignTop);
     m_grid->addWidget(m_channels, kRowChannels, 1, Qt::AlignLeft);
-    m_grid->addWidget(fixedLabel(uiText(kTextOption), this), kRowOption, 0);
+    m_grid->addWidget(storageLabel(uiText(kCloudStoragePageTextOption), this), kRowOption, 0);
     m_grid->addWidget(m_option, kRowOption, 1);
-    m_grid->addWidget(fixedLabel(uiText(kTextSwitch), this), kRowSwitch, 0);
+    m_grid->addWidget(storageLabel(uiText(kTextSwitch), this), kRowSwitch, 0);
     m_grid->addWidget(m_switch, kRowSwitch, 1);
-    m_grid->addWidget(fixedLabel(uiText(kTextShort), this), kRowShort, 0);
+    m_grid->addWidget(storageLabel(uiText(kTextShort), this), kRowShort, 0);
     m_grid->addWidget(m_shortText, kRowShort, 1);
     m_grid->addWidget(m_longTextLabel, kRowLong, 0);
     m_grid->addWidget(m_longText, kRowLong, 1);
     m_grid->setColumnStretch(2, 1);
 
     m_activateButton = new QPushButton(uiText(kTextActivate), this);
-    m_activateButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_activateButton->setFixedSize(kCloudStoragePageButtonWidth, kCloudStoragePageRowHeight);
     m_emailButton = new QPushButton(uiText(kTextEmail), this);
-    m_emailButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_emailButton->setFixedSize(kCloudStoragePageButtonWidth, kCloudStoragePageRowHeight);
     m_upgradeButton = new QPushButton(uiText(kTextUpgrade), this);
-    m_upgradeButton->setFixedSize(kUpgradeButtonWidth, kRowHeight);
+    m_upgradeButton->setFixedSize(kUpgradeButtonWidth, kCloudStoragePageRowHeight);
     auto *firstRow = new QHBoxLayout;
     firstRow->addSpacing(40);
     firstRow->addWidget(m_activateButton);
@@ -201,12 +200,12 @@ void CloudStoragePage::initPage()
     const RemoteDeviceBlock *block = deviceBlock();
     m_variant = block ? cl::variantOf(block->info.byte(cl::kVariantByte)) : 0;
     m_enable->clear();
-    m_enable->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_enable->addItems({uiText(kCloudStoragePageTextOff), uiText(kCloudStoragePageTextOn)});
     m_option->clear();
-    for (int text : kOptionTexts)
+    for (int text : kCloudStoragePageOptionTexts)
         m_option->addItem(uiText(text));
     m_switch->clear();
-    m_switch->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_switch->addItems({uiText(kCloudStoragePageTextOff), uiText(kCloudStoragePageTextOn)});
     for (ComboBox *box : {m_enable, m_option, m_switch})
         box->setCurrentIndex(0);
     m_cloudType->clear();

@@ -1,4 +1,5 @@
 #include "ddnspage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -30,18 +31,18 @@ namespace us = orvadex::rec::DeviceUserParam;
 
 namespace {
 
-constexpr int kLabelWidth = 110;
-constexpr int kFieldWidth = 160;
-constexpr int kButtonWidth = 100;
-constexpr int kRowHeight = 23;
+constexpr int kDDNSPageLabelWidth = 110;
+constexpr int kDDNSPageFieldWidth = 160;
+constexpr int kDDNSPageButtonWidth = 100;
+constexpr int kDDNSPageRowHeight = 23;
 constexpr int kGroupWidth = 600;
 constexpr int kGroupHeight = 240;
 constexpr int kTextGroup = 42;
-constexpr int kTextServer = 43;
+constexpr int kDDNSPageTextServer = 43;
 constexpr int kTextHost = 44;
-constexpr int kTextUser = 45;
-constexpr int kTextPassword = 46;
-constexpr int kTextTest = 47;
+constexpr int kDDNSPageTextUser = 45;
+constexpr int kDDNSPageTextPassword = 46;
+constexpr int kDDNSPageTextTest = 47;
 constexpr int kTextDeviceId = 48;
 constexpr int kTextAuxText = 220;
 constexpr int kTextGetId = 1773;
@@ -62,13 +63,11 @@ constexpr int kPlaceholderCount = 24;
 // Services with a fixed domain suffix.
 constexpr int kSuffixIds[] = {7, 8, 17, 21, 22, 51};
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
-QLabel *fixedLabel(const QString &text, QWidget *parent, int width = kLabelWidth)
+QLabel *ddnsLabel(const QString &text, QWidget *parent, int width = kDDNSPageLabelWidth)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedSize(width, kRowHeight);
+    label->setFixedSize(width, kDDNSPageRowHeight);
     return label;
 }
 
@@ -137,21 +136,21 @@ void DDNSPage::buildForm()
     for (QWidget *w : {static_cast<QWidget *>(m_server), static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_userLogin),
                        static_cast<QWidget *>(m_user), static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_auxText),
                        static_cast<QWidget *>(m_auxStatus)})
-        w->setFixedSize(kFieldWidth, kRowHeight);
+        w->setFixedSize(kDDNSPageFieldWidth, kDDNSPageRowHeight);
     m_userLogin->addItems({QStringLiteral("Disable"), QStringLiteral("Enable")});
-    m_suffix = fixedLabel(QString(), m_group, kFieldWidth);
+    m_suffix = ddnsLabel(QString(), m_group, kDDNSPageFieldWidth);
     m_getIdButton = new QPushButton(uiText(kTextGetId), m_group);
-    m_getIdButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_getIdButton->setFixedSize(kDDNSPageButtonWidth, kDDNSPageRowHeight);
     m_getIdButton->hide();
 
-    m_hostLabel = fixedLabel(uiText(kTextHost), m_group);
-    m_userLoginLabel = fixedLabel(uiText(kTextUserLogin), m_group);
-    m_userLabel = fixedLabel(uiText(AppConfig::editionFlag(49) ? kTextAccount : kTextUser), m_group);
-    m_passwordLabel = fixedLabel(uiText(kTextPassword), m_group);
-    m_auxTextLabel = fixedLabel(uiText(kTextAuxText), m_group);
-    m_auxStatusLabel = fixedLabel(uiText(kTextAuxStatus), m_group);
+    m_hostLabel = ddnsLabel(uiText(kTextHost), m_group);
+    m_userLoginLabel = ddnsLabel(uiText(kTextUserLogin), m_group);
+    m_userLabel = ddnsLabel(uiText(AppConfig::editionFlag(49) ? kTextAccount : kDDNSPageTextUser), m_group);
+    m_passwordLabel = ddnsLabel(uiText(kDDNSPageTextPassword), m_group);
+    m_auxTextLabel = ddnsLabel(uiText(kTextAuxText), m_group);
+    m_auxStatusLabel = ddnsLabel(uiText(kTextAuxStatus), m_group);
 
-    m_grid->addWidget(fixedLabel(uiText(kTextServer), m_group), 0, 0);
+    m_grid->addWidget(ddnsLabel(uiText(kDDNSPageTextServer), m_group), 0, 0);
     m_grid->addWidget(m_server, 0, 1);
     m_grid->addWidget(m_hostLabel, 1, 0);
     m_grid->addWidget(m_host, 1, 1);
@@ -181,7 +180,7 @@ void DDNSPage::buildForm()
     inner->addLayout(m_grid);
     inner->addStretch();
 
-    m_testButton = new QPushButton(uiText(kTextTest), this);
+    m_testButton = new QPushButton(uiText(kDDNSPageTextTest), this);
     auto *testRow = new QHBoxLayout;
     testRow->setContentsMargins(0, 0, 0, 0);
     testRow->setSpacing(0);

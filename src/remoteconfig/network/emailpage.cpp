@@ -1,4 +1,5 @@
 #include "emailpage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -24,30 +25,28 @@ namespace et = orvadex::rec::EmailTestParam;
 
 namespace {
 
-constexpr int kLabelWidth = 135;
-constexpr int kFieldWidth = 200;
-constexpr int kButtonWidth = 100;
-constexpr int kRowHeight = 23;
-constexpr int kPortChars = 5;
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-constexpr int kTextMode = 50;
+constexpr int kEmailPageLabelWidth = 135;
+constexpr int kEmailPageFieldWidth = 200;
+constexpr int kEmailPageButtonWidth = 100;
+constexpr int kEmailPageRowHeight = 23;
+constexpr int kEmailPagePortChars = 5;
+constexpr int kEmailPageTextOff = 1493;
+constexpr int kEmailPageTextOn = 1494;
+constexpr int kEmailPageTextMode = 50;
 constexpr int kTextSchedule = 51;
 constexpr int kTextEncryption = 52;
 constexpr int kTextSender = 55;
-constexpr int kTextPassword = 56;
+constexpr int kEmailPageTextPassword = 56;
 constexpr int kTextOption = 58;
 constexpr int kTextTest = 59;
 constexpr int kTextDefaultServer = 60;
 constexpr int kOptionTexts[] = {1512, 1514, 1515, 1516};
 constexpr int kDefaultServerOption = 1;
-constexpr int kCameraKind = 4;
+constexpr int kEmailPageCameraKind = 4;
 constexpr int kScheduleDecisionByte = 228;
 constexpr uint8_t kScheduleDecisionBit = 0x80;
 constexpr int kScheduleByte = 229;
 constexpr uint8_t kScheduleBit = 0x01;
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 // The device types that have an e-mail schedule when the record does not say so itself.
 bool scheduleType(uint64_t typeWord)
@@ -66,7 +65,7 @@ bool scheduleType(uint64_t typeWord)
 QLabel *fixedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedSize(kLabelWidth, kRowHeight);
+    label->setFixedSize(kEmailPageLabelWidth, kEmailPageRowHeight);
     return label;
 }
 
@@ -91,13 +90,13 @@ EmailPage::EmailPage(QWidget *parent)
 void EmailPage::buildForm()
 {
     m_mode = new ComboBox(this);
-    m_mode->setFixedSize(kFieldWidth, kRowHeight);
+    m_mode->setFixedSize(kEmailPageFieldWidth, kEmailPageRowHeight);
     m_scheduleButton = new QPushButton(uiText(kTextSchedule), this);
-    m_scheduleButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_scheduleButton->setFixedSize(kEmailPageButtonWidth, kEmailPageRowHeight);
     m_scheduleButton->hide();
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(fixedLabel(uiText(kTextMode), this));
+    top->addWidget(fixedLabel(uiText(kEmailPageTextMode), this));
     top->addWidget(m_mode);
     top->addSpacing(100);
     top->addWidget(m_scheduleButton);
@@ -122,10 +121,10 @@ void EmailPage::buildForm()
                        static_cast<QWidget *>(m_server), static_cast<QWidget *>(m_user), static_cast<QWidget *>(m_password),
                        static_cast<QWidget *>(m_sender), static_cast<QWidget *>(m_receivers[0]),
                        static_cast<QWidget *>(m_receivers[1]), static_cast<QWidget *>(m_receivers[2])})
-        w->setFixedSize(kFieldWidth, kRowHeight);
+        w->setFixedSize(kEmailPageFieldWidth, kEmailPageRowHeight);
     m_port->setValidator(new QIntValidator(0, 65535, m_port));
     m_encryptionLabel = fixedLabel(uiText(kTextEncryption), group);
-    m_passwordLabel = fixedLabel(uiText(kTextPassword), group);
+    m_passwordLabel = fixedLabel(uiText(kEmailPageTextPassword), group);
     m_receiverLabels[0] = fixedLabel(uiText(kTextReceiver), group);
     m_receiverLabels[1] = fixedLabel(uiText(kTextReceiver) + QStringLiteral("2"), group);
     m_receiverLabels[2] = fixedLabel(uiText(kTextReceiver) + QStringLiteral("3"), group);
@@ -141,9 +140,9 @@ void EmailPage::buildForm()
     group->setEnabled(false);
 
     m_testButton = new QPushButton(uiText(kTextTest), this);
-    m_testButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_testButton->setFixedSize(kEmailPageButtonWidth, kEmailPageRowHeight);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancelButton->setFixedSize(kButtonWidth, kRowHeight);
+    m_cancelButton->setFixedSize(kEmailPageButtonWidth, kEmailPageRowHeight);
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(m_testButton);
@@ -187,23 +186,23 @@ void EmailPage::setRowShown(QWidget *field, bool shown)
 void EmailPage::initPage()
 {
     const bool ext = extended();
-    m_port->setMaxLength(kPortChars);
+    m_port->setMaxLength(kEmailPagePortChars);
     m_encryption->clear();
     if (ext) {
         m_encryptionLabel->setText(QStringLiteral("Encription"));
-        m_encryption->addItems({uiText(kTextOff), uiText(kTextEncryption), QStringLiteral("TSL"), QStringLiteral("AUTO")});
+        m_encryption->addItems({uiText(kEmailPageTextOff), uiText(kTextEncryption), QStringLiteral("TSL"), QStringLiteral("AUTO")});
     } else {
-        m_encryption->addItems({uiText(kTextOff), uiText(kTextOn)});
+        m_encryption->addItems({uiText(kEmailPageTextOff), uiText(kEmailPageTextOn)});
     }
     m_encryption->setCurrentIndex(0);
     m_mode->clear();
-    m_mode->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_mode->addItems({uiText(kEmailPageTextOff), uiText(kEmailPageTextOn)});
     if (AppConfig::editionFlag(10)) {
         m_mode->addItem(uiText(kTextDefaultServer));
         m_testButton->hide();
         m_cancelButton->hide();
     }
-    if (AppConfig::editionFlag(18) && deviceKind != kCameraKind) {
+    if (AppConfig::editionFlag(18) && deviceKind != kEmailPageCameraKind) {
         m_receiverLabels[2]->setText(QStringLiteral("Forget Password Receiver"));
         m_receivers[2]->setReadOnly(true);
     }
@@ -229,7 +228,7 @@ void EmailPage::initPage()
         m_scheduleButton->show();
         m_hasSchedule = true;
     }
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kEmailPageCameraKind)
         m_scheduleButton->hide();
     connect(m_mode, &QComboBox::currentIndexChanged, this, &EmailPage::disableChose, Qt::UniqueConnection);
     disableChose(m_mode->currentIndex());

@@ -50,7 +50,7 @@ void setMaskAt(QByteArray &r, int offset, uint32_t mask)
     orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), offset, mask);
 }
 
-QLabel *fixedLabel(const QString &text, QWidget *parent)
+QLabel *scheduleLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFixedSize(110, 23);
@@ -85,7 +85,7 @@ void EmailSchedulePage::buildForm()
     m_copyButton->setFixedSize(180, 23);
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(52);
-    channelRow->addWidget(fixedLabel(uiText(kChannelText), this));
+    channelRow->addWidget(scheduleLabel(uiText(kChannelText), this));
     channelRow->addWidget(m_channelBox);
     channelRow->addSpacing(15);
     channelRow->addWidget(m_copyButton);
@@ -102,7 +102,7 @@ void EmailSchedulePage::buildForm()
     m_weekCopyButton->setFixedSize(180, 23);
     auto *weekdayRow = new QHBoxLayout;
     weekdayRow->addSpacing(45);
-    weekdayRow->addWidget(fixedLabel(uiText(kTextWeekday), group));
+    weekdayRow->addWidget(scheduleLabel(uiText(kTextWeekday), group));
     weekdayRow->addWidget(m_weekdayBox);
     weekdayRow->addSpacing(15);
     weekdayRow->addWidget(m_weekCopyButton);
@@ -115,7 +115,7 @@ void EmailSchedulePage::buildForm()
         swatch->setFixedSize(35, 20);
         swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(kSwatchColours[i].name()));
         m_swatches[size_t(i)] = swatch;
-        m_rowLabels[size_t(i)] = fixedLabel(uiText(captions[i]), group);
+        m_rowLabels[size_t(i)] = scheduleLabel(uiText(captions[i]), group);
         auto *legend = new QHBoxLayout;
         legend->setSpacing(0);
         legend->addSpacing(6);

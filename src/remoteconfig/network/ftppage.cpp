@@ -1,4 +1,5 @@
 #include "ftppage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -24,34 +25,32 @@ namespace tt = orvadex::rec::ftptest;
 
 namespace {
 
-constexpr int kLabelWidth = 120;
-constexpr int kFieldWidth = 180;
+constexpr int kFTPPageLabelWidth = 120;
+constexpr int kFTPPageFieldWidth = 180;
 constexpr int kNumberWidth = 150;
 constexpr int kUnitWidth = 20;
-constexpr int kButtonWidth = 120;
-constexpr int kRowHeight = 23;
+constexpr int kFTPPageButtonWidth = 120;
+constexpr int kFTPPageRowHeight = 23;
 constexpr int kIndent = 40;
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-constexpr int kTextEnable = 1460;
-constexpr int kTextServer = 1461;
-constexpr int kTextPort = 1462;
-constexpr int kTextUser = 1463;
-constexpr int kTextPassword = 1464;
+constexpr int kFTPPageTextOff = 1493;
+constexpr int kFTPPageTextOn = 1494;
+constexpr int kFTPPageTextEnable = 1460;
+constexpr int kFTPPageTextServer = 1461;
+constexpr int kFTPPageTextPort = 1462;
+constexpr int kFTPPageTextUser = 1463;
+constexpr int kFTPPageTextPassword = 1464;
 constexpr int kTextNumber = 1465;
 constexpr int kTextUnit = 1466;
 constexpr int kTextFolder = 1467;
-constexpr int kTextTest = 1468;
+constexpr int kFTPPageTextTest = 1468;
 constexpr int kTextBox1 = 2001;
 constexpr int kTextBox2 = 2002;
 constexpr int kDefaultPort = 21;
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-
-QLabel *fixedLabel(const QString &text, QWidget *parent, int width = kLabelWidth)
+QLabel *ftpLabel(const QString &text, QWidget *parent, int width = kFTPPageLabelWidth)
 {
     auto *label = new QLabel(text, parent);
-    label->setFixedSize(width, kRowHeight);
+    label->setFixedSize(width, kFTPPageRowHeight);
     return label;
 }
 
@@ -81,10 +80,10 @@ void FTPPage::buildForm()
     m_text = new LineEdit(this, 1000);
     for (QWidget *w : {static_cast<QWidget *>(m_enable), static_cast<QWidget *>(m_server), static_cast<QWidget *>(m_port),
                        static_cast<QWidget *>(m_user), static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_text)})
-        w->setFixedSize(kFieldWidth, kRowHeight);
-    m_number->setFixedSize(kNumberWidth, kRowHeight);
-    m_testButton = new QPushButton(uiText(kTextTest), this);
-    m_testButton->setFixedSize(kButtonWidth, kRowHeight);
+        w->setFixedSize(kFTPPageFieldWidth, kFTPPageRowHeight);
+    m_number->setFixedSize(kNumberWidth, kFTPPageRowHeight);
+    m_testButton = new QPushButton(uiText(kFTPPageTextTest), this);
+    m_testButton->setFixedSize(kFTPPageButtonWidth, kFTPPageRowHeight);
     m_box1 = new CheckBox(this);
     m_box1->setText(uiText(kTextBox1));
     m_box2 = new CheckBox(this);
@@ -96,18 +95,18 @@ void FTPPage::buildForm()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
-    grid->addWidget(fixedLabel(uiText(kTextEnable), this), 0, 0);
+    grid->addWidget(ftpLabel(uiText(kFTPPageTextEnable), this), 0, 0);
     grid->addWidget(m_enable, 0, 1);
-    grid->addWidget(fixedLabel(uiText(kTextServer), this), 1, 0);
+    grid->addWidget(ftpLabel(uiText(kFTPPageTextServer), this), 1, 0);
     grid->addWidget(m_server, 1, 1);
-    grid->addWidget(fixedLabel(uiText(kTextPort), this), 2, 0);
+    grid->addWidget(ftpLabel(uiText(kFTPPageTextPort), this), 2, 0);
     grid->addWidget(m_port, 2, 1);
-    grid->addWidget(fixedLabel(uiText(kTextUser).trimmed(), this), 3, 0);
+    grid->addWidget(ftpLabel(uiText(kFTPPageTextUser).trimmed(), this), 3, 0);
     grid->addWidget(m_user, 3, 1);
-    grid->addWidget(fixedLabel(uiText(kTextPassword), this), 4, 0);
+    grid->addWidget(ftpLabel(uiText(kFTPPageTextPassword), this), 4, 0);
     grid->addWidget(m_password, 4, 1);
-    m_numberLabel = fixedLabel(uiText(kTextNumber), this);
-    m_numberUnit = fixedLabel(uiText(kTextUnit), this, kUnitWidth);
+    m_numberLabel = ftpLabel(uiText(kTextNumber), this);
+    m_numberUnit = ftpLabel(uiText(kTextUnit), this, kUnitWidth);
     auto *numberRow = new QHBoxLayout;
     numberRow->setContentsMargins(0, 0, 0, 0);
     numberRow->addWidget(m_number);
@@ -118,7 +117,7 @@ void FTPPage::buildForm()
     m_numberLabel->hide();
     m_number->hide();
     m_numberUnit->hide();
-    m_textLabel = fixedLabel(uiText(kTextFolder), this);
+    m_textLabel = ftpLabel(uiText(kTextFolder), this);
     grid->addWidget(m_textLabel, 6, 0);
     grid->addWidget(m_text, 6, 1);
     grid->addWidget(m_testButton, 6, 2);
@@ -146,7 +145,7 @@ bool FTPPage::camera() const { return deviceKind == ft::kCameraKind; }
 void FTPPage::initPage()
 {
     m_enable->clear();
-    m_enable->addItems({uiText(kTextOff), uiText(kTextOn)});
+    m_enable->addItems({uiText(kFTPPageTextOff), uiText(kFTPPageTextOn)});
     m_enable->setCurrentIndex(0);
     OnCurrentIndexChanged(0);
     m_server->setMaxLength(kServerChars);
@@ -252,7 +251,7 @@ int FTPPage::writeParam()
     uint32_t port = 0;
     const NetworkPages::PortField portState = NetworkPages::portField(this, m_port, &port);
     if (portState == NetworkPages::PortField::Refuse)
-        return refuse(NetworkPages::namedMessage(uiText(kTextPort), uiText(NetworkPages::kTextBadPort)), m_port);
+        return refuse(NetworkPages::namedMessage(uiText(kFTPPageTextPort), uiText(NetworkPages::kTextBadPort)), m_port);
     // Bytes the form does not show go back as the device sent them.
     QByteArray mine = m_record;
     uint8_t *b = bytesOf(mine);

@@ -1,4 +1,5 @@
 #include "gb28181.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -18,16 +19,14 @@ namespace gb = orvadex::rec::Gb28181Param;
 
 namespace {
 
-constexpr int kLabelWidth = 100;
-constexpr int kFieldWidth = 300;
-constexpr int kRowHeight = 23;
+constexpr int kGB28181LabelWidth = 100;
+constexpr int kGB28181FieldWidth = 300;
+constexpr int kGB28181RowHeight = 23;
 constexpr int kTextEnable = 1494;
 const char *const kRowLabels[GB28181::kRowCount] = {"Device ID", "Alarm Input ID", "SIP Server ID",
                                                    "SIP Server IP", "SIP Server Port", "SIP Password"};
 // Record offsets of the text rows (the port row has none).
-constexpr int kTextOffsets[GB28181::kRowCount] = {gb::DeviceId, gb::AlarmInputId, gb::ServerId, gb::ServerIp, -1, gb::Password};
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+constexpr int kGB28181TextOffsets[GB28181::kRowCount] = {gb::DeviceId, gb::AlarmInputId, gb::ServerId, gb::ServerIp, -1, gb::Password};
 
 int widthOf(int row) { return row == GB28181::PasswordRow ? gb::PasswordWidth : gb::IdWidth; }
 
@@ -64,9 +63,9 @@ void GB28181::buildForm()
     for (int r = 0; r < kRowCount; ++r) {
         // Each field holds its record field less the ending zero.
         m_fields[r] = new LineEdit(this, r == PortRow ? 5 : widthOf(r) - 1);
-        m_fields[r]->setFixedSize(kFieldWidth, kRowHeight);
+        m_fields[r]->setFixedSize(kGB28181FieldWidth, kGB28181RowHeight);
         m_labels[r] = new QLabel(QString::fromLatin1(kRowLabels[r]), this);
-        m_labels[r]->setFixedSize(kLabelWidth, kRowHeight);
+        m_labels[r]->setFixedSize(kGB28181LabelWidth, kGB28181RowHeight);
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -113,8 +112,8 @@ int GB28181::readParam()
     m_enable->setChecked(b[gb::Enable] != 0);
     OnEnableChanged();
     for (int r = 0; r < kRowCount; ++r)
-        if (kTextOffsets[r] >= 0)
-            m_fields[r]->setText(NetFields::readText(b, kTextOffsets[r], widthOf(r)));
+        if (kGB28181TextOffsets[r] >= 0)
+            m_fields[r]->setText(NetFields::readText(b, kGB28181TextOffsets[r], widthOf(r)));
     m_fields[PortRow]->setText(QString::number(orvadex::rec::u32At(b, gb::Port)));
     editArmed = true;
     setEnabled(true);
@@ -155,10 +154,10 @@ int GB28181::writeParam()
     orvadex::rec::setU32At(b, 0, gb::kSize);
     b[gb::Enable] = m_enable->isChecked() ? 1 : 0;
     for (int row = 0; row < kRowCount; ++row) {
-        if (kTextOffsets[row] < 0 || (row == ServerIpRow && !addressOk))
+        if (kGB28181TextOffsets[row] < 0 || (row == ServerIpRow && !addressOk))
             continue;
         const QString text = row == ServerIpRow ? NetFields::ipv4Text(octets.data()) : m_fields[row]->text();
-        NetFields::storeText(b, kTextOffsets[row], widthOf(row), widthOf(row) - 1, text);
+        NetFields::storeText(b, kGB28181TextOffsets[row], widthOf(row), widthOf(row) - 1, text);
     }
     if (portState == NetworkPages::PortField::Take)
         orvadex::rec::setU32At(b, gb::Port, port);

@@ -1,4 +1,5 @@
 #include "ieeepage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -21,23 +22,21 @@ namespace ie = orvadex::rec::IeeeParam;
 
 namespace {
 
-constexpr int kLabelWidth = 120;
-constexpr int kFieldWidth = 200;
-constexpr int kButtonWidth = 100;
-constexpr int kRowHeight = 23;
+constexpr int kIEEEPageLabelWidth = 120;
+constexpr int kIEEEPageFieldWidth = 200;
+constexpr int kIEEEPageButtonWidth = 100;
+constexpr int kIEEEPageRowHeight = 23;
 constexpr int kTextEnableLabel = 2145;
 constexpr int kTextVersion = 2146;
 constexpr int kTextUser = 2147;
 constexpr int kTextPassword = 1464;
-constexpr int kTextEnable = 2151;
+constexpr int kIEEEPageTextEnable = 2151;
 constexpr int kSlotTexts[IEEEPage::kSlotCount] = {2148, 2149, 2150};
 constexpr int kTextScan = 2152;
 constexpr int kTextInstall = 2153;
-constexpr int kTextDelete = 1629;
+constexpr int kIEEEPageTextDelete = 1629;
 constexpr int kDialogWidth = 600;
 constexpr int kDialogHeight = 400;
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
 
 QHBoxLayout *newRow(int lead)
 {
@@ -70,7 +69,7 @@ IEEEPage::IEEEPage(QWidget *parent)
 void IEEEPage::buildForm()
 {
     m_enable = new CheckBox(this);
-    m_enable->setText(uiText(kTextEnable));
+    m_enable->setText(uiText(kIEEEPageTextEnable));
     m_version = new ComboBox(this);
     // Each text field holds 31 bytes and its zero.
     m_user = new LineEdit(this, ie::TextWidth - 1);
@@ -86,8 +85,8 @@ void IEEEPage::buildForm()
         {kTextEnableLabel, m_enable}, {kTextVersion, m_version}, {kTextUser, m_user}, {kTextPassword, m_password}};
     for (const auto &[text, control] : top) {
         auto *label = new QLabel(uiText(text), this);
-        label->setFixedSize(kLabelWidth, kRowHeight);
-        control->setFixedSize(kFieldWidth, kRowHeight);
+        label->setFixedSize(kIEEEPageLabelWidth, kIEEEPageRowHeight);
+        control->setFixedSize(kIEEEPageFieldWidth, kIEEEPageRowHeight);
         QHBoxLayout *row = newRow(20);
         row->addWidget(label);
         row->addSpacing(20);
@@ -99,16 +98,16 @@ void IEEEPage::buildForm()
     page->addSpacing(50);
     for (int s = 0; s < kSlotCount; ++s) {
         auto *label = new QLabel(uiText(kSlotTexts[s]), this);
-        label->setFixedSize(kLabelWidth, kRowHeight);
+        label->setFixedSize(kIEEEPageLabelWidth, kIEEEPageRowHeight);
         // Only a file picked in the file dialog is installed.
         m_pathEdits[size_t(s)] = new QLineEdit(this);
         m_pathEdits[size_t(s)]->setReadOnly(true);
-        m_pathEdits[size_t(s)]->setFixedSize(kFieldWidth, kRowHeight);
+        m_pathEdits[size_t(s)]->setFixedSize(kIEEEPageFieldWidth, kIEEEPageRowHeight);
         m_scan[size_t(s)] = new QPushButton(uiText(kTextScan), this);
         m_install[size_t(s)] = new QPushButton(uiText(kTextInstall), this);
-        m_delete[size_t(s)] = new QPushButton(uiText(kTextDelete), this);
+        m_delete[size_t(s)] = new QPushButton(uiText(kIEEEPageTextDelete), this);
         for (QPushButton *b : {m_scan[size_t(s)], m_install[size_t(s)], m_delete[size_t(s)]})
-            b->setFixedSize(kButtonWidth, kRowHeight);
+            b->setFixedSize(kIEEEPageButtonWidth, kIEEEPageRowHeight);
         m_status[size_t(s)] = new QLabel(this);
         QHBoxLayout *pathRow = newRow(20);
         pathRow->addWidget(label);

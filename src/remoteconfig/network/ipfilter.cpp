@@ -1,4 +1,5 @@
 #include "ipfilter.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -22,7 +23,7 @@ namespace ipf = orvadex::rec::IpFilterParam;
 
 namespace {
 
-constexpr int kRowHeight = 23;
+constexpr int kIPFilterRowHeight = 23;
 constexpr int kButtonWidth = 80;
 constexpr int kTextMode = 1939;
 constexpr int kModeTexts[3] = {1940, 1941, 1942};
@@ -31,8 +32,6 @@ constexpr int kTextDelete = 1629;
 constexpr int kColumnTexts[3] = {164, 355, 1494};
 constexpr int kTextFirstZero = 4162;
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
 QByteArray zeroHeader() { return QByteArray(ipf::kHeaderSize, '\0'); }
 
@@ -55,9 +54,9 @@ IPFilter::IPFilter(QWidget *parent)
 void IPFilter::buildForm()
 {
     auto *modeLabel = new QLabel(uiText(kTextMode), this);
-    modeLabel->setFixedSize(80, kRowHeight);
+    modeLabel->setFixedSize(80, kIPFilterRowHeight);
     m_mode = new ComboBox(this);
-    m_mode->setFixedSize(250, kRowHeight);
+    m_mode->setFixedSize(250, kIPFilterRowHeight);
     auto *row1 = new QHBoxLayout;
     row1->setContentsMargins(0, 0, 0, 0);
     row1->setSpacing(0);
@@ -68,9 +67,9 @@ void IPFilter::buildForm()
     row1->addStretch();
 
     m_add = new QPushButton(uiText(kTextAdd), this);
-    m_add->setFixedSize(kButtonWidth, kRowHeight);
+    m_add->setFixedSize(kButtonWidth, kIPFilterRowHeight);
     m_delete = new QPushButton(uiText(kTextDelete), this);
-    m_delete->setFixedSize(kButtonWidth, kRowHeight);
+    m_delete->setFixedSize(kButtonWidth, kIPFilterRowHeight);
     auto *row2 = new QHBoxLayout;
     row2->setContentsMargins(0, 0, 0, 0);
     row2->setSpacing(0);

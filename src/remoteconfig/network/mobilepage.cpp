@@ -1,4 +1,5 @@
 #include "mobilepage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -17,13 +18,11 @@ namespace mo = orvadex::rec::MobileParam;
 
 namespace {
 
-constexpr int kLabelWidth = 110;
-constexpr int kFieldWidth = 160;
-constexpr int kRowHeight = 23;
+constexpr int kMobilePageLabelWidth = 110;
+constexpr int kMobilePageFieldWidth = 160;
+constexpr int kMobilePageRowHeight = 23;
 constexpr int kPortChars = 5;
-constexpr int kRowTexts[3] = {311, 312, 313};
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+constexpr int kMobilePageRowTexts[3] = {311, 312, 313};
 
 } // namespace
 
@@ -49,9 +48,9 @@ void MobilePage::buildForm()
     form->setVerticalSpacing(15);
     LineEdit *fields[3] = {m_name, m_password, m_port};
     for (int row = 0; row < 3; ++row) {
-        auto *label = new QLabel(uiText(kRowTexts[row]), group);
-        label->setFixedSize(kLabelWidth, kRowHeight);
-        fields[row]->setFixedSize(kFieldWidth, kRowHeight);
+        auto *label = new QLabel(uiText(kMobilePageRowTexts[row]), group);
+        label->setFixedSize(kMobilePageLabelWidth, kMobilePageRowHeight);
+        fields[row]->setFixedSize(kMobilePageFieldWidth, kMobilePageRowHeight);
         form->addRow(label, fields[row]);
     }
     auto *inner = new QHBoxLayout(group);

@@ -1,4 +1,5 @@
 #include "networkpage.h"
+#include "recordbytes.h"
 
 #include "networkpages.h"
 
@@ -51,8 +52,6 @@ const std::vector<Field> &pageFields()
     }();
     return fields;
 }
-
-uint8_t *bytesOf(QByteArray &record) { return reinterpret_cast<uint8_t *>(record.data()); }
 
 } // namespace
 

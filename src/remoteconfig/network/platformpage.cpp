@@ -1,4 +1,5 @@
 #include "platformpage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -14,14 +15,12 @@ namespace pf = orvadex::rec::PlatformParam;
 
 namespace {
 
-constexpr int kLabelWidth = 100;
-constexpr int kFieldWidth = 250;
-constexpr int kRowHeight = 23;
-constexpr int kRowTexts[6] = {1494, 2096, 2097, 2098, 2099, 2100};
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+constexpr int kPlatformPageLabelWidth = 100;
+constexpr int kPlatformPageFieldWidth = 250;
+constexpr int kPlatformPageRowHeight = 23;
+constexpr int kPlatformPageRowTexts[6] = {1494, 2096, 2097, 2098, 2099, 2100};
+constexpr int kPlatformPageTextOff = 1493;
+constexpr int kPlatformPageTextOn = 1494;
 
 QByteArray emptyRecord()
 {
@@ -71,9 +70,9 @@ void PlatformPage::buildForm()
     for (int r = 0; r < 6; ++r) {
         if (r > 0)
             page->addSpacing(10);
-        auto *label = new QLabel(uiText(kRowTexts[r]), this);
-        label->setFixedSize(kLabelWidth, kRowHeight);
-        fields[r]->setFixedSize(kFieldWidth, kRowHeight);
+        auto *label = new QLabel(uiText(kPlatformPageRowTexts[r]), this);
+        label->setFixedSize(kPlatformPageLabelWidth, kPlatformPageRowHeight);
+        fields[r]->setFixedSize(kPlatformPageFieldWidth, kPlatformPageRowHeight);
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -90,8 +89,8 @@ void PlatformPage::buildForm()
 void PlatformPage::initPage()
 {
     m_enable->clear();
-    m_enable->addItem(uiText(kTextOff));
-    m_enable->addItem(uiText(kTextOn));
+    m_enable->addItem(uiText(kPlatformPageTextOff));
+    m_enable->addItem(uiText(kPlatformPageTextOn));
     m_enable->setCurrentIndex(0);
     m_type->clear();
     m_type->addItem(QStringLiteral("Platform"));

@@ -1,4 +1,5 @@
 #include "portconfigurationpage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -18,14 +19,12 @@ namespace rt = orvadex::rec::rtsp;
 
 namespace {
 
-constexpr int kLabelWidth = 120;
-constexpr int kFieldWidth = 180;
-constexpr int kRowHeight = 23;
-constexpr int kRowTexts[4] = {2258, 2259, 2260, 362};
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+constexpr int kPortConfigurationPageLabelWidth = 120;
+constexpr int kPortConfigurationPageFieldWidth = 180;
+constexpr int kPortConfigurationPageRowHeight = 23;
+constexpr int kPortConfigurationPageRowTexts[4] = {2258, 2259, 2260, 362};
+constexpr int kPortConfigurationPageTextOff = 1493;
+constexpr int kPortConfigurationPageTextOn = 1494;
 
 const std::vector<NetFields::Field> &fieldsOf(int type)
 {
@@ -57,9 +56,9 @@ PortConfigurationPage::PortConfigurationPage(QWidget *parent)
     m_portSwitch = new ComboBox(this);
     QWidget *fields[4] = {m_webPort, m_mediaPort, m_rtspPort, m_portSwitch};
     for (int row = 0; row < 4; ++row) {
-        auto *label = new QLabel(uiText(kRowTexts[row]), this);
-        label->setFixedSize(kLabelWidth, kRowHeight);
-        fields[row]->setFixedSize(kFieldWidth, kRowHeight);
+        auto *label = new QLabel(uiText(kPortConfigurationPageRowTexts[row]), this);
+        label->setFixedSize(kPortConfigurationPageLabelWidth, kPortConfigurationPageRowHeight);
+        fields[row]->setFixedSize(kPortConfigurationPageFieldWidth, kPortConfigurationPageRowHeight);
         grid->addWidget(label, row, 0);
         grid->addWidget(fields[row], row, 1);
     }
@@ -84,8 +83,8 @@ void PortConfigurationPage::initPage()
     m_webPort->setMaxLength(kPortChars);
     m_mediaPort->setMaxLength(kPortChars);
     m_portSwitch->clear();
-    m_portSwitch->addItem(uiText(kTextOff));
-    m_portSwitch->addItem(uiText(kTextOn));
+    m_portSwitch->addItem(uiText(kPortConfigurationPageTextOff));
+    m_portSwitch->addItem(uiText(kPortConfigurationPageTextOn));
     m_portSwitch->setCurrentIndex(0);
 }
 
@@ -121,7 +120,7 @@ int PortConfigurationPage::load(bool defaults)
 int PortConfigurationPage::refuse(int row, QWidget *focus)
 {
     // Three port fields side by side: the message says which one, and the field takes the focus.
-    NetworkPages::refuseField(this, uiText(kTextTitle), uiText(kRowTexts[row]), uiText(NetworkPages::kTextBadPort), focus);
+    NetworkPages::refuseField(this, uiText(kTextTitle), uiText(kPortConfigurationPageRowTexts[row]), uiText(NetworkPages::kTextBadPort), focus);
     return 1;
 }
 

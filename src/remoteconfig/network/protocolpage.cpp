@@ -1,4 +1,5 @@
 #include "protocolpage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -17,17 +18,15 @@ namespace pr = orvadex::rec::StreamProtocolParam;
 
 namespace {
 
-constexpr int kRowHeight = 23;
-constexpr int kLabelWidth = 100;
+constexpr int kProtocolPageRowHeight = 23;
+constexpr int kProtocolPageLabelWidth = 100;
 constexpr int kWideField = 310;
 constexpr int kNarrowField = 150;
-constexpr int kRowTexts[6] = {2201, 2202, 2203, 2204, 2205, 2206};
+constexpr int kProtocolPageRowTexts[6] = {2201, 2202, 2203, 2204, 2205, 2206};
 constexpr int kTextMainStream = 2207;
 constexpr int kTextSubStream = 2209;
 constexpr int kTextTitle = 1631;
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
 QList<QByteArray> zeroEntries()
 {
@@ -54,23 +53,23 @@ void ProtocolPage::buildForm()
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     for (int row = 0; row < 6; ++row) {
-        auto *label = new QLabel(uiText(kRowTexts[row]), this);
-        label->setFixedSize(kLabelWidth, kRowHeight);
+        auto *label = new QLabel(uiText(kProtocolPageRowTexts[row]), this);
+        label->setFixedSize(kProtocolPageLabelWidth, kProtocolPageRowHeight);
         grid->addWidget(label, row, 0);
     }
     m_selector = new ComboBox(this);
-    m_selector->setFixedSize(kWideField, kRowHeight);
+    m_selector->setFixedSize(kWideField, kProtocolPageRowHeight);
     grid->addWidget(m_selector, 0, 1);
     // The field holds 15 bytes of text and its zero.
     m_name = new LineEdit(this, pr::NameWidth - 1);
-    m_name->setFixedSize(kWideField, kRowHeight);
+    m_name->setFixedSize(kWideField, kProtocolPageRowHeight);
     grid->addWidget(m_name, 1, 1);
 
     auto *mainLabel = new QLabel(uiText(kTextMainStream), this);
-    mainLabel->setFixedSize(kNarrowField, kRowHeight);
+    mainLabel->setFixedSize(kNarrowField, kProtocolPageRowHeight);
     m_subStream = new CheckBox(this);
     m_subStream->setText(uiText(kTextSubStream));
-    m_subStream->setFixedSize(kNarrowField, kRowHeight);
+    m_subStream->setFixedSize(kNarrowField, kProtocolPageRowHeight);
     m_mainType = new ComboBox(this);
     m_subType = new ComboBox(this);
     m_mainPort = new LineEdit(this, 5);
@@ -83,8 +82,8 @@ void ProtocolPage::buildForm()
         auto *box = new QHBoxLayout;
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(10);
-        pairs[i].first->setFixedSize(kNarrowField, kRowHeight);
-        pairs[i].second->setFixedSize(kNarrowField, kRowHeight);
+        pairs[i].first->setFixedSize(kNarrowField, kProtocolPageRowHeight);
+        pairs[i].second->setFixedSize(kNarrowField, kProtocolPageRowHeight);
         box->addWidget(pairs[i].first);
         box->addWidget(pairs[i].second);
         box->addStretch();
@@ -197,7 +196,7 @@ bool ProtocolPage::storeShown()
             return NetworkPages::PortField::Keep;
         return NetworkPages::portField(this, field, port);
     };
-    const QString portLabel = uiText(kRowTexts[4]);
+    const QString portLabel = uiText(kProtocolPageRowTexts[4]);
     uint32_t mainPort = 0;
     const NetworkPages::PortField mainState = portOf(m_mainPort, pr::MainPort, !named && !m_name->text().isEmpty(), &mainPort);
     if (mainState == NetworkPages::PortField::Refuse) {

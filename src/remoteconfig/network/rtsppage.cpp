@@ -1,4 +1,5 @@
 #include "rtsppage.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "fieldrefusal.h"
@@ -21,24 +22,22 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRemoteNetwork, "orvadex.remoteconfig.network", QtInfoMsg)
 
-constexpr int kLabelWidth = 120;
-constexpr int kFieldWidth = 180;
-constexpr int kRowHeight = 23;
-constexpr int kTextOff = 1493;
-constexpr int kTextOn = 1494;
+constexpr int kRTSPPageLabelWidth = 120;
+constexpr int kRTSPPageFieldWidth = 180;
+constexpr int kRTSPPageRowHeight = 23;
+constexpr int kRTSPPageTextOff = 1493;
+constexpr int kRTSPPageTextOn = 1494;
 constexpr int kRowTexts[5] = {1454, 1455, 1456, 1457, 1458};
-constexpr int kCameraKind = 4;
+constexpr int kRTSPPageCameraKind = 4;
 constexpr int kNoAccountByte = 418;
 
-const std::vector<NetFields::Field> &pageFields()
+const std::vector<NetFields::Field> &rtspFields()
 {
     static const std::vector<NetFields::Field> fields{
         {rt::Port, 4}, {rt::AuthMode, 4}, {rt::Enable, 4}, {rt::UserName, rt::TextWidth}, {rt::Password, rt::TextWidth}};
     return fields;
 }
 
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
-const uint8_t *bytesOf(const QByteArray &r) { return reinterpret_cast<const uint8_t *>(r.constData()); }
 
 } // namespace
 
@@ -66,8 +65,8 @@ void RTSPPage::buildForm()
     QWidget *fields[5] = {m_enable, m_auth, m_port, m_user, m_password};
     for (int row = 0; row < 5; ++row) {
         m_labels[row] = new QLabel(uiText(kRowTexts[row]), this);
-        m_labels[row]->setFixedSize(kLabelWidth, kRowHeight);
-        fields[row]->setFixedSize(kFieldWidth, kRowHeight);
+        m_labels[row]->setFixedSize(kRTSPPageLabelWidth, kRTSPPageRowHeight);
+        fields[row]->setFixedSize(kRTSPPageFieldWidth, kRTSPPageRowHeight);
         grid->addWidget(m_labels[row], row, 0);
         grid->addWidget(fields[row], row, 1);
     }
@@ -107,8 +106,8 @@ void RTSPPage::initPage()
 {
     for (ComboBox *box : {m_enable, m_auth}) {
         box->clear();
-        box->addItem(uiText(kTextOff));
-        box->addItem(uiText(kTextOn));
+        box->addItem(uiText(kRTSPPageTextOff));
+        box->addItem(uiText(kRTSPPageTextOn));
         box->setCurrentIndex(0);
     }
     OnCurrentIndexChanged(m_enable->currentIndex());
@@ -122,13 +121,13 @@ void RTSPPage::initPage()
                                    : tr("Instruction:rtsp://IP:Port:/chA/B\nA:00(ch1),01(ch2)...\nB:0(main stream),1(sub stream)\n");
     if ((modelCode == 2 || modelCode == 3) && (AppConfig::editionFlag(27) || AppConfig::editionFlag(15)))
         text = uiText(2004);
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kRTSPPageCameraKind)
         text = uiText(2003);
     if (block && (block->info.byte(ZKDevInfoRecord::kAnalogNibble) & 0xF) == 1)
         text = uiText(2199);
     m_instruction->setText(text);
 
-    if (deviceKind == kCameraKind)
+    if (deviceKind == kRTSPPageCameraKind)
         for (int row : {1, 3, 4})
             hideRow(row);
     if (block && block->info.bit(kNoAccountByte, 0))
@@ -227,7 +226,7 @@ int RTSPPage::writeParam()
     case NetworkPages::PortField::Keep:
         break;
     }
-    const bool camera = deviceKind == kCameraKind;
+    const bool camera = deviceKind == kRTSPPageCameraKind;
     const bool userShown = NetworkPages::inReach(this, m_user);
     const bool passwordShown = NetworkPages::inReach(this, m_password);
     if ((modelCode == 2 || modelCode == 3) && userShown && m_user->text().isEmpty() && !camera)
@@ -245,7 +244,7 @@ int RTSPPage::writeParam()
         return 1;
     }
     // The port configuration page may have changed the port since this page read the record.
-    const int rc = NetworkPages::writeChanges(handle, rt::kType, pageFields(), &m_record, &m_base, mine);
+    const int rc = NetworkPages::writeChanges(handle, rt::kType, rtspFields(), &m_record, &m_base, mine);
     if (rc != 0)
         return rc;
     if (m_record != mine) {

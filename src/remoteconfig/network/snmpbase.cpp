@@ -1,4 +1,5 @@
 #include "snmpbase.h"
+#include "recordbytes.h"
 
 #include "netfields.h"
 #include "networkpages.h"
@@ -17,16 +18,14 @@ namespace sn = orvadex::rec::SnmpParam;
 
 namespace {
 
-constexpr int kLabelWidth = 125;
-constexpr int kFieldWidth = 200;
-constexpr int kRowHeight = 23;
-constexpr int kRowTexts[SnmpBase::kRowCount] = {1948, 1949, 1950, 1951, 1952, 1953};
+constexpr int kSnmpBaseLabelWidth = 125;
+constexpr int kSnmpBaseFieldWidth = 200;
+constexpr int kSnmpBaseRowHeight = 23;
+constexpr int kSnmpBaseRowTexts[SnmpBase::kRowCount] = {1948, 1949, 1950, 1951, 1952, 1953};
 constexpr int kTextV1 = 1945;
 constexpr int kTextV2c = 1946;
 constexpr int kTextTrap = 1947;
-constexpr int kTextOn = 1494;
-
-uint8_t *bytesOf(QByteArray &r) { return reinterpret_cast<uint8_t *>(r.data()); }
+constexpr int kSnmpBaseTextOn = 1494;
 
 QHBoxLayout *rowLayout(QWidget *label, QWidget *control)
 {
@@ -75,14 +74,14 @@ void SnmpBase::buildForm()
     for (LineEdit *secret : {m_text1, m_text2, m_trapText})
         secret->setEchoMode(QLineEdit::Password);
     m_trapAddress = new LineEdit(this, 1000);
-    m_flagA = makeSwitch(kTextOn);
-    m_flagB = makeSwitch(kTextOn);
+    m_flagA = makeSwitch(kSnmpBaseTextOn);
+    m_flagB = makeSwitch(kSnmpBaseTextOn);
     QWidget *controls[kRowCount] = {m_text1, m_text2, m_trapText, m_trapAddress, m_flagA, m_flagB};
     for (int r = 0; r < kRowCount; ++r) {
-        m_labels[r] = new QLabel(uiText(kRowTexts[r]), this);
-        m_labels[r]->setFixedSize(kLabelWidth, kRowHeight);
+        m_labels[r] = new QLabel(uiText(kSnmpBaseRowTexts[r]), this);
+        m_labels[r]->setFixedSize(kSnmpBaseLabelWidth, kSnmpBaseRowHeight);
         m_controls[r] = controls[r];
-        m_controls[r]->setFixedSize(kFieldWidth, kRowHeight);
+        m_controls[r]->setFixedSize(kSnmpBaseFieldWidth, kSnmpBaseRowHeight);
     }
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(10, 10, 10, 10);

@@ -19,9 +19,9 @@
 #include <cstring>
 
 namespace {
-constexpr int kTextPage = 2117; // its menu text; 2118 names the capture plan
-constexpr int kTextChannelLabel = 1489;
-constexpr int kTextCopy = 1490;
+constexpr int kCaptureSetTextPage = 2117; // its menu text; 2118 names the capture plan
+constexpr int kCaptureSetTextChannelLabel = 1489;
+constexpr int kCaptureSetTextCopy = 1490;
 constexpr int kTextOff = 1493;
 constexpr int kTextOn = 1494;
 constexpr int kTextMainStream = 254;
@@ -30,7 +30,7 @@ constexpr int kOptionTexts[] = {1505, 1507, 1509, 1512, 1516, 1518, 1520};
 
 enum Field { SwitchA, SwitchB, Stream, OptionA, OptionB };
 // Rows from the top: field, label text.
-constexpr struct { Field field; int label; } kRows[] = {
+constexpr struct { Field field; int label; } kCaptureRows[] = {
     {SwitchA, 2120}, {Stream, 2121}, {OptionA, 2122}, {OptionB, 2123}, {SwitchB, 2124}};
 
 uint8_t &fieldOf(CaptureSetParam &item, int field)
@@ -43,7 +43,7 @@ uint8_t &fieldOf(CaptureSetParam &item, int field)
 CaptureSet::CaptureSet(QWidget *parent)
     : ParamLoadPage(parent)
 {
-    infoLabel()->setText(uiText(kTextPage));
+    infoLabel()->setText(uiText(kCaptureSetTextPage));
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
 
     auto *layout = new QVBoxLayout(this);
@@ -70,15 +70,15 @@ CaptureSet::CaptureSet(QWidget *parent)
     m_channelBox = new QComboBox(this);
     m_channelBox->setObjectName(QStringLiteral("channelBox"));
     m_channelBox->setFixedSize(150, 23);
-    m_copyButton = new QPushButton(uiText(kTextCopy), this);
+    m_copyButton = new QPushButton(uiText(kCaptureSetTextCopy), this);
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
     m_copyButton->setFixedSize(120, 23);
-    QHBoxLayout *channelRow = addRow(kTextChannelLabel, m_channelBox).second;
+    QHBoxLayout *channelRow = addRow(kCaptureSetTextChannelLabel, m_channelBox).second;
     channelRow->addSpacing(150);
     channelRow->addWidget(m_copyButton);
     channelRow->addStretch();
 
-    for (const auto &r : kRows) {
+    for (const auto &r : kCaptureRows) {
         auto *box = new ComboBox(this);
         box->setFixedSize(150, 23);
         m_choices[size_t(r.field)] = box;

@@ -5,6 +5,7 @@
 #include "remoteconfig/copywidget.h"
 
 #include "common/uitexttable.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
@@ -22,31 +23,33 @@
 using namespace MainStreamRules;
 
 namespace {
-constexpr int kTitleText = 253;
-constexpr int kGroupText = 254;
-constexpr int kResolutionText = 255;
-constexpr int kFpsText = 257;
-constexpr int kBitrateText = 258;
+namespace P = orvadex::rec::MainStreamParam;
+
+constexpr int kMainStreamPageTitleText = 253;
+constexpr int kMainStreamPageGroupText = 254;
+constexpr int kMainStreamPageResolutionText = 255;
+constexpr int kMainStreamPageFpsText = 257;
+constexpr int kMainStreamPageBitrateText = 258;
 constexpr int kLevelBitrateText = 266;
 constexpr int kKbpsText = 260;
-constexpr int kOptionText = 264;
+constexpr int kMainStreamPageOptionText = 264;
 constexpr int kTopLevelText = 1492;
-constexpr int kBudgetText = 283;
-constexpr int kBudgetLeftText = 284;
-constexpr int kChannelRowText = 1489;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kMainStreamPageBudgetText = 283;
+constexpr int kMainStreamPageBudgetLeftText = 284;
+constexpr int kMainStreamPageChannelRowText = 1489;
+constexpr int kMainStreamPageOffText = 1493;
+constexpr int kMainStreamPageOnText = 1494;
 constexpr int kEditionLevelTexts[] = {280, 281, 282};
 constexpr int kFourLevelTexts[] = {681, 280, 281, 282};
 constexpr uint32_t kAmrBit = 0x80000;  // word at 416
 constexpr uint8_t kLevelRowBit = 0x20; // byte 231
-constexpr int kLabelWidth = 110;
-constexpr int kInputWidth = 140;
-constexpr int kRowHeight = 23;
+constexpr int kMainStreamPageLabelWidth = 110;
+constexpr int kMainStreamPageInputWidth = 140;
+constexpr int kMainStreamPageRowHeight = 23;
 
 int modeOf(const QByteArray &header)
 {
-    return ChannelParams::byteAt(header, MainStreamPage::kResolutionMode);
+    return ChannelParams::byteAt(header, P::ResolutionMode);
 }
 } // namespace
 
@@ -54,31 +57,31 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kMainStreamPageTitleText));
     auto fixed = [](QWidget *w, int width) {
-        w->setFixedSize(width, kRowHeight);
+        w->setFixedSize(width, kMainStreamPageRowHeight);
         return w;
     };
 
     auto *modeRow = new QHBoxLayout;
     modeRow->addSpacing(22);
     m_modeLabel = new QLabel(uiText(265), this);
-    modeRow->addWidget(fixed(m_modeLabel, kLabelWidth));
+    modeRow->addWidget(fixed(m_modeLabel, kMainStreamPageLabelWidth));
     m_mode = new ComboBox(this);
-    modeRow->addWidget(fixed(m_mode, kInputWidth));
+    modeRow->addWidget(fixed(m_mode, kMainStreamPageInputWidth));
     modeRow->addStretch();
 
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(22);
-    channelRow->addWidget(fixed(new QLabel(uiText(kChannelRowText), this), kLabelWidth));
+    channelRow->addWidget(fixed(new QLabel(uiText(kMainStreamPageChannelRowText), this), kMainStreamPageLabelWidth));
     m_channels = new ZkComboBox(this);
-    channelRow->addWidget(fixed(m_channels, kInputWidth));
+    channelRow->addWidget(fixed(m_channels, kMainStreamPageInputWidth));
     channelRow->addSpacing(40);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    channelRow->addWidget(fixed(m_copy, kInputWidth));
+    channelRow->addWidget(fixed(m_copy, kMainStreamPageInputWidth));
     channelRow->addStretch();
 
-    auto *group = new QGroupBox(uiText(kGroupText), this);
+    auto *group = new QGroupBox(uiText(kMainStreamPageGroupText), this);
     auto *form = new QFormLayout;
     m_form = form;
     form->setContentsMargins(8, 8, 8, 8);
@@ -86,20 +89,20 @@ MainStreamPage::MainStreamPage(QWidget *parent)
     form->setVerticalSpacing(10);
     auto row = [&](const QString &text, QLabel **label) {
         auto *l = new QLabel(text, group);
-        fixed(l, kLabelWidth);
+        fixed(l, kMainStreamPageLabelWidth);
         auto *box = new ComboBox(group);
-        fixed(box, kInputWidth);
+        fixed(box, kMainStreamPageInputWidth);
         form->addRow(l, box);
         if (label)
             *label = l;
         return box;
     };
-    m_resolution = row(uiText(kResolutionText), nullptr);
-    m_fps = row(uiText(kFpsText), nullptr);
-    m_bitrate = row(uiText(kBitrateText), &m_bitrateLabel);
+    m_resolution = row(uiText(kMainStreamPageResolutionText), nullptr);
+    m_fps = row(uiText(kMainStreamPageFpsText), nullptr);
+    m_bitrate = row(uiText(kMainStreamPageBitrateText), &m_bitrateLabel);
     {
         m_amrLabel = new QLabel(QStringLiteral("AMR"), group);
-        fixed(m_amrLabel, kLabelWidth);
+        fixed(m_amrLabel, kMainStreamPageLabelWidth);
         auto *amrRow = new QHBoxLayout;
         m_amr = new ComboBox(group);
         amrRow->addWidget(fixed(m_amr, 80));
@@ -111,8 +114,8 @@ MainStreamPage::MainStreamPage(QWidget *parent)
         amrRow->addWidget(fixed(m_maxBitrate, 70));
         form->addRow(m_amrLabel, amrRow);
     }
-    m_level = row(uiText(kResolutionText), &m_levelLabel);
-    m_option = row(uiText(kOptionText), &m_optionLabel);
+    m_level = row(uiText(kMainStreamPageResolutionText), &m_levelLabel);
+    m_option = row(uiText(kMainStreamPageOptionText), &m_optionLabel);
     auto *groupIndent = new QHBoxLayout(group);
     groupIndent->setContentsMargins(10, 10, 10, 10);
     groupIndent->addSpacing(10);
@@ -172,7 +175,7 @@ Selection MainStreamPage::selection() const
     s.bitrateRow = m_bitrate->currentIndex();
     s.bitrateText = m_bitrate->currentText();
     s.haveItems = !m_items.isEmpty();
-    s.code = hasItem(m_current) ? uint32_t(ChannelParams::intAt(m_items.at(m_current), kBitrateCode)) : 0;
+    s.code = hasItem(m_current) ? uint32_t(ChannelParams::intAt(m_items.at(m_current), P::BitrateCode)) : 0;
     return s;
 }
 
@@ -189,7 +192,7 @@ void MainStreamPage::initPage()
     m_budget960 = m_device.m == 1 || m_device.m == 5 ? int(info.byte(kFrameBudget960) | info.byte(kFrameBudget960 + 1) << 8) : 0;
     m_optionChannels = info.byte(kOptionChannels);
     qDebug() << "m_nLoginRspResolution" << m_device.m;
-    m_bitrateLabel->setText(uiText(m_device.levelEdition() ? kLevelBitrateText : kBitrateText));
+    m_bitrateLabel->setText(uiText(m_device.levelEdition() ? kLevelBitrateText : kMainStreamPageBitrateText));
 
     {
         const QSignalBlocker blocker(m_channels);
@@ -213,7 +216,7 @@ void MainStreamPage::initPage()
         m_form->setRowVisible(m_level, levelRow);
     }
     for (ComboBox *box : {m_option, m_amr}) {
-        fill(box, {Entry{kOffText, QString(), 0}, Entry{kOnText, QString(), 1}});
+        fill(box, {Entry{kMainStreamPageOffText, QString(), 0}, Entry{kMainStreamPageOnText, QString(), 1}});
         box->setCurrentIndex(0);
     }
 
@@ -283,7 +286,7 @@ void MainStreamPage::doChannelComboBoxMainresolution()
 {
     const int full = m_device.ntsc() ? 30 : 25;
     const int row = m_resolution->currentIndex();
-    const int fr = hasItem(m_current) ? ChannelParams::byteAt(m_items.at(m_current), kFrameRate) : 0;
+    const int fr = hasItem(m_current) ? ChannelParams::byteAt(m_items.at(m_current), P::FrameRate) : 0;
     const int m = m_device.m;
     if (m == 8 || m == 10 || m == 12) {
         if (row == 3) {
@@ -291,7 +294,7 @@ void MainStreamPage::doChannelComboBoxMainresolution()
                 fillFrameRates(frameRates(1, 15));
                 m_fps->setCurrentIndex(0);
                 if (hasItem(m_current) && fr > 14)
-                    ChannelParams::setByte(m_items[m_current], kFrameRate, 15);
+                    ChannelParams::setByte(m_items[m_current], P::FrameRate, 15);
             } else if (m_explicit) {
                 fillFrameRates(frameRates(1, full));
                 m_fps->setCurrentIndex(fr - 1 < m_fps->count() ? fr - 1 : -1);
@@ -331,14 +334,14 @@ void MainStreamPage::doChannelComboBoxMode()
     fill(m_resolution, modeResolutionList(m_device, mode));
     {
         const QSignalBlocker blocker(m_resolution);
-        const int row = modeResolutionRow(mode, ChannelParams::byteAt(item, kResolutionCode),
-                                          ChannelParams::byteAt(item, kResolution960));
+        const int row = modeResolutionRow(mode, ChannelParams::byteAt(item, P::ResolutionCode),
+                                          ChannelParams::byteAt(item, P::Resolution960));
         m_resolution->setCurrentIndex(row >= 0 && row < m_resolution->count() ? row : (m_resolution->count() ? 0 : -1));
     }
     if ((m_device.m == 7 || (m_device.m == 1 && m_device.family == kFamily5)) && m_mode->currentIndex() >= 0) {
         const int max = modeMaxFrameRate(m_device, mode);
         fillFrameRates(frameRates(1, max));
-        int fr = ChannelParams::byteAt(item, kFrameRate);
+        int fr = ChannelParams::byteAt(item, P::FrameRate);
         if (mode == 3 && fr > 15)
             fr = 15;
         const QSignalBlocker blocker(m_fps);
@@ -355,15 +358,15 @@ void MainStreamPage::storeChannel(int channel)
     const Selection s = selection();
     const int fps = storedFrameRate(m_device, s);
     if (fps > 0)
-        ChannelParams::setByte(item, kFrameRate, fps);
-    const uint32_t code = storedBitrateCode(m_device, s, uint32_t(ChannelParams::intAt(item, kBitrateCode)));
-    if (code != uint32_t(ChannelParams::intAt(item, kBitrateCode)))
+        ChannelParams::setByte(item, P::FrameRate, fps);
+    const uint32_t code = storedBitrateCode(m_device, s, uint32_t(ChannelParams::intAt(item, P::BitrateCode)));
+    if (code != uint32_t(ChannelParams::intAt(item, P::BitrateCode)))
         qDebug() << "Save bitrate is " << code;
-    ChannelParams::setInt(item, kBitrateCode, int32_t(code));
+    ChannelParams::setInt(item, P::BitrateCode, int32_t(code));
     storeResolution(m_device, s, item);
-    ChannelParams::setEntry(item, kLevelIndex, m_level);
-    ChannelParams::setEntry(item, kOptionSwitch, m_option);
-    ChannelParams::setEntry(item, kAmrSwitch, m_amr);
+    ChannelParams::setEntry(item, P::LevelIndex, m_level);
+    ChannelParams::setEntry(item, P::OptionSwitch, m_option);
+    ChannelParams::setEntry(item, P::AmrSwitch, m_amr);
 }
 
 void MainStreamPage::showChannel(int channel)
@@ -373,7 +376,7 @@ void MainStreamPage::showChannel(int channel)
     const QByteArray item = m_items.at(channel);
     const bool armed = editArmed;
     editArmed = false;
-    const int fr = ChannelParams::byteAt(item, kFrameRate);
+    const int fr = ChannelParams::byteAt(item, P::FrameRate);
     const int m = m_device.m;
     if (m != 7) {
         const QSignalBlocker blocker(m_fps);
@@ -389,7 +392,7 @@ void MainStreamPage::showChannel(int channel)
     } else {
         {
             const QSignalBlocker blocker(m_resolution);
-            const int row = shownResolutionRow(m_device, ChannelParams::byteAt(item, kResolutionCode));
+            const int row = shownResolutionRow(m_device, ChannelParams::byteAt(item, P::ResolutionCode));
             m_resolution->setCurrentIndex(row >= 0 && row < m_resolution->count() ? row : -1);
         }
         doChannelComboBoxMainresolution();
@@ -400,12 +403,12 @@ void MainStreamPage::showChannel(int channel)
         Entries shown;
         for (int i = 0; i < m_bitrate->count(); ++i)
             shown << Entry{0, m_bitrate->itemText(i), m_bitrate->itemData(i).toInt()};
-        const int row = shownBitrateRow(m_device, selection(), uint32_t(ChannelParams::intAt(item, kBitrateCode)), shown);
+        const int row = shownBitrateRow(m_device, selection(), uint32_t(ChannelParams::intAt(item, P::BitrateCode)), shown);
         if (row >= 0 && row < m_bitrate->count())
             m_bitrate->setCurrentIndex(row);
     }
-    ChannelParams::showEntry(m_level, ChannelParams::byteAt(item, kLevelIndex));
-    ChannelParams::showEntry(m_option, ChannelParams::byteAt(item, kOptionSwitch));
+    ChannelParams::showEntry(m_level, ChannelParams::byteAt(item, P::LevelIndex));
+    ChannelParams::showEntry(m_option, ChannelParams::byteAt(item, P::OptionSwitch));
     showStreamMaxima(channel);
     editArmed = armed;
 }
@@ -413,9 +416,9 @@ void MainStreamPage::showChannel(int channel)
 void MainStreamPage::showStreamMaxima(int channel)
 {
     if (hasItem(channel))
-        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), kAmrSwitch));
+        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), P::AmrSwitch));
     if (m_fps->count() > 0)
-        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kFpsText));
+        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kMainStreamPageFpsText));
     if (m_bitrate->count() > 0)
         m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kKbpsText));
 }
@@ -443,7 +446,7 @@ bool MainStreamPage::checkFrameBudget()
     if (b.ok)
         return true;
     ChannelParams::showNotice(this, uiText(ChannelParams::kNoticeTitle),
-                              uiText(kBudgetText) + QString::number(b.budget) + QLatin1Char('\n') + uiText(kBudgetLeftText)
+                              uiText(kMainStreamPageBudgetText) + QString::number(b.budget) + QLatin1Char('\n') + uiText(kMainStreamPageBudgetLeftText)
                                   + QString::number(b.remaining));
     return false;
 }
@@ -453,9 +456,9 @@ int MainStreamPage::load(bool defaults)
     m_header.clear();
     m_items.clear();
     ChannelParams::Records records;
-    const int rc = ChannelParams::query(handle, kParamType, kHeaderSize, kItemSize, m_channelCount, defaults, &records);
+    const int rc = ChannelParams::query(handle, P::kType, P::kHeaderSize, P::kItemSize, m_channelCount, defaults, &records);
     qDebug() << "Query 111111111 m_960ResoMode.ResolutionMode" << modeOf(records.header)
-             << (records.items.isEmpty() ? -1 : int(ChannelParams::byteAt(records.items.first(), kResolutionCode)));
+             << (records.items.isEmpty() ? -1 : int(ChannelParams::byteAt(records.items.first(), P::ResolutionCode)));
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -491,7 +494,7 @@ int MainStreamPage::loadDefaultParam()
 
 int MainStreamPage::writeParam()
 {
-    if (m_header.size() != kHeaderSize)
+    if (m_header.size() != P::kHeaderSize)
         return 1; // nothing loaded: nothing to send
     const QList<QByteArray> before = m_items;
     const int shown = m_current;
@@ -520,9 +523,9 @@ int MainStreamPage::writeParam()
     ChannelParams::Records records;
     records.header = m_header;
     if (modeRules && mode >= 0)
-        ChannelParams::setByte(records.header, kResolutionMode, mode);
+        ChannelParams::setByte(records.header, P::ResolutionMode, mode);
     records.items = m_items;
-    const int rc = ChannelParams::send(handle, kParamType, records);
+    const int rc = ChannelParams::send(handle, P::kType, records);
     if (rc == 0)
         m_header = records.header;
     return rc;
@@ -560,9 +563,9 @@ void MainStreamPage::clickCopyButtonOk()
             if (k == source || !hasItem(k))
                 continue;
             QByteArray copy = from;
-            std::memcpy(copy.data() + 4, m_items.at(k).constData() + 4, 4);
+            std::memcpy(copy.data() + P::ChannelWord, m_items.at(k).constData() + P::ChannelWord, 4);
             if (source + 1 > m_optionChannels)
-                ChannelParams::setByte(copy, kOptionSwitch, ChannelParams::byteAt(m_items.at(k), kOptionSwitch));
+                ChannelParams::setByte(copy, P::OptionSwitch, ChannelParams::byteAt(m_items.at(k), P::OptionSwitch));
             m_items[k] = copy;
         }
     }

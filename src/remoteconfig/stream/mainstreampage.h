@@ -18,10 +18,6 @@ class MainStreamPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 5;
-    static constexpr int kParamType = 507; // MainStreamParam
-    static constexpr int kHeaderSize = 8;
-    static constexpr int kItemSize = 24;
-    static constexpr int kResolutionMode = 4; // low byte of the header's second word
 
     explicit MainStreamPage(QWidget *parent = nullptr);
     ~MainStreamPage() override;

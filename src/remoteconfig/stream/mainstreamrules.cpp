@@ -3,6 +3,7 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevinforecord.h"
+#include "protocol/streamparams.h"
 
 #include <array>
 
@@ -10,7 +11,9 @@ namespace MainStreamRules {
 
 namespace {
 
-constexpr std::array<int, kBitrateValues> kKbps = {32,  48,  64,  80,  96,  128, 160,  192,  224,  256,  320,
+namespace P = orvadex::rec::MainStreamParam;
+
+constexpr std::array<int, kBitrateValues> kMainStreamRulesKbps = {32,  48,  64,  80,  96,  128, 160,  192,  224,  256,  320,
                                                    384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048};
 
 struct Span
@@ -82,7 +85,7 @@ Entries valueEntries(int first, int last)
 {
     Entries out;
     for (int i = qMax(0, first); i <= last && i < kBitrateValues; ++i)
-        out << literal(QString::number(kKbps[size_t(i)]), i);
+        out << literal(QString::number(kMainStreamRulesKbps[size_t(i)]), i);
     return out;
 }
 
@@ -151,7 +154,7 @@ QStringList labels(const Entries &entries)
 
 int bitrateKbps(int code)
 {
-    return code >= 0 && code < kBitrateValues ? kKbps[size_t(code)] : -1;
+    return code >= 0 && code < kBitrateValues ? kMainStreamRulesKbps[size_t(code)] : -1;
 }
 
 QPair<int, int> bitrateRange(bool ntsc, int resolutionRow, int fps)
@@ -428,7 +431,7 @@ uint32_t storedBitrateCode(const Device &d, const Selection &s, uint32_t current
     bool ok = false;
     const int kbps = s.bitrateText.toInt(&ok);
     for (int i = 0; ok && i < kBitrateValues; ++i)
-        if (kKbps[size_t(i)] == kbps)
+        if (kMainStreamRulesKbps[size_t(i)] == kbps)
             return uint32_t(i);
     return current;
 }
@@ -443,25 +446,25 @@ void storeResolution(const Device &d, const Selection &s, QByteArray &item)
     if (r < 0 && s.mode != 2 && s.mode != 3)
         return; // nothing chosen: the loaded code stays
     if (s.mode == 2)
-        set(kResolutionCode, 3);
+        set(P::ResolutionCode, 3);
     else if (s.mode == 3)
-        set(kResolutionCode, 22);
+        set(P::ResolutionCode, 22);
     else if (!in(d.m, {5, 8, 9, 10}) && d.family25())
-        set(kResolutionCode, 22);
+        set(P::ResolutionCode, 22);
     else if (s.mode == 1)
-        set(kResolution960, r == 1 ? 9 : r == 2 ? 7 : 10);
+        set(P::Resolution960, r == 1 ? 9 : r == 2 ? 7 : 10);
     else if (d.m == 8 && d.family == kFamily5)
-        set(kResolutionCode, r == 0 ? 3 : 22);
+        set(P::ResolutionCode, r == 0 ? 3 : 22);
     else if (in(d.m, {8, 10, 12}))
-        set(kResolutionCode, r == 0 ? 10 : r == 1 ? 9 : r == 2 ? 7 : 3);
+        set(P::ResolutionCode, r == 0 ? 10 : r == 1 ? 9 : r == 2 ? 7 : 3);
     else if (d.m == 9) {
         constexpr int codes[] = {10, 9, 7, 22, 3};
         if (r < 5)
-            set(kResolutionCode, codes[r]);
+            set(P::ResolutionCode, codes[r]);
     } else if (d.singleRate() || d.m == 2 || d.m == 3)
-        set(kResolutionCode, 2);
+        set(P::ResolutionCode, 2);
     else
-        set(kResolutionCode, r);
+        set(P::ResolutionCode, r);
 }
 
 int shownResolutionRow(const Device &d, int code)
@@ -510,7 +513,7 @@ int shownBitrateRow(const Device &d, const Selection &s, uint32_t code, const En
         return -1;
     if (code >= uint32_t(kBitrateValues))
         return 0;
-    const QString value = QString::number(kKbps[size_t(code)]);
+    const QString value = QString::number(kMainStreamRulesKbps[size_t(code)]);
     for (int i = 0; i < shown.size(); ++i)
         if (shown.at(i).label() == value)
             return i;
@@ -524,14 +527,14 @@ Budget frameBudget(int mode, int budget, int budget960, const QList<QByteArray> 
         return out;
     const bool in960 = mode == 1;
     out.budget = in960 ? budget960 : budget;
-    const int field = in960 ? kResolution960 : kResolutionCode;
+    const int field = in960 ? P::Resolution960 : P::ResolutionCode;
     int sum = 0;
     for (const QByteArray &item : items) {
-        if (item.size() <= kFrameRate || item.size() <= field)
+        if (item.size() <= P::FrameRate || item.size() <= field)
             continue;
         const int code = uint8_t(item.at(field));
         const int weight = code == 0 || code == 1 || code == 9 || code == 10 ? 4 : 1;
-        sum += uint8_t(item.at(kFrameRate)) * weight;
+        sum += uint8_t(item.at(P::FrameRate)) * weight;
     }
     out.remaining = out.budget - sum;
     out.ok = out.remaining >= 0;

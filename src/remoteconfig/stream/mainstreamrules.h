@@ -24,15 +24,6 @@ constexpr int kFrameBudget960 = 226; // u16
 constexpr int kSlowResolution = 241;
 constexpr int kCustomListSize = 246;
 
-// Fields of a channel's 24-byte record.
-constexpr int kBitrateCode = 8; // u32
-constexpr int kResolutionCode = 12;
-constexpr int kFrameRate = 13;
-constexpr int kOptionSwitch = 14;
-constexpr int kResolution960 = 15;
-constexpr int kLevelIndex = 17;
-constexpr int kAmrSwitch = 23;
-
 constexpr int kBitrateValues = 22;
 constexpr uint32_t kFamily0 = 0x5A4B0000u;
 constexpr uint32_t kFamily2 = 0x5A4B0002u;

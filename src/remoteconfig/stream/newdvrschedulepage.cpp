@@ -6,12 +6,12 @@
 
 namespace {
 constexpr int kTextPage = 677;
-constexpr int kTextType0 = 746;
+constexpr int kNewDVRSchedulePageTextType0 = 746;
 constexpr uchar kTypeSet = 0x01;
 } // namespace
 
 NewDVRSchedulePage::NewDVRSchedulePage(QWidget *parent)
-    : WeekSchedulePage(parent, WeekScheduleParam::kType, kPageIndex, kTypeSet, false, {{0, kTextType0, true}})
+    : WeekSchedulePage(parent, WeekScheduleParam::kType, kPageIndex, kTypeSet, false, {{0, kNewDVRSchedulePageTextType0, true}})
 {
     infoLabel()->setText(uiText(kTextPage));
 }

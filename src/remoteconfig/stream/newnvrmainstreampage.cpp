@@ -1,4 +1,5 @@
 #include "newnvrmainstreampage.h"
+#include "streamwords.h"
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/channel/channelparams.h"
@@ -10,6 +11,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
@@ -25,37 +27,40 @@
 #include <cstring>
 
 namespace {
-constexpr int kTitleText = 253;
-constexpr int kChannelRowText = 1489;
+namespace R = orvadex::rec::NvrStreamParam;
+namespace M = orvadex::rec::NvrMainStreamParam;
+
+constexpr int kNewNVRMainStreamPageTitleText = 253;
+constexpr int kNewNVRMainStreamPageChannelRowText = 1489;
 constexpr int kRefusedChannelText = 1754;
 constexpr int kValueRangeText = 4743;
 constexpr int kMinValue = 1;
 constexpr int kMaxValue = 100;
-constexpr int kKbpsText = 260;
-constexpr int kFpsText = 257;
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
+constexpr int kNewNVRMainStreamPageKbpsText = 260;
+constexpr int kNewNVRMainStreamPageFpsText = 257;
+constexpr int kNewNVRMainStreamPageOffText = 1493;
+constexpr int kNewNVRMainStreamPageOnText = 1494;
 constexpr int kSecondCustomText = 2005;
 constexpr int kModeTexts[] = {262, 261};
-constexpr int kLevelTexts[] = {1962, 1963, 1964, 681, 281, 282};
+constexpr int kNewNVRMainStreamPageLevelTexts[] = {1962, 1963, 1964, 681, 281, 282};
 constexpr int kRateControlTexts[] = {1961, 263};
 constexpr int kProfileTexts[] = {1965, 1966, 1967};
 constexpr int kRowTexts[] = {255, 257, 1958, 1959, 259, 258, 0, 264, 1960, 1956, 1957, 0};
 constexpr int kRows = 12;
-constexpr int kCameraKind = 3;
+constexpr int kNewNVRMainStreamPageCameraKind = 3;
 constexpr int kSingleKind = 4;
-constexpr int kModelEdition = 18;
+constexpr int kNewNVRMainStreamPageModelEdition = 18;
 constexpr int kRecommendEdition = 9;
 constexpr int kPresetProtocol = 5;
-constexpr uint32_t kAmrBit = 0x80000;
+constexpr uint32_t kNewNVRMainStreamPageAmrBit = 0x80000;
 constexpr int kMaxFieldBytes = 1000;
-constexpr int kLabelWidth = 125;
+constexpr int kNewNVRMainStreamPageLabelWidth = 125;
 constexpr int kFieldWidth = 185;
-constexpr int kRowHeight = 23;
+constexpr int kNewNVRMainStreamPageRowHeight = 23;
 
 enum Row { ResolutionRow, FpsRow, CodecRow, ProfileRow, ModeRow, BitrateRow, AmrRow, OptionRow, AudioRow, ValueRow, RateRow, LevelRow };
 
-constexpr std::array<int, NewNVRMainStreamPage::kBitrateStrings> kKbps = {
+constexpr std::array<int, NewNVRMainStreamPage::kBitrateStrings> kNewNVRMainStreamPageKbps = {
     32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048,
     4096, 5120, 6144, 8192, 10240, 12288, 3072, 16384};
 // Bitrate mode 2: a preset per frame rate.
@@ -94,16 +99,10 @@ uint16_t u16At(const QByteArray &r, int offset)
     return uint16_t(ChannelParams::byteAt(r, offset) | ChannelParams::byteAt(r, offset + 1) << 8);
 }
 
-void setU16(QByteArray &r, int offset, int value)
-{
-    ChannelParams::setByte(r, offset, value & 0xFF);
-    ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
-}
-
 QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
-    l->setFixedSize(width, kRowHeight);
+    l->setFixedSize(width, kNewNVRMainStreamPageRowHeight);
     return l;
 }
 } // namespace
@@ -112,10 +111,10 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kNewNVRMainStreamPageTitleText));
     auto combo = [this](int width = kFieldWidth) {
         auto *c = new ComboBox(this);
-        c->setFixedSize(width, kRowHeight);
+        c->setFixedSize(width, kNewNVRMainStreamPageRowHeight);
         return c;
     };
 
@@ -139,12 +138,12 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         m_bitrate = combo();
         m_custom = new LineEdit(bitrateBox, kMaxFieldBytes);
         m_custom->setValidator(new QIntValidator(1, 16384, m_custom));
-        m_custom->setFixedSize(kFieldWidth, kRowHeight);
+        m_custom->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
         m_custom->hide();
         row->addWidget(m_bitrate);
         row->addWidget(m_custom);
         row->addSpacing(20);
-        m_unit = fixedLabel(uiText(kKbpsText), bitrateBox, 35);
+        m_unit = fixedLabel(uiText(kNewNVRMainStreamPageKbpsText), bitrateBox, 35);
         row->addWidget(m_unit);
         m_range = fixedLabel(QString(), bitrateBox, 100);
         m_range->hide();
@@ -173,7 +172,7 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
         row->setSpacing(0);
         m_optionValue = new LineEdit(valueBox, kMaxFieldBytes);
         m_optionValue->setValidator(new QIntValidator(kMinValue, kMaxValue, m_optionValue));
-        m_optionValue->setFixedSize(kFieldWidth, kRowHeight);
+        m_optionValue->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
         row->addWidget(m_optionValue);
         row->addSpacing(40);
         row->addWidget(new QLabel(QStringLiteral("(1~100)"), valueBox));
@@ -186,8 +185,8 @@ NewNVRMainStreamPage::NewNVRMainStreamPage(QWidget *parent)
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     for (int r = 0; r < kRows; ++r) {
-        QWidget *label = r == AmrRow ? fixedLabel(QStringLiteral("AMR"), this, kLabelWidth)
-                                     : fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kLabelWidth);
+        QWidget *label = r == AmrRow ? fixedLabel(QStringLiteral("AMR"), this, kNewNVRMainStreamPageLabelWidth)
+                                     : fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kNewNVRMainStreamPageLabelWidth);
         grid->addWidget(label, r, 0);
         grid->addWidget(fields.at(r), r, 1, Qt::AlignLeft);
         m_rowLabels << label;
@@ -229,7 +228,7 @@ NewNVRMainStreamPage::~NewNVRMainStreamPage()
 
 int NewNVRMainStreamPage::bitrateKbps(int index)
 {
-    return index >= 0 && index < kBitrateStrings ? kKbps[size_t(index)] : -1;
+    return index >= 0 && index < kBitrateStrings ? kNewNVRMainStreamPageKbps[size_t(index)] : -1;
 }
 
 QList<QPair<QString, int>> NewNVRMainStreamPage::bitrateEntries(uint32_t mask)
@@ -240,8 +239,8 @@ QList<QPair<QString, int>> NewNVRMainStreamPage::bitrateEntries(uint32_t mask)
             continue;
         // "3072" stands out of value order in the list; it is shown just before "4096".
         if (i == 22 && ((mask >> k3072Index) & 1u))
-            out << qMakePair(QString::number(kKbps[k3072Index]), k3072Index);
-        out << qMakePair(QString::number(kKbps[size_t(i)]), i);
+            out << qMakePair(QString::number(kNewNVRMainStreamPageKbps[k3072Index]), k3072Index);
+        out << qMakePair(QString::number(kNewNVRMainStreamPageKbps[size_t(i)]), i);
     }
     return out;
 }
@@ -271,24 +270,24 @@ int NewNVRMainStreamPage::clampedBitrate(const QString &text, int minimum, int m
 NewNVRMainStreamPage::Resolution NewNVRMainStreamPage::resolutionAt(const QByteArray &record, int k)
 {
     Resolution r;
-    if (k < 0 || k >= kResolutionEntries)
+    if (k < 0 || k >= R::kResolutionEntries)
         return r;
-    const int base = kResolutions + k * kResolutionEntrySize;
-    r.minFps = ChannelParams::byteAt(record, base);
-    r.maxFps = ChannelParams::byteAt(record, base + 1);
-    r.width = u16At(record, base + 4);
-    r.height = u16At(record, base + 6);
-    r.mask = uint32_t(ChannelParams::intAt(record, base + 8));
+    const int base = R::resolutionAt(k);
+    r.minFps = ChannelParams::byteAt(record, base + R::EntryMinFps);
+    r.maxFps = ChannelParams::byteAt(record, base + R::EntryMaxFps);
+    r.width = u16At(record, base + R::EntryWidth);
+    r.height = u16At(record, base + R::EntryHeight);
+    r.mask = uint32_t(ChannelParams::intAt(record, base + R::EntryBitrateMask));
     return r;
 }
 
 bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &target)
 {
-    const Resolution chosen = resolutionAt(source, ChannelParams::byteAt(source, kResolutionIndex));
+    const Resolution chosen = resolutionAt(source, ChannelParams::byteAt(source, R::ResolutionIndex));
     if (chosen.empty())
         return false;
     int match = -1;
-    for (int k = 0; k < kResolutionEntries && match < 0; ++k) {
+    for (int k = 0; k < R::kResolutionEntries && match < 0; ++k) {
         const Resolution r = resolutionAt(target, k);
         if (!r.empty() && r.width == chosen.width && r.height == chosen.height)
             match = k;
@@ -296,19 +295,19 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
     if (match < 0)
         return false;
     const Resolution own = resolutionAt(target, match);
-    for (int offset : {kRateControlLevel, kBitrateMode, kAmrSwitch})
+    for (int offset : {R::RateControlLevel, R::BitrateMode, R::AmrSwitch})
         ChannelParams::setByte(target, offset, ChannelParams::byteAt(source, offset));
-    if (ChannelParams::byteAt(target, kOptionSwitchPresent) == ChannelParams::byteAt(source, kOptionSwitchPresent))
-        ChannelParams::setByte(target, kOptionSwitch, ChannelParams::byteAt(source, kOptionSwitch));
-    ChannelParams::setByte(target, kResolutionIndex, match);
-    int fps = ChannelParams::byteAt(source, kFrameRate);
+    if (ChannelParams::byteAt(target, R::OptionSwitchPresent) == ChannelParams::byteAt(source, R::OptionSwitchPresent))
+        ChannelParams::setByte(target, R::OptionSwitch, ChannelParams::byteAt(source, R::OptionSwitch));
+    ChannelParams::setByte(target, R::ResolutionIndex, match);
+    int fps = ChannelParams::byteAt(source, R::FrameRate);
     if (own.maxFps >= own.minFps)
         fps = qBound(own.minFps, fps, own.maxFps);
-    ChannelParams::setByte(target, kFrameRate, fps);
+    ChannelParams::setByte(target, R::FrameRate, fps);
 
     const QList<QPair<QString, int>> allowed = bitrateEntries(own.mask);
-    int index = ChannelParams::byteAt(source, kBitrateIndex);
-    int kbps = u16At(source, kBitrate);
+    int index = ChannelParams::byteAt(source, R::BitrateIndex);
+    int kbps = u16At(source, R::Bitrate);
     if (!allowed.isEmpty()) {
         int lowest = allowed.first().first.toInt();
         int highest = lowest;
@@ -316,7 +315,7 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
             lowest = qMin(lowest, e.first.toInt());
             highest = qMax(highest, e.first.toInt());
         }
-        if (ChannelParams::byteAt(source, kBitrateMode) == 0) {
+        if (ChannelParams::byteAt(source, R::BitrateMode) == 0) {
             if (index >= kBitrateStrings || !((own.mask >> index) & 1u)) {
                 // The nearest value the target's entry allows (the lower one on a tie).
                 const int wanted = bitrateKbps(index) > 0 ? bitrateKbps(index) : kbps;
@@ -334,8 +333,8 @@ bool NewNVRMainStreamPage::copyStream(const QByteArray &source, QByteArray &targ
             kbps = qBound(lowest, kbps, highest);
         }
     }
-    ChannelParams::setByte(target, kBitrateIndex, index);
-    setU16(target, kBitrate, kbps);
+    ChannelParams::setByte(target, R::BitrateIndex, index);
+    setU16(target, R::Bitrate, kbps);
     return true;
 }
 
@@ -386,7 +385,7 @@ void NewNVRMainStreamPage::initPage()
     {
         const QSignalBlocker blocker(m_amr);
         m_amr->clear();
-        m_amr->addItems({uiText(kOffText), uiText(kOnText)});
+        m_amr->addItems({uiText(kNewNVRMainStreamPageOffText), uiText(kNewNVRMainStreamPageOnText)});
         m_amr->setCurrentIndex(0);
     }
 
@@ -398,10 +397,10 @@ void NewNVRMainStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kModelEdition)) {
+    } else if (deviceKind == kNewNVRMainStreamPageCameraKind && AppConfig::editionFlag(kNewNVRMainStreamPageModelEdition)) {
         m_copy->hide();
     }
-    const bool amr = deviceBlock() && (deviceBlock()->info.word(ZKDevInfoRecord::kFeatureWord416) & kAmrBit);
+    const bool amr = deviceBlock() && (deviceBlock()->info.word(ZKDevInfoRecord::kFeatureWord416) & kNewNVRMainStreamPageAmrBit);
     setRowShown(AmrRow, amr);
 }
 
@@ -446,13 +445,13 @@ int NewNVRMainStreamPage::load(bool defaults)
 {
     ChannelParams::Records records;
     m_items.clear();
-    const int rc = ChannelParams::query(handle, kParamType, 0, kItemSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, M::kType, 0, M::kItemSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         setEnabled(false);
         return rc;
     }
     m_items = records.items;
-    if (deviceKind == kSingleKind || (defaults && deviceKind != kCameraKind)) {
+    if (deviceKind == kSingleKind || (defaults && deviceKind != kNewNVRMainStreamPageCameraKind)) {
         m_mask = RemoteConfig::allChannels();
         if (m_row < 0 || m_channels->currentIndex() < 0) {
             const QSignalBlocker blocker(m_channels);
@@ -486,7 +485,7 @@ bool NewNVRMainStreamPage::valueAcceptable()
         return true;
     // The device's own value, untouched, goes back as read.
     const int c = shownChannel();
-    if (hasItem(c) && m_optionValue->text() == QString::number(ChannelParams::byteAt(m_items.at(c), kOptionValue)))
+    if (hasItem(c) && m_optionValue->text() == QString::number(ChannelParams::byteAt(m_items.at(c), R::OptionValue)))
         return true;
     bool ok = false;
     const int value = m_optionValue->text().toInt(&ok);
@@ -508,7 +507,7 @@ int NewNVRMainStreamPage::writeParam()
     records.items = m_items;
     if (records.items.isEmpty())
         return 1;
-    return ChannelParams::send(handle, kParamType, records);
+    return ChannelParams::send(handle, M::kType, records);
 }
 
 void NewNVRMainStreamPage::fillBitrates(uint32_t mask, int selectIndex)
@@ -555,11 +554,11 @@ void NewNVRMainStreamPage::showChannel()
     {
         const QSignalBlocker blockRes(m_resolution);
         const QSignalBlocker blockFps(m_fps);
-        const int chosen = ChannelParams::byteAt(record, kResolutionIndex);
+        const int chosen = ChannelParams::byteAt(record, R::ResolutionIndex);
         const Resolution current = resolutionAt(record, chosen);
         if (!current.empty()) {
             m_resolution->clear();
-            for (int k = 0; k < kResolutionEntries; ++k) {
+            for (int k = 0; k < R::kResolutionEntries; ++k) {
                 const Resolution r = resolutionAt(record, k);
                 if (!r.empty())
                     m_resolution->addItem(QStringLiteral("%1x%2").arg(r.width).arg(r.height), k);
@@ -567,16 +566,16 @@ void NewNVRMainStreamPage::showChannel()
             m_fps->clear();
             for (int f = current.minFps; f <= current.maxFps; ++f)
                 m_fps->addItem(QString::number(f));
-            const int fpsAt = m_fps->findText(QString::number(ChannelParams::byteAt(record, kFrameRate)));
+            const int fpsAt = m_fps->findText(QString::number(ChannelParams::byteAt(record, R::FrameRate)));
             m_fps->setCurrentIndex(fpsAt >= 0 ? fpsAt : (m_fps->count() > 0 ? 0 : -1));
-            fillBitrates(current.mask, ChannelParams::byteAt(record, kBitrateMode) == 0 ? ChannelParams::byteAt(record, kBitrateIndex) : -1);
+            fillBitrates(current.mask, ChannelParams::byteAt(record, R::BitrateMode) == 0 ? ChannelParams::byteAt(record, R::BitrateIndex) : -1);
             m_resolution->setCurrentIndex(m_resolution->findData(chosen));
             m_width = current.width;
             m_height = current.height;
         }
         // An entry the channel does not have leaves the three lists as they were.
     }
-    if (ChannelParams::byteAt(record, kBitrateIndex) == k3072Index) {
+    if (ChannelParams::byteAt(record, R::BitrateIndex) == k3072Index) {
         const QSignalBlocker blocker(m_bitrate);
         const int at = m_bitrate->findData(k3072Index);
         if (at >= 0)
@@ -584,25 +583,25 @@ void NewNVRMainStreamPage::showChannel()
     }
     {
         const QSignalBlocker blocker(m_mode);
-        const int mode = ChannelParams::byteAt(record, kBitrateMode);
+        const int mode = ChannelParams::byteAt(record, R::BitrateMode);
         m_mode->setCurrentIndex(mode < m_mode->count() ? mode : -1);
     }
     if (m_mode->currentIndex() == 1)
-        m_custom->setText(QString::number(qMax(int(u16At(record, kBitrate)), m_min)));
-    const bool option = ChannelParams::byteAt(record, kOptionSwitchPresent) == 1 || deviceKind == kSingleKind;
+        m_custom->setText(QString::number(qMax(int(u16At(record, R::Bitrate)), m_min)));
+    const bool option = ChannelParams::byteAt(record, R::OptionSwitchPresent) == 1 || deviceKind == kSingleKind;
     if (option)
-        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, kOptionSwitch));
+        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, R::OptionSwitch));
     setRowShown(OptionRow, option);
-    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, kOptionValue)));
-    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, kRateControl));
-    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, kRateControlLevel));
-    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, kVideoCodec));
+    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, R::OptionValue)));
+    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, R::RateControl));
+    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, R::RateControlLevel));
+    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, R::VideoCodec));
     {
         const QSignalBlocker blocker(m_profile);
-        const int at = m_profile->findData(ChannelParams::byteAt(record, kProfile));
+        const int at = m_profile->findData(ChannelParams::byteAt(record, R::Profile));
         m_profile->setCurrentIndex(at);
     }
-    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, kAudioCodec));
+    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, R::AudioCodec));
     showStreamMaxima(c);
     OnBitrateModeChanged(m_mode->currentIndex());
     editArmed = armed;
@@ -611,11 +610,11 @@ void NewNVRMainStreamPage::showChannel()
 void NewNVRMainStreamPage::showStreamMaxima(int channel)
 {
     if (hasItem(channel))
-        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), kAmrSwitch));
+        ChannelParams::showEntry(m_amr, ChannelParams::byteAt(m_items.at(channel), R::AmrSwitch));
     if (m_fps->count() > 0)
-        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kFpsText));
+        m_maxFps->setText(m_fps->itemText(m_fps->count() - 1) + QLatin1Char(' ') + uiText(kNewNVRMainStreamPageFpsText));
     if (m_bitrate->count() > 0)
-        m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kKbpsText));
+        m_maxBitrate->setText(m_bitrate->itemText(m_bitrate->count() - 1) + QLatin1Char(' ') + uiText(kNewNVRMainStreamPageKbpsText));
 }
 
 void NewNVRMainStreamPage::storeChannel()
@@ -625,35 +624,35 @@ void NewNVRMainStreamPage::storeChannel()
         return;
     QByteArray &record = m_items[c];
     if (m_resolution->currentIndex() >= 0)
-        ChannelParams::setByte(record, kResolutionIndex, m_resolution->currentData().toInt());
+        ChannelParams::setByte(record, R::ResolutionIndex, m_resolution->currentData().toInt());
     if (m_fps->currentIndex() >= 0)
-        ChannelParams::setByte(record, kFrameRate, m_fps->currentText().toInt());
-    ChannelParams::setEntry(record, kAmrSwitch, m_amr);
+        ChannelParams::setByte(record, R::FrameRate, m_fps->currentText().toInt());
+    ChannelParams::setEntry(record, R::AmrSwitch, m_amr);
     const int mode = m_mode->currentIndex();
     if (mode == 0) {
         if (m_bitrate->currentIndex() >= 0) {
-            ChannelParams::setByte(record, kBitrateMode, 0);
-            ChannelParams::setByte(record, kBitrateIndex, m_bitrate->currentData().toInt());
-            setU16(record, kBitrate, m_bitrate->currentText().toInt());
+            ChannelParams::setByte(record, R::BitrateMode, 0);
+            ChannelParams::setByte(record, R::BitrateIndex, m_bitrate->currentData().toInt());
+            setU16(record, R::Bitrate, m_bitrate->currentText().toInt());
         }
     } else if (mode == 1 || mode == 2) {
-        ChannelParams::setByte(record, kBitrateMode, mode);
+        ChannelParams::setByte(record, R::BitrateMode, mode);
         const int value = clampedBitrate(m_custom->text(), m_min, m_max);
         if (m_custom->text() != QString::number(value))
             m_custom->setText(QString::number(value));
-        setU16(record, kBitrate, value);
+        setU16(record, R::Bitrate, value);
     }
-    ChannelParams::setEntry(record, kOptionSwitch, m_option);
+    ChannelParams::setEntry(record, R::OptionSwitch, m_option);
     bool ok = false;
     const int optionValue = m_optionValue->text().toInt(&ok);
     if (ok && optionValue >= 1 && optionValue <= 100)
-        ChannelParams::setByte(record, kOptionValue, optionValue);
-    ChannelParams::setEntry(record, kRateControl, m_rateControl);
-    ChannelParams::setEntry(record, kRateControlLevel, m_level);
-    ChannelParams::setEntry(record, kVideoCodec, m_codec);
+        ChannelParams::setByte(record, R::OptionValue, optionValue);
+    ChannelParams::setEntry(record, R::RateControl, m_rateControl);
+    ChannelParams::setEntry(record, R::RateControlLevel, m_level);
+    ChannelParams::setEntry(record, R::VideoCodec, m_codec);
     if (m_profile->currentIndex() >= 0)
-        ChannelParams::setByte(record, kProfile, m_profile->currentData().toInt());
-    ChannelParams::setEntry(record, kAudioCodec, m_audio);
+        ChannelParams::setByte(record, R::Profile, m_profile->currentData().toInt());
+    ChannelParams::setEntry(record, R::AudioCodec, m_audio);
 }
 
 void NewNVRMainStreamPage::OnChannelChanged(int nCurrentIndex)
@@ -661,7 +660,7 @@ void NewNVRMainStreamPage::OnChannelChanged(int nCurrentIndex)
     if (nCurrentIndex < 0)
         return;
     const int channel = m_channels->itemData(nCurrentIndex).toInt();
-    if (deviceKind == kCameraKind && !RemoteConfig::maskTest(m_mask, channel)) {
+    if (deviceKind == kNewNVRMainStreamPageCameraKind && !RemoteConfig::maskTest(m_mask, channel)) {
         {
             const QSignalBlocker blocker(m_channels);
             m_channels->setCurrentIndex(m_row);
@@ -694,14 +693,14 @@ void NewNVRMainStreamPage::OnResChanged(int nCurrentIndex)
         m_fps->clear();
         for (int f = e.minFps; f <= e.maxFps; ++f)
             m_fps->addItem(QString::number(f));
-        const int at = m_fps->findText(QString::number(ChannelParams::byteAt(record, kFrameRate)));
+        const int at = m_fps->findText(QString::number(ChannelParams::byteAt(record, R::FrameRate)));
         m_fps->setCurrentIndex(at >= 0 ? at : (m_fps->count() > 0 ? 0 : -1));
     }
-    fillBitrates(e.mask, ChannelParams::byteAt(record, kBitrateIndex));
+    fillBitrates(e.mask, ChannelParams::byteAt(record, R::BitrateIndex));
     m_width = e.width;
     m_height = e.height;
     if (edition9Rules() && channelProtocol(c) != kPresetProtocol)
-        applyRecommendation(ChannelParams::byteAt(record, kFrameRate));
+        applyRecommendation(ChannelParams::byteAt(record, R::FrameRate));
 }
 
 void NewNVRMainStreamPage::OnFpsChanged(int nCurrentIndex)
@@ -771,12 +770,12 @@ void NewNVRMainStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         showCustom(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(int(u16At(record, kBitrate)), m_min)));
+        m_custom->setText(QString::number(qMax(int(u16At(record, R::Bitrate)), m_min)));
     } else if (nCurrentIndex == 2 && listShown) {
         m_custom->setText(m_bitrate->currentText());
         showCustom(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(kSecondCustomMin).arg(kSecondCustomMax));
-        const int fps = ChannelParams::byteAt(record, kFrameRate);
+        const int fps = ChannelParams::byteAt(record, R::FrameRate);
         m_custom->setText(QString::number(kPresets[size_t(qMin(fps, int(kPresets.size()) - 1))]));
     }
 }
@@ -840,11 +839,11 @@ void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, int channel
             lists.mode->addItem(uiText(t));
         lists.mode->setCurrentIndex(0);
     }
-    fill(lists.option, {uiText(kOffText), uiText(kOnText)});
+    fill(lists.option, {uiText(kNewNVRMainStreamPageOffText), uiText(kNewNVRMainStreamPageOnText)});
     QStringList rateControls, levels;
     for (int t : kRateControlTexts)
         rateControls << uiText(t);
-    for (int t : kLevelTexts)
+    for (int t : kNewNVRMainStreamPageLevelTexts)
         levels << uiText(t);
     fill(lists.rateControl, rateControls);
     fill(lists.level, levels);
@@ -857,14 +856,14 @@ QHBoxLayout *NewNVRMainStreamPage::channelRow(QWidget *page, ZkComboBox *&channe
 {
     auto *row = new QHBoxLayout;
     row->addSpacing(6);
-    row->addWidget(fixedLabel(uiText(kChannelRowText), page, kLabelWidth));
+    row->addWidget(fixedLabel(uiText(kNewNVRMainStreamPageChannelRowText), page, kNewNVRMainStreamPageLabelWidth));
     row->addSpacing(10);
     channels = new ZkComboBox(page);
-    channels->setFixedSize(kFieldWidth, kRowHeight);
+    channels->setFixedSize(kFieldWidth, kNewNVRMainStreamPageRowHeight);
     row->addWidget(channels);
     row->addSpacing(30);
     copy = new QPushButton(uiText(ChannelParams::kCopyText), page);
-    copy->setFixedSize(120, kRowHeight);
+    copy->setFixedSize(120, kNewNVRMainStreamPageRowHeight);
     row->addWidget(copy);
     row->addStretch();
     return row;

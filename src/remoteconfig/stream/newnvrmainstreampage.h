@@ -22,26 +22,6 @@ class NewNVRMainStreamPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 5;
-    static constexpr int kParamType = 570; // NvrMainStreamParam, one NvrStreamParam per channel
-    static constexpr int kItemSize = 132;
-    // Record fields.
-    static constexpr int kBitrateMode = 8;
-    static constexpr int kBitrateIndex = 9;
-    static constexpr int kBitrate = 10; // u16
-    static constexpr int kRateControl = 12;
-    static constexpr int kRateControlLevel = 13;
-    static constexpr int kOptionSwitch = 14;
-    static constexpr int kOptionValue = 16;
-    static constexpr int kFrameRate = 17;
-    static constexpr int kResolutionIndex = 18;
-    static constexpr int kOptionSwitchPresent = 19;
-    static constexpr int kResolutions = 20;
-    static constexpr int kResolutionEntries = 8;
-    static constexpr int kResolutionEntrySize = 12;
-    static constexpr int kAudioCodec = 117;
-    static constexpr int kVideoCodec = 118;
-    static constexpr int kProfile = 119;
-    static constexpr int kAmrSwitch = 121;
     static constexpr int kBitrateStrings = 30;
     static constexpr int k3072Index = 28;
 

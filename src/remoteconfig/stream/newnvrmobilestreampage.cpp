@@ -4,20 +4,24 @@
 #include "remoteconfig/channel/channelparams.h"
 
 #include "common/uitexttable.h"
+#include "protocol/streamparams.h"
 
 #include <QLayout>
 
 namespace {
-constexpr int kTitleText = 315;
-constexpr int kOnText = 1494;
+namespace R = orvadex::rec::NvrStreamParam;
+
+constexpr int kNewNVRMobileStreamPageTitleText = 315;
+constexpr int kNewNVRMobileStreamPageOnText = 1494;
 constexpr int kMobileAbilityBit = 2;
 } // namespace
 
 NewNVRMobileStreamPage::NewNVRMobileStreamPage(QWidget *parent)
-    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kTitleText, kMobileAbilityBit, &mobileStreamTable(), true, true})
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, orvadex::rec::NvrMobileStreamParam::kParamType, kNewNVRMobileStreamPageTitleText,
+                                          kMobileAbilityBit, &mobileStreamTable(), true, true})
 {
     m_enable = new CheckBox(this);
-    m_enable->setText(uiText(kOnText));
+    m_enable->setText(uiText(kNewNVRMobileStreamPageOnText));
     m_enable->setChecked(false);
     if (auto *slot = qobject_cast<QBoxLayout *>(switchSlot())) {
         slot->addWidget(m_enable);
@@ -29,13 +33,13 @@ NewNVRMobileStreamPage::NewNVRMobileStreamPage(QWidget *parent)
 void NewNVRMobileStreamPage::showSwitch(const QByteArray &record)
 {
     // Any value but 0 reads as on; it is written back as 1.
-    m_enable->setChecked(ChannelParams::byteAt(record, kStreamEnable) != 0);
+    m_enable->setChecked(ChannelParams::byteAt(record, R::StreamEnable) != 0);
     OnEnableClicked();
 }
 
 void NewNVRMobileStreamPage::storeSwitch(QByteArray &record)
 {
-    ChannelParams::setByte(record, kStreamEnable, m_enable->isChecked() ? 1 : 0);
+    ChannelParams::setByte(record, R::StreamEnable, m_enable->isChecked() ? 1 : 0);
 }
 
 void NewNVRMobileStreamPage::OnEnableClicked()

@@ -10,7 +10,6 @@ class NewNVRMobileStreamPage : public NewNVRSubStreamPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 9;
-    static constexpr int kParamType = 572; // NvrMobileStreamParam, one NvrStreamParam per channel
 
     explicit NewNVRMobileStreamPage(QWidget *parent = nullptr);
 

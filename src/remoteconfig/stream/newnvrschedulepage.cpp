@@ -5,6 +5,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "protocol/mailparams.h"
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/channel/channelparams.h"
 
@@ -20,15 +21,17 @@
 
 namespace {
 
-constexpr int kTextPage = 677;
+namespace E = orvadex::rec::NvrEmailScheduleParam;
+
+constexpr int kNewNVRSchedulePageTextPage = 677;
 constexpr int kTextSwitch = 68;
 constexpr int kTextIntelligent = 230;
-constexpr int kTextType7 = 2291;
+constexpr int kNewNVRSchedulePageTextType7 = 2291;
 constexpr int kTextException = 66;
 constexpr int kRecordTexts[] = {1450, 1451, 1452};
 constexpr int kEmailTexts[] = {64, 63, kTextException};
-constexpr int kCameraKind = 4;
-constexpr int kIpRecorderKind = 3;
+constexpr int kNewNVRSchedulePageCameraKind = 4;
+constexpr int kNewNVRSchedulePageIpRecorderKind = 3;
 constexpr uint8_t kEmailExceptionBit = 0x04;
 constexpr uint8_t kCameraPainted = 0x0F;
 constexpr int kMaxItems = RemoteConfig::kMaxPageChannels;
@@ -69,7 +72,7 @@ QVector<WeekSchedulePage::TypeButton> buttonsFor(int mode, uchar alarmInputs, co
             {1, texts[1], bool(set & 0x02)},
             {2, texts[2], bool(set & 0x04)},
             {3, kTextIntelligent, email && (set & 0x08)},
-            {7, kTextType7, bool(set & 0x80)}};
+            {7, kNewNVRSchedulePageTextType7, bool(set & 0x80)}};
 }
 
 // Rows 0 to 6 of a record's cells.
@@ -93,14 +96,14 @@ uchar NewNVRSchedulePage::typeSetFor(int mode, uchar alarmInputs, const ZKDevInf
 }
 
 NewNVRSchedulePage::NewNVRSchedulePage(QWidget *parent, int mode, uchar alarmInputs, const ZKDevInfoRecord &info, int model)
-    : WeekSchedulePage(parent, mode == EmailMode ? kEmailParam : kRecordParam, pageIndexOf(mode),
+    : WeekSchedulePage(parent, mode == EmailMode ? E::kType : kRecordParam, pageIndexOf(mode),
                        typeSetFor(mode, alarmInputs, info), false, buttonsFor(mode, alarmInputs, info))
     , m_mode(mode)
     , m_alarmInputs(alarmInputs)
     , m_info(info)
     , m_model(model)
 {
-    infoLabel()->setText(uiText(kTextPage));
+    infoLabel()->setText(uiText(kNewNVRSchedulePageTextPage));
     if (mode == EmailMode) {
         scheduleFrame()->setEmailLayout(true);
         if (AppConfig::editionFlag(kExceptionEditionFlag))
@@ -130,12 +133,12 @@ const ZKDevInfoRecord &NewNVRSchedulePage::info() const
 
 bool NewNVRSchedulePage::analysisView() const
 {
-    return m_mode == AnalysisMode && (info().kind() == kIpRecorderKind || info().byte(ZKDevInfoRecord::kModelCode) == kDisplayModel);
+    return m_mode == AnalysisMode && (info().kind() == kNewNVRSchedulePageIpRecorderKind || info().byte(ZKDevInfoRecord::kModelCode) == kDisplayModel);
 }
 
 bool NewNVRSchedulePage::cameraWeek() const
 {
-    return m_mode == AnalysisMode && info().kind() == kCameraKind;
+    return m_mode == AnalysisMode && info().kind() == kNewNVRSchedulePageCameraKind;
 }
 
 void NewNVRSchedulePage::initPage()
@@ -150,7 +153,7 @@ void NewNVRSchedulePage::initPage()
     if (QRadioButton *first = typeButton(0))
         first->setChecked(true);
     scheduleFrame()->setCurType(0);
-    const bool cameraAnalysis = info().kind() == kCameraKind && (info().byte(kCapByte230) & kCameraAnalysisBit);
+    const bool cameraAnalysis = info().kind() == kNewNVRSchedulePageCameraKind && (info().byte(kCapByte230) & kCameraAnalysisBit);
     if (cameraAnalysis) {
         if (m_mode == AnalysisMode) {
             m_switchButton->hide();
@@ -276,7 +279,7 @@ int NewNVRSchedulePage::loadEmail(bool defaults)
     m_block.clear();
     m_emailRecords.clear();
     ChannelParams::Records loaded;
-    const int rc = ChannelParams::query(handle, kEmailParam, kEmailBlockSize, kEmailItemSize, listChannelCount(), defaults, &loaded);
+    const int rc = ChannelParams::query(handle, E::kType, E::kBlockSize, E::kItemSize, listChannelCount(), defaults, &loaded);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -299,12 +302,12 @@ int NewNVRSchedulePage::loadEmail(bool defaults)
 void NewNVRSchedulePage::spreadExceptions(int leaving)
 {
     if (leaving < 0) {
-        if (m_block.size() != kEmailBlockSize)
+        if (m_block.size() != E::kBlockSize)
             return;
         for (QByteArray &r : m_emailRecords)
-            if (uchar *cells = cellsOf(r, kWeekCells))
+            if (uchar *cells = cellsOf(r, E::Cells))
                 for (int i = 0; i < kGridBytes; ++i) {
-                    const bool on = m_block.at(kEmailExceptions + i) == 1;
+                    const bool on = m_block.at(E::Exceptions + i) == 1;
                     cells[i] = uchar(on ? (cells[i] | kEmailExceptionBit) : (cells[i] & ~kEmailExceptionBit));
                 }
         return;
@@ -316,11 +319,11 @@ void NewNVRSchedulePage::spreadExceptions(int leaving)
     for (int c = 0; c < m_emailRecords.size(); ++c) {
         if (c == source)
             continue;
-        uchar *cells = cellsOf(m_emailRecords[c], kWeekCells);
+        uchar *cells = cellsOf(m_emailRecords[c], E::Cells);
         if (!cells)
             continue;
         for (int i = 0; i < kGridBytes; ++i) {
-            const bool on = uchar(from.at(kWeekCells + i)) & kEmailExceptionBit;
+            const bool on = uchar(from.at(E::Cells + i)) & kEmailExceptionBit;
             cells[i] = uchar(on ? (cells[i] | kEmailExceptionBit) : (cells[i] & ~kEmailExceptionBit));
         }
     }
@@ -338,7 +341,7 @@ void NewNVRSchedulePage::OnComboChannelChanged(int index)
     if (m_mode == EmailMode) {
         spreadExceptions(m_shown);
         if (channel >= 0 && channel < m_emailRecords.size())
-            cells = cellsOf(m_emailRecords[channel], kWeekCells);
+            cells = cellsOf(m_emailRecords[channel], E::Cells);
     } else if (cameraWeek()) {
         cells = cellsOf(m_week, kWeekCells);
     } else if (channel >= 0 && channel < m_records.size()) {
@@ -388,7 +391,7 @@ int NewNVRSchedulePage::writeRecords()
 
 int NewNVRSchedulePage::writeEmail()
 {
-    if (m_block.size() != kEmailBlockSize || m_emailRecords.isEmpty())
+    if (m_block.size() != E::kBlockSize || m_emailRecords.isEmpty())
         return 1;
     if (m_shown < 0)
         m_shown = 0;
@@ -398,11 +401,11 @@ int NewNVRSchedulePage::writeEmail()
     const int source = channel >= 0 && channel < m_emailRecords.size() ? channel : 0;
     const QByteArray &from = m_emailRecords.at(source);
     // The cells are rewritten; the block's further bytes are the device's and go back as received.
-    uint32_t size = kEmailBlockSize;
+    uint32_t size = E::kBlockSize;
     std::memcpy(m_block.data(), &size, 4);
     for (int i = 0; i < kGridBytes; ++i)
-        m_block[kEmailExceptions + i] = (uchar(from.at(kWeekCells + i)) & kEmailExceptionBit) ? 1 : 0;
-    return ChannelParams::send(handle, kEmailParam, {m_block, m_emailRecords});
+        m_block[E::Exceptions + i] = (uchar(from.at(E::Cells + i)) & kEmailExceptionBit) ? 1 : 0;
+    return ChannelParams::send(handle, E::kType, {m_block, m_emailRecords});
 }
 
 int NewNVRSchedulePage::copyChannelCount() const
@@ -416,8 +419,8 @@ void NewNVRSchedulePage::copyChannel(int source, int target)
 {
     if (m_mode == EmailMode) {
         if (source < m_emailRecords.size() && target < m_emailRecords.size())
-            std::memcpy(m_emailRecords[target].data() + kCopyFrom, m_emailRecords.at(source).constData() + kCopyFrom,
-                        size_t(kEmailItemSize - kCopyFrom));
+            std::memcpy(m_emailRecords[target].data() + E::Cells, m_emailRecords.at(source).constData() + E::Cells,
+                        size_t(E::kItemSize - E::Cells));
         return;
     }
     if (source >= m_records.size() || target >= m_records.size())

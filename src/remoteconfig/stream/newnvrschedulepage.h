@@ -24,10 +24,6 @@ public:
     static constexpr int kRecordSize = 2268;
     static constexpr int kRecordCells = 348;
     static constexpr int kAnalysisValues = 732;
-    static constexpr int kEmailParam = 578; // NvrEmailScheduleParam
-    static constexpr int kEmailBlockSize = 1924;
-    static constexpr int kEmailExceptions = 4;
-    static constexpr int kEmailItemSize = 392;
     static constexpr int kWeekParam = 585;
     static constexpr int kWeekSize = 392;
     static constexpr int kWeekCells = 8;

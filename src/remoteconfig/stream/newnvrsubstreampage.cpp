@@ -1,4 +1,5 @@
 #include "newnvrsubstreampage.h"
+#include "streamwords.h"
 
 #include "newnvrmainstreampage.h"
 
@@ -11,6 +12,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevicemessages.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
@@ -26,28 +28,29 @@
 namespace {
 // The record shares the newer main stream's layout.
 using Main = NewNVRMainStreamPage;
+namespace R = orvadex::rec::NvrStreamParam;
 
 constexpr int kSubTitleText = 703;
-constexpr int kChannelRowText = 1489;
-constexpr int kRefusedChannelText = 1754;
-constexpr int kKbpsText = 260;
+constexpr int kNewNVRSubStreamPageChannelRowText = 1489;
+constexpr int kNewNVRSubStreamPageRefusedChannelText = 1754;
+constexpr int kNewNVRSubStreamPageKbpsText = 260;
 constexpr int kByFrameRateText = 2005;
-constexpr int kModeTexts[] = {262, 261};
-constexpr int kRowTexts[] = {255, 257, 1958, 1959, 259, 258, 264, 1960, 1956, 1957, 0};
-constexpr int kCameraKind = 3;
-constexpr int kSingleKind = 4;
+constexpr int kNewNVRSubStreamPageModeTexts[] = {262, 261};
+constexpr int kNewNVRSubStreamPageRowTexts[] = {255, 257, 1958, 1959, 259, 258, 264, 1960, 1956, 1957, 0};
+constexpr int kNewNVRSubStreamPageCameraKind = 3;
+constexpr int kNewNVRSubStreamPageSingleKind = 4;
 constexpr int kNoCopyEdition = 18;
 constexpr int kThirdModeEdition = 9;
 constexpr int kThirdModeStatus = 5;
-constexpr int kMaxFieldBytes = 1000;
-constexpr int kLabelWidth = 125;
-constexpr int kFieldWidth = 185;
-constexpr int kRowHeight = 23;
+constexpr int kNewNVRSubStreamPageMaxFieldBytes = 1000;
+constexpr int kNewNVRSubStreamPageLabelWidth = 125;
+constexpr int kNewNVRSubStreamPageFieldWidth = 185;
+constexpr int kNewNVRSubStreamPageRowHeight = 23;
 // The range the by-frame-rate mode announces.
 constexpr int kByFrameRateMin = 8;
 constexpr int kByFrameRateMax = 3072;
 
-constexpr std::array<int, NewNVRSubStreamPage::kBitrateValues> kKbps = {
+constexpr std::array<int, NewNVRSubStreamPage::kBitrateValues> kNewNVRSubStreamPageKbps = {
     8, 16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 768, 1024, 1536, 2048, 3072, 4096, 5120};
 // The fourth value is 194, as the devices expect it.
 constexpr NewNVRSubStreamPage::FpsTable kSubTable = {48,  96,  128, 194, 256, 320, 320, 384, 384, 448, 512,  512, 512,
@@ -55,27 +58,22 @@ constexpr NewNVRSubStreamPage::FpsTable kSubTable = {48,  96,  128, 194, 256, 32
 constexpr NewNVRSubStreamPage::FpsTable kMobileTable = {24,  48,  64,  96,  128, 160, 160, 192, 192, 224, 256, 256, 256,
                                                         320, 320, 320, 384, 384, 384, 448, 448, 448, 512, 512, 512};
 
-int u16At(const QByteArray &r, int offset)
+int u16Field(const QByteArray &r, int offset)
 {
     return ChannelParams::byteAt(r, offset) | ChannelParams::byteAt(r, offset + 1) << 8;
 }
 
-void setU16(QByteArray &r, int offset, int value)
-{
-    ChannelParams::setByte(r, offset, value & 0xFF);
-    ChannelParams::setByte(r, offset + 1, (value >> 8) & 0xFF);
-}
-
-QLabel *fixedLabel(const QString &text, QWidget *parent, int width)
+QLabel *subStreamLabel(const QString &text, QWidget *parent, int width)
 {
     auto *l = new QLabel(text, parent);
-    l->setFixedSize(width, kRowHeight);
+    l->setFixedSize(width, kNewNVRSubStreamPageRowHeight);
     return l;
 }
 } // namespace
 
 NewNVRSubStreamPage::NewNVRSubStreamPage(QWidget *parent)
-    : NewNVRSubStreamPage(parent, Variant{kPageIndex, kParamType, kSubTitleText, 1, &kSubTable, false, false})
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, orvadex::rec::NvrSubStreamParam::kType, kSubTitleText, 1,
+                                          &kSubTable, false, false})
 {
 }
 
@@ -97,7 +95,7 @@ void NewNVRSubStreamPage::build()
 {
     auto combo = [this] {
         auto *c = new ComboBox(this);
-        c->setFixedSize(kFieldWidth, kRowHeight);
+        c->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
         return c;
     };
     auto *channelRow = NewNVRMainStreamPage::channelRow(this, m_channels, m_copy);
@@ -120,23 +118,23 @@ void NewNVRSubStreamPage::build()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         m_bitrate = new ComboBox(bitrateBox);
-        m_bitrate->setFixedSize(kFieldWidth, kRowHeight);
-        m_custom = new LineEdit(bitrateBox, kMaxFieldBytes);
+        m_bitrate->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
+        m_custom = new LineEdit(bitrateBox, kNewNVRSubStreamPageMaxFieldBytes);
         m_custom->setValidator(new QIntValidator(1, 16384, m_custom));
-        m_custom->setFixedSize(kFieldWidth, kRowHeight);
+        m_custom->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
         m_custom->hide();
         row->addWidget(m_bitrate);
         row->addWidget(m_custom);
         row->addSpacing(20);
-        row->addWidget(fixedLabel(uiText(kKbpsText), bitrateBox, 35));
-        m_range = fixedLabel(QString(), bitrateBox, 100);
+        row->addWidget(subStreamLabel(uiText(kNewNVRSubStreamPageKbpsText), bitrateBox, 35));
+        m_range = subStreamLabel(QString(), bitrateBox, 100);
         m_range->hide();
         row->addWidget(m_range);
         row->addStretch();
     }
-    m_optionValue = new LineEdit(this, kMaxFieldBytes);
+    m_optionValue = new LineEdit(this, kNewNVRSubStreamPageMaxFieldBytes);
     m_optionValue->setValidator(new QIntValidator(1, 100, m_optionValue));
-    m_optionValue->setFixedSize(kFieldWidth, kRowHeight);
+    m_optionValue->setFixedSize(kNewNVRSubStreamPageFieldWidth, kNewNVRSubStreamPageRowHeight);
 
     const QList<QWidget *> fields = {m_resolution, m_fps,   m_codec,       m_profile,    m_mode, bitrateBox,
                                      m_option,     m_audio, m_optionValue, m_rateControl, m_level};
@@ -145,7 +143,7 @@ void NewNVRSubStreamPage::build()
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     for (int r = 0; r < RowCount; ++r) {
-        QWidget *label = fixedLabel(kRowTexts[r] ? uiText(kRowTexts[r]) : QString(), this, kLabelWidth);
+        QWidget *label = subStreamLabel(kNewNVRSubStreamPageRowTexts[r] ? uiText(kNewNVRSubStreamPageRowTexts[r]) : QString(), this, kNewNVRSubStreamPageLabelWidth);
         grid->addWidget(label, r, 0);
         grid->addWidget(fields.at(r), r, 1, Qt::AlignLeft);
         m_rowLabels << label;
@@ -192,7 +190,7 @@ void NewNVRSubStreamPage::build()
 
 int NewNVRSubStreamPage::bitrateKbps(int position)
 {
-    return position >= 0 && position < kBitrateValues ? kKbps[size_t(position)] : -1;
+    return position >= 0 && position < kBitrateValues ? kNewNVRSubStreamPageKbps[size_t(position)] : -1;
 }
 
 int NewNVRSubStreamPage::suggestedBitrate(const FpsTable &table, int fps)
@@ -218,7 +216,7 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
     if (chosen.empty())
         return false;
     int match = -1;
-    for (int k = 0; k < Main::kResolutionEntries && match < 0; ++k) {
+    for (int k = 0; k < R::kResolutionEntries && match < 0; ++k) {
         const Main::Resolution r = Main::resolutionAt(target, k);
         if (!r.empty() && r.width == chosen.width && r.height == chosen.height)
             match = k;
@@ -226,26 +224,26 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
     if (match < 0)
         return false;
     const Main::Resolution own = Main::resolutionAt(target, match);
-    for (int offset : {Main::kRateControlLevel, Main::kBitrateMode})
+    for (int offset : {R::RateControlLevel, R::BitrateMode})
         ChannelParams::setByte(target, offset, ChannelParams::byteAt(source, offset));
-    if (ChannelParams::byteAt(target, Main::kOptionSwitchPresent) == ChannelParams::byteAt(source, Main::kOptionSwitchPresent))
-        ChannelParams::setByte(target, Main::kOptionSwitch, ChannelParams::byteAt(source, Main::kOptionSwitch));
-    ChannelParams::setByte(target, Main::kResolutionIndex, match);
+    if (ChannelParams::byteAt(target, R::OptionSwitchPresent) == ChannelParams::byteAt(source, R::OptionSwitchPresent))
+        ChannelParams::setByte(target, R::OptionSwitch, ChannelParams::byteAt(source, R::OptionSwitch));
+    ChannelParams::setByte(target, R::ResolutionIndex, match);
 
     // The same size may offer other frame rates and bitrates on the target: the copy is held to
     // what the target's entry offers, so that the device takes it.
-    int fps = ChannelParams::byteAt(source, Main::kFrameRate);
+    int fps = ChannelParams::byteAt(source, R::FrameRate);
     if (own.maxFps >= own.minFps)
         fps = qBound(own.minFps, fps, own.maxFps);
-    ChannelParams::setByte(target, Main::kFrameRate, fps);
-    int position = ChannelParams::byteAt(source, Main::kBitrateIndex);
-    int kbps = u16At(source, Main::kBitrate);
+    ChannelParams::setByte(target, R::FrameRate, fps);
+    int position = ChannelParams::byteAt(source, R::BitrateIndex);
+    int kbps = u16At(source, R::Bitrate);
     QList<int> offered;
     for (int i = 0; i < kBitrateValues; ++i)
         if ((own.mask >> i) & 1u)
             offered << i;
     if (!offered.isEmpty()) {
-        if (ChannelParams::byteAt(source, Main::kBitrateMode) == 0) {
+        if (ChannelParams::byteAt(source, R::BitrateMode) == 0) {
             if (!offered.contains(position)) {
                 // The nearest offered value, the lower one on a tie.
                 const int wanted = bitrateKbps(position) > 0 ? bitrateKbps(position) : kbps;
@@ -260,8 +258,8 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
             kbps = qBound(bitrateKbps(offered.first()), kbps, bitrateKbps(offered.last()));
         }
     }
-    ChannelParams::setByte(target, Main::kBitrateIndex, position);
-    setU16(target, Main::kBitrate, kbps);
+    ChannelParams::setByte(target, R::BitrateIndex, position);
+    setU16(target, R::Bitrate, kbps);
     return true;
 }
 
@@ -289,7 +287,7 @@ QList<QWidget *> NewNVRSubStreamPage::switchedWidgets() const
 
 bool NewNVRSubStreamPage::thirdModeRules() const
 {
-    return AppConfig::editionFlag(kThirdModeEdition) && deviceKind != kSingleKind;
+    return AppConfig::editionFlag(kThirdModeEdition) && deviceKind != kNewNVRSubStreamPageSingleKind;
 }
 
 bool NewNVRSubStreamPage::channelOnline(int channel) const
@@ -339,7 +337,7 @@ void NewNVRSubStreamPage::initPage()
     NewNVRMainStreamPage::fillStreamLists(
         {m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, listChannelCount());
 
-    if (deviceKind == kSingleKind) {
+    if (deviceKind == kNewNVRSubStreamPageSingleKind) {
         m_copy->hide();
         setRowShown(ValueRow, true);
         setRowShown(RateRow, true);
@@ -347,7 +345,7 @@ void NewNVRSubStreamPage::initPage()
             setRowShown(CodecRow, true);
             setRowShown(ProfileRow, true);
         }
-    } else if (deviceKind == kCameraKind && AppConfig::editionFlag(kNoCopyEdition)) {
+    } else if (deviceKind == kNewNVRSubStreamPageCameraKind && AppConfig::editionFlag(kNoCopyEdition)) {
         m_copy->hide();
     }
 }
@@ -394,14 +392,14 @@ int NewNVRSubStreamPage::load(bool defaults)
 {
     ChannelParams::Records records;
     m_items.clear();
-    const int rc = ChannelParams::query(handle, m_variant.paramType, 0, kItemSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, m_variant.paramType, 0, R::kItemSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         // Nothing half-read is ever sent back: a save after a failed read writes nothing.
         setEnabled(false);
         return rc;
     }
     m_items = records.items;
-    const bool listKept = deviceKind == kSingleKind || (defaults && deviceKind != kCameraKind);
+    const bool listKept = deviceKind == kNewNVRSubStreamPageSingleKind || (defaults && deviceKind != kNewNVRSubStreamPageCameraKind);
     if (listKept) {
         m_capable = RemoteConfig::allChannels();
         if (m_shown < 0) {
@@ -456,10 +454,10 @@ void NewNVRSubStreamPage::fillBitrates(uint32_t mask, int select)
     for (int i = 0; i < kBitrateValues; ++i) {
         if (!((mask >> i) & 1u))
             continue;
-        m_bitrate->addItem(QString::number(kKbps[size_t(i)]), i);
+        m_bitrate->addItem(QString::number(kNewNVRSubStreamPageKbps[size_t(i)]), i);
         if (!any)
-            m_min = kKbps[size_t(i)];
-        m_max = kKbps[size_t(i)];
+            m_min = kNewNVRSubStreamPageKbps[size_t(i)];
+        m_max = kNewNVRSubStreamPageKbps[size_t(i)];
         any = true;
     }
     // An empty mask keeps the former range.
@@ -481,33 +479,33 @@ void NewNVRSubStreamPage::showChannel()
         {
             const QSignalBlocker blocker(m_mode);
             m_mode->clear();
-            for (int t : kModeTexts)
+            for (int t : kNewNVRSubStreamPageModeTexts)
                 m_mode->addItem(uiText(t));
             if (third)
                 m_mode->addItem(uiText(kByFrameRateText));
         }
         m_mode->setCurrentIndex(third ? 2 : 0);
     }
-    if (deviceKind != kSingleKind) {
+    if (deviceKind != kNewNVRSubStreamPageSingleKind) {
         const int option = encoderOption(c);
         setRowShown(RateRow, option == 1 || option == 2);
         setRowShown(CodecRow, option == 4 || option == 2);
     }
-    const int chosen = ChannelParams::byteAt(record, Main::kResolutionIndex);
-    const int mode = ChannelParams::byteAt(record, Main::kBitrateMode);
+    const int chosen = ChannelParams::byteAt(record, R::ResolutionIndex);
+    const int mode = ChannelParams::byteAt(record, R::BitrateMode);
     {
         const QSignalBlocker blocker(m_resolution);
         m_resolution->clear();
         bool listed = false;
-        for (int j = 0; j < Main::kResolutionEntries; ++j) {
+        for (int j = 0; j < R::kResolutionEntries; ++j) {
             const Main::Resolution r = Main::resolutionAt(record, j);
             if (r.empty())
                 continue;
             m_resolution->addItem(QStringLiteral("%1x%2").arg(r.width).arg(r.height), j);
             if (j == chosen) {
                 listed = true;
-                fillFrameRates(r.minFps, r.maxFps, ChannelParams::byteAt(record, Main::kFrameRate));
-                fillBitrates(r.mask, mode == 0 ? ChannelParams::byteAt(record, Main::kBitrateIndex) : -1);
+                fillFrameRates(r.minFps, r.maxFps, ChannelParams::byteAt(record, R::FrameRate));
+                fillBitrates(r.mask, mode == 0 ? ChannelParams::byteAt(record, R::BitrateIndex) : -1);
             }
         }
         if (listed)
@@ -517,23 +515,23 @@ void NewNVRSubStreamPage::showChannel()
     // A typed bitrate shows the channel's own value, whichever typed mode it was stored in: the
     // field may still hold the channel shown before.
     if ((mode == 1 || mode == 2) && m_mode->currentIndex() == mode)
-        m_custom->setText(QString::number(qMax(u16At(record, Main::kBitrate), m_min)));
-    const bool option = ChannelParams::byteAt(record, Main::kOptionSwitchPresent) == 1 || deviceKind == kSingleKind;
+        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
+    const bool option = ChannelParams::byteAt(record, R::OptionSwitchPresent) == 1 || deviceKind == kNewNVRSubStreamPageSingleKind;
     if (option)
-        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, Main::kOptionSwitch));
+        ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, R::OptionSwitch));
     setRowShown(OptionRow, option);
     showSwitch(record);
-    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, Main::kOptionValue)));
-    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, Main::kRateControl));
-    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, Main::kRateControlLevel));
-    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, Main::kVideoCodec));
+    m_optionValue->setText(QString::number(ChannelParams::byteAt(record, R::OptionValue)));
+    ChannelParams::showEntry(m_rateControl, ChannelParams::byteAt(record, R::RateControl));
+    ChannelParams::showEntry(m_level, ChannelParams::byteAt(record, R::RateControlLevel));
+    ChannelParams::showEntry(m_codec, ChannelParams::byteAt(record, R::VideoCodec));
     {
         const QSignalBlocker blocker(m_profile);
-        const int at = m_profile->findData(ChannelParams::byteAt(record, Main::kProfile));
+        const int at = m_profile->findData(ChannelParams::byteAt(record, R::Profile));
         if (at >= 0)
             m_profile->setCurrentIndex(at);
     }
-    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, Main::kAudioCodec));
+    ChannelParams::showEntry(m_audio, ChannelParams::byteAt(record, R::AudioCodec));
 }
 
 void NewNVRSubStreamPage::storeChannel()
@@ -543,37 +541,37 @@ void NewNVRSubStreamPage::storeChannel()
         return;
     QByteArray &record = m_items[c];
     if (m_resolution->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kResolutionIndex, m_resolution->currentData().toInt());
+        ChannelParams::setByte(record, R::ResolutionIndex, m_resolution->currentData().toInt());
     if (m_fps->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kFrameRate, m_fps->currentText().toInt());
+        ChannelParams::setByte(record, R::FrameRate, m_fps->currentText().toInt());
     const int mode = m_mode->currentIndex();
     if (mode == 0) {
         // With no offered bitrate (or none chosen) the record keeps what the device sent.
         if (m_bitrate->currentIndex() >= 0) {
             const int position = m_bitrate->currentData().toInt();
-            ChannelParams::setByte(record, Main::kBitrateMode, 0);
-            ChannelParams::setByte(record, Main::kBitrateIndex, position);
-            setU16(record, Main::kBitrate, bitrateKbps(position));
+            ChannelParams::setByte(record, R::BitrateMode, 0);
+            ChannelParams::setByte(record, R::BitrateIndex, position);
+            setU16(record, R::Bitrate, bitrateKbps(position));
         }
     } else if (mode == 1 || mode == 2) {
-        ChannelParams::setByte(record, Main::kBitrateMode, mode);
+        ChannelParams::setByte(record, R::BitrateMode, mode);
         // An empty or unreadable field stores the value it is then shown with.
         const int value = Main::clampedBitrate(m_custom->text(), m_min, m_max);
         if (m_custom->text() != QString::number(value))
             m_custom->setText(QString::number(value));
-        setU16(record, Main::kBitrate, value);
+        setU16(record, R::Bitrate, value);
     }
-    ChannelParams::setEntry(record, Main::kOptionSwitch, m_option);
+    ChannelParams::setEntry(record, R::OptionSwitch, m_option);
     bool ok = false;
     const int value = m_optionValue->text().toInt(&ok);
     if (ok && value >= 1 && value <= 100)
-        ChannelParams::setByte(record, Main::kOptionValue, value);
-    ChannelParams::setEntry(record, Main::kRateControl, m_rateControl);
-    ChannelParams::setEntry(record, Main::kRateControlLevel, m_level);
-    ChannelParams::setEntry(record, Main::kVideoCodec, m_codec);
+        ChannelParams::setByte(record, R::OptionValue, value);
+    ChannelParams::setEntry(record, R::RateControl, m_rateControl);
+    ChannelParams::setEntry(record, R::RateControlLevel, m_level);
+    ChannelParams::setEntry(record, R::VideoCodec, m_codec);
     if (m_profile->currentIndex() >= 0)
-        ChannelParams::setByte(record, Main::kProfile, m_profile->currentData().toInt());
-    ChannelParams::setEntry(record, Main::kAudioCodec, m_audio);
+        ChannelParams::setByte(record, R::Profile, m_profile->currentData().toInt());
+    ChannelParams::setEntry(record, R::AudioCodec, m_audio);
     storeSwitch(record);
 }
 
@@ -582,12 +580,12 @@ void NewNVRSubStreamPage::OnChannelChanged(int nCurrentIndex)
     if (nCurrentIndex < 0)
         return;
     const int channel = m_channels->itemData(nCurrentIndex).toInt();
-    if (deviceKind == kCameraKind && !RemoteConfig::maskTest(m_capable, channel)) {
+    if (deviceKind == kNewNVRSubStreamPageCameraKind && !RemoteConfig::maskTest(m_capable, channel)) {
         {
             const QSignalBlocker blocker(m_channels);
             m_channels->setCurrentIndex(m_shown);
         }
-        m_refusal = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ') + uiText(kRefusedChannelText);
+        m_refusal = uiText(ParamDlg::kChannelText) + QString::number(channel + 1) + QLatin1Char(' ') + uiText(kNewNVRSubStreamPageRefusedChannelText);
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(m_refusal, Model_MsgHelper::kDefaultMilliseconds);
         return;
@@ -604,10 +602,10 @@ void NewNVRSubStreamPage::OnResChanged(int nCurrentIndex)
         return;
     const QByteArray &record = m_items.at(c);
     const Main::Resolution e = Main::resolutionAt(record, m_resolution->itemData(nCurrentIndex).toInt());
-    fillFrameRates(e.minFps, e.maxFps, ChannelParams::byteAt(record, Main::kFrameRate));
+    fillFrameRates(e.minFps, e.maxFps, ChannelParams::byteAt(record, R::FrameRate));
     if (m_variant.resolutionKeepsBitrates)
         return;
-    fillBitrates(e.mask, ChannelParams::byteAt(record, Main::kBitrateIndex));
+    fillBitrates(e.mask, ChannelParams::byteAt(record, R::BitrateIndex));
     if (m_bitrate->currentIndex() < 0 && m_bitrate->count() > 0)
         m_bitrate->setCurrentIndex(0);
 }
@@ -630,12 +628,12 @@ void NewNVRSubStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(u16At(record, Main::kBitrate), m_min)));
+        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
     } else if (nCurrentIndex == 2 && !m_typedShown) {
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(kByFrameRateMin).arg(kByFrameRateMax));
-        m_custom->setText(QString::number(suggestedBitrate(*m_variant.table, ChannelParams::byteAt(record, Main::kFrameRate))));
+        m_custom->setText(QString::number(suggestedBitrate(*m_variant.table, ChannelParams::byteAt(record, R::FrameRate))));
     }
 }
 

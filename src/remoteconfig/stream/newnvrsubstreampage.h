@@ -23,9 +23,6 @@ class NewNVRSubStreamPage : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 8;
-    static constexpr int kParamType = 571; // NvrSubStreamParam, one NvrStreamParam per channel
-    static constexpr int kItemSize = 132;
-    static constexpr int kStreamEnable = 116;
     static constexpr int kBitrateValues = 24;
     static constexpr int kFpsTableSize = 25;
     using FpsTable = std::array<int, kFpsTableSize>;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kTextPage = 677;
+constexpr int kSchedulePageTextPage = 677;
 constexpr int kTextMode = 678;
 constexpr int kTextGroup = 679;
 constexpr int kTextWeekday = 680;
@@ -30,8 +30,8 @@ constexpr int kTextValueB = 686;
 constexpr int kTextModes[] = {687, 688};
 constexpr int kTextValueAItems[] = {689, 690};
 constexpr int kTextValueBItems[] = {691, 689};
-constexpr int kTextChannelLabel = 1489;
-constexpr int kTextFirstDay = 1532;
+constexpr int kSchedulePageTextChannelLabel = 1489;
+constexpr int kSchedulePageTextFirstDay = 1532;
 constexpr int kAnalogNibble = 244;
 constexpr int kAnalogChannels = 245;
 const QColor kSwatchColours[] = {QColor(0, 170, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
@@ -40,7 +40,7 @@ const char *const kStripSheets[] = {":checked {background-color: green;}", ":che
 constexpr char kNarrowButtons[] = " QPushButton {padding: 0px;}";
 constexpr int kMaskOffsets[] = {SchedulePage::kFirstMasks, SchedulePage::kSecondMasks, SchedulePage::kThirdMasks};
 
-QLabel *fixedLabel(const QString &text, QWidget *parent, int w = 100)
+QLabel *scheduleLabel(const QString &text, QWidget *parent, int w = 100)
 {
     auto *l = new QLabel(text, parent);
     l->setFixedSize(w, 23);
@@ -58,13 +58,13 @@ SchedulePage::SchedulePage(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTextPage));
+    infoLabel()->setText(uiText(kSchedulePageTextPage));
 
-    m_modeLabel = fixedLabel(uiText(kTextMode), this);
+    m_modeLabel = scheduleLabel(uiText(kTextMode), this);
     m_modeBox = new ComboBox(this);
     m_modeBox->setObjectName(QStringLiteral("modeBox"));
     m_modeBox->setFixedSize(140, 23);
-    auto *channelLabel = fixedLabel(uiText(kTextChannelLabel), this);
+    auto *channelLabel = scheduleLabel(uiText(kSchedulePageTextChannelLabel), this);
     m_channelBox = new ZkComboBox(this);
     m_channelBox->setObjectName(QStringLiteral("channelBox"));
     m_channelBox->setFixedSize(140, 23);
@@ -73,12 +73,12 @@ SchedulePage::SchedulePage(QWidget *parent)
     m_copyButton->setFixedSize(180, 23);
 
     m_group = new QGroupBox(uiText(kTextGroup), this);
-    auto *weekdayLabel = fixedLabel(uiText(kTextWeekday), m_group);
+    auto *weekdayLabel = scheduleLabel(uiText(kTextWeekday), m_group);
     m_weekdayBox = new ZkComboBox(m_group);
     m_weekdayBox->setObjectName(QStringLiteral("weekdayBox"));
     m_weekdayBox->setFixedSize(140, 23);
     for (int d = 0; d < kDays; ++d)
-        m_weekdayBox->addItem(uiText(kTextFirstDay + d));
+        m_weekdayBox->addItem(uiText(kSchedulePageTextFirstDay + d));
     m_weekCopyButton = new QPushButton(uiText(ChannelParams::kCopyText), m_group);
     m_weekCopyButton->setObjectName(QStringLiteral("weekCopyButton"));
     m_weekCopyButton->setFixedSize(180, 23);

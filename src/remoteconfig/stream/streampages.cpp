@@ -15,12 +15,12 @@
 
 namespace {
 constexpr uint32_t kWeekGridTypeCode = 0x5A4B0406;
-constexpr int kIpRecorderKind = 3;
+constexpr int kStreamPagesIpRecorderKind = 3;
 } // namespace
 
 bool usesWeekGrid(const RemoteConfig::PageContext &c)
 {
-    return c.kind == kIpRecorderKind || c.modelByte == 2 || c.modelByte == 3 || c.modelByte == NewNVRSchedulePage::kDisplayModel
+    return c.kind == kStreamPagesIpRecorderKind || c.modelByte == 2 || c.modelByte == 3 || c.modelByte == NewNVRSchedulePage::kDisplayModel
            || c.typeCode == kWeekGridTypeCode;
 }
 

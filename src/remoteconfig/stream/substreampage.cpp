@@ -5,6 +5,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCoreApplication>
@@ -21,27 +22,29 @@
 #include <cstring>
 
 namespace {
-constexpr int kTitleText = 703;
+namespace P = orvadex::rec::SubStreamParam;
+
+constexpr int kSubStreamPageTitleText = 703;
 constexpr int kGroupText = 704;
 constexpr int kFpsText = 706;
 constexpr int kBitrateText = 707;
 constexpr int kOptionText = 708;
 constexpr int kResolutionText = 709;
-constexpr int kStreamText = 711;
+constexpr int kSubStreamPageStreamText = 711;
 constexpr int kLimitText = 712;
 constexpr int kLimitTitle = 713;
 constexpr int kBudgetText = 283;
 constexpr int kBudgetLeftText = 284;
 constexpr int kLevelTexts[] = {681, 280, 281, 282};
-constexpr int kOffText = 1493;
-constexpr int kOnText = 1494;
-constexpr int kChannelRowText = 1489;
+constexpr int kSubStreamPageOffText = 1493;
+constexpr int kSubStreamPageOnText = 1494;
+constexpr int kSubStreamPageChannelRowText = 1489;
 constexpr int kLevelEdition = 17;
 constexpr int kModelEdition = 18;
 constexpr int kLevelBase = 17;
-constexpr int kLabelWidth = 110;
-constexpr int kInputWidth = 140;
-constexpr int kRowHeight = 23;
+constexpr int kSubStreamPageLabelWidth = 110;
+constexpr int kSubStreamPageInputWidth = 140;
+constexpr int kSubStreamPageRowHeight = 23;
 
 constexpr std::array<int, SubStreamPage::kBitrateValues> kKbps = {
     8, 16, 24, 32, 48, 64, 80, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 768, 1024, 1526};
@@ -64,7 +67,7 @@ constexpr int kFamilyFiveCodes[] = {12, 13, 16, 17, 18, 19};
 
 uint32_t codeOf(const QByteArray &item)
 {
-    return uint32_t(ChannelParams::intAt(item, SubStreamPage::kBitrateCode));
+    return uint32_t(ChannelParams::intAt(item, P::BitrateCode));
 }
 } // namespace
 
@@ -72,19 +75,19 @@ SubStreamPage::SubStreamPage(QWidget *parent)
     : ParamLoadPage(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTitleText));
+    infoLabel()->setText(uiText(kSubStreamPageTitleText));
     auto fixed = [](QWidget *w, int width) {
-        w->setFixedSize(width, kRowHeight);
+        w->setFixedSize(width, kSubStreamPageRowHeight);
         return w;
     };
     auto *channelRow = new QHBoxLayout;
     channelRow->addSpacing(22);
-    channelRow->addWidget(fixed(new QLabel(uiText(kChannelRowText), this), kLabelWidth));
+    channelRow->addWidget(fixed(new QLabel(uiText(kSubStreamPageChannelRowText), this), kSubStreamPageLabelWidth));
     m_channels = new ZkComboBox(this);
-    channelRow->addWidget(fixed(m_channels, kInputWidth));
+    channelRow->addWidget(fixed(m_channels, kSubStreamPageInputWidth));
     channelRow->addSpacing(40);
     m_copy = new QPushButton(uiText(ChannelParams::kCopyText), this);
-    channelRow->addWidget(fixed(m_copy, kInputWidth));
+    channelRow->addWidget(fixed(m_copy, kSubStreamPageInputWidth));
     channelRow->addStretch();
 
     auto *group = new QGroupBox(uiText(kGroupText), this);
@@ -93,15 +96,15 @@ SubStreamPage::SubStreamPage(QWidget *parent)
     form->setVerticalSpacing(10);
     auto row = [&](int text, QLabel **label) {
         auto *l = new QLabel(uiText(text), group);
-        fixed(l, kLabelWidth);
+        fixed(l, kSubStreamPageLabelWidth);
         auto *box = new ComboBox(group);
-        fixed(box, kInputWidth);
+        fixed(box, kSubStreamPageInputWidth);
         form->addRow(l, box);
         if (label)
             *label = l;
         return box;
     };
-    m_streamSwitch = row(kStreamText, &m_streamLabel);
+    m_streamSwitch = row(kSubStreamPageStreamText, &m_streamLabel);
     m_resolution = row(kResolutionText, &m_resolutionLabel);
     m_fps = row(kFpsText, nullptr);
     m_bitrate = row(kBitrateText, nullptr);
@@ -200,8 +203,8 @@ void SubStreamPage::initPage()
     m_optionLabel->setVisible(m_optionChannels > 0);
 
     for (ComboBox *box : {m_streamSwitch, m_option}) {
-        box->addItem(uiText(kOffText));
-        box->addItem(uiText(kOnText));
+        box->addItem(uiText(kSubStreamPageOffText));
+        box->addItem(uiText(kSubStreamPageOnText));
         box->setCurrentIndex(0);
     }
     m_recordCount = listChannelCount();
@@ -261,7 +264,7 @@ void SubStreamPage::storeBitrate(QByteArray &item)
     } else {
         code = row;
     }
-    ChannelParams::setInt(item, kBitrateCode, code);
+    ChannelParams::setInt(item, P::BitrateCode, code);
 }
 
 void SubStreamPage::showBitrate(uint32_t code)
@@ -292,12 +295,12 @@ void SubStreamPage::switchChannel(int channel, bool store)
     if (store && m_current >= 0 && m_current < m_items.size()) {
         QByteArray &item = m_items[m_current];
         if (m_option->currentIndex() >= 0)
-            ChannelParams::setByte(item, kOptionSwitch, m_option->currentIndex());
+            ChannelParams::setByte(item, P::OptionSwitch, m_option->currentIndex());
         storeBitrate(item);
         if (m_streamSwitch->currentIndex() >= 0)
-            ChannelParams::setByte(item, kStreamSwitch, m_streamSwitch->currentIndex());
+            ChannelParams::setByte(item, P::StreamSwitch, m_streamSwitch->currentIndex());
         if (m_fps->currentIndex() >= 0)
-            ChannelParams::setByte(item, kFrameRate, m_fps->currentIndex() + 1);
+            ChannelParams::setByte(item, P::FrameRate, m_fps->currentIndex() + 1);
     }
     m_current = channel;
     const bool optionShown = channel >= 0 && channel < m_optionChannels;
@@ -310,11 +313,11 @@ void SubStreamPage::switchChannel(int channel, bool store)
     editArmed = false;
     {
         const QSignalBlocker blocker(m_fps);
-        const int option = ChannelParams::byteAt(item, kOptionSwitch);
+        const int option = ChannelParams::byteAt(item, P::OptionSwitch);
         m_option->setCurrentIndex(option <= 1 ? option : -1);
-        const int stream = ChannelParams::byteAt(item, kStreamSwitch);
+        const int stream = ChannelParams::byteAt(item, P::StreamSwitch);
         m_streamSwitch->setCurrentIndex(stream <= 1 ? stream : -1);
-        const int fps = ChannelParams::byteAt(item, kFrameRate);
+        const int fps = ChannelParams::byteAt(item, P::FrameRate);
         m_fps->setCurrentIndex(fps >= 1 && fps <= m_fps->count() ? fps - 1 : -1);
         m_shownFps = fps;
     }
@@ -336,8 +339,8 @@ void SubStreamPage::OnCbnSelchangeComboSubfps()
     if ((rateClass == 0 || rateClass == 2) && m_shownFps > lowRateCap()) {
         // Only one channel may run above the low rate: the others come down to it.
         for (int i = 0; i < m_items.size(); ++i)
-            if (i != m_current && ChannelParams::byteAt(m_items.at(i), kFrameRate) > lowRateCap())
-                ChannelParams::setByte(m_items[i], kFrameRate, lowRateCap());
+            if (i != m_current && ChannelParams::byteAt(m_items.at(i), P::FrameRate) > lowRateCap())
+                ChannelParams::setByte(m_items[i], P::FrameRate, lowRateCap());
     }
 }
 
@@ -348,7 +351,7 @@ void SubStreamPage::doChannelComboBoxChanged()
 
 int SubStreamPage::load(bool defaults)
 {
-    const int rc = ChannelParams::queryList(handle, kParamType, kItemSize, m_recordCount, defaults, &m_items);
+    const int rc = ChannelParams::queryList(handle, P::kType, P::kItemSize, m_recordCount, defaults, &m_items);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -369,7 +372,7 @@ bool SubStreamPage::checkFrameRateBudget()
     const int budget = kBudgetPerChannel * m_recordCount;
     int sum = 0;
     for (const QByteArray &item : std::as_const(m_items))
-        sum += ChannelParams::byteAt(item, kFrameRate);
+        sum += ChannelParams::byteAt(item, P::FrameRate);
     if (sum <= budget)
         return true;
     ChannelParams::showNotice(this, uiText(ChannelParams::kNoticeTitle),
@@ -386,7 +389,7 @@ int SubStreamPage::writeParam()
         return 1;
     ChannelParams::Records records;
     records.items = m_items;
-    return ChannelParams::send(handle, kParamType, records);
+    return ChannelParams::send(handle, P::kType, records);
 }
 
 void SubStreamPage::copyWindows()
@@ -407,14 +410,14 @@ void SubStreamPage::clickCopyButtonOk()
             if (channel == m_current || channel >= m_items.size())
                 continue;
             QByteArray copy = source;
-            std::memcpy(copy.data() + 4, m_items.at(channel).constData() + 4, 4);
+            std::memcpy(copy.data() + P::ChannelWord, m_items.at(channel).constData() + P::ChannelWord, 4);
             if (m_current >= m_optionChannels)
-                ChannelParams::setByte(copy, kOptionSwitch, ChannelParams::byteAt(m_items.at(channel), kOptionSwitch));
+                ChannelParams::setByte(copy, P::OptionSwitch, ChannelParams::byteAt(m_items.at(channel), P::OptionSwitch));
             m_items[channel] = copy;
         }
     }
     for (const QByteArray &item : std::as_const(m_items)) {
-        if (ChannelParams::byteAt(item, kFrameRate) > m_maxFps) {
+        if (ChannelParams::byteAt(item, P::FrameRate) > m_maxFps) {
             // Only this copy is undone; the other edits stay.
             ChannelParams::showNotice(this, uiText(kLimitTitle), uiText(kLimitText));
             m_items = before;

@@ -20,12 +20,6 @@ class SubStreamPage : public ParamLoadPage
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 8;
-    static constexpr int kParamType = 526; // SubStreamParam
-    static constexpr int kItemSize = 24;
-    static constexpr int kBitrateCode = 8;
-    static constexpr int kStreamSwitch = 12;
-    static constexpr int kFrameRate = 14;
-    static constexpr int kOptionSwitch = 15;
     static constexpr int kBitrateValues = 20;
     static constexpr int kBudgetPerChannel = 10;
     // Information-record bytes.

@@ -1,4 +1,5 @@
 #include "channelinfo.h"
+#include "recordwords.h"
 
 #include "common/uitexttable.h"
 #include "protocol/periphparams.h"
@@ -10,14 +11,10 @@
 namespace ci = orvadex::rec::ChannelInfoParam;
 
 namespace {
-constexpr int kHeaderTexts[] = {1489, 189, 1131, 621, 624, 1887, 1872, 1861};
+constexpr int kChannelInfoHeaderTexts[] = {1489, 189, 1131, 621, 624, 1887, 1872, 1861};
 constexpr int kTextIpOnline = 179;
 constexpr int kTextIpOffline = 178;
 
-uint16_t u16At(const uint8_t *b, int offset)
-{
-    return uint16_t(b[offset] | (b[offset + 1] << 8));
-}
 } // namespace
 
 ChannelInfo::ChannelInfo(QWidget *parent)
@@ -28,7 +25,7 @@ ChannelInfo::ChannelInfo(QWidget *parent)
 QStringList ChannelInfo::headers() const
 {
     QStringList h;
-    for (int text : kHeaderTexts)
+    for (int text : kChannelInfoHeaderTexts)
         h << uiText(text);
     return h;
 }

@@ -1,10 +1,13 @@
 #include "devlog.h"
+#include "devlogrows.h"
 
 #include "remoteconfig/network/networkpages.h"
 #include "remoteconfig/remotesetwidget.h"
 
 #include "common/uitexttable.h"
 #include "remoteconfig/pageconventions.h"
+
+#include "protocol/devlogparams.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,8 +18,12 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+namespace C = orvadex::rec::DevLogSearchParam;
+namespace B = orvadex::rec::DevLogBlock;
 
 constexpr int kTextTitle = 1973;
 constexpr int kTextType = 1974;
@@ -27,7 +34,6 @@ constexpr int kTextNumber = 164;
 constexpr int kTextContent = 1980;
 constexpr int kTextTime = 1981;
 constexpr int kTypeTexts[] = {1840, 1977, 1842, 1978, 1979};
-constexpr int kBlockEntries = 8;
 
 void putS32(QByteArray &b, int offset, qint32 v)
 {
@@ -37,31 +43,15 @@ void putS32(QByteArray &b, int offset, qint32 v)
 
 QString blockText(const char *p)
 {
-    return QString::fromUtf8(p, qsizetype(strnlen(p, DevLog::kTextSize)));
-}
-
-QHBoxLayout *formRow()
-{
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addSpacing(10);
-    return row;
-}
-
-QLabel *rowLabel(int text, QWidget *parent)
-{
-    auto *label = new QLabel(uiText(text), parent);
-    label->setFixedSize(100, 23);
-    return label;
+    return QString::fromUtf8(p, qsizetype(strnlen(p, B::kTextSize)));
 }
 
 } // namespace
 
 DevLog::DevLog(QWidget *parent)
     : ParamDlg(parent)
-    , m_condition(kConditionSize, '\0')
-    , m_block(kBlockSize, '\0')
+    , m_condition(C::kSize, '\0')
+    , m_block(B::kSize, '\0')
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTextTitle));
@@ -152,27 +142,28 @@ void DevLog::initPage()
 QByteArray DevLog::searchCondition(const QDate &startDate, const QTime &startTime, const QDate &endDate,
                                    const QTime &endTime, int logType)
 {
-    QByteArray c(kConditionSize, '\0');
-    const qint32 fields[] = {kConditionSize,     startDate.year() - 1900, startDate.month(), startDate.day(),
-                             startTime.hour(),   startTime.minute(),      startTime.second(), endDate.year() - 1900,
-                             endDate.month(),    endDate.day(),           endTime.hour(),     endTime.minute(),
-                             endTime.second(),   logType};
-    for (int i = 0; i < 14; ++i)
-        putS32(c, 4 * i, fields[i]);
+    QByteArray c(C::kSize, '\0');
+    const qint32 fields[] = {C::kSize,         startDate.year() - 1900, startDate.month(), startDate.day(),
+                             startTime.hour(),  startTime.minute(),      startTime.second(), endDate.year() - 1900,
+                             endDate.month(),   endDate.day(),           endTime.hour(),     endTime.minute(),
+                             endTime.second(),  logType};
+    static_assert(std::size(fields) == C::kWords);
+    for (int i = 0; i < C::kWords; ++i)
+        putS32(c, C::Size + 4 * i, fields[i]);
     return c;
 }
 
 QList<QPair<QString, QString>> DevLog::blockEntries(const QByteArray &block)
 {
     QList<QPair<QString, QString>> entries;
-    for (int i = 0; i < kMaxEntries; ++i) {
-        const qsizetype offset = kBlockEntries + qsizetype(i) * kEntrySize;
-        if (offset + kEntrySize > block.size())
+    for (int i = 0; i < B::kEntries; ++i) {
+        const qsizetype offset = B::entryAt(i);
+        if (offset + B::kEntrySize > block.size())
             break;
         const char *entry = block.constData() + offset;
         if (entry[0] == '\0')
             break;
-        entries.append({blockText(entry), blockText(entry + kTextSize)});
+        entries.append({blockText(entry + B::EntryText), blockText(entry + B::EntryTime)});
     }
     return entries;
 }
@@ -185,8 +176,8 @@ void DevLog::fillSearchCondition()
 
 int DevLog::readParam()
 {
-    QByteArray block(kBlockSize, '\0');
-    const int rc = NetworkPages::queryRecord(handle, kBlockType, &block, false);
+    QByteArray block(B::kSize, '\0');
+    const int rc = NetworkPages::queryRecord(handle, B::kType, &block, false);
     if (rc == 0) {
         m_block = block;
         showLogTable();
@@ -197,7 +188,7 @@ int DevLog::readParam()
 int DevLog::writeParam()
 {
     fillSearchCondition();
-    const int rc = NetworkPages::setRecord(handle, kConditionType, m_condition);
+    const int rc = NetworkPages::setRecord(handle, C::kType, m_condition);
     if (rc != 0)
         return 1;
     // A condition taken whose result cannot be read is no successful search.

@@ -17,13 +17,6 @@ class DevLog : public ParamDlg
     Q_OBJECT
 public:
     static constexpr int kPageIndex = 39;
-    static constexpr int kConditionType = 580; // DevLogSearchParam
-    static constexpr int kConditionSize = 56;
-    static constexpr int kBlockType = 324; // DevLogBlock
-    static constexpr int kBlockSize = 19208;
-    static constexpr int kMaxEntries = 300;
-    static constexpr int kEntrySize = 64;
-    static constexpr int kTextSize = 32;
 
     explicit DevLog(QWidget *parent = nullptr);
 

@@ -24,7 +24,7 @@ namespace nw = orvadex::rec::network;
 namespace {
 constexpr int kRowTexts[InFoPage::kRows] = {216, 215, 204, 218, 219, 217, 207, 208, 209, 210, 211, 212, 213, 214, 220};
 constexpr int kSerialMaxChars = 38;
-constexpr int kCameraKind = 4;
+constexpr int kInFoPageCameraKind = 4;
 constexpr int kLanguageHidingSerial = 2;
 constexpr int kDeviceNumberShown = 228;
 
@@ -104,7 +104,7 @@ void InFoPage::initPage()
     } else if (AppConfig::editionFlag(18)) {
         for (int row : {1, 9, 14})
             hideRow(row);
-        if (deviceKind == kCameraKind && sdCardPageShow == 0)
+        if (deviceKind == kInFoPageCameraKind && sdCardPageShow == 0)
             hideRow(10);
     } else {
         hideRow(9);
@@ -172,7 +172,7 @@ int InFoPage::readParam()
         setEnabled(true);
     }
     // Cameras of this edition report their address and ports in the network record.
-    if (deviceKind == kCameraKind && AppConfig::editionFlag(18)) {
+    if (deviceKind == kInFoPageCameraKind && AppConfig::editionFlag(18)) {
         QByteArray network(nw::kSize, '\0');
         if (NetworkPages::queryRecord(handle, nw::kType, &network, false) == 0)
             showNetworkRecord(network);

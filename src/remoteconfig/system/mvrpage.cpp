@@ -19,7 +19,7 @@
 namespace mv = orvadex::rec::MvrParam;
 
 namespace {
-constexpr int kRowTexts[] = {2102, 2103, 2104, 2105, 2106, 2107, 2108};
+constexpr int kMvrPageRowTexts[] = {2102, 2103, 2104, 2105, 2106, 2107, 2108};
 constexpr int kSwitchTexts[] = {1493, 1494};
 constexpr int kRow6Texts[mv::kChoices] = {1493, 1512, 1515, 1516, 1517, 1518, 2109, 2110, 1519};
 // Record bytes of the choice rows 1 to 4 and 6.
@@ -28,10 +28,10 @@ constexpr int kRow6 = 4;
 constexpr int kSourceRow = 3;
 constexpr int kNumberDigits = 10;
 constexpr int kPageMargin = 12;
-constexpr int kRowIndent = 10;
-constexpr int kLabelWidth = 100;
-constexpr int kLabelGap = 10;
-constexpr int kRowGap = 10;
+constexpr int kMvrPageRowIndent = 10;
+constexpr int kMvrPageLabelWidth = 100;
+constexpr int kMvrPageLabelGap = 10;
+constexpr int kMvrPageRowGap = 10;
 } // namespace
 
 MvrPage::MvrPage(QWidget *parent)
@@ -60,11 +60,11 @@ MvrPage::MvrPage(QWidget *parent)
     // Labels in one column as wide as the widest, with room between them and their inputs, as
     // the other pages lay out their rows.
     auto *rows = new QGridLayout;
-    rows->setContentsMargins(kRowIndent, 0, 0, 0);
-    rows->setHorizontalSpacing(kLabelGap);
-    rows->setVerticalSpacing(kRowGap);
+    rows->setContentsMargins(kMvrPageRowIndent, 0, 0, 0);
+    rows->setHorizontalSpacing(kMvrPageLabelGap);
+    rows->setVerticalSpacing(kMvrPageRowGap);
     for (int row = 0; row < 7; ++row) {
-        rows->addWidget(RemoteConfig::formLabel(uiText(kRowTexts[row]), this, kLabelWidth), row, 0);
+        rows->addWidget(RemoteConfig::formLabel(uiText(kMvrPageRowTexts[row]), this, kMvrPageLabelWidth), row, 0);
         rows->addWidget(inputs[row], row, 1);
     }
     rows->setColumnStretch(2, 1);

@@ -1,4 +1,5 @@
 #include "newipcdevlog.h"
+#include "devlogrows.h"
 
 #include "remoteconfig/remotesetwidget.h"
 
@@ -29,17 +30,17 @@
 
 namespace {
 
-constexpr int kTextTitle = 1973;
+constexpr int kNewIPCDevLogTextTitle = 1973;
 constexpr int kTextMainType = 1983;
 constexpr int kTextSubType = 1984;
-constexpr int kTextStart = 1975;
-constexpr int kTextEnd = 1976;
-constexpr int kTextSearch = 1174;
+constexpr int kNewIPCDevLogTextStart = 1975;
+constexpr int kNewIPCDevLogTextEnd = 1976;
+constexpr int kNewIPCDevLogTextSearch = 1174;
 constexpr int kTextAll = 1085;
-constexpr int kTextNumber = 164;
-constexpr int kTextTime = 1981;
+constexpr int kNewIPCDevLogTextNumber = 164;
+constexpr int kNewIPCDevLogTextTime = 1981;
 constexpr int kTextEvent = 1982;
-constexpr int kTextContent = 1980;
+constexpr int kNewIPCDevLogTextContent = 1980;
 constexpr int kFirstMainType = 1840;
 constexpr int kTextQueryFailed = 4341;
 constexpr int kTextNotSent = 4342;
@@ -73,22 +74,6 @@ void showMessage(const QString &text)
         helper->showText(text);
 }
 
-QHBoxLayout *formRow()
-{
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addSpacing(10);
-    return row;
-}
-
-QLabel *rowLabel(int text, QWidget *parent)
-{
-    auto *label = new QLabel(uiText(text), parent);
-    label->setFixedSize(100, 23);
-    return label;
-}
-
 QTableWidgetItem *centredItem(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
@@ -109,12 +94,12 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     : ParamDlg(parent)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kTextTitle));
+    infoLabel()->setText(uiText(kNewIPCDevLogTextTitle));
 
     // Plain inputs: a search is no setting, so editing them never offers Save.
     m_mainType = new QComboBox(this);
     m_mainType->setFixedSize(150, 23);
-    m_search = new QPushButton(uiText(kTextSearch), this);
+    m_search = new QPushButton(uiText(kNewIPCDevLogTextSearch), this);
     m_search->setFixedSize(100, 23);
     m_folder = new QPushButton(QStringLiteral("Open Log Folder"), this);
     m_folder->setFixedSize(130, 23);
@@ -157,14 +142,14 @@ NewIPCDevLog::NewIPCDevLog(QWidget *parent)
     m_endDate = dateEdit();
     m_endTime = timeEdit(QTime(23, 59, 59));
     auto *row3 = formRow();
-    row3->addWidget(rowLabel(kTextStart, this));
+    row3->addWidget(rowLabel(kNewIPCDevLogTextStart, this));
     row3->addSpacing(10);
     row3->addWidget(m_startDate);
     row3->addSpacing(10);
     row3->addWidget(m_startTime);
     row3->addStretch();
     auto *row4 = formRow();
-    row4->addWidget(rowLabel(kTextEnd, this));
+    row4->addWidget(rowLabel(kNewIPCDevLogTextEnd, this));
     row4->addSpacing(10);
     row4->addWidget(m_endDate);
     row4->addSpacing(10);
@@ -211,7 +196,7 @@ void NewIPCDevLog::initPage()
     OnMainTypeChanged(m_mainType->currentIndex());
 
     m_table->setHorizontalHeaderLabels(
-        {uiText(kTextNumber), uiText(kTextTime), uiText(kTextEvent), uiText(kTextContent)});
+        {uiText(kNewIPCDevLogTextNumber), uiText(kNewIPCDevLogTextTime), uiText(kTextEvent), uiText(kNewIPCDevLogTextContent)});
     m_table->horizontalHeader()->setVisible(true);
     m_table->verticalHeader()->setVisible(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

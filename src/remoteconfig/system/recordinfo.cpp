@@ -1,4 +1,5 @@
 #include "recordinfo.h"
+#include "recordwords.h"
 
 #include "common/uitexttable.h"
 #include "protocol/periphparams.h"
@@ -13,10 +14,6 @@ constexpr int kTextVideoStream = 623;
 constexpr int kHeaderTexts[] = {1489, 2129, 1275, 706, 319, 317};
 constexpr int kKindColumnWidth = 150;
 
-uint16_t u16At(const uint8_t *b, int offset)
-{
-    return uint16_t(b[offset] | (b[offset + 1] << 8));
-}
 } // namespace
 
 RecordInfo::RecordInfo(QWidget *parent)

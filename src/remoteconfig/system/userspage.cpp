@@ -32,7 +32,7 @@ constexpr int kAccountEditorByte = 173;
 constexpr int kTextOff = 1493, kTextOn = 1494;
 const char kAdmin[] = "admin";
 
-UsersPage::NoticeRunner &noticeRunner()
+UsersPage::NoticeRunner &usersNoticeRunner()
 {
     static UsersPage::NoticeRunner r;
     return r;
@@ -79,7 +79,7 @@ QLabel *fieldLabel(int text, QWidget *parent)
 }
 } // namespace
 
-void UsersPage::setNoticeRunner(NoticeRunner r) { noticeRunner() = std::move(r); }
+void UsersPage::setNoticeRunner(NoticeRunner r) { usersNoticeRunner() = std::move(r); }
 void UsersPage::setPromptRunner(PromptRunner r) { promptRunner() = std::move(r); }
 
 UsersPage::UsersPage(QWidget *parent)
@@ -516,8 +516,8 @@ bool UsersPage::nameTakenByOther(const QString &name) const
 void UsersPage::notice(const QString &text)
 {
     m_lastNotice = text;
-    if (noticeRunner()) {
-        noticeRunner()(text);
+    if (usersNoticeRunner()) {
+        usersNoticeRunner()(text);
         return;
     }
     if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())

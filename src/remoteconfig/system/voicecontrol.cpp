@@ -11,19 +11,19 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace au = orvadex::rec::AudioParam;
+namespace audio = orvadex::rec::AudioParam;
 
 namespace {
-constexpr int kCameraKind = 4;
-const char *const kCameraCodecNames[au::kCameraCodecs] = {"G711A", "G711U", "ADPCM", "G726 16k", "G726 24k", "G726 32k", "G726 40k"};
-const char *const kCodecNames[au::kCodecs] = {"G.711U", "G.711A", "G726"};
-const char *const kRates[au::kG711Rates] = {"16k", "24k", "32k", "40k", "64k"};
+constexpr int kVoiceControlCameraKind = 4;
+const char *const kCameraCodecNames[audio::kCameraCodecs] = {"G711A", "G711U", "ADPCM", "G726 16k", "G726 24k", "G726 32k", "G726 40k"};
+const char *const kCodecNames[audio::kCodecs] = {"G.711U", "G.711A", "G726"};
+const char *const kRates[audio::kG711Rates] = {"16k", "24k", "32k", "40k", "64k"};
 constexpr int kG711RateAfterChange = 4;
 
 void fillLevels(ComboBox *box)
 {
     box->clear();
-    for (int i = 0; i <= au::kMaxLevel; ++i)
+    for (int i = 0; i <= audio::kMaxLevel; ++i)
         box->addItem(QString::number(i));
     box->setCurrentIndex(0);
 }
@@ -37,7 +37,7 @@ void fillRates(ComboBox *box, int count)
 
 VoiceControl::VoiceControl(QWidget *parent)
     : ParamDlg(parent)
-    , m_record(au::kSize, '\0')
+    , m_record(audio::kSize, '\0')
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     infoLabel()->setText(uiText(kTextTitle));
@@ -81,13 +81,13 @@ VoiceControl::VoiceControl(QWidget *parent)
 
 void VoiceControl::initPage()
 {
-    m_cameraCodecs = deviceKind == kCameraKind && subtypeOption != 0;
+    m_cameraCodecs = deviceKind == kVoiceControlCameraKind && subtypeOption != 0;
     if (const RemoteDeviceBlock *b = deviceBlock())
-        m_cameraCodecs = b->info.kind() == kCameraKind && subtypeOption != 0;
+        m_cameraCodecs = b->info.kind() == kVoiceControlCameraKind && subtypeOption != 0;
     fillLevels(m_primary);
     fillLevels(m_secondary);
     m_rate->clear();
-    fillRates(m_rate, au::kG726Rates);
+    fillRates(m_rate, audio::kG726Rates);
     m_rate->setCurrentIndex(0);
     {
         const QSignalBlocker quiet(m_codec);
@@ -120,11 +120,11 @@ void VoiceControl::OnAudioCodeTypeChanged()
     const int codec = m_codec->currentIndex();
     if (codec < 0)
         return; // a codec the list has not: the rate list stays as it is
-    const bool g726 = codec == au::kG726;
+    const bool g726 = codec == audio::kG726;
     {
         const QSignalBlocker quiet(m_rate);
         m_rate->clear();
-        fillRates(m_rate, g726 ? au::kG726Rates : au::kG711Rates);
+        fillRates(m_rate, g726 ? audio::kG726Rates : audio::kG711Rates);
         m_rate->setCurrentIndex(g726 ? 0 : kG711RateAfterChange);
     }
     m_rate->setEnabled(g726);
@@ -133,19 +133,19 @@ void VoiceControl::OnAudioCodeTypeChanged()
 int VoiceControl::readParam()
 {
     ChannelParams::Records records;
-    const int rc = ChannelParams::query(handle, au::kType, au::kSize, 0, 0, false, &records);
+    const int rc = ChannelParams::query(handle, audio::kType, audio::kSize, 0, 0, false, &records);
     if (rc != 0)
         return rc;
     m_record = records.header;
     m_read = true;
     RemoteConfig::FormFill fill;
     const auto byte = [this](int offset) { return ChannelParams::byteAt(m_record, offset); };
-    m_enable->setChecked(byte(au::Enable) != 0);
+    m_enable->setChecked(byte(audio::Enable) != 0);
     OnVoiceCtrlClicked();
-    RemoteConfig::setListIndex(m_primary, byte(au::PrimaryLevel));
-    RemoteConfig::setListIndex(m_secondary, byte(au::SecondaryLevel));
-    RemoteConfig::setListIndex(m_codec, byte(au::Codec));
-    RemoteConfig::setListIndex(m_rate, byte(au::CodecRate));
+    RemoteConfig::setListIndex(m_primary, byte(audio::PrimaryLevel));
+    RemoteConfig::setListIndex(m_secondary, byte(audio::SecondaryLevel));
+    RemoteConfig::setListIndex(m_codec, byte(audio::Codec));
+    RemoteConfig::setListIndex(m_rate, byte(audio::CodecRate));
     fill.done();
     return 0;
 }
@@ -156,12 +156,12 @@ int VoiceControl::writeParam()
     if (!m_read)
         return 1;
     const auto asRead = [this](int offset) { return ChannelParams::byteAt(m_record, offset); };
-    ChannelParams::setByte(m_record, au::Enable, m_enable->isChecked() ? 1 : 0);
-    ChannelParams::setByte(m_record, au::PrimaryLevel, RemoteConfig::listByte(m_primary, asRead(au::PrimaryLevel)));
-    ChannelParams::setByte(m_record, au::SecondaryLevel, RemoteConfig::listByte(m_secondary, asRead(au::SecondaryLevel)));
-    ChannelParams::setByte(m_record, au::Codec, RemoteConfig::listByte(m_codec, asRead(au::Codec)));
-    ChannelParams::setByte(m_record, au::CodecRate, RemoteConfig::listByte(m_rate, asRead(au::CodecRate)));
-    return NetworkPages::setRecord(handle, au::kType, m_record);
+    ChannelParams::setByte(m_record, audio::Enable, m_enable->isChecked() ? 1 : 0);
+    ChannelParams::setByte(m_record, audio::PrimaryLevel, RemoteConfig::listByte(m_primary, asRead(audio::PrimaryLevel)));
+    ChannelParams::setByte(m_record, audio::SecondaryLevel, RemoteConfig::listByte(m_secondary, asRead(audio::SecondaryLevel)));
+    ChannelParams::setByte(m_record, audio::Codec, RemoteConfig::listByte(m_codec, asRead(audio::Codec)));
+    ChannelParams::setByte(m_record, audio::CodecRate, RemoteConfig::listByte(m_rate, asRead(audio::CodecRate)));
+    return NetworkPages::setRecord(handle, audio::kType, m_record);
 }
 
 void VoiceControl::customEvent(QEvent *event)

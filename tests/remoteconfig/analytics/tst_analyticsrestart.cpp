@@ -11,6 +11,7 @@
 #include "remoteconfig/channel/pagepreview.h"
 
 #include "device/sdk/qzkadapter.h"
+#include "protocol/detectionparams.h"
 
 using namespace AnalyticsTest;
 
@@ -58,7 +59,7 @@ void TestAnalyticsRestart::rulesDrawnOverThePictureSurviveARestart()
         drainPostedEvents();
         QVERIFY(pageModified[PerimeterIntrusion::kPageIndex]);
         QCOMPARE(page->writeParam(), 0);
-        const QByteArray stored = emu.stored(PerimeterIntrusion::kParamType).items.at(0);
+        const QByteArray stored = emu.stored(orvadex::rec::PerimeterParam::kType).items.at(0);
         QCOMPARE(corners(stored, 32), onDevice(perimeter));
         QCOMPARE(int(stored.at(8)), 1);
         QCOMPARE(int(stored.at(29)) & 3, 2);

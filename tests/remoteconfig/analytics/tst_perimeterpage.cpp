@@ -20,6 +20,7 @@
 
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
+#include "protocol/detectionparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QPushButton>
@@ -28,7 +29,7 @@ using namespace AnalyticsTest;
 
 namespace {
 constexpr int kPictureWaitMs = 60000;
-constexpr int kPerimeter = PerimeterIntrusion::kParamType;
+constexpr int kPerimeter = orvadex::rec::PerimeterParam::kType;
 constexpr int kFunctions = ParamDlg::kChannelFunctionParam;
 const QRgb kYellow = qRgb(255, 255, 0);
 
@@ -480,7 +481,7 @@ void TestPerimeterPage::stationaryObjectTypesRoundTrip()
 {
     EmulatedRecorder emu(analyticsRecorder());
     QVERIFY(emu.start());
-    const QList<QByteArray> before = emu.stored(StationaryObject::kParamType).items;
+    const QList<QByteArray> before = emu.stored(orvadex::rec::StationaryObjectParam::kType).items;
     {
         BoundPage<StationaryObject> bound;
         QVERIFY(bindAnalytics(bound, emu.port()));
@@ -492,10 +493,10 @@ void TestPerimeterPage::stationaryObjectTypesRoundTrip()
         choose(page->ruleSwitchBox(), 1);
         choose(page->codeBox(), 2);
         QCOMPARE(page->writeParam(), 0);
-        const QByteArray stored = emu.stored(StationaryObject::kParamType).items.at(0);
+        const QByteArray stored = emu.stored(orvadex::rec::StationaryObjectParam::kType).items.at(0);
         // Rule 2's corners at 40 + 16, its type in bits 2 and 3 of byte 28, its switch bit 1.
         QCOMPARE(corners(stored, 56), onDevice(square(QPoint(60, 60), 90)));
-        QCOMPARE((uint8_t(stored.at(StationaryObject::kCodesByte)) >> 2) & 3, 2);
+        QCOMPARE((uint8_t(stored.at(orvadex::rec::StationaryObjectParam::ObjectTypes)) >> 2) & 3, 2);
         QCOMPARE(int(stored.at(24)), 2);
         // Bytes 30 to 39 and 104 to 295 go back as read.
         QCOMPARE(stored.mid(30, 10), before.at(0).mid(30, 10));

@@ -16,6 +16,7 @@
 
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
+#include "protocol/imageparams.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,6 +26,10 @@
 
 using orvadex::emu::image::ImageForm;
 using orvadex::emu::image::imageFormSpec;
+
+namespace ImageParam = orvadex::rec::ImageParam;
+namespace ImageBasicParam = orvadex::rec::ImageBasicParam;
+namespace NvrLiveParam = orvadex::rec::NvrLiveParam;
 
 namespace {
 constexpr uint32_t kCameraBits = 0x2 | 0x08 | 0x800;
@@ -156,7 +161,7 @@ void TestImagePages::recordFormByDevice()
     QCOMPARE(int(b.page->form()), form);
     QCOMPARE(b.page->readParam(), 0);
     QCOMPARE(b.page->channelRecords().size(), perChannel ? 8 : 0);
-    QCOMPARE(b.page->deviceRecord().size(), perChannel ? 0 : ImageControl::kRecordSize);
+    QCOMPARE(b.page->deviceRecord().size(), perChannel ? 0 : ImageParam::kSize);
     // Shown: the emulator's factory shutter (1/60) and sharpness (medium).
     QCOMPARE(b.page->shutter()->currentText(), QStringLiteral("1/60"));
     b.page->shutter()->setCurrentIndex(10);
@@ -166,7 +171,7 @@ void TestImagePages::recordFormByDevice()
     const orvadex::emu::ParamRecords stored = emu.stored(writtenType);
     QCOMPARE(stored.items.size(), records);
     const QByteArray written = records ? stored.items.at(0) : stored.header;
-    QCOMPARE(ChannelParams::intAt(written, ImageControl::kShutter), 10);
+    QCOMPARE(ChannelParams::intAt(written, ImageParam::Shutter), 10);
     // The bytes the page does not edit went back as they came (the emulator refuses otherwise).
     QCOMPARE(byteOf(written, 36), uint8_t(0x5A));
     b.page->stopPreview();
@@ -177,14 +182,14 @@ void TestImagePages::immediateChoicesSaveOncePerChange()
     EmulatedRecorder emu(imageFormSpec(ImageForm::PerChannel));
     QVERIFY(emu.start());
     // Channel 1 holds other modes than channel 0: showing it must not count as a change.
-    emu.emu->setParamRecords(0, ImageControl::kImageType, QByteArray(),
-                             factoryRecords(emu, ImageControl::kImageType, [](int i, QByteArray &r) {
+    emu.emu->setParamRecords(0, ImageParam::kType, QByteArray(),
+                             factoryRecords(emu, ImageParam::kType, [](int i, QByteArray &r) {
                                  if (i == 1) {
-                                     r[ImageControl::kWhiteBalance] = 2;
-                                     r[ImageControl::kNoise3D] = 2;
-                                     r[ImageControl::kWdr] = 1;
-                                     r[ImageControl::kDefogMode] = 2;
-                                     r[ImageControl::kAngleTrad] = 3;
+                                     r[ImageParam::WhiteBalance] = 2;
+                                     r[ImageParam::Noise3D] = 2;
+                                     r[ImageParam::Wdr] = 1;
+                                     r[ImageParam::DefogMode] = 2;
+                                     r[ImageParam::AngleTrad] = 3;
                                  }
                              }));
     BoundPage<ImageControl> b;
@@ -219,13 +224,13 @@ void TestImagePages::immediateChoicesSaveOncePerChange()
     QCOMPARE(b.page->rotation()->currentIndex(), 3);
     QCOMPARE(saves.count(), 5);
     // The edits of channel 0 were kept when the page moved on.
-    QCOMPARE(byteOf(b.page->channelRecords().at(0), ImageControl::kNoise3D), uint8_t(2));
-    QCOMPARE(byteOf(b.page->channelRecords().at(0), ImageControl::kLensFlip), uint8_t(1));
+    QCOMPARE(byteOf(b.page->channelRecords().at(0), ImageParam::Noise3D), uint8_t(2));
+    QCOMPARE(byteOf(b.page->channelRecords().at(0), ImageParam::LensFlip), uint8_t(1));
     // A rotation picked on the per-channel form is its entry index.
     choose(b.page->rotation(), 2);
     QCOMPARE(saves.count(), 6);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(ImageControl::kImageType).items.at(1), ImageControl::kAngleTrad), uint8_t(2));
+    QCOMPARE(byteOf(emu.stored(ImageParam::kType).items.at(1), ImageParam::AngleTrad), uint8_t(2));
     // Loading again saves nothing either.
     QCOMPARE(b.page->readParam(), 0);
     QCOMPARE(b.page->loadDefaultParam(), 0);
@@ -251,9 +256,9 @@ void TestImagePages::rotationOfCameras()
     QFETCH(QString, angle);
     EmulatedRecorder emu(imageFormSpec(ImageForm::DeviceWideNewer));
     QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, ImageControl::kImageType, QByteArray(),
-                             factoryRecords(emu, ImageControl::kImageType,
-                                            [&](int, QByteArray &r) { r[ImageControl::kAngleTrad] = char(stored); }));
+    emu.emu->setParamRecords(0, ImageParam::kType, QByteArray(),
+                             factoryRecords(emu, ImageParam::kType,
+                                            [&](int, QByteArray &r) { r[ImageParam::AngleTrad] = char(stored); }));
     BoundPage<ImageControl> b;
     QVERIFY(b.bind(emu.port()));
     QSignalSpy saves(b.page, &ImageControl::immediateSave);
@@ -266,13 +271,13 @@ void TestImagePages::rotationOfCameras()
     QCOMPARE(saves.count(), 0);
     // Saved as shown, it comes back as it was.
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(int(byteOf(emu.stored(ImageControl::kImageType).items.at(0), ImageControl::kAngleTrad)), stored);
+    QCOMPARE(int(byteOf(emu.stored(ImageParam::kType).items.at(0), ImageParam::AngleTrad)), stored);
     // Box on and "180" is 3, whatever was stored.
     b.page->box2157()->setChecked(true);
     choose(b.page->rotation(), 1);
     QCOMPARE(saves.count(), angle == QStringLiteral("180") ? 0 : 1);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(int(byteOf(emu.stored(ImageControl::kImageType).items.at(0), ImageControl::kAngleTrad)), 3);
+    QCOMPARE(int(byteOf(emu.stored(ImageParam::kType).items.at(0), ImageParam::AngleTrad)), 3);
     b.page->stopPreview();
 }
 
@@ -297,14 +302,14 @@ void TestImagePages::defaultLoadListsChannelsInEveryForm()
     QVERIFY(channels >= 1);
     // The device's own values differ from its factory ones.
     if (writtenType == 587) {
-        emu.emu->setParamRecords(0, ImageControl::kImageType, QByteArray(),
-                                 factoryRecords(emu, ImageControl::kImageType,
-                                                [](int, QByteArray &r) { ChannelParams::setInt(r, ImageControl::kShutter, 10); }));
+        emu.emu->setParamRecords(0, ImageParam::kType, QByteArray(),
+                                 factoryRecords(emu, ImageParam::kType,
+                                                [](int, QByteArray &r) { ChannelParams::setInt(r, ImageParam::Shutter, 10); }));
     } else {
-        orvadex::emu::ParamRecords basic = emu.stored(ImageControl::kBasicImageType);
-        QVERIFY(basic.header.size() == ImageControl::kRecordSize);
-        ChannelParams::setInt(basic.header, ImageControl::kShutter, 10);
-        emu.emu->setParamRecords(0, ImageControl::kBasicImageType, basic.header, basic.items);
+        orvadex::emu::ParamRecords basic = emu.stored(ImageBasicParam::kType);
+        QVERIFY(basic.header.size() == ImageParam::kSize);
+        ChannelParams::setInt(basic.header, ImageParam::Shutter, 10);
+        emu.emu->setParamRecords(0, ImageBasicParam::kType, basic.header, basic.items);
     }
     BoundPage<ImageControl> b;
     QVERIFY(b.bind(emu.port(), allCameras(channels)));
@@ -332,9 +337,9 @@ void TestImagePages::defaultLoadListsChannelsInEveryForm()
     QCOMPARE(b.page->writeParam(), 0);
     const orvadex::emu::ParamRecords stored = emu.stored(writtenType);
     const QByteArray written = writtenType == 587 ? stored.items.value(0) : stored.header;
-    QCOMPARE(written.size(), ImageControl::kRecordSize);
-    QCOMPARE(ChannelParams::intAt(written, ImageControl::kShutter), b.page->shutter()->currentIndex());
-    QVERIFY(ChannelParams::intAt(written, ImageControl::kShutter) != 10);
+    QCOMPARE(written.size(), ImageParam::kSize);
+    QCOMPARE(ChannelParams::intAt(written, ImageParam::Shutter), b.page->shutter()->currentIndex());
+    QVERIFY(ChannelParams::intAt(written, ImageParam::Shutter) != 10);
     QCOMPARE(byteOf(written, 36), uint8_t(0x5A));
     b.page->stopPreview();
 }
@@ -353,21 +358,21 @@ void TestImagePages::hundredChannelsFillAtMostSixtyFour()
     b.page->channelList()->setCurrentIndex(63);
     b.page->shutter()->setCurrentIndex(20);
     QCOMPARE(b.page->writeParam(), 0);
-    const QList<QByteArray> stored = emu.stored(ImageControl::kImageType).items;
+    const QList<QByteArray> stored = emu.stored(ImageParam::kType).items;
     QCOMPARE(stored.size(), 100);
-    QCOMPARE(ChannelParams::intAt(stored.at(63), ImageControl::kShutter), 20);
-    QCOMPARE(ChannelParams::intAt(stored.at(64), ImageControl::kShutter), 6);
+    QCOMPARE(ChannelParams::intAt(stored.at(63), ImageParam::Shutter), 20);
+    QCOMPARE(ChannelParams::intAt(stored.at(64), ImageParam::Shutter), 6);
     b.page->stopPreview();
 
     // A device that delivers half its records gets exactly those back: the channels it did not
     // deliver keep what they hold.
-    emu.emu->setParamFault(0, ImageControl::kImageType, orvadex::emu::ParamFault::FewerRecords);
+    emu.emu->setParamFault(0, ImageParam::kType, orvadex::emu::ParamFault::FewerRecords);
     QCOMPARE(b.page->readParam(), 0);
     QCOMPARE(b.page->channelRecords().size(), 50);
-    emu.emu->setParamFault(0, ImageControl::kImageType, orvadex::emu::ParamFault::None);
+    emu.emu->setParamFault(0, ImageParam::kType, orvadex::emu::ParamFault::None);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(emu.writes(ImageControl::kImageType), 2);
-    QCOMPARE(ChannelParams::intAt(emu.stored(ImageControl::kImageType).items.at(63), ImageControl::kShutter), 20);
+    QCOMPARE(emu.writes(ImageParam::kType), 2);
+    QCOMPARE(ChannelParams::intAt(emu.stored(ImageParam::kType).items.at(63), ImageParam::Shutter), 20);
     b.page->stopPreview();
 }
 
@@ -403,7 +408,7 @@ void TestImagePages::channelListOffersConnectedCamerasWithSettings()
     QCOMPARE(none.page->channelList()->currentIndex(), -1);
     QVERIFY(!none.page->isPreviewing());
     QCOMPARE(none.page->writeParam(), 0);
-    QCOMPARE(emu.writes(ImageControl::kImageType), 1);
+    QCOMPARE(emu.writes(ImageParam::kType), 1);
 }
 
 void TestImagePages::hybridRecorderNamesItsIpChannels()
@@ -451,12 +456,12 @@ void TestImagePages::labelPositions()
     QFETCH(QPoint, saved);
     EmulatedRecorder emu(imageFormSpec(ImageForm::PerChannel));
     QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, NewNVRLivePage::kParamType, QByteArray(),
-                             factoryRecords(emu, NewNVRLivePage::kParamType, [&](int, QByteArray &r) {
-                                 setU16(r, NewNVRLivePage::kTimeX, device.x());
-                                 setU16(r, NewNVRLivePage::kTimeY, device.y());
-                                 setU16(r, NewNVRLivePage::kNameX, 100);
-                                 setU16(r, NewNVRLivePage::kNameY, 3);
+    emu.emu->setParamRecords(0, NvrLiveParam::kType, QByteArray(),
+                             factoryRecords(emu, NvrLiveParam::kType, [&](int, QByteArray &r) {
+                                 setU16(r, NvrLiveParam::TimeX, device.x());
+                                 setU16(r, NvrLiveParam::TimeY, device.y());
+                                 setU16(r, NvrLiveParam::NameX, 100);
+                                 setU16(r, NvrLiveParam::NameY, 3);
                              }));
     BoundPage<NewNVRLivePage> b;
     QVERIFY(b.bind(emu.port(), allCameras(8)));
@@ -464,13 +469,13 @@ void TestImagePages::labelPositions()
     QCOMPARE(b.page->videoWidget()->timePos(), pixels);
     QCOMPARE(b.page->videoWidget()->timeLabel()->pos(), pixels);
     QCOMPARE(b.page->writeParam(), 0);
-    const QByteArray r = emu.stored(NewNVRLivePage::kParamType).items.at(0);
-    QCOMPARE(QPoint(u16(r, NewNVRLivePage::kTimeX), u16(r, NewNVRLivePage::kTimeY)), saved);
-    QCOMPARE(QPoint(u16(r, NewNVRLivePage::kNameX), u16(r, NewNVRLivePage::kNameY)), QPoint(100, 3));
+    const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
+    QCOMPARE(QPoint(u16(r, NvrLiveParam::TimeX), u16(r, NvrLiveParam::TimeY)), saved);
+    QCOMPARE(QPoint(u16(r, NvrLiveParam::NameX), u16(r, NvrLiveParam::NameY)), QPoint(100, 3));
     // A second load and save moves nothing.
     QCOMPARE(b.page->readParam(), 0);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(emu.stored(NewNVRLivePage::kParamType).items.at(0), r);
+    QCOMPARE(emu.stored(NvrLiveParam::kType).items.at(0), r);
     b.page->stopPreview();
 }
 
@@ -481,7 +486,7 @@ void TestImagePages::pressWithoutMoveStillModifies()
     BoundPage<NewNVRLivePage> b;
     QVERIFY(b.bind(emu.port(), allCameras(8)));
     QCOMPARE(b.page->readParam(), 0);
-    const QByteArray before = emu.stored(NewNVRLivePage::kParamType).items.at(0);
+    const QByteArray before = emu.stored(NvrLiveParam::kType).items.at(0);
     QLabel *time = b.page->videoWidget()->timeLabel();
     const QPoint at = time->pos();
     mouse(time, QEvent::MouseButtonPress, QPoint(5, 5));
@@ -491,16 +496,16 @@ void TestImagePages::pressWithoutMoveStillModifies()
     QCOMPARE(b.shell.reports, 1);
     QCOMPARE(time->pos(), at);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(emu.stored(NewNVRLivePage::kParamType).items.at(0), before);
+    QCOMPARE(emu.stored(NvrLiveParam::kType).items.at(0), before);
 
     // A drag moves the label inside the picture and converts it to device coordinates.
     dragBy(time, QPoint(30, 20));
     QCOMPARE(time->pos(), at + QPoint(30, 20));
     QCOMPARE(b.page->writeParam(), 0);
-    const QByteArray r = emu.stored(NewNVRLivePage::kParamType).items.at(0);
+    const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
     const QPoint moved = at + QPoint(30, 20);
-    QCOMPARE(int(u16(r, NewNVRLivePage::kTimeX)), int(moved.x() * 704.0 / 375));
-    QCOMPARE(int(u16(r, NewNVRLivePage::kTimeY)), int(moved.y() * 576.0 / 300));
+    QCOMPARE(int(u16(r, NvrLiveParam::TimeX)), int(moved.x() * 704.0 / 375));
+    QCOMPARE(int(u16(r, NvrLiveParam::TimeY)), int(moved.y() * 576.0 / 300));
     // Dragged far off, it stops at the edge.
     dragBy(time, QPoint(1000, 1000));
     QCOMPARE(time->pos(), QPoint(255, 280));
@@ -513,8 +518,8 @@ void TestImagePages::nameForms_data()
     QTest::addColumn<int>("usedField");
     QTest::addColumn<int>("clearedField");
     QTest::addColumn<int>("clearedWidth");
-    QTest::newRow("long form") << 0xA5 << int(NewNVRLivePage::kLongName) << int(NewNVRLivePage::kName) << 40;
-    QTest::newRow("short form") << 0 << int(NewNVRLivePage::kName) << int(NewNVRLivePage::kLongName) << 128;
+    QTest::newRow("long form") << 0xA5 << int(NvrLiveParam::LongName) << int(NvrLiveParam::Name) << 40;
+    QTest::newRow("short form") << 0 << int(NvrLiveParam::Name) << int(NvrLiveParam::LongName) << 128;
 }
 
 void TestImagePages::nameForms()
@@ -525,10 +530,10 @@ void TestImagePages::nameForms()
     QFETCH(int, clearedWidth);
     EmulatedRecorder emu(imageFormSpec(ImageForm::PerChannel));
     QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, NewNVRLivePage::kParamType, QByteArray(),
-                             factoryRecords(emu, NewNVRLivePage::kParamType, [&](int, QByteArray &r) {
-                                 r[NewNVRLivePage::kNameForm] = char(form);
-                                 std::memset(r.data() + NewNVRLivePage::kName, 0, NewNVRLivePage::kNameWidth);
+    emu.emu->setParamRecords(0, NvrLiveParam::kType, QByteArray(),
+                             factoryRecords(emu, NvrLiveParam::kType, [&](int, QByteArray &r) {
+                                 r[NvrLiveParam::NameForm] = char(form);
+                                 std::memset(r.data() + NvrLiveParam::Name, 0, NvrLiveParam::NameWidth);
                                  std::memcpy(r.data() + usedField, "Door", 4);
                                  std::memcpy(r.data() + clearedField, "Stale", 5);
                              }));
@@ -539,7 +544,7 @@ void TestImagePages::nameForms()
     QCOMPARE(b.page->videoWidget()->nameLabel()->text(), QStringLiteral("Door"));
     b.page->nameEdit()->setText(QStringLiteral("Gate"));
     QCOMPARE(b.page->writeParam(), 0);
-    const QByteArray r = emu.stored(NewNVRLivePage::kParamType).items.at(0);
+    const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
     QCOMPARE(r.mid(usedField, 5), QByteArray("Gate\0", 5));
     QCOMPARE(r.mid(clearedField, clearedWidth), QByteArray(clearedWidth, '\0'));
     b.page->stopPreview();
@@ -581,7 +586,7 @@ void TestImagePages::dateTimeByteAndTimeLabel()
     choose(b.page->dateFormat(), 2);
     choose(b.page->timeFormat(), 1);
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(NewNVRLivePage::kParamType).items.at(0), NewNVRLivePage::kDateTimeFormat), uint8_t(0x21));
+    QCOMPARE(byteOf(emu.stored(NvrLiveParam::kType).items.at(0), NvrLiveParam::DateTimeFormat), uint8_t(0x21));
     // Without a picture the label shows the time now in the chosen formats, not 1970.
     b.page->stopPreview();
     b.page->videoWidget()->RefreshTime();
@@ -626,12 +631,12 @@ void TestImagePages::valuesWithoutAChoiceKeepTheirByte()
     EmulatedRecorder emu(imageFormSpec(ImageForm::PerChannel));
     QVERIFY(emu.start());
     // Channel 0: the week choice does not apply. Channel 1: a date format the list lacks.
-    emu.emu->setParamRecords(0, NewNVRLivePage::kParamType, QByteArray(),
-                             factoryRecords(emu, NewNVRLivePage::kParamType, [](int i, QByteArray &r) {
+    emu.emu->setParamRecords(0, NvrLiveParam::kType, QByteArray(),
+                             factoryRecords(emu, NvrLiveParam::kType, [](int i, QByteArray &r) {
                                  if (i == 0)
-                                     r[NewNVRLivePage::kChoice1439] = 2;
+                                     r[NvrLiveParam::Choice1439] = 2;
                                  if (i == 1)
-                                     r[NewNVRLivePage::kDateTimeFormat] = char(0x71);
+                                     r[NvrLiveParam::DateTimeFormat] = char(0x71);
                              }));
     BoundPage<NewNVRLivePage> b;
     QVERIFY(b.bind(emu.port(), allCameras(8)));
@@ -644,8 +649,8 @@ void TestImagePages::valuesWithoutAChoiceKeepTheirByte()
     b.page->channelList()->setCurrentIndex(0);
     // Kept: "does not apply" on channel 0; the unknown date format on channel 1, beside the
     // time format the operator chose.
-    QCOMPARE(byteOf(b.page->records().at(0), NewNVRLivePage::kChoice1439), uint8_t(2));
-    QCOMPARE(byteOf(b.page->records().at(1), NewNVRLivePage::kDateTimeFormat), uint8_t(0x70));
+    QCOMPARE(byteOf(b.page->records().at(0), NvrLiveParam::Choice1439), uint8_t(2));
+    QCOMPARE(byteOf(b.page->records().at(1), NvrLiveParam::DateTimeFormat), uint8_t(0x70));
     b.page->stopPreview();
 }
 
@@ -653,10 +658,10 @@ void TestImagePages::copyNeverCopiesNameOrTransparency()
 {
     EmulatedRecorder emu(imageFormSpec(ImageForm::PerChannel));
     QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, NewNVRLivePage::kParamType, QByteArray(),
-                             factoryRecords(emu, NewNVRLivePage::kParamType, [](int i, QByteArray &r) {
-                                 r[NewNVRLivePage::kTransparency] = char(10 + i);
-                                 r[NewNVRLivePage::kTransparency2] = char(20 + i);
+    emu.emu->setParamRecords(0, NvrLiveParam::kType, QByteArray(),
+                             factoryRecords(emu, NvrLiveParam::kType, [](int i, QByteArray &r) {
+                                 r[NvrLiveParam::Transparency] = char(10 + i);
+                                 r[NvrLiveParam::Transparency2] = char(20 + i);
                              }));
     BoundPage<NewNVRLivePage> b;
     QVERIFY(b.bind(emu.port(), allCameras(8)));
@@ -672,17 +677,17 @@ void TestImagePages::copyNeverCopiesNameOrTransparency()
     b.page->clickCopyButtonOk();
     const QByteArray from = b.page->records().at(0);
     const QByteArray to = b.page->records().at(2);
-    QCOMPARE(to.mid(NewNVRLivePage::kNameX, 8), from.mid(NewNVRLivePage::kNameX, 8));
-    for (int offset : {NewNVRLivePage::kSwitch1435, NewNVRLivePage::kSwitch1436, NewNVRLivePage::kDateTimeFormat,
-                       NewNVRLivePage::kChoice1439, NewNVRLivePage::kChoice234, NewNVRLivePage::kChoice2132})
+    QCOMPARE(to.mid(NvrLiveParam::NameX, 8), from.mid(NvrLiveParam::NameX, 8));
+    for (int offset : {NvrLiveParam::Switch1435, NvrLiveParam::Switch1436, NvrLiveParam::DateTimeFormat,
+                       NvrLiveParam::Choice1439, NvrLiveParam::Choice234, NvrLiveParam::Choice2132})
         QCOMPARE(byteOf(to, offset), byteOf(from, offset));
-    QCOMPARE(ChannelParams::textAt(to, NewNVRLivePage::kName, 32), QStringLiteral("CAM 3"));
-    QCOMPARE(byteOf(to, NewNVRLivePage::kTransparency), uint8_t(12));
-    QCOMPARE(byteOf(to, NewNVRLivePage::kTransparency2), uint8_t(22));
+    QCOMPARE(ChannelParams::textAt(to, NvrLiveParam::Name, 32), QStringLiteral("CAM 3"));
+    QCOMPARE(byteOf(to, NvrLiveParam::Transparency), uint8_t(12));
+    QCOMPARE(byteOf(to, NvrLiveParam::Transparency2), uint8_t(22));
     // Channel 1 was not ticked.
-    QCOMPARE(byteOf(b.page->records().at(1), NewNVRLivePage::kSwitch1435), uint8_t(1));
+    QCOMPARE(byteOf(b.page->records().at(1), NvrLiveParam::Switch1435), uint8_t(1));
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(emu.stored(NewNVRLivePage::kParamType).items.at(2), to);
+    QCOMPARE(emu.stored(NvrLiveParam::kType).items.at(2), to);
     b.page->stopPreview();
 }
 
@@ -705,8 +710,8 @@ void TestImagePages::hybridAndModelTwoSwitches()
         QVERIFY(b.page->dateRowsHidden());
         b.page->switch1436()->setChecked(false);
         QCOMPARE(b.page->writeParam(), 0);
-        for (const QByteArray &r : emu.stored(NewNVRLivePage::kParamType).items)
-            QCOMPARE(byteOf(r, NewNVRLivePage::kSwitch1436), uint8_t(0));
+        for (const QByteArray &r : emu.stored(NvrLiveParam::kType).items)
+            QCOMPARE(byteOf(r, NvrLiveParam::Switch1436), uint8_t(0));
         b.page->channelList()->setCurrentIndex(4);
         QVERIFY(!b.page->dateRowsHidden());
         b.page->stopPreview();
@@ -716,10 +721,10 @@ void TestImagePages::hybridAndModelTwoSwitches()
     model.profile.model = 2;
     EmulatedRecorder emu(model);
     QVERIFY(emu.start());
-    emu.emu->setParamRecords(0, NewNVRLivePage::kParamType, QByteArray(),
-                             factoryRecords(emu, NewNVRLivePage::kParamType, [](int, QByteArray &r) {
-                                 r[NewNVRLivePage::kSwitch1436] = 0;
-                                 r[NewNVRLivePage::kChoice2132] = 1;
+    emu.emu->setParamRecords(0, NvrLiveParam::kType, QByteArray(),
+                             factoryRecords(emu, NvrLiveParam::kType, [](int, QByteArray &r) {
+                                 r[NvrLiveParam::Switch1436] = 0;
+                                 r[NvrLiveParam::Choice2132] = 1;
                              }));
     BoundPage<NewNVRLivePage> b;
     QVERIFY(b.bind(emu.port(), allCameras(8)));
@@ -727,9 +732,9 @@ void TestImagePages::hybridAndModelTwoSwitches()
     QVERIFY(b.page->row5Hidden());
     QVERIFY(b.page->switch1436()->isChecked());
     QCOMPARE(b.page->writeParam(), 0);
-    const QByteArray r = emu.stored(NewNVRLivePage::kParamType).items.at(0);
-    QCOMPARE(byteOf(r, NewNVRLivePage::kSwitch1436), uint8_t(1));
-    QCOMPARE(byteOf(r, NewNVRLivePage::kChoice2132), uint8_t(1));
+    const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
+    QCOMPARE(byteOf(r, NvrLiveParam::Switch1436), uint8_t(1));
+    QCOMPARE(byteOf(r, NvrLiveParam::Choice2132), uint8_t(1));
     b.page->stopPreview();
 }
 

@@ -15,6 +15,7 @@
 
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
+#include "protocol/imageparams.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,6 +25,9 @@
 
 using orvadex::emu::image::ImageForm;
 using orvadex::emu::image::imageFormSpec;
+
+namespace ImageParam = orvadex::rec::ImageParam;
+namespace NvrLiveParam = orvadex::rec::NvrLiveParam;
 
 namespace {
 constexpr int kTextSaved = 651;
@@ -93,15 +97,15 @@ void TestImagePagesDialog::settingsAndLabelsKeptAcrossRestart()
         auto *image = qobject_cast<ImageControl *>(shell.page(ImageControl::kPageIndex));
         QVERIFY(image);
         QVERIFY(image->isPreviewing());
-        QCOMPARE(emu.writes(ImageControl::kImageType), 0);
+        QCOMPARE(emu.writes(ImageParam::kType), 0);
         // White balance to manual: saved at once through the dialog, which says so.
         choose(image->whiteBalance(), 1);
-        QCOMPARE(emu.writes(ImageControl::kImageType), 1);
-        QCOMPARE(emu.stored(ImageControl::kImageType).items.at(0).at(ImageControl::kWhiteBalance), char(1));
+        QCOMPARE(emu.writes(ImageParam::kType), 1);
+        QCOMPARE(emu.stored(ImageParam::kType).items.at(0).at(ImageParam::WhiteBalance), char(1));
         QVERIFY(shell.statusLabel()->text().contains(uiText(kTextSaved)));
         // The same entry again is no change.
         choose(image->whiteBalance(), 1);
-        QCOMPARE(emu.writes(ImageControl::kImageType), 1);
+        QCOMPARE(emu.writes(ImageParam::kType), 1);
 
         shell.openPage(NewNVRLivePage::kPageIndex);
         auto *live = qobject_cast<NewNVRLivePage *>(shell.page(NewNVRLivePage::kPageIndex));
@@ -113,11 +117,11 @@ void TestImagePagesDialog::settingsAndLabelsKeptAcrossRestart()
         dragged = time->pos();
         QTRY_VERIFY_WITH_TIMEOUT(shell.saveButton()->isEnabled(), kStatusWaitMs);
         shell.saveButton()->click();
-        QCOMPARE(emu.writes(NewNVRLivePage::kParamType), 1);
-        const QByteArray r = emu.stored(NewNVRLivePage::kParamType).items.at(0);
+        QCOMPARE(emu.writes(NvrLiveParam::kType), 1);
+        const QByteArray r = emu.stored(NvrLiveParam::kType).items.at(0);
         uint16_t x = 0, y = 0;
-        std::memcpy(&x, r.constData() + NewNVRLivePage::kTimeX, 2);
-        std::memcpy(&y, r.constData() + NewNVRLivePage::kTimeY, 2);
+        std::memcpy(&x, r.constData() + NvrLiveParam::TimeX, 2);
+        std::memcpy(&y, r.constData() + NvrLiveParam::TimeY, 2);
         QCOMPARE(int(x), int(dragged.x() * 704.0 / 375));
         QCOMPARE(int(y), int(dragged.y() * 576.0 / 300));
         shell.shutdown();
@@ -163,7 +167,7 @@ void TestImagePagesDialog::immediateChoiceNeedsTheWriteRight()
     auto *image = qobject_cast<ImageControl *>(shell.page(ImageControl::kPageIndex));
     QVERIFY(image);
     QTest::mouseClick(image->lensFlip(), Qt::LeftButton);
-    QCOMPARE(emu.writes(ImageControl::kImageType), 0);
+    QCOMPARE(emu.writes(ImageParam::kType), 0);
     QCOMPARE(shell.statusLabel()->text(), uiText(kTextNoRight));
     shell.shutdown();
     device.logout(0);

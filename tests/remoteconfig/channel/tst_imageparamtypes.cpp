@@ -4,6 +4,8 @@
 #include "imageparams.h"
 #include "paramtypes.h"
 
+#include "protocol/imageparams.h"
+
 #include <QTest>
 
 #include <cstring>
@@ -63,18 +65,18 @@ void TestImageParamTypes::recordsPerDeviceForm()
     QFETCH(int, analog);
     QFETCH(int, records);
     const ParamDims dims = device(kind, channels, analog);
-    const ParamTypeInfo *info = paramTypeInfo(image::kImageType);
+    const ParamTypeInfo *info = paramTypeInfo(orvadex::rec::ImageParam::kType);
     QVERIFY(info);
     const ParamRecords stored = paramFactory(*info, dims);
     QCOMPARE(stored.items.size(), records);
-    QCOMPARE(stored.items.at(0).size(), image::kImageSize);
+    QCOMPARE(stored.items.at(0).size(), orvadex::rec::ImageParam::kSize);
     QVERIFY(image::imageValid(stored.items.at(0)));
     // A write of that many records is taken; one more channel's worth is not.
     ParamRecords target = stored;
     QVERIFY(paramApplyWrite(*info, dims, QByteArray(), stored.items, &target));
     QVERIFY(!paramApplyWrite(*info, dims, QByteArray(), stored.items + QList<QByteArray>{stored.items.at(0)}, &target));
     // The labels are one record per channel on every device.
-    QCOMPARE(paramFactory(*paramTypeInfo(image::kLiveLabelType), dims).items.size(), channels);
+    QCOMPARE(paramFactory(*paramTypeInfo(orvadex::rec::NvrLiveParam::kType), dims).items.size(), channels);
 }
 
 void TestImageParamTypes::writesAreChecked_data()
@@ -82,8 +84,8 @@ void TestImageParamTypes::writesAreChecked_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QList<int>>("edits");
     QTest::addColumn<bool>("taken");
-    const int img = image::kImageType;
-    const int lbl = image::kLiveLabelType;
+    const int img = orvadex::rec::ImageParam::kType;
+    const int lbl = orvadex::rec::NvrLiveParam::kType;
     QTest::newRow("day/night 3") << img << QList<int>{8, 1, 3} << true;
     QTest::newRow("day/night 4") << img << QList<int>{8, 1, 4} << false;
     QTest::newRow("delay 36") << img << QList<int>{9, 1, 36} << true;
@@ -145,11 +147,11 @@ void TestImageParamTypes::writesAreChecked()
 
 void TestImageParamTypes::olderCameraTakesOneDeviceWideRecord()
 {
-    const ParamTypeInfo *info = paramTypeInfo(image::kBasicImageType);
+    const ParamTypeInfo *info = paramTypeInfo(orvadex::rec::ImageBasicParam::kType);
     QVERIFY(info);
     const ParamDims dims = device(4, 1, 0);
     ParamRecords stored = paramFactory(*info, dims);
-    QCOMPARE(stored.header.size(), image::kImageSize);
+    QCOMPARE(stored.header.size(), orvadex::rec::ImageBasicParam::kSize);
     QVERIFY(stored.items.isEmpty());
     QByteArray written = stored.header;
     written[21] = 1;

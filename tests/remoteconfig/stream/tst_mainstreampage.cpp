@@ -9,6 +9,7 @@
 
 #include "common/appconfig.h"
 #include "mainstreamparams.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
@@ -16,9 +17,10 @@
 #include <QPushButton>
 
 using namespace MainStreamRules;
+namespace MainStreamParam = orvadex::rec::MainStreamParam;
 
 namespace {
-constexpr int kType = MainStreamPage::kParamType;
+constexpr int kType = MainStreamParam::kType;
 
 orvadex::emu::DeviceSpec recorder(int m = 0, int channels = 8)
 {
@@ -81,14 +83,14 @@ void TestMainStreamPage::emulatorChecksWrites_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("m 0 takes code 1") << 0 << MainStreamRules::kResolutionCode << 1 << true;
-    QTest::newRow("m 0 refuses code 10") << 0 << MainStreamRules::kResolutionCode << 10 << false;
-    QTest::newRow("m 9 takes code 10") << 9 << MainStreamRules::kResolutionCode << 10 << true;
-    QTest::newRow("m 2 refuses code 0") << 2 << MainStreamRules::kResolutionCode << 0 << false;
-    QTest::newRow("frame rate 25") << 0 << MainStreamRules::kFrameRate << 25 << true;
-    QTest::newRow("frame rate 26 on PAL") << 0 << MainStreamRules::kFrameRate << 26 << false;
-    QTest::newRow("bitrate code 27") << 0 << MainStreamRules::kBitrateCode << 27 << true;
-    QTest::newRow("bitrate code 28") << 0 << MainStreamRules::kBitrateCode << 28 << false;
+    QTest::newRow("m 0 takes code 1") << 0 << MainStreamParam::ResolutionCode << 1 << true;
+    QTest::newRow("m 0 refuses code 10") << 0 << MainStreamParam::ResolutionCode << 10 << false;
+    QTest::newRow("m 9 takes code 10") << 9 << MainStreamParam::ResolutionCode << 10 << true;
+    QTest::newRow("m 2 refuses code 0") << 2 << MainStreamParam::ResolutionCode << 0 << false;
+    QTest::newRow("frame rate 25") << 0 << MainStreamParam::FrameRate << 25 << true;
+    QTest::newRow("frame rate 26 on PAL") << 0 << MainStreamParam::FrameRate << 26 << false;
+    QTest::newRow("bitrate code 27") << 0 << MainStreamParam::BitrateCode << 27 << true;
+    QTest::newRow("bitrate code 28") << 0 << MainStreamParam::BitrateCode << 28 << false;
     QTest::newRow("header mode 1 on m 0") << 0 << -4 << 1 << false;
     QTest::newRow("header byte of the device") << 0 << -6 << 0 << false;
 }
@@ -133,9 +135,9 @@ void TestMainStreamPage::savedChangeSurvivesRestart()
         choose(page->bitrateList(), 10);
         QCOMPARE(page->writeParam(), 0);
         const QByteArray item = emu.stored(kType).items.at(2);
-        QCOMPARE(byteOf(item, MainStreamRules::kResolutionCode), 1);
-        QCOMPARE(byteOf(item, MainStreamRules::kFrameRate), 12);
-        QCOMPARE(ChannelParams::intAt(item, MainStreamRules::kBitrateCode), 13);
+        QCOMPARE(byteOf(item, MainStreamParam::ResolutionCode), 1);
+        QCOMPARE(byteOf(item, MainStreamParam::FrameRate), 12);
+        QCOMPARE(ChannelParams::intAt(item, MainStreamParam::BitrateCode), 13);
         QCOMPARE(ChannelParams::intAt(item, 4), 0x102); // the channel's own word, untouched
     }
     emu.stop();
@@ -168,12 +170,12 @@ void TestMainStreamPage::modeChangeReencodesEveryChannel()
     QCOMPARE(page->frameRateList()->count(), 15);
     QCOMPARE(page->writeParam(), 0);
     const orvadex::emu::ParamRecords stored = emu.stored(kType);
-    QCOMPARE(byteOf(stored.header, MainStreamPage::kResolutionMode), 3);
+    QCOMPARE(byteOf(stored.header, MainStreamParam::ResolutionMode), 3);
     for (int i : {0, 1, 2, 3, 5, 6, 7})
         QCOMPARE(byteOf(stored.header, i), byteOf(headerBefore, i));
     QCOMPARE(stored.items.size(), 8);
     for (const QByteArray &item : stored.items)
-        QCOMPARE(byteOf(item, MainStreamRules::kResolutionCode), 22);
+        QCOMPARE(byteOf(item, MainStreamParam::ResolutionCode), 22);
     // Without a mode change only the shown channel is stored.
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->modeList()->currentData().toInt(), 3);
@@ -199,18 +201,18 @@ void TestMainStreamPage::budgetRefusesTheSaveAndKeepsTheEdits()
     QVERIFY(notices.texts.first().contains(QLatin1String("-68")));
     QCOMPARE(emu.writes(kType), 0);
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("25"));
-    QCOMPARE(byteOf(page->items().at(0), MainStreamRules::kFrameRate), 6);
+    QCOMPARE(byteOf(page->items().at(0), MainStreamParam::FrameRate), 6);
 
     // The emulated recorder refuses such a set on its own as well.
     ChannelParams::Records over;
     over.header = page->header();
     over.items = page->items();
-    ChannelParams::setByte(over.items[0], MainStreamRules::kFrameRate, 25);
+    ChannelParams::setByte(over.items[0], MainStreamParam::FrameRate, 25);
     QCOMPARE(ChannelParams::send(b.block.handle, kType, over), 1);
 
     choose(page->frameRateList(), 7); // 8 fps: 32 + 168 = 200
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(kType).items.at(0), MainStreamRules::kFrameRate), 8);
+    QCOMPARE(byteOf(emu.stored(kType).items.at(0), MainStreamParam::FrameRate), 8);
 }
 
 void TestMainStreamPage::budgetRefusesAChannelSwitch()
@@ -235,8 +237,8 @@ void TestMainStreamPage::budgetRefusesAChannelSwitch()
     QCOMPARE(page->channelList()->currentIndex(), 3);
     QCOMPARE(page->currentChannel(), 3);
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("25"));
-    QCOMPARE(byteOf(page->items().at(3), MainStreamRules::kFrameRate), 6);
-    QCOMPARE(byteOf(page->items().at(1), MainStreamRules::kResolutionCode), 2);
+    QCOMPARE(byteOf(page->items().at(3), MainStreamParam::FrameRate), 6);
+    QCOMPARE(byteOf(page->items().at(1), MainStreamParam::ResolutionCode), 2);
     QCOMPARE(emu.writes(kType), 0);
 }
 
@@ -266,14 +268,14 @@ void TestMainStreamPage::copyKeepsTheTargetsOwnWord()
     for (int k : {0, 5}) {
         const QByteArray &item = page->items().at(k);
         QCOMPARE(ChannelParams::intAt(item, 4), 0x100 + k);
-        QCOMPARE(byteOf(item, MainStreamRules::kResolutionCode), 2);
-        QCOMPARE(byteOf(item, MainStreamRules::kFrameRate), 10);
+        QCOMPARE(byteOf(item, MainStreamParam::ResolutionCode), 2);
+        QCOMPARE(byteOf(item, MainStreamParam::FrameRate), 10);
     }
     // Copied from a channel past the option channels, a target keeps its own switch.
-    QCOMPARE(byteOf(page->items().at(0), MainStreamRules::kOptionSwitch), 1);
-    QCOMPARE(byteOf(page->items().at(4), MainStreamRules::kFrameRate), 6);
+    QCOMPARE(byteOf(page->items().at(0), MainStreamParam::OptionSwitch), 1);
+    QCOMPARE(byteOf(page->items().at(4), MainStreamParam::FrameRate), 6);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(kType).items.at(5), MainStreamRules::kFrameRate), 10);
+    QCOMPARE(byteOf(emu.stored(kType).items.at(5), MainStreamParam::FrameRate), 10);
 }
 
 void TestMainStreamPage::defaultsMarkThePageModified()

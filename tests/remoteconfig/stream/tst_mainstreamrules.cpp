@@ -5,9 +5,12 @@
 
 #include "../remoteconfigtestsupport.h"
 
+#include "protocol/streamparams.h"
+
 #include <QTest>
 
 using namespace MainStreamRules;
+namespace MainStreamParam = orvadex::rec::MainStreamParam;
 
 Q_DECLARE_METATYPE(MainStreamRules::Device)
 
@@ -46,9 +49,9 @@ QList<int> textIds(const Entries &e)
 QByteArray item(int code, int fps, int code960 = 10)
 {
     QByteArray r(24, '\0');
-    r[kResolutionCode] = char(code);
-    r[kFrameRate] = char(fps);
-    r[kResolution960] = char(code960);
+    r[MainStreamParam::ResolutionCode] = char(code);
+    r[MainStreamParam::FrameRate] = char(fps);
+    r[MainStreamParam::Resolution960] = char(code960);
     return r;
 }
 
@@ -317,8 +320,8 @@ void TestMainStreamRules::storedResolutionCodes()
     s.resolutionRow = row;
     QByteArray r = item(0, 1, 0);
     storeResolution(d, s, r);
-    QCOMPARE(int(uint8_t(r.at(kResolutionCode))), code);
-    QCOMPARE(int(uint8_t(r.at(kResolution960))), code960);
+    QCOMPARE(int(uint8_t(r.at(MainStreamParam::ResolutionCode))), code);
+    QCOMPARE(int(uint8_t(r.at(MainStreamParam::Resolution960))), code960);
     if (shownRow != -2)
         QCOMPARE(shownResolutionRow(d, code), shownRow);
     else if (mode == 1)
@@ -410,7 +413,7 @@ void TestMainStreamRules::singleRateDevice()
     QCOMPARE(kbpsOf(bitrateList(d, s).entries), (QList<int>{224, 256, 320, 384, 448, 512}));
     QByteArray r = item(0, 1);
     storeResolution(d, s, r);
-    QCOMPARE(int(r.at(kResolutionCode)), 2);
+    QCOMPARE(int(r.at(MainStreamParam::ResolutionCode)), 2);
     // The frame rate stored is the standard's whatever is chosen.
     QCOMPARE(storedFrameRate(d, s), 25);
     Device ntsc = d;

@@ -13,6 +13,7 @@
 #include "common/appconfig.h"
 #include "device/session/zkdevicemessages.h"
 #include "mainstreamparams.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
@@ -21,7 +22,8 @@
 
 namespace {
 using Page = NewNVRMainStreamPage;
-constexpr int kType = Page::kParamType;
+namespace NvrStreamParam = orvadex::rec::NvrStreamParam;
+constexpr int kType = orvadex::rec::NvrMainStreamParam::kType;
 constexpr uint32_t kAble = 0x2 | 0x4 | 0x10 | 0x400 | 0x1;
 
 QByteArray record(int channel)
@@ -209,10 +211,10 @@ void TestNewNvrMainStreamPage::copyTakesTheTargetsOwnEntry()
     QFETCH(int, storedIndex);
     QFETCH(int, storedKbps);
     QByteArray source = record(0);
-    source[Page::kFrameRate] = 25;
-    source[Page::kBitrateMode] = char(mode);
-    source[Page::kBitrateIndex] = char(index);
-    setU16(source, Page::kBitrate, kbps);
+    source[NvrStreamParam::FrameRate] = 25;
+    source[NvrStreamParam::BitrateMode] = char(mode);
+    source[NvrStreamParam::BitrateIndex] = char(index);
+    setU16(source, NvrStreamParam::Bitrate, kbps);
     QByteArray t = record(target);
     const QByteArray before = t;
     QCOMPARE(Page::copyStream(source, t), copied);
@@ -220,10 +222,10 @@ void TestNewNvrMainStreamPage::copyTakesTheTargetsOwnEntry()
         QCOMPARE(t, before);
         return;
     }
-    QCOMPARE(byteOf(t, Page::kResolutionIndex), entry);
-    QCOMPARE(byteOf(t, Page::kFrameRate), fps);
-    QCOMPARE(byteOf(t, Page::kBitrateIndex), storedIndex);
-    QCOMPARE(u16Of(t, Page::kBitrate), storedKbps);
+    QCOMPARE(byteOf(t, NvrStreamParam::ResolutionIndex), entry);
+    QCOMPARE(byteOf(t, NvrStreamParam::FrameRate), fps);
+    QCOMPARE(byteOf(t, NvrStreamParam::BitrateIndex), storedIndex);
+    QCOMPARE(u16Of(t, NvrStreamParam::Bitrate), storedKbps);
     QVERIFY(orvadex::emu::mainstream::newerValid(t));
 }
 
@@ -236,13 +238,13 @@ void TestNewNvrMainStreamPage::emulatorChecksWrites_data()
     QTest::addColumn<bool>("taken");
     // Channel 0: 1920x1080 (1..25 fps, 128..4096 with 3072) at entry 0; entry 1 is empty.
     QTest::newRow("as delivered") << -1 << 0 << 0 << 1024 << true;
-    QTest::newRow("entry 2") << Page::kResolutionIndex << 2 << 0 << 1024 << true;
-    QTest::newRow("empty entry 1") << Page::kResolutionIndex << 1 << 0 << 1024 << false;
-    QTest::newRow("frame rate 25") << Page::kFrameRate << 25 << 0 << 1024 << true;
-    QTest::newRow("frame rate 26") << Page::kFrameRate << 26 << 0 << 1024 << false;
-    QTest::newRow("list 3072") << Page::kBitrateIndex << 28 << 0 << 3072 << true;
-    QTest::newRow("list 16384 forbidden") << Page::kBitrateIndex << 29 << 0 << 16384 << false;
-    QTest::newRow("list 32 forbidden") << Page::kBitrateIndex << 0 << 0 << 32 << false;
+    QTest::newRow("entry 2") << NvrStreamParam::ResolutionIndex << 2 << 0 << 1024 << true;
+    QTest::newRow("empty entry 1") << NvrStreamParam::ResolutionIndex << 1 << 0 << 1024 << false;
+    QTest::newRow("frame rate 25") << NvrStreamParam::FrameRate << 25 << 0 << 1024 << true;
+    QTest::newRow("frame rate 26") << NvrStreamParam::FrameRate << 26 << 0 << 1024 << false;
+    QTest::newRow("list 3072") << NvrStreamParam::BitrateIndex << 28 << 0 << 3072 << true;
+    QTest::newRow("list 16384 forbidden") << NvrStreamParam::BitrateIndex << 29 << 0 << 16384 << false;
+    QTest::newRow("list 32 forbidden") << NvrStreamParam::BitrateIndex << 0 << 0 << 32 << false;
     QTest::newRow("typed 4000") << -1 << 0 << 1 << 4000 << true;
     QTest::newRow("typed 5000 above") << -1 << 0 << 1 << 5000 << false;
     QTest::newRow("typed 100 below") << -1 << 0 << 1 << 100 << false;
@@ -264,8 +266,8 @@ void TestNewNvrMainStreamPage::emulatorChecksWrites()
     QList<QByteArray> write = stored.items;
     if (offset >= 0)
         write[0][offset] = char(value);
-    write[0][Page::kBitrateMode] = char(mode);
-    setU16(write[0], Page::kBitrate, kbps);
+    write[0][NvrStreamParam::BitrateMode] = char(mode);
+    setU16(write[0], NvrStreamParam::Bitrate, kbps);
     QCOMPARE(paramApplyWrite(*info, dims, QByteArray(), write, &stored), taken);
 }
 
@@ -315,18 +317,18 @@ void TestNewNvrMainStreamPage::listsFollowEachChannelAndSurviveRestart()
         QCOMPARE(page->rangeLabel()->text(), QStringLiteral("320~16384Kbps"));
         page->customField()->clear();
         page->channelList()->setCurrentIndex(0);
-        QCOMPARE(u16Of(page->items().at(1), Page::kBitrate), 320);
-        QCOMPARE(byteOf(page->items().at(1), Page::kBitrateMode), 1);
+        QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 320);
+        QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateMode), 1);
         page->channelList()->setCurrentIndex(1);
         QCOMPARE(page->customField()->text(), QStringLiteral("320"));
         page->customField()->setText(QStringLiteral("20000"));
         QCOMPARE(page->writeParam(), 0);
         QCOMPARE(page->customField()->text(), QStringLiteral("16384"));
         const QByteArray first = emu.stored(kType).items.at(0);
-        QCOMPARE(byteOf(first, Page::kResolutionIndex), 2);
-        QCOMPARE(byteOf(first, Page::kFrameRate), 30);
-        QCOMPARE(byteOf(first, Page::kBitrateIndex), 21);
-        QCOMPARE(u16Of(first, Page::kBitrate), 2048);
+        QCOMPARE(byteOf(first, NvrStreamParam::ResolutionIndex), 2);
+        QCOMPARE(byteOf(first, NvrStreamParam::FrameRate), 30);
+        QCOMPARE(byteOf(first, NvrStreamParam::BitrateIndex), 21);
+        QCOMPARE(u16Of(first, NvrStreamParam::Bitrate), 2048);
     }
     emu.stop();
     QVERIFY(emu.start());
@@ -377,10 +379,10 @@ void TestNewNvrMainStreamPage::copyGoesToChannelsWithTheSameResolution()
     for (int k : {1, 2, 3})
         page->copyWidget()->channelBoxes[size_t(k)]->setChecked(true);
     page->copyWidget()->okButton->click();
-    QCOMPARE(byteOf(page->items().at(2), Page::kBitrateIndex), 22);
-    QCOMPARE(byteOf(page->items().at(1), Page::kResolutionIndex), 4);
-    QCOMPARE(byteOf(page->items().at(1), Page::kFrameRate), 15);
-    QCOMPARE(u16Of(page->items().at(1), Page::kBitrate), 2048);
+    QCOMPARE(byteOf(page->items().at(2), NvrStreamParam::BitrateIndex), 22);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::ResolutionIndex), 4);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::FrameRate), 15);
+    QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 2048);
     QCOMPARE(page->items().at(3), record(3));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(emu.stored(kType).items.at(1), page->items().at(1));
@@ -438,7 +440,7 @@ void TestNewNvrMainStreamPage::keyFrameIntervalOutsideItsRangeIsRefused()
         return;
     }
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.emu->paramRecords(0, kType).items.value(0), Page::kOptionValue), typed.toInt());
+    QCOMPARE(byteOf(emu.emu->paramRecords(0, kType).items.value(0), NvrStreamParam::OptionValue), typed.toInt());
 }
 
 QTEST_MAIN(TestNewNvrMainStreamPage)

@@ -19,17 +19,29 @@
 #include "common/appconfig.h"
 #include "device/session/zkdevicemessages.h"
 #include "mainstreamparams.h"
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include <type_traits>
+
 namespace {
 namespace ms = orvadex::emu::mainstream;
 using Sub = NewNVRSubStreamPage;
 using Mobile = NewNVRMobileStreamPage;
-using Main = NewNVRMainStreamPage;
+namespace NvrStreamParam = orvadex::rec::NvrStreamParam;
+namespace NvrSubStreamParam = orvadex::rec::NvrSubStreamParam;
+namespace NvrMobileStreamParam = orvadex::rec::NvrMobileStreamParam;
+
+// The parameter type a page of the two writes.
+template <class Page>
+constexpr int paramTypeOf()
+{
+    return std::is_same_v<Page, Mobile> ? NvrMobileStreamParam::kType : NvrSubStreamParam::kType;
+}
 constexpr uint32_t kAble = 0x1 | 0x2 | 0x4;
 
 QByteArray subRecord(int channel)
@@ -221,19 +233,19 @@ void TestNewNvrSubStreamPages::copyByResolution()
     QFETCH(int, kbps);
     QFETCH(int, option);
     QByteArray source = subRecord(0);
-    source[Main::kResolutionIndex] = 2;
-    source[Main::kFrameRate] = char(sourceFps);
-    source[Main::kBitrateMode] = char(sourceMode);
-    source[Main::kBitrateIndex] = 17;
-    setU16(source, Main::kBitrate, sourceKbps);
-    source[Main::kRateControlLevel] = 4;
-    source[Main::kOptionSwitch] = 1;
-    source[Main::kRateControl] = 1;
-    source[Main::kOptionValue] = 77;
-    source[Main::kVideoCodec] = 1;
-    source[Main::kProfile] = 1;
-    source[Main::kAudioCodec] = 2;
-    source[Sub::kStreamEnable] = 0;
+    source[NvrStreamParam::ResolutionIndex] = 2;
+    source[NvrStreamParam::FrameRate] = char(sourceFps);
+    source[NvrStreamParam::BitrateMode] = char(sourceMode);
+    source[NvrStreamParam::BitrateIndex] = 17;
+    setU16(source, NvrStreamParam::Bitrate, sourceKbps);
+    source[NvrStreamParam::RateControlLevel] = 4;
+    source[NvrStreamParam::OptionSwitch] = 1;
+    source[NvrStreamParam::RateControl] = 1;
+    source[NvrStreamParam::OptionValue] = 77;
+    source[NvrStreamParam::VideoCodec] = 1;
+    source[NvrStreamParam::Profile] = 1;
+    source[NvrStreamParam::AudioCodec] = 2;
+    source[NvrStreamParam::StreamEnable] = 0;
     QByteArray t = subRecord(target);
     const QByteArray before = t;
     QCOMPARE(Sub::copyStream(source, 2, t), copied);
@@ -241,15 +253,15 @@ void TestNewNvrSubStreamPages::copyByResolution()
         QCOMPARE(t, before);
         return;
     }
-    QCOMPARE(byteOf(t, Main::kResolutionIndex), entry);
-    QCOMPARE(byteOf(t, Main::kFrameRate), fps);
-    QCOMPARE(byteOf(t, Main::kBitrateMode), sourceMode);
-    QCOMPARE(u16Of(t, Main::kBitrate), kbps);
-    QCOMPARE(byteOf(t, Main::kRateControlLevel), 4);
-    QCOMPARE(byteOf(t, Main::kOptionSwitch), option);
+    QCOMPARE(byteOf(t, NvrStreamParam::ResolutionIndex), entry);
+    QCOMPARE(byteOf(t, NvrStreamParam::FrameRate), fps);
+    QCOMPARE(byteOf(t, NvrStreamParam::BitrateMode), sourceMode);
+    QCOMPARE(u16Of(t, NvrStreamParam::Bitrate), kbps);
+    QCOMPARE(byteOf(t, NvrStreamParam::RateControlLevel), 4);
+    QCOMPARE(byteOf(t, NvrStreamParam::OptionSwitch), option);
     // Only the fields the copy names change.
-    for (int offset : {int(Main::kRateControl), int(Main::kOptionValue), int(Main::kVideoCodec), int(Main::kProfile),
-                       int(Main::kAudioCodec), int(Sub::kStreamEnable)})
+    for (int offset : {int(NvrStreamParam::RateControl), int(NvrStreamParam::OptionValue), int(NvrStreamParam::VideoCodec), int(NvrStreamParam::Profile),
+                       int(NvrStreamParam::AudioCodec), int(NvrStreamParam::StreamEnable)})
         QCOMPARE(byteOf(t, offset), byteOf(before, offset));
     QCOMPARE(t.mid(20, 96), before.mid(20, 96));
     QVERIFY(ms::subValid(t));
@@ -264,16 +276,16 @@ void TestNewNvrSubStreamPages::emulatorChecksWrites_data()
     QTest::addColumn<int>("kbps");
     QTest::addColumn<bool>("taken");
     // Channel 0: 704x576 (1..25 fps, 8..1536) at entry 0, entry 1 empty.
-    for (int type : {Sub::kParamType, Mobile::kParamType}) {
+    for (int type : {NvrSubStreamParam::kType, NvrMobileStreamParam::kType}) {
         const QByteArray t = QByteArray::number(type) + ": ";
         QTest::newRow(t + "as delivered") << type << -1 << 0 << 0 << 256 << true;
-        QTest::newRow(t + "stream on") << type << Sub::kStreamEnable << 1 << 0 << 256 << true;
-        QTest::newRow(t + "stream 7 refused") << type << Sub::kStreamEnable << 7 << 0 << 256 << false;
-        QTest::newRow(t + "empty entry 1") << type << Main::kResolutionIndex << 1 << 0 << 256 << false;
-        QTest::newRow(t + "frame rate 26") << type << Main::kFrameRate << 26 << 0 << 256 << false;
-        QTest::newRow(t + "list 1536") << type << Main::kBitrateIndex << 19 << 0 << 1536 << true;
-        QTest::newRow(t + "list 2048 not offered") << type << Main::kBitrateIndex << 20 << 0 << 2048 << false;
-        QTest::newRow(t + "list value not the position's") << type << Main::kBitrateIndex << 12 << 0 << 300 << false;
+        QTest::newRow(t + "stream on") << type << NvrStreamParam::StreamEnable << 1 << 0 << 256 << true;
+        QTest::newRow(t + "stream 7 refused") << type << NvrStreamParam::StreamEnable << 7 << 0 << 256 << false;
+        QTest::newRow(t + "empty entry 1") << type << NvrStreamParam::ResolutionIndex << 1 << 0 << 256 << false;
+        QTest::newRow(t + "frame rate 26") << type << NvrStreamParam::FrameRate << 26 << 0 << 256 << false;
+        QTest::newRow(t + "list 1536") << type << NvrStreamParam::BitrateIndex << 19 << 0 << 1536 << true;
+        QTest::newRow(t + "list 2048 not offered") << type << NvrStreamParam::BitrateIndex << 20 << 0 << 2048 << false;
+        QTest::newRow(t + "list value not the position's") << type << NvrStreamParam::BitrateIndex << 12 << 0 << 300 << false;
         QTest::newRow(t + "typed 1000") << type << -1 << 0 << 1 << 1000 << true;
         QTest::newRow(t + "by frame rate 194") << type << -1 << 0 << 2 << 194 << true;
         QTest::newRow(t + "typed 2000 above") << type << -1 << 0 << 1 << 2000 << false;
@@ -297,12 +309,12 @@ void TestNewNvrSubStreamPages::emulatorChecksWrites()
     dims.channels = 2;
     ParamRecords stored = paramFactory(*info, dims);
     QCOMPARE(stored.items.size(), 2);
-    QCOMPARE(stored.items.at(0).size(), Sub::kItemSize);
+    QCOMPARE(stored.items.at(0).size(), NvrStreamParam::kItemSize);
     QList<QByteArray> write = stored.items;
     if (offset >= 0)
         write[0][offset] = char(value);
-    write[0][Main::kBitrateMode] = char(mode);
-    setU16(write[0], Main::kBitrate, kbps);
+    write[0][NvrStreamParam::BitrateMode] = char(mode);
+    setU16(write[0], NvrStreamParam::Bitrate, kbps);
     QCOMPARE(paramApplyWrite(*info, dims, QByteArray(), write, &stored), taken);
 }
 
@@ -345,27 +357,27 @@ void TestNewNvrSubStreamPages::subStreamSavedAcrossRestart()
         QCOMPARE(page->rangeLabel()->text(), QStringLiteral("48~3072Kbps"));
         page->customField()->setText(QStringLiteral("20"));
         page->channelList()->setCurrentIndex(2);
-        QCOMPARE(byteOf(page->items().at(1), Main::kBitrateMode), 1);
-        QCOMPARE(u16Of(page->items().at(1), Main::kBitrate), 48);
+        QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateMode), 1);
+        QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 48);
         page->channelList()->setCurrentIndex(1);
         QCOMPARE(page->customField()->text(), QStringLiteral("48"));
         page->customField()->setText(QStringLiteral("5000"));
         page->channelList()->setCurrentIndex(2);
-        QCOMPARE(u16Of(page->items().at(1), Main::kBitrate), 3072);
+        QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 3072);
         page->channelList()->setCurrentIndex(1);
         // An empty field stores the value it is then shown with.
         page->customField()->clear();
         QCOMPARE(page->writeParam(), 0);
         QCOMPARE(page->customField()->text(), QStringLiteral("48"));
-        QCOMPARE(u16Of(page->items().at(1), Main::kBitrate), 48);
+        QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 48);
 
-        const QList<QByteArray> stored = emu.stored(Sub::kParamType).items;
-        QCOMPARE(byteOf(stored.at(0), Main::kResolutionIndex), 2);
-        QCOMPARE(byteOf(stored.at(0), Main::kFrameRate), 30);
-        QCOMPARE(byteOf(stored.at(0), Main::kBitrateIndex), 17);
-        QCOMPARE(u16Of(stored.at(0), Main::kBitrate), 768);
-        QCOMPARE(byteOf(stored.at(1), Main::kBitrateMode), 1);
-        QCOMPARE(u16Of(stored.at(1), Main::kBitrate), 48);
+        const QList<QByteArray> stored = emu.stored(NvrSubStreamParam::kType).items;
+        QCOMPARE(byteOf(stored.at(0), NvrStreamParam::ResolutionIndex), 2);
+        QCOMPARE(byteOf(stored.at(0), NvrStreamParam::FrameRate), 30);
+        QCOMPARE(byteOf(stored.at(0), NvrStreamParam::BitrateIndex), 17);
+        QCOMPARE(u16Of(stored.at(0), NvrStreamParam::Bitrate), 768);
+        QCOMPARE(byteOf(stored.at(1), NvrStreamParam::BitrateMode), 1);
+        QCOMPARE(u16Of(stored.at(1), NvrStreamParam::Bitrate), 48);
         // The device's own bytes went back as they came.
         QCOMPARE(stored.at(0).mid(120), subRecord(0).mid(120));
     }
@@ -428,12 +440,12 @@ void TestNewNvrSubStreamPages::mobileStreamSwitchSavedAcrossRestart()
         page->channelList()->setCurrentIndex(2);
         QVERIFY(page->enableBox()->isChecked());
         QCOMPARE(page->writeParam(), 0);
-        const QList<QByteArray> stored = emu.stored(Mobile::kParamType).items;
-        QCOMPARE(byteOf(stored.at(0), Sub::kStreamEnable), 0);
-        QCOMPARE(byteOf(stored.at(0), Main::kResolutionIndex), 3);
-        QCOMPARE(byteOf(stored.at(1), Sub::kStreamEnable), 1);
+        const QList<QByteArray> stored = emu.stored(NvrMobileStreamParam::kType).items;
+        QCOMPARE(byteOf(stored.at(0), NvrStreamParam::StreamEnable), 0);
+        QCOMPARE(byteOf(stored.at(0), NvrStreamParam::ResolutionIndex), 3);
+        QCOMPARE(byteOf(stored.at(1), NvrStreamParam::StreamEnable), 1);
         // The sub stream is a record of its own.
-        QCOMPARE(emu.stored(Sub::kParamType).items.at(0), subRecord(0));
+        QCOMPARE(emu.stored(NvrSubStreamParam::kType).items.at(0), subRecord(0));
     }
     emu.stop();
     QVERIFY(emu.start());
@@ -451,15 +463,15 @@ void TestNewNvrSubStreamPages::storedEnableSevenIsWrittenAsOne()
     EmulatedRecorder emu(camera(2));
     QVERIFY(emu.start());
     QByteArray first = subRecord(0);
-    first[Sub::kStreamEnable] = 7;
-    emu.emu->setParamRecords(0, Mobile::kParamType, QByteArray(), {first, subRecord(1)});
+    first[NvrStreamParam::StreamEnable] = 7;
+    emu.emu->setParamRecords(0, NvrMobileStreamParam::kType, QByteArray(), {first, subRecord(1)});
     BoundPage<Mobile> b;
     QVERIFY(b.bind(emu.port(), online(2)));
     QCOMPARE(b.page->readParam(), 0);
     QVERIFY(b.page->enableBox()->isChecked());
     QVERIFY(widgetEnabled(b.page->resolutionList()));
     QCOMPARE(b.page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(Mobile::kParamType).items.at(0), Sub::kStreamEnable), 1);
+    QCOMPARE(byteOf(emu.stored(NvrMobileStreamParam::kType).items.at(0), NvrStreamParam::StreamEnable), 1);
 }
 
 void TestNewNvrSubStreamPages::hybridChannelLists_data()
@@ -600,10 +612,10 @@ void checkSuggestion(uint16_t port, int at15, int at3, int at25, const orvadex::
     QCOMPARE(page->rangeLabel()->text(), QStringLiteral("8~3072Kbps"));
     choose(page->bitrateModeList(), 2);
     QCOMPARE(page->writeParam(), 0);
-    const QByteArray stored = emu.paramRecords(0, Page::kParamType).items.at(0);
-    QCOMPARE(byteOf(stored, Main::kBitrateMode), 2);
-    QCOMPARE(byteOf(stored, Main::kFrameRate), 25);
-    QCOMPARE(u16Of(stored, Main::kBitrate), qMin(at25, 1536));
+    const QByteArray stored = emu.paramRecords(0, paramTypeOf<Page>()).items.at(0);
+    QCOMPARE(byteOf(stored, NvrStreamParam::BitrateMode), 2);
+    QCOMPARE(byteOf(stored, NvrStreamParam::FrameRate), 25);
+    QCOMPARE(u16Of(stored, NvrStreamParam::Bitrate), qMin(at25, 1536));
     // Without the status code only two modes are offered.
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->bitrateModeList()->count(), 2);
@@ -669,15 +681,15 @@ void TestNewNvrSubStreamPages::copyToChannelsWithTheSameResolution()
         copy->channelBoxes[size_t(k)]->setChecked(true);
     copy->okButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(pageModified[Sub::kPageIndex], 5000);
-    QCOMPARE(byteOf(page->items().at(1), Main::kResolutionIndex), 5);
-    QCOMPARE(byteOf(page->items().at(1), Main::kFrameRate), 25);
-    QCOMPARE(byteOf(page->items().at(1), Main::kBitrateIndex), 17);
-    QCOMPARE(byteOf(page->items().at(2), Main::kResolutionIndex), 2);
-    QCOMPARE(byteOf(page->items().at(2), Main::kFrameRate), 30);
-    QCOMPARE(byteOf(page->items().at(2), Main::kRateControlLevel), 4);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::ResolutionIndex), 5);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::FrameRate), 25);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateIndex), 17);
+    QCOMPARE(byteOf(page->items().at(2), NvrStreamParam::ResolutionIndex), 2);
+    QCOMPARE(byteOf(page->items().at(2), NvrStreamParam::FrameRate), 30);
+    QCOMPARE(byteOf(page->items().at(2), NvrStreamParam::RateControlLevel), 4);
     QCOMPARE(page->items().at(3), subRecord(3));
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(emu.stored(Sub::kParamType).items.at(1), page->items().at(1));
+    QCOMPARE(emu.stored(NvrSubStreamParam::kType).items.at(1), page->items().at(1));
 }
 
 void TestNewNvrSubStreamPages::valuesOutsideTheListsAreKept()
@@ -687,20 +699,20 @@ void TestNewNvrSubStreamPages::valuesOutsideTheListsAreKept()
     // Channel 1: entries 0 and 3 in use, entry 3 chosen (1..25 fps, no bitrate offered), a frame
     // rate beyond its range and a rate control no list has.
     QByteArray first = subRecord(0);
-    first[Main::kResolutionIndex] = 3;
-    first[Main::kFrameRate] = 30;
-    first[Main::kRateControl] = 7;
+    first[NvrStreamParam::ResolutionIndex] = 3;
+    first[NvrStreamParam::FrameRate] = 30;
+    first[NvrStreamParam::RateControl] = 7;
     first[20 + 2 * 12 + 4] = 0; // entry 2 not in use
     first[20 + 2 * 12 + 5] = 0;
     for (int i = 0; i < 4; ++i)
         first[20 + 3 * 12 + 8 + i] = 0;
-    first[Main::kBitrateIndex] = 5;
-    setU16(first, Main::kBitrate, 64);
+    first[NvrStreamParam::BitrateIndex] = 5;
+    setU16(first, NvrStreamParam::Bitrate, 64);
     // Channel 2: the third mode, which the page does not offer here.
     QByteArray second = subRecord(1);
-    second[Main::kBitrateMode] = 2;
-    setU16(second, Main::kBitrate, 600);
-    emu.emu->setParamRecords(0, Sub::kParamType, QByteArray(), {first, second});
+    second[NvrStreamParam::BitrateMode] = 2;
+    setU16(second, NvrStreamParam::Bitrate, 600);
+    emu.emu->setParamRecords(0, NvrSubStreamParam::kType, QByteArray(), {first, second});
     BoundPage<Sub> b;
     QVERIFY(b.bind(emu.port(), online(2)));
     Sub *page = b.page;
@@ -712,25 +724,25 @@ void TestNewNvrSubStreamPages::valuesOutsideTheListsAreKept()
     QCOMPARE(page->bitrateList()->count(), 0);
     QCOMPARE(page->rateControlList()->currentIndex(), -1);
     page->channelList()->setCurrentIndex(1);
-    QCOMPARE(byteOf(page->items().at(0), Main::kResolutionIndex), 3);
-    QCOMPARE(byteOf(page->items().at(0), Main::kFrameRate), 1);
-    QCOMPARE(byteOf(page->items().at(0), Main::kBitrateMode), 0);
-    QCOMPARE(byteOf(page->items().at(0), Main::kBitrateIndex), 5);
-    QCOMPARE(u16Of(page->items().at(0), Main::kBitrate), 64);
-    QCOMPARE(byteOf(page->items().at(0), Main::kRateControl), 7);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::ResolutionIndex), 3);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::FrameRate), 1);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::BitrateMode), 0);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::BitrateIndex), 5);
+    QCOMPARE(u16Of(page->items().at(0), NvrStreamParam::Bitrate), 64);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::RateControl), 7);
 
     QCOMPARE(page->bitrateModeList()->currentIndex(), -1);
     page->channelList()->setCurrentIndex(0);
-    QCOMPARE(byteOf(page->items().at(1), Main::kBitrateMode), 2);
-    QCOMPARE(u16Of(page->items().at(1), Main::kBitrate), 600);
-    QCOMPARE(byteOf(page->items().at(1), Main::kBitrateIndex), 12);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateMode), 2);
+    QCOMPARE(u16Of(page->items().at(1), NvrStreamParam::Bitrate), 600);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateIndex), 12);
 }
 
 void TestNewNvrSubStreamPages::fewerRecordsThanChannels()
 {
     EmulatedRecorder emu(camera(4));
     QVERIFY(emu.start());
-    emu.emu->setParamFault(0, Sub::kParamType, orvadex::emu::ParamFault::FewerRecords);
+    emu.emu->setParamFault(0, NvrSubStreamParam::kType, orvadex::emu::ParamFault::FewerRecords);
     BoundPage<Sub> b;
     QVERIFY(b.bind(emu.port(), online(4)));
     Sub *page = b.page;
@@ -742,16 +754,16 @@ void TestNewNvrSubStreamPages::fewerRecordsThanChannels()
     page->channelList()->setCurrentIndex(3);
     QCOMPARE(page->channelList()->currentIndex(), 3);
     QCOMPARE(page->frameRateList()->currentText(), QStringLiteral("10"));
-    QCOMPARE(byteOf(page->items().at(0), Main::kFrameRate), 10);
+    QCOMPARE(byteOf(page->items().at(0), NvrStreamParam::FrameRate), 10);
     page->channelList()->setCurrentIndex(0);
     QTest::mouseClick(page->copyButton(), Qt::LeftButton);
     page->copyWidget()->channelBoxes[3]->setChecked(true);
     page->copyWidget()->channelBoxes[1]->setChecked(true);
     page->copyWidget()->okButton->click();
     QCOMPARE(page->items().size(), 2);
-    QCOMPARE(byteOf(page->items().at(1), Main::kFrameRate), 10);
+    QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::FrameRate), 10);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(byteOf(emu.stored(Sub::kParamType).items.at(1), Main::kFrameRate), 10);
+    QCOMPARE(byteOf(emu.stored(NvrSubStreamParam::kType).items.at(1), NvrStreamParam::FrameRate), 10);
 }
 
 void TestNewNvrSubStreamPages::failedReadWritesNothing()
@@ -761,12 +773,12 @@ void TestNewNvrSubStreamPages::failedReadWritesNothing()
     BoundPage<Mobile> b;
     QVERIFY(b.bind(emu.port(), online(2)));
     QCOMPARE(b.page->readParam(), 0);
-    emu.emu->setParamFault(0, Mobile::kParamType, orvadex::emu::ParamFault::Fail);
+    emu.emu->setParamFault(0, NvrMobileStreamParam::kType, orvadex::emu::ParamFault::Fail);
     QVERIFY(b.page->readParam() != 0);
     QVERIFY(!b.page->isEnabled());
     QVERIFY(b.page->items().isEmpty());
     QCOMPARE(b.page->writeParam(), 1);
-    QCOMPARE(emu.writes(Mobile::kParamType), 0);
+    QCOMPARE(emu.writes(NvrMobileStreamParam::kType), 0);
 }
 
 void TestNewNvrSubStreamPages::dialogOpensBothPages_data()
@@ -816,8 +828,8 @@ void TestNewNvrSubStreamPages::dialogOpensBothPages()
             choose(sub->frameRateList(), 9);
             QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
             shell->saveButton()->click();
-            QTRY_COMPARE_WITH_TIMEOUT(emu.writes(Sub::kParamType), 1, 5000);
-            QCOMPARE(byteOf(emu.stored(Sub::kParamType).items.at(0), Main::kFrameRate), 10);
+            QTRY_COMPARE_WITH_TIMEOUT(emu.writes(NvrSubStreamParam::kType), 1, 5000);
+            QCOMPARE(byteOf(emu.stored(NvrSubStreamParam::kType).items.at(0), NvrStreamParam::FrameRate), 10);
         }
         shell->menuButton(Mobile::kPageIndex)->click();
         auto *mobile = qobject_cast<Mobile *>(shell->page(Mobile::kPageIndex));

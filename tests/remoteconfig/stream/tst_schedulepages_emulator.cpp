@@ -10,6 +10,7 @@
 #include "device/session/zkdevice.h"
 #include "emulator.h"
 #include "net/zknet.h"
+#include "protocol/mailparams.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/recschedulebox.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
@@ -38,6 +39,7 @@
 
 using orvadex::emu::Emulator;
 using orvadex::emu::ParamFault;
+namespace NvrEmailScheduleParam = orvadex::rec::NvrEmailScheduleParam;
 
 namespace {
 
@@ -474,14 +476,14 @@ void TestSchedulePagesEmulator::gridEmailScheduleSpreadsExceptions()
         drainPostedEvents();
         QVERIFY(pageModified[Grid::kEmailPageIndex]);
         QCOMPARE(page->writeParam(), 0);
-        const orvadex::emu::ParamRecords saved = r.emu->paramRecords(0, Grid::kEmailParam);
-        QCOMPARE(saved.header.size(), Grid::kEmailBlockSize);
+        const orvadex::emu::ParamRecords saved = r.emu->paramRecords(0, NvrEmailScheduleParam::kType);
+        QCOMPARE(saved.header.size(), NvrEmailScheduleParam::kBlockSize);
         QCOMPARE(byteAt(saved.header, 4 + 48), uint8_t(1));
         QCOMPARE(byteAt(saved.header, 4 + 48 + 1), uint8_t(1));
         QCOMPARE(byteAt(saved.header, 4 + 6 * 48 + 20), uint8_t(1));
         QCOMPARE(byteAt(saved.header, 4 + 48 + 2), uint8_t(0));
         // The block's further bytes are the device's and came back as sent.
-        for (int i = 4 + 7 * 48; i < Grid::kEmailBlockSize; ++i)
+        for (int i = 4 + 7 * 48; i < NvrEmailScheduleParam::kBlockSize; ++i)
             QCOMPARE(byteAt(saved.header, i), uint8_t(0x33));
         QCOMPARE(byteAt(saved.items.at(0), 8 + 2 * 48 + 10) & 0x20, 0x20);
     }
@@ -597,7 +599,7 @@ void TestSchedulePagesEmulator::gridHoldsOnlyDeliveredRecords()
     Running r;
     QVERIFY(r.start(oneDevice(), device(3, 8, 0, 0)));
     r.emu->setParamFault(0, Grid::kRecordParam, ParamFault::FewerRecords);
-    r.emu->setParamFault(0, Grid::kEmailParam, ParamFault::FewerRecords);
+    r.emu->setParamFault(0, NvrEmailScheduleParam::kType, ParamFault::FewerRecords);
     {
         Bound b;
         QVERIFY(b.bind(r.emu->port(0), RecordGrid));

@@ -7,13 +7,16 @@
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/stream/substreampage.h"
 
+#include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 
+namespace SubStreamParam = orvadex::rec::SubStreamParam;
+
 namespace {
-constexpr int kType = SubStreamPage::kParamType;
+constexpr int kType = SubStreamParam::kType;
 
 orvadex::emu::DeviceSpec recorder(int channels = 8)
 {
@@ -34,7 +37,7 @@ QStringList texts(const QComboBox *box)
 
 int fpsOf(const QByteArray &item)
 {
-    return ChannelParams::byteAt(item, SubStreamPage::kFrameRate);
+    return ChannelParams::byteAt(item, SubStreamParam::FrameRate);
 }
 } // namespace
 
@@ -152,7 +155,7 @@ void TestSubStreamPage::bitratesFollowTheFrameRate()
     page->bitrate()->setCurrentIndex(9);
     QCOMPARE(page->writeParam(), 0);
     const QByteArray stored = emu.stored(kType).items.at(0);
-    QCOMPARE(ChannelParams::intAt(stored, SubStreamPage::kBitrateCode), 12);
+    QCOMPARE(ChannelParams::intAt(stored, SubStreamParam::BitrateCode), 12);
     QCOMPARE(fpsOf(stored), 12);
     // No other channel was lowered: with following bitrates every channel keeps its rate.
     QCOMPARE(fpsOf(emu.stored(kType).items.at(1)), 6);
@@ -174,7 +177,7 @@ void TestSubStreamPage::codeCountsFromTheFirstOfferedBitrate()
     QCOMPARE(page->readParam(), 0);
     page->bitrate()->setCurrentIndex(2);
     QCOMPARE(page->writeParam(), 0);
-    QCOMPARE(ChannelParams::intAt(emu.stored(kType).items.at(0), SubStreamPage::kBitrateCode), 2);
+    QCOMPARE(ChannelParams::intAt(emu.stored(kType).items.at(0), SubStreamParam::BitrateCode), 2);
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->bitrate()->currentText(), QStringLiteral("96"));
 }
@@ -250,8 +253,8 @@ void TestSubStreamPage::copyGivesTheChosenChannelTheShownSettings()
     drainPostedEvents();
     QVERIFY(pageModified[SubStreamPage::kPageIndex]);
     QCOMPARE(page->items().at(4).mid(8), page->items().at(0).mid(8));
-    QCOMPARE(ChannelParams::intAt(page->items().at(4), SubStreamPage::kBitrateCode), 12);
-    QCOMPARE(ChannelParams::intAt(page->items().at(3), SubStreamPage::kBitrateCode), 8);
+    QCOMPARE(ChannelParams::intAt(page->items().at(4), SubStreamParam::BitrateCode), 12);
+    QCOMPARE(ChannelParams::intAt(page->items().at(3), SubStreamParam::BitrateCode), 8);
 }
 
 void TestSubStreamPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
@@ -298,14 +301,14 @@ void TestSubStreamPage::optionSwitchBelongsToTheFirstChannels()
     page->optionSwitch()->setCurrentIndex(1);
     page->channelList()->setCurrentIndex(2);
     QVERIFY(page->optionSwitch()->isHidden());
-    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kOptionSwitch)), 1);
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamParam::OptionSwitch)), 1);
     // Copied from a channel without the option, the targets keep their own.
     page->streamSwitch()->setCurrentIndex(1);
     QTest::mouseClick(page->copyButton(), Qt::LeftButton);
     page->copyWidget()->channelBoxes[0]->setChecked(true);
     page->copyWidget()->okButton->click();
-    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kOptionSwitch)), 1);
-    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamPage::kStreamSwitch)), 1);
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamParam::OptionSwitch)), 1);
+    QCOMPARE(int(ChannelParams::byteAt(page->items().at(0), SubStreamParam::StreamSwitch)), 1);
 }
 
 QTEST_MAIN(TestSubStreamPage)

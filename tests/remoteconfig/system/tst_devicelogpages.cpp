@@ -10,6 +10,8 @@
 #include "remoteconfig/system/ipclogreply.h"
 #include "remoteconfig/system/newipcdevlog.h"
 
+#include "protocol/devlogparams.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -116,7 +118,7 @@ void TestDeviceLogPages::recorderBlockStopsAtFirstEmptyText()
     QFETCH(int, filled);
     QFETCH(int, afterGap);
     QFETCH(int, rows);
-    QByteArray block(DevLog::kBlockSize, '\0');
+    QByteArray block(orvadex::rec::DevLogBlock::kSize, '\0');
     for (int i = 0; i < filled; ++i) {
         put(block, 8 + 64 * i, "entry " + QByteArray::number(i));
         put(block, 8 + 64 * i + 32, "2024-01-31 09:30:05");
@@ -141,7 +143,7 @@ void TestDeviceLogPages::recorderCondition()
         QCOMPARE(c.mid(4 * i, 4), le32(quint32(want[i])));
 
     // An empty second text still makes a row; a 32-byte text without its end stays in its field.
-    QByteArray block(DevLog::kBlockSize, '\0');
+    QByteArray block(orvadex::rec::DevLogBlock::kSize, '\0');
     put(block, 8, QByteArray(32, 'A'));
     put(block, 8 + 32, QByteArray(32, 'B'));
     put(block, 8 + 64, "second");
