@@ -4,6 +4,7 @@
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
 #include "device/session/zkdevice.h"
+#include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 #include "widgets/widget_dialogbase.h"
 #include "widget_devicemanagement.h"

@@ -129,8 +129,8 @@ QByteArray liveLabelRecord(int channel)
 bool liveLabelValid(const QByteArray &r)
 {
     const uint8_t formats = at(r, lp::DateTimeFormat);
-    return u16(r, lp::NameX) <= lp::kImageParamsDeviceWidth && u16(r, lp::NameY) <= lp::kImageParamsDeviceHeight
-           && u16(r, lp::TimeX) <= lp::kImageParamsDeviceWidth && u16(r, lp::TimeY) <= lp::kImageParamsDeviceHeight
+    return u16(r, lp::NameX) <= lp::kDeviceWidth && u16(r, lp::NameY) <= lp::kDeviceHeight
+           && u16(r, lp::TimeX) <= lp::kDeviceWidth && u16(r, lp::TimeY) <= lp::kDeviceHeight
            && within(r, lp::Switch1435, 0, 1) && within(r, lp::Switch1436, 0, 1) && (formats >> 4) <= 2
            && (formats & 0x0F) <= 1 && within(r, lp::Choice1439, 0, lp::kDoesNotApply)
            && within(r, lp::Transparency, 1, 128) && within(r, lp::Choice234, 0, 1)

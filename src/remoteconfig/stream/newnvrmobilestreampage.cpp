@@ -17,7 +17,7 @@ constexpr int kMobileAbilityBit = 2;
 } // namespace
 
 NewNVRMobileStreamPage::NewNVRMobileStreamPage(QWidget *parent)
-    : NewNVRSubStreamPage(parent, Variant{kPageIndex, orvadex::rec::NvrMobileStreamParam::kParamType, kNewNVRMobileStreamPageTitleText,
+    : NewNVRSubStreamPage(parent, Variant{kPageIndex, orvadex::rec::NvrMobileStreamParam::kType, kNewNVRMobileStreamPageTitleText,
                                           kMobileAbilityBit, &mobileStreamTable(), true, true})
 {
     m_enable = new CheckBox(this);

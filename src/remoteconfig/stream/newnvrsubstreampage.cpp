@@ -237,7 +237,7 @@ bool NewNVRSubStreamPage::copyStream(const QByteArray &source, int sourceEntry, 
         fps = qBound(own.minFps, fps, own.maxFps);
     ChannelParams::setByte(target, R::FrameRate, fps);
     int position = ChannelParams::byteAt(source, R::BitrateIndex);
-    int kbps = u16At(source, R::Bitrate);
+    int kbps = u16Field(source, R::Bitrate);
     QList<int> offered;
     for (int i = 0; i < kBitrateValues; ++i)
         if ((own.mask >> i) & 1u)
@@ -515,7 +515,7 @@ void NewNVRSubStreamPage::showChannel()
     // A typed bitrate shows the channel's own value, whichever typed mode it was stored in: the
     // field may still hold the channel shown before.
     if ((mode == 1 || mode == 2) && m_mode->currentIndex() == mode)
-        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
+        m_custom->setText(QString::number(qMax(u16Field(record, R::Bitrate), m_min)));
     const bool option = ChannelParams::byteAt(record, R::OptionSwitchPresent) == 1 || deviceKind == kNewNVRSubStreamPageSingleKind;
     if (option)
         ChannelParams::showEntry(m_option, ChannelParams::byteAt(record, R::OptionSwitch));
@@ -628,7 +628,7 @@ void NewNVRSubStreamPage::OnBitrateModeChanged(int nCurrentIndex)
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
         m_range->setText(QStringLiteral("%1~%2Kbps").arg(m_min).arg(m_max));
-        m_custom->setText(QString::number(qMax(u16At(record, R::Bitrate), m_min)));
+        m_custom->setText(QString::number(qMax(u16Field(record, R::Bitrate), m_min)));
     } else if (nCurrentIndex == 2 && !m_typedShown) {
         m_custom->setText(m_bitrate->currentText());
         setBitrateWidgets(true);
