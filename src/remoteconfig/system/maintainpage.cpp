@@ -200,10 +200,12 @@ void MaintainPage::disableChose(int index)
         m_period->setEnabled(false);
         m_day->setEnabled(false);
         m_time->setEnabled(false);
+        m_option->setEnabled(false); // the mode of a maintenance that does not run
     } else if (index == 1) {
         m_period->setEnabled(true);
         m_day->setEnabled(true);
         m_time->setEnabled(true);
+        m_option->setEnabled(true);
     }
 }
 

@@ -522,10 +522,12 @@ void TestDevicePagesEmulator::maintenanceEncodings()
     QCOMPARE(page->onOffCombo()->currentIndex(), 0);
     QVERIFY(!page->periodCombo()->isEnabled());
     QVERIFY(!page->timeEdit()->isEnabled());
+    QVERIFY(!page->optionCombo()->isEnabled());
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isEnabled());
     QVERIFY(page->periodCombo()->isEnabled());
     QVERIFY(page->timeEdit()->isEnabled());
+    QVERIFY(page->optionCombo()->isEnabled());
     QCOMPARE(page->timeEdit()->time().hour(), hourShown);
     if (!dayShown.isEmpty())
         QCOMPARE(page->dayCombo()->currentText(), dayShown);
