@@ -228,9 +228,9 @@ QList<Resolution> subResolutionsOf(int channel)
     }
 }
 
-QByteArray streamRecord(int channel, const QList<Resolution> &list, int enable)
+// The record's resolution entries, in the list's order.
+void putResolutions(QByteArray &r, const QList<Resolution> &list)
 {
-    QByteArray r = sized(ns::kItemSize);
     for (int k = 0; k < list.size(); ++k) {
         const Resolution &e = list.at(k);
         const int base = ns::resolutionAt(k);
@@ -240,6 +240,12 @@ QByteArray streamRecord(int channel, const QList<Resolution> &list, int enable)
         put16(r, base + ns::EntryHeight, uint16_t(e.height));
         put32(r, base + ns::EntryBitrateMask, e.mask);
     }
+}
+
+QByteArray streamRecord(int channel, const QList<Resolution> &list, int enable)
+{
+    QByteArray r = sized(ns::kItemSize);
+    putResolutions(r, list);
     r[ns::BitrateMode] = 0;   // bitrate from the list
     r[ns::BitrateIndex] = 12; // 256 Kbps, offered at every channel's first entry
     put16(r, ns::Bitrate, 256);
@@ -305,15 +311,7 @@ QByteArray newerRecord(int channel, const ParamDims &)
 {
     QByteArray r = sized(ns::kItemSize);
     const QList<Resolution> list = resolutionsOf(qMax(0, channel));
-    for (int k = 0; k < list.size(); ++k) {
-        const Resolution &e = list.at(k);
-        const int base = ns::resolutionAt(k);
-        r[base + ns::EntryMinFps] = char(e.minFps);
-        r[base + ns::EntryMaxFps] = char(e.maxFps);
-        put16(r, base + ns::EntryWidth, uint16_t(e.width));
-        put16(r, base + ns::EntryHeight, uint16_t(e.height));
-        put32(r, base + ns::EntryBitrateMask, e.mask);
-    }
+    putResolutions(r, list);
     r[ns::BitrateMode] = 0;   // bitrate from the list
     r[ns::BitrateIndex] = 17; // 1024 Kbps
     put16(r, ns::Bitrate, 1024);
