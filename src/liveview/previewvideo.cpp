@@ -641,7 +641,12 @@ void PreviewVideo::watchChannel(ZKGroupChannel *channel)
     // The tree deleted the channel while it was shown: its stream goes now, not at the next
     // action on the pane.
     if (channel)
-        connect(channel, &QObject::destroyed, this, [this] { stopPlaying(false); }, Qt::UniqueConnection);
+        connect(channel, &QObject::destroyed, this, &PreviewVideo::channelDeleted, Qt::UniqueConnection);
+}
+
+void PreviewVideo::channelDeleted()
+{
+    stopPlaying(false);
 }
 
 void PreviewVideo::stop()

@@ -227,6 +227,8 @@ private:
     void handleFrame(QRGBImageEvent *event);
     // Points the pane at a channel (or none) and stops it if the tree deletes that channel.
     void watchChannel(ZKGroupChannel *channel);
+    // A member slot, so that watching the same channel again adds no second connection.
+    void channelDeleted();
     void stopOwnerCell();
     void stopForResourceShortage();
     // Reports the end of the stream with the text and stops the pane's cell.
