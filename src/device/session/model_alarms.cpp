@@ -459,6 +459,8 @@ void Model_Alarms::showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config
         if (!popup)
             return;
         connect(popup, SIGNAL(sendCloseReq()), this, SLOT(onClosePopupWindow()));
+        // A window that goes away by itself (Escape, the window manager) frees its place too.
+        connect(popup, &QObject::destroyed, this, &Model_Alarms::uncountPopup);
         entry->popup = popup;
     }
     QObject *popup = entry->popup;
@@ -469,8 +471,11 @@ void Model_Alarms::showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config
         m_screenRect = screen;
         m_nextPopupPos = QPoint(0, 0);
     }
-    if (!m_popupHost->isVisible(popup))
+    // Each window counts once while it exists, however often its channel alarms again.
+    if (!m_countedPopups.contains(popup)) {
+        m_countedPopups.insert(popup);
         ++m_openPopups;
+    }
     if (m_openPopups != 0 && !m_nextPopupPos.isNull()) {
         if (m_popupRect.height() + m_nextPopupPos.y() > screen.bottom())
             m_nextPopupPos.setY(kPopupStep);
@@ -498,6 +503,12 @@ void Model_Alarms::showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config
     entry->popupTimer->start(config->TriggerPopupTime * g_minuteMs + kTimeSlackMs);
 }
 
+void Model_Alarms::uncountPopup(QObject *popup)
+{
+    if (m_countedPopups.remove(popup))
+        --m_openPopups;
+}
+
 void Model_Alarms::onTimeoutPopup()
 {
     QObject *timer = sender();
@@ -506,9 +517,9 @@ void Model_Alarms::onTimeoutPopup()
             continue;
         if (QObject *popup = entry->popup) {
             entry->popup = nullptr;
+            uncountPopup(popup);
             if (m_popupHost)
                 m_popupHost->close(popup);
-            --m_openPopups;
         }
         return;
     }
@@ -521,11 +532,11 @@ void Model_Alarms::onClosePopupWindow()
         if (!popup || entry->popup != popup)
             continue;
         entry->popup = nullptr;
+        uncountPopup(popup);
         if (m_popupHost)
             m_popupHost->close(popup);
         if (entry->popupTimer)
             entry->popupTimer->stop();
-        --m_openPopups;
         return;
     }
 }
@@ -566,9 +577,9 @@ void Model_Alarms::stopAlarmAction(ZKGroupChannel *channel, ALARM_PROCESS_S *ent
     if (QObject *popup = entry->popup) {
         entry->popup = nullptr;
         popup->disconnect(this);
+        uncountPopup(popup);
         if (m_popupHost)
             m_popupHost->close(popup);
-        --m_openPopups;
     }
     if (entry->recordContext) {
         stopAlarmRecordFile(channel, entry->recordContext);

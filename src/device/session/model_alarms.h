@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -142,6 +143,7 @@ public slots:
     void stopRecord();
     void onTimeoutPopup();
     void onClosePopupWindow();
+    void uncountPopup(QObject *popup);
     void processAlarmCapture(ZKGroupChannel *channel, ALARM_PROCESS_S *entry);
 
 private:
@@ -160,6 +162,7 @@ private:
     void dropOldest();
 
     int m_openPopups = 0;
+    QSet<QObject *> m_countedPopups; // the windows m_openPopups counts; only compared, never used
     QPoint m_nextPopupPos;
     QRect m_screenRect;
     QRect m_popupRect;

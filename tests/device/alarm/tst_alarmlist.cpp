@@ -32,6 +32,8 @@ private slots:
     void reassignedStrategyReplacesTheReactions();
     void popupsCascadeFromTheCentreAndWrap();
     void popupsStopAt32AndWhileOtherWindowsAreOpen();
+    void alarmFloodKeepsOneWindowPerChannelAndAtMost32_data();
+    void alarmFloodKeepsOneWindowPerChannelAndAtMost32();
     void closingAPopupByHandLowersTheCount();
     void popupTimerClosesThePopup();
     void stoppingAChannelWithoutEntryChangesNothing();
@@ -411,6 +413,46 @@ void TestAlarmList::popupsStopAt32AndWhileOtherWindowsAreOpen()
     alarm(33);
     QCOMPARE(m_host.made.size(), 33);
     QCOMPARE(m_alarms->openPopups(), 32);
+}
+
+void TestAlarmList::alarmFloodKeepsOneWindowPerChannelAndAtMost32_data()
+{
+    QTest::addColumn<QString>("freed"); // how the first window goes away
+    QTest::newRow("closed by the operator") << QStringLiteral("user");
+    QTest::newRow("gone by itself") << QStringLiteral("itself");
+    QTest::newRow("alarm stopped") << QStringLiteral("stopped");
+}
+
+void TestAlarmList::alarmFloodKeepsOneWindowPerChannelAndAtMost32()
+{
+    QFETCH(QString, freed);
+    // Forty channels alarm round after round, as a fleet does every few seconds.
+    for (int ch = 0; ch < 40; ++ch)
+        useStrategy(m_f->channel(ch), 0)->TriggerPopup = true;
+    for (int round = 0; round < 3; ++round)
+        for (int ch = 0; ch < 40; ++ch)
+            alarm(ch);
+    QCOMPARE(m_host.made.size(), 32);
+    QCOMPARE(m_host.visibleCount(), 32);
+    QCOMPARE(m_alarms->openPopups(), 32);
+
+    if (freed == QLatin1String("user"))
+        m_host.made[0]->userCloses();
+    else if (freed == QLatin1String("itself"))
+        delete m_host.made[0].data();
+    else
+        m_alarms->stopChannelAlarmActions(m_f->channel(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_alarms->openPopups(), 31);
+
+    // The freed place is taken once, by the next channel that alarms; the open windows are not
+    // opened again.
+    for (int round = 0; round < 2; ++round)
+        for (int ch = 0; ch < 40; ++ch)
+            alarm(ch);
+    QCOMPARE(m_host.made.size(), 33);
+    QCOMPARE(m_alarms->openPopups(), 32);
+    QCOMPARE(m_host.visibleCount(), 32);
 }
 
 void TestAlarmList::closingAPopupByHandLowersTheCount()
