@@ -776,7 +776,8 @@ void AnalyticsRulePage::deleteSelectedRule()
 
 bool AnalyticsRulePage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_area || !editArmed)
+    // The rules of a channel whose function is off are shown but not edited.
+    if (watched != m_area || !editArmed || !m_functionOn)
         return ParamDlg::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -888,10 +889,12 @@ void AnalyticsRulePage::OnChkRecordStatusChange()
 void AnalyticsRulePage::OnGroupEnableStatuseChange(int state)
 {
     const bool on = state != 0;
-    if (m_linkageButton->isEnabled() == on)
+    if (m_functionOn == on)
         return;
-    m_linkageButton->setEnabled(on);
-    m_ruleButton->setEnabled(on);
-    m_linkagePanel->setEnabled(on);
-    m_rulePanel->setEnabled(on);
+    m_functionOn = on;
+    // The channel box stays usable: the operator picks another channel whatever this one does.
+    for (QWidget *w : {static_cast<QWidget *>(m_linkageButton), static_cast<QWidget *>(m_ruleButton),
+                       static_cast<QWidget *>(m_linkagePanel), static_cast<QWidget *>(m_rulePanel),
+                       static_cast<QWidget *>(m_clearButton), static_cast<QWidget *>(m_deleteButton)})
+        w->setEnabled(on);
 }

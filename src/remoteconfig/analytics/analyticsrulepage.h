@@ -128,6 +128,8 @@ public:
     QGroupBox *rulePanel() const { return m_rulePanel; }
     GroupBox *mainGroup() const { return m_mainGroup; }
     QWidget *videoArea() const { return m_area; }
+    // Whether the shown channel's settings and rules can be edited (its function is on).
+    bool functionOn() const { return m_functionOn; }
     const PagePreview &preview() const { return *m_preview; }
 
 signals:
@@ -215,6 +217,7 @@ private:
     uint64_t m_editedChannels = 0;
     bool m_changeReported = false;
     bool m_outsidePointsSeen = false;
+    bool m_functionOn = true; // what the panels, the buttons and the mouse editing follow
     std::atomic<bool> m_hasChannel{false};
     std::unique_ptr<PagePreview> m_preview;
 

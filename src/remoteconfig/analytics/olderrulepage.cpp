@@ -256,6 +256,13 @@ void OlderRulePage::buildForm()
     page->addWidget(m_group);
     page->addStretch();
 
+    // The channel row sits in the switch's group but does not follow it: a channel whose function
+    // is off can be left for another one, and copied.
+    connect(m_group, &QGroupBox::toggled, this, [this] {
+        for (QWidget *w : {static_cast<QWidget *>(m_channelLabel), static_cast<QWidget *>(m_channelBox),
+                           static_cast<QWidget *>(m_copyButton)})
+            w->setEnabled(true);
+    });
     connect(m_channelBox, &QComboBox::currentIndexChanged, this, &OlderRulePage::OnComboChannelChanged);
     connect(m_copyButton, &QPushButton::clicked, this, &OlderRulePage::OnClickBtnCopy);
     connect(m_alarmButton, &QPushButton::clicked, this, &OlderRulePage::OnClickBtnAlarmSet);

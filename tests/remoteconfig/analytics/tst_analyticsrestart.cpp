@@ -51,10 +51,10 @@ void TestAnalyticsRestart::rulesDrawnOverThePictureSurviveARestart()
         QVERIFY(page->isPreviewing());
         QVERIFY(PerimeterIntrusion::perimeterPreviewActive.load());
         QTRY_VERIFY_WITH_TIMEOUT(!page->preview().surface()->picture().isNull(), kPictureWaitMs);
+        choose(page->switchBox(), 1);
         for (const QPoint &p : perimeter)
             click(page->videoArea(), p);
         QCOMPARE(page->overlay().snapshot().complete, uint8_t(1));
-        choose(page->switchBox(), 1);
         choose(page->codeBox(), 2);
         drainPostedEvents();
         QVERIFY(pageModified[PerimeterIntrusion::kPageIndex]);

@@ -104,6 +104,7 @@ void TestLineDetectionPages::lineIsSavedWithItsSlotsZeroed()
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->isPreviewing());
     QVERIFY(LineCrossing::lineCrossingPreviewActive.load());
+    choose(page->switchBox(), 1); // lines are drawn with the function on
     drag(page->videoArea(), QPoint(20, 40), QPoint(120, 40));
     QCOMPARE(page->overlay().snapshot().complete, uint8_t(1));
     drainPostedEvents();
@@ -137,6 +138,7 @@ void TestLineDetectionPages::sidesAndArrowsFollowTheDirection()
     QVERIFY(bindAnalytics(bound, emu.port()));
     LineCrossing *page = bound.page;
     QCOMPARE(page->readParam(), 0);
+    choose(page->switchBox(), 1);
     // Drawn right to left: the sides do not depend on the way it was drawn.
     drag(page->videoArea(), QPoint(120, 40), QPoint(20, 40));
     // Midpoint (70, 40): "B" 30 above, "A" 30 below; A->B points up.
@@ -175,6 +177,7 @@ void TestLineDetectionPages::countingLinesOfObjectsAndPeople()
     QCOMPARE(page->readParam(), 0);
     QVERIFY(CrossingStatistics::crossingPreviewActive.load());
     QCOMPARE(page->ruleNumberBox()->count(), 1);
+    choose(page->switchBox(), 1);
     // Objects: fixed by the release.
     drag(page->videoArea(), QPoint(10, 20), QPoint(200, 150));
     drag(page->videoArea(), QPoint(30, 250), QPoint(330, 40));
@@ -232,6 +235,7 @@ void TestLineDetectionPages::sizeReferencesOverThePicture()
             QCOMPARE(image.pixel(sizes[e].outer + 1, 20), qRgb(0, 0, 0));
         }
         // One rule of four corners, as on the perimeter page.
+        choose(page->switchBox(), 1);
         for (const QPoint &p : {QPoint(100, 100), QPoint(250, 100), QPoint(250, 250), QPoint(100, 250)})
             click(page->videoArea(), p);
         choose(page->switchBox(), 1);
@@ -401,6 +405,7 @@ void TestLineDetectionPages::lineDrawnOverThePictureSurvivesARestart()
         LineCrossing *page = bound.page;
         QCOMPARE(page->readParam(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!page->preview().surface()->picture().isNull(), kPictureWaitMs);
+        choose(page->switchBox(), 1);
         drag(page->videoArea(), QPoint(60, 200), QPoint(300, 200));
         choose(page->switchBox(), 1);
         QCOMPARE(page->writeParam(), 0);

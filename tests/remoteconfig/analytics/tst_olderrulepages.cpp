@@ -149,6 +149,8 @@ private slots:
     void channelListFollowsTheGroupingDivisor_data();
     void channelListFollowsTheGroupingDivisor();
     void shownChannelShowsAndKeepsItsOwnSwitch();
+    void channelRowDoesNotFollowTheSwitch_data();
+    void channelRowDoesNotFollowTheSwitch();
     void typeChangeFreesTheRuleNumber();
     void outputsBeyondTheRecordsRoomAreNotOffered();
     void untouchedRectanglesKeepTheDeviceValues();
@@ -439,6 +441,45 @@ void TestOlderRulePages::shownChannelShowsAndKeepsItsOwnSwitch()
     QVERIFY(!page->channelGroup()->isChecked());
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(int(emu.stored(ol::kLineType).items.at(0).at(ol::Switch)), 0);
+}
+
+void TestOlderRulePages::channelRowDoesNotFollowTheSwitch_data()
+{
+    QTest::addColumn<int>("stored"); // channel 1's switch as read
+    QTest::addColumn<int>("chosen"); // the group's check set by the operator, -1 untouched
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("read off") << 0 << -1 << false;
+    QTest::newRow("read on") << 1 << -1 << true;
+    QTest::newRow("switched off") << 1 << 0 << false;
+    QTest::newRow("switched on") << 0 << 1 << true;
+}
+
+void TestOlderRulePages::channelRowDoesNotFollowTheSwitch()
+{
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(bool, editable);
+    EmulatedRecorder emu(olderRecorder());
+    QList<QByteArray> records = olderRecords(ol::kLineType, 4);
+    records[0][ol::Switch] = char(stored);
+    BoundPage<PEAPage> bound;
+    QVERIFY(readOlder(emu, bound, ol::kLineType, records));
+    PEAPage *page = bound.page;
+    if (chosen >= 0)
+        page->channelGroup()->setChecked(chosen != 0);
+    QCOMPARE(page->channelGroup()->isChecked(), editable);
+    QVERIFY(page->channelBox()->isEnabled());
+    QVERIFY(page->copyButton()->isEnabled());
+    for (QWidget *w : QList<QWidget *>{page->alarmButton(), page->ruleButton(), page->clearButton(), page->alarmPanel()})
+        QCOMPARE(w->isEnabled(), editable);
+    click(page->videoArea(), QPoint(40, 40));
+    click(page->videoArea(), QPoint(200, 60));
+    QCOMPARE(page->drawnBits() != 0, editable);
+    // Another channel is chosen from a channel that is off, and the form follows that channel.
+    page->channelBox()->setCurrentIndex(1);
+    QCOMPARE(page->shownChannel(), 1);
+    QVERIFY(page->channelBox()->isEnabled());
+    QVERIFY(page->copyButton()->isEnabled());
 }
 
 void TestOlderRulePages::typeChangeFreesTheRuleNumber()

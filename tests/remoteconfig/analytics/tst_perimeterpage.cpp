@@ -97,6 +97,8 @@ private slots:
     void deviceValuesRefused();
     void noPreviewWithoutChannelAndNoDrawingAfterStop();
     void stationaryObjectTypesRoundTrip();
+    void functionSwitchGatesTheEditing_data();
+    void functionSwitchGatesTheEditing();
 };
 
 void TestPerimeterPage::saveLeavesTheFunctionOnTheShownChannelOnly()
@@ -142,6 +144,7 @@ void TestPerimeterPage::crossedRuleRefusesTheSave()
     QVERIFY(bindAnalytics(bound, emu.port()));
     PerimeterIntrusion *page = bound.page;
     QCOMPARE(page->readParam(), 0);
+    choose(page->switchBox(), 1); // rules are drawn with the function on
     clickAll(page->videoArea(), {{10, 10}, {100, 100}, {100, 10}, {10, 100}});
     QCOMPARE(toasts.texts, QStringList{QStringLiteral("Error position! Couldn't save!")});
     QCOMPARE(page->writeParam(), -2);
@@ -173,6 +176,7 @@ void TestPerimeterPage::badRuleOnAnotherChannelRefusesTheSave()
     PerimeterIntrusion *page = bound.page;
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->shownChannel(), 0);
+    choose(page->switchBox(), 1);
     clickAll(page->videoArea(), square(QPoint(20, 20), 60));
     QCOMPARE(page->writeParam(), -2);
     QCOMPARE(page->lastRefusal(), QStringLiteral("CH5: Error position! Couldn't save!"));
@@ -180,6 +184,7 @@ void TestPerimeterPage::badRuleOnAnotherChannelRefusesTheSave()
     QCOMPARE(emu.writes(kPerimeter), 0);
     // Shown and cleared there, the save goes through.
     QVERIFY(chooseChannel(page, 4));
+    choose(page->switchBox(), 1); // the rules of a channel are edited with its function on
     page->clearButton()->click();
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(emu.writes(kPerimeter), 1);
@@ -463,6 +468,7 @@ void TestPerimeterPage::noPreviewWithoutChannelAndNoDrawingAfterStop()
     QVERIFY(bindAnalytics(bound, emu.port()));
     PerimeterIntrusion *page = bound.page;
     QCOMPARE(page->readParam(), 0);
+    choose(page->switchBox(), 1);
     clickAll(page->videoArea(), square(QPoint(40, 40), 80));
     QTRY_VERIFY_WITH_TIMEOUT(page->overlay().paintCount() > 3, kPictureWaitMs);
     page->stopPreview();
@@ -488,6 +494,7 @@ void TestPerimeterPage::stationaryObjectTypesRoundTrip()
         StationaryObject *page = bound.page;
         QCOMPARE(page->readParam(), 0);
         QCOMPARE(page->codeBox()->count(), 3);
+        choose(page->switchBox(), 1);
         choose(page->ruleNumberBox(), 1);
         clickAll(page->videoArea(), square(QPoint(60, 60), 90));
         choose(page->ruleSwitchBox(), 1);
@@ -510,6 +517,46 @@ void TestPerimeterPage::stationaryObjectTypesRoundTrip()
     QCOMPARE(bound.page->codeBox()->currentIndex(), 2);
     QCOMPARE(bound.page->ruleSwitchBox()->currentIndex(), 1);
     bound.page->stopPreview();
+}
+
+void TestPerimeterPage::functionSwitchGatesTheEditing_data()
+{
+    QTest::addColumn<int>("stored");   // the shown channel's switch as read
+    QTest::addColumn<int>("chosen");   // what the operator then chooses, -1 nothing
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("read off") << 0 << -1 << false;
+    QTest::newRow("read on") << 1 << -1 << true;
+    QTest::newRow("switched off") << 1 << 0 << false;
+    QTest::newRow("switched on") << 0 << 1 << true;
+}
+
+void TestPerimeterPage::functionSwitchGatesTheEditing()
+{
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(bool, editable);
+    EmulatedRecorder emu(analyticsRecorder());
+    QVERIFY(emu.start());
+    QList<QByteArray> records = emu.stored(kPerimeter).items;
+    records[0][8] = char(stored);
+    emu.emu->setParamRecords(0, kPerimeter, {}, records);
+    Toasts toasts;
+    BoundPage<PerimeterIntrusion> bound;
+    QVERIFY(bindAnalytics(bound, emu.port()));
+    PerimeterIntrusion *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    if (chosen >= 0)
+        choose(page->switchBox(), chosen);
+    QCOMPARE(page->functionOn(), editable);
+    for (QWidget *w : QList<QWidget *>{page->linkageButton(), page->ruleButton(), page->linkagePanel(), page->rulePanel(),
+                                       page->clearButton(), page->deleteButton()})
+        QCOMPARE(w->isEnabled(), editable);
+    // Another channel can be chosen whatever this one's function does.
+    QVERIFY(page->channelBox()->isEnabled());
+    QVERIFY(page->switchBox()->isEnabled());
+    clickAll(page->videoArea(), square(QPoint(20, 20), 60));
+    QCOMPARE(page->overlay().snapshot().complete != 0, editable);
+    page->stopPreview();
 }
 
 QTEST_MAIN(TestPerimeterPage)
