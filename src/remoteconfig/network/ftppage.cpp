@@ -97,13 +97,13 @@ void FTPPage::buildForm()
     grid->setVerticalSpacing(8);
     grid->addWidget(ftpLabel(uiText(kFTPPageTextEnable), this), 0, 0);
     grid->addWidget(m_enable, 0, 1);
-    grid->addWidget(ftpLabel(uiText(kFTPPageTextServer), this), 1, 0);
+    grid->addWidget(m_switched.emplace_back(ftpLabel(uiText(kFTPPageTextServer), this)), 1, 0);
     grid->addWidget(m_server, 1, 1);
-    grid->addWidget(ftpLabel(uiText(kFTPPageTextPort), this), 2, 0);
+    grid->addWidget(m_switched.emplace_back(ftpLabel(uiText(kFTPPageTextPort), this)), 2, 0);
     grid->addWidget(m_port, 2, 1);
-    grid->addWidget(ftpLabel(uiText(kFTPPageTextUser).trimmed(), this), 3, 0);
+    grid->addWidget(m_switched.emplace_back(ftpLabel(uiText(kFTPPageTextUser).trimmed(), this)), 3, 0);
     grid->addWidget(m_user, 3, 1);
-    grid->addWidget(ftpLabel(uiText(kFTPPageTextPassword), this), 4, 0);
+    grid->addWidget(m_switched.emplace_back(ftpLabel(uiText(kFTPPageTextPassword), this)), 4, 0);
     grid->addWidget(m_password, 4, 1);
     m_numberLabel = ftpLabel(uiText(kTextNumber), this);
     m_numberUnit = ftpLabel(uiText(kTextUnit), this, kUnitWidth);
@@ -123,6 +123,13 @@ void FTPPage::buildForm()
     grid->addWidget(m_testButton, 6, 2);
     grid->addWidget(m_box1, 7, 0);
     grid->addWidget(m_box2, 7, 1);
+    // Every row below the switch follows it, labels included.
+    for (QWidget *w : {static_cast<QWidget *>(m_server), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
+                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_number), static_cast<QWidget *>(m_text),
+                       static_cast<QWidget *>(m_testButton), static_cast<QWidget *>(m_numberLabel),
+                       static_cast<QWidget *>(m_numberUnit), static_cast<QWidget *>(m_textLabel),
+                       static_cast<QWidget *>(m_box1), static_cast<QWidget *>(m_box2)})
+        m_switched.append(w);
 
     auto *indented = new QHBoxLayout;
     indented->setContentsMargins(0, 0, 0, 0);
@@ -168,9 +175,7 @@ void FTPPage::OnCurrentIndexChanged(int index)
     if (index < 0)
         return;
     const bool on = index != 0;
-    for (QWidget *w : {static_cast<QWidget *>(m_server), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_user),
-                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_number), static_cast<QWidget *>(m_text),
-                       static_cast<QWidget *>(m_testButton)})
+    for (QWidget *w : std::as_const(m_switched))
         w->setEnabled(on);
 }
 

@@ -9,6 +9,7 @@
 #include "remoteconfig/remotepageinterfaces.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -98,5 +99,6 @@ private:
     QLabel *m_textLabel = nullptr;
     CheckBox *m_box1 = nullptr;
     CheckBox *m_box2 = nullptr;
+    QList<QWidget *> m_switched; // what follows the switch
     QPushButton *m_testButton = nullptr;
 };

@@ -66,6 +66,12 @@ IEEEPage::IEEEPage(QWidget *parent)
     connect(m_delete[PrivateKeySlot], &QPushButton::clicked, this, &IEEEPage::OnCPKDeleteClicked);
 }
 
+void IEEEPage::followSwitch()
+{
+    for (QWidget *w : std::as_const(m_switched))
+        w->setEnabled(m_enable->isChecked());
+}
+
 void IEEEPage::buildForm()
 {
     m_enable = new CheckBox(this);
@@ -94,7 +100,12 @@ void IEEEPage::buildForm()
         row->addStretch();
         page->addSpacing(10);
         page->addLayout(row);
+        if (control != m_enable)
+            m_switched << label << control;
     }
+    // Version and account mean nothing with authentication off: they follow the switch.
+    connect(m_enable, &QCheckBox::toggled, this, &IEEEPage::followSwitch);
+    followSwitch();
     page->addSpacing(50);
     for (int s = 0; s < kSlotCount; ++s) {
         auto *label = new QLabel(uiText(kSlotTexts[s]), this);
@@ -171,6 +182,7 @@ int IEEEPage::readParam()
     m_version->setCurrentIndex(b[ie::Version] < m_version->count() ? b[ie::Version] : -1);
     m_user->setText(NetFields::readText(b, ie::UserName, ie::TextWidth));
     m_password->setText(NetFields::readText(b, ie::Password, ie::TextWidth));
+    followSwitch();
     for (int s = 0; s < kSlotCount; ++s) {
         const bool installed = b[ie::CaInstalled + s] != 0;
         m_status[size_t(s)]->setText(uiText(installed ? kTextInstalled : kTextNotInstalled));

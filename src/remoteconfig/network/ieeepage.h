@@ -6,6 +6,7 @@
 #include "remoteconfig/paramdlg.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -75,6 +76,7 @@ protected:
 
 private:
     void buildForm();
+    void followSwitch();
     void scan(int slot);
     void install(int slot);
     void remove(int slot);
@@ -99,4 +101,5 @@ private:
     std::array<QPushButton *, kSlotCount> m_install{};
     std::array<QPushButton *, kSlotCount> m_delete{};
     std::array<QLabel *, kSlotCount> m_status{};
+    QList<QWidget *> m_switched; // what follows the enable box
 };

@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QGridLayout>
 #include <QTest>
 
 #include <cstring>
@@ -131,6 +132,8 @@ private slots:
     void ftpTestStatus_data();
     void ftpTestStatus();
     void ftpEnableSwitchesTheFields();
+    void ftpRowsAndLabelsFollowTheSwitch_data();
+    void ftpRowsAndLabelsFollowTheSwitch();
 };
 
 void TestDdnsFtpPages::serverRowsFromMasks_data()
@@ -421,6 +424,38 @@ void TestDdnsFtpPages::ftpEnableSwitchesTheFields()
     QVERIFY(cam->textEdit()->isHidden());
     QVERIFY(!cam->uploadBox1()->isHidden());
     QVERIFY(cam->uploadBox2()->isHidden());
+}
+
+void TestDdnsFtpPages::ftpRowsAndLabelsFollowTheSwitch_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("enable");
+    QTest::newRow("recorder off") << 0 << 0;
+    QTest::newRow("recorder on") << 0 << 1;
+    QTest::newRow("camera off") << 4 << 0;
+    QTest::newRow("camera on") << 4 << 1;
+}
+
+void TestDdnsFtpPages::ftpRowsAndLabelsFollowTheSwitch()
+{
+    QFETCH(int, kind);
+    QFETCH(int, enable);
+    Shell s(deviceRecord(kind), FTPPage::kPageIndex);
+    auto *page = dynamic_cast<FTPPage *>(s.page);
+    QVERIFY(page);
+    page->enableBox()->setCurrentIndex(1 - enable);
+    page->enableBox()->setCurrentIndex(enable);
+    const bool on = enable != 0;
+    auto *grid = page->findChild<QGridLayout *>();
+    QVERIFY(grid);
+    // The switch's own row stays usable; every row under it follows, its label included.
+    QVERIFY(grid->itemAtPosition(0, 0)->widget()->isEnabledTo(page));
+    QVERIFY(page->enableBox()->isEnabledTo(page));
+    for (int row = 1; row < grid->rowCount(); ++row)
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (QLayoutItem *item = grid->itemAtPosition(row, column); item && item->widget())
+                QVERIFY2(item->widget()->isEnabledTo(page) == on, qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+    QCOMPARE(page->uploadBox1()->isEnabledTo(page), on);
 }
 
 QTEST_MAIN(TestDdnsFtpPages)

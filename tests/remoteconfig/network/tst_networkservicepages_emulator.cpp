@@ -156,6 +156,8 @@ private slots:
     void platformOnlyOnKindOne();
     void gbHiddenRowsKeepTheirContentsAndAreWritten();
     void ieeeReadShowsTheInstalledSlots();
+    void ieeeAccountFollowsTheSwitch_data();
+    void ieeeAccountFollowsTheSwitch();
     void ieeeInstallsTheClientCertificate();
     void ieeeRequestsAreClearedAfterASave();
     void ieeeFileSizeLimit_data();
@@ -807,6 +809,38 @@ void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()
     // Keys are picked by their own kind of file.
     QVERIFY(IEEEPage::fileFilter(IEEEPage::PrivateKeySlot).contains(QLatin1String("*.key")));
     QVERIFY(IEEEPage::fileFilter(IEEEPage::CaSlot).contains(QLatin1String("*.crt")));
+}
+
+void TestNetworkServicePagesEmulator::ieeeAccountFollowsTheSwitch_data()
+{
+    QTest::addColumn<int>("stored"); // the record's enable byte
+    QTest::addColumn<int>("chosen"); // the box as the operator then sets it, -1 untouched
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("read off") << 0 << -1 << false;
+    QTest::newRow("read on") << 1 << -1 << true;
+    QTest::newRow("switched off") << 1 << 0 << false;
+    QTest::newRow("switched on") << 0 << 1 << true;
+}
+
+void TestNetworkServicePagesEmulator::ieeeAccountFollowsTheSwitch()
+{
+    namespace ie = rec::IeeeParam;
+    QFETCH(int, stored);
+    QFETCH(int, chosen);
+    QFETCH(bool, editable);
+    Device d;
+    QVERIFY(d.start());
+    QByteArray r = d.record(ie::kType);
+    r[ie::Enable] = char(stored);
+    d.put(ie::kType, r);
+    auto *page = d.attach<IEEEPage>();
+    QCOMPARE(page->readParam(), 0);
+    if (chosen >= 0)
+        page->enableBox()->click();
+    QCOMPARE(page->enableBox()->isChecked(), editable);
+    QVERIFY(page->enableBox()->isEnabled());
+    for (QWidget *w : QList<QWidget *>{page->versionBox(), page->userEdit(), page->passwordEdit()})
+        QCOMPARE(w->isEnabled(), editable);
 }
 
 void TestNetworkServicePagesEmulator::ieeeInstallsTheClientCertificate()
