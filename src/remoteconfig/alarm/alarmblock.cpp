@@ -40,14 +40,18 @@ AlarmBlock::AlarmBlock(QWidget *parent)
     choiceRow->addSpacing(10);
     choiceRow->addWidget(m_choice);
     choiceRow->addStretch();
+    // The margins of the other pages; the check boxes indented like the choice row.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
+    page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
+    page->addSpacing(6);
     page->addWidget(infoLabel());
-    page->addWidget(m_switch1);
-    page->addWidget(m_switch2);
-    page->addWidget(m_switch3);
-    page->addWidget(m_record4);
+    for (CheckBox *box : {m_switch1, m_switch2, m_switch3, m_record4}) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(10, 0, 0, 0);
+        row->addWidget(box);
+        page->addLayout(row);
+    }
     page->addLayout(choiceRow);
     page->addStretch();
     connect(m_record4, &QCheckBox::stateChanged, this, &AlarmBlock::OnEnableRecordChanged);

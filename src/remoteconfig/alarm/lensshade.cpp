@@ -28,6 +28,7 @@ QHBoxLayout *labelledRow(QLabel *label, QWidget *field)
     label->setFixedWidth(100);
     auto *r = new QHBoxLayout;
     r->setContentsMargins(0, 0, 0, 0);
+    r->addSpacing(10);
     r->addWidget(label);
     r->addWidget(field);
     r->addStretch();
@@ -53,9 +54,11 @@ LensShade::LensShade(QWidget *parent)
     m_level = new ComboBox(this);
     for (ComboBox *box : {m_switch, m_second, m_level})
         box->setFixedSize(180, 23);
+    // The margins and the indented rows of the other pages.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
+    page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(0);
+    page->addSpacing(6);
     page->addWidget(infoLabel());
     page->addSpacing(10);
     page->addLayout(labelledRow(new QLabel(uiText(kSwitchText), this), m_switch));

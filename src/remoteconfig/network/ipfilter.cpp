@@ -83,9 +83,10 @@ void IPFilter::buildForm()
     m_table->setFixedHeight(kTableHeight);
 
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
+    // The margins of the other pages; the table ends above the dialog's status line.
+    page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(0);
-    page->addSpacing(10);
+    page->addSpacing(6);
     page->addWidget(infoLabel());
     page->addSpacing(10);
     page->addLayout(row1);

@@ -17,7 +17,7 @@ public:
     static constexpr int kPageIndex = 38;
     static constexpr int kTextHeading = 1938;
     static constexpr int kTextTitle = 1631;
-    static constexpr int kTableHeight = 450;
+    static constexpr int kTableHeight = 420;
     // The most entries one read keeps.
     static constexpr int kMaxReadEntries = 4096;
 

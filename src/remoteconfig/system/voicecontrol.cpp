@@ -8,6 +8,7 @@
 #include "remoteconfig/pageconventions.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -71,7 +72,11 @@ VoiceControl::VoiceControl(QWidget *parent)
     page->addSpacing(6);
     page->addWidget(infoLabel());
     page->addSpacing(20);
-    page->addWidget(m_enable);
+    // Indented with the rows below it.
+    auto *enableRow = new QHBoxLayout;
+    enableRow->setContentsMargins(8, 0, 0, 0);
+    enableRow->addWidget(m_enable);
+    page->addLayout(enableRow);
     page->addSpacing(10);
     page->addLayout(form);
     page->addStretch();
