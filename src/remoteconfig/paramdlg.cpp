@@ -23,15 +23,6 @@ constexpr int kNewStyleEditionFlag = 14;
 constexpr uint8_t kNewStyleModel = 50;
 constexpr int kSingleCameraKind = 4;
 
-QString channelText(int number)
-{
-    return uiText(ParamDlg::kChannelText) + QString::number(number);
-}
-
-QString ipChannelText(int number)
-{
-    return uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText) + QString::number(number);
-}
 } // namespace
 
 ParamDlg::ParamDlg(QWidget *parent)
@@ -76,6 +67,19 @@ bool ParamDlg::isIpChannel(int channel) const
     return QZKAdapterHasIpChannels(info) && channel >= int(m_block->info.byte(ZKDevInfoRecord::kAnalogChannels));
 }
 
+QString ParamDlg::channelName(int channel, int localChannels)
+{
+    if (channel < localChannels)
+        return uiText(kChannelText) + QString::number(channel + 1);
+    return uiText(kIpText) + QLatin1Char(' ') + uiText(kChannelText) + QString::number(channel - localChannels + 1);
+}
+
+QString ParamDlg::deviceChannelName(int channel) const
+{
+    const int local = m_block ? int(m_block->info.byte(ZKDevInfoRecord::kAnalogChannels)) : 0;
+    return isIpChannel(channel) ? channelName(channel, local) : channelName(channel, channel + 1);
+}
+
 bool ParamDlg::channelOnline(int channel) const
 {
     return channelStates && channel >= 0 && channel < channelStates->size()
@@ -99,16 +103,16 @@ void ParamDlg::fillChannelComboBox(QComboBox *box, bool onlineIpOnly) const
     if (analog != 0 && total == analog) {
         const int count = RemoteConfig::clampCount(total / divisor, RemoteConfig::kMaxPageChannels);
         for (int i = 0; i < count; ++i)
-            box->insertItem(i, QIcon(), channelText(i + 1), i);
+            box->insertItem(i, QIcon(), channelName(i, analog), i);
         return;
     }
     const int count = RemoteConfig::clampCount(total, RemoteConfig::kMaxPageChannels);
     int position = 0;
     for (int i = 0; i < count; ++i) {
         if (i < analog) {
-            box->insertItem(position++, QIcon(), channelText(i + 1), i);
+            box->insertItem(position++, QIcon(), channelName(i, analog), i);
         } else if (!onlineIpOnly || channelOnline(i)) {
-            box->insertItem(position++, QIcon(), ipChannelText(i + 1 - analog), i);
+            box->insertItem(position++, QIcon(), channelName(i, analog), i);
         }
     }
 }
@@ -144,21 +148,21 @@ void ParamDlg::fillFunctionChannelComboBox(QComboBox *box, int functionBit) cons
         const int count = RemoteConfig::clampCount(total / divisor, RemoteConfig::kMaxPageChannels);
         for (int i = 0; i < count; ++i)
             if (qualifies(i))
-                box->insertItem(position++, QIcon(), channelText(i + 1), i);
+                box->insertItem(position++, QIcon(), channelName(i, analog), i);
         return;
     }
     if (deviceKind == kSingleCameraKind) {
         if (device && channelOnline(0) && (uint32_t(device->kind4Functions) & bit))
-            box->insertItem(0, QIcon(), ipChannelText(1), 0);
+            box->insertItem(0, QIcon(), channelName(0, 0), 0);
         return;
     }
     const int count = RemoteConfig::clampCount(total, RemoteConfig::kMaxPageChannels);
     for (int i = 0; i < count; ++i) {
         if (i < analog) {
             if (qualifies(i))
-                box->insertItem(position++, QIcon(), channelText(i + 1), i);
+                box->insertItem(position++, QIcon(), channelName(i, analog), i);
         } else if (channelOnline(i) && qualifies(i)) {
-            box->insertItem(position++, QIcon(), ipChannelText(i + 1 - analog), i);
+            box->insertItem(position++, QIcon(), channelName(i, analog), i);
         }
     }
 }

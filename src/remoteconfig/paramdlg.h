@@ -58,6 +58,11 @@ public:
     virtual void initPage() {}
 
     bool isIpChannel(int channel) const;
+    // A channel's name on every page, the channel counted from 0: "Channel n" for a local
+    // channel, "IP Channel m" for an IP channel, m counted from 1 after the local channels.
+    static QString channelName(int channel, int localChannels);
+    // The same for the bound device, whose own record says which channels are IP channels.
+    QString deviceChannelName(int channel) const;
     void fillChannelComboBox(QComboBox *box, bool onlineIpOnly) const;
     void fillFunctionChannelComboBox(QComboBox *box, int functionBit) const;
     bool isWriteAllowed() const;

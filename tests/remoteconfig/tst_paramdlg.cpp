@@ -57,6 +57,8 @@ private slots:
 
     void constructionLeavesPageUnbound();
     void bindingDerivesKindModelAndSubtype_data();
+    void everyPageNamesAChannelAlike_data();
+    void everyPageNamesAChannelAlike();
     void bindingDerivesKindModelAndSubtype();
     void channelListsFollowTheDevice_data();
     void channelListsFollowTheDevice();
@@ -93,6 +95,37 @@ void TestParamDlg::bindingDerivesKindModelAndSubtype_data()
     QTest::newRow("subtyped code, subtype 2") << (coded | (2u << 16)) << 0x4 << 1;
     QTest::newRow("other code, subtype 4") << ((quint64(0x5A4B0301u) << 32) | (4u << 16)) << 0x3 << 1;
     QTest::newRow("kind 6 kept as read") << ((quint64(0x5A4B0600u) << 32)) << 0x6 << 1;
+}
+
+void TestParamDlg::everyPageNamesAChannelAlike_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("analog");
+    QTest::addColumn<quint64>("type");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("name");
+    const quint64 camera = quint64(0x5A4B0400u) << 32;
+    QTest::newRow("analog recorder, last channel") << 8 << 8 << quint64(0) << 7 << ch(8);
+    QTest::newRow("hybrid, last local channel") << 8 << 4 << quint64(0) << 3 << ch(4);
+    QTest::newRow("hybrid, first IP channel") << 8 << 4 << quint64(0) << 4 << ip(1);
+    QTest::newRow("hybrid, second IP channel") << 8 << 4 << quint64(0) << 5 << ip(2);
+    QTest::newRow("IP recorder, first channel") << 8 << 0 << (quint64(0x5A4B0300u) << 32) << 0 << ip(1);
+    QTest::newRow("camera") << 1 << 0 << camera << 0 << ip(1);
+}
+
+void TestParamDlg::everyPageNamesAChannelAlike()
+{
+    QFETCH(int, total);
+    QFETCH(int, analog);
+    QFETCH(quint64, type);
+    QFETCH(int, channel);
+    QFETCH(QString, name);
+    RemoteDeviceBlock block = makeBlock({total, analog, 0, type});
+    TestPage page;
+    page.setDeviceInfo(&block);
+    QCOMPARE(page.deviceChannelName(channel), name);
+    // The pages that know the local count themselves name it the same way.
+    QCOMPARE(ParamDlg::channelName(channel, page.isIpChannel(channel) ? analog : channel + 1), name);
 }
 
 void TestParamDlg::bindingDerivesKindModelAndSubtype()

@@ -283,12 +283,10 @@ ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int re
                 }
                 continue;
             }
-            text = uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            text = ParamDlg::channelName(i, rule.local);
             choosable = true;
         } else if (online) {
-            text = rule.mixed ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                    + QString::number(i - rule.local + 1)
-                              : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            text = rule.mixed ? ParamDlg::channelName(i, rule.local) : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
             choosable = able;
         } else {
             continue;

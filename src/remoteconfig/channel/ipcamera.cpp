@@ -27,11 +27,10 @@ namespace {
 constexpr int kIPCameraTitleText = 172;
 constexpr int kDeleteText = 1629;
 constexpr int kQuickAddText = 180;
-constexpr int kRowText = 1487;
 constexpr int kHeaders[IPCamera::kColumns] = {0, 1489, 0, 0, 177, 175, 181, 176, 182, 183, 184, 186, 187};
-// The channel column fits "Channel" and a two-digit number, the mask column a whole mask; the add or
+// The channel column fits "IP Channel" and a two-digit number, the mask column a whole mask; the add or
 // delete button needs less.
-constexpr int kWidths[] = {32, 84, 56, 32, 50, 100, 112};
+constexpr int kWidths[] = {32, 104, 40, 32, 50, 100, 112};
 constexpr int kDialogTitle = 202;
 constexpr int kConfirmText = 188;
 constexpr int kConfirmTitle = 1630;
@@ -185,7 +184,7 @@ void IPCamera::fillTable()
         check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         check->setCheckState(Qt::Unchecked);
         m_table->setItem(r, 0, check);
-        m_table->setItem(r, 1, text(uiText(kRowText) + QString::number(r + 1)));
+        m_table->setItem(r, 1, text(channelName(m_map.channelOf(r), m_map.localCount)));
         m_checked[r] = false;
         const int c = m_map.channelOf(r);
         const bool hasRecord = c >= 0 && c < m_records.size();

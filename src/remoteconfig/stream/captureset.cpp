@@ -97,6 +97,19 @@ CaptureSet::CaptureSet(QWidget *parent)
 
     connect(m_channelBox, &QComboBox::currentIndexChanged, this, &CaptureSet::OnChannelComChange);
     connect(m_copyButton, &QPushButton::clicked, this, &CaptureSet::OnClickBtnCopy);
+    for (Field f : {SwitchA, SwitchB})
+        connect(m_choices[size_t(f)], &QComboBox::currentIndexChanged, this, &CaptureSet::followSwitches);
+}
+
+void CaptureSet::followSwitches()
+{
+    // Each interval means something only while its snapshot is on; a switch outside its list
+    // (no current entry) leaves its interval editable.
+    for (auto [toggle, interval] : {std::pair{SwitchA, OptionA}, std::pair{SwitchB, OptionB}}) {
+        const bool on = m_choices[size_t(toggle)]->currentIndex() != 0;
+        m_choices[size_t(interval)]->setEnabled(on);
+        m_labels[size_t(interval)]->setEnabled(on);
+    }
 }
 
 CaptureSet::~CaptureSet()
@@ -191,10 +204,7 @@ int CaptureSet::load(bool defaults)
         m_channelBox->clear();
         const int local = deviceBlock() ? int(deviceBlock()->info.byte(ZKDevInfoRecord::kAnalogChannels)) : count;
         for (int i = 0; i < m_items.size(); ++i) {
-            const QString text = i < local
-                ? uiText(kChannelText) + QString::number(i + 1)
-                : uiText(kIpText) + QLatin1Char(' ') + uiText(kChannelText) + QString::number(i - local + 1);
-            m_channelBox->addItem(text, i);
+            m_channelBox->addItem(channelName(i, local), i);
         }
         const int found = m_channelBox->findData(remembered);
         m_shownIndex = found >= 0 ? found : (m_channelBox->count() > 0 ? 0 : -1);

@@ -50,6 +50,7 @@ private slots:
     void OnClickCopyButtonOk();
 
 private:
+    void followSwitches();
     int load(bool defaults) override;
     void exchangeChannel(int comboIndex, bool store, bool show);
     static void takeItem(const char *data, int length, intptr_t self);

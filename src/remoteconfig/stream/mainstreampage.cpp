@@ -200,7 +200,7 @@ void MainStreamPage::initPage()
         if (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F)
             count = qMin(count, int(info.byte(ZKDevInfoRecord::kAnalogChannels)));
         for (int n = 0; n < count; ++n)
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+            m_channels->addItem(deviceChannelName(n), n);
         m_channels->setCurrentIndex(count > 0 ? 0 : -1);
     }
     buildResolutionList();

@@ -380,8 +380,7 @@ int NewNVRMainStreamPage::shownChannel() const
 
 void NewNVRMainStreamPage::initPage()
 {
-    fillStreamLists({m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio},
-                    listChannelCount());
+    fillStreamLists({m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, *this);
     {
         const QSignalBlocker blocker(m_amr);
         m_amr->clear();
@@ -417,7 +416,7 @@ void NewNVRMainStreamPage::rebuildChannelList(bool hybridNumbering)
     m_channels->clear();
     for (int n = 0; n < count; ++n) {
         if (hybrid && n < local) {
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+            m_channels->addItem(deviceChannelName(n), n);
             if (first < 0)
                 first = m_channels->count() - 1;
             continue;
@@ -426,10 +425,7 @@ void NewNVRMainStreamPage::rebuildChannelList(bool hybridNumbering)
         const bool known = channelStates && n < channelStates->size();
         if (channelStates && !(known && channelStates->at(n).state() == ZKChannelStatus::kOnline))
             continue;
-        const QString text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                          + QString::number(n - local + 1)
-                                    : uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-        m_channels->addItem(text, n);
+        m_channels->addItem(hybrid ? channelName(n, local) : deviceChannelName(n), n);
         const bool able = !channelStates || (channelStates->at(n).word(ZKChannelStatus::kAbilityOffset) & 1u);
         if (able) {
             RemoteConfig::maskSet(m_mask, n);
@@ -819,12 +815,13 @@ void NewNVRMainStreamPage::OnVideoCodeTypeChanged(int nCurrentIndex)
     fillProfiles(m_profile, nCurrentIndex);
 }
 
-void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, int channelCount)
+void NewNVRMainStreamPage::fillStreamLists(const StreamLists &lists, const ParamDlg &page)
 {
+    const int channelCount = page.listChannelCount();
     {
         const QSignalBlocker blocker(lists.channels);
         for (int n = 0; n < channelCount; ++n)
-            lists.channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+            lists.channels->addItem(page.deviceChannelName(n), n);
         lists.channels->setCurrentIndex(channelCount > 0 ? 0 : -1);
     }
     auto fill = [](QComboBox *box, const QStringList &texts) {

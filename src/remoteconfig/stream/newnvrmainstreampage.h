@@ -65,7 +65,8 @@ public:
     {
         QComboBox *channels, *mode, *option, *rateControl, *level, *codec, *profile, *audio;
     };
-    static void fillStreamLists(const StreamLists &lists, int channelCount);
+    // Every channel of the page's device, named as every page names it.
+    static void fillStreamLists(const StreamLists &lists, const ParamDlg &page);
     static void fillProfiles(QComboBox *profile, int codecIndex);
     // The channel row every stream page of newer devices opens with: label, channel list, Copy.
     static QHBoxLayout *channelRow(QWidget *page, ZkComboBox *&channels, QPushButton *&copy);

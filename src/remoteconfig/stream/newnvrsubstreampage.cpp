@@ -335,7 +335,7 @@ int NewNVRSubStreamPage::currentChannel() const
 void NewNVRSubStreamPage::initPage()
 {
     NewNVRMainStreamPage::fillStreamLists(
-        {m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, listChannelCount());
+        {m_channels, m_mode, m_option, m_rateControl, m_level, m_codec, m_profile, m_audio}, *this);
 
     if (deviceKind == kNewNVRSubStreamPageSingleKind) {
         m_copy->hide();
@@ -366,17 +366,14 @@ void NewNVRSubStreamPage::rebuildChannelList(bool defaults)
         if (hybrid && n < local) {
             if (m_variant.ipChannelsOnly)
                 continue;
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+            m_channels->addItem(deviceChannelName(n), n);
             if (fallback < 0)
                 fallback = m_channels->count() - 1;
             continue;
         }
         if (!channelOnline(n))
             continue;
-        const QString text = hybrid ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                          + QString::number(n - local + 1)
-                                    : uiText(ParamDlg::kChannelText) + QString::number(n + 1);
-        m_channels->addItem(text, n);
+        m_channels->addItem(hybrid ? channelName(n, local) : deviceChannelName(n), n);
         if (channelAble(n)) {
             RemoteConfig::maskSet(m_capable, n);
             if (fallback < 0)

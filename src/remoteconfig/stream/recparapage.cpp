@@ -203,21 +203,14 @@ void RecParaPage::rebuildChannelList()
         for (int i = 0; channelStates && i < count && i < channelStates->size(); ++i) {
             if (channelStates->at(i).state() != ZKChannelStatus::kOnline)
                 continue;
-            m_channels->addItem(i < local ? uiText(ParamDlg::kChannelText) + QString::number(i + 1)
-                                          : uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                                + QString::number(i - local + 1),
-                                i);
+            m_channels->addItem(channelName(i, local), i);
             copyTargetMask |= uint64_t(1) << i;
         }
     } else {
         for (int i = 0; i < count; ++i) {
-            if (i < local) {
-                m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(i + 1), i);
-            } else {
-                m_channels->addItem(uiText(ParamDlg::kIpText) + QLatin1Char(' ') + uiText(ParamDlg::kChannelText)
-                                        + QString::number(i - local + 1), i);
+            m_channels->addItem(channelName(i, local), i);
+            if (i >= local)
                 copyTargetMask |= uint64_t(1) << i;
-            }
         }
     }
     int entry = -1;

@@ -216,7 +216,7 @@ void SubStreamPage::initPage()
         if (info.byte(ZKDevInfoRecord::kAnalogNibble) & 0x0F)
             count = qMin(count, int(info.byte(ZKDevInfoRecord::kAnalogChannels)));
         for (int n = 0; n < count; ++n)
-            m_channels->addItem(uiText(ParamDlg::kChannelText) + QString::number(n + 1), n);
+            m_channels->addItem(deviceChannelName(n), n);
     }
     m_maxFps = maxFrameRate(m_typeWord, info.byte(kFrameRateClass), ntsc(), info.byte(kResolutionCode), AppConfig::editionFlag(kModelEdition));
     for (int f = 1; f <= m_maxFps; ++f)

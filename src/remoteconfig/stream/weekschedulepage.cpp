@@ -130,8 +130,8 @@ QString WeekSchedulePage::channelName(int channel) const
 {
     const int local = deviceBlock() ? int(deviceBlock()->info.byte(ZKDevInfoRecord::kAnalogChannels)) : channelCount;
     if (!m_namesIpChannels || channel < local)
-        return uiText(kChannelText) + QString::number(channel + 1);
-    return uiText(kIpText) + QLatin1Char(' ') + uiText(kChannelText) + QString::number(channel - local + 1);
+        return ParamDlg::channelName(channel, channel + 1);
+    return ParamDlg::channelName(channel, local);
 }
 
 void WeekSchedulePage::initPage()

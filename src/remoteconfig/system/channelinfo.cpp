@@ -6,12 +6,21 @@
 #include "protocol/records.h"
 #include "remoteconfig/network/netfields.h"
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ci = orvadex::rec::ChannelInfoParam;
 
 namespace {
 constexpr int kChannelInfoHeaderTexts[] = {1489, 189, 1131, 621, 624, 1887, 1872, 1861};
+// Shares of the table's width: the three stream columns hold "704 x 576, 25Fps, 2048Kbps".
+constexpr int kChannelInfoColumnWeights[] = {8, 8, 7, 10, 10, 10, 9, 12};
+// Room a header section keeps around its text.
+constexpr int kHeaderPadding = 10;
 constexpr int kTextIpOnline = 179;
 constexpr int kTextIpOffline = 178;
 
@@ -32,11 +41,34 @@ QStringList ChannelInfo::headers() const
 
 void ChannelInfo::setColumnWidths()
 {
-    table()->setColumnWidth(0, 100);
-    table()->setColumnWidth(1, 100);
-    table()->setColumnWidth(2, 80);
-    for (int c = 3; c <= 5; ++c)
-        table()->setColumnWidth(c, 200);
+    // Eight columns of 100 to 200 pixels overran the 650-pixel table, so that the ones past the
+    // edge were cut: the columns share the table's width instead, the streams taking most, and
+    // headers and cells that do not fit on one line wrap.
+    QTableWidget *t = table();
+    t->horizontalHeader()->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    t->setWordWrap(true);
+    const int available = t->width() - 2 * t->frameWidth() - t->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, t);
+    int weightSum = 0;
+    for (int w : kChannelInfoColumnWeights)
+        weightSum += w;
+    int used = 0;
+    const int last = int(std::size(kChannelInfoColumnWeights)) - 1;
+    for (int c = 0; c < last; ++c) {
+        const int width = available * kChannelInfoColumnWeights[c] / weightSum;
+        t->setColumnWidth(c, width);
+        used += width;
+    }
+    t->setColumnWidth(last, available - used);
+    // The header is as high as its most wrapped text.
+    QHeaderView *header = t->horizontalHeader();
+    int height = 0;
+    for (int c = 0; c < t->columnCount(); ++c)
+        if (const QTableWidgetItem *item = t->horizontalHeaderItem(c))
+            height = std::max(height, header->fontMetrics()
+                                          .boundingRect(QRect(0, 0, t->columnWidth(c) - kHeaderPadding, 1000),
+                                                        Qt::AlignCenter | Qt::TextWordWrap, item->text())
+                                          .height());
+    header->setFixedHeight(height + kHeaderPadding);
 }
 
 QStringList ChannelInfo::cells(const QByteArray &record, int j, int localChannels) const

@@ -48,13 +48,6 @@ void ChannelTablePage::initPage()
     setColumnWidths();
 }
 
-QString ChannelTablePage::channelLabel(int j, int localChannels)
-{
-    if (j < localChannels)
-        return uiText(kTextChannel) + QString::number(j + 1);
-    return QStringLiteral("IP") + uiText(kTextChannel) + QString::number(j - localChannels + 1);
-}
-
 int ChannelTablePage::readParam()
 {
     ChannelParams::Records records;
@@ -88,7 +81,7 @@ void ChannelTablePage::fillTable()
         const QByteArray &r = m_records.at(j);
         if (!present(r))
             continue;
-        QStringList texts{channelLabel(j, local)};
+        QStringList texts{channelName(j, local)};
         texts += cells(r, j, local);
         for (int c = 0; c < texts.size() && c < m_table->columnCount(); ++c) {
             auto *item = new QTableWidgetItem(texts.at(c));
@@ -98,6 +91,8 @@ void ChannelTablePage::fillTable()
         }
         ++row;
     }
+    // Cells that wrap get the lines they need.
+    m_table->resizeRowsToContents();
 }
 
 void ChannelTablePage::customEvent(QEvent *event)

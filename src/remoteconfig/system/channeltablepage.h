@@ -28,9 +28,6 @@ public:
 
     QTableWidget *table() const { return m_table; }
     const QList<QByteArray> &records() const { return m_records; }
-    // The label of the channel at position j: 1487 and j + 1 for a local channel, "IP", 1487 and
-    // the IP channel's own number otherwise.
-    static QString channelLabel(int j, int localChannels);
 
 protected:
     virtual QStringList headers() const = 0;

@@ -161,7 +161,7 @@ void TestIpCameraPage::hybridRecorderRowsAreItsIpChannels()
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->table()->rowCount(), 8);
     QCOMPARE(page->table()->columnCount(), 13);
-    QCOMPARE(cell(page, 0, 1), uiText(1487) + QStringLiteral("1"));
+    QCOMPARE(cell(page, 0, 1), uiText(527) + QLatin1Char(' ') + uiText(1487) + QStringLiteral("1"));
     // Row 0 is channel 4, the first IP channel.
     QVERIFY(page->rowBound(0) && page->rowBound(1) && !page->rowBound(2));
     QCOMPARE(cell(page, 0, 5), QStringLiteral("192.168.1.14"));

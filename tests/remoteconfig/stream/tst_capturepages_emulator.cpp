@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +155,8 @@ private slots:
     void analysisSchedulePaintedSavedAndKept();
     void snapshotSettingsChangedCopiedSavedAndKept();
     void snapshotSettingsHiddenRowsPassThrough();
+    void intervalsFollowTheirSnapshotSwitch_data();
+    void intervalsFollowTheirSnapshotSwitch();
     void largeDevicesListSixtyFourChannels_data();
     void largeDevicesListSixtyFourChannels();
     void fewerRecordsListAndWriteOnlyThose_data();
@@ -419,6 +422,60 @@ void TestCapturePagesEmulator::snapshotSettingsHiddenRowsPassThrough()
     QCOMPARE(now.stream, was.stream);
     QCOMPARE(now.switchB, was.switchB);
     QCOMPARE(now.switchA, was.switchA);
+}
+
+void TestCapturePagesEmulator::intervalsFollowTheirSnapshotSwitch_data()
+{
+    QTest::addColumn<int>("timed");  // the timed snapshot switch as read
+    QTest::addColumn<int>("event");  // the event snapshot switch as read
+    QTest::addColumn<int>("chosen"); // the event switch as the operator then sets it, -1 untouched
+    QTest::addColumn<bool>("timedInterval");
+    QTest::addColumn<bool>("eventInterval");
+    QTest::newRow("both off") << 0 << 0 << -1 << false << false;
+    QTest::newRow("timed on") << 1 << 0 << -1 << true << false;
+    QTest::newRow("event on") << 0 << 1 << -1 << false << true;
+    QTest::newRow("event switched on") << 1 << 0 << 1 << true << true;
+    QTest::newRow("event switched off") << 1 << 1 << 0 << true << false;
+}
+
+void TestCapturePagesEmulator::intervalsFollowTheirSnapshotSwitch()
+{
+    QFETCH(int, timed);
+    QFETCH(int, event);
+    QFETCH(int, chosen);
+    QFETCH(bool, timedInterval);
+    QFETCH(bool, eventInterval);
+    Running r;
+    QVERIFY(r.start(oneDevice(), recorder(4, 4)));
+    QList<QByteArray> held;
+    for (int i = 0; i < 4; ++i) {
+        CaptureSetParam item{};
+        const uint32_t size = 16, ch = uint32_t(i);
+        std::memcpy(item.device, &size, 4);
+        std::memcpy(item.device + 4, &ch, 4);
+        // Channel 2 has both snapshots on, whatever channel 1 has.
+        item.switchA = uint8_t(i == 1 ? 1 : timed);
+        item.switchB = uint8_t(i == 1 ? 1 : event);
+        held << QByteArray(reinterpret_cast<const char *>(&item), sizeof item);
+    }
+    r.emu->setParamRecords(0, CaptureSetParam::kType, QByteArray(), held);
+    Bound b;
+    QVERIFY(b.bind(r.emu->port(0), SnapshotSettings));
+    CaptureSet *page = b.settings();
+    QCOMPARE(page->readParam(), 0);
+    if (chosen >= 0) {
+        page->choice(1)->setCurrentIndex(chosen);
+        emit page->choice(1)->activated(chosen);
+    }
+    // Fields 3 and 4 are the timed and the event interval, each with its label.
+    QCOMPARE(page->choice(3)->isEnabled(), timedInterval);
+    QCOMPARE(page->choiceLabel(3)->isEnabled(), timedInterval);
+    QCOMPARE(page->choice(4)->isEnabled(), eventInterval);
+    QCOMPARE(page->choiceLabel(4)->isEnabled(), eventInterval);
+    // Another channel shows its own.
+    page->channelBox()->setCurrentIndex(1);
+    QVERIFY(page->choice(3)->isEnabled());
+    QVERIFY(page->choice(4)->isEnabled());
 }
 
 void TestCapturePagesEmulator::largeDevicesListSixtyFourChannels_data()

@@ -498,7 +498,7 @@ void TestPeripheryPagesEmulator::channelInformationFollowsTheChannels()
     const QString ch = uiText(1487);
     QCOMPARE(t->item(0, 0)->text(), ch + QStringLiteral("1"));
     QCOMPARE(t->item(3, 0)->text(), ch + QStringLiteral("4"));
-    QCOMPARE(t->item(5, 0)->text(), QStringLiteral("IP") + ch + QStringLiteral("2"));
+    QCOMPARE(t->item(5, 0)->text(), uiText(527) + QLatin1Char(' ') + ch + QStringLiteral("2"));
     QCOMPARE(t->item(0, 1)->text(), QStringLiteral("Demo DVR 1 CH1"));
     QCOMPARE(t->item(0, 2)->text(), uiText(1494));        // local channel on
     QCOMPARE(t->item(4, 2)->text(), uiText(179));         // IP channel with a camera
