@@ -1,8 +1,10 @@
 #include "zkalarmpopuphost.h"
 
 #include "widgets/dialog_base.h"
+#include "widgets/dialog_titlebar.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -55,6 +57,13 @@ QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QStr
         content->setFixedSize(kContentWidth, kContentHeight);
     }
     auto *dialog = new Dialog_Base(content, title, nullptr, false);
+    // The title bar's label is narrower than a long device name: the title is shortened in its
+    // middle, so that the channel number at its end stays readable, and is whole in the tip.
+    if (QLabel *label = dialog->titleBar()->titleLabel()) {
+        label->setFixedWidth(kTitleWidth);
+        label->setText(label->fontMetrics().elidedText(title, Qt::ElideMiddle, kTitleWidth));
+        label->setToolTip(title);
+    }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     return dialog;

@@ -14,6 +14,8 @@ class ZKAlarmPopupWindowHost : public ZKAlarmPopupHost
 public:
     static constexpr int kContentWidth = 400;
     static constexpr int kContentHeight = 300;
+    // The title's room: the window's width less the close button on either side.
+    static constexpr int kTitleWidth = kContentWidth - 80;
     using ContentFactory = std::function<QWidget *(ZKGroupChannel *channel)>;
 
     static ZKAlarmPopupWindowHost *instance();

@@ -18,8 +18,11 @@
 #include "log/zkloguser.h"
 #include "log/zklogwriter.h"
 #include "platform/soundoutput.h"
+#include "widgets/dialog_base.h"
+#include "widgets/dialog_titlebar.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -53,6 +56,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void alarmRoundsReachTheOperatorForSubscribedDevicesOnly();
+    void popupTitleKeepsItsChannelNumber_data();
+    void popupTitleKeepsItsChannelNumber();
 };
 
 void TestAlarmRounds::initTestCase()
@@ -243,6 +248,29 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     settings->soundMotionDetection.setValue(keptSounds[0]);
     settings->soundAlarmInput.setValue(keptSounds[1]);
     settings->soundVideoException.setValue(keptSounds[2]);
+}
+
+void TestAlarmRounds::popupTitleKeepsItsChannelNumber_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("short") << QStringLiteral("Alarm(Door_1)");
+    QTest::newRow("long device name") << QStringLiteral("Alarm(Demo analytics DVR (older generation) of the east gate_12)");
+}
+
+void TestAlarmRounds::popupTitleKeepsItsChannelNumber()
+{
+    QFETCH(QString, title);
+    QObject *popup = ZKAlarmPopupWindowHost::instance()->createPopup(nullptr, title);
+    auto *dialog = qobject_cast<Dialog_Base *>(popup);
+    QVERIFY(dialog);
+    const QLabel *label = dialog->titleBar()->titleLabel();
+    // The title fits its label, keeps its end (the channel number) and is whole in the tip.
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(label->text().right(3), title.right(3));
+    QCOMPARE(label->toolTip(), title);
+    if (label->fontMetrics().horizontalAdvance(title) <= label->width())
+        QCOMPARE(label->text(), title);
+    delete dialog;
 }
 
 QTEST_MAIN(TestAlarmRounds)
