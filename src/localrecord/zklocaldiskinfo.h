@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -54,5 +55,6 @@ protected:
 private:
     // Measures free MB; replaceable in tests.
     virtual std::optional<quint64> measureFreeMB(const QString &path) const { return freeSpaceMB(path); }
-    int m_timerId = 0;
+    // Set and cleared on the worker's thread; read from others to see whether it runs.
+    std::atomic<int> m_timerId{0};
 };

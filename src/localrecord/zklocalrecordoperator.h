@@ -195,7 +195,8 @@ private:
     std::atomic<int> m_scheduleState{-1};
     std::atomic<bool> m_dirFull{false};
     QDateTime m_lastDate;
-    int m_timerId = 0;
+    // Set and cleared on the worker's thread; read from others to see whether it runs.
+    std::atomic<int> m_timerId{0};
     bool m_connected = false;
     ZKLocalRecordOperator *m_previous = nullptr;
     std::unique_ptr<class RecordEngineHooks> m_hooks;

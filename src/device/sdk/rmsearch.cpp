@@ -143,11 +143,13 @@ void QThreadWorker::processSearchDevices()
 
 void QThreadWorker::stopWork()
 {
-    if (m_socket) {
-        disconnect(m_socket, &QUdpSocket::readyRead, this, &QThreadWorker::processSearchDevices);
-        m_stopping.storeRelease(1);
-    }
     m_stopping.storeRelease(1);
+    // The discovery worker's socket is made on its own thread and stopped from the GUI thread:
+    // there the flag alone ends it (its slot checks it), and the thread's end deletes the socket.
+    if (thread() != QThread::currentThread())
+        return;
+    if (m_socket)
+        disconnect(m_socket, &QUdpSocket::readyRead, this, &QThreadWorker::processSearchDevices);
     if (m_pollTimer) {
         m_polls.clear();
         m_pollTimer->stop();
