@@ -11,7 +11,7 @@ namespace orvadex::emu::detection {
 
 namespace lc = rec::LineCrossingParam;
 namespace hd = rec::PedestrianDetectionParam;
-namespace cs = rec::CrossingStatisticsParam;
+namespace countParam = rec::CrossingStatisticsParam;
 
 namespace {
 constexpr int kCorners = 4;
@@ -41,7 +41,7 @@ QByteArray humanDetectionRecord(int)
 
 QByteArray crossingRecord(int)
 {
-    return sized(cs::kSize);
+    return sized(countParam::kSize);
 }
 
 bool lineCrossingValid(const QByteArray &r)
@@ -56,7 +56,7 @@ bool humanDetectionValid(const QByteArray &r)
 
 bool crossingValid(const QByteArray &r)
 {
-    return analytics::pointsWithin(r, cs::Lines, rec::detection::kRules, cs::LineSlot, kLineEnds);
+    return analytics::pointsWithin(r, countParam::Lines, rec::detection::kRules, countParam::LineSlot, kLineEnds);
 }
 
 } // namespace orvadex::emu::detection

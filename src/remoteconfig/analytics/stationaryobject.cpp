@@ -11,7 +11,7 @@
 std::atomic<bool> StationaryObject::stationaryPreviewActive{false};
 
 namespace {
-namespace P = orvadex::rec::StationaryObjectParam;
+namespace ObjectParam = orvadex::rec::StationaryObjectParam;
 
 constexpr int kStationaryObjectTitleText = 2163;
 constexpr int kLeftText = 1422;
@@ -22,18 +22,18 @@ AnalyticsRulePage::Layout StationaryObject::recordLayout()
 {
     Layout l;
     l.pageIndex = kPageIndex;
-    l.paramType = P::kType;
-    l.itemSize = P::kSize;
+    l.paramType = ObjectParam::kType;
+    l.itemSize = ObjectParam::kSize;
     l.function = Analytics::Stationary;
     l.titleText = kStationaryObjectTitleText;
-    l.sensitivityOffset = P::Sensitivity;
-    l.ruleOptionOffset = P::RuleOption;
-    l.codesOffset = P::ObjectTypes;
-    l.aiChannelOffset = P::AnalysisChannel;
-    l.pointsOffset = P::Points;
+    l.sensitivityOffset = ObjectParam::Sensitivity;
+    l.ruleOptionOffset = ObjectParam::RuleOption;
+    l.codesOffset = ObjectParam::ObjectTypes;
+    l.aiChannelOffset = ObjectParam::AnalysisChannel;
+    l.pointsOffset = ObjectParam::Points;
     // The record's tail: its last 32 bytes.
-    l.tailOffset = P::Tail;
-    l.tailSize = P::TailWidth;
+    l.tailOffset = ObjectParam::Tail;
+    l.tailSize = ObjectParam::TailWidth;
     l.noSupportText = QStringLiteral("All Channel isn't Sopport Stationary Object !");
     l.noSupportResult = 1;
     return l;

@@ -22,7 +22,7 @@
 #include <cstring>
 
 namespace {
-namespace P = orvadex::rec::NvrLiveParam;
+namespace LiveParam = orvadex::rec::NvrLiveParam;
 
 constexpr int kNewNVRLivePageInfoText = 231;
 constexpr int kNewNVRLivePageChannelRowText = 1489;
@@ -300,7 +300,7 @@ QByteArray *NewNVRLivePage::recordAt(int comboIndex)
         return nullptr;
     const int channel = m_channels->itemData(comboIndex).toInt();
     // A channel the device delivered no record for is neither shown, stored, copied nor sent.
-    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() != P::kSize)
+    if (channel < 0 || channel >= m_records.size() || m_records.at(channel).size() != LiveParam::kSize)
         return nullptr;
     return &m_records[channel];
 }
@@ -308,7 +308,7 @@ QByteArray *NewNVRLivePage::recordAt(int comboIndex)
 int NewNVRLivePage::load(bool defaults)
 {
     ChannelParams::Records records;
-    const int rc = ChannelParams::query(handle, P::kType, 0, P::kSize, listChannelCount(), defaults, &records);
+    const int rc = ChannelParams::query(handle, LiveParam::kType, 0, LiveParam::kSize, listChannelCount(), defaults, &records);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -323,7 +323,7 @@ int NewNVRLivePage::load(bool defaults)
         selectAllChannels();
         if (const QByteArray *r = recordAt(m_shown)) {
             RemoteConfig::FormFill fill;
-            m_transparency->setValue(ChannelParams::byteAt(*r, subtypeOption == 1 ? P::Transparency2 : P::Transparency));
+            m_transparency->setValue(ChannelParams::byteAt(*r, subtypeOption == 1 ? LiveParam::Transparency2 : LiveParam::Transparency));
         }
     } else {
         rebuildChannelList(false);
@@ -354,23 +354,23 @@ void NewNVRLivePage::showChannel()
     if (!r)
         return;
     RemoteConfig::FormFill fill;
-    m_switch1435->setChecked(ChannelParams::byteAt(*r, P::Switch1435) != 0);
-    m_switch1436->setChecked(ChannelParams::byteAt(*r, modelCode == kModelTwo ? P::Choice2132 : P::Switch1436) != 0);
-    const QString name = ChannelParams::byteAt(*r, P::NameForm) == P::kLongNameForm
-                             ? fieldString(*r, P::LongName, P::LongNameWidth)
-                             : fieldString(*r, P::Name, P::NameWidth);
+    m_switch1435->setChecked(ChannelParams::byteAt(*r, LiveParam::Switch1435) != 0);
+    m_switch1436->setChecked(ChannelParams::byteAt(*r, modelCode == kModelTwo ? LiveParam::Choice2132 : LiveParam::Switch1436) != 0);
+    const QString name = ChannelParams::byteAt(*r, LiveParam::NameForm) == LiveParam::kLongNameForm
+                             ? fieldString(*r, LiveParam::LongName, LiveParam::LongNameWidth)
+                             : fieldString(*r, LiveParam::Name, LiveParam::NameWidth);
     m_name->setText(name);
     m_video->setNameText(name);
-    const uint8_t formats = ChannelParams::byteAt(*r, P::DateTimeFormat);
+    const uint8_t formats = ChannelParams::byteAt(*r, LiveParam::DateTimeFormat);
     ChannelParams::showEntry(m_dateFormat, formats >> 4);
     ChannelParams::showEntry(m_timeFormat, formats & 0x0F);
-    ChannelParams::showEntry(m_choice2132, ChannelParams::byteAt(*r, P::Choice2132));
-    ChannelParams::showEntry(m_choice234, ChannelParams::byteAt(*r, P::Choice234));
-    const uint8_t choice1439 = ChannelParams::byteAt(*r, P::Choice1439);
-    if (choice1439 != P::kDoesNotApply)
+    ChannelParams::showEntry(m_choice2132, ChannelParams::byteAt(*r, LiveParam::Choice2132));
+    ChannelParams::showEntry(m_choice234, ChannelParams::byteAt(*r, LiveParam::Choice234));
+    const uint8_t choice1439 = ChannelParams::byteAt(*r, LiveParam::Choice1439);
+    if (choice1439 != LiveParam::kDoesNotApply)
         ChannelParams::showEntry(m_choice1439, choice1439);
-    m_nameDevice = QPoint(u16At(*r, P::NameX), u16At(*r, P::NameY));
-    m_timeDevice = QPoint(u16At(*r, P::TimeX), u16At(*r, P::TimeY));
+    m_nameDevice = QPoint(u16At(*r, LiveParam::NameX), u16At(*r, LiveParam::NameY));
+    m_timeDevice = QPoint(u16At(*r, LiveParam::TimeX), u16At(*r, LiveParam::TimeY));
     auto toPixels = [this](QPoint device) {
         return QPoint(int(double(device.x()) * m_previewW / kDeviceWidth), int(double(device.y()) * m_previewH / kDeviceHeight));
     };
@@ -384,7 +384,7 @@ void NewNVRLivePage::showChannel()
     m_shown = index;
     const bool localChannel = index < localChannels();
     setDateRowsHidden(m_dateRowsHiddenByDevice || localChannel);
-    m_choice1439Applies = choice1439 != P::kDoesNotApply && !m_dateRowsHidden;
+    m_choice1439Applies = choice1439 != LiveParam::kDoesNotApply && !m_dateRowsHidden;
 }
 
 void NewNVRLivePage::storeChannel()
@@ -394,37 +394,37 @@ void NewNVRLivePage::storeChannel()
         return;
     QByteArray &record = *r;
     const int on1436 = m_switch1436->isChecked() ? 1 : 0;
-    ChannelParams::setByte(record, P::Switch1435, m_switch1435->isChecked() ? 1 : 0);
+    ChannelParams::setByte(record, LiveParam::Switch1435, m_switch1435->isChecked() ? 1 : 0);
     if (hybrid()) {
         // The switch is the device's for all its channels: every delivered record takes it.
         for (QByteArray &each : m_records)
-            if (each.size() == P::kSize)
-                ChannelParams::setByte(each, P::Switch1436, on1436);
+            if (each.size() == LiveParam::kSize)
+                ChannelParams::setByte(each, LiveParam::Switch1436, on1436);
     } else {
-        ChannelParams::setByte(record, P::Switch1436, on1436);
+        ChannelParams::setByte(record, LiveParam::Switch1436, on1436);
     }
-    const bool longForm = ChannelParams::byteAt(record, P::NameForm) == P::kLongNameForm;
-    std::memset(record.data() + P::Name, 0, P::NameCleared);
-    std::memset(record.data() + P::LongName, 0, P::LongNameWidth);
-    const QByteArray name = fieldText(m_name->text(), longForm ? P::LongNameWidth : P::NameWidth);
-    std::memcpy(record.data() + (longForm ? P::LongName : P::Name), name.constData(), size_t(name.size()));
+    const bool longForm = ChannelParams::byteAt(record, LiveParam::NameForm) == LiveParam::kLongNameForm;
+    std::memset(record.data() + LiveParam::Name, 0, LiveParam::NameCleared);
+    std::memset(record.data() + LiveParam::LongName, 0, LiveParam::LongNameWidth);
+    const QByteArray name = fieldText(m_name->text(), longForm ? LiveParam::LongNameWidth : LiveParam::NameWidth);
+    std::memcpy(record.data() + (longForm ? LiveParam::LongName : LiveParam::Name), name.constData(), size_t(name.size()));
     // A list without a current item keeps the loaded value.
-    uint8_t formats = ChannelParams::byteAt(record, P::DateTimeFormat);
+    uint8_t formats = ChannelParams::byteAt(record, LiveParam::DateTimeFormat);
     if (m_dateFormat->currentIndex() >= 0)
         formats = uint8_t((formats & 0x0F) | (m_dateFormat->currentIndex() << 4));
     if (m_timeFormat->currentIndex() >= 0)
         formats = uint8_t((formats & 0xF0) | (m_timeFormat->currentIndex() & 0x0F));
-    ChannelParams::setByte(record, P::DateTimeFormat, formats);
+    ChannelParams::setByte(record, LiveParam::DateTimeFormat, formats);
     // "Does not apply" stays as the device sent it.
     if (m_choice1439Applies)
-        ChannelParams::setEntry(record, P::Choice1439, m_choice1439);
-    ChannelParams::setEntry(record, P::Choice234, m_choice234);
+        ChannelParams::setEntry(record, LiveParam::Choice1439, m_choice1439);
+    ChannelParams::setEntry(record, LiveParam::Choice234, m_choice234);
     if (modelCode == kModelTwo)
-        ChannelParams::setByte(record, P::Choice2132, on1436);
+        ChannelParams::setByte(record, LiveParam::Choice2132, on1436);
     else
-        ChannelParams::setEntry(record, P::Choice2132, m_choice2132);
+        ChannelParams::setEntry(record, LiveParam::Choice2132, m_choice2132);
     if (deviceKind == kNewNVRLivePageCameraKind)
-        ChannelParams::setByte(record, subtypeOption == 1 ? P::Transparency2 : P::Transparency, m_transparency->value());
+        ChannelParams::setByte(record, subtypeOption == 1 ? LiveParam::Transparency2 : LiveParam::Transparency, m_transparency->value());
     // A label left where it was loaded keeps its device coordinates exactly; only a dragged
     // (or clamped) label is converted back from pixels.
     auto toDevice = [this](QPoint pixels) {
@@ -436,10 +436,10 @@ void NewNVRLivePage::storeChannel()
     };
     const QPoint name_ = position(m_video->nameDragged(), m_nameClamped, m_video->namePos(), m_nameDevice);
     const QPoint time = position(m_video->timeDragged(), m_timeClamped, m_video->timePos(), m_timeDevice);
-    setU16(record, P::NameX, name_.x());
-    setU16(record, P::NameY, name_.y());
-    setU16(record, P::TimeX, time.x());
-    setU16(record, P::TimeY, time.y());
+    setU16(record, LiveParam::NameX, name_.x());
+    setU16(record, LiveParam::NameY, name_.y());
+    setU16(record, LiveParam::TimeX, time.x());
+    setU16(record, LiveParam::TimeY, time.y());
 }
 
 int NewNVRLivePage::writeParam()
@@ -447,7 +447,7 @@ int NewNVRLivePage::writeParam()
     storeChannel();
     ChannelParams::Records records;
     records.items = m_records;
-    return ChannelParams::send(handle, P::kType, records);
+    return ChannelParams::send(handle, LiveParam::kType, records);
 }
 
 void NewNVRLivePage::OnCurrnetChannelChanged(int index)
@@ -505,15 +505,15 @@ void NewNVRLivePage::clickCopyButtonOk()
     if (const QByteArray *from = recordAt(m_channels->currentIndex())) {
         const QByteArray source = *from;
         for (int channel : std::as_const(targets)) {
-            if (channel >= m_records.size() || m_records.at(channel).size() != P::kSize)
+            if (channel >= m_records.size() || m_records.at(channel).size() != LiveParam::kSize)
                 continue;
             QByteArray &to = m_records[channel];
             // Positions, switches, formats and choices; never the name or the transparency.
-            to.replace(P::NameX, 8, source.mid(P::NameX, 8));
-            for (int offset : {P::Switch1435, P::Switch1436, P::Choice2132, P::DateTimeFormat, P::Choice234})
+            to.replace(LiveParam::NameX, 8, source.mid(LiveParam::NameX, 8));
+            for (int offset : {LiveParam::Switch1435, LiveParam::Switch1436, LiveParam::Choice2132, LiveParam::DateTimeFormat, LiveParam::Choice234})
                 to[offset] = source.at(offset);
-            if (uint8_t(to.at(P::Choice1439)) != P::kDoesNotApply && uint8_t(source.at(P::Choice1439)) != P::kDoesNotApply)
-                to[P::Choice1439] = source.at(P::Choice1439);
+            if (uint8_t(to.at(LiveParam::Choice1439)) != LiveParam::kDoesNotApply && uint8_t(source.at(LiveParam::Choice1439)) != LiveParam::kDoesNotApply)
+                to[LiveParam::Choice1439] = source.at(LiveParam::Choice1439);
         }
     }
     m_copyWidget->close();

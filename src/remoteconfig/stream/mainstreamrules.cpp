@@ -11,7 +11,7 @@ namespace MainStreamRules {
 
 namespace {
 
-namespace P = orvadex::rec::MainStreamParam;
+namespace RuleParam = orvadex::rec::MainStreamParam;
 
 constexpr std::array<int, kBitrateValues> kMainStreamRulesKbps = {32,  48,  64,  80,  96,  128, 160,  192,  224,  256,  320,
                                                    384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792, 2048};
@@ -446,25 +446,25 @@ void storeResolution(const Device &d, const Selection &s, QByteArray &item)
     if (r < 0 && s.mode != 2 && s.mode != 3)
         return; // nothing chosen: the loaded code stays
     if (s.mode == 2)
-        set(P::ResolutionCode, 3);
+        set(RuleParam::ResolutionCode, 3);
     else if (s.mode == 3)
-        set(P::ResolutionCode, 22);
+        set(RuleParam::ResolutionCode, 22);
     else if (!in(d.m, {5, 8, 9, 10}) && d.family25())
-        set(P::ResolutionCode, 22);
+        set(RuleParam::ResolutionCode, 22);
     else if (s.mode == 1)
-        set(P::Resolution960, r == 1 ? 9 : r == 2 ? 7 : 10);
+        set(RuleParam::Resolution960, r == 1 ? 9 : r == 2 ? 7 : 10);
     else if (d.m == 8 && d.family == kFamily5)
-        set(P::ResolutionCode, r == 0 ? 3 : 22);
+        set(RuleParam::ResolutionCode, r == 0 ? 3 : 22);
     else if (in(d.m, {8, 10, 12}))
-        set(P::ResolutionCode, r == 0 ? 10 : r == 1 ? 9 : r == 2 ? 7 : 3);
+        set(RuleParam::ResolutionCode, r == 0 ? 10 : r == 1 ? 9 : r == 2 ? 7 : 3);
     else if (d.m == 9) {
         constexpr int codes[] = {10, 9, 7, 22, 3};
         if (r < 5)
-            set(P::ResolutionCode, codes[r]);
+            set(RuleParam::ResolutionCode, codes[r]);
     } else if (d.singleRate() || d.m == 2 || d.m == 3)
-        set(P::ResolutionCode, 2);
+        set(RuleParam::ResolutionCode, 2);
     else
-        set(P::ResolutionCode, r);
+        set(RuleParam::ResolutionCode, r);
 }
 
 int shownResolutionRow(const Device &d, int code)
@@ -527,14 +527,14 @@ Budget frameBudget(int mode, int budget, int budget960, const QList<QByteArray> 
         return out;
     const bool in960 = mode == 1;
     out.budget = in960 ? budget960 : budget;
-    const int field = in960 ? P::Resolution960 : P::ResolutionCode;
+    const int field = in960 ? RuleParam::Resolution960 : RuleParam::ResolutionCode;
     int sum = 0;
     for (const QByteArray &item : items) {
-        if (item.size() <= P::FrameRate || item.size() <= field)
+        if (item.size() <= RuleParam::FrameRate || item.size() <= field)
             continue;
         const int code = uint8_t(item.at(field));
         const int weight = code == 0 || code == 1 || code == 9 || code == 10 ? 4 : 1;
-        sum += uint8_t(item.at(P::FrameRate)) * weight;
+        sum += uint8_t(item.at(RuleParam::FrameRate)) * weight;
     }
     out.remaining = out.budget - sum;
     out.ok = out.remaining >= 0;

@@ -22,7 +22,7 @@
 #include <cstring>
 
 namespace {
-namespace P = orvadex::rec::SubStreamParam;
+namespace SubParam = orvadex::rec::SubStreamParam;
 
 constexpr int kSubStreamPageTitleText = 703;
 constexpr int kGroupText = 704;
@@ -67,7 +67,7 @@ constexpr int kFamilyFiveCodes[] = {12, 13, 16, 17, 18, 19};
 
 uint32_t codeOf(const QByteArray &item)
 {
-    return uint32_t(ChannelParams::intAt(item, P::BitrateCode));
+    return uint32_t(ChannelParams::intAt(item, SubParam::BitrateCode));
 }
 } // namespace
 
@@ -264,7 +264,7 @@ void SubStreamPage::storeBitrate(QByteArray &item)
     } else {
         code = row;
     }
-    ChannelParams::setInt(item, P::BitrateCode, code);
+    ChannelParams::setInt(item, SubParam::BitrateCode, code);
 }
 
 void SubStreamPage::showBitrate(uint32_t code)
@@ -295,12 +295,12 @@ void SubStreamPage::switchChannel(int channel, bool store)
     if (store && m_current >= 0 && m_current < m_items.size()) {
         QByteArray &item = m_items[m_current];
         if (m_option->currentIndex() >= 0)
-            ChannelParams::setByte(item, P::OptionSwitch, m_option->currentIndex());
+            ChannelParams::setByte(item, SubParam::OptionSwitch, m_option->currentIndex());
         storeBitrate(item);
         if (m_streamSwitch->currentIndex() >= 0)
-            ChannelParams::setByte(item, P::StreamSwitch, m_streamSwitch->currentIndex());
+            ChannelParams::setByte(item, SubParam::StreamSwitch, m_streamSwitch->currentIndex());
         if (m_fps->currentIndex() >= 0)
-            ChannelParams::setByte(item, P::FrameRate, m_fps->currentIndex() + 1);
+            ChannelParams::setByte(item, SubParam::FrameRate, m_fps->currentIndex() + 1);
     }
     m_current = channel;
     const bool optionShown = channel >= 0 && channel < m_optionChannels;
@@ -313,11 +313,11 @@ void SubStreamPage::switchChannel(int channel, bool store)
     editArmed = false;
     {
         const QSignalBlocker blocker(m_fps);
-        const int option = ChannelParams::byteAt(item, P::OptionSwitch);
+        const int option = ChannelParams::byteAt(item, SubParam::OptionSwitch);
         m_option->setCurrentIndex(option <= 1 ? option : -1);
-        const int stream = ChannelParams::byteAt(item, P::StreamSwitch);
+        const int stream = ChannelParams::byteAt(item, SubParam::StreamSwitch);
         m_streamSwitch->setCurrentIndex(stream <= 1 ? stream : -1);
-        const int fps = ChannelParams::byteAt(item, P::FrameRate);
+        const int fps = ChannelParams::byteAt(item, SubParam::FrameRate);
         m_fps->setCurrentIndex(fps >= 1 && fps <= m_fps->count() ? fps - 1 : -1);
         m_shownFps = fps;
     }
@@ -339,8 +339,8 @@ void SubStreamPage::OnCbnSelchangeComboSubfps()
     if ((rateClass == 0 || rateClass == 2) && m_shownFps > lowRateCap()) {
         // Only one channel may run above the low rate: the others come down to it.
         for (int i = 0; i < m_items.size(); ++i)
-            if (i != m_current && ChannelParams::byteAt(m_items.at(i), P::FrameRate) > lowRateCap())
-                ChannelParams::setByte(m_items[i], P::FrameRate, lowRateCap());
+            if (i != m_current && ChannelParams::byteAt(m_items.at(i), SubParam::FrameRate) > lowRateCap())
+                ChannelParams::setByte(m_items[i], SubParam::FrameRate, lowRateCap());
     }
 }
 
@@ -351,7 +351,7 @@ void SubStreamPage::doChannelComboBoxChanged()
 
 int SubStreamPage::load(bool defaults)
 {
-    const int rc = ChannelParams::queryList(handle, P::kType, P::kItemSize, m_recordCount, defaults, &m_items);
+    const int rc = ChannelParams::queryList(handle, SubParam::kType, SubParam::kItemSize, m_recordCount, defaults, &m_items);
     if (rc != 0) {
         setEnabled(false);
         return rc;
@@ -372,7 +372,7 @@ bool SubStreamPage::checkFrameRateBudget()
     const int budget = kBudgetPerChannel * m_recordCount;
     int sum = 0;
     for (const QByteArray &item : std::as_const(m_items))
-        sum += ChannelParams::byteAt(item, P::FrameRate);
+        sum += ChannelParams::byteAt(item, SubParam::FrameRate);
     if (sum <= budget)
         return true;
     ChannelParams::showNotice(this, uiText(ChannelParams::kNoticeTitle),
@@ -389,7 +389,7 @@ int SubStreamPage::writeParam()
         return 1;
     ChannelParams::Records records;
     records.items = m_items;
-    return ChannelParams::send(handle, P::kType, records);
+    return ChannelParams::send(handle, SubParam::kType, records);
 }
 
 void SubStreamPage::copyWindows()
@@ -410,14 +410,14 @@ void SubStreamPage::clickCopyButtonOk()
             if (channel == m_current || channel >= m_items.size())
                 continue;
             QByteArray copy = source;
-            std::memcpy(copy.data() + P::ChannelWord, m_items.at(channel).constData() + P::ChannelWord, 4);
+            std::memcpy(copy.data() + SubParam::ChannelWord, m_items.at(channel).constData() + SubParam::ChannelWord, 4);
             if (m_current >= m_optionChannels)
-                ChannelParams::setByte(copy, P::OptionSwitch, ChannelParams::byteAt(m_items.at(channel), P::OptionSwitch));
+                ChannelParams::setByte(copy, SubParam::OptionSwitch, ChannelParams::byteAt(m_items.at(channel), SubParam::OptionSwitch));
             m_items[channel] = copy;
         }
     }
     for (const QByteArray &item : std::as_const(m_items)) {
-        if (ChannelParams::byteAt(item, P::FrameRate) > m_maxFps) {
+        if (ChannelParams::byteAt(item, SubParam::FrameRate) > m_maxFps) {
             // Only this copy is undone; the other edits stay.
             ChannelParams::showNotice(this, uiText(kLimitTitle), uiText(kLimitText));
             m_items = before;
