@@ -297,7 +297,8 @@ void ZoneGridPage::rebuildChannelList(bool mixed)
         .local = ChannelParams::localChannels(block),
         .mixed = mixed,
         .states = channelStates,
-        .ability = m_layout.listAbility};
+        .ability = m_layout.listAbility,
+        .ipNames = isIpChannel(listChannelCount() - 1)};
     copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 

@@ -540,7 +540,8 @@ void PirPage::rebuildChannelList(bool hybridRule)
         .local = localChannels(),
         .mixed = hybridRule,
         .states = channelStates,
-        .ability = kPirAbility};
+        .ability = kPirAbility,
+        .ipNames = isIpChannel(listChannelCount() - 1)};
     copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 

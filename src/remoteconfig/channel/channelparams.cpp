@@ -267,6 +267,8 @@ ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int re
     // A single-channel device (a camera) is its own channel: it is there whatever the IP-channel
     // status says, and the page serves it.
     const QList<ZKChannelStatus> *states = rule.channels == 1 && !rule.mixed ? nullptr : rule.states;
+    // The channels named as local ones; the others are IP channels, numbered from 1.
+    const int namedLocal = rule.mixed || rule.ipNames ? rule.local : rule.channels;
     for (int i = 0; i < rule.channels && i < 64; ++i) {
         const bool known = states && i < states->size();
         const bool online = !states || (known && states->at(i).state() == ZKChannelStatus::kOnline);
@@ -283,10 +285,10 @@ ChannelList fillChannelList(QComboBox *list, const ChannelListRule &rule, int re
                 }
                 continue;
             }
-            text = ParamDlg::channelName(i, rule.local);
+            text = ParamDlg::channelName(i, namedLocal);
             choosable = true;
         } else if (online) {
-            text = rule.mixed ? ParamDlg::channelName(i, rule.local) : uiText(ParamDlg::kChannelText) + QString::number(i + 1);
+            text = ParamDlg::channelName(i, namedLocal);
             choosable = able;
         } else {
             continue;

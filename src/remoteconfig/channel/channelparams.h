@@ -82,6 +82,7 @@ struct ChannelListRule
     bool listLocal = true;  // without it, local channels have no entry but count as choosable by ability
     const QList<ZKChannelStatus> *states = nullptr; // null: every channel listed and choosable
     uint32_t ability = 0;   // status ability bit of a channel the page serves
+    bool ipNames = false;   // channels from local on are named as IP channels in any list
 };
 
 struct ChannelList

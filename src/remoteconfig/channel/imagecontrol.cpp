@@ -326,7 +326,8 @@ void ImageControl::rebuildChannelList(bool simple)
         .mixed = !simple && ChannelParams::hybridRecorder(block),
         .listLocal = false,
         .states = channelStates,
-        .ability = kImageAbility};
+        .ability = kImageAbility,
+        .ipNames = isIpChannel(listChannelCount() - 1)};
     copyTargetMask = ChannelParams::fillChannelList(m_channels, rule, remembered).choosable;
 }
 

@@ -147,7 +147,8 @@ void PrivacyZonePage::rebuildChannelList()
         .local = ChannelParams::localChannels(block),
         .mixed = ChannelParams::hybridRecorder(block),
         .states = channelStates,
-        .ability = kZoneAbility};
+        .ability = kZoneAbility,
+        .ipNames = isIpChannel(listChannelCount() - 1)};
     const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, remembered);
     copyTargetMask = list.choosable;
     m_nPreSel = list.selected;

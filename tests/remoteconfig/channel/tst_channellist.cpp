@@ -43,6 +43,8 @@ private slots:
     void initTestCase() { initWidgetTestEnvironment(); }
     void listAndChoice_data();
     void listAndChoice();
+    void ipChannelsNamedAlikeOnEveryList_data();
+    void ipChannelsNamedAlikeOnEveryList();
 };
 
 void TestChannelList::listAndChoice_data()
@@ -137,6 +139,38 @@ void TestChannelList::listAndChoice()
     QCOMPARE(list.currentIndex(), selected);
     // The page reacts to the operator's choices only, not to its own refill.
     QCOMPARE(changes.count(), 0);
+}
+
+void TestChannelList::ipChannelsNamedAlikeOnEveryList_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("local");
+    QTest::addColumn<bool>("mixed");
+    QTest::addColumn<bool>("ipNames");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("ip recorder") << 3 << 0 << false << true << QStringList{ipText(1), ipText(2), ipText(3)};
+    QTest::newRow("camera") << 1 << 0 << false << true << QStringList{ipText(1)};
+    QTest::newRow("hybrid listed by the plain rule") << 3 << 1 << false << true
+                                                     << QStringList{channelText(1), ipText(1), ipText(2)};
+    QTest::newRow("hybrid, mixed") << 3 << 1 << true << true << QStringList{channelText(1), ipText(1), ipText(2)};
+    QTest::newRow("analog recorder") << 3 << 3 << false << false
+                                     << QStringList{channelText(1), channelText(2), channelText(3)};
+}
+
+void TestChannelList::ipChannelsNamedAlikeOnEveryList()
+{
+    QFETCH(int, channels);
+    QFETCH(int, local);
+    QFETCH(bool, mixed);
+    QFETCH(bool, ipNames);
+    QFETCH(QStringList, texts);
+    QComboBox list;
+    ChannelParams::fillChannelList(&list, {.channels = channels, .local = local, .mixed = mixed, .ipNames = ipNames}, 0);
+    QStringList shown;
+    for (int i = 0; i < list.count(); ++i)
+        shown << list.itemText(i);
+    QCOMPARE(shown, texts);
 }
 
 QTEST_MAIN(TestChannelList)
