@@ -69,6 +69,16 @@ if(ORVADEX_BUILD_TESTS)
     orvadex_plain_test_code(orvadex_pch_test)
 endif()
 
+# clang stamps a precompiled header with its headers' modification times and refuses it when they
+# differ, as they do in every fresh clone: without the stamp the compiler cache can serve it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    foreach(holder orvadex_pch_core orvadex_pch_gui orvadex_pch_test)
+        if(TARGET ${holder})
+            target_compile_options(${holder} PRIVATE -Xclang -fno-pch-timestamp)
+        endif()
+    endforeach()
+endif()
+
 # Unity build of the console's own libraries: a batch of a library's sources is compiled as one
 # unit, so the precompiled header is loaded and the common Qt templates are instantiated once per
 # batch instead of once per file. Test executables have one source each and stay as they are.

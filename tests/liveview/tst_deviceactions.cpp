@@ -242,7 +242,7 @@ void TestDeviceActions::deviceTimeSkipsDevicesItCannotRead()
 {
     NoticeCatcher notices;
     TestDevice offline(77, 2, ZKDevice::Offline);
-    auto noDevice = std::make_unique<ZKGroupDevice>(nullptr, 0, nullptr);
+    auto noDevice = std::make_unique<ZKGroupDevice>(static_cast<ZKDevice *>(nullptr), ushort(0), nullptr);
     ZKGroup group(QStringLiteral("G"), 0, nullptr);
     const auto keepDevices = qScopeGuard([&] { group.devices().clear(); });
     group.devices() << offline.groupDevice.get() << noDevice.get()
