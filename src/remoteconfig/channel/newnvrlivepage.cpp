@@ -288,7 +288,8 @@ void NewNVRLivePage::rebuildChannelList(bool everyBranchLast)
         .local = localChannels(),
         .mixed = !everyBranchLast && hybrid(),
         .states = channelStates,
-        .ability = kLabelAbility};
+        .ability = kLabelAbility,
+        .ipNames = isIpChannel(listChannelCount() - 1)};
     const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, previous);
     copyTargetMask = list.choosable;
     m_shown = list.selected;

@@ -326,7 +326,9 @@ void TestImagePages::defaultLoadListsChannelsInEveryForm()
     QComboBox *list = b.page->channelList();
     QCOMPARE(list->count(), channels);
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(list->itemText(0), uiText(ParamDlg::kChannelText) + QStringLiteral("1"));
+    // Named as on every page: a camera's channel is an IP channel.
+    const QString ip = b.page->isIpChannel(0) ? uiText(ParamDlg::kIpText) + QLatin1Char(' ') : QString();
+    QCOMPARE(list->itemText(0), ip + uiText(ParamDlg::kChannelText) + QStringLiteral("1"));
     QCOMPARE(list->itemData(0).toInt(), 0);
     QVERIFY(b.page->copyTargetMask & 1u);
     QCOMPARE(b.page->shutter()->currentText(), QStringLiteral("1/60"));
@@ -428,8 +430,9 @@ void TestImagePages::hybridRecorderNamesItsIpChannels()
     QCOMPARE(list->itemText(0), uiText(ParamDlg::kIpText) + QLatin1Char(' ') + channel + QStringLiteral("1"));
     QCOMPARE(list->itemData(0).toInt(), 4);
     QCOMPARE(list->itemData(2).toInt(), 7);
+    // A default load keeps the channel's name.
     QCOMPARE(b.page->loadDefaultParam(), 0);
-    QCOMPARE(list->itemText(ChannelParams::entryOf(list, 4)), channel + QStringLiteral("5"));
+    QCOMPARE(list->itemText(ChannelParams::entryOf(list, 4)), uiText(ParamDlg::kIpText) + QLatin1Char(' ') + channel + QStringLiteral("1"));
     b.page->stopPreview();
 }
 
