@@ -20,7 +20,7 @@ constexpr int kChannelInfoHeaderTexts[] = {1489, 189, 1131, 621, 624, 1887, 1872
 // Shares of the table's width: the three stream columns hold "704 x 576, 25Fps, 2048Kbps".
 constexpr int kChannelInfoColumnWeights[] = {8, 8, 7, 10, 10, 10, 9, 12};
 // Room a header section keeps around its text.
-constexpr int kHeaderPadding = 10;
+constexpr int kChannelInfoHeaderPadding = 10;
 constexpr int kTextIpOnline = 179;
 constexpr int kTextIpOffline = 178;
 
@@ -65,10 +65,10 @@ void ChannelInfo::setColumnWidths()
     for (int c = 0; c < t->columnCount(); ++c)
         if (const QTableWidgetItem *item = t->horizontalHeaderItem(c))
             height = std::max(height, header->fontMetrics()
-                                          .boundingRect(QRect(0, 0, t->columnWidth(c) - kHeaderPadding, 1000),
+                                          .boundingRect(QRect(0, 0, t->columnWidth(c) - kChannelInfoHeaderPadding, 1000),
                                                         Qt::AlignCenter | Qt::TextWordWrap, item->text())
                                           .height());
-    header->setFixedHeight(height + kHeaderPadding);
+    header->setFixedHeight(height + kChannelInfoHeaderPadding);
 }
 
 QStringList ChannelInfo::cells(const QByteArray &record, int j, int localChannels) const
