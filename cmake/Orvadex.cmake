@@ -134,10 +134,12 @@ function(orvadex_link_console name)
     target_link_libraries(${name} PRIVATE ${libs})
 endfunction()
 
-# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s])
-# One Qt Test executable per unit, run offscreen in a home folder of its own.
+# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s] [PARTS n])
+# One Qt Test executable per unit, run offscreen in a home folder of its own. PARTS registers the
+# executable as n tests that run side by side, each told its part in ORVADEX_TEST_PART ("k/n"),
+# for a long data-driven test that keeps every n-th row.
 function(orvadex_add_test name)
-    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT;PARTS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     orvadex_link_console(${name} Qt6::Test Qt6::Widgets ${A_LIBS})
@@ -150,12 +152,21 @@ function(orvadex_add_test name)
     # mocs_compilation.cpp empty; loading the precompiled header for it cost more than all else.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
         TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    add_test(NAME ${name}
-             COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
+    if(NOT A_PARTS)
+        add_test(NAME ${name}
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
+        return()
+    endif()
+    foreach(part RANGE 1 ${A_PARTS})
+        add_test(NAME ${name}_${part}
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}_${part} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
+                             ENVIRONMENT "ORVADEX_TEST_PART=${part}/${A_PARTS}")
+    endforeach()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.

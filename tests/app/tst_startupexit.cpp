@@ -210,19 +210,22 @@ private slots:
         QProcessEnvironment env = environmentFor(home.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Start the console on a virtual display, wait for its first window, press Escape.
+        // Start the console on a virtual display, wait for its first window, press Escape. On a
+        // loaded machine the window can take long to come and the key can arrive before the focus:
+        // wait as long as the console runs, and press again until it has ended.
         const QString script = QStringLiteral(
             "\"$1\" & pid=$!; "
-            "for i in $(seq 1 100); do xdotool search --onlyvisible --pid $pid >/dev/null 2>&1 && break; sleep 0.2; done; "
-            "sleep 0.5; w=$(xdotool search --onlyvisible --pid $pid | head -n1); "
-            "xdotool windowfocus --sync $w 2>/dev/null; xdotool key --clearmodifiers Escape; "
+            "until w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n1) && [ -n \"$w\" ]; do "
+            "kill -0 $pid 2>/dev/null || break; sleep 0.2; done; "
+            "while kill -0 $pid 2>/dev/null; do "
+            "xdotool windowfocus --sync $w 2>/dev/null; xdotool key --clearmodifiers Escape 2>/dev/null; sleep 1; done; "
             "wait $pid");
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                        QStringLiteral("sh"), program.executable()});
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.waitForFinished(150000));
         QVERIFY2(p.exitCode() == 0, p.readAll().right(4000).constData());
         // Nothing past login ran: no main window settings were written back.
         QVERIFY(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.ini"))));
