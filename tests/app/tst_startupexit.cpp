@@ -201,30 +201,35 @@ private slots:
 
     void cancelledLoginExitsZero()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb.isEmpty() || xdotool.isEmpty())
-            QSKIP("xvfb-run and xdotool are needed to press Escape in a real window");
+            QSKIP("Xvfb and xdotool are needed to press Escape in a real window");
         ProgramFolder program;
         QTemporaryDir home;
         QProcessEnvironment env = environmentFor(home.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Start the console on a virtual display, wait for its first window, press Escape. On a
-        // loaded machine the window can take long to come and the key can arrive before the focus:
-        // wait as long as the console runs, and press again until it has ended.
+        // Start the console on a virtual display, wait for its first window, press Escape. The X
+        // server picks a free display itself (-displayfd): choosing one by looking, as xvfb-run -a
+        // does, races with any other virtual display starting at the same time. On a loaded
+        // machine the window can take long to come and the key can arrive before the focus: wait
+        // as long as the console runs, and press again until it has ended.
         const QString script = QStringLiteral(
+            "\"$2\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$3\" 2>/dev/null & xpid=$!; "
+            "until [ -s \"$3\" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done; "
+            "export DISPLAY=:$(cat \"$3\"); "
             "\"$1\" & pid=$!; "
             "until w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n1) && [ -n \"$w\" ]; do "
             "kill -0 $pid 2>/dev/null || break; sleep 0.2; done; "
             "while kill -0 $pid 2>/dev/null; do "
             "xdotool windowfocus --sync $w 2>/dev/null; xdotool key --clearmodifiers Escape 2>/dev/null; sleep 1; done; "
-            "wait $pid");
+            "wait $pid; rc=$?; kill $xpid; exit $rc");
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(xvfb, {QStringLiteral("-a"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                       QStringLiteral("sh"), program.executable()});
+        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), program.executable(), xvfb,
+                                       home.filePath(QStringLiteral("display"))});
         QVERIFY(p.waitForFinished(150000));
         QVERIFY2(p.exitCode() == 0, p.readAll().right(4000).constData());
         // Nothing past login ran: no main window settings were written back.
