@@ -4,10 +4,14 @@
 #include <media/mediaframe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <time.h>
 
 extern "C" {
@@ -166,6 +170,86 @@ inline ReferenceCost referenceCost(const std::vector<std::vector<Bytes>> &stream
     }
     return result;
 }
+
+// The paced reference measured while the pipeline runs, on a thread of its own named
+// "ref-paced" (so its CPU can be left out of the process's): the given streams' pictures decoded
+// and converted one at a time at the given rate, the decoders taken in turn. Measured in the same
+// seconds as the pipeline, both meet the same machine; on a shared one the load changes from one
+// second to the next, and a reference taken before or after the row meets another machine.
+// The streams must outlive it.
+class PacedReference
+{
+public:
+    PacedReference(const std::vector<std::vector<Bytes>> &streams, int outW, int outH, double picturesPerSecond)
+    {
+        std::promise<void> warm;
+        m_warm = warm.get_future();
+        m_thread = std::thread([this, &streams, outW, outH, picturesPerSecond, warm = std::move(warm)]() mutable {
+            pthread_setname_np(pthread_self(), "ref-paced");
+            std::vector<std::unique_ptr<ReferenceDecoder>> all;
+            for (const std::vector<Bytes> &frames : streams)
+                if (!frames.empty())
+                    all.push_back(std::make_unique<ReferenceDecoder>(frames, outW, outH));
+            // The first pictures warm the decoders up, as the live rows' warm-up does.
+            for (size_t k = 0; k < 25 * all.size(); ++k)
+                all[k % all.size()]->nextPicture(true);
+            warm.set_value();
+            if (!all.empty() && picturesPerSecond > 0)
+                run(all, long(1e9 / picturesPerSecond));
+        });
+        m_warm.wait();
+    }
+    ~PacedReference() { stop(); }
+    PacedReference(const PacedReference &) = delete;
+    PacedReference &operator=(const PacedReference &) = delete;
+
+    // Pictures and CPU count only while measuring.
+    void setMeasuring(bool on) { m_measuring.store(on); }
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // CPU seconds per picture while measuring; after stop().
+    double costPerPicture() const { return m_decoded ? m_cpu / m_decoded : 0.0; }
+
+private:
+    void run(std::vector<std::unique_ptr<ReferenceDecoder>> &all, long periodNs)
+    {
+        timespec due{};
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        for (size_t i = 0; !m_stop.load(); ++i) {
+            due.tv_nsec += periodNs;
+            while (due.tv_nsec >= 1000000000L) {
+                due.tv_nsec -= 1000000000L;
+                ++due.tv_sec;
+            }
+            // Kept from the CPU for longer than a picture, it goes on from now instead of
+            // decoding the missed pictures back to back: that would be a tight loop again.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long lateNs = (now.tv_sec - due.tv_sec) * 1000000000LL + (now.tv_nsec - due.tv_nsec);
+            if (lateNs > periodNs)
+                due = now;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+            const bool measuring = m_measuring.load();
+            const double start = threadCpuSeconds();
+            const int n = all[i % all.size()]->nextPicture(true);
+            if (measuring) {
+                m_cpu += threadCpuSeconds() - start;
+                m_decoded += n;
+            }
+        }
+    }
+
+    std::future<void> m_warm;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_measuring{false};
+    double m_cpu = 0;
+    int m_decoded = 0;
+    std::thread m_thread;
+};
 
 inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5,
                                    double picturesPerSecond = 0, double pacedSeconds = 3)

@@ -38,13 +38,14 @@ inline std::map<int, ThreadCpu> threadCpuByTid()
     return out;
 }
 
-// CPU seconds the emulator's threads spent between two snapshots (threads born in between
-// count from zero).
-inline double emulatorCpuSeconds(const std::map<int, ThreadCpu> &before, const std::map<int, ThreadCpu> &after)
+// CPU seconds the threads whose names start with prefix spent between two snapshots (threads
+// born in between count from zero): "emu-" for the emulator's.
+inline double threadsCpuSeconds(const std::map<int, ThreadCpu> &before, const std::map<int, ThreadCpu> &after,
+                                const char *prefix)
 {
     int64_t ns = 0;
     for (const auto &[tid, t] : after) {
-        if (!t.name.startsWith("emu-"))
+        if (!t.name.startsWith(prefix))
             continue;
         const auto it = before.find(tid);
         ns += t.ns - (it != before.end() && it->second.name == t.name ? it->second.ns : 0);

@@ -7,10 +7,11 @@
 //
 // Per row (stream kind x pane count) it prints the console's CPU per displayed frame (the
 // process's CPU minus that of the emulator's "emu-" threads), the emulator's own, and next to
-// them the reference measured in the same run on the emulator's very packets: a single-threaded
-// decode alone, and decode plus conversion to the pane's size, in a tight loop and paced at the
-// row's picture rate. The ratio is the console's cost over the paced reference's (the tight
-// loop's is printed too); the goal is 1.3 or less with no dropped frame.
+// them the reference on the emulator's very packets: a single-threaded decode alone, and decode
+// plus conversion to the pane's size, in a tight loop after the row, and paced at the row's
+// picture rate on a thread of its own during the row, so that both meet the same load. The ratio
+// is the console's cost over the paced reference's (the tight loop's is printed too); the goal is
+// 1.3 or less with no dropped frame.
 // It also prints latency (picture time stamp to arrival at the pane), the share of 25 fps
 // reached and the resident memory added per open channel. With 64 sub-stream panes open it
 // switches layouts and prints the longest time the GUI thread spent in one switch. The last
@@ -204,6 +205,18 @@ std::vector<bench::Bytes> emulatorPackets(const Fleet &fleet, int channel, bool 
     return loop->frames;
 }
 
+// The size of one pane's picture area in the layout, from a grid shown for that alone.
+QSize paneSizeOf(ZKVideoScreenLayout &layout)
+{
+    ZKVideoScreen grid;
+    grid.resize(1280, 960);
+    grid.setLayout(layout);
+    grid.show();
+    runEventLoopFor(50);
+    PreviewVideoFrame *pane = grid.panes().value(0);
+    return pane ? pane->previewVideo()->videoScreen()->size() : QSize();
+}
+
 // Printed after the table.
 QString g_switchLine;
 // --threads: each row followed by its CPU per picture split by kind of thread.
@@ -226,9 +239,14 @@ RowResult runRow(const Row &row, double seconds, int switches)
     Fleet fleet;
     if (!fleet.start(panes, row.mainStream))
         return result;
-    // The loops are made before the baseline, so the memory figure is the console's alone.
+    const QSize paneSize = paneSizeOf(*layout);
+    // The reference on the packets the emulator sends the panes (one decoder per pane, taken in
+    // turn), at the panes' size, paced at the row's picture rate while the row runs. Made, and
+    // warmed up, before the baseline, so the memory figure is the console's alone.
+    std::vector<std::vector<bench::Bytes>> sent;
     for (int i = 0; i < panes; ++i)
-        emulatorPackets(fleet, i, row.mainStream);
+        sent.push_back(emulatorPackets(fleet, i, row.mainStream));
+    bench::PacedReference paced(sent, paneSize.width(), paneSize.height(), double(panes) * kFps);
     const int64_t rssBefore = bench::residentBytes();
 
     ZKVideoScreen grid;
@@ -245,21 +263,24 @@ RowResult runRow(const Row &row, double seconds, int switches)
         }
     }
     runEventLoopFor(2500); // warm-up: decoders open, cushions fill
-    const QSize paneSize = grid.panes().value(0)->previewVideo()->videoScreen()->size();
 
     watch.measuring = true;
     const ZKPlayStatistics before = totals(grid);
     const auto threadsBefore = bench::threadCpuByTid();
     const double cpuBefore = processCpuSeconds();
+    paced.setMeasuring(true);
     runEventLoopFor(int(seconds * 1000));
+    paced.setMeasuring(false);
     const double cpu = processCpuSeconds() - cpuBefore;
     const auto threadsAfter = bench::threadCpuByTid();
     const ZKPlayStatistics after = totals(grid);
     watch.measuring = false;
     const int64_t rssAfter = bench::residentBytes();
+    paced.stop();
 
-    const double emulatorCpu = bench::emulatorCpuSeconds(threadsBefore, threadsAfter);
-    const double consoleCpu = std::max(0.0, cpu - emulatorCpu);
+    const double emulatorCpu = bench::threadsCpuSeconds(threadsBefore, threadsAfter, "emu-");
+    const double referenceCpu = bench::threadsCpuSeconds(threadsBefore, threadsAfter, "ref-");
+    const double consoleCpu = std::max(0.0, cpu - emulatorCpu - referenceCpu);
     const uint64_t shown = after.framesShown - before.framesShown;
     const uint64_t dropped = (after.framesDropped - before.framesDropped) + (after.framesRefused - before.framesRefused);
     const double expected = double(panes) * kFps * seconds;
@@ -287,13 +308,9 @@ RowResult runRow(const Row &row, double seconds, int switches)
     grid.stopAllPreview();
     QCoreApplication::sendPostedEvents();
 
-    // The reference, on the packets the emulator sent the panes (one decoder per pane, taken in
-    // turn), at the panes' size: in a tight loop, and paced at the rate the row showed pictures.
-    std::vector<std::vector<bench::Bytes>> sent;
-    for (int i = 0; i < panes; ++i)
-        sent.push_back(emulatorPackets(fleet, i, row.mainStream));
-    const bench::ReferenceCost reference =
-        bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5, double(shown) / seconds, seconds);
+    // The same reference in a tight loop, for comparison.
+    bench::ReferenceCost reference = bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5);
+    reference.paced = paced.costPerPicture();
     fleet.stop();
 
     const double perFrame = shown ? consoleCpu / double(shown) : 0.0;
@@ -314,7 +331,7 @@ RowResult runRow(const Row &row, double seconds, int switches)
     if (g_threadSplit && shown) {
         std::printf("    ms per picture by thread:");
         for (const auto &[kind, cpuSeconds] : bench::cpuSecondsByKind(threadsBefore, threadsAfter))
-            if (cpuSeconds * 1000 / double(shown) >= 0.001)
+            if (!kind.startsWith("ref-") && cpuSeconds * 1000 / double(shown) >= 0.001)
                 std::printf(" %s %.3f", kind.constData(), cpuSeconds * 1000 / double(shown));
         std::printf("\n");
     }
