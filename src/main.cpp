@@ -1,5 +1,6 @@
 #include "account/accountpages.h"
 #include "account/startuplogin.h"
+#include "common/afterfirstpaint.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/csingleapp.h"
@@ -61,6 +62,9 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -243,8 +247,33 @@ int run(CSingleApp &app)
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(appName());
-        if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
-            devices->loginAll();
+        const auto loginAll = [] {
+            if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
+                devices->loginAll();
+        };
+        // The devices log in once the window is painted: a few hundred connections' handshakes
+        // started before would take the cores its first paint needs on a busy machine.
+        new AfterFirstPaint(&window, loginAll, 1000);
+        std::function<void()> startupProbe;
+        if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
+            // The start-up benchmark: tell when the window is painted, then end normally. An
+            // exit() asked for from the event processing of the start-up steps (splash, prompts)
+            // would be forgotten when exec() begins, so it waits for the loop as well.
+            auto probe = std::make_shared<std::pair<bool, bool>>(false, false); // painted, loop running
+            new AfterFirstPaint(&window, [probe] {
+                std::fputs("orvadex: main window shown\n", stdout);
+                std::fflush(stdout);
+                probe->first = true;
+                if (probe->second)
+                    QApplication::exit(0);
+            }, -1);
+            // Posted right before the loop starts.
+            startupProbe = [probe] {
+                probe->second = true;
+                if (probe->first)
+                    QApplication::exit(0);
+            };
+        }
         window.show();
         if (Widget_Wizard::isFirstRun(Model_ServiceLocator::curUser()))
             window.startWizard();
@@ -253,16 +282,8 @@ int run(CSingleApp &app)
         window.enableUpgradePrompt();
         if (config->flag(10) || config->flag(11))
             window.startAutoUpdate();
-        if (qEnvironmentVariableIsSet("ORVADEX_STARTUP_PROBE")) {
-            // The start-up benchmark: tell when the window is up, then end normally. Posted
-            // right before the loop starts: an exit() asked for from the event processing of
-            // the start-up steps (splash, prompts) would be forgotten when exec() begins.
-            QTimer::singleShot(0, &window, [] {
-                std::fputs("orvadex: main window shown\n", stdout);
-                std::fflush(stdout);
-                QApplication::exit(0);
-            });
-        }
+        if (startupProbe)
+            QTimer::singleShot(0, &window, startupProbe);
         result = QApplication::exec();
         app.mainWindow = nullptr;
     }
