@@ -125,8 +125,8 @@ void VideoScreen::publishTarget()
 {
     const QSize device = size() * devicePixelRatio();
     // Converting on the GUI thread saves the copy of each picture, but the many small panes of
-    // the largest layouts would load it, while the player threads convert in parallel. At another ratio than 1 the picture cannot be
-    // written to the window's image unscaled.
+    // the larger layouts would load it, while the player threads convert in parallel. At another
+    // ratio than 1 the picture cannot be written to the window's image unscaled.
     const bool deferred = devicePixelRatio() == 1.0 && device.width() >= kDeferMinWidth
                           && device.height() >= kDeferMinHeight;
     FrameTargets::set(parent(), device, m_trueAspect, deferred);

@@ -72,9 +72,12 @@ public:
     QImage picture() const;
     bool showsDeferred() const { return !m_deferredSize.isEmpty(); }
     // Panes at least this large (device pixels) convert their pictures when painting them,
-    // straight into the window's image; smaller ones get them converted on the player threads.
-    static constexpr int kDeferMinWidth = 300;
-    static constexpr int kDeferMinHeight = 200;
+    // straight into the window's image; smaller ones get them converted on the player threads,
+    // where the picture just decoded is still in the core's cache (for the sixteen panes of a
+    // full-screen grid that costs less than converting a cold picture on the GUI thread, and
+    // copying so small a picture is cheap).
+    static constexpr int kDeferMinWidth = 400;
+    static constexpr int kDeferMinHeight = 300;
     void setTrueAspect(bool on);
     bool hasLogo() const { return m_logo; }
     // Where the picture is drawn inside the surface.
