@@ -153,10 +153,12 @@ void TestPanePicture::onlyLargePanesConvertWhenPainting_data()
     QTest::addColumn<QSize>("pane");
     QTest::addColumn<bool>("deferred");
     QTest::newRow("one pane") << QSize(1276, 956) << true;
-    QTest::newRow("sixteen panes") << QSize(318, 238) << true;
-    QTest::newRow("just large enough") << QSize(300, 200) << true;
+    QTest::newRow("nine panes") << QSize(425, 318) << true;
+    QTest::newRow("just large enough") << QSize(400, 300) << true;
+    QTest::newRow("sixteen panes") << QSize(318, 238) << false;
     QTest::newRow("sixty-four panes") << QSize(158, 118) << false;
-    QTest::newRow("wide but low") << QSize(1276, 199) << false;
+    QTest::newRow("wide but low") << QSize(1276, 299) << false;
+    QTest::newRow("high but narrow") << QSize(399, 956) << false;
 }
 
 void TestPanePicture::onlyLargePanesConvertWhenPainting()
