@@ -34,7 +34,6 @@ struct ReferenceCost
 {
     double decodeOnly = 0;    // CPU seconds per picture: decoding alone
     double withConvert = 0;   // decoding and converting to the target size in RGB32
-    double paced = 0;         // decoding and converting, one picture at a time at the shown rate
     int frames = 0;
 };
 
@@ -109,12 +108,10 @@ private:
 // Single-threaded decode of the given streams' wire frames (one decoder each, taken in turn, as
 // the panes of a row receive them), timed over the same packets: decoding alone and decoding
 // plus the conversion to outW x outH RGB32 that showing the picture at that size needs, each in
-// a tight loop for minSeconds of CPU. With picturesPerSecond > 0 also paced: one picture decoded
-// and converted at a time at that rate for pacedSeconds, sleeping in between as a live player
-// does (the tight loop keeps caches and the core's clock warm, which a player showing 25
-// pictures a second per stream never has).
+// a tight loop for minSeconds of CPU. The tight loop keeps caches and the core's clock warm, which
+// a player showing 25 pictures a second per stream never has: see PacedReference.
 inline ReferenceCost referenceCost(const std::vector<std::vector<Bytes>> &streams, int outW, int outH,
-                                   double minSeconds = 0.5, double picturesPerSecond = 0, double pacedSeconds = 3)
+                                   double minSeconds = 0.5)
 {
     ReferenceCost result;
     std::vector<const std::vector<Bytes> *> usable;
@@ -143,30 +140,6 @@ inline ReferenceCost referenceCost(const std::vector<std::vector<Bytes>> &stream
         const double cpu = threadCpuSeconds() - start;
         (convert ? result.withConvert : result.decodeOnly) = decoded ? cpu / decoded : 0;
         result.frames = decoded;
-    }
-    if (picturesPerSecond > 0) {
-        auto all = decoders();
-        // The first pictures warm the decoders up, as the live rows' warm-up does.
-        for (size_t k = 0; k < 25 * all.size(); ++k)
-            all[k % all.size()]->nextPicture(true);
-        const long periodNs = long(1e9 / picturesPerSecond);
-        timespec due{};
-        clock_gettime(CLOCK_MONOTONIC, &due);
-        const int pictures = std::max(25, int(picturesPerSecond * pacedSeconds));
-        int decoded = 0;
-        double cpu = 0;
-        for (int i = 0; i < pictures; ++i) {
-            due.tv_nsec += periodNs;
-            while (due.tv_nsec >= 1000000000L) {
-                due.tv_nsec -= 1000000000L;
-                ++due.tv_sec;
-            }
-            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
-            const double start = threadCpuSeconds();
-            decoded += all[size_t(i) % all.size()]->nextPicture(true);
-            cpu += threadCpuSeconds() - start;
-        }
-        result.paced = decoded ? cpu / decoded : 0;
     }
     return result;
 }
@@ -251,12 +224,6 @@ private:
     std::thread m_thread;
 };
 
-inline ReferenceCost referenceCost(const std::vector<Bytes> &frames, int outW, int outH, double minSeconds = 0.5,
-                                   double picturesPerSecond = 0, double pacedSeconds = 3)
-{
-    return referenceCost(std::vector<std::vector<Bytes>>{frames}, outW, outH, minSeconds, picturesPerSecond,
-                         pacedSeconds);
-}
 
 // Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.
 inline double referenceCpuPerFrame(const std::vector<Bytes> &gop, int loops)

@@ -309,12 +309,12 @@ RowResult runRow(const Row &row, double seconds, int switches)
     QCoreApplication::sendPostedEvents();
 
     // The same reference in a tight loop, for comparison.
-    bench::ReferenceCost reference = bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5);
-    reference.paced = paced.costPerPicture();
+    const bench::ReferenceCost reference = bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5);
+    const double pacedCost = paced.costPerPicture();
     fleet.stop();
 
     const double perFrame = shown ? consoleCpu / double(shown) : 0.0;
-    result.ratio = reference.paced > 0 ? perFrame / reference.paced : 0.0;
+    result.ratio = pacedCost > 0 ? perFrame / pacedCost : 0.0;
     result.tightRatio = reference.withConvert > 0 ? perFrame / reference.withConvert : 0.0;
     result.dropped = dropped != 0;
     result.ok = shown > 0;
@@ -322,7 +322,7 @@ RowResult runRow(const Row &row, double seconds, int switches)
                 row.mainStream ? "main" : "sub", panes,
                 qPrintable(QStringLiteral("%1x%2").arg(paneSize.width()).arg(paneSize.height())),
                 double(shown) / seconds, perFrame * 1000, shown ? emulatorCpu / double(shown) * 1000 : 0.0,
-                reference.decodeOnly * 1000, reference.withConvert * 1000, result.tightRatio, reference.paced * 1000,
+                reference.decodeOnly * 1000, reference.withConvert * 1000, result.tightRatio, pacedCost * 1000,
                 result.ratio,
                 static_cast<unsigned long long>(dropped), double(percentile(watch.latenciesUs, 0.5)) / 1000,
                 double(percentile(watch.latenciesUs, 0.99)) / 1000,
