@@ -64,7 +64,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -259,18 +258,23 @@ int run(CSingleApp &app)
             // The start-up benchmark: tell when the window is painted, then end normally. An
             // exit() asked for from the event processing of the start-up steps (splash, prompts)
             // would be forgotten when exec() begins, so it waits for the loop as well.
-            auto probe = std::make_shared<std::pair<bool, bool>>(false, false); // painted, loop running
+            struct Probe
+            {
+                bool painted = false;
+                bool looping = false;
+            };
+            auto probe = std::make_shared<Probe>();
             new AfterFirstPaint(&window, [probe] {
                 std::fputs("orvadex: main window shown\n", stdout);
                 std::fflush(stdout);
-                probe->first = true;
-                if (probe->second)
+                probe->painted = true;
+                if (probe->looping)
                     QApplication::exit(0);
             }, -1);
             // Posted right before the loop starts.
             startupProbe = [probe] {
-                probe->second = true;
-                if (probe->first)
+                probe->looping = true;
+                if (probe->painted)
                     QApplication::exit(0);
             };
         }

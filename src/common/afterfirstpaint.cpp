@@ -30,4 +30,5 @@ void AfterFirstPaint::run()
     const std::function<void()> work = std::move(m_work);
     m_work = nullptr;
     work();
+    deleteLater(); // no more expose events to watch
 }
