@@ -993,8 +993,11 @@ void PlayInstance::deliverPicture()
             outW = buffer.width;
             outH = buffer.height;
         }
+        const int stride = buffer.stride >= outW * 4 ? buffer.stride : outW * 4;
+        const bool rowEndsFree = buffer.stride >= ((outW + 7) & ~7) * 4;
         // A repaint runs on the caller's thread while the worker's decoder may have moved on.
-        renderPicture(picture, w, h, {buffer.pixels, outW * 4, outW, outH}, m_sws, m_swsMutex, drawCb, drawUser);
+        renderPicture(picture, w, h, {buffer.pixels, stride, outW, outH, rowEndsFree}, m_sws, m_swsMutex, drawCb,
+                      drawUser);
     }
     av_frame_free(&picture);
     frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);
@@ -1024,7 +1027,7 @@ void PlayInstance::renderPicture(const AVFrame *picture, int w, int h, const Can
     bool ok = false;
     {
         std::lock_guard lock(swsMutex);
-        ok = frameToRgb32(picture, out.pixels, out.stride, view, &sws, out.width, out.height);
+        ok = frameToRgb32(picture, out.pixels, out.stride, view, &sws, out.width, out.height, out.rowEndsFree);
     }
     if (!ok)
         for (int y = 0; y < out.height; ++y)

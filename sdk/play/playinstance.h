@@ -151,6 +151,7 @@ private:
         int stride;
         int width;
         int height;
+        bool rowEndsFree = false; // the bytes past each row's pixels are padding
     };
     // The picture (of w x h) converted into out, the OSD texts and the draw callback over it.
     void renderPicture(const AVFrame *picture, int w, int h, const Canvas &out, SwsContext *&sws,

@@ -127,7 +127,7 @@ AVFrame *VideoDecoder::pictureRef() const
 }
 
 bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea &area,
-                  SwsContext **cache, int outWidth, int outHeight)
+                  SwsContext **cache, int outWidth, int outHeight, bool rowEndsFree)
 {
     if (!p || p->width <= 0 || p->height <= 0)
         return false;
@@ -191,7 +191,7 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
     const int paddedWidth = (outWidth + 7) & ~7;
     const size_t rowBytes = size_t(outWidth) * 4;
     bool ok = false;
-    if (paddedWidth == outWidth) {
+    if (paddedWidth == outWidth || (rowEndsFree && stride >= paddedWidth * 4)) {
         ok = scale(pixels, stride);
     } else if (stride >= paddedWidth * 4) {
         const size_t spill = size_t(paddedWidth - outWidth) * 4;

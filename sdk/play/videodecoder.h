@@ -53,9 +53,11 @@ private:
 // RGB32 of a decoded picture: the view area of it, scaled to outWidth x outHeight (0: the full
 // picture size) in one step. The conversion context is kept in *cache between calls (free it
 // with freeConversion). pixels holds outHeight rows of stride bytes; only the picture's
-// outWidth x outHeight pixels of it are written.
+// outWidth x outHeight pixels of it are written, unless rowEndsFree says the bytes past each
+// row's pixels are the caller's padding (then rows with room for whole groups of 8 pixels are
+// written in one pass).
 bool frameToRgb32(const AVFrame *frame, uint8_t *pixels, int stride, const ViewArea &area = {},
-                  SwsContext **cache = nullptr, int outWidth = 0, int outHeight = 0);
+                  SwsContext **cache = nullptr, int outWidth = 0, int outHeight = 0, bool rowEndsFree = false);
 void freeConversion(SwsContext **cache);
 
 } // namespace orvadex::play

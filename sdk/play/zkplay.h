@@ -75,15 +75,19 @@ typedef uintptr_t ZKPlayWindow;
 
 typedef int (*ZKPlayMessageCallback)(int code, void *context);
 
-/* Where the library writes one picture: width * 4 bytes per row, RGB32 (0xffRRGGBB words).
- * The library hands the structure zeroed. A receiver that shows the picture at another size
- * sets width and height to that size and gives a buffer of it: the picture is converted
- * straight to it (a receiver that saves snapshots from the pictures leaves them at 0). */
+/* Where the library writes one picture: RGB32 (0xffRRGGBB words), width * 4 bytes per row
+ * unless stride says more. The library hands the structure zeroed. A receiver that shows the
+ * picture at another size sets width and height to that size and gives a buffer of it: the
+ * picture is converted straight to it (a receiver that saves snapshots from the pictures
+ * leaves them at 0). Rows with room for whole groups of 8 pixels (stride at least
+ * ((width + 7) & ~7) * 4) are written in one pass; the bytes past a row's width may then be
+ * overwritten. */
 typedef struct ZKPlayFrameBuffer {
     uint8_t *pixels;
     void *token;
     int width;
     int height;
+    int stride; /* bytes per row; 0 for width * 4 */
 } ZKPlayFrameBuffer;
 
 /* Asks the receiver for a picture buffer; 0 and a filled buffer to take the picture, anything

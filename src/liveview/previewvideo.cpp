@@ -171,9 +171,15 @@ void VideoScreen::showPicture(const QImage &picture)
 {
     if (!m_bound)
         return;
+    // A picture of the size before it covers what that one covered: the bars beside it stay.
+    const bool sameArea = !m_picture.isNull() && m_picture.size() == picture.size();
     m_picture = picture;
     m_deferredSize = QSize();
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (sameArea)
+        update(pictureRect());
+    else
         update();
 }
 
@@ -237,7 +243,7 @@ void VideoScreen::paintEvent(QPaintEvent *event)
         // Only the bars beside the picture: filling the whole pane first would write each of its
         // pixels twice per picture.
         if (target != rect()) {
-            for (const QRect &bar : QRegion(rect()).subtracted(target))
+            for (const QRect &bar : event->region().subtracted(target))
                 painter.fillRect(bar, Qt::black);
         }
         // Plain scaling: the picture is redrawn at the stream's rate.

@@ -66,6 +66,7 @@ private slots:
     void grabbedPaneShowsThePicture();
     void stoppedPlayerLeavesABlackPicture();
     void clearedPaneIsDarkOnALightPalette();
+    void nextPictureOfTheSameSizeRepaintsOnlyThePicture();
 
 private:
     // The player's last picture converted at size, as a frame receiver gets it.
@@ -289,6 +290,48 @@ void TestPanePicture::clearedPaneIsDarkOnALightPalette()
     QVERIFY(!m_screen->hasLogo());
     QCOMPARE(shown.pixel(10, 10), qRgb(0, 0, 0));
     QCOMPARE(shown.pixel(kPaneSize.width() / 2, kPaneSize.height() / 2), qRgb(0, 0, 0));
+}
+
+namespace {
+// The regions the pane is asked to paint.
+struct PaintRegions : QObject
+{
+    std::vector<QRegion> seen;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+} // namespace
+
+// Pictures of one size follow each other: the bars beside them were painted with the first, so
+// only the picture is painted again (and the bars stay black); a picture of another size repaints
+// the whole pane.
+void TestPanePicture::nextPictureOfTheSameSizeRepaintsOnlyThePicture()
+{
+    m_screen->setTrueAspect(true);
+    QImage picture(QSize(1168, 956), QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    PaintRegions regions;
+    m_screen->installEventFilter(&regions);
+    const auto show = [&](const QImage &image) {
+        regions.seen.clear();
+        m_screen->showPicture(image);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return regions.seen.empty() ? QRegion() : regions.seen.back();
+    };
+    QCOMPARE(show(picture), QRegion(m_screen->rect()));
+    const QRect pictureArea((kPaneSize.width() - 1168) / 2, 0, 1168, 956);
+    QImage next = picture.copy();
+    next.fill(Qt::green);
+    QCOMPARE(show(next), QRegion(pictureArea));
+    QCOMPARE(windowPart(QRect(kPaneAt, QSize(pictureArea.left(), 956))).pixel(5, 500), qRgb(0, 0, 0));
+    QCOMPARE(windowPart(QRect(kPaneAt + pictureArea.topLeft(), pictureArea.size())).pixel(500, 500), qRgb(0, 255, 0));
+    QCOMPARE(show(picture.scaled(1000, 956)), QRegion(m_screen->rect()));
+    m_screen->removeEventFilter(&regions);
 }
 
 QTEST_MAIN(TestPanePicture)

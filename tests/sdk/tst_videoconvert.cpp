@@ -139,6 +139,41 @@ private slots:
         orvadex::play::freeConversion(&cache);
         av_frame_free(&picture);
     }
+
+    // Rows padded to whole groups of 8 pixels, handed over as free, are written in one pass: the
+    // picture is the same as in packed rows, and nothing past the last row's padding is touched.
+    void paddedRowsHoldTheSamePicture_data()
+    {
+        QTest::addColumn<QSize>("out");
+        QTest::newRow("reduced to a small pane") << QSize(318, 238);
+        QTest::newRow("odd width unscaled") << QSize(703, 288);
+        QTest::newRow("whole groups already") << QSize(320, 240);
+    }
+
+    void paddedRowsHoldTheSamePicture()
+    {
+        QFETCH(QSize, out);
+        AVFrame *picture = greyPicture(out.width() == 703 ? 703 : 352, 288);
+        QVERIFY(picture);
+        // A horizontal ramp, so a row shifted or cut short shows.
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x)
+                picture->data[0][y * picture->linesize[0] + x] = uint8_t(16 + (x * 200) / picture->width);
+        const int w = out.width(), h = out.height();
+        std::vector<uint8_t> packed(size_t(w) * h * 4 + 64);
+        SwsContext *cache = nullptr;
+        QVERIFY(orvadex::play::frameToRgb32(picture, packed.data(), w * 4, ViewArea{}, &cache, w, h));
+        const int stride = ((w + 7) & ~7) * 4;
+        std::vector<uint8_t> padded(size_t(stride) * h + 64, 0xAB);
+        QVERIFY(orvadex::play::frameToRgb32(picture, padded.data(), stride, ViewArea{}, &cache, w, h, true));
+        for (int y = 0; y < h; ++y)
+            QVERIFY2(std::memcmp(packed.data() + size_t(y) * w * 4, padded.data() + size_t(y) * stride, size_t(w) * 4) == 0,
+                     qPrintable(QStringLiteral("row %1 differs").arg(y)));
+        for (size_t i = size_t(stride) * h; i < padded.size(); ++i)
+            QVERIFY2(padded[i] == 0xAB, qPrintable(QStringLiteral("byte %1 past the rows written").arg(i)));
+        orvadex::play::freeConversion(&cache);
+        av_frame_free(&picture);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestVideoConvert)

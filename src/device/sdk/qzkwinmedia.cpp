@@ -152,13 +152,14 @@ int QZKWin::frameAllocCallback(int width, int height, void *frameReceiver, ZKPla
         return 0;
     }
     const QImage &image = event->pixels();
-    if (image.isNull() || image.bytesPerLine() != image.width() * 4) {
+    if (image.isNull() || image.bytesPerLine() < image.width() * 4) {
         delete event;
         return 1;
     }
     // A pooled image is shared with its pool: written through without detaching it.
     buffer->pixels = event->writablePixels();
     buffer->token = event;
+    buffer->stride = int(image.bytesPerLine());
     if (event->atTargetSize()) {
         buffer->width = image.width();
         buffer->height = image.height();

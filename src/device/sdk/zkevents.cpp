@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <mutex>
@@ -74,6 +75,20 @@ QSize fittedSize(const FrameTarget &target, int width, int height)
     return QSize(std::max(2, out.width() & ~1), std::max(2, out.height()));
 }
 
+// An RGB32 image whose rows hold whole groups of 8 pixels: the player's scaler writes such rows
+// in one pass, where a row of another width goes through a buffer and is copied.
+QImage paddedImage(QSize size)
+{
+    if (size.isEmpty() || size.width() > (1 << 16) || size.height() > (1 << 16))
+        return QImage();
+    const qsizetype stride = qsizetype((size.width() + 7) & ~7) * 4;
+    void *pixels = std::aligned_alloc(64, size_t((stride * size.height() + 63) & ~qsizetype(63)));
+    if (!pixels)
+        return QImage();
+    return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), stride, QImage::Format_RGB32,
+                  [](void *p) { std::free(p); }, pixels);
+}
+
 // A free image of the size from the receiver's pool, or a new one that joins it. Called with
 // g_pendingFramesMutex held.
 QImage pooledImage(FrameTarget &target, QSize size)
@@ -81,7 +96,7 @@ QImage pooledImage(FrameTarget &target, QSize size)
     for (const QImage &candidate : target.pool)
         if (candidate.size() == size && candidate.isDetached())
             return candidate;
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = paddedImage(size);
     if (image.isNull())
         return image;
     if (target.pool.size() >= kFramePoolSize) {

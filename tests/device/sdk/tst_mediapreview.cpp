@@ -7,6 +7,7 @@
 #include "device/sdk/qzkwin.h"
 #include "emulator.h"
 
+#include <algorithm>
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
 
@@ -216,10 +217,13 @@ void TestMediaPreview::frameEventSize()
     ZKPlayFrameBuffer buffer{};
     QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &buffer), 0);
     QVERIFY(buffer.pixels && buffer.token);
-    // The library writes packed rows of RGB32 words straight into the event's picture.
-    auto *words = reinterpret_cast<quint32 *>(buffer.pixels);
-    for (int i = 0; i < decoded.width() * decoded.height(); ++i)
-        words[i] = 0xff123456;
+    // The library writes rows of RGB32 words straight into the event's picture.
+    QVERIFY(buffer.stride == 0 || buffer.stride >= decoded.width() * 4);
+    const qsizetype stride = buffer.stride ? buffer.stride : decoded.width() * 4;
+    for (int y = 0; y < decoded.height(); ++y) {
+        auto *words = reinterpret_cast<quint32 *>(buffer.pixels + y * stride);
+        std::fill(words, words + decoded.width(), 0xff123456);
+    }
     int statusReceiver = 0;
     QZKWin::frameDoneCallback(buffer.token, ZKPLAY_FLAG_SNAPSHOT, 0, &statusReceiver);
     QCoreApplication::sendPostedEvents(&sink);
@@ -268,11 +272,14 @@ void TestMediaPreview::framesForATargetComeAtItsSize()
     ZKPlayFrameBuffer buffer{};
     QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &buffer), 0);
     QVERIFY(buffer.pixels && buffer.token);
-    // The library is told the size to convert to, and the buffer holds exactly that.
+    // The library is told the size to convert to, and the buffer holds exactly that, in rows of
+    // whole groups of 8 pixels that the scaler writes in one pass.
     QCOMPARE(QSize(buffer.width, buffer.height), delivered);
-    auto *words = reinterpret_cast<quint32 *>(buffer.pixels);
-    for (int i = 0; i < delivered.width() * delivered.height(); ++i)
-        words[i] = 0xff654321;
+    QCOMPARE(buffer.stride, ((delivered.width() + 7) & ~7) * 4);
+    for (int y = 0; y < delivered.height(); ++y) {
+        auto *words = reinterpret_cast<quint32 *>(buffer.pixels + qsizetype(y) * buffer.stride);
+        std::fill(words, words + buffer.stride / 4, 0xff654321);
+    }
     QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
     QCoreApplication::sendPostedEvents(&sink);
     FrameTargets::remove(&sink);
