@@ -37,6 +37,9 @@ struct ReferenceCost
     int frames = 0;
 };
 
+// The scaler writes rows in whole groups of 8 pixels: room for the last row's overrun.
+constexpr size_t kScalerSlack = 64;
+
 // One stream's wire frames decoded on the calling thread, each picture optionally converted to
 // outW x outH RGB32 with the flags the player uses (full chroma at an odd width, so the context
 // is built once).
@@ -44,7 +47,7 @@ class ReferenceDecoder
 {
 public:
     ReferenceDecoder(const std::vector<Bytes> &frames, int outW, int outH)
-        : m_frames(frames), m_outW(outW), m_outH(outH), m_rgb(size_t(outW) * outH * 4)
+        : m_frames(frames), m_outW(outW), m_outH(outH), m_rgb(size_t(outW) * outH * 4 + kScalerSlack)
     {
         orvadex::media::FrameHeader h;
         orvadex::media::parseHeader(frames[0].data(), frames[0].size(), h);
@@ -184,8 +187,11 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // CPU seconds per picture while measuring; after stop().
+    // CPU seconds per picture while measuring, of the decoding and conversion alone; after stop().
     double costPerPicture() const { return m_decoded ? m_cpu / m_decoded : 0.0; }
+    // Pictures made while measuring; after stop(). The thread's whole CPU over them, its
+    // wake-ups included, is what compares with a player thread's.
+    int pictures() const { return m_decoded; }
 
 private:
     void run(std::vector<std::unique_ptr<ReferenceDecoder>> &all, long periodNs)
@@ -236,7 +242,7 @@ inline double referenceCpuPerFrame(const std::vector<Bytes> &gop, int loops)
     avcodec_open2(ctx, codec, nullptr);
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
-    std::vector<uint8_t> rgb(size_t(h.width) * h.height * 4);
+    std::vector<uint8_t> rgb(size_t(h.width) * h.height * 4 + kScalerSlack);
     SwsContext *sws = nullptr;
     int frames = 0;
     const double start = threadCpuSeconds();

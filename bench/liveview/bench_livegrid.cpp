@@ -9,7 +9,8 @@
 // process's CPU minus that of the emulator's "emu-" threads), the emulator's own, and next to
 // them the reference on the emulator's very packets: a single-threaded decode alone, and decode
 // plus conversion to the pane's size, in a tight loop after the row, and paced at the row's
-// picture rate on a thread of its own during the row, so that both meet the same load. The ratio
+// picture rate on a thread of its own during the row, so that both meet the same load (that
+// thread's whole CPU, its wake-ups included, as the console's threads are counted). The ratio
 // is the console's cost over the paced reference's (the tight loop's is printed too); the goal is
 // 1.3 or less with no dropped frame.
 // It also prints latency (picture time stamp to arrival at the pane), the share of 25 fps
@@ -310,7 +311,8 @@ RowResult runRow(const Row &row, double seconds, int switches)
 
     // The same reference in a tight loop, for comparison.
     const bench::ReferenceCost reference = bench::referenceCost(sent, paneSize.width(), paneSize.height(), 0.5);
-    const double pacedCost = paced.costPerPicture();
+    // The reference thread's whole CPU, its wake-ups included, as the console's threads count.
+    const double pacedCost = paced.pictures() ? referenceCpu / paced.pictures() : 0.0;
     fleet.stop();
 
     const double perFrame = shown ? consoleCpu / double(shown) : 0.0;

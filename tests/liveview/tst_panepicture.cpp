@@ -2,6 +2,7 @@
 // window's image where that is safe, else into a picture of its own that is drawn; either way
 // the same pixels, and nothing beside the picture (bars, children, parts not being repainted)
 // is written over.
+#include "device/sdk/framedelivery.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/qzkwin.h"
 #include "device/sdk/zkevents.h"
@@ -171,7 +172,7 @@ void TestPanePicture::onlyLargePanesConvertWhenPainting()
     QCOMPARE(QZKWin::frameAllocCallback(352, 288, m_window.get(), &buffer), 0);
     QCOMPARE(buffer.pixels == nullptr, deferred);
     QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(m_window.get());
+    FrameDelivery::deliverPending();
     FrameTargets::pictureTaken(m_window.get());
 }
 

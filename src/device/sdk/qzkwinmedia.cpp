@@ -3,6 +3,7 @@
 #include "qzkwin.h"
 #include "common/zklogcategories.h"
 
+#include "framedelivery.h"
 #include "zkevents.h"
 
 #include <QtCore/QCoreApplication>
@@ -184,7 +185,7 @@ void QZKWin::frameDoneCallback(void *token, unsigned int flags, int, void *userV
         delete event;
         return;
     }
-    QCoreApplication::postEvent(event->receiver(), event);
+    FrameDelivery::post(event);
 }
 
 // --- record search -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "emulatorlogin.h"
 
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/framedelivery.h"
 #include "device/sdk/qzkwin.h"
 #include "emulator.h"
 
@@ -11,7 +12,9 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
 
+#include <memory>
 #include <optional>
+#include <thread>
 
 using orvadex::emu::Emulator;
 
@@ -135,6 +138,7 @@ private slots:
     void framesForATargetComeAtItsSize_data();
     void framesForATargetComeAtItsSize();
     void targetFramesReuseTheirPool();
+    void picturesFromPlayersArriveTogetherOnTheGuiThread();
     void deferredTargetIsToldOfOnePictureAtATime();
     void deferredPreviewCountsOnlyPaintedPictures();
     void previewDeliversDecodedFrames_data();
@@ -226,7 +230,7 @@ void TestMediaPreview::frameEventSize()
     }
     int statusReceiver = 0;
     QZKWin::frameDoneCallback(buffer.token, ZKPLAY_FLAG_SNAPSHOT, 0, &statusReceiver);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     QCOMPARE(sink.frames.size(), 1);
     QCOMPARE(sink.frames[0].size, delivered);
     QCOMPARE(sink.frames[0].flags, ZKPLAY_FLAG_SNAPSHOT);
@@ -281,7 +285,7 @@ void TestMediaPreview::framesForATargetComeAtItsSize()
         std::fill(words, words + buffer.stride / 4, 0xff654321);
     }
     QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     FrameTargets::remove(&sink);
     QCOMPARE(sink.frames.size(), 1);
     QCOMPARE(sink.frames[0].size, delivered);
@@ -292,7 +296,7 @@ void TestMediaPreview::framesForATargetComeAtItsSize()
     QCOMPARE(QZKWin::frameAllocCallback(decoded.width(), decoded.height(), &sink, &plain), 0);
     QCOMPARE(QSize(plain.width, plain.height), QSize(0, 0));
     QZKWin::frameDoneCallback(plain.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
 }
 
 // A steady stream allocates no pictures: a picture nobody holds any more is written again,
@@ -311,9 +315,9 @@ void TestMediaPreview::targetFramesReuseTheirPool()
     };
     uint8_t *first = deliver();
     QVERIFY(first);
-    QCoreApplication::sendPostedEvents(&sink); // delivered and dropped: back in the pool
+    FrameDelivery::deliverPending(); // delivered and dropped: back in the pool
     QCOMPARE(deliver(), first);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
 
     // A picture still held (as the pane holds the one it shows) is not written over.
     ZKPlayFrameBuffer held{};
@@ -321,19 +325,46 @@ void TestMediaPreview::targetFramesReuseTheirPool()
     auto *heldEvent = static_cast<QRGBImageEvent *>(held.token);
     const QImage shown = heldEvent->image();
     QZKWin::frameDoneCallback(held.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     uint8_t *next = deliver();
     QVERIFY(next);
     QVERIFY(next != shown.constBits());
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     // A new pane size gives pictures of the new size.
     FrameTargets::set(&sink, QSize(200, 100), false);
     ZKPlayFrameBuffer resized{};
     QCOMPARE(QZKWin::frameAllocCallback(352, 288, &sink, &resized), 0);
     QCOMPARE(QSize(resized.width, resized.height), QSize(200, 100));
     QZKWin::frameDoneCallback(resized.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     FrameTargets::remove(&sink);
+}
+
+// Pictures handed over on other threads reach their receivers on the GUI thread, in order and
+// together, without anyone asking; one for a receiver gone meanwhile is dropped.
+void TestMediaPreview::picturesFromPlayersArriveTogetherOnTheGuiThread()
+{
+    PreviewSink first, second;
+    auto gone = std::make_unique<PreviewSink>();
+    const auto handOver = [](QObject *receiver, int width) {
+        ZKPlayFrameBuffer buffer{};
+        if (QZKWin::frameAllocCallback(width, 16, receiver, &buffer) == 0)
+            QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
+    };
+    std::thread player([&] {
+        handOver(&first, 16);
+        handOver(gone.get(), 16);
+        handOver(&second, 24);
+        handOver(&first, 32);
+    });
+    player.join();
+    gone.reset();
+    QVERIFY(first.frames.isEmpty()); // not sent from the player's thread
+    QVERIFY(QTest::qWaitFor([&] { return first.frames.size() == 2 && second.frames.size() == 1; }, 5000));
+    QCOMPARE(first.frames[0].size, QSize(16, 16));
+    QCOMPARE(first.frames[1].size, QSize(32, 16));
+    QVERIFY(first.frames[0].onGuiThread && second.frames[0].onGuiThread);
+    QCOMPARE(FrameDelivery::deliverPending(), 0);
 }
 
 // A large pane converts pictures itself when it paints them: it is told of one without pixels,
@@ -350,7 +381,7 @@ void TestMediaPreview::deferredTargetIsToldOfOnePictureAtATime()
     ZKPlayFrameBuffer skipped{};
     QCOMPARE(QZKWin::frameAllocCallback(704, 576, &sink, &skipped), 1);
     QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     QCOMPARE(sink.frames.size(), 1);
     QVERIFY(sink.frames[0].size.isEmpty());
     // The size it is painted at is the one a converted picture would have had.
@@ -368,7 +399,7 @@ void TestMediaPreview::deferredTargetIsToldOfOnePictureAtATime()
     QVERIFY(converted.pixels);
     QZKWin::frameDoneCallback(next.token, 0, 0, nullptr);
     QZKWin::frameDoneCallback(converted.token, 0, 0, nullptr);
-    QCoreApplication::sendPostedEvents(&sink);
+    FrameDelivery::deliverPending();
     QCOMPARE(sink.frames.size(), 3);
     QCOMPARE(sink.frames[2].size, QSize(290, 238));
 }
