@@ -479,8 +479,9 @@ void TestMediaPreview::previewDeliversDecodedFrames()
     QVERIFY(stats.framesDecoded >= 10);
 
     QZKAdapterStopPreview(login.handle, context);
-    // Whatever was posted before the stop returned is delivered now; nothing may follow.
+    // Whatever was handed over before the stop returned is delivered now; nothing may follow.
     QCoreApplication::sendPostedEvents();
+    FrameDelivery::deliverPending();
     const int seen = frames.frames.size();
     const int statusSeen = status.statuses.size();
     QTest::qWait(400);

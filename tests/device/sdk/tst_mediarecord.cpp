@@ -2,6 +2,7 @@
 // device emulator's recording schedule.
 #include "emulatorlogin.h"
 
+#include "device/sdk/framedelivery.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/qzkwin.h"
 #include "emulator.h"
@@ -372,7 +373,9 @@ void TestMediaRecord::playbackRepositionsAndPauses()
 
     QZKAdapterStopRecordPlay(p.handle, p.context, 0);
     p.context = nullptr;
+    // Pictures handed over before the stop returned are delivered now; nothing may follow.
     QCoreApplication::sendPostedEvents();
+    FrameDelivery::deliverPending();
     const int seen = p.sink.frames.size();
     QTest::qWait(300);
     QCOMPARE(p.sink.frames.size(), seen);
