@@ -337,6 +337,9 @@ void ZKDeviceTable::reencodePasswords()
 {
     if (!g_encodeReady)
         return;
+    // One transaction: a write of its own per device waited for the disk once per row, which
+    // with a few hundred devices held the first start for a second on a busy machine.
+    ZKDbTransaction transaction;
     const QList<ZKDevice *> plain = loadUnencodedDevices();
     for (ZKDevice *d : plain) {
         if (updateDevice(d) != Done)
@@ -348,6 +351,8 @@ void ZKDeviceTable::reencodePasswords()
     QSqlQuery old = freshQuery();
     if (!old.exec(QStringLiteral("SELECT ID, Password FROM TDevice WHERE encode <> 0"))) {
         qWarning() << "reencodePasswords:" << old.lastError().text();
+        if (transaction.begun())
+            transaction.commit();
         return;
     }
     while (old.next()) {
@@ -365,4 +370,6 @@ void ZKDeviceTable::reencodePasswords()
         if (!update.exec())
             qWarning() << "reencodePasswords:" << update.lastError().text();
     }
+    if (transaction.begun() && !transaction.commit())
+        qWarning() << "reencodePasswords: the passwords stay in their old form until the next start";
 }
