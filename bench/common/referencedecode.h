@@ -187,8 +187,6 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // CPU seconds per picture while measuring, of the decoding and conversion alone; after stop().
-    double costPerPicture() const { return m_decoded ? m_cpu / m_decoded : 0.0; }
     // Pictures made while measuring; after stop(). The thread's whole CPU over them, its
     // wake-ups included, is what compares with a player thread's.
     int pictures() const { return m_decoded; }
@@ -213,23 +211,18 @@ private:
                 due = now;
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
             const bool measuring = m_measuring.load();
-            const double start = threadCpuSeconds();
             const int n = all[i % all.size()]->nextPicture(true);
-            if (measuring) {
-                m_cpu += threadCpuSeconds() - start;
+            if (measuring)
                 m_decoded += n;
-            }
         }
     }
 
     std::future<void> m_warm;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_measuring{false};
-    double m_cpu = 0;
     int m_decoded = 0;
     std::thread m_thread;
 };
-
 
 // Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.
 inline double referenceCpuPerFrame(const std::vector<Bytes> &gop, int loops)
