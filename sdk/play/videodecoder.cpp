@@ -1,10 +1,13 @@
 #include "videodecoder.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -27,6 +30,7 @@ VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder()
 {
     av_packet_free(&m_packet);
+    av_buffer_unref(&m_packetBuffer);
     av_frame_free(&m_work);
     av_frame_free(&m_picture);
     avcodec_free_context(&m_ctx);
@@ -75,14 +79,15 @@ bool VideoDecoder::decode(const media::Frame &frame)
     if (frame.payload.empty())
         return false;
     av_packet_unref(m_packet);
-    m_packet->data = const_cast<uint8_t *>(frame.payload.data());
-    m_packet->size = int(frame.payload.size());
+    if (!fillPacket(frame.payload)) {
+        m_error = "out of memory";
+        return false;
+    }
     m_packet->pts = frame.header.timestampUs;
     if (frame.header.isKeyFrame())
         m_packet->flags |= AV_PKT_FLAG_KEY;
     int rc = avcodec_send_packet(m_ctx, m_packet);
-    m_packet->data = nullptr;
-    m_packet->size = 0;
+    av_packet_unref(m_packet);
     if (rc < 0 && rc != AVERROR(EAGAIN)) {
         m_error = "the stream does not decode: " + avError(rc);
         return false;
@@ -109,6 +114,32 @@ bool VideoDecoder::decode(const media::Frame &frame)
     if (got)
         m_hasPicture = true;
     return got;
+}
+
+// The decoder keeps its own reference to each packet it is given. A packet without a buffer is
+// copied into a new allocation every time, and allocations of that size also make the allocator
+// sweep up the small blocks freed since the last one; a buffer of the decoder's own is reused as
+// soon as the codec has let go of it.
+bool VideoDecoder::fillPacket(const std::vector<uint8_t> &payload)
+{
+    const size_t needed = payload.size() + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (payload.size() > size_t(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+        return false;
+    if (!m_packetBuffer || !av_buffer_is_writable(m_packetBuffer) || size_t(m_packetBuffer->size) < needed) {
+        const size_t grown = m_packetBuffer ? std::max(needed, size_t(m_packetBuffer->size)) : needed;
+        av_buffer_unref(&m_packetBuffer);
+        m_packetBuffer = av_buffer_alloc(std::min(std::max(grown, kMinPacketBuffer), size_t(INT_MAX)));
+        if (!m_packetBuffer)
+            return false;
+    }
+    std::memcpy(m_packetBuffer->data, payload.data(), payload.size());
+    std::memset(m_packetBuffer->data + payload.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    m_packet->buf = av_buffer_ref(m_packetBuffer);
+    if (!m_packet->buf)
+        return false;
+    m_packet->data = m_packet->buf->data;
+    m_packet->size = int(payload.size());
+    return true;
 }
 
 void VideoDecoder::flush()

@@ -2,8 +2,11 @@
 
 #include <media/mediaframe.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -40,12 +43,17 @@ public:
 
 private:
     bool open(media::Codec codec);
+    bool fillPacket(const std::vector<uint8_t> &payload);
+
+    // Most frames of a stream fit; a larger key frame grows the buffer once.
+    static constexpr size_t kMinPacketBuffer = 64 * 1024;
 
     media::Codec m_codec = media::Codec::None;
     AVCodecContext *m_ctx = nullptr;
     AVFrame *m_picture = nullptr;
     AVFrame *m_work = nullptr;
     AVPacket *m_packet = nullptr;
+    AVBufferRef *m_packetBuffer = nullptr;
     bool m_hasPicture = false;
     std::string m_error;
 };

@@ -1,13 +1,19 @@
-// The player's picture conversion: each stream keeps one conversion context, built once for its
-// sizes and reused for every picture after that, whatever the size it is shown at.
+// The player's decoding and picture conversion: each stream keeps one conversion context, built
+// once for its sizes and reused for every picture after that, whatever the size it is shown at.
 #include "play/videodecoder.h"
+
+#include <media/testpatterngenerator.h>
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <memory>
 #include <cstring>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -44,6 +50,21 @@ AVFrame *greyPicture(int width, int height)
             std::memset(f->data[plane] + y * f->linesize[plane], 128, size_t(f->linesize[plane]));
     }
     return f;
+}
+
+bool samePlanes(const AVFrame *a, const AVFrame *b)
+{
+    if (!a || !b || a->width != b->width || a->height != b->height || a->format != b->format)
+        return false;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? a->height : (a->height + 1) / 2;
+        const int bytes = plane == 0 ? a->width : (a->width + 1) / 2;
+        for (int y = 0; y < rows; ++y)
+            if (std::memcmp(a->data[plane] + y * a->linesize[plane], b->data[plane] + y * b->linesize[plane],
+                            size_t(bytes)) != 0)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -138,6 +159,73 @@ private slots:
             QVERIFY2(buffer[i] == 0xAB, qPrintable(QStringLiteral("byte %1 past the picture written").arg(i - size)));
         orvadex::play::freeConversion(&cache);
         av_frame_free(&picture);
+    }
+
+    // The decoder copies each frame into a packet buffer of its own and reuses it: its pictures
+    // are those a plain decode of the same frames gives, across key frames larger than the buffer
+    // first made, and with the caller's frame gone as soon as decode() returns.
+    void decodesAsAPlainDecoderDoes()
+    {
+        using namespace orvadex::media;
+        GeneratorOptions options;
+        options.width = 704;
+        options.height = 576;
+        options.content = PictureContent::Camera;
+        options.bitRate = 20'000'000;
+        options.keyFrameInterval = 4;
+        options.burnClock = false;
+        std::string error;
+        const auto generator = TestPatternGenerator::create(options, &error);
+        QVERIFY2(generator, error.c_str());
+        FrameReader reader;
+        std::vector<Frame> frames;
+        for (int i = 0; i < 10; ++i) {
+            const std::vector<uint8_t> wire = generator->nextFrame();
+            QVERIFY(!wire.empty());
+            QVERIFY(reader.push(wire.data(), wire.size()));
+            Frame frame;
+            QVERIFY(reader.next(frame));
+            frames.push_back(std::move(frame));
+        }
+        size_t largest = 0, smallest = SIZE_MAX;
+        for (const Frame &f : frames) {
+            largest = std::max(largest, f.payload.size());
+            smallest = std::min(smallest, f.payload.size());
+        }
+        QVERIFY2(largest > 64 * 1024 && smallest < largest / 2, "the stream must have key frames larger than the rest");
+
+        const AVCodec *codec = avcodec_find_decoder(frames[0].header.codec == Codec::H264 ? AV_CODEC_ID_H264
+                                                                                         : AV_CODEC_ID_MPEG4);
+        AVCodecContext *plain = avcodec_alloc_context3(codec);
+        plain->thread_count = 1;
+        QCOMPARE(avcodec_open2(plain, codec, nullptr), 0);
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *expected = av_frame_alloc();
+        orvadex::play::VideoDecoder decoder;
+        int compared = 0;
+        for (const Frame &f : frames) {
+            std::vector<uint8_t> padded(f.payload);
+            padded.resize(f.payload.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            packet->data = padded.data();
+            packet->size = int(f.payload.size());
+            QCOMPARE(avcodec_send_packet(plain, packet), 0);
+            const bool plainGot = avcodec_receive_frame(plain, expected) == 0;
+
+            auto given = std::make_unique<Frame>(f);
+            const bool got = decoder.decode(*given);
+            given.reset();
+            QCOMPARE(got, plainGot);
+            if (!got)
+                continue;
+            AVFrame *picture = decoder.pictureRef();
+            QVERIFY2(samePlanes(picture, expected), qPrintable(QStringLiteral("picture %1 differs").arg(compared)));
+            av_frame_free(&picture);
+            ++compared;
+        }
+        QVERIFY(compared >= 8);
+        av_frame_free(&expected);
+        av_packet_free(&packet);
+        avcodec_free_context(&plain);
     }
 
     // Rows padded to whole groups of 8 pixels, handed over as free, are written in one pass: the
