@@ -225,14 +225,27 @@ bool frameToRgb32(const AVFrame *p, uint8_t *pixels, int stride, const ViewArea 
     if (paddedWidth == outWidth || (rowEndsFree && stride >= paddedWidth * 4)) {
         ok = scale(pixels, stride);
     } else if (stride >= paddedWidth * 4) {
-        const size_t spill = size_t(paddedWidth - outWidth) * 4;
+        // At most 7 pixels a row: copies of a fixed size are made in line, where a library call
+        // per row would cost more than the copy.
+        const int spill = paddedWidth - outWidth;
+        const auto copyPixels = [spill](uint8_t *to, const uint8_t *from) {
+            switch (spill) {
+            case 1: std::memcpy(to, from, 4); break;
+            case 2: std::memcpy(to, from, 8); break;
+            case 3: std::memcpy(to, from, 12); break;
+            case 4: std::memcpy(to, from, 16); break;
+            case 5: std::memcpy(to, from, 20); break;
+            case 6: std::memcpy(to, from, 24); break;
+            default: std::memcpy(to, from, 28); break;
+            }
+        };
         thread_local std::vector<uint8_t> kept;
-        kept.resize(spill * size_t(outHeight));
+        kept.resize(size_t(spill) * 4 * size_t(outHeight));
         for (int y = 0; y < outHeight; ++y)
-            std::memcpy(kept.data() + size_t(y) * spill, pixels + ptrdiff_t(y) * stride + rowBytes, spill);
+            copyPixels(kept.data() + size_t(y) * spill * 4, pixels + ptrdiff_t(y) * stride + rowBytes);
         ok = scale(pixels, stride);
         for (int y = 0; y < outHeight; ++y)
-            std::memcpy(pixels + ptrdiff_t(y) * stride + rowBytes, kept.data() + size_t(y) * spill, spill);
+            copyPixels(pixels + ptrdiff_t(y) * stride + rowBytes, kept.data() + size_t(y) * spill * 4);
     } else {
         const int scratchStride = paddedWidth * 4;
         thread_local std::vector<uint8_t> scratch;

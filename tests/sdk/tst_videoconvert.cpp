@@ -228,6 +228,42 @@ private slots:
         avcodec_free_context(&plain);
     }
 
+    // Converted straight into a wider image (the window's, at the pane's place), the scaler's
+    // overrun past each row is put back: the pixels right of the picture keep their values, for
+    // every width short of a whole group of 8.
+    void pixelsBesideThePictureStay_data()
+    {
+        QTest::addColumn<int>("outWidth");
+        for (int w = 313; w <= 320; ++w)
+            QTest::newRow(qPrintable(QStringLiteral("width %1").arg(w))) << w;
+        QTest::newRow("a full pane") << 1276;
+    }
+
+    void pixelsBesideThePictureStay()
+    {
+        QFETCH(int, outWidth);
+        AVFrame *picture = greyPicture(352, 288);
+        QVERIFY(picture);
+        const int outHeight = 200, left = 3, stride = (left + outWidth + 16) * 4;
+        std::vector<uint8_t> image(size_t(stride) * outHeight, 0x5A);
+        SwsContext *cache = nullptr;
+        QVERIFY(orvadex::play::frameToRgb32(picture, image.data() + left * 4, stride, ViewArea{}, &cache, outWidth,
+                                            outHeight));
+        for (int y = 0; y < outHeight; ++y) {
+            const uint8_t *row = image.data() + size_t(y) * stride;
+            for (int x = 0; x < stride / 4; ++x) {
+                const bool inside = x >= left && x < left + outWidth;
+                if (!inside)
+                    QVERIFY2(row[x * 4] == 0x5A && row[x * 4 + 3] == 0x5A,
+                             qPrintable(QStringLiteral("pixel %1 of row %2 beside the picture changed").arg(x).arg(y)));
+                else if (x == left + outWidth - 1)
+                    QVERIFY2(row[x * 4] != 0x5A, qPrintable(QStringLiteral("row %1 not written to its end").arg(y)));
+            }
+        }
+        orvadex::play::freeConversion(&cache);
+        av_frame_free(&picture);
+    }
+
     // Rows padded to whole groups of 8 pixels, handed over as free, are written in one pass: the
     // picture is the same as in packed rows, and nothing past the last row's padding is touched.
     void paddedRowsHoldTheSamePicture_data()
