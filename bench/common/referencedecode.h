@@ -147,33 +147,53 @@ inline ReferenceCost referenceCost(const std::vector<std::vector<Bytes>> &stream
     return result;
 }
 
-// The paced reference measured while the pipeline runs, on a thread of its own named
-// "ref-paced" (so its CPU can be left out of the process's): the given streams' pictures decoded
-// and converted one at a time at the given rate, the decoders taken in turn. Measured in the same
-// seconds as the pipeline, both meet the same machine; on a shared one the load changes from one
-// second to the next, and a reference taken before or after the row meets another machine.
+// The paced reference measured while the pipeline runs, on threads of their own named
+// "ref-paced" (so their CPU can be left out of the process's): the given streams' pictures
+// decoded and converted one at a time at the given rate. Measured in the same seconds as the
+// pipeline, both meet the same machine; on a shared one the load changes from one second to the
+// next, and a reference taken before or after the row meets another machine.
+// threads: 1 takes the streams' decoders in turn on one thread; 0 gives each stream a thread of
+// its own, as the players have, all paced from the same instant.
 // The streams must outlive it.
 class PacedReference
 {
 public:
-    PacedReference(const std::vector<std::vector<Bytes>> &streams, int outW, int outH, double picturesPerSecond)
+    PacedReference(const std::vector<std::vector<Bytes>> &streams, int outW, int outH, double picturesPerSecond,
+                   int threads = 1)
     {
-        std::promise<void> warm;
-        m_warm = warm.get_future();
-        m_thread = std::thread([this, &streams, outW, outH, picturesPerSecond, warm = std::move(warm)]() mutable {
-            pthread_setname_np(pthread_self(), "ref-paced");
-            std::vector<std::unique_ptr<ReferenceDecoder>> all;
-            for (const std::vector<Bytes> &frames : streams)
-                if (!frames.empty())
-                    all.push_back(std::make_unique<ReferenceDecoder>(frames, outW, outH));
-            // The first pictures warm the decoders up, as the live rows' warm-up does.
-            for (size_t k = 0; k < 25 * all.size(); ++k)
-                all[k % all.size()]->nextPicture(true);
-            warm.set_value();
-            if (!all.empty() && picturesPerSecond > 0)
-                run(all, long(1e9 / picturesPerSecond));
-        });
-        m_warm.wait();
+        std::vector<const std::vector<Bytes> *> usable;
+        for (const std::vector<Bytes> &frames : streams)
+            if (!frames.empty())
+                usable.push_back(&frames);
+        if (usable.empty() || picturesPerSecond <= 0)
+            return;
+        const size_t count = threads <= 0 ? usable.size() : std::min(usable.size(), size_t(threads));
+        std::shared_future<timespec> start = m_start.get_future().share();
+        std::vector<std::future<void>> warmed;
+        for (size_t t = 0; t < count; ++t) {
+            std::vector<const std::vector<Bytes> *> mine;
+            for (size_t k = t; k < usable.size(); k += count)
+                mine.push_back(usable[k]);
+            const long periodNs = long(1e9 / (picturesPerSecond * double(mine.size()) / double(usable.size())));
+            std::promise<void> warm;
+            warmed.push_back(warm.get_future());
+            m_threads.emplace_back([this, mine, outW, outH, periodNs, start, warm = std::move(warm)]() mutable {
+                pthread_setname_np(pthread_self(), "ref-paced");
+                std::vector<std::unique_ptr<ReferenceDecoder>> all;
+                for (const std::vector<Bytes> *frames : mine)
+                    all.push_back(std::make_unique<ReferenceDecoder>(*frames, outW, outH));
+                // The first pictures warm the decoders up, as the live rows' warm-up does.
+                for (size_t k = 0; k < 25 * all.size(); ++k)
+                    all[k % all.size()]->nextPicture(true);
+                warm.set_value();
+                run(all, periodNs, start.get());
+            });
+        }
+        for (std::future<void> &w : warmed)
+            w.wait();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        m_start.set_value(now);
     }
     ~PacedReference() { stop(); }
     PacedReference(const PacedReference &) = delete;
@@ -184,18 +204,17 @@ public:
     void stop()
     {
         m_stop.store(true);
-        if (m_thread.joinable())
-            m_thread.join();
+        for (std::thread &t : m_threads)
+            if (t.joinable())
+                t.join();
     }
-    // Pictures made while measuring; after stop(). The thread's whole CPU over them, its
-    // wake-ups included, is what compares with a player thread's.
-    int pictures() const { return m_decoded; }
+    // Pictures made while measuring; after stop(). The threads' whole CPU over them, their
+    // wake-ups included, is what compares with the player threads'.
+    int pictures() const { return m_decoded.load(); }
 
 private:
-    void run(std::vector<std::unique_ptr<ReferenceDecoder>> &all, long periodNs)
+    void run(std::vector<std::unique_ptr<ReferenceDecoder>> &all, long periodNs, timespec due)
     {
-        timespec due{};
-        clock_gettime(CLOCK_MONOTONIC, &due);
         for (size_t i = 0; !m_stop.load(); ++i) {
             due.tv_nsec += periodNs;
             while (due.tv_nsec >= 1000000000L) {
@@ -217,11 +236,11 @@ private:
         }
     }
 
-    std::future<void> m_warm;
+    std::promise<timespec> m_start;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_measuring{false};
-    int m_decoded = 0;
-    std::thread m_thread;
+    std::atomic<int> m_decoded{0};
+    std::vector<std::thread> m_threads;
 };
 
 // Plain decode and RGB32 conversion on one thread: the cost the pipeline is compared with.

@@ -1,4 +1,5 @@
 // bench_livegrid [--seconds S] [--panes 1,16,64] [--streams sub,main] [--switches N] [--test-pattern] [--threads]
+//                [--one-reference-thread] [--repeat N]
 //
 // Emulated devices of four channels each stream camera-like pictures (sub-streams 352x288 at
 // about 512 kbit/s, main streams 704x576 at about 2 Mbit/s, 25 fps) into real live panes of a
@@ -8,15 +9,17 @@
 // Per row (stream kind x pane count) it prints the console's CPU per displayed frame (the
 // process's CPU minus that of the emulator's "emu-" threads), the emulator's own, and next to
 // them the reference on the emulator's very packets: a single-threaded decode alone, and decode
-// plus conversion to the pane's size, in a tight loop after the row, and paced at the row's
-// picture rate on a thread of its own during the row, so that both meet the same load (that
-// thread's whole CPU, its wake-ups included, as the console's threads are counted). The ratio
+// plus conversion to the pane's size, in a tight loop after the row, and paced at 25 pictures a
+// second per stream during the row on a thread per stream, as the players run, so that both
+// meet the same load (those threads' whole CPU, their wake-ups included, as the console's
+// threads are counted; --one-reference-thread takes the streams in turn on one). The ratio
 // is the console's cost over the paced reference's (the tight loop's is printed too); the goal is
-// 1.3 or less with no dropped frame.
+// 1.3 or less with no dropped frame. Each row runs --repeat times (3), and its figure is the
+// median of its ratios.
 // It also prints latency (picture time stamp to arrival at the pane), the share of 25 fps
 // reached and the resident memory added per open channel. With 64 sub-stream panes open it
 // switches layouts and prints the longest time the GUI thread spent in one switch. The last
-// line is "worst ratio: X.XX".
+// line is "worst ratio: X.XX", the highest of the rows' medians.
 
 #include "common/passwordcipher.h"
 #include "common/uitexttable.h"
@@ -222,6 +225,9 @@ QSize paneSizeOf(ZKVideoScreenLayout &layout)
 QString g_switchLine;
 // --threads: each row followed by its CPU per picture split by kind of thread.
 bool g_threadSplit = false;
+// --one-reference-thread: the paced reference takes the streams in turn on one thread.
+bool g_oneReferenceThread = false;
+constexpr int kMaxReferenceStreams = 16;
 
 struct RowResult
 {
@@ -231,7 +237,9 @@ struct RowResult
     bool dropped = false;
 };
 
-RowResult runRow(const Row &row, double seconds, int switches)
+// repetition: 0 for a row's first run; later runs reuse memory the first one left, so their
+// memory figure means nothing and is printed as -.
+RowResult runRow(const Row &row, double seconds, int switches, int repetition)
 {
     RowResult result;
     const int layoutIndex = ZKVideoScreenLayoutManager::instance()->layoutIndexForPanes(row.panes);
@@ -241,13 +249,20 @@ RowResult runRow(const Row &row, double seconds, int switches)
     if (!fleet.start(panes, row.mainStream))
         return result;
     const QSize paneSize = paneSizeOf(*layout);
-    // The reference on the packets the emulator sends the panes (one decoder per pane, taken in
-    // turn), at the panes' size, paced at the row's picture rate while the row runs. Made, and
-    // warmed up, before the baseline, so the memory figure is the console's alone.
+    // The reference on the packets the emulator sends the panes (one decoder per pane), at the
+    // panes' size, paced at 25 pictures a second per stream while the row runs. Made, and warmed
+    // up, before the baseline, so the memory figure is the console's alone.
     std::vector<std::vector<bench::Bytes>> sent;
     for (int i = 0; i < panes; ++i)
         sent.push_back(emulatorPackets(fleet, i, row.mainStream));
-    bench::PacedReference paced(sent, paneSize.width(), paneSize.height(), double(panes) * kFps);
+    // At most sixteen of the streams, evenly taken: the reference's own threads would otherwise
+    // need as many cores as the players, and on a busy machine make the console drop pictures.
+    std::vector<std::vector<bench::Bytes>> sampled;
+    const int every = g_oneReferenceThread ? 1 : (panes + kMaxReferenceStreams - 1) / kMaxReferenceStreams;
+    for (int i = 0; i < panes; i += every)
+        sampled.push_back(sent[size_t(i)]);
+    bench::PacedReference paced(sampled, paneSize.width(), paneSize.height(), double(sampled.size()) * kFps,
+                                g_oneReferenceThread ? 1 : 0);
     const int64_t rssBefore = bench::residentBytes();
 
     ZKVideoScreen grid;
@@ -320,7 +335,7 @@ RowResult runRow(const Row &row, double seconds, int switches)
     result.tightRatio = reference.withConvert > 0 ? perFrame / reference.withConvert : 0.0;
     result.dropped = dropped != 0;
     result.ok = shown > 0;
-    std::printf("%-4s %5d %9s  %6.1f  %7.3f  %7.3f  %7.3f  %7.3f  %5.2f  %7.3f  %5.2f  %7llu  %6.1f  %6.1f  %5.1f  %6.2f\n",
+    std::printf("%-4s %5d %9s  %6.1f  %7.3f  %7.3f  %7.3f  %7.3f  %5.2f  %7.3f  %5.2f  %7llu  %6.1f  %6.1f  %5.1f  %6s\n",
                 row.mainStream ? "main" : "sub", panes,
                 qPrintable(QStringLiteral("%1x%2").arg(paneSize.width()).arg(paneSize.height())),
                 double(shown) / seconds, perFrame * 1000, shown ? emulatorCpu / double(shown) * 1000 : 0.0,
@@ -329,7 +344,9 @@ RowResult runRow(const Row &row, double seconds, int switches)
                 static_cast<unsigned long long>(dropped), double(percentile(watch.latenciesUs, 0.5)) / 1000,
                 double(percentile(watch.latenciesUs, 0.99)) / 1000,
                 expected > 0 ? 100.0 * double(shown) / expected : 0,
-                double(rssAfter - rssBefore) / panes / (1024.0 * 1024.0));
+                repetition == 0
+                    ? qPrintable(QString::number(double(rssAfter - rssBefore) / panes / (1024.0 * 1024.0), 'f', 2))
+                    : "-");
     if (g_threadSplit && shown) {
         std::printf("    ms per picture by thread:");
         for (const auto &[kind, cpuSeconds] : bench::cpuSecondsByKind(threadsBefore, threadsAfter))
@@ -350,6 +367,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     double seconds = 6;
     int switches = 16;
+    int repeats = 3;
     std::vector<int> paneCounts{1, 16, 64};
     std::vector<bool> streams{false, true};
     const QStringList args = app.arguments();
@@ -357,10 +375,14 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (args[i] == QLatin1String("--threads")) {
             g_threadSplit = true;
+        } else if (args[i] == QLatin1String("--one-reference-thread")) {
+            g_oneReferenceThread = true;
         } else if (args[i] == QLatin1String("--test-pattern")) {
             orvadex::emu::setCameraLikeStreams(false);
         } else if (args[i] == QLatin1String("--seconds") && hasValue) {
             seconds = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--repeat") && hasValue) {
+            repeats = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--switches") && hasValue) {
             switches = args[++i].toInt();
         } else if (args[i] == QLatin1String("--panes") && hasValue) {
@@ -396,11 +418,25 @@ int main(int argc, char **argv)
     bool anyDropped = false;
     for (bool mainStream : streams)
         for (int panes : paneCounts) {
-            const RowResult r = runRow(Row{mainStream, panes}, seconds, switches);
-            ok = r.ok && ok;
-            worst = std::max(worst, r.ratio);
-            worstTight = std::max(worstTight, r.tightRatio);
-            anyDropped = anyDropped || r.dropped;
+            // Each repetition starts new players, whose threads land on other cores: on a busy
+            // machine one placement can cost a fifth more than another, most in the rows of few
+            // threads. The row's figure is the median of its repetitions.
+            std::vector<double> ratios, tightRatios;
+            for (int rep = 0; rep < repeats; ++rep) {
+                const RowResult r = runRow(Row{mainStream, panes}, seconds, rep == 0 ? switches : 0, rep);
+                ok = r.ok && ok;
+                ratios.push_back(r.ratio);
+                tightRatios.push_back(r.tightRatio);
+                anyDropped = anyDropped || r.dropped;
+            }
+            std::sort(ratios.begin(), ratios.end());
+            std::sort(tightRatios.begin(), tightRatios.end());
+            const double ratio = ratios[ratios.size() / 2], tight = tightRatios[tightRatios.size() / 2];
+            if (repeats > 1)
+                std::printf("%-4s %5d  median of %d: ratio %.2f, tight %.2f\n", mainStream ? "main" : "sub", panes,
+                            repeats, ratio, tight);
+            worst = std::max(worst, ratio);
+            worstTight = std::max(worstTight, tight);
         }
     QZKAdapterRelease();
     stopLogWriter();
