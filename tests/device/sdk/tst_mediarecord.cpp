@@ -256,8 +256,11 @@ void TestMediaRecord::todaysListEndsAtTheDeviceClock()
     const QDateTime after = m_emu->deviceClock(0);
     const auto entries = page.ofType(ZKEvent::RecordEntry);
     // A recording begins every hour, so today lists one per hour begun (the clock may have
-    // crossed an hour meanwhile).
-    QVERIFY(entries.size() >= (before.time() < QTime(0, 0, 1) ? 0 : before.time().hour() + 1));
+    // crossed an hour meanwhile). The device counts whole seconds: in an hour's first second
+    // that hour's recording is still empty and not listed.
+    const QTime t = before.time();
+    const int begun = t.hour() + (QTime(t.hour(), t.minute(), t.second()) > QTime(t.hour(), 0) ? 1 : 0);
+    QVERIFY2(entries.size() >= begun, qPrintable(before.toString(Qt::ISODateWithMs)));
     QVERIFY(entries.size() <= after.time().hour() + 1 || after.date() != day);
     for (const auto &e : entries) {
         const Entry entry = readEntry(e.payload);
