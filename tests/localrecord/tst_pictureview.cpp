@@ -7,12 +7,14 @@
 #include "common/uitexttable.h"
 #include "programdir.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -311,6 +313,8 @@ void TestPictureView::pageButtonsWidenWithTheirNumber()
     QCOMPARE(bar.pageButtons().at(0)->width(), 30);
 }
 
+// Paging never waits for a thumbnail: every one is made on a worker thread, and a page seen
+// before is drawn from the cache in the same paint.
 void TestPictureView::thumbnailsArriveWithoutStallingThePages()
 {
     QTemporaryDir dir;
@@ -324,30 +328,51 @@ void TestPictureView::thumbnailsArriveWithoutStallingThePages()
         files << path;
     }
     ZKPictureView::clearThumbnailCache();
+    struct Made {
+        QMutex mutex;
+        QStringList onGuiThread;
+        int count = 0;
+    } made;
+    QThread *const gui = QThread::currentThread();
+    ZKPictureView::setThumbnailObserver([&made, gui](const QString &path) {
+        QMutexLocker lock(&made.mutex);
+        ++made.count;
+        if (QThread::currentThread() == gui)
+            made.onGuiThread << path;
+    });
+    const auto stopObserving = qScopeGuard([] { ZKPictureView::setThumbnailObserver({}); });
+    const auto madeOnGuiThread = [&made] {
+        QMutexLocker lock(&made.mutex);
+        return made.onGuiThread;
+    };
+
     Grid g(QSize(800, 600));
     g.view->addFiles(files);
     QCOMPARE(g.view->pageCount(), 63);
-    qint64 worst = 0;
-    QElapsedTimer timer;
     for (int page = 0; page < g.view->pageCount(); ++page) {
-        timer.start();
         g.view->setCurPage(page);
         g.view->repaint();
-        worst = std::max(worst, timer.elapsed());
+        QCOMPARE(madeOnGuiThread(), QStringList());
         QCoreApplication::processEvents();
     }
-    QVERIFY2(worst < 100, qPrintable(QStringLiteral("a page took %1 ms on the GUI thread").arg(worst)));
     // The last page's thumbnails arrive in the background and are drawn.
     QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), 30000);
     QImage shown(g.view->size(), QImage::Format_RGB32);
     g.view->render(&shown);
     QVERIFY(qAbs(QColor(shown.pixel(g.view->tileRect(0).center())).hue() - QColor::fromHsv(992 % 360, 200, 200).hue()) <= 4);
-    // Going back to a page seen before takes its thumbnails from the cache at once.
-    timer.start();
+    g.view->setCurPage(61);
+    QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), 30000);
+    {
+        QMutexLocker lock(&made.mutex);
+        QVERIFY(made.count >= g.view->tilesOnPage()); // the observer does see the thumbnails made
+    }
+    // Going back to a page seen before takes its thumbnails from the cache at once: they are all
+    // there after one paint, with no event handled in between.
     g.view->setCurPage(62);
     g.view->setCurPage(61);
     g.view->repaint();
-    QVERIFY(timer.elapsed() < 100);
+    QCOMPARE(g.view->loadedTiles(), g.view->tilesOnPage());
+    QCOMPARE(madeOnGuiThread(), QStringList());
 }
 
 QTEST_MAIN(TestPictureView)

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPainter>
 #include <QFontMetrics>
 #include <QPointer>
@@ -46,8 +47,16 @@ QThreadPool &thumbnailPool()
     return *pool;
 }
 
+QMutex g_observerMutex;
+std::function<void(const QString &)> g_thumbnailObserver;
+
 QImage loadThumbnail(const QString &path)
 {
+    {
+        QMutexLocker lock(&g_observerMutex);
+        if (g_thumbnailObserver)
+            g_thumbnailObserver(path);
+    }
     const QString source = ZKPictureView::thumbnailSource(path);
     if (source.isEmpty())
         return {};
@@ -85,6 +94,12 @@ QString ZKPictureView::thumbnailSource(const QString &path)
 void ZKPictureView::clearThumbnailCache()
 {
     thumbnailCache().clear();
+}
+
+void ZKPictureView::setThumbnailObserver(std::function<void(const QString &)> observer)
+{
+    QMutexLocker lock(&g_observerMutex);
+    g_thumbnailObserver = std::move(observer);
 }
 
 QSize ZKPictureView::minimumSizeHint() const

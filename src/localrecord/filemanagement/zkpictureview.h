@@ -52,6 +52,9 @@ public:
     static QStringList tileCaption(const QString &path);
     // Forgets every cached thumbnail (tests).
     static void clearThumbnailCache();
+    // Called with a file's path on the thread that is about to make its thumbnail (tests); an
+    // empty function stops the calls.
+    static void setThumbnailObserver(std::function<void(const QString &)> observer);
 
     QSize minimumSizeHint() const override;
 
