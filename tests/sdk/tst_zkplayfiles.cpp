@@ -301,7 +301,10 @@ private slots:
             t.start();
             while (t.elapsed() < 120) {
                 const uint64_t now = ZKPlayGetCurPlayedTime(player.instance);
-                QVERIFY2(now >= target && now < target + 600000,
+                // Read after the position: the player has run at most this long since the seek,
+                // however late this thread was scheduled.
+                const uint64_t sinceSeekUs = uint64_t(t.elapsed()) * 1000;
+                QVERIFY2(now >= target && now < target + 600000 + sinceSeekUs,
                          qPrintable(QStringLiteral("seek %1: %2").arg(i).arg(int64_t(now - target))));
                 QThread::msleep(2);
             }

@@ -685,11 +685,17 @@ private slots:
         const auto frames = makeStream(176, 144, 5, kBaseUs);
         Messages messages;
         std::atomic<bool> hold{true};
+        std::atomic<bool> held{false};
         std::atomic<bool> heldTooLong{false};
-        struct Blocker { std::atomic<bool> *hold; std::atomic<bool> *heldTooLong; } blocker{&hold, &heldTooLong};
+        struct Blocker {
+            std::atomic<bool> *hold;
+            std::atomic<bool> *held;
+            std::atomic<bool> *heldTooLong;
+        } blocker{&hold, &held, &heldTooLong};
         ZKPlayFrameCallbacks cbs{};
         cbs.alloc = [](int, int, void *r, ZKPlayFrameBuffer *) {
             auto *b = static_cast<Blocker *>(r);
+            *b->held = true;
             QElapsedTimer waited;
             waited.start();
             while (*b->hold) {
@@ -713,14 +719,18 @@ private slots:
         ZKPlaySetCallbackMessageEx(live, &Messages::callback, &messages);
         ZKPlayImageCallback(live, &cbs, 1);
         ZKPlayStartPlay(live);
+        // The worker is held with its first picture before the flood: from then on the buffer
+        // only fills, however the threads are scheduled.
+        QCOMPARE(feed(live, frames[0]), 0);
+        QVERIFY(waitFor([&] { return held.load(); }));
         int result = 0;
-        for (int i = 0; i < 1000 && result == 0; ++i)
+        for (int i = 1; i < 1000 && result == 0; ++i)
             result = feed(live, frames[size_t(i) % frames.size()]);
         QCOMPARE(result, ZKPLAY_E_OUTOFMEMORY);
-        feed(live, frames[0]);
+        QCOMPARE(feed(live, frames[0]), ZKPLAY_E_OUTOFMEMORY);
         QCOMPARE(messages.count(ZKPLAY_MSG_RESOURCE_SHORTAGE), 1);
         QCOMPARE(ZKPlayClearFlag(1), 0);
-        feed(live, frames[0]);
+        QCOMPARE(feed(live, frames[0]), ZKPLAY_E_OUTOFMEMORY);
         QCOMPARE(messages.count(ZKPLAY_MSG_RESOURCE_SHORTAGE), 2);
         QVERIFY2(!heldTooLong, "the feeding thread was held up by the callback it waits on");
         hold = false;

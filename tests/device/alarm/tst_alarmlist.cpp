@@ -194,25 +194,36 @@ void TestAlarmList::unknownChannelIsDiscarded()
 
 void TestAlarmList::repeatedAlarmsShareOneRecordingStoppedAfterTheLast()
 {
+    // An hour's minute: the recording's time runs out only when the test moves its timer on.
+    constexpr int kHourMs = 3600000;
+    struct LongMinute
+    {
+        LongMinute() { Model_Alarms::setMinuteMs(kHourMs); }
+        ~LongMinute() { Model_Alarms::setMinuteMs(100); }
+    } longMinute;
     ZKAlarmConfig *motion = useStrategy(m_f->channel(2), 0);
     motion->TriggerRecord = true;
-    motion->TriggerRecordTime = 5; // 5 "minutes" of 100 ms
-    const int period = 5 * 100 + 5;
+    motion->TriggerRecordTime = 5; // five hours
+    const int period = 5 * kHourMs + 5;
 
     alarm(2);
-    QTest::qWait(200);
+    const ALARM_PROCESS_S *entry = m_alarms->actionOf(m_f->channel(2));
+    QVERIFY(entry && entry->recordTimer);
+    QVERIFY(entry->recordTimer->isActive());
+    // Most of the period has gone when the next alarms come.
+    entry->recordTimer->start(kHourMs);
     alarm(2);
-    QTest::qWait(200);
-    const qint64 third = m_media->clock.elapsed();
+    entry->recordTimer->start(kHourMs);
     alarm(2);
     alarm(2, 0, 0); // the end of an alarm changes nothing
     QCOMPARE(m_media->startedFiles.size(), 1);
+    QVERIFY(m_media->fileStops.isEmpty());
+    // One period from the last alarm, not one for each alarm.
+    QVERIFY2(entry->recordTimer->remainingTime() > kHourMs && entry->recordTimer->remainingTime() <= period,
+             qPrintable(QString::number(entry->recordTimer->remainingTime())));
+    // The period runs out: the recording stops.
+    entry->recordTimer->start(0);
     QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 20000);
-    QVERIFY2(m_media->fileStops.first() >= third + period,
-             qPrintable(QStringLiteral("%1 < %2").arg(m_media->fileStops.first()).arg(third + period)));
-    // One period from the last alarm, not one for each alarm (a busy machine may fire late).
-    QVERIFY2(m_media->fileStops.first() < third + 2 * period,
-             qPrintable(QStringLiteral("%1 >= %2").arg(m_media->fileStops.first()).arg(third + 2 * period)));
     QCOMPARE(m_media->calls.count(QStringLiteral("startPreview 2")), 1);
     QCOMPARE(m_media->calls.count(QStringLiteral("stopPreview 2")), 1);
 
@@ -475,29 +486,29 @@ void TestAlarmList::closingAPopupByHandLowersTheCount()
 
 void TestAlarmList::popupTimerClosesThePopup()
 {
-    // A longer minute here: the steps below must fall well inside the popup's time even on a
-    // busy machine.
-    struct LongerMinute
+    // An hour's minute: the popup's time runs out only when the test moves its timer on, so
+    // the checks hold however slowly the machine runs.
+    constexpr int kHourMs = 3600000;
+    struct LongMinute
     {
-        LongerMinute() { Model_Alarms::setMinuteMs(600); }
-        ~LongerMinute() { Model_Alarms::setMinuteMs(100); }
-    } longerMinute;
+        LongMinute() { Model_Alarms::setMinuteMs(kHourMs); }
+        ~LongMinute() { Model_Alarms::setMinuteMs(100); }
+    } longMinute;
     ZKAlarmConfig *motion = useStrategy(m_f->channel(0), 0);
     motion->TriggerPopup = true;
-    motion->TriggerPopupTime = 2; // 1205 ms
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    motion->TriggerPopupTime = 2; // two hours
     alarm(0);
-    QTest::qWait(700);
-    QVERIFY2(sinceFirst.elapsed() < 1205, "the machine was too slow to restart the popup's time");
-    QElapsedTimer sinceRestart;
-    sinceRestart.start();
+    const ALARM_PROCESS_S *entry = m_alarms->actionOf(m_f->channel(0));
+    QVERIFY(entry && entry->popupTimer);
+    QVERIFY(entry->popupTimer->isActive());
+    // Most of the popup's time has gone: one hour of it is left.
+    entry->popupTimer->start(kHourMs);
     alarm(0); // restarts the time
     QCOMPARE(m_host.made.size(), 1);
-    QTest::qWait(700); // past the first alarm's 1205 ms
-    const bool inTime = sinceRestart.elapsed() < 1205;
     QCOMPARE(m_alarms->openPopups(), 1);
-    QVERIFY2(inTime, "the machine was too slow to see the popup kept open");
+    QVERIFY2(entry->popupTimer->remainingTime() > kHourMs, "the second alarm did not restart the popup's time");
+    // The time runs out.
+    entry->popupTimer->start(0);
     QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 20000);
     QTRY_VERIFY(m_host.made[0].isNull());
     QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
