@@ -316,8 +316,15 @@ int run(CSingleApp &app)
 
 int main(int argc, char **argv)
 {
+    const QStringList arguments = Startup::argumentList(argc, argv);
+    if (Startup::wantsHelp(arguments)) {
+        std::fputs(Startup::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     MiniDumper dumper(true);
+    auto displayGuard = std::make_unique<Startup::DisplayGuard>(arguments);
     CSingleApp app(argc, argv);
+    displayGuard.reset();
     if (app.isRunning) {
         // The running copy got the request and shows its window: this start did what was asked.
         std::fputs("orvadex: already running; its window was brought forward\n", stderr);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class AppConfig;
 
@@ -10,6 +11,7 @@ namespace Startup {
 
 inline constexpr int kLargeScreenWidth = 2160;
 inline constexpr int kCopyFailedExitCode = -1;
+inline constexpr int kNoDisplayExitCode = -1; // as every other failure to start
 
 struct Skin {
     QString styleSheet; // resource path
@@ -54,5 +56,31 @@ bool loadLanguageTexts(const QString &programFolder, const QString &textFile, QS
 // Creates a folder readable by its owner only (missing parents as usual); an existing folder
 // of the console's own is narrowed to its owner as well.
 bool makePrivateFolder(const QString &path);
+
+// ---- command line and display (startupcommandline.cpp) ----
+
+QStringList argumentList(int argc, char **argv);
+// -h, --help or -? among the arguments. Read before the application object exists, so that
+// the help works where no display can be opened.
+bool wantsHelp(const QStringList &arguments);
+// The options the console takes and the environment variables it reads.
+QString helpText();
+
+// Held while the application object is made: Qt's start-up messages wait, and a display that
+// cannot be opened ends the process with one line on standard error and kNoDisplayExitCode
+// instead of Qt's abort (which the crash dumper would take for a crash). Once released the
+// held messages go out as usual.
+class DisplayGuard
+{
+public:
+    explicit DisplayGuard(const QStringList &arguments);
+    ~DisplayGuard();
+    DisplayGuard(const DisplayGuard &) = delete;
+    DisplayGuard &operator=(const DisplayGuard &) = delete;
+
+    // The line told when the display cannot be opened, from the platform and display asked for.
+    static QString failureText(const QStringList &arguments, const QString &platformVariable,
+                               const QString &displayVariable);
+};
 
 } // namespace Startup
