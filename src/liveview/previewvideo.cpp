@@ -42,6 +42,7 @@ constexpr int kTextSwitchDone = 423;
 constexpr int kTextColourFailed = 424;
 constexpr int kTextPlayStopped = 2156;
 constexpr int kTextStreamLost = 2183;
+constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
 
@@ -568,6 +569,16 @@ int PreviewVideo::pictureTimeout()
     return g_pictureTimeoutMs;
 }
 
+QString PreviewVideo::streamEndText(int textId) const
+{
+    // Streams of a whole device or of several panes go at once: each notice says which it is,
+    // named as the tree names the device and the channel.
+    if (textId != kTextStreamLost || !m_channel)
+        return uiText(textId);
+    const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
+    return device.isEmpty() ? uiText(textId) : uiText(kTextStreamLostOf).arg(device, m_channel->Name);
+}
+
 void PreviewVideo::watchPictures(bool on)
 {
     if (!on) {
@@ -595,7 +606,7 @@ void PreviewVideo::checkPictures()
 void PreviewVideo::endStream(int textId)
 {
     m_pictureWatch->stop();
-    LiveNotice::text(uiText(textId));
+    LiveNotice::text(streamEndText(textId));
     stopOwnerCell();
     m_screen->clear();
 }

@@ -236,6 +236,7 @@ private:
     void stopForResourceShortage();
     // Reports the end of the stream with the text and stops the pane's cell.
     void endStream(int textId);
+    QString streamEndText(int textId) const;
     void watchPictures(bool on);
     void checkPictures();
     void refreshRules();

@@ -38,6 +38,22 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
+// The notice of a lost stream names the device and the channel as the tree does.
+QString lostNotice(const LiveDevice *live, int channel)
+{
+    return uiText(8180).arg(live->groupDevice->Name, live->channels.at(channel)->Name);
+}
+
+// Every lost-stream notice names one of the device's channels; at least one came.
+bool lostNoticesName(const QStringList &texts, const LiveDevice *live)
+{
+    QStringList named;
+    for (int c = 0; c < live->channels.size(); ++c)
+        named << lostNotice(live, c);
+    const bool some = std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return named.contains(t); });
+    return some && !texts.contains(uiText(2183));
+}
+
 } // namespace
 
 class TestLiveGridEmulator : public QObject
@@ -255,7 +271,7 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
         return !grid.panes()[5]->channel() && !grid.panes()[6]->channel() && !grid.panes()[7]->channel();
     }, 5000));
     QCOMPARE(stopped.size(), 1);
-    QVERIFY(notices.texts().contains(uiText(2183)));
+    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
     QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
     QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
     grid.stopAllPreview();
@@ -279,7 +295,7 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
                && !grid.panes()[7]->channel();
     }, 20000));
     m_emu->setFault(1, orvadex::emu::Fault::None);
-    QVERIFY(notices.texts().contains(uiText(2183)));
+    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
     // The tree no longer shows them streaming; the device itself stays logged in.
     for (ZKGroupChannel *c : m_devices[1]->channels)
         QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
@@ -323,7 +339,7 @@ void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
     const int status = m_devices[2]->device->status();
     m_emu->setFault(2, orvadex::emu::Fault::None);
     QCOMPARE(status, int(ZKDevice::Online));
-    QVERIFY(notices.texts().contains(uiText(2183)));
+    QVERIFY2(notices.texts().contains(lostNotice(m_devices[2], 0)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
     QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateOnline));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
     grid.stopAllPreview();
