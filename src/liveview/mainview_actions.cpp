@@ -500,7 +500,7 @@ void MainViewActions::remoteConfig()
     if (!device)
         return;
     if (device->status() != ZKDevice::Online) {
-        toast(kMainViewActionsTextDeviceOffline);
+        LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
         return;
     }
     if (deviceMustChangePassword(device)) {
@@ -535,7 +535,7 @@ void MainViewActions::devDualTalk(bool)
     if (!device || groupDevice->isVirtual || device->IsVirtualDevice)
         return;
     if (device->status() != ZKDevice::Online) {
-        toast(kMainViewActionsTextDeviceOffline);
+        LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
         return;
     }
     if (device->talk) {

@@ -181,7 +181,8 @@ void ZKVideoScreen::openChannel(ZKGroupChannel *channel)
     m_openMode = OpenChannel;
     writeStreamCode(channel);
     if (!isLive(channel)) {
-        LiveNotice::text(uiText(kTextChannelOffline));
+        const ZKDevice *device = deviceOf(channel);
+        LiveNotice::text(device ? device->refusalText(uiText(kTextChannelOffline)) : uiText(kTextChannelOffline));
         return;
     }
     if (!mayViewLive(channel)) {
@@ -284,7 +285,8 @@ void ZKVideoScreen::openDeviceRequest(ZKGroupDevice *device, QModelIndex)
     if (flag(18))
         stopRemotePlaybackForPreview();
     if (device->deviceStatus() != ZKDevice::Online) {
-        LiveNotice::text(uiText(kTextDeviceOffline));
+        LiveNotice::text(device->device() ? device->device()->refusalText(uiText(kTextDeviceOffline))
+                                          : uiText(kTextDeviceOffline));
         return;
     }
     QList<ZKGroupChannel *> open;

@@ -67,6 +67,7 @@ private slots:
     void talkEndedEventStopsAndClears();
     void otherTalkEventsAreIgnored();
     void talkIsNotForVirtualDevices();
+    void talkOnAnOfflineDevice_data();
     void talkOnAnOfflineDevice();
     void talkStopsWhenTheGroupDeviceGoes();
     void talkStopsWhenThePageGoes();
@@ -339,14 +340,34 @@ void TestDeviceActions::talkIsNotForVirtualDevices()
     QVERIFY(notices.notices.isEmpty());
 }
 
+void TestDeviceActions::talkOnAnOfflineDevice_data()
+{
+    QTest::addColumn<int>("reasonText");
+    QTest::newRow("no reason known") << -1;
+    // The reason of the failed login follows, worded as the device's toast was.
+    QTest::newRow("wrong password") << 439;
+    QTest::newRow("certificate changed") << 3870;
+}
+
 void TestDeviceActions::talkOnAnOfflineDevice()
 {
+    QFETCH(int, reasonText);
     NoticeCatcher notices;
     TestDevice offline(78, 1, ZKDevice::Offline);
+    offline.device->lastMessage = reasonText < 0 ? QString() : uiText(reasonText);
     m_treeItem = offline.groupDevice.get();
     m_actions->devDualTalk(true);
     QVERIFY(!offline.device->talk);
-    QCOMPARE(notices.texts(), QStringList{uiText(1043)});
+    const QString refusal = uiText(1043) + (reasonText < 0 ? QString()
+                                                           : QLatin1Char(' ') + offline.device->Name + QStringLiteral(": ")
+                                                                 + uiText(reasonText).mid(2));
+    QCOMPARE(notices.texts(), QStringList{refusal});
+    // Remote configuration is refused the same way.
+    int configs = 0;
+    MainViewActions::setRemoteConfigRunner([&](ZKDevice *, QWidget *) { ++configs; });
+    m_actions->remoteConfig();
+    QCOMPARE(configs, 0);
+    QCOMPARE(notices.texts(), (QStringList{refusal, refusal}));
 }
 
 void TestDeviceActions::talkStopsWhenTheGroupDeviceGoes()

@@ -173,6 +173,7 @@ private slots:
     void failureToastTable_data();
     void failureToastTable();
     void deviceOpeningReportsFailedChannels();
+    void offlineDeviceOpensNothing_data();
     void offlineDeviceOpensNothing();
     void relayPanesCloseAfterTheLastRelayOpening();
     void rightsAreCheckedWhenChannelsReopen();
@@ -453,15 +454,33 @@ void TestOpenChannels::deviceOpeningReportsFailedChannels()
     grid.stopAllPreview();
 }
 
+void TestOpenChannels::offlineDeviceOpensNothing_data()
+{
+    QTest::addColumn<int>("reasonText");
+    QTest::newRow("no reason known") << -1;
+    // The reason of the failed login follows, worded as the device's toast was.
+    QTest::newRow("wrong password") << 439;
+    QTest::newRow("certificate changed") << 3870;
+}
+
 void TestOpenChannels::offlineDeviceOpensNothing()
 {
+    QFETCH(int, reasonText);
     NoticeCatcher notices;
-    m_dev->device->setStatus(ZKDevice::Offline);
+    TestDevice dev(77, 2, ZKDevice::Offline);
+    dev.device->lastMessage = reasonText < 0 ? QString() : uiText(reasonText);
+    for (ZKGroupChannel *c : dev.channels)
+        c->setLiveState(ZKGroupChannel::StateOffline, false);
+    const QString reason = reasonText < 0 ? QString()
+                                          : QLatin1Char(' ') + dev.device->Name + QStringLiteral(": ")
+                                                + uiText(reasonText).mid(2);
     ZKVideoScreen grid;
     grid.setLayout(layoutAt(1));
-    grid.openDeviceRequest(m_dev->groupDevice.get(), QModelIndex());
+    grid.openDeviceRequest(dev.groupDevice.get(), QModelIndex());
+    // A channel of the device asked for alone is refused with the same reason.
+    grid.openChannel(dev.channels[1]);
     QCOMPARE(grid.getOpenedVideoCount(), 0);
-    QCOMPARE(notices.texts(), QStringList{uiText(579)});
+    QCOMPARE(notices.texts(), (QStringList{uiText(579) + reason, uiText(578) + reason}));
 }
 
 // --- relay time limit ------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // A device refused for a wrong password tells why where the operator looks: its row in the live
 // page's tree and in the playback tree stands out and its tool tip gives the reason, worded once
-// (no doubled colon). Once the password is right the reason goes. End to end against the
-// emulator on a port it picks.
+// (no doubled colon). Once the password is right the reason goes. A device refused because its
+// certificate changed says so the same ways, and the actions it refuses say it too. End to end
+// against the emulator on a port it picks.
 #include "livetestsupport.h"
 
 #include "device/session/sessiontestsupport.h"
@@ -12,8 +13,11 @@
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/zksubsystemhooks.h"
 #include "emulator.h"
 #include "liveview/mainviewtree.h"
+#include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
 #include "widgets/zkitemdelegate.h"
 #include "widgets/zktreeview.h"
 
@@ -31,6 +35,7 @@ private slots:
     void cleanupTestCase();
     void wrongPasswordReasonReachesTheTreeToolTips();
     void reasonGoesOnceTheLoginSucceeds();
+    void changedCertificateReasonReachesTheTreeToastAndRefusals();
 
 private:
     QModelIndex deviceIndex() const;
@@ -138,6 +143,50 @@ void TestTreeLoginResult::reasonGoesOnceTheLoginSucceeds()
     QVERIFY2(!tip.contains(uiText(165)), qPrintable(tip));
     QVERIFY(!groups->data(deviceIndex(), Qt::ForegroundRole).isValid());
     m_device->logout(0);
+}
+
+void TestTreeLoginResult::changedCertificateReasonReachesTheTreeToastAndRefusals()
+{
+    // The login of the test before pinned the device's certificate.
+    QVERIFY(!m_device->certificate.isEmpty());
+    QStringList toasts;
+    setToastHandler([&toasts](const QString &text) { toasts << text; });
+    m_emu->replaceCertificate(0);
+    const QString renewed = QString::fromLatin1(m_emu->certificateFingerprint(0));
+    QVERIFY(renewed != m_device->certificate);
+    m_device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->pendingCertificate, renewed, 30000);
+    QVERIFY(m_device->status() != ZKDevice::Online);
+
+    // Told once in a toast, in the tree's tool tip with the certificate shown, and in the row's colour.
+    const QString reason = uiText(3870).mid(2);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{m_device->Name + uiText(3870)}, 10000);
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    const QModelIndex row = deviceIndex();
+    QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(),
+             m_device->Name + QLatin1Char('\n') + uiText(165) + reason + QLatin1Char('\n') + uiText(3872).arg(renewed));
+    QVERIFY(groups->data(row, Qt::ForegroundRole).isValid());
+
+    // Opening the device on the live page is refused with the reason, not only "offline".
+    {
+        NoticeCatcher notices;
+        ZKVideoScreen grid;
+        grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1));
+        grid.openDeviceRequest(groups->groups().at(0)->devices().at(0), QModelIndex());
+        QCOMPARE(grid.getOpenedVideoCount(), 0);
+        QCOMPARE(notices.texts(), QStringList{uiText(579) + QLatin1Char(' ') + m_device->Name + QStringLiteral(": ") + reason});
+    }
+
+    // Saved unchanged in its modify dialog, the device trusts the new certificate and logs in.
+    ZKDevice edited;
+    edited = *m_device;
+    QCOMPARE(Model_ServiceLocator::devicesModel()->modifyDevice(&edited), int(ZKDevicesModel::Modified));
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+    QCOMPARE(m_device->certificate, renewed);
+    QVERIFY(!groups->data(row, Qt::ForegroundRole).isValid());
+    QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(), m_device->Name + QLatin1Char('\n') + uiText(3871).arg(renewed));
+    m_device->logout(0);
+    setToastHandler(nullptr);
 }
 
 QTEST_MAIN(TestTreeLoginResult)

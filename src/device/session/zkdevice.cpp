@@ -385,6 +385,12 @@ QString ZKDevice::toolTipText(const QString &name) const
     return lines.join(QLatin1Char('\n'));
 }
 
+QString ZKDevice::refusalText(const QString &refusal) const
+{
+    const QString reason = loginResultText();
+    return reason.isEmpty() ? refusal : refusal + QLatin1Char(' ') + Name + QStringLiteral(": ") + reason;
+}
+
 void ZKDevice::setOffline()
 {
     if (kind == 3) {
@@ -529,12 +535,15 @@ void ZKDevice::handleConnectionCode(int code)
             qWarning() << "device" << Name << "logged in but its information could not be read";
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
-            if (lastMessage != uiText(kTextNoDeviceInfo)) {
-                lastMessage = uiText(kTextNoDeviceInfo);
-                hooks()->toast(Name + lastMessage);
-            }
+            const bool tell = lastMessage != uiText(kTextNoDeviceInfo);
+            // As after a wrong password: the reason is in place before the views refresh, and
+            // the toast comes once the session is stopped; raised before the stop, it spent its
+            // time on screen while the stop held the GUI thread.
+            lastMessage = uiText(kTextNoDeviceInfo);
             logout(0);
             setOffline();
+            if (tell)
+                hooks()->toast(Name + lastMessage);
             scheduleReconnect();
             return;
         }

@@ -70,6 +70,9 @@ public:
     // The tool tip of the device's rows in the trees: the name, then what the operator needs
     // to know about its login (the failure, the certificate), one line each.
     QString toolTipText(const QString &name) const;
+    // What an action refused because the device is not online tells: the refusal, then the
+    // reason of its failed login as its toast gave it, so the operator need not find the tree.
+    QString refusalText(const QString &refusal) const;
     QZKFactory *loginParams(qintptr userValue, QObject *receiver);
     int status() const { return m_status; }
     void setStatus(int status);
