@@ -8,6 +8,7 @@
 
 #include "account/widget_account_lock.h"
 #include "common/uitexttable.h"
+#include "widgets/windowfront.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -146,6 +147,7 @@ Window_Base *Window_Base::mainWindow()
 void Window_Base::setMainWindow(Window_Base *window)
 {
     namedMainWindow() = window;
+    WindowFront::setMainWindow(window);
 }
 
 QList<Window_Base *> Window_Base::windows()
@@ -516,7 +518,7 @@ bool Window_Base::startTabDrag(QMouseEvent *event)
         const QPoint target = clampToArea(window->pos(), availableAt(cursor, window), false);
         if (target != window->pos())
             window->move(target);
-        window->show();
+        WindowFront::show(window);
     }
     m_dragData = TabDragData();
     return true;

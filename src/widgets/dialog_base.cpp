@@ -1,6 +1,7 @@
 #include "dialog_base.h"
 
 #include "dialog_titlebar.h"
+#include "windowfront.h"
 
 #include "common/appidentity.h"
 
@@ -126,6 +127,15 @@ void Dialog_Base::reject()
     // Owners of modeless frames forget their pointer on sendCloseReq; tell them here as well.
     emit sendCloseReq();
     done(ResultCancel);
+}
+
+void Dialog_Base::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        WindowFront::attachToMainWindow(this);
+    QDialog::setVisible(visible);
+    if (visible)
+        WindowFront::raiseAndActivate(this);
 }
 
 void Dialog_Base::closeEvent(QCloseEvent *event)

@@ -16,16 +16,20 @@
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "widgets/widget_confirmbox.h"
+#include "widgets/windowfront.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zkdatetimeedit.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -148,6 +152,7 @@ private slots:
     void saveAsThroughTheFileDialog();
     void saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing();
     void doubleClicksOpenTheViewerAndThePlayer();
+    void doubleClickedPictureOpensInFrontOfTheMainWindow();
     void filePageTreeTabsAndButtons();
     void filePageIsRegistered();
 };
@@ -482,6 +487,52 @@ void TestFileSearchView::doubleClicksOpenTheViewerAndThePlayer()
     QTest::mouseDClick(videos->resultView(), Qt::LeftButton, {}, videos->resultView()->tileRect(0).center());
     QCOMPARE(opened, QStringLiteral("/x/clip.rf"));
     VideoSearchWidget::setFileOpener({});
+}
+
+void TestFileSearchView::doubleClickedPictureOpensInFrontOfTheMainWindow()
+{
+    QDir(AppConfig::instance()->picturePath.value()).removeRecursively();
+    const QString a = media(m_today, channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QString b = media(m_today.addSecs(1), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    QImage(40, 30, QImage::Format_RGB32).save(a);
+    QImage(40, 30, QImage::Format_RGB32).save(b);
+
+    // The pictures tab inside a maximised main window, as the file page sits in the shell.
+    QWidget mainWindow;
+    auto *layout = new QVBoxLayout(&mainWindow);
+    auto *pictures = new CaptureSearchWidget(&mainWindow);
+    layout->addWidget(pictures);
+    WindowFront::setMainWindow(&mainWindow);
+    auto forget = qScopeGuard([] { WindowFront::setMainWindow(nullptr); });
+    mainWindow.resize(1000, 700);
+    mainWindow.showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    // The offscreen platform activates whatever it shows: the main window has the focus first.
+    const auto activateMain = [&mainWindow] {
+        mainWindow.activateWindow();
+        return QTest::qWaitFor([&mainWindow] { return QApplication::activeWindow() == &mainWindow; }, 10000);
+    };
+    QVERIFY(activateMain());
+    ZKPictureView *grid = pictures->resultView();
+    grid->addFiles({a, b});
+
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->tileRect(0).center());
+    Dialog_Base *viewer = pictures->viewerDialog();
+    QVERIFY(viewer && viewer->isVisible());
+    QVERIFY(viewer->windowHandle());
+    QCOMPARE(viewer->windowHandle()->transientParent(), mainWindow.windowHandle());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, 10000);
+
+    // Back in the grid, a click switches the open viewer's picture and leaves the focus there.
+    QVERIFY(activateMain());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->tileRect(1).center());
+    QCOMPARE(pictures->viewer()->fileComboBox()->currentText(), b);
+    QCOMPARE(QApplication::activeWindow(), &mainWindow);
+
+    // A double-click while the viewer is open behind brings it to the front again.
+    QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->tileRect(0).center());
+    QCOMPARE(pictures->viewer()->fileComboBox()->currentText(), a);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, 10000);
 }
 
 void TestFileSearchView::filePageTreeTabsAndButtons()

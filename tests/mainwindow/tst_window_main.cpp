@@ -12,16 +12,21 @@
 #include "mainwindow/window_main.h"
 #include "mainwindow/zkdockwidget.h"
 #include "programdir.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_dialogbase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 namespace {
 
@@ -93,6 +98,7 @@ private slots:
     void exitQuestionSaysLocalRecordingStops_data();
     void exitQuestionSaysLocalRecordingStops();
     void dockKeepsItsHeightOnResize();
+    void recordingOpensThePlayerInFrontOfTheMainWindow();
 };
 
 void TestWindowMain::initTestCase()
@@ -384,6 +390,49 @@ void TestWindowMain::dockKeepsItsHeightOnResize()
     window.resize(1280, 1024);
     QTRY_COMPARE(window.dock()->geometry(), ZkDockWidget::dockRect(QSize(1280, 1024), true));
     QCOMPARE(window.dock()->height(), 30);
+}
+
+void TestWindowMain::recordingOpensThePlayerInFrontOfTheMainWindow()
+{
+    QString opened;
+    FeatureDialogs::Dialog player;
+    player.create = [] {
+        auto *content = new Widget_DialogBase;
+        content->setFixedSize(400, 300);
+        return content;
+    };
+    player.openFile = [&opened](QWidget *, const QString &path, quint64) { opened = path; };
+    FeatureDialogs::registerDialog(FeatureDialogs::FilePlayer, player);
+    auto unregister = qScopeGuard([] { FeatureDialogs::unregisterDialog(FeatureDialogs::FilePlayer); });
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showFullScreenResponse();
+    const auto activateMain = [&window] {
+        window.activateWindow();
+        return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }, 10000);
+    };
+    // The offscreen platform activates whatever it shows: the main window has the focus first.
+    QVERIFY(activateMain());
+
+    // What a double-click on a recording of the file page does.
+    Window_Main::openVideoFile(QStringLiteral("/x/clip.rf"));
+    Dialog_Base *frame = Window_Main::playerDialog();
+    QVERIFY(frame && frame->isVisible());
+    QCOMPARE(opened, QStringLiteral("/x/clip.rf"));
+    QVERIFY(frame->windowHandle());
+    QCOMPARE(frame->windowHandle()->transientParent(), window.windowHandle());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+
+    // The next recording, with the player still open behind the main window.
+    QVERIFY(activateMain());
+    Window_Main::openVideoFile(QStringLiteral("/x/next.rf"));
+    QCOMPARE(opened, QStringLiteral("/x/next.rf"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+    frame->hide();
+    QVERIFY(window.close());
 }
 
 QTEST_MAIN(TestWindowMain)

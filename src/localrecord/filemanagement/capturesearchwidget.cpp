@@ -51,10 +51,10 @@ void CaptureSearchWidget::openSelectedFile(QString path)
 
 void CaptureSearchWidget::doMouseClicked(QString path)
 {
+    // Only an open viewer follows a click; the focus stays in the grid for the next click.
     if (!m_viewerDialog || !m_viewerDialog->isVisible())
         return;
     m_viewer->setPicturePath(path);
-    m_viewerDialog->show();
 }
 
 QStringList CaptureSearchWidget::removeFiles(const QStringList &files)
