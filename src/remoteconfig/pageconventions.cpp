@@ -1,11 +1,41 @@
 #include "pageconventions.h"
 #include "fieldcheck.h"
 
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 
 namespace RemoteConfig {
+
+namespace {
+MessageRunner &messageRunner()
+{
+    static MessageRunner runner;
+    return runner;
+}
+} // namespace
+
+bool showMessage(QWidget *parent, const QString &text, const QString &title)
+{
+    if (messageRunner())
+        return messageRunner()(text, title);
+    Dialog_Base dialog(new Widget_ConfirmBox(text), title, parent);
+    return dialog.exec() == ResultDone;
+}
+
+void setMessageRunner(MessageRunner runner) { messageRunner() = std::move(runner); }
+
+int refuseSave(QWidget *page, const QString &title, const QString &text, QWidget *field)
+{
+    showMessage(page, text, title);
+    // However the message was closed, the operator goes on at the field to mend.
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
+    return -1;
+}
 
 void markModified(QWidget *page)
 {

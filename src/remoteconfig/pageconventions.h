@@ -4,6 +4,8 @@
 // a list's byte back as read when the device's value has no entry in the list.
 #include "changetracking.h"
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QString;
@@ -22,6 +24,19 @@ void setListIndex(QComboBox *box, int value);
 // The byte to write for a list: its current entry, or the device's value as read when the list
 // shows no entry.
 uint8_t listByte(const QComboBox *box, uint8_t asRead);
+
+// A message over the dialog (a confirm box in a modal frame with the title, parented to the
+// page's window): true when the operator answered with the confirming button. Every refusal and
+// question of the pages goes this way, so that it shows where the operator is looking.
+bool showMessage(QWidget *parent, const QString &text, const QString &title);
+// Tests replace the modal frame.
+using MessageRunner = std::function<bool(const QString &text, const QString &title)>;
+void setMessageRunner(MessageRunner runner);
+
+// A save the page will not send: the message (naming the field) over the dialog, then the focus
+// on the field to mend. Returns the write result of a refusal, -1; the shell then reports the
+// failed save and leaves Save usable.
+int refuseSave(QWidget *page, const QString &title, const QString &text, QWidget *field);
 
 // A form label of at least width x height pixels, and wider when its text (now or set later)
 // needs it: the larger skin's font must not cut the text off. For labels placed by a layout.

@@ -52,7 +52,8 @@ public:
     // 0 = loaded; non-zero = not loaded (1 or the device-access code).
     virtual int readParam() = 0;
     virtual int loadDefaultParam() = 0;
-    // 0 = written; -1 = refused with the page's own message or none; anything else = not written.
+    // 0 = written; -1 = refused (the page told the operator through RemoteConfig::refuseSave);
+    // anything else = not written. Either way the shell reports the failed save.
     virtual int writeParam() = 0;
     // Once, after binding and before the first readParam: device-dependent controls.
     virtual void initPage() {}

@@ -2,6 +2,7 @@
 
 #include "analyticsfunctions.h"
 #include "listtreewidget.h"
+#include "pageconventions.h"
 #include "remotepagetable.h"
 
 #include "common/appconfig.h"
@@ -873,10 +874,9 @@ void RemoteSetWidget::paramSetSlot()
         setStatusParts(kTextSave, m_pageTitle, kTextSaved);
         setStatus(m_status->text() + kCommaBlank + uiText(kTextPleaseWait));
         m_saveTimer->start(kSaveDelayMs);
-    } else if (m_lastWriteResult == -1) {
-        // The page refused and told the user; a running timer must not count this as saved.
-        m_saveSucceeded = false;
     } else {
+        // Refused by the page (which named the field to mend) or not written: nothing was
+        // saved, a running timer must not count it, and Save stays usable for the next try.
         m_saveSucceeded = false;
         m_save->setEnabled(true);
         m_saveAll->setEnabled(true);
@@ -942,7 +942,7 @@ void RemoteSetWidget::allParamSetSlot()
     }
     if (analyticsPage
         && Analytics::pendingGroupsConflict(pending, [analyticsPage](int c) { return analyticsPage->isIpChannel(c); })) {
-        subsystemHooks()->toast(Analytics::saveAllConflictText());
+        RemoteConfig::showMessage(this, Analytics::saveAllConflictText(), uiText(kTextMessageTitle));
         setStatus(uiText(kTextSaveAll) + kSpace + uiText(kTextFailed));
         m_save->setEnabled(true);
         m_saveAll->setEnabled(true);

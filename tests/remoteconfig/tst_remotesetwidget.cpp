@@ -502,7 +502,8 @@ void TestRemoteSetWidget::saveResults_data()
     QTest::addColumn<bool>("buttonsEnabled");
     QTest::addColumn<bool>("timer");
     QTest::newRow("written") << 0 << true << false << true;
-    QTest::newRow("refused by the page") << -1 << false << false << false;
+    // The page named what to mend: the save failed, and Save is there for the next try.
+    QTest::newRow("refused by the page") << -1 << true << true << false;
     QTest::newRow("failed") << 3 << true << true << false;
 }
 
@@ -542,11 +543,12 @@ void TestRemoteSetWidget::saveResults()
         QVERIFY(pageModified[6]);
     }
     if (result == -1) {
-        // The next edit enables both again.
-        QCoreApplication::postEvent(s.shell.get(), new QEvent(SHELL_MODIFIED_EVENT));
-        drainPostedEvents();
-        QVERIFY(s.shell->saveButton()->isEnabled());
-        QVERIFY(s.shell->saveAllButton()->isEnabled());
+        // The value mended, the same Save writes it.
+        p->writeResult = 0;
+        s.shell->saveButton()->click();
+        QCOMPARE(p->writes, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), 10000);
+        QVERIFY(!pageModified[6]);
     }
 }
 

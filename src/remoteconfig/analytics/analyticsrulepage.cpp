@@ -626,15 +626,14 @@ int AnalyticsRulePage::writeParam()
     if (!handle)
         return 1;
     if (!rulesValid()) {
-        toast(kBadShape);
-        return -2;
+        m_lastRefusal = kBadShape;
+        return refuseSave(m_lastRefusal);
     }
     // A channel left with a crossed or concave rule would be sent all the same.
     const int bad = channelWithBadRule();
     if (bad >= 0) {
         m_lastRefusal = RemoteConfig::namedMessage(QStringLiteral("CH") + QString::number(bad + 1), kBadShape);
-        toast(m_lastRefusal);
-        return -2;
+        return refuseSave(m_lastRefusal);
     }
     QStringList switchedOff;
     for (int c = 0; c < m_count; ++c)
@@ -652,8 +651,8 @@ int AnalyticsRulePage::writeParam()
         const int c = Analytics::conflictingChannel(m_layout.function, m_records, kSwitchByte, channelFunctions, analog,
                                                     m_count);
         if (c >= 0) {
-            toast(Analytics::groupOf(m_layout.function) == Analytics::kRuleGroup ? kDetectionConflict : kRuleConflict);
-            return -2;
+            m_lastRefusal = Analytics::groupOf(m_layout.function) == Analytics::kRuleGroup ? kDetectionConflict : kRuleConflict;
+            return refuseSave(m_lastRefusal);
         }
     }
     ChannelParams::Records out;
@@ -724,6 +723,11 @@ int AnalyticsRulePage::drawingRule() const
 void AnalyticsRulePage::toast(const QString &text) const
 {
     subsystemHooks()->toast(text);
+}
+
+int AnalyticsRulePage::refuseSave(const QString &text)
+{
+    return RemoteConfig::refuseSave(this, infoLabel()->text().split(QLatin1Char(':')).value(0), text, nullptr);
 }
 
 void AnalyticsRulePage::reportChange()

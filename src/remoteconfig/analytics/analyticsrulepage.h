@@ -185,6 +185,8 @@ protected:
     // Asks the player to paint its last picture again.
     void repaint();
     void toast(const QString &text) const;
+    // A save refused: the message over the dialog; the write result of a refusal.
+    int refuseSave(const QString &text);
     QuadRuleEditor &quadEditor() { return m_editor; }
     QSize areaSize() const { return m_areaSize; }
     // Shows the channel chosen in the channel box, and stores the form into the shown channel's

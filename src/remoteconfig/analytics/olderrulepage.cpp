@@ -403,10 +403,8 @@ int OlderRulePage::writeParam()
     if (!handle || m_count == 0)
         return 1;
     const QString refusal = saveRefusal();
-    if (!refusal.isEmpty()) {
-        toast(refusal);
-        return -2;
-    }
+    if (!refusal.isEmpty())
+        return RemoteConfig::refuseSave(this, infoLabel()->text().split(QLatin1Char(':')).value(0), refusal, nullptr);
     storeChannel(true);
     ChannelParams::Records out;
     out.items = m_records.mid(0, m_count);

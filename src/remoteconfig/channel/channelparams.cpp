@@ -3,6 +3,7 @@
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/pageconventions.h"
 
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
@@ -11,8 +12,6 @@
 #include "device/session/zkdevicemessages.h"
 #include "remoteconfig/paramdlg.h"
 #include "net/zknet.h"
-#include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,9 +404,7 @@ void showNotice(QWidget *parent, const QString &title, const QString &text)
         noticeRunner()(title, text);
         return;
     }
-    auto *box = new Widget_ConfirmBox(text);
-    Dialog_Base dialog(box, title, parent);
-    dialog.exec();
+    RemoteConfig::showMessage(parent, text, title);
 }
 
 } // namespace ChannelParams

@@ -314,9 +314,8 @@ int CloudStoragePage::writeParam()
         const bool deviceTakesMore = block && (block->info.byte(kFourChannelByte) & 0x0F) != 0;
         if (std::popcount(words[0]) > kFourChannelLimit && m_option->currentIndex() == 0 && !deviceTakesMore) {
             m_lastMessage = uiText(kTextTooManyChannels);
-            if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-                helper->showText(m_lastMessage);
-            return 1;
+            return RemoteConfig::refuseSave(this, uiText(kTextHeading).split(QLatin1Char(':')).value(0), m_lastMessage,
+                                            m_channels);
         }
         QByteArray mine = m_extRecord;
         uint8_t *b = bytesOf(mine);

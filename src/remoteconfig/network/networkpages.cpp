@@ -19,24 +19,15 @@
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 #include "remoteconfig/fieldcheck.h"
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/remotesetwidget.h"
-#include "widgets/dialog_base.h"
-#include "widgets/widget_confirmbox.h"
 
 #include <QLineEdit>
 
 #include <cstring>
 
 namespace NetworkPages {
-
-namespace {
-MessageRunner &runner()
-{
-    static MessageRunner r;
-    return r;
-}
-} // namespace
 
 int queryRecord(QZKFactory *handle, int type, QByteArray *record, bool defaults)
 {
@@ -105,20 +96,15 @@ QString namedMessage(const QString &fieldName, const QString &text) { return Rem
 
 void refuseField(QWidget *page, const QString &title, const QString &fieldName, const QString &text, QWidget *field)
 {
-    showMessage(page, namedMessage(fieldName, text), title);
-    if (field)
-        field->setFocus();
+    RemoteConfig::refuseSave(page, title, namedMessage(fieldName, text), field);
 }
 
 bool showMessage(QWidget *parent, const QString &text, const QString &title)
 {
-    if (runner())
-        return runner()(text, title);
-    Dialog_Base dialog(new Widget_ConfirmBox(text), title, parent);
-    return dialog.exec() == ResultDone;
+    return RemoteConfig::showMessage(parent, text, title);
 }
 
-void setMessageRunner(MessageRunner r) { runner() = std::move(r); }
+void setMessageRunner(MessageRunner r) { RemoteConfig::setMessageRunner(std::move(r)); }
 
 } // namespace NetworkPages
 

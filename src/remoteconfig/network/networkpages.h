@@ -35,10 +35,10 @@ int setRecord(QZKFactory *handle, int type, const QByteArray &record);
 int writeChanges(QZKFactory *handle, int type, const std::vector<NetFields::Field> &fields, QByteArray *record,
                  QByteArray *base, const QByteArray &mine);
 
-// A refusal in a confirm box inside a modal frame with the title. True when the operator
+// The pages' message over the dialog (RemoteConfig::showMessage). True when the operator
 // answered with the confirming button.
 bool showMessage(QWidget *parent, const QString &text, const QString &title);
-// Tests replace the modal frame.
+// Tests replace the modal frame (the same runner as RemoteConfig::setMessageRunner).
 using MessageRunner = std::function<bool(const QString &text, const QString &title)>;
 void setMessageRunner(MessageRunner runner);
 

@@ -5,6 +5,7 @@
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/fieldcheck.h"
+#include "remoteconfig/pageconventions.h"
 
 #include "common/appconfig.h"
 #include "common/model_msghelper.h"
@@ -488,9 +489,7 @@ bool NewNVRMainStreamPage::valueAcceptable()
     if (ok && value >= kMinValue && value <= kMaxValue)
         return true;
     m_refusal = RemoteConfig::namedMessage(uiText(kRowTexts[ValueRow]), uiText(kValueRangeText));
-    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
-        helper->showText(m_refusal, Model_MsgHelper::kDefaultMilliseconds);
-    m_optionValue->setFocus();
+    RemoteConfig::refuseSave(this, infoLabel()->text().split(QLatin1Char(':')).value(0), m_refusal, m_optionValue);
     return false;
 }
 

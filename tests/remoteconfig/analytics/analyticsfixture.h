@@ -5,6 +5,7 @@
 #include "../channel/channelpagefixture.h"
 
 #include "device/session/zksubsystemhooks.h"
+#include "remoteconfig/pageconventions.h"
 
 #include <QMouseEvent>
 #include <QStringList>
@@ -83,6 +84,20 @@ struct Toasts
     QStringList texts;
     Toasts() { setToastHandler([this](const QString &t) { texts << t; }); }
     ~Toasts() { setToastHandler(nullptr); }
+};
+
+// Messages shown over the dialog (a refused save), read instead of shown.
+struct Messages
+{
+    QStringList texts;
+    Messages()
+    {
+        RemoteConfig::setMessageRunner([this](const QString &t, const QString &) {
+            texts << t;
+            return true;
+        });
+    }
+    ~Messages() { RemoteConfig::setMessageRunner({}); }
 };
 
 inline int16_t s16At(const QByteArray &r, int at)

@@ -305,6 +305,7 @@ void TestLineDetectionPages::otherGroupOnAnIpChannelRefusesTheSave()
     Analytics::setSwitchedFunctions(functions[6], 1u << Analytics::Face);
     emu.emu->setParamRecords(0, kFunctions, {}, functions);
     Toasts toasts;
+    Messages messages;
     {
         BoundPage<PedestrianDetection> bound;
         QVERIFY(bindAnalytics(bound, emu.port(), onlineChannels(8)));
@@ -312,8 +313,8 @@ void TestLineDetectionPages::otherGroupOnAnIpChannelRefusesTheSave()
         QCOMPARE(page->readParam(), 0);
         QVERIFY(chooseChannel(page, 5));
         choose(page->switchBox(), 1);
-        QCOMPARE(page->writeParam(), -2);
-        QCOMPARE(toasts.texts.last(), QStringLiteral("Save Failed Please Close PID/LCD/SOD Intelligence !"));
+        QCOMPARE(page->writeParam(), -1);
+        QCOMPARE(messages.texts.last(), QStringLiteral("Save Failed Please Close PID/LCD/SOD Intelligence !"));
         QCOMPARE(emu.writes(PedestrianDetection::kParamType), 0);
         // Beside a function of its own group it saves.
         QVERIFY(chooseChannel(page, 6));
@@ -329,8 +330,8 @@ void TestLineDetectionPages::otherGroupOnAnIpChannelRefusesTheSave()
         QCOMPARE(page->readParam(), 0);
         QVERIFY(chooseChannel(page, 6));
         choose(page->switchBox(), 1);
-        QCOMPARE(page->writeParam(), -2);
-        QCOMPARE(toasts.texts.last(), QStringLiteral("Save Failed Please Close PD/FD/CC Intelligence !"));
+        QCOMPARE(page->writeParam(), -1);
+        QCOMPARE(messages.texts.last(), QStringLiteral("Save Failed Please Close PD/FD/CC Intelligence !"));
         QCOMPARE(emu.writes(LineCrossing::kParamType), 0);
         page->stopPreview();
     }

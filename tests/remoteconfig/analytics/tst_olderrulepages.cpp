@@ -249,10 +249,10 @@ void TestOlderRulePages::unfinishedPerimeterRefusesTheSave()
     QCOMPARE(page->pointBits(), uint8_t(0x1F));
     QCOMPARE(page->polygonShape(0)->at(3), QPoint(150, 200));
 
-    Toasts toasts;
+    Messages messages;
     const int writes = emu.writes(ol::kLineType);
-    QCOMPARE(page->writeParam(), -2);
-    QCOMPARE(toasts.texts, QStringList{uiText(4560)});
+    QCOMPARE(page->writeParam(), -1);
+    QCOMPARE(messages.texts, QStringList{uiText(4560)});
     QCOMPARE(emu.writes(ol::kLineType), writes);
 
     // Clear gives the half-placed perimeter up; the next press starts a new rule.

@@ -147,7 +147,9 @@ void TestPerimeterPage::crossedRuleRefusesTheSave()
     choose(page->switchBox(), 1); // rules are drawn with the function on
     clickAll(page->videoArea(), {{10, 10}, {100, 100}, {100, 10}, {10, 100}});
     QCOMPARE(toasts.texts, QStringList{QStringLiteral("Error position! Couldn't save!")});
-    QCOMPARE(page->writeParam(), -2);
+    Messages messages;
+    QCOMPARE(page->writeParam(), -1);
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Error position! Couldn't save!")});
     QCOMPARE(emu.writes(kPerimeter), 0);
     // Cleared and drawn again convex, it saves.
     page->clearButton()->click();
@@ -178,9 +180,10 @@ void TestPerimeterPage::badRuleOnAnotherChannelRefusesTheSave()
     QCOMPARE(page->shownChannel(), 0);
     choose(page->switchBox(), 1);
     clickAll(page->videoArea(), square(QPoint(20, 20), 60));
-    QCOMPARE(page->writeParam(), -2);
+    Messages messages;
+    QCOMPARE(page->writeParam(), -1);
     QCOMPARE(page->lastRefusal(), QStringLiteral("CH5: Error position! Couldn't save!"));
-    QCOMPARE(toasts.texts.last(), page->lastRefusal());
+    QCOMPARE(messages.texts, QStringList{page->lastRefusal()});
     QCOMPARE(emu.writes(kPerimeter), 0);
     // Shown and cleared there, the save goes through.
     QVERIFY(chooseChannel(page, 4));
@@ -258,14 +261,15 @@ void TestPerimeterPage::ipChannelConflictAndFailedQueryRefuseTheSave()
     Analytics::setSwitchedFunctions(functions[5], 1u << Analytics::Pedestrian);
     emu.emu->setParamRecords(0, kFunctions, {}, functions);
     Toasts toasts;
+    Messages messages;
     BoundPage<PerimeterIntrusion> bound;
     QVERIFY(bindAnalytics(bound, emu.port(), onlineChannels(8)));
     PerimeterIntrusion *page = bound.page;
     QCOMPARE(page->readParam(), 0);
     QVERIFY(chooseChannel(page, 5));
     choose(page->switchBox(), 1);
-    QCOMPARE(page->writeParam(), -2);
-    QCOMPARE(toasts.texts.last(), QStringLiteral("Save Failed Please Close PD/FD/CC Intelligence !"));
+    QCOMPARE(page->writeParam(), -1);
+    QCOMPARE(messages.texts.last(), QStringLiteral("Save Failed Please Close PD/FD/CC Intelligence !"));
     QCOMPARE(emu.writes(kPerimeter), 0);
     // With the function off on that channel, the save goes through.
     choose(page->switchBox(), 0);
@@ -347,7 +351,7 @@ void TestPerimeterPage::saveAllRefusesBothGroupsOnOneChannel()
     registerAnalyticsPages();
     DetectionStub *stub = nullptr;
     RemoteConfig::registerPage(62, [&stub](const RemoteConfig::PageContext &c) { return stub = new DetectionStub(c.shell); });
-    Toasts toasts;
+    Messages messages;
     {
         RemoteSetWidget shell;
         shell.setChannelStates(&states);
@@ -364,7 +368,7 @@ void TestPerimeterPage::saveAllRefusesBothGroupsOnOneChannel()
         stub->channel = 5;
         pageModified[62] = true;
         shell.allParamSetSlot();
-        QCOMPARE(toasts.texts.last(), Analytics::saveAllConflictText());
+        QCOMPARE(messages.texts.last(), Analytics::saveAllConflictText());
         QCOMPARE(emu.writes(kPerimeter), 0);
         QCOMPARE(stub->writes, 0);
         // On different channels both are written.

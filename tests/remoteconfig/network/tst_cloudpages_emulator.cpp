@@ -297,7 +297,7 @@ void TestCloudPagesEmulator::fourChannelRule()
     setChecked(storage->channelBox(), buttons);
     const QByteArray before = d.record(cx::kType);
     const int rc = page->writeParam();
-    QCOMPARE(rc, written ? 0 : 1);
+    QCOMPARE(rc, written ? 0 : -1);
     QCOMPARE(d.emu->paramWrites(0, cx::kType), written ? 1 : 0);
     QCOMPARE(storage->lastMessage(), written ? QString() : uiText(CloudStoragePage::kTextTooManyChannels));
     if (!written)

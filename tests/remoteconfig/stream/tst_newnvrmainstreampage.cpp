@@ -8,6 +8,7 @@
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/fieldcheck.h"
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/stream/newnvrmainstreampage.h"
 
 #include "common/appconfig.h"
@@ -25,6 +26,9 @@ using Page = NewNVRMainStreamPage;
 namespace NvrStreamParam = orvadex::rec::NvrStreamParam;
 constexpr int kType = orvadex::rec::NvrMainStreamParam::kType;
 constexpr uint32_t kAble = 0x2 | 0x4 | 0x10 | 0x400 | 0x1;
+
+// Messages shown over the dialog, as "title|text".
+QStringList g_messages;
 
 QByteArray record(int channel)
 {
@@ -92,8 +96,16 @@ private slots:
         initWidgetTestEnvironment();
         for (int flag : {9, 18})
             AppConfig::instance()->setFlag(flag, false);
+        RemoteConfig::setMessageRunner([](const QString &text, const QString &title) {
+            g_messages << title + QLatin1Char('|') + text;
+            return true;
+        });
     }
-    void init() { RemoteConfig::resetFlags(); }
+    void init()
+    {
+        RemoteConfig::resetFlags();
+        g_messages.clear();
+    }
     void bitrateListOfAMask_data();
     void bitrateListOfAMask();
     void recommendations_data();
@@ -435,6 +447,9 @@ void TestNewNvrMainStreamPage::keyFrameIntervalOutsideItsRangeIsRefused()
     if (!saved) {
         QCOMPARE(page->writeParam(), -1);
         QCOMPARE(page->lastRefusal(), RemoteConfig::namedMessage(uiText(1956), uiText(4743)));
+        // Over the dialog, where the operator is looking, once, under the page's title.
+        const QString title = page->infoLabel()->text().split(QLatin1Char(':')).value(0);
+        QCOMPARE(g_messages, QStringList{title + QLatin1Char('|') + page->lastRefusal()});
         QCOMPARE(page->keyFrameField()->window()->focusWidget(), static_cast<QWidget *>(page->keyFrameField()));
         QCOMPARE(emu.emu->paramRecords(0, kType).items.value(0), before);
         return;
