@@ -7,13 +7,20 @@
 #include "remoteconfig/alarm/alarmpages.h"
 #include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/channel/channelpages.h"
+#include "remoteconfig/network/email_and_emailschedulepage.h"
+#include "remoteconfig/network/emailpage.h"
+#include "remoteconfig/network/gb28181.h"
+#include "remoteconfig/network/networkpage.h"
 #include "remoteconfig/network/networkpages.h"
+#include "remoteconfig/fieldcheck.h"
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/paramdlg.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/remotemenuplan.h"
 #include "remoteconfig/remotepagetable.h"
 #include "remoteconfig/remotesetwidget.h"
 #include "remoteconfig/stream/capturepages.h"
+#include "remoteconfig/stream/newnvrmainstreampage.h"
 #include "remoteconfig/stream/streampages.h"
 #include "remoteconfig/system/systempages.h"
 
@@ -30,6 +37,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,7 +49,11 @@ namespace emu = orvadex::emu;
 namespace {
 
 constexpr int kWaitMs = 60000;
+constexpr int kTextSave = 613;
 constexpr int kTextFailed = 650;
+
+// A save the page refuses, on a page of a device of the fleet.
+enum Refusal { EmailWithoutServer, NetworkPortZero, KeyFrameOutOfRange, Gb28181WithoutIds };
 
 struct Toasts
 {
@@ -65,6 +77,29 @@ QComboBox *channelList(ParamDlg *page)
         if (box->objectName().contains(QLatin1String("channel"), Qt::CaseInsensitive))
             return box;
     return nullptr;
+}
+
+// Logs the device in and waits for what the menu and the pages read after the login.
+bool loggedIn(ZKDevice *device, const QString &profile, const emu::DeviceSpec &spec, uint16_t port)
+{
+    device->ID = 950;
+    device->Name = profile;
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = port;
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->login();
+    if (!QTest::qWaitFor([&] { return device->status() == int(ZKDevice::Online); }, kWaitMs))
+        return false;
+    if (menuKind(device->devInfo) == 4 && !QTest::qWaitFor([&] { return device->sdcardPageShow >= 0; }, kWaitMs))
+        return false;
+    if (spec.analogChannels < spec.channels && menuKind(device->devInfo) != 4
+        && !QTest::qWaitFor([&] { return hasOnlineChannel(*device); }, kWaitMs))
+        return false;
+    if ((device->devInfo.byte(emu::profilebytes::kFunctionReport) & emu::profilebytes::kFunctionReportBit)
+        && !QTest::qWaitFor([&] { return device->channelFunctions[0] != 0; }, kWaitMs))
+        return false;
+    return true;
 }
 
 } // namespace
@@ -100,6 +135,8 @@ private slots:
 
     void everyOfferedPageOpens_data();
     void everyOfferedPageOpens();
+    void refusedSaveLeavesSaveUsable_data();
+    void refusedSaveLeavesSaveUsable();
 
 private:
     static QString fleetFolder() { return galleryFolder() + QStringLiteral("/fleet"); }
@@ -125,20 +162,7 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
     QVERIFY2(emulator.start(&error), qPrintable(error));
 
     ZKDevice device;
-    device.ID = 950;
-    device.Name = profile;
-    device.Address = QStringLiteral("127.0.0.1");
-    device.Port = emulator.port(0);
-    device.User = QStringLiteral("admin");
-    device.Password = QStringLiteral("admin123");
-    device.login();
-    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kWaitMs));
-    if (menuKind(device.devInfo) == 4)
-        QVERIFY(QTest::qWaitFor([&] { return device.sdcardPageShow >= 0; }, kWaitMs));
-    if (spec.analogChannels < spec.channels && menuKind(device.devInfo) != 4)
-        QVERIFY(QTest::qWaitFor([&] { return hasOnlineChannel(device); }, kWaitMs));
-    if (device.devInfo.byte(emu::profilebytes::kFunctionReport) & emu::profilebytes::kFunctionReportBit)
-        QVERIFY(QTest::qWaitFor([&] { return device.channelFunctions[0] != 0; }, kWaitMs));
+    QVERIFY(loggedIn(&device, profile, spec, emulator.port(0)));
 
     QStringList failures;
     {
@@ -178,6 +202,115 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
     }
     device.logout(0);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
+}
+
+void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("e-mail switched on without a server") << "dvr" << 10 << int(EmailWithoutServer);
+    QTest::newRow("network media port 0") << "dvr" << NetworkPage::kPageIndex << int(NetworkPortZero);
+    QTest::newRow("key frame interval 500") << "camera" << NewNVRMainStreamPage::kPageIndex << int(KeyFrameOutOfRange);
+    QTest::newRow("GB28181 switched on without IDs") << "camera-other" << GB28181::kPageIndex << int(Gb28181WithoutIds);
+}
+
+// Whatever page refuses a save, the refusal goes one way: one message over the dialog naming the
+// field, the cursor in that field, the status line saying the save failed, and Save and Save
+// all usable again for the mended value.
+void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
+{
+    QFETCH(QString, profile);
+    QFETCH(int, index);
+    QFETCH(int, refusal);
+    emu::DeviceSpec spec;
+    QVERIFY(emu::namedProfile(profile, &spec));
+    emu::Options options;
+    options.devices = 1;
+    emu::Emulator emulator(options);
+    emulator.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emulator.start(&error), qPrintable(error));
+    ZKDevice device;
+    QVERIFY(loggedIn(&device, profile, spec, emulator.port(0)));
+
+    QStringList messages;
+    RemoteConfig::setMessageRunner([&messages](const QString &text, const QString &) {
+        messages << text;
+        return true;
+    });
+    {
+        Toasts toasts;
+        RemoteConfigDialogBase dialog(&device, nullptr);
+        RemoteSetWidget *shell = dialog.shell();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(shell->menuPlan().offered(index), qPrintable(QString::number(index)));
+        shell->openPage(index);
+        drainPostedEvents();
+        ParamDlg *page = shell->page(index);
+        QVERIFY(page);
+        QCOMPARE(shell->currentIndex(), index);
+        QVERIFY(!shell->statusLabel()->text().endsWith(uiText(kTextFailed)));
+
+        QLineEdit *field = nullptr;
+        QString expected;
+        switch (Refusal(refusal)) {
+        case EmailWithoutServer: {
+            auto *container = qobject_cast<Email_And_EmailSchedulePage *>(page);
+            QVERIFY(container);
+            EmailPage *email = container->emailPage();
+            email->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+            email->serverEdit()->clear();
+            field = email->serverEdit();
+            expected = RemoteConfig::namedMessage(uiText(EmailPage::kTextServer), uiText(EmailPage::kTextNoServer));
+            break;
+        }
+        case NetworkPortZero: {
+            auto *network = qobject_cast<NetworkPage *>(page);
+            QVERIFY(network);
+            field = network->lineEdit(NetFields::MediaPortEntry);
+            field->setText(QStringLiteral("0"));
+            expected = RemoteConfig::namedMessage(network->label(NetFields::MediaPortEntry)->text(),
+                                                  uiText(NetworkPages::kTextBadPort));
+            break;
+        }
+        case KeyFrameOutOfRange: {
+            auto *stream = qobject_cast<NewNVRMainStreamPage *>(page);
+            QVERIFY(stream);
+            field = stream->keyFrameField();
+            QVERIFY(field->isVisibleTo(stream));
+            field->setText(QStringLiteral("500"));
+            expected = RemoteConfig::namedMessage(uiText(1956), uiText(4743));
+            break;
+        }
+        case Gb28181WithoutIds: {
+            auto *gb = qobject_cast<GB28181 *>(page);
+            QVERIFY(gb);
+            if (!gb->enableBox()->isChecked())
+                gb->enableBox()->click();
+            gb->field(GB28181::DeviceIdRow)->clear();
+            field = gb->field(GB28181::DeviceIdRow);
+            expected = RemoteConfig::namedMessage(gb->label(GB28181::DeviceIdRow)->text(), uiText(GB28181::kTextNoDeviceId));
+            break;
+        }
+        }
+        QVERIFY(field);
+        // The edit as the operator makes it: the page reports it and Save comes on.
+        RemoteConfig::markModified(page);
+        drainPostedEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+        shell->saveButton()->click();
+        QCOMPARE(messages, QStringList{expected});
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget *>(field));
+        QCOMPARE(shell->statusLabel()->text(), uiText(kTextSave) + QLatin1Char(' ') + uiText(kTextFailed));
+        QVERIFY(shell->saveButton()->isEnabled());
+        QVERIFY(shell->saveAllButton()->isEnabled());
+        QVERIFY(toasts.texts.isEmpty());
+        shell->shutdown();
+    }
+    RemoteConfig::setMessageRunner({});
+    device.logout(0);
 }
 
 QTEST_MAIN(TestFleetPagesEmulator)

@@ -5,6 +5,8 @@
 
 #include "common/uitexttable.h"
 #include "protocol/netparams.h"
+#include "remoteconfig/fieldcheck.h"
+#include "remoteconfig/pageconventions.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -269,9 +271,12 @@ int NetworkPage::load(bool defaults)
 
 bool NetworkPage::refuse(int textId, QWidget *focus)
 {
-    const bool confirmed = NetworkPages::showMessage(this, uiText(textId), uiText(kTextRefusalTitle));
-    if (confirmed && focus)
-        focus->setFocus();
+    // The message names the field it is about (its label as the form shows it).
+    QString name;
+    for (int e = 0; e < kEntryCount; ++e)
+        if (focus && m_fields[size_t(e)] == focus)
+            name = m_labels[size_t(e)]->text();
+    RemoteConfig::refuseSave(this, uiText(kTextRefusalTitle), RemoteConfig::namedMessage(name, uiText(textId)), focus);
     return false;
 }
 
@@ -285,7 +290,7 @@ bool NetworkPage::buildRecord(QByteArray *out)
     std::array<uint8_t, 4> ip{};
     if (parseIpv4(lineEdit(IpAddressEntry)->text(), &ip)) {
         if (!orvadex::rec::usableHostAddress(ip.data()))
-            return refuse(kTextZeroAddress, nullptr);
+            return refuse(kTextZeroAddress, editable(IpAddressEntry) ? lineEdit(IpAddressEntry) : nullptr);
         std::memcpy(b + nw::IpAddress, ip.data(), 4);
     } else if (editable(IpAddressEntry)) {
         return refuse(NetworkPages::kTextBadAddress, lineEdit(IpAddressEntry));
@@ -344,7 +349,7 @@ int NetworkPage::writeParam()
 {
     QByteArray mine;
     if (!buildRecord(&mine))
-        return 1;
+        return -1; // refused: the operator was told which field to mend
     // Another page (port configuration) may have written this record since it was read: only
     // the fields changed here replace the device's.
     const int rc = NetworkPages::writeChanges(handle, nw::kType, pageFields(), &m_record, &m_base, mine);

@@ -55,8 +55,8 @@ private:
     void selectMode(int mode);
     void showEntry(int entry, bool shown);
     void enableAddressRows(const NetFields::AddressEnabling &e);
-    // Builds the record to send from the form over the last record; false (with a message
-    // shown) when a field cannot be sent.
+    // Builds the record to send from the form over the last record; false (the refusal shown,
+    // naming the field, which gets the focus) when a field cannot be sent.
     bool buildRecord(QByteArray *out);
     bool refuse(int textId, QWidget *focus);
 

@@ -178,8 +178,10 @@ void TestNetworkPagesEmulator::networkRefusalsSendNothing()
     // A change the device would take, together with the bad field: nothing goes.
     page->lineEdit(Dns1Entry)->setText(QStringLiteral("9.9.9.9"));
     page->lineEdit(Entry(entry))->setText(text);
-    QCOMPARE(page->writeParam(), 1);
-    QCOMPARE(g_messages, QStringList{uiText(message)});
+    QCOMPARE(page->writeParam(), -1);
+    // Said once, naming the field, which takes the cursor.
+    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(page->label(Entry(entry))->text(), uiText(message))});
+    QCOMPARE(page->window()->focusWidget(), static_cast<QWidget *>(page->lineEdit(Entry(entry))));
     QCOMPARE(d.record(nw::kType), before);
 }
 

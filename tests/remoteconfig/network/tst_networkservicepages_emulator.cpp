@@ -135,6 +135,8 @@ private slots:
     }
     void textsAreCutToTheirFields_data();
     void textsAreCutToTheirFields();
+    void gbSwitchedOnNeedsBothIds_data();
+    void gbSwitchedOnNeedsBothIds();
     void protocolEditsKeptAcrossEntrySwitches();
     void protocolTableReadsSixteenEntries();
     void protocolPortsChecked();
@@ -783,6 +785,56 @@ void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten
     QCOMPARE(NetFields::readText(bytes(stored), gb::ServerIp, gb::IdWidth), QStringLiteral("127.0.0.1"));
     QCOMPARE(rec::u32At(bytes(stored), gb::Port), 5061u);
     QCOMPARE(stored.at(262), char(0x44));
+}
+
+void TestNetworkServicePagesEmulator::gbSwitchedOnNeedsBothIds_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<QString>("serverId");
+    QTest::addColumn<int>("refusedRow"); // -1: saved
+    const QString device = QStringLiteral("34020000001320000001");
+    const QString server = QStringLiteral("34020000002000000001");
+    QTest::newRow("on, both empty: the device ID first") << true << "" << "" << int(GB28181::DeviceIdRow);
+    QTest::newRow("on, device ID blanks") << true << "   " << server << int(GB28181::DeviceIdRow);
+    QTest::newRow("on, server ID empty") << true << device << "" << int(GB28181::ServerIdRow);
+    QTest::newRow("on, both given") << true << device << server << -1;
+    QTest::newRow("off, both empty") << false << "" << "" << -1;
+}
+
+// Switched on, the camera cannot register without its own ID and the server's: the save is
+// refused naming the field, which takes the cursor, and nothing reaches the device.
+void TestNetworkServicePagesEmulator::gbSwitchedOnNeedsBothIds()
+{
+    namespace gb = rec::Gb28181Param;
+    QFETCH(bool, on);
+    QFETCH(QString, deviceId);
+    QFETCH(QString, serverId);
+    QFETCH(int, refusedRow);
+    Device d;
+    QVERIFY(d.start());
+    auto *page = d.attach<GB28181>();
+    QCOMPARE(page->readParam(), 0);
+    QVERIFY(!page->enableBox()->isChecked());
+    if (on)
+        page->enableBox()->click();
+    page->field(GB28181::DeviceIdRow)->setText(deviceId);
+    page->field(GB28181::ServerIdRow)->setText(serverId);
+    const QByteArray before = d.record(gb::kType);
+    const int writes = d.writes(gb::kType);
+    if (refusedRow < 0) {
+        QCOMPARE(page->writeParam(), 0);
+        QVERIFY(g_messages.isEmpty());
+        QCOMPARE(d.record(gb::kType).at(gb::Enable), char(on ? 1 : 0));
+        return;
+    }
+    const auto row = GB28181::Row(refusedRow);
+    QCOMPARE(page->writeParam(), -1);
+    const int text = row == GB28181::DeviceIdRow ? GB28181::kTextNoDeviceId : GB28181::kTextNoServerId;
+    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(page->label(row)->text(), uiText(text))});
+    QCOMPARE(page->window()->focusWidget(), static_cast<QWidget *>(page->field(row)));
+    QCOMPARE(d.writes(gb::kType), writes);
+    QCOMPARE(d.record(gb::kType), before);
 }
 
 void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()

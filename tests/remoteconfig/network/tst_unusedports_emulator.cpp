@@ -97,8 +97,13 @@ Driven open(Device &d, Service service)
     }
     case Gb: {
         auto *page = d.attach<GB28181>();
-        p = {rec::Gb28181Param::kType, page, [page] { page->enableBox()->click(); }, page->field(GB28181::PortRow),
-             page->label(GB28181::PortRow)->text()};
+        // Registering needs both IDs: only the port is left to refuse.
+        p = {rec::Gb28181Param::kType, page, [page] {
+                 page->enableBox()->click();
+                 page->field(GB28181::DeviceIdRow)->setText(QStringLiteral("34020000001320000001"));
+                 page->field(GB28181::ServerIdRow)->setText(QStringLiteral("34020000002000000001"));
+             },
+             page->field(GB28181::PortRow), page->label(GB28181::PortRow)->text()};
         break;
     }
     case Protocol: {
