@@ -1,11 +1,11 @@
 #include "remoteconfigdialogbase.h"
 
+#include "pageconventions.h"
 #include "remotesetwidget.h"
 
 #include "common/appidentity.h"
 #include "common/uitexttable.h"
 #include "device/session/zkdevice.h"
-#include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
 
@@ -85,7 +85,9 @@ bool RemoteConfigDialogBase::offersPages(const ZKDevice *device)
 void RemoteConfigDialogBase::run(ZKDevice *device, QWidget *parent)
 {
     if (device && !offersPages(device)) {
-        subsystemHooks()->toast(uiText(kTextNotSupported));
+        // Over the window the operator asked from: a notice elsewhere goes unseen, and the
+        // action would seem to do nothing.
+        RemoteConfig::showMessage(parent, uiText(kTextNotSupported), uiText(kTextMessageTitle));
         return;
     }
     RemoteConfigDialogBase dialog(device, parent);

@@ -14,6 +14,7 @@ class RemoteConfigDialogBase : public QDialog
 public:
     static constexpr int kTitleText = 611;
     static constexpr int kTextNotSupported = 7720;
+    static constexpr int kTextMessageTitle = 1631;
 
     RemoteConfigDialogBase(ZKDevice *device, QWidget *parent);
     ~RemoteConfigDialogBase() override;
@@ -22,7 +23,8 @@ public:
     Dialog_TitleBar *titleBar() const { return m_titleBar; }
 
     // Opens the dialog for the device and runs it (the runner the live page and the device
-    // management page call). A device without configuration pages gets a notice instead.
+    // management page call). A device without configuration pages gets a message over the
+    // parent instead (RemoteConfig::showMessage).
     static void run(ZKDevice *device, QWidget *parent);
     // False for a device of the JSON-command family: its adapter answers only the live pane's
     // picture colours, which no configuration page reads, so every page would be a failed read.

@@ -21,6 +21,7 @@
 #include "emulator.h"
 #include "jsondevice.h"
 #include "net/zknet.h"
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
 #include "widgets/zktableview.h"
@@ -156,15 +157,23 @@ void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_json->sessionCount(0) > 0, 10000);
 
-    // Remote configuration: a notice, no dialog, and no parameter request reaches the device.
+    // Remote configuration: a message, no dialog, and no parameter request reaches the device.
     const int commandsBefore = int(m_json->commands(0).size());
     Toasts toasts;
+    QStringList messages;
+    RemoteConfig::setMessageRunner([&messages](const QString &text, const QString &) {
+        messages << text;
+        return true;
+    });
     g_dialogsOpened = 0;
     page.table()->selectRow(0);
     QVERIFY(page.remoteConfigButton()->isEnabled());
     page.remoteConfigButton()->click();
+    RemoteConfig::setMessageRunner({});
     QCOMPARE(g_dialogsOpened, 0);
-    QCOMPARE(toasts.seen, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+    // A message over the page the operator asked from, not a notice elsewhere.
+    QCOMPARE(messages, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+    QVERIFY(toasts.seen.isEmpty());
     QCOMPARE(int(m_json->commands(0).size()), commandsBefore);
     QVERIFY(!RemoteConfigDialogBase::offersPages(device));
 

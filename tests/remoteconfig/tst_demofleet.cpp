@@ -3,6 +3,7 @@
 // the README's fleet table names the same devices at the same addresses.
 #include "remoteconfigtestsupport.h"
 
+#include "remoteconfig/pageconventions.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "remoteconfig/remotemenuplan.h"
 #include "remoteconfig/remotepagetable.h"
@@ -276,9 +277,17 @@ void TestDemoFleet::jsonFamilyDeviceReachesNoPage()
     });
     g_dialogsOpened = 0;
     {
+        // Said over the window the operator asked from, not as a notice elsewhere.
         Toasts toasts;
+        QStringList messages;
+        RemoteConfig::setMessageRunner([&messages](const QString &text, const QString &) {
+            messages << text;
+            return true;
+        });
         RemoteConfigDialogBase::run(&device, nullptr);
-        QCOMPARE(toasts.seen, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+        RemoteConfig::setMessageRunner({});
+        QCOMPARE(messages, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+        QVERIFY(toasts.seen.isEmpty());
     }
     RemoteConfigDialogBase::setOpenedHook(nullptr);
     QCOMPARE(g_dialogsOpened, 0);
