@@ -40,7 +40,9 @@ HDDPage::HDDPage(QWidget *parent)
     , m_header(hd::kHeaderSize, '\0')
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(160));
+    // The heading promises formatting only in the editions that offer the Format button.
+    const bool formatOffered = AppConfig::editionFlag(54) || AppConfig::editionFlag(60);
+    infoLabel()->setText(uiText(formatOffered ? kTextHeadingWithFormat : kTextHeading));
     m_overwriteLabel = new QLabel(uiText(161), this);
     m_overwrite = new ComboBox(this);
     m_overwrite->setFixedSize(180, 23);
@@ -51,7 +53,7 @@ HDDPage::HDDPage(QWidget *parent)
     m_progress->setFixedSize(150, 23);
     m_progress->hide();
     m_format = new QPushButton(uiText(2198), this);
-    m_format->setVisible(AppConfig::editionFlag(54) || AppConfig::editionFlag(60));
+    m_format->setVisible(formatOffered);
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -20,6 +20,8 @@ class HDDPage : public ParamDlg, public RemoteCommandPage
 public:
     static constexpr int kPageIndex = 17;
     static constexpr int kMaxRows = 64;
+    static constexpr int kTextHeadingWithFormat = 160;
+    static constexpr int kTextHeading = 8122;
 
     explicit HDDPage(QWidget *parent = nullptr);
     ~HDDPage() override;

@@ -91,6 +91,8 @@ private slots:
             AppConfig::instance()->setFlag(n, false);
         AppConfig::instance()->setFlag(54, true);
     }
+    void headingPromisesOnlyWhatThePageOffers_data();
+    void headingPromisesOnlyWhatThePageOffers();
     void rowsAndSizes();
     void rowNumberingFormatsDiskOne();
     void formatEmptiesTheChosenDisk();
@@ -98,6 +100,30 @@ private slots:
     void failedAndShortReplies();
     void cameraOverwriteList();
 };
+
+void TestDiskPageEmulator::headingPromisesOnlyWhatThePageOffers_data()
+{
+    QTest::addColumn<int>("flag"); // the edition flag set, -1 none
+    QTest::addColumn<bool>("format");
+    QTest::newRow("edition flag 54") << 54 << true;
+    QTest::newRow("edition flag 60") << 60 << true;
+    QTest::newRow("other editions") << -1 << false;
+}
+
+// The heading speaks of formatting only where the page has its Format button.
+void TestDiskPageEmulator::headingPromisesOnlyWhatThePageOffers()
+{
+    QFETCH(int, flag);
+    QFETCH(bool, format);
+    AppConfig::instance()->setFlag(54, false);
+    if (flag >= 0)
+        AppConfig::instance()->setFlag(flag, true);
+    Device d;
+    QVERIFY(d.start(0));
+    HDDPage *page = d.attach();
+    QCOMPARE(page->formatButton()->isVisibleTo(page), format);
+    QCOMPARE(page->infoLabel()->text(), uiText(format ? HDDPage::kTextHeadingWithFormat : HDDPage::kTextHeading));
+}
 
 void TestDiskPageEmulator::rowsAndSizes()
 {
