@@ -193,7 +193,9 @@ void PIZPage::initPage()
     for (int a = 1; a <= kMaxAddress; ++a)
         m_address->addItem(QString::number(a));
     m_address->setCurrentIndex(0);
-    if (deviceKind == kIpRecorderKind)
+    // The signal type is a property of a local (analog) input: a recorder with only IP
+    // channels has none to choose.
+    if (deviceKind == kIpRecorderKind && local != 0)
         setSignalRowVisible(true);
     connect(m_channels, &QComboBox::currentIndexChanged, this, &PIZPage::doChannelComboBoxChanged);
     connect(m_copy, &QPushButton::clicked, this, &PIZPage::copyWindows);

@@ -3,6 +3,7 @@
 // restart of the emulator.
 #include "channelpagefixture.h"
 
+#include "common/uitexttable.h"
 #include "remoteconfig/channel/pizpage.h"
 #include "remoteconfig/copywidget.h"
 #include "widgets/zkcombobox.h"
@@ -40,6 +41,8 @@ private slots:
     void protocolEntries();
     void coaxOfferedByTheDevice();
     void secondSignalTypeDisablesTheSerialRows();
+    void signalTypeOnlyWithLocalInputs_data();
+    void signalTypeOnlyWithLocalInputs();
     void copyLeavesTheAddress();
     void sharedAddressRefusedWithEditsKept();
     void savedChangeSurvivesRestartAndDefaultsShowFactoryValues();
@@ -106,6 +109,34 @@ void TestPizPage::secondSignalTypeDisablesTheSerialRows()
     QVERIFY(!page->address()->isEnabled());
     page->signalType()->setCurrentIndex(0);
     QVERIFY(page->address()->isEnabled());
+}
+
+void TestPizPage::signalTypeOnlyWithLocalInputs_data()
+{
+    QTest::addColumn<int>("analog");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("IP recorder, IP channels only") << 0 << false;
+    QTest::newRow("IP recorder with local inputs") << 4 << true;
+}
+
+// The signal type (analog or coax) is that of a local input: an IP recorder without any does
+// not claim one for its channels.
+void TestPizPage::signalTypeOnlyWithLocalInputs()
+{
+    QFETCH(int, analog);
+    QFETCH(bool, shown);
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(1);
+    QCOMPARE(spec.kind, 3);
+    spec.analogChannels = analog;
+    EmulatedRecorder emu(spec);
+    QVERIFY(emu.start());
+    BoundPage<PIZPage> b;
+    QVERIFY(b.bind(emu.port()));
+    QCOMPARE(b.page->signalType()->isVisibleTo(b.page), shown);
+    bool labelShown = false;
+    for (const QLabel *l : b.page->findChildren<QLabel *>())
+        labelShown = labelShown || (l->text() == uiText(1837) && l->isVisibleTo(b.page));
+    QCOMPARE(labelShown, shown);
 }
 
 void TestPizPage::copyLeavesTheAddress()
@@ -216,7 +247,7 @@ void TestPizPage::ipRecorderRefusesChannelsWithoutPtz()
     BoundPage<PIZPage> b;
     QVERIFY(b.bind(emu.port(), states));
     PIZPage *page = b.page;
-    QVERIFY(!page->signalType()->isHidden());
+    QVERIFY(page->signalType()->isHidden()); // IP channels only: no signal type to choose
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->channelList()->count(), 3);
     QCOMPARE(page->channelList()->currentData().toInt(), 1);
