@@ -5,6 +5,7 @@
 #include "device/sdk/zkevents.h"
 #include "programdir.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -65,6 +66,9 @@ private slots:
     void helpShowsTheDefaults();
     void printedFleetNamesEveryDeviceAndTheLogin_data();
     void printedFleetNamesEveryDeviceAndTheLogin();
+    void printedFleetSaysHowOftenItAlarms_data();
+    void printedFleetSaysHowOftenItAlarms();
+    void readmeTableIsThePrintedFleet();
     void demoFleetServesEveryDevice();
 };
 
@@ -165,6 +169,52 @@ void TestEmulatorProgram::printedFleetNamesEveryDeviceAndTheLogin()
                  qPrintable(out));
     }
     QVERIFY2(out.contains(QStringLiteral("127.0.0.1:%1").arg(40000 + fleet.size())), qPrintable(out));
+}
+
+// The demo fleet alarms at a pace an operator can follow unless the rounds are asked for.
+void TestEmulatorProgram::printedFleetSaysHowOftenItAlarms_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("alarms");
+    QTest::newRow("demo pace") << QStringList{} << QStringLiteral("Alarms: %1.").arg(orvadex::emu::demoFleetAlarmPaceText());
+    QTest::newRow("rounds asked for") << QStringList{QStringLiteral("--alarm-interval"), QStringLiteral("400")}
+                                      << QStringLiteral("Alarms: every device's every alarm on and off in turn, every 400 ms.");
+}
+
+void TestEmulatorProgram::printedFleetSaysHowOftenItAlarms()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, alarms);
+    QProcess p;
+    p.start(program(), QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:40000"), QStringLiteral("--print-fleet")} + extra);
+    QVERIFY(p.waitForFinished(kWaitMs));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(alarms), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// README.md's fleet table is what ./run prints at its first port, row by row: a newcomer reads
+// both, and they must not disagree.
+void TestEmulatorProgram::readmeTableIsThePrintedFleet()
+{
+    const QString path = qEnvironmentVariable("ORVADEX_README");
+    QVERIFY2(!path.isEmpty(), "ORVADEX_README names the checkout's README.md (ctest sets it)");
+    QFile readme(path);
+    QVERIFY2(readme.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("| 127.0.0.1:")))
+            rows << line;
+    constexpr int kRunPort = 34567; // ./run's first port, which README's table shows
+    QStringList printed;
+    const QList<orvadex::emu::FleetDevice> fleet = orvadex::emu::demoFleet();
+    for (int i = 0; i < fleet.size(); ++i)
+        printed << QStringLiteral("| 127.0.0.1:%1 | %2 | %3 |").arg(kRunPort + i).arg(fleet[i].kind, fleet[i].shows);
+    for (int i = 0; i < orvadex::emu::kDemoFleetJsonDevices; ++i)
+        printed << QStringLiteral("| 127.0.0.1:%1 | %2 | %3 |")
+                       .arg(kRunPort + fleet.size() + i)
+                       .arg(orvadex::emu::jsonFleetKind(), orvadex::emu::jsonFleetShows());
+    QCOMPARE(rows, printed);
 }
 
 // The fleet ./run starts: one port per device, the JSON family's device and discovery, logins.

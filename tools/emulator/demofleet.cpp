@@ -216,8 +216,19 @@ const QString &jsonFleetKind()
 
 const QString &jsonFleetShows()
 {
-    static const QString text = QStringLiteral("second device family: found by LAN search, live and playback");
+    static const QString text = QStringLiteral("second device family, in that family's edition only: LAN search lists it, live and "
+                       "playback; the default edition does not list it and adds it by hand with no channels");
     return text;
+}
+
+QString demoFleetAlarmPaceText()
+{
+    const AlarmPace &pace = kDemoFleetAlarmPace;
+    const int fleetSeconds = qRound(pace.periodMs / (1000.0 * double(demoFleet().size())));
+    return QStringLiteral("each device one alarm every %1 minutes, on for %2 s, the devices in turn: one about every %3 s from the whole fleet")
+        .arg(pace.periodMs / 60000)
+        .arg(pace.holdMs / 1000)
+        .arg(fleetSeconds);
 }
 
 } // namespace orvadex::emu

@@ -50,5 +50,7 @@ QList<DeviceSpec> demoFleetSpecs();
 constexpr int kDemoFleetJsonDevices = 1;
 const QString &jsonFleetKind();
 const QString &jsonFleetShows();
+// How often the fleet raises alarms at kDemoFleetAlarmPace, as --help and --print-fleet say it.
+QString demoFleetAlarmPaceText();
 
 } // namespace orvadex::emu

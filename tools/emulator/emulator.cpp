@@ -319,7 +319,12 @@ struct Emulator::Private
     uint16_t udpPort = 0;
     std::atomic<uint32_t> nextUpgrade{1};
     std::unique_ptr<JsonDevices> json;
+    std::chrono::steady_clock::time_point started; // where paced alarms count from
 
+    int64_t elapsedMs() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    }
     void acceptLoop(Device *dev);
     void serve(Device *dev, int fd);
     void searchLoop();
@@ -493,6 +498,7 @@ bool loadDeviceSpecs(const QString &path, QList<DeviceSpec> *specs, QString *err
 bool Emulator::start(QString *error)
 {
     d->stopping = false;
+    d->started = std::chrono::steady_clock::now();
     setCameraLikeStreams(!d->options.testPattern);
     for (auto &dev : d->devices) {
         const uint16_t want = d->options.port ? uint16_t(d->options.port + dev->index) : 0;
@@ -1306,6 +1312,8 @@ private:
     }
     bool login(FrameReader &reader, const Options &options);
     bool sendAlarms();
+    bool sendAlarm(int code, int channel, bool on);
+    bool sendPacedAlarm(const PacedAlarm &alarm);
     QByteArray channelAlarm(int channel, bool on) const;
     bool answerSimpleCmd(int command, int code);
     Fault fault() const
@@ -1324,6 +1332,7 @@ private:
     bool m_alarmOn = true;
     void logAlarm(int code, int channel, int state);
     std::chrono::steady_clock::time_point m_nextAlarm;
+    PacedAlarm m_nextPaced; // with a paced emulator, in place of m_nextAlarm
     struct Upgrade
     {
         uint64_t size = 0;
@@ -1459,6 +1468,10 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
     }
     // The first alarm round one interval after the login, not in the middle of it.
     m_nextAlarm = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.alarmIntervalMs);
+    const AlarmPace &pace = options.alarmPace;
+    const int fleetSize = int(m_emu->devices.size());
+    if (pace.isPaced())
+        m_nextPaced = nextPacedAlarmOn(pace, m_dev->index, fleetSize, m_emu->elapsedMs());
     while (!stopping && m_dev->dropGeneration == generation) {
         if (fault() == Fault::Silent) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1497,7 +1510,14 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
             ok = sendDownloads();
         if (!ok)
             break;
-        if (m_subscribed && std::chrono::steady_clock::now() >= m_nextAlarm) {
+        if (m_subscribed && pace.isPaced()) {
+            // Late (a busy machine) sends the changes missed in turn: every "on" gets its "off".
+            if (m_emu->elapsedMs() >= m_nextPaced.atMs) {
+                if (!sendPacedAlarm(m_nextPaced))
+                    break;
+                m_nextPaced = nextPacedAlarm(pace, m_dev->index, fleetSize, m_nextPaced.atMs);
+            }
+        } else if (m_subscribed && std::chrono::steady_clock::now() >= m_nextAlarm) {
             if (!sendAlarms())
                 break;
             m_nextAlarm = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.alarmIntervalMs);
@@ -1569,13 +1589,37 @@ bool Connection::sendAlarms()
     }
     const bool on = m_alarmOn;
     m_alarmOn = !m_alarmOn;
-    const int channels = m_dev->spec.channels;
+    const int videoLossChannel = m_dev->spec.channels > 1 ? 1 : 0;
+    return sendAlarm(191, 0, on) && sendAlarm(189, videoLossChannel, on) && sendAlarm(192, 0, on) && sendAlarm(213, 0, on);
+}
+
+// One alarm on or off: a channel alarm (189, 191, 192) or the disk state (213).
+bool Connection::sendAlarm(int code, int channel, bool on)
+{
+    logAlarm(code, channel, on ? 1 : 0);
+    if (code != 213)
+        return message(code, channelAlarm(channel, on));
     QByteArray hdd(kHddBlockSize, '\0');
     hdd[0] = on ? 1 : 0;
-    for (auto [code, channel] : {std::pair{191, 0}, {189, channels > 1 ? 1 : 0}, {192, 0}, {213, 0}})
-        logAlarm(code, channel, on ? 1 : 0);
-    return message(191, channelAlarm(0, on)) && message(189, channelAlarm(channels > 1 ? 1 : 0, on))
-        && message(192, channelAlarm(0, on)) && message(213, hdd);
+    return message(213, hdd);
+}
+
+bool Connection::sendPacedAlarm(const PacedAlarm &alarm)
+{
+    // A device with alarms of its own sends them as they are written, once a period.
+    if (!m_dev->spec.alarms.isEmpty())
+        return !alarm.on || sendAlarms();
+    switch (alarm.kind) {
+    case PacedAlarmKind::Motion:
+        return sendAlarm(191, 0, alarm.on);
+    case PacedAlarmKind::VideoLoss:
+        return sendAlarm(189, m_dev->spec.channels > 1 ? 1 : 0, alarm.on);
+    case PacedAlarmKind::AlarmInput:
+        return sendAlarm(192, 0, alarm.on);
+    case PacedAlarmKind::Disk:
+        return sendAlarm(213, 0, alarm.on);
+    }
+    return true;
 }
 
 bool Connection::answerSimpleCmd(int command, int code)
@@ -2234,9 +2278,12 @@ bool Connection::handle(Frame &f)
         const bool on = rd.u32() != 0;
         if (!rd.ok())
             return true;
-        // Subscribing (again) asks for the current round at once.
+        // Subscribing (again) asks for the current round at once; a paced device goes on with
+        // its pace, from its next alarm.
         if (on)
             m_nextAlarm = std::chrono::steady_clock::now();
+        if (on && !m_subscribed && m_emu->options.alarmPace.isPaced())
+            m_nextPaced = nextPacedAlarmOn(m_emu->options.alarmPace, m_dev->index, int(m_emu->devices.size()), m_emu->elapsedMs());
         m_subscribed = on;
         return true;
     }

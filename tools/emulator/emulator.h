@@ -2,6 +2,7 @@
 // Device emulator: plays several devices of the first family on loopback ports so that the
 // console and its tests can be tried end to end without hardware. Each device listens on its
 // own TCP port; one UDP port answers LAN search for all of them.
+#include "alarmpace.h"
 #include "devicelog.h"
 #include "ftpupgrade.h"
 #include "paramtypes.h"
@@ -97,6 +98,9 @@ struct Options
     QByteArray password = "admin123";
     QString stateDir;        // parameter records, password verifiers and device keys kept across restarts when set
     int alarmIntervalMs = 5000;
+    // Paced: each device one alarm a period, spread over the devices, in place of the rounds
+    // every alarmIntervalMs (which tests of alarm handling need).
+    AlarmPace alarmPace;
     int maxSessions = 16;
     int rebootMs = 1500;     // how long a rebooting device stays away
     int jsonDevices = 0;         // devices of the second (JSON-command) family, after the others

@@ -53,6 +53,10 @@ static void printFleet(const orvadex::emu::Options &options, bool passwordGiven)
     for (int i = 0; i < options.jsonDevices; ++i)
         std::printf("  %-21s %-34s %s\n", qPrintable(address(int(fleet.size()) + i)), qPrintable(orvadex::emu::jsonFleetKind()),
                     qPrintable(orvadex::emu::jsonFleetShows()));
+    const QString alarms = options.alarmPace.isPaced()
+        ? orvadex::emu::demoFleetAlarmPaceText()
+        : QStringLiteral("every device's every alarm on and off in turn, every %1 ms").arg(options.alarmIntervalMs);
+    std::printf("Alarms: %s.\n", qPrintable(alarms));
     std::fflush(stdout);
 }
 
@@ -79,7 +83,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("user"), QStringLiteral("Login user of every device (default: %1).").arg(defaultUser), QStringLiteral("name"), defaultUser});
     parser.addOption({QStringLiteral("password"), QStringLiteral("Login password of every device (default: %1).").arg(defaultPassword), QStringLiteral("password"), defaultPassword});
     parser.addOption({QStringLiteral("state"), QStringLiteral("Folder keeping parameters across restarts (default: none, nothing kept)."), QStringLiteral("dir")});
-    parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds (default: 5000)."), QStringLiteral("ms"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("alarm-interval"), QStringLiteral("Milliseconds between alarm rounds, each device's every alarm on and off in turn (default: 5000). With --demo-fleet, unless given: %1.").arg(orvadex::emu::demoFleetAlarmPaceText()), QStringLiteral("ms"), QStringLiteral("5000")});
     parser.addOption({QStringLiteral("config"), QStringLiteral("JSON file describing the devices (overrides --devices); a device's \"profile\" is one of: %1.").arg(orvadex::emu::profileNames().join(QStringLiteral(", "))), QStringLiteral("file")});
     parser.addOption({QStringLiteral("demo-fleet"), QStringLiteral("One device of every kind and profile the console handles, and %1 of the JSON-command family (overrides --devices and --config).").arg(orvadex::emu::kDemoFleetJsonDevices)});
     parser.addOption({QStringLiteral("print-fleet"), QStringLiteral("Prints the devices --demo-fleet starts at --listen, with their login, and ends.")});
@@ -134,6 +138,9 @@ int main(int argc, char **argv)
     const bool fleet = parser.isSet(QStringLiteral("demo-fleet")) || parser.isSet(QStringLiteral("print-fleet"));
     if (fleet && !parser.isSet(QStringLiteral("json-devices")))
         options.jsonDevices = orvadex::emu::kDemoFleetJsonDevices;
+    // Rounds of every alarm every few seconds bury a newcomer in rows and pop-ups.
+    if (fleet && !parser.isSet(QStringLiteral("alarm-interval")))
+        options.alarmPace = orvadex::emu::kDemoFleetAlarmPace;
     if (parser.isSet(QStringLiteral("print-fleet"))) {
         printFleet(options, parser.isSet(QStringLiteral("password")));
         return 0;
