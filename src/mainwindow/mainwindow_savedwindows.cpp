@@ -1,7 +1,11 @@
 #include "mainwindow_savedwindows.h"
 
 #include "common/appidentity.h"
+#include "common/uitexttable.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -16,6 +20,15 @@ constexpr int kMaxViews = 64;
 constexpr int kMaxPageEntries = 16;
 constexpr int kMaxNestedEntries = 256;
 constexpr int kMaxNestingDepth = 4;
+// The page kinds of the layout: the home page 0 up to the device information page 12.
+constexpr int kHomeViewType = 0;
+constexpr int kLastViewType = 12;
+// The least tab index: -1 is a home page whose tab was closed, or a window without tabs.
+constexpr int kMinOrder = -1;
+// Window positions and sizes the window system can hold (16-bit coordinates on X11).
+constexpr int kMaxCoordinate = 32767;
+// "The window layout file \"%1\" was damaged. It was kept as \"%2\" ..."
+constexpr int kLayoutDamagedText = 8200;
 
 const QString kWindowArray = QStringLiteral("window_status");
 const QString kViewArray = QStringLiteral("view_status");
@@ -63,6 +76,81 @@ int readArraySize(QSettings &settings, const QString &name, int max, bool *ok)
         return 0;
     }
     return *ok ? size : 0;
+}
+
+void outOfRange(QSettings &settings, const QString &key, const QVariant &value, bool *ok)
+{
+    // A rectangle's size in 64 bits: its corners may lie further apart than an int counts.
+    const QRect r = value.toRect();
+    const QString text = value.typeId() == QMetaType::QRect
+        ? QStringLiteral("@Rect(%1 %2 %3 %4)").arg(r.left()).arg(r.top())
+              .arg(qint64(r.right()) - r.left() + 1).arg(qint64(r.bottom()) - r.top() + 1)
+        : value.toString().left(40);
+    qWarning("saved windows: %s/%s holds \"%s\", out of range", qPrintable(settings.group()), qPrintable(key),
+             qPrintable(text));
+    *ok = false;
+}
+
+// The values below read a missing key as the empty value of its type; a key that is there holds
+// what the console writes, or the layout is out of range.
+int readInt(QSettings &settings, const QString &key, int min, int max, bool *ok)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return 0;
+    // The string's own conversion: the variant's takes 2^32 for 0.
+    bool parsed = value.typeId() == QMetaType::Int;
+    const int number = parsed ? value.toInt() : value.typeId() == QMetaType::QString ? value.toString().toInt(&parsed) : 0;
+    if (!parsed || number < min || number > max) {
+        outOfRange(settings, key, value, ok);
+        return 0;
+    }
+    return number;
+}
+
+bool readBool(QSettings &settings, const QString &key, bool *ok)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text != QLatin1String("false") && text != QLatin1String("0"))
+        outOfRange(settings, key, value, ok);
+    return false;
+}
+
+QRect readGeometry(QSettings &settings, const QString &key, bool *ok)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return {};
+    const QRect rect = value.typeId() == QMetaType::QRect ? value.toRect() : QRect();
+    const auto inRange = [](qint64 v, int min) { return v >= min && v <= kMaxCoordinate; };
+    if (value.typeId() != QMetaType::QRect || !inRange(rect.left(), -kMaxCoordinate)
+        || !inRange(rect.top(), -kMaxCoordinate) || !inRange(qint64(rect.right()) - rect.left() + 1, 0)
+        || !inRange(qint64(rect.bottom()) - rect.top() + 1, 0)) {
+        outOfRange(settings, key, value, ok);
+        return {};
+    }
+    return rect;
+}
+
+// The file kept as "<name>.damaged" (with the time when one is there already), as a damaged
+// settings file is; the operator is told where.
+QString setAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QString aside = path + QStringLiteral(".damaged");
+    if (QFileInfo::exists(aside))
+        aside += QDateTime::currentDateTimeUtc().toString(QStringLiteral("-yyyyMMddHHmmss"));
+    if (!QFile::rename(path, aside))
+        aside = path;
+    return uiText(kLayoutDamagedText).arg(path, aside);
 }
 
 QVariantMap readMap(QSettings &settings, bool *ok, int depth = 0)
@@ -138,7 +226,7 @@ void saveWindowStatus(QSettings &settings, const QList<WindowStatus> &windows)
     settings.sync();
 }
 
-QList<WindowStatus> restoreWindowStatus(QSettings &settings)
+QList<WindowStatus> restoreWindowStatus(QSettings &settings, QString *warning)
 {
     QList<WindowStatus> windows;
     bool ok = true;
@@ -146,18 +234,18 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings)
     for (int w = 0; w < windowCount; ++w) {
         settings.setArrayIndex(w);
         WindowStatus window;
-        window.windowGeometry = settings.value(QStringLiteral("windowGeometry")).toRect();
-        window.isFullScreen = settings.value(QStringLiteral("isFullScreen")).toBool();
-        window.isCurWindow = settings.value(QStringLiteral("isCurWindow")).toBool();
-        window.isMainWindow = settings.value(QStringLiteral("isMainWindow")).toBool();
-        window.maxTabIndex = settings.value(QStringLiteral("maxTabIndex")).toInt();
+        window.windowGeometry = readGeometry(settings, QStringLiteral("windowGeometry"), &ok);
+        window.isFullScreen = readBool(settings, QStringLiteral("isFullScreen"), &ok);
+        window.isCurWindow = readBool(settings, QStringLiteral("isCurWindow"), &ok);
+        window.isMainWindow = readBool(settings, QStringLiteral("isMainWindow"), &ok);
+        window.maxTabIndex = readInt(settings, QStringLiteral("maxTabIndex"), kMinOrder, kMaxViews - 1, &ok);
         const int viewCount = readArraySize(settings, kViewArray, kMaxViews, &ok);
         for (int v = 0; v < viewCount; ++v) {
             settings.setArrayIndex(v);
             ViewStatus view;
-            view.viewType = settings.value(QStringLiteral("viewType")).toInt();
-            view.isCurView = settings.value(QStringLiteral("isCurView")).toBool();
-            view.order = settings.value(QStringLiteral("order")).toInt();
+            view.viewType = readInt(settings, QStringLiteral("viewType"), kHomeViewType, kLastViewType, &ok);
+            view.isCurView = readBool(settings, QStringLiteral("isCurView"), &ok);
+            view.order = readInt(settings, QStringLiteral("order"), kMinOrder, kMaxViews - 1, &ok);
             const int liveCount = readArraySize(settings, kMainViewArray, kMaxPageEntries, &ok);
             for (int m = 0; m < liveCount; ++m) {
                 settings.setArrayIndex(m);
@@ -167,7 +255,7 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings)
             const int emapCount = readArraySize(settings, kEmapArray, kMaxPageEntries, &ok);
             for (int e = 0; e < emapCount; ++e) {
                 settings.setArrayIndex(e);
-                view.emapIds.append(settings.value(kEmapId).toInt());
+                view.emapIds.append(readInt(settings, kEmapId, INT_MIN, INT_MAX, &ok));
             }
             settings.endArray();
             window.views.append(view);
@@ -176,10 +264,30 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings)
         windows.append(window);
     }
     settings.endArray();
+    // The console writes one main window.
+    if (std::count_if(windows.cbegin(), windows.cend(), [](const WindowStatus &w) { return w.isMainWindow; }) > 1) {
+        qWarning("saved windows: more than one main window");
+        ok = false;
+    }
     if (!ok) {
         qWarning("saved windows: the layout file %s is out of range; the saved layout is dropped",
                  qPrintable(settings.fileName()));
+        const QString told = setAside(settings.fileName());
+        if (warning)
+            *warning = told;
         return {};
+    }
+    // The home page is always there: a layout that lost it gets it back in the main window.
+    const auto hasHome = [](const WindowStatus &w) {
+        return std::any_of(w.views.cbegin(), w.views.cend(), [](const ViewStatus &v) { return v.viewType == kHomeViewType; });
+    };
+    if (!windows.isEmpty() && std::none_of(windows.cbegin(), windows.cend(), hasHome)) {
+        auto main = std::find_if(windows.begin(), windows.end(), [](const WindowStatus &w) { return w.isMainWindow; });
+        WindowStatus &host = main != windows.end() ? *main : windows.first();
+        ViewStatus home;
+        home.viewType = kHomeViewType;
+        home.order = kMinOrder; // as a home page whose tab was closed: shown again all the same
+        host.views.append(home);
     }
     return windows;
 }
@@ -208,8 +316,10 @@ QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas)
 {
     if (availableAreas.isEmpty())
         return saved;
+    // The menu bar runs along the top edge from the top-left corner, and a restored window keeps
+    // that corner while taking its own size: the corner on a screen keeps the window reachable.
     for (const QRect &area : availableAreas)
-        if (area.intersects(saved))
+        if (area.contains(saved.topLeft()))
             return saved;
     // Onto the area whose centre is nearest, top-left inside it. Reckoned wider than int: a
     // damaged layout file may put the window anywhere in the int range, where differences overflow.

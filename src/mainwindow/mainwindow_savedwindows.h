@@ -39,8 +39,11 @@ QSettings *openStatusSettings();
 // Clears the layout arrays and writes the records ("window_status", "view_status",
 // "mainview_status" with its nested arrays, "Emap_status").
 void saveWindowStatus(QSettings &settings, const QList<WindowStatus> &windows);
-// The saved records; empty when nothing was saved. Missing values read as empty values.
-QList<WindowStatus> restoreWindowStatus(QSettings &settings);
+// The saved records; empty when nothing was saved. Missing values read as empty values. A file
+// with a value the console does not write (an array size, page kind, tab index or geometry out
+// of range, more than one main window) is dropped whole: it is set aside as "<file>.damaged" and
+// *warning says so for the operator. A layout without the home page gets one in its main window.
+QList<WindowStatus> restoreWindowStatus(QSettings &settings, QString *warning = nullptr);
 
 // Puts the views in the order of their `order` values: position p takes the first later view
 // whose order is p; a position whose value is missing keeps its view.
@@ -50,8 +53,9 @@ void sortViewsByOrder(QList<ViewStatus> &views);
 // with a negative top edge raised to 0 (the left edge is not limited).
 QPoint defaultWindowPosition(const QRect &screenGeometry);
 
-// A saved rectangle moved onto the nearest of the available screen areas when it does not
-// touch any of them, so a window saved on a removed screen stays reachable.
+// A saved rectangle moved onto the nearest of the available screen areas when its top-left
+// corner is on none of them, so a window saved on a removed screen or above a screen's top edge
+// stays reachable with its menu bar.
 QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas);
 
 // The size a restored window takes: full screen, exactly 1280 x 1024, or 1024 x 768.

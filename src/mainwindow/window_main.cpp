@@ -18,6 +18,7 @@
 
 #include "account/widget_account_login.h"
 #include "common/appconfig.h"
+#include "common/appidentity.h"
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -47,10 +48,12 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -130,6 +133,17 @@ void callByName(QWidget *page, const char *method)
 {
     if (page && page->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
         QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
+}
+
+// Told as a damaged settings file is: on standard error and, on a screen, in a warning box,
+// here once the window is up.
+void tellDamagedLayout(QWidget *window, const QString &message)
+{
+    qWarning("orvadex: %s", qPrintable(message));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QTimer::singleShot(0, window, [window, message] { QMessageBox::warning(window, appName(), message); });
 }
 
 } // namespace
@@ -712,7 +726,10 @@ void Window_Main::saveWindows()
 void Window_Main::restoreWindows()
 {
     std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
-    const QList<WindowStatus> records = SavedWindows::restoreWindowStatus(*settings);
+    QString layoutWarning;
+    const QList<WindowStatus> records = SavedWindows::restoreWindowStatus(*settings, &layoutWarning);
+    if (!layoutWarning.isEmpty())
+        tellDamagedLayout(this, layoutWarning);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (records.isEmpty()) {
         showHomePage();

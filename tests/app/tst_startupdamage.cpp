@@ -1,6 +1,7 @@
 // The real executable started over damaged per-user files: a refused start changes none of the
-// user's files, a damaged settings file is set aside whole, a damaged or replaced key file is
-// reported and no stored device password is rewritten, and the start-up probe ends the process.
+// user's files, a damaged settings or window layout file is set aside whole, a damaged or replaced
+// key file is reported and no stored device password is rewritten, and the start-up probe ends
+// the process.
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -290,6 +291,27 @@ private slots:
         QCOMPARE(readFile(ini + QStringLiteral(".damaged")), garbage);
         const QByteArray fresh = readFile(ini);
         QVERIFY(!fresh.contains(garbage.left(64)));
+    }
+
+    // Sane array sizes, absurd values: the console starts with the layout of a first start, the
+    // file kept beside it whole and the operator told.
+    void absurdLayoutIsSetAsideAndTold()
+    {
+        const QString home = newHome(QStringLiteral("layout"));
+        const QString layout = home + kConfig + QStringLiteral("/statusConfig.ini");
+        const QByteArray absurd = "[window_status]\n1\\isMainWindow=true\n1\\maxTabIndex=2147483647\n"
+                                  "1\\windowGeometry=@Rect(0 0 9999999 9999999)\n1\\view_status\\1\\viewType=77\n"
+                                  "1\\view_status\\1\\order=-5\n1\\view_status\\1\\isCurView=true\n"
+                                  "1\\view_status\\size=1\nsize=1\n";
+        QVERIFY(writeFile(layout, absurd));
+        const Run r = start(home, true);
+        QVERIFY2(r.exitCode == 0, r.err.right(3000).constData());
+        QVERIFY2(r.out.contains("main window shown"), r.err.right(3000).constData());
+        QVERIFY2(r.err.contains(QStringLiteral("The window layout file \"%1\" was damaged. It was kept as \"%1.damaged\"")
+                                    .arg(layout)
+                                    .toUtf8()),
+                 r.err.right(3000).constData());
+        QCOMPARE(readFile(layout + QStringLiteral(".damaged")), absurd);
     }
 
     // The console starts (the passwords stay stored, the operator is told), the probe line ends

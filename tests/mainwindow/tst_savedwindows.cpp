@@ -1,6 +1,8 @@
+#include "common/uitexttable.h"
+#include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_savedwindows.h"
+#include "programdir.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -11,6 +13,7 @@ class TestSavedWindows : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void twoWindowsWithTabsOrdersAndCurrentTabsComeBack();
     void liveStateAndMapIdsComeBack();
     void emptyPaneListIsAnArrayOfSizeZero();
@@ -23,9 +26,13 @@ private slots:
     void defaultPositionCentresTheWindow();
     void restoredSizeRules_data();
     void restoredSizeRules();
-    void windowOnARemovedScreenIsBroughtBack();
-    void outOfRangeSizesDropTheLayout_data();
-    void outOfRangeSizesDropTheLayout();
+    void windowIsKeptReachable_data();
+    void windowIsKeptReachable();
+    void outOfRangeLayoutIsDroppedAndKeptAside_data();
+    void outOfRangeLayoutIsDroppedAndKeptAside();
+    void everyPageKindAndSaneValueIsKept();
+    void homePageIsAlwaysThere_data();
+    void homePageIsAlwaysThere();
 
 private:
     QTemporaryDir m_dir;
@@ -52,6 +59,12 @@ QList<int> orders(const QList<ViewStatus> &views)
 }
 
 } // namespace
+
+void TestSavedWindows::initTestCase()
+{
+    loadUiTextTable(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
+    QVERIFY(uiTextTable() && uiTextTable()->count() > 0);
+}
 
 void TestSavedWindows::twoWindowsWithTabsOrdersAndCurrentTabsComeBack()
 {
@@ -240,18 +253,51 @@ void TestSavedWindows::restoredSizeRules()
     QCOMPARE(int(SavedWindows::restoredSize(window)), size);
 }
 
-void TestSavedWindows::windowOnARemovedScreenIsBroughtBack()
+void TestSavedWindows::windowIsKeptReachable_data()
 {
-    const QList<QRect> screens{QRect(0, 0, 1920, 1080)};
-    // On the screen: unchanged.
-    QCOMPARE(SavedWindows::keepOnScreens(QRect(100, 100, 1024, 768), screens), QRect(100, 100, 1024, 768));
-    // Saved on a second screen that is gone: moved fully onto the one left.
-    const QRect back = SavedWindows::keepOnScreens(QRect(2500, 200, 1024, 768), screens);
-    QVERIFY(screens.first().contains(back));
-    QCOMPARE(back.size(), QSize(1024, 768));
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("on the screen") << QRect(100, 100, 1024, 768) << QRect(100, 100, 1024, 768);
+    QTest::newRow("right part off the screen") << QRect(1500, 100, 1024, 768) << QRect(1500, 100, 1024, 768);
+    QTest::newRow("on the second screen") << QRect(2000, 50, 1024, 768) << QRect(2000, 50, 1024, 768);
+    // Saved on a second screen that is gone, or with the menu bar off a screen: moved fully
+    // onto the nearest screen.
+    QTest::newRow("on a removed screen") << QRect(4500, 200, 1024, 768) << QRect(2816, 200, 1024, 768);
+    QTest::newRow("menu bar above the screen") << QRect(300, -300, 1024, 768) << QRect(300, 0, 1024, 768);
+    QTest::newRow("left of the screen") << QRect(-700, 20, 1024, 768) << QRect(0, 20, 1024, 768);
+    QTest::newRow("below the second screen's top") << QRect(2000, -5, 1024, 768) << QRect(2000, 0, 1024, 768);
+    QTest::newRow("taller than the screen") << QRect(100, -50, 1280, 1024) << QRect(100, 0, 1280, 1024);
 }
 
-void TestSavedWindows::outOfRangeSizesDropTheLayout_data()
+void TestSavedWindows::windowIsKeptReachable()
+{
+    QFETCH(QRect, saved);
+    QFETCH(QRect, placed);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+    QCOMPARE(SavedWindows::keepOnScreens(saved, screens), placed);
+}
+
+namespace {
+
+// One main window with the given keys and one page with the given keys.
+QByteArray oneWindow(const QByteArray &window, const QByteArray &page)
+{
+    QByteArray text = "[window_status]\n";
+    for (const QByteArray &line : window.split('\n'))
+        if (!line.isEmpty())
+            text += "1\\" + line + '\n';
+    for (const QByteArray &line : page.split('\n'))
+        if (!line.isEmpty())
+            text += "1\\view_status\\1\\" + line + '\n';
+    return text + "1\\view_status\\size=1\nsize=1\n";
+}
+
+const QByteArray kSaneWindow = "windowGeometry=@Rect(10 10 1024 768)\nisMainWindow=true\nmaxTabIndex=0\n";
+const QByteArray kHomePage = "viewType=0\norder=0\nisCurView=true\n";
+
+} // namespace
+
+void TestSavedWindows::outOfRangeLayoutIsDroppedAndKeptAside_data()
 {
     QTest::addColumn<QByteArray>("layout");
     QTest::addColumn<int>("windows");
@@ -276,9 +322,45 @@ void TestSavedWindows::outOfRangeSizesDropTheLayout_data()
         << QByteArray("[window_status]\n" + window
                       + "1\\view_status\\1\\Emap_status\\size=2000000000\n1\\view_status\\size=1\nsize=1\n")
         << 0;
+
+    // Sane sizes, absurd values.
+    QTest::newRow("all at once")
+        << oneWindow("windowGeometry=@Rect(0 0 9999999 9999999)\nisMainWindow=true\nmaxTabIndex=2147483647\n",
+                     "viewType=77\norder=-5\nisCurView=true\n")
+        << 0;
+    QTest::newRow("page kind 77") << oneWindow(kSaneWindow, "viewType=77\norder=0\n") << 0;
+    QTest::newRow("page kind 13") << oneWindow(kSaneWindow, "viewType=13\norder=0\n") << 0;
+    QTest::newRow("page kind -1") << oneWindow(kSaneWindow, "viewType=-1\norder=0\n") << 0;
+    QTest::newRow("page kind not a number") << oneWindow(kSaneWindow, "viewType=home\norder=0\n") << 0;
+    QTest::newRow("page kind past the int range") << oneWindow(kSaneWindow, "viewType=4294967296\norder=0\n") << 0;
+    QTest::newRow("page kind a list") << oneWindow(kSaneWindow, "viewType=0, 1\norder=0\n") << 0;
+    QTest::newRow("order -5") << oneWindow(kSaneWindow, "viewType=0\norder=-5\n") << 0;
+    QTest::newRow("order 2147483647") << oneWindow(kSaneWindow, "viewType=0\norder=2147483647\n") << 0;
+    QTest::newRow("tab index 2147483647")
+        << oneWindow("isMainWindow=true\nmaxTabIndex=2147483647\n", kHomePage) << 0;
+    QTest::newRow("tab index -2") << oneWindow("isMainWindow=true\nmaxTabIndex=-2\n", kHomePage) << 0;
+    QTest::newRow("window 9999999 wide")
+        << oneWindow("windowGeometry=@Rect(0 0 9999999 768)\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("window 9999999 high")
+        << oneWindow("windowGeometry=@Rect(0 0 1024 9999999)\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("window 9999999 to the left")
+        << oneWindow("windowGeometry=@Rect(-9999999 0 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("window 9999999 down")
+        << oneWindow("windowGeometry=@Rect(0 9999999 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("negative width")
+        << oneWindow("windowGeometry=@Rect(10 10 -1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("geometry not a rectangle")
+        << oneWindow("windowGeometry=10 10 1024 768\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("flag neither true nor false") << oneWindow("isMainWindow=perhaps\n", kHomePage) << 0;
+    QTest::newRow("page flag neither true nor false")
+        << oneWindow(kSaneWindow, "viewType=0\norder=0\nisCurView=2\n") << 0;
+    QTest::newRow("map id not a number")
+        << oneWindow(kSaneWindow, "viewType=8\norder=0\nEmap_status\\1\\emapIDIndex=north\nEmap_status\\size=1\n") << 0;
+    QTest::newRow("two main windows")
+        << QByteArray("[window_status]\n1\\isMainWindow=true\n2\\isMainWindow=true\nsize=2\n") << 0;
 }
 
-void TestSavedWindows::outOfRangeSizesDropTheLayout()
+void TestSavedWindows::outOfRangeLayoutIsDroppedAndKeptAside()
 {
     QFETCH(QByteArray, layout);
     QFETCH(int, windows);
@@ -288,18 +370,107 @@ void TestSavedWindows::outOfRangeSizesDropTheLayout()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(layout);
     }
-    QElapsedTimer clock;
-    clock.start();
+    QString warning;
     {
         QSettings settings(path, QSettings::IniFormat);
         if (windows == 0)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("layout file .* dropped")));
-        QCOMPARE(SavedWindows::restoreWindowStatus(settings).size(), windows);
+        QCOMPARE(SavedWindows::restoreWindowStatus(settings, &warning).size(), windows);
     }
-    QVERIFY2(clock.elapsed() < 10000, "the sizes are checked before anything is read");
-    QFile f(path);
+    // A dropped file is kept beside, whole, as a damaged settings file is, and the operator told.
+    const QString kept = windows == 0 ? path + QStringLiteral(".damaged") : path;
+    QCOMPARE(QFile::exists(path), windows > 0);
+    QFile f(kept);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), layout);
+    if (windows > 0) {
+        QCOMPARE(warning, QString());
+    } else {
+        QVERIFY2(warning.contains(QStringLiteral("\"%1\" was damaged").arg(path)), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("kept as \"%1\"").arg(kept)), qPrintable(warning));
+    }
+}
+
+// The edges of every range, as the console writes them: a closed home tab has order -1, a
+// window without tabs maxTabIndex -1.
+void TestSavedWindows::everyPageKindAndSaneValueIsKept()
+{
+    QByteArray text = "[window_status]\n1\\windowGeometry=@Rect(-32767 -200 32767 1024)\n1\\isMainWindow=true\n"
+                      "1\\isFullScreen=false\n1\\isCurWindow=1\n1\\maxTabIndex=63\n";
+    for (int type = FeaturePages::ControlPanel; type <= FeaturePages::DeviceInfo; ++type) {
+        const QByteArray entry = "1\\view_status\\" + QByteArray::number(type + 1) + "\\";
+        text += entry + "viewType=" + QByteArray::number(type) + '\n';
+        text += entry + "order=" + QByteArray::number(type == 0 ? -1 : 63 - type) + '\n';
+        text += entry + "isCurView=" + (type == 4 ? "true" : "false") + '\n';
+    }
+    text += "1\\view_status\\9\\Emap_status\\1\\emapIDIndex=2147483647\n1\\view_status\\9\\Emap_status\\size=1\n";
+    text += "1\\view_status\\size=" + QByteArray::number(FeaturePages::DeviceInfo + 1) + "\n";
+    text += "2\\windowGeometry=@Rect(0 0 0 0)\n2\\maxTabIndex=-1\n2\\view_status\\size=0\nsize=2\n";
+    const QString path = file(QStringLiteral("edges.ini"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    QString warning;
+    const QList<WindowStatus> back = SavedWindows::restoreWindowStatus(settings, &warning);
+    QCOMPARE(warning, QString());
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back.first().windowGeometry, QRect(-32767, -200, 32767, 1024));
+    QCOMPARE(back.first().isCurWindow, true);
+    QCOMPARE(back.first().maxTabIndex, 63);
+    QCOMPARE(back.first().views.size(), FeaturePages::DeviceInfo + 1);
+    QCOMPARE(back.first().views.first().order, -1);
+    QCOMPARE(back.first().views.last().viewType, int(FeaturePages::DeviceInfo));
+    QCOMPARE(back.first().views.at(4).isCurView, true);
+    QCOMPARE(back.first().views.at(8).emapIds, QList<int>{2147483647});
+    QCOMPARE(back.at(1).maxTabIndex, -1);
+}
+
+void TestSavedWindows::homePageIsAlwaysThere_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<int>("homeWindow");
+    QTest::addColumn<QList<int>>("viewTypes"); // of that window
+    QTest::newRow("main window with a playback page")
+        << oneWindow(kSaneWindow, "viewType=2\norder=0\nisCurView=true\n") << 0 << QList<int>{2, 0};
+    QTest::newRow("main window without pages")
+        << QByteArray("[window_status]\n1\\isMainWindow=true\n1\\view_status\\size=0\nsize=1\n") << 0
+        << QList<int>{0};
+    QTest::newRow("second window is the main one")
+        << QByteArray("[window_status]\n1\\view_status\\1\\viewType=4\n1\\view_status\\size=1\n"
+                      "2\\isMainWindow=true\n2\\view_status\\1\\viewType=1\n2\\view_status\\size=1\nsize=2\n")
+        << 1 << QList<int>{1, 0};
+    QTest::newRow("home in a secondary window stays there")
+        << QByteArray("[window_status]\n1\\isMainWindow=true\n1\\view_status\\size=0\n"
+                      "2\\view_status\\1\\viewType=0\n2\\view_status\\size=1\nsize=2\n")
+        << 1 << QList<int>{0};
+}
+
+void TestSavedWindows::homePageIsAlwaysThere()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(int, homeWindow);
+    QFETCH(QList<int>, viewTypes);
+    const QString path = file(QStringLiteral("home-%1.ini").arg(QString::fromLatin1(QTest::currentDataTag())));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(layout);
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    const QList<WindowStatus> back = SavedWindows::restoreWindowStatus(settings);
+    QVERIFY(homeWindow < back.size());
+    QList<int> types;
+    for (const ViewStatus &v : back.at(homeWindow).views)
+        types << v.viewType;
+    QCOMPARE(types, viewTypes);
+    int homes = 0;
+    for (const WindowStatus &w : back)
+        for (const ViewStatus &v : w.views)
+            homes += v.viewType == FeaturePages::ControlPanel ? 1 : 0;
+    QCOMPARE(homes, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSavedWindows)

@@ -6,10 +6,23 @@
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <unistd.h>
+
+namespace {
+
+// The layout's ranges: page kinds from the home page to the device information page, 64 pages a
+// window, 16-bit window system coordinates.
+constexpr int kHome = 0;
+constexpr int kLastViewType = 12;
+constexpr int kMaxTabIndex = 63;
+constexpr int kMaxCoordinate = 32767;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,14 +37,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     {
         QSettings settings(path, QSettings::IniFormat);
-        const QList<WindowStatus> windows = SavedWindows::restoreWindowStatus(settings);
+        QString warning;
+        const QList<WindowStatus> windows = SavedWindows::restoreWindowStatus(settings, &warning);
+        // What comes back is what the console writes: known page kinds, tab indexes and
+        // geometry in range, and the home page once.
+        int homes = 0;
         for (const WindowStatus &w : windows) {
+            const QRect &g = w.windowGeometry;
+            if (w.maxTabIndex < -1 || w.maxTabIndex > kMaxTabIndex || g.width() < 0 || g.height() < 0
+                || std::max<qint64>({std::abs(qint64(g.x())), std::abs(qint64(g.y())), g.width(), g.height()})
+                    > kMaxCoordinate)
+                std::abort();
+            for (const ViewStatus &v : w.views) {
+                if (v.viewType < kHome || v.viewType > kLastViewType || v.order < -1 || v.order > kMaxTabIndex)
+                    std::abort();
+                homes += v.viewType == kHome ? 1 : 0;
+            }
             QList<ViewStatus> views = w.views;
             SavedWindows::sortViewsByOrder(views);
-            SavedWindows::keepOnScreens(w.windowGeometry, {QRect(0, 0, 1920, 1080)});
+            const QRect placed = SavedWindows::keepOnScreens(w.windowGeometry, {QRect(0, 0, 1920, 1080)});
+            if (!QRect(0, 0, 1920, 1080).contains(placed.topLeft()))
+                std::abort();
             SavedWindows::restoredSize(w);
         }
+        if (!windows.isEmpty() && homes == 0)
+            std::abort();
     }
     QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".damaged"));
     return 0;
 }
