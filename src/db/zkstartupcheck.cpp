@@ -89,12 +89,15 @@ bool cutShort(const QString &path)
     return pages * pageSize > file.size();
 }
 
-// SQLite's own check of every page (without the slower index comparison): a page overwritten
-// with other bytes passes the catalogue and column checks but not this one.
+// SQLite's own check of every page and of every index against its table: a page overwritten
+// with other bytes passes the catalogue and column checks but not this one. The quick check reads
+// every page too but does not compare an index with its table, so an index that lost an entry
+// passed it, and the next write to that table failed as malformed. The comparison costs about
+// three times the quick check: a second for the 130 MB of a busy console's month.
 QStringList pageProblems(const ReadOnlyFile &file)
 {
     QSqlQuery q = file.query();
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(%1)").arg(kMaxReportedFindings)))
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(kMaxReportedFindings)))
         return {QStringLiteral("its pages cannot be checked: %1").arg(q.lastError().text())};
     QStringList findings;
     while (q.next()) {

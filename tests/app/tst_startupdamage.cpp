@@ -5,6 +5,7 @@
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
+#include "db/lostindexentry.h"
 #include "db/zkdatabase.h"
 #include "db/zkdevicetable.h"
 #include "db/zkuser.h"
@@ -27,6 +28,7 @@ namespace {
 const QString kConfig = QStringLiteral("/.config/quillmar/orvadex");
 const QString kData = QStringLiteral("/orvadex");
 constexpr int kRefused = 255; // main returns -1
+constexpr int kLostIndexEntry = 1; // a "bytes" value: the database's index loses an entry
 
 QByteArray readFile(const QString &path)
 {
@@ -219,7 +221,7 @@ private slots:
     void refusedStartLeavesTheUsersFilesAsTheyWere_data()
     {
         QTest::addColumn<QStringList>("statements");
-        QTest::addColumn<int>("bytes"); // > 0: random bytes; < 0: cut to half
+        QTest::addColumn<int>("bytes"); // > 0: random bytes; < 0: cut to half; kLostIndexEntry
         QTest::addColumn<bool>("junkDefaults");
         QTest::addColumn<QByteArray>("mentions");
         QTest::newRow("database without TDevice") << QStringList{"DROP TABLE TDevice"} << 0 << false << QByteArray("TDevice");
@@ -229,6 +231,8 @@ private slots:
             << 0 << false << QByteArray("TUser");
         QTest::newRow("database of random bytes") << QStringList{} << 64 * 1024 << false << QByteArray("orvadex.db");
         QTest::newRow("database cut in half") << QStringList{} << -1 << false << QByteArray("orvadex.db");
+        QTest::newRow("database whose index lost an entry")
+            << QStringList{} << kLostIndexEntry << false << QByteArray("row 251 missing from index TLocalRecordFileInfo_SaveTime");
         QTest::newRow("default.ini of random bytes") << QStringList{} << 0 << true << QByteArray("default.ini");
     }
 
@@ -242,7 +246,9 @@ private slots:
         const QString db = home + kConfig + QStringLiteral("/orvadex.db");
         if (!statements.isEmpty())
             QVERIFY(runSql(db, statements));
-        if (bytes > 0)
+        if (bytes == kLostIndexEntry)
+            QVERIFY(LostIndexEntry::damage(db));
+        else if (bytes > 0)
             QVERIFY(writeFile(db, randomBytes(bytes, 27)));
         if (bytes < 0) {
             const QByteArray whole = readFile(db);

@@ -1,5 +1,6 @@
 // Start-up checks of the per-user database: a damaged schema is refused without a write, and
 // device passwords survive a damaged, missing or replaced key file.
+#include "db/lostindexentry.h"
 #include "device/session/sessiontestsupport.h"
 #include "programdir.h"
 
@@ -113,7 +114,7 @@ private slots:
 void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone_data()
 {
     QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<QByteArray>("replacement"); // "half": the file cut in two
+    QTest::addColumn<QByteArray>("replacement"); // "half": the file cut in two; "index": see the rows
     QTest::addColumn<QString>("names");
     QTest::newRow("no TDevice") << QStringList{"DROP TABLE TDevice"} << QByteArray() << "TDevice";
     QTest::newRow("no TGroup") << QStringList{"DROP TABLE TGroup"} << QByteArray() << "TGroup";
@@ -128,6 +129,9 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone_data()
     QTest::newRow("empty file") << QStringList{} << QByteArray("empty") << "TDevice";
     // Random bytes over one page of a table: the catalogue and columns still read.
     QTest::newRow("random bytes in one page") << QStringList{} << QByteArray("page") << "is damaged";
+    // Every page sound, so the quick page-by-page check passes: the next write to that table fails.
+    QTest::newRow("index lost an entry") << QStringList{} << QByteArray("index")
+                                         << "is damaged (row 251 missing from index TLocalRecordFileInfo_SaveTime";
 }
 
 void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
@@ -148,6 +152,8 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
         writeFile(path, QByteArray());
     else if (replacement == "page")
         damageTablePage(path, QStringLiteral("TSystemLog"));
+    else if (replacement == "index")
+        QVERIFY(LostIndexEntry::damage(path));
     else if (!replacement.isEmpty())
         writeFile(path, replacement);
     const QByteArray before = readFile(path);
