@@ -17,6 +17,7 @@
 #include "liveview/zkvideoscreen.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "net/zknet.h"
 
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int kBrandEdition = 18;
+constexpr int kUsualNetTimeoutMs = 5000;
 const QString kRefused = QStringLiteral("Computer resources shortage,unable to set the main stream!");
 
 // Processor samples handed out in order; the last one repeats. Counts the reads.
@@ -597,6 +599,11 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
     qputenv("ORVADEX_SILENT_AUDIO", "1");
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // Each switch asks the device for a stream and waits for its answer; the emulator makes a
+    // stream's pictures when it is first asked for, which on a loaded machine with sanitizers
+    // takes longer than a device's usual answer time.
+    ZKNetSetTimeout(60000);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
     orvadex::emu::Options options;
     options.devices = 1;
     options.alarmIntervalMs = 3600000;
@@ -626,6 +633,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
         for (int i = 0; i < 3; ++i)
             cells << grid.showChannelInPane(i, d.channels.at(i));
         auto code = [&](int i) { return cells.at(i)->previewVideo()->streamCode(); };
+        auto playing = [&](int i) { return cells.at(i)->previewVideo()->isPlaying(); };
         QVERIFY(QTest::qWaitFor([&] {
             return std::all_of(cells.begin(), cells.end(), [](PreviewVideoFrame *c) { return c->previewVideo()->isPlaying(); });
         }, 20000));
@@ -640,6 +648,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
 
         actions.mainStream(d.channels.at(0));
         QCOMPARE(code(0), 0);
+        QVERIFY(playing(0));
         QCOMPARE(code(1), 1);
 
         setBrandEdition(true);
@@ -648,6 +657,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
         QCOMPARE(code(0), 2); // moved to mobile first
         QCOMPARE(code(1), 0);
         QCOMPARE(code(2), 2);
+        QVERIFY(playing(0) && playing(1) && playing(2));
 
         // The stream button: every channel to its low stream, the selected pane to main.
         ZKGroup group(QStringLiteral("G"), 0, nullptr);
