@@ -318,9 +318,13 @@ QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas)
         return saved;
     // The menu bar runs along the top edge from the top-left corner, and a restored window keeps
     // that corner while taking its own size: the corner on a screen keeps the window reachable.
-    for (const QRect &area : availableAreas)
-        if (area.contains(saved.topLeft()))
+    // A window wider than its screen, centred on it as a first start places it, stays as it was.
+    for (const QRect &area : availableAreas) {
+        const bool topOnArea = saved.top() >= area.top() && saved.top() <= area.bottom();
+        const bool spansArea = saved.left() < area.left() && saved.right() >= area.right();
+        if (topOnArea && (area.contains(saved.topLeft()) || spansArea))
             return saved;
+    }
     // Onto the area whose centre is nearest, top-left inside it. Reckoned wider than int: a
     // damaged layout file may put the window anywhere in the int range, where differences overflow.
     const auto centreDistance = [&saved](const QRect &area) {

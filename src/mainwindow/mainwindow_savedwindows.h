@@ -54,8 +54,8 @@ void sortViewsByOrder(QList<ViewStatus> &views);
 QPoint defaultWindowPosition(const QRect &screenGeometry);
 
 // A saved rectangle moved onto the nearest of the available screen areas when its top-left
-// corner is on none of them, so a window saved on a removed screen or above a screen's top edge
-// stays reachable with its menu bar.
+// corner is on none of them (unless it spans an area's width with its top edge on it), so a
+// window saved on a removed screen or above a screen's top edge stays reachable with its menu bar.
 QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas);
 
 // The size a restored window takes: full screen, exactly 1280 x 1024, or 1024 x 768.

@@ -256,24 +256,31 @@ void TestSavedWindows::restoredSizeRules()
 void TestSavedWindows::windowIsKeptReachable_data()
 {
     QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QList<QRect>>("screens");
     QTest::addColumn<QRect>("placed");
-    QTest::newRow("on the screen") << QRect(100, 100, 1024, 768) << QRect(100, 100, 1024, 768);
-    QTest::newRow("right part off the screen") << QRect(1500, 100, 1024, 768) << QRect(1500, 100, 1024, 768);
-    QTest::newRow("on the second screen") << QRect(2000, 50, 1024, 768) << QRect(2000, 50, 1024, 768);
+    const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+    const QList<QRect> narrow{QRect(0, 0, 800, 600)};
+    QTest::newRow("on the screen") << QRect(100, 100, 1024, 768) << two << QRect(100, 100, 1024, 768);
+    QTest::newRow("right part off the screen") << QRect(1500, 100, 1024, 768) << two << QRect(1500, 100, 1024, 768);
+    QTest::newRow("on the second screen") << QRect(2000, 50, 1024, 768) << two << QRect(2000, 50, 1024, 768);
+    // As a first start centres it on a screen narrower than the window.
+    QTest::newRow("wider than a narrow screen, centred") << QRect(-112, 16, 1024, 768) << narrow
+                                                          << QRect(-112, 16, 1024, 768);
     // Saved on a second screen that is gone, or with the menu bar off a screen: moved fully
-    // onto the nearest screen.
-    QTest::newRow("on a removed screen") << QRect(4500, 200, 1024, 768) << QRect(2816, 200, 1024, 768);
-    QTest::newRow("menu bar above the screen") << QRect(300, -300, 1024, 768) << QRect(300, 0, 1024, 768);
-    QTest::newRow("left of the screen") << QRect(-700, 20, 1024, 768) << QRect(0, 20, 1024, 768);
-    QTest::newRow("below the second screen's top") << QRect(2000, -5, 1024, 768) << QRect(2000, 0, 1024, 768);
-    QTest::newRow("taller than the screen") << QRect(100, -50, 1280, 1024) << QRect(100, 0, 1280, 1024);
+    // onto the nearest screen, as far as it fits.
+    QTest::newRow("on a removed screen") << QRect(4500, 200, 1024, 768) << two << QRect(2816, 200, 1024, 768);
+    QTest::newRow("menu bar above the screen") << QRect(300, -300, 1024, 768) << two << QRect(300, 0, 1024, 768);
+    QTest::newRow("left of the screen") << QRect(-700, 20, 1024, 768) << two << QRect(0, 20, 1024, 768);
+    QTest::newRow("left part off a narrow screen") << QRect(-300, 16, 1024, 768) << narrow << QRect(0, 0, 1024, 768);
+    QTest::newRow("below the second screen's top") << QRect(2000, -5, 1024, 768) << two << QRect(2000, 0, 1024, 768);
+    QTest::newRow("taller than the screen") << QRect(100, -50, 1280, 1024) << two << QRect(100, 0, 1280, 1024);
 }
 
 void TestSavedWindows::windowIsKeptReachable()
 {
     QFETCH(QRect, saved);
+    QFETCH(QList<QRect>, screens);
     QFETCH(QRect, placed);
-    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
     QCOMPARE(SavedWindows::keepOnScreens(saved, screens), placed);
 }
 
