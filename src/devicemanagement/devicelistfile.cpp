@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <optional>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -130,7 +131,7 @@ bool Reader::readDevice(bool isVirtual, DeviceEntry *entry)
     qint64 factory = 0;
     QString password;
     QString encode;
-    if (!attribute(QStringLiteral("DeviceName"), kMaxTextLength, &entry->name)
+    if (!attribute(QStringLiteral("DeviceName"), kMaxNameLength, &entry->name)
         || !attribute(QStringLiteral("IP"), kMaxTextLength, &entry->address)
         || !number(QStringLiteral("MediaPort"), 0, 65535, &port, nullptr, Error::BadPort)
         || !attribute(QStringLiteral("UserName"), kMaxTextLength, &entry->user)
@@ -175,7 +176,7 @@ bool Reader::readDeviceChildren(bool isVirtual, DeviceEntry *entry)
             if (entry->channels.size() >= kMaxChildren)
                 return fail(Error::TooManyEntries, kChannel);
             QString channel;
-            if (!text(kMaxTextLength, &channel, kChannel))
+            if (!text(kMaxChannelTextLength, &channel, kChannel))
                 return false;
             entry->channels.append(channel);
         } else {
@@ -194,7 +195,7 @@ bool Reader::readDeviceChildren(bool isVirtual, DeviceEntry *entry)
 
 bool Reader::readGroup(GroupEntry *entry)
 {
-    if (!attribute(QStringLiteral("Name"), kMaxTextLength, &entry->name))
+    if (!attribute(QStringLiteral("Name"), kMaxNameLength, &entry->name))
         return false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -205,7 +206,7 @@ bool Reader::readGroup(GroupEntry *entry)
         if (entry->members.size() >= kMaxChildren)
             return fail(Error::TooManyEntries, kGroup);
         QString member;
-        if (!attribute(QStringLiteral("DeviceName"), kMaxTextLength, &member))
+        if (!attribute(QStringLiteral("DeviceName"), kMaxNameLength, &member))
             return false;
         entry->members.append(member);
         entry->memberChannels.append(QList<GroupChannelEntry>());
@@ -221,7 +222,7 @@ bool Reader::readGroup(GroupEntry *entry)
                     return false;
             } else if (t == QXmlStreamReader::EndElement) {
                 --depth;
-            } else if (t == QXmlStreamReader::Characters && xml.text().size() > kMaxTextLength) {
+            } else if (t == QXmlStreamReader::Characters && xml.text().size() > kMaxChannelTextLength) {
                 return fail(Error::FieldTooLong, kChannel);
             }
         }
@@ -236,7 +237,7 @@ bool Reader::readGroupChannel(QList<GroupChannelEntry> *channels)
     GroupChannelEntry channel;
     qint64 value = 0;
     bool present = false;
-    if (!attribute(QStringLiteral("Device"), kMaxTextLength, &channel.device)
+    if (!attribute(QStringLiteral("Device"), kMaxNameLength, &channel.device)
         || !number(QStringLiteral("ChannelNo"), 0, 0xFFFF, &value, &present))
         return false;
     if (!present)
@@ -426,8 +427,45 @@ bool openPasswords(Contents *contents, const QString &passphrase)
     return true;
 }
 
-QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups, const QString &passphrase)
+namespace {
+// The first name, address or user name that parse would refuse as too long.
+std::optional<QString> firstTooLong(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups)
 {
+    auto deviceText = [](const ZKDevice *d) -> std::optional<QString> {
+        if (d->Name.size() > kMaxNameLength)
+            return d->Name;
+        if (d->Address.size() > kMaxTextLength)
+            return d->Address;
+        if (d->User.size() > kMaxTextLength)
+            return d->User;
+        return std::nullopt;
+    };
+    for (const ZKDevice *d : devices) {
+        if (auto text = deviceText(d))
+            return text;
+    }
+    for (const ZKGroup *g : groups) {
+        if (g->Name.size() > kMaxNameLength)
+            return g->Name;
+        for (const ZKGroupDevice *gd : g->devices()) {
+            if (const ZKDevice *d = gd->device()) {
+                if (auto text = deviceText(d))
+                    return text;
+            }
+        }
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups, const QString &passphrase,
+                 QString *tooLong)
+{
+    if (const std::optional<QString> text = firstTooLong(devices, groups)) {
+        if (tooLong)
+            *tooLong = *text;
+        return {};
+    }
     QByteArray key;
     QByteArray salt;
     if (!passphrase.isEmpty()) {

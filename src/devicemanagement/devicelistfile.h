@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/itemnames.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,12 +30,17 @@ constexpr uint8_t kUnsetByte = 0xCD;
 // Outside bytes: everything beyond these is refused, not cut.
 constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
 constexpr int kMaxDepth = 4;          // tree / Group / NO / channel
-constexpr int kMaxTextLength = 256;   // names, addresses, user names, channel texts
+constexpr int kMaxTextLength = 256;   // addresses, user names
+// Device, virtual device and group names: the limit of the name fields, so that every name the
+// console holds can be written and read back.
+constexpr int kMaxNameLength = kMaxItemNameLength;
 constexpr int kMaxPasswordLength = 64;
 constexpr int kMaxSealedPasswordLength = 512;
 constexpr int kEncodeLegacy = 1;
 constexpr int kEncodeSealed = 2;
 constexpr int kMaxNumberLength = 11;
+// "<device name>_<channel from 1>"
+constexpr int kMaxChannelTextLength = kMaxNameLength + 1 + kMaxNumberLength;
 constexpr int kMaxDevices = 4096;
 constexpr int kMaxChildren = 1024;    // channels of one virtual device, members of one group
 constexpr int kMaxGroups = 1024;
@@ -105,9 +112,11 @@ Error parse(const QByteArray &bytes, Contents *contents, QString *detail = nullp
 bool openPasswords(Contents *contents, const QString &passphrase);
 
 // The document for these devices and groups; with a passphrase, the passwords sealed under it,
-// without one, no passwords. Empty when the passwords cannot be sealed.
+// without one, no passwords. Empty when the passwords cannot be sealed, or when a name, address
+// or user name is longer than parse accepts (a list stored before the name fields had their
+// limit); then `tooLong` holds that text, so the operator can shorten it.
 QByteArray write(const QList<ZKDevice *> &devices, const QList<ZKGroup *> &groups,
-                 const QString &passphrase = QString());
+                 const QString &passphrase = QString(), QString *tooLong = nullptr);
 
 // "Hall_3" for channel index 2 of the device named Hall.
 QString channelText(const QString &deviceName, int channelNo);

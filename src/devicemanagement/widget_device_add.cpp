@@ -3,6 +3,7 @@
 #include "deviceaddresskind.h"
 
 #include "common/appconfig.h"
+#include "common/itemnames.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkdevicesmodel.h"
@@ -103,6 +104,7 @@ Widget_Device_Add::Widget_Device_Add(ZKDevice *device, QWidget *parent, int batc
     m_add->setMinimumHeight(25);
     m_cancel->setMinimumHeight(25);
     m_password->setEchoMode(QLineEdit::Password);
+    m_name->setMaxLength(kMaxItemNameLength);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 15, 20, 12);

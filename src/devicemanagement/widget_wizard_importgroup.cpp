@@ -10,6 +10,7 @@
 #include "widget_filepassphrase.h"
 
 #include "common/appconfig.h"
+#include "common/itemnames.h"
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -83,6 +84,8 @@ constexpr int kImportedText = 3731;
 constexpr int kNoFileRightText = 3732;
 constexpr int kPassphraseTitle = 3750;
 constexpr int kWrongPassphraseText = 3757;
+constexpr int kTooLongToWriteText = 8150;
+constexpr int kShownNameLength = 40;
 constexpr int kDeviceAddSuccess = 1;
 constexpr int kChannelAddSuccess = 0;
 constexpr int kFileNoticeMs = 3000;
@@ -645,7 +648,13 @@ bool Widget_Wizard_ImportGroup::exportTo(const QString &path, const QString &pas
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (!devices || !groups)
         return false;
-    const QByteArray document = DeviceListFile::write(devices->devices(), groups->groups(), passphrase);
+    QString tooLong;
+    const QByteArray document = DeviceListFile::write(devices->devices(), groups->groups(), passphrase, &tooLong);
+    if (!tooLong.isEmpty()) {
+        // Written, the file could not be read back: the operator shortens the name first.
+        notify(uiText(kTooLongToWriteText).arg(tooLong.left(kShownNameLength) + QChar(0x2026)).arg(kMaxItemNameLength));
+        return false;
+    }
     QSaveFile file(path);
     bool written = !document.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Text);
     // Readable by its owner only, before anything is in it.

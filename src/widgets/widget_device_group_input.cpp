@@ -1,5 +1,6 @@
 #include "widget_device_group_input.h"
 
+#include "common/itemnames.h"
 #include "common/uitexttable.h"
 #include "common/skinfont.h"
 
@@ -65,6 +66,8 @@ Widget_Device_Group_Input::Widget_Device_Group_Input(const QString &name, QWidge
     layout->addLayout(buttonRow);
 
     CreateConnection();
+    // Typed names stop at the limit the device-list file carries.
+    m_edit->setMaxLength(kMaxItemNameLength);
     m_edit->setText(name);
     m_edit->setObjectName(QStringLiteral("lineedit"));
     m_yes->setObjectName(QStringLiteral("pushbutton"));

@@ -8,7 +8,8 @@ class QPushButton;
 
 // Asks for one name (a group, a virtual device). Yes, Enter and Return end the frame with
 // ResultAccept and a ZkTextResult holding the text exactly as typed (the caller takes it over
-// and decides what a valid name is); Cancel with ResultCancel and no result.
+// and decides what a valid name is); Cancel with ResultCancel and no result. The field holds at
+// most kMaxItemNameLength characters.
 class Widget_Device_Group_Input : public Widget_DialogBase
 {
     Q_OBJECT

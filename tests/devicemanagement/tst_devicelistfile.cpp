@@ -4,6 +4,9 @@
 #include "device/session/sessiontestsupport.h"
 
 #include "common/passwordcipher.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
 #include "devicemanagement/devicelistfile.h"
 
@@ -51,6 +54,10 @@ private slots:
     void sealedPasswordsOpenOnlyWithTheirPassphrase_data();
     void sealedPasswordsOpenOnlyWithTheirPassphrase();
     void groupMembersNameTheirChannels();
+    void namesAtTheLimitComeBackWhole_data();
+    void namesAtTheLimitComeBackWhole();
+    void aNameBeyondTheLimitIsNotWritten_data();
+    void aNameBeyondTheLimitIsNotWritten();
 };
 
 void TestDeviceListFile::readsDevicesVirtualDevicesAndGroups()
@@ -112,7 +119,7 @@ void TestDeviceListFile::craftedFilesAreRefusedWhole_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("error");
     const QByteArray good = device(R"(DeviceName="A" IP="127.0.0.1" MediaPort="1")");
-    const QByteArray longName(kMaxTextLength + 1, 'x');
+    const QByteArray longName(kMaxNameLength + 1, 'x');
     QTest::newRow("oversized name") << tree(good + device("DeviceName=\"" + longName + "\" IP=\"h\" MediaPort=\"2\""))
                                     << int(Error::FieldTooLong);
     QTest::newRow("oversized password")
@@ -142,7 +149,10 @@ void TestDeviceListFile::craftedFilesAreRefusedWhole_data()
     QTest::newRow("nesting in a group member")
         << tree(good + "<Group Name=\"G\"><NO DeviceName=\"A\"><x><y/></x></NO></Group>") << int(Error::TooDeep);
     QTest::newRow("oversized channel text")
-        << tree("<Virtual DeviceName=\"V\"><channel>" + longName + "</channel></Virtual>") << int(Error::FieldTooLong);
+        << tree("<Virtual DeviceName=\"V\"><channel>" + QByteArray(kMaxChannelTextLength + 1, 'x')
+                + "</channel></Virtual>")
+        << int(Error::FieldTooLong);
+    QTest::newRow("oversized group name") << tree(good + "<Group Name=\"" + longName + "\"/>") << int(Error::FieldTooLong);
     QTest::newRow("sealed password too long")
         << tree(device("DeviceName=\"B\" IP=\"h\" MediaPort=\"2\" encode=\"2\" Password=\""
                        + QByteArray(kMaxSealedPasswordLength + 1, 'p') + "\""))
@@ -331,6 +341,75 @@ void TestDeviceListFile::groupMembersNameTheirChannels()
     // An older file's member stands for the whole device.
     QCOMPARE(contents.groups.at(1).memberChannels.size(), 1);
     QVERIFY(contents.groups.at(1).memberChannels.at(0).isEmpty());
+}
+
+void TestDeviceListFile::namesAtTheLimitComeBackWhole_data()
+{
+    QTest::addColumn<QChar>("letter");
+    QTest::newRow("Latin") << QChar(u'n');
+    QTest::newRow("Chinese") << QChar(u'\u540d');
+    QTest::newRow("Cyrillic") << QChar(u'\u0436');
+}
+
+// What the name fields let through, the file writes and reads back: the device, the virtual
+// device's channel texts that carry the device's name, the group and its member.
+void TestDeviceListFile::namesAtTheLimitComeBackWhole()
+{
+    QFETCH(QChar, letter);
+    const QString deviceName(kMaxItemNameLength, letter);
+    const QString groupName = QString(kMaxItemNameLength - 1, letter) + QLatin1Char('G');
+    ZKDevice hall;
+    hall.Name = deviceName;
+    hall.Address = QStringLiteral("127.0.0.5");
+    hall.ChannelNum = 4;
+    ZKDevice v;
+    v.Name = QString(kMaxItemNameLength - 1, letter) + QLatin1Char('V');
+    v.IsVirtualDevice = true;
+    quint64 mask = 0;
+    v.addVirtualChannels(&hall, 3, mask);
+    QCOMPARE(v.getVirtualChannels().size(), 1);
+    ZKGroup group(groupName, 0, nullptr);
+    group.devices().append(new ZKGroupDevice(&hall, 0, &group));
+
+    const QByteArray file = write({&hall, &v}, {&group});
+    QVERIFY(!file.isEmpty());
+    Contents contents;
+    QString detail;
+    QCOMPARE(parse(file, &contents, &detail), Error::None);
+    QCOMPARE(contents.devices.size(), 2);
+    QCOMPARE(contents.devices.at(0).name, deviceName);
+    QCOMPARE(contents.devices.at(1).name, v.Name);
+    QCOMPARE(contents.devices.at(1).channels, QStringList{channelText(deviceName, 3)});
+    QCOMPARE(contents.groups.size(), 1);
+    QCOMPARE(contents.groups.at(0).name, groupName);
+    QCOMPARE(contents.groups.at(0).members, QStringList{deviceName});
+}
+
+void TestDeviceListFile::aNameBeyondTheLimitIsNotWritten_data()
+{
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<QString>("refused");
+    const QString device298(298, QLatin1Char('d'));
+    const QString group300(300, QLatin1Char('g'));
+    QTest::newRow("device") << device298 << QStringLiteral("Entrance") << device298;
+    QTest::newRow("group") << QStringLiteral("Hall") << group300 << group300;
+}
+
+// Names stored before the fields had their limit: the file is not written rather than written
+// unreadable, and the caller learns which name to shorten.
+void TestDeviceListFile::aNameBeyondTheLimitIsNotWritten()
+{
+    QFETCH(QString, deviceName);
+    QFETCH(QString, groupName);
+    QFETCH(QString, refused);
+    ZKDevice hall;
+    hall.Name = deviceName;
+    hall.Address = QStringLiteral("127.0.0.5");
+    ZKGroup group(groupName, 0, nullptr);
+    QString tooLong;
+    QVERIFY(write({&hall}, {&group}, QString(), &tooLong).isEmpty());
+    QCOMPARE(tooLong, refused);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceListFile)

@@ -19,7 +19,9 @@
 #include "db/zkvirtualchannel.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
+#include "common/itemnames.h"
 #include "devicemanagement/devicelistfile.h"
+#include "devicemanagement/widget_device_add.h"
 #include "devicemanagement/widget_device_item.h"
 #include "devicemanagement/widget_device_items.h"
 #include "devicemanagement/widget_devicemanagement.h"
@@ -30,6 +32,7 @@
 #include "widgets/dialog_base.h"
 #include "widgets/groupview.h"
 #include "widgets/widget_confirmbox.h"
+#include "widgets/widget_device_group_input.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +133,8 @@ private slots:
     void sealedPasswordsComeBackOnlyWithTheirPassphrase();
     void passphraseDialogRefusesShortOrDifferingEntries();
     void groupKeepsExactlyItsChannelsThroughTheFile();
+    void namesTypedAtTheLimitComeBackThroughTheFile();
+    void aStoredNameBeyondTheLimitStopsTheExport();
 
 private:
     void clickTitle(Widget_Device_Item *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -908,6 +913,57 @@ void TestImportGroupPage::groupKeepsExactlyItsChannelsThroughTheFile()
     QVERIFY(whole);
     QCOMPARE(whole->devices().size(), 1);
     QCOMPARE(channelNumbers(whole->devices().at(0)), (QList<int>{0, 1, 2, 3}));
+}
+
+// Names pasted far beyond the limit into the fields where they are typed: what the console then
+// exports, it imports again.
+void TestImportGroupPage::namesTypedAtTheLimitComeBackThroughTheFile()
+{
+    Widget_Device_Add deviceForm(nullptr);
+    deviceForm.nameEdit()->insert(QString(298, QLatin1Char('d')));
+    Widget_Device_Group_Input virtualInput{QString()};
+    virtualInput.lineEdit()->insert(QString(300, QChar(u'\u0436')));
+    Widget_Device_Group_Input groupInput{QString()};
+    groupInput.lineEdit()->insert(QString(300, QChar(u'\u540d')));
+    const QString deviceName = deviceForm.nameText();
+    const QString virtualName = virtualInput.lineEdit()->text();
+    const QString groupName = groupInput.lineEdit()->text();
+
+    ZKDevice *hall = offlineDevice(deviceName, QStringLiteral("127.0.0.5"), 4);
+    m_devices->addDevice(hall);
+    m_devices->addDevice(virtualDevice(virtualName, {{hall, 2}}));
+    ZKGroup *group = m_groups->addGroup(groupName);
+    QVERIFY(group);
+    m_groups->addDeviceToGroup(hall, m_groups->indexOfGroup(group));
+    Widget_Wizard_ImportGroup page;
+    const QString path = m_dir.filePath(QStringLiteral("limit.xml"));
+    QVERIFY(page.exportTo(path));
+
+    m_devices->deleteDevices(m_devices->devices(), true);
+    for (ZKGroup *g : m_groups->groups())
+        m_groups->deleteItem(m_groups->indexOfGroup(g));
+    QVERIFY2(page.importFrom(path), qPrintable(page.lastNotice()));
+    QCOMPARE(names(m_devices->devices()), (QStringList{deviceName, virtualName}));
+    QCOMPARE(m_devices->devices().at(1)->getVirtualChannels().value(0)->realDevice, m_devices->devices().at(0));
+    ZKGroup *imported = m_groups->groupByName(groupName);
+    QVERIFY(imported);
+    QCOMPARE(imported->devices().size(), 1);
+    QCOMPARE(imported->devices().at(0)->device(), m_devices->devices().at(0));
+}
+
+// A name stored before the fields had their limit: no file that could not be read back, and a
+// message that names it.
+void TestImportGroupPage::aStoredNameBeyondTheLimitStopsTheExport()
+{
+    ZKDevice *hall = offlineDevice(QStringLiteral("Hall"), QStringLiteral("127.0.0.5"), 4);
+    m_devices->addDevice(hall);
+    hall->Name = QString(298, QLatin1Char('d'));
+    Widget_Wizard_ImportGroup page;
+    const QString path = m_dir.filePath(QStringLiteral("toolong.xml"));
+    QFile::remove(path);
+    QVERIFY(!page.exportTo(path));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(page.lastNotice(), uiText(8150).arg(QString(40, QLatin1Char('d')) + QChar(0x2026)).arg(kMaxItemNameLength));
 }
 
 QTEST_MAIN(TestImportGroupPage)

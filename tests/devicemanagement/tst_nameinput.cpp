@@ -1,7 +1,10 @@
 // The name dialog: the typed text reaches the caller exactly as typed, Yes, Enter and Return
-// accept, Cancel and the frame's close end without a name; the form's texts and size.
+// accept, Cancel and the frame's close end without a name; the form's texts and size. Every field
+// where a device or group name is typed stops at the one name limit, counted in characters.
 #include "device/session/sessiontestsupport.h"
 
+#include "common/itemnames.h"
+#include "devicemanagement/widget_device_add.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_device_group_input.h"
 
@@ -15,6 +18,9 @@
 
 using Gesture = std::function<void(Widget_Device_Group_Input *)>;
 Q_DECLARE_METATYPE(Gesture)
+// Makes the form that holds a name field and gives the field.
+using NameField = std::function<QLineEdit *(std::unique_ptr<QWidget> &form)>;
+Q_DECLARE_METATYPE(NameField)
 
 class TestNameInput : public QObject
 {
@@ -25,6 +31,8 @@ private slots:
     void endings();
     void closingTheFrameGivesNoName();
     void formTextsAndSize();
+    void nameFieldsStopAtTheNameLimit_data();
+    void nameFieldsStopAtTheNameLimit();
 };
 
 void TestNameInput::endings_data()
@@ -90,6 +98,47 @@ void TestNameInput::formTextsAndSize()
     QCOMPARE(input.yesButton()->objectName(), QStringLiteral("pushbutton"));
     QCOMPARE(input.yesButton()->width(), 75);
     QCOMPARE(input.lineEdit()->maximumHeight(), 25);
+}
+
+void TestNameInput::nameFieldsStopAtTheNameLimit_data()
+{
+    QTest::addColumn<NameField>("field");
+    QTest::addColumn<QChar>("letter");
+    const NameField groupOrVirtual = [](std::unique_ptr<QWidget> &form) {
+        auto *input = new Widget_Device_Group_Input(QString());
+        form.reset(input);
+        return input->lineEdit();
+    };
+    const NameField device = [](std::unique_ptr<QWidget> &form) {
+        auto *add = new Widget_Device_Add(nullptr);
+        form.reset(add);
+        return add->nameEdit();
+    };
+    QTest::newRow("group name, Latin") << groupOrVirtual << QChar(u'n');
+    QTest::newRow("group name, Chinese") << groupOrVirtual << QChar(u'\u540d');
+    QTest::newRow("device name, Latin") << device << QChar(u'n');
+    QTest::newRow("device name, Cyrillic") << device << QChar(u'\u0436');
+}
+
+void TestNameInput::nameFieldsStopAtTheNameLimit()
+{
+    QFETCH(NameField, field);
+    QFETCH(QChar, letter);
+    std::unique_ptr<QWidget> form;
+    QLineEdit *edit = field(form);
+    form->show();
+    // A pasted 300-letter name keeps the first letters up to the limit...
+    edit->insert(QString(300, letter));
+    QCOMPARE(edit->text(), QString(kMaxItemNameLength, letter));
+    // ...and nothing more can be typed.
+    QTest::keyClicks(edit, QStringLiteral("xy"));
+    QCOMPARE(edit->text().size(), kMaxItemNameLength);
+    QVERIFY(itemNameFits(edit->text()));
+    // A name at the limit is taken whole.
+    edit->clear();
+    edit->insert(QString(kMaxItemNameLength - 1, letter));
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    QCOMPARE(edit->text(), QString(kMaxItemNameLength - 1, letter) + QLatin1Char('z'));
 }
 
 QTEST_MAIN(TestNameInput)
