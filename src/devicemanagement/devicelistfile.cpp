@@ -9,7 +9,7 @@
 #include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
 
-#include <QDebug>
+#include "common/zklogcategories.h"
 
 #include <algorithm>
 #include <optional>
@@ -383,7 +383,7 @@ Error parse(const QByteArray &bytes, Contents *contents, QString *detail)
             if (r.readDevice(tag == kVirtual, &device))
                 contents->devices.append(device);
         } else {
-            qDebug() << "unknow type" << tag;
+            qCDebug(lcDevice) << "device list: skipped element" << tag;
             ++contents->skipped;
             r.skipElement();
         }

@@ -14,6 +14,7 @@
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "db/zkcuruserright.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkgroup.h"
@@ -835,7 +836,7 @@ void Widget_Wizard_ImportGroup::readDeviceList(const DeviceListFile::Contents &c
         if (!group)
             group = groups->addGroup(entry.name);
         if (!group) {
-            qDebug() << "add Group error!";
+            qCWarning(lcDevice) << "device list: group" << entry.name << "could not be added";
             break;
         }
         for (int m = 0; m < entry.members.size(); ++m) {
@@ -923,14 +924,14 @@ void Widget_Wizard_ImportGroup::inportVirtualDevice(QList<QStringList> channalli
         Virtualdevname[k] = name;
         device->Name = name;
         if (device->ChannelNum == 0) {
-            qDebug() << "add virtualdev error:" << name << "channel is zero";
+            qCWarning(lcDevice) << "device list: virtual device" << name << "has no channels";
             m_virtualDevices[k] = nullptr;
             delete device;
             continue;
         }
         const QString fileName = m_virtualNames.value(k);
         if (devices->addDevice(device, true) != 0) {
-            qDebug() << "add virtualdev error:" << name;
+            qCWarning(lcDevice) << "device list: virtual device" << name << "could not be added";
             continue;
         }
         if (!m_importedNames.contains(fileName))
