@@ -2,6 +2,7 @@
 
 #include "common/passwordcipher.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -110,6 +112,31 @@ QStringList pageProblems(const ReadOnlyFile &file)
     return findings;
 }
 
+// What tells that nothing wrote to a file: its size, time and header, whose change counter every
+// write moves. A start checks its database twice (before and after preparing the per-user
+// files); the second time the slow page and index check is skipped when the file is unchanged.
+struct FileStamp {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray header;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    FileStamp stamp{info.canonicalFilePath(), info.size(), info.lastModified(), {}};
+    QFile file(path);
+    // Commits in a write-ahead log leave the file itself as it was: such a file is always checked.
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")) && file.open(QIODevice::ReadOnly))
+        stamp.header = file.read(100);
+    return stamp;
+}
+
+std::mutex g_soundMutex;
+FileStamp g_lastSound;
+
 } // namespace
 
 bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
@@ -159,8 +186,13 @@ bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
         if (!missing.isEmpty())
             problems << QStringLiteral("table %1 lacks the columns %2").arg(table, missing.join(QStringLiteral(", ")));
     }
-    if (problems.isEmpty())
-        problems = pageProblems(file);
+    const FileStamp stamp = stampOf(path);
+    if (problems.isEmpty()) {
+        std::lock_guard<std::mutex> lock(g_soundMutex);
+        if (stamp.header.isEmpty() || !(stamp == g_lastSound))
+            problems = pageProblems(file);
+        g_lastSound = problems.isEmpty() ? stamp : FileStamp();
+    }
     if (!problems.isEmpty())
         return fail(QStringLiteral("The database \"%1\" is damaged (%2). It was left as it is; restore it from a "
                                    "backup or move it away to start with an empty one.")

@@ -106,6 +106,7 @@ private slots:
     void damagedSchemaIsRefusedAndLeftAlone_data();
     void damagedSchemaIsRefusedAndLeftAlone();
     void olderFileWithoutUpgradedColumnsIsAccepted();
+    void fileDamagedAfterASoundCheckIsRefused();
     void damagedKeyKeepsEveryStoredPassword_data();
     void damagedKeyKeepsEveryStoredPassword();
     void soundKeyOpensThePasswords();
@@ -181,6 +182,22 @@ void TestStartupCheck::olderFileWithoutUpgradedColumnsIsAccepted()
     QString error;
     QVERIFY2(ZKStartupCheck::checkSchema(path, &error), qPrintable(error));
     QCOMPARE(readFile(path), before);
+}
+
+// A start checks its file twice; the second check skips the slow part only for an unchanged file.
+void TestStartupCheck::fileDamagedAfterASoundCheckIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("user.db"));
+    QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    QVERIFY2(ZKStartupCheck::checkSchema(path, &error), qPrintable(error));
+    QVERIFY2(ZKStartupCheck::checkSchema(path, &error), qPrintable(error));
+    QVERIFY(LostIndexEntry::damage(path));
+    QVERIFY(!ZKStartupCheck::checkSchema(path, &error));
+    QVERIFY2(error.contains(QStringLiteral("row %1 missing from index %2").arg(LostIndexEntry::kLostRow).arg(LostIndexEntry::kIndex)),
+             qPrintable(error));
 }
 
 void TestStartupCheck::damagedKeyKeepsEveryStoredPassword_data()
