@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSizeGrip>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,6 +63,12 @@ constexpr int kSearchMode6Flag = 66;
 constexpr int kIpOnlyFlag = 67;
 
 constexpr int kAddressMayChange = 2;
+constexpr int kOnlineTableWidth = 450;
+constexpr int kOnlineTableHeight = 427;
+constexpr int kOnlineNameColumn = 5;
+constexpr int kOnlineNarrowestColumn = 40;
+constexpr int kOnlineMargin = 10;
+constexpr int kOnlineSpacing = 6;
 const char kSecondFamilyType[] = "RM-DVR";
 
 namespace sr = orvadex::rec::search;
@@ -95,9 +102,12 @@ Widget_Device_Online::Widget_Device_Online(int searchFamily, QWidget *parent)
         m_model->retranslateHeaders();
         m_ownModel = true;
     }
-    setFixedSize(770, 486);
+    // The design size is the smallest; the operator may make the window larger for long names.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     m_table->setObjectName(QStringLiteral("OnlineTableView"));
-    m_table->setFixedSize(450, 427);
+    m_table->setMinimumSize(kOnlineTableWidth, kOnlineTableHeight);
+    m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -151,16 +161,23 @@ Widget_Device_Online::Widget_Device_Online(int searchFamily, QWidget *parent)
     m_add->setText(uiText(kAddSelectedText));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setContentsMargins(kOnlineMargin, kOnlineMargin, kOnlineMargin, kOnlineMargin);
     auto *top = new QHBoxLayout;
-    top->addWidget(m_table);
-    top->addWidget(details, 1);
-    layout->addLayout(top);
+    top->setSpacing(kOnlineSpacing);
+    top->addWidget(m_table, 1);
+    top->addWidget(details);
+    // At the design size the details keep the width they always had; more width goes to the list.
+    details->setMinimumWidth(kWidth - kOnlineTableWidth - 2 * kOnlineMargin - kOnlineSpacing);
+    layout->addLayout(top, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_refresh);
     buttons->addWidget(m_add);
     buttons->addWidget(m_exit);
+    // The frame has no window-manager border to drag.
+    auto *grip = new QSizeGrip(this);
+    grip->setObjectName(QStringLiteral("sizeGrip"));
+    buttons->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     layout->addLayout(buttons);
 
     connect(m_refresh, &QPushButton::clicked, this, &Widget_Device_Online::refresh);
@@ -261,9 +278,26 @@ void Widget_Device_Online::bindTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Narrow number and "added" columns, yet wide enough for their titles.
-    for (int column : {0, 1})
-        m_table->setColumnWidth(column, qMax(40, m_table->horizontalHeader()->sectionSizeHint(column)));
+    // Every column but the name as narrow as its title and values allow: the name, last, takes
+    // the rest of the width and grows with the window.
+    const QAbstractItemView *view = m_table;
+    for (int column = 0; column < kOnlineNameColumn; ++column) {
+        const int wanted = qMax(m_table->horizontalHeader()->sectionSizeHint(column), view->sizeHintForColumn(column));
+        m_table->setColumnWidth(column, qMax(kOnlineNarrowestColumn, wanted));
+    }
+}
+
+void Widget_Device_Online::showEvent(QShowEvent *event)
+{
+    Widget_DialogBase::showEvent(event);
+    // The frame fixed its size from this content; let it follow the size grip from there on.
+    QWidget *frame = window();
+    if (frame == this || !frame->layout())
+        return;
+    frame->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    frame->setMinimumSize(frame->size());
+    frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void Widget_Device_Online::endSearch()

@@ -30,6 +30,9 @@ public:
     static constexpr int kSearchLimitMs = 8000;
     static constexpr int kMaxChannels = 256;
     static constexpr int kNetworkSettingsFlag = 9;
+    // The design size, which is also the smallest the window can be made.
+    static constexpr int kWidth = 770;
+    static constexpr int kHeight = 486;
 
     // searchFamily: 0 the network SDK, 1 the second family's discovery, -1 both.
     explicit Widget_Device_Online(int searchFamily, QWidget *parent = nullptr);
@@ -75,6 +78,7 @@ public slots:
 
 protected:
     void customEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void startSearch();

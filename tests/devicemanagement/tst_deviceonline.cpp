@@ -26,7 +26,9 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,7 +46,8 @@ struct Flag
     ~Flag() { AppConfig::instance()->setFlag(n, false); }
 };
 
-QByteArray searchRecord(const char *address, int port, int channels, const char *type = "DVR")
+QByteArray searchRecord(const char *address, int port, int channels, const char *type = "DVR",
+                        const char *name = "Hall")
 {
     DevSearchRecord r{};
     orvadex::rec::setTextAt(r.bytes, sr::Address, sr::AddressWidth, address);
@@ -52,7 +55,7 @@ QByteArray searchRecord(const char *address, int port, int channels, const char 
     orvadex::rec::setTextAt(r.bytes, sr::Gateway, sr::GatewayWidth, "127.0.0.254");
     orvadex::rec::setU32At(r.bytes, sr::MediaPort, uint32_t(port));
     orvadex::rec::setU32At(r.bytes, sr::WebPort, 80);
-    orvadex::rec::setTextAt(r.bytes, sr::Name, sr::NameWidth, "Hall");
+    orvadex::rec::setTextAt(r.bytes, sr::Name, sr::NameWidth, name);
     orvadex::rec::setTextAt(r.bytes, sr::Version, sr::VersionWidth, "V1");
     orvadex::rec::setTextAt(r.bytes, sr::DeviceType, sr::DeviceTypeWidth, type);
     orvadex::rec::setTextAt(r.bytes, sr::Mac, sr::MacWidth, "02:4F:56:44:00:01");
@@ -104,6 +107,7 @@ private slots:
     void searchEndsWithoutTheEndEvent();
     void refreshEmptiesAndDisables();
     void detailsShowTheFirstMatchingRecord();
+    void windowGrowsAndTheNameColumnTakesTheRoom();
     void choosingFoundDevices();
     void foundDevicesAreAddedByAddress();
     void settingsRequestLayout();
@@ -444,6 +448,39 @@ void TestDeviceOnline::settingsChangeAgainstTheEmulator()
     QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), 20000);
     QCOMPARE(dialog.table()->model()->rowCount(), 2);
     ZKNetSetSearchTarget("127.0.0.1", 9, 500);
+}
+
+// The list opens at its design size, never gets smaller, and grows with its size grip; the
+// narrow columns keep what their values need and the name, last, takes the rest.
+void TestDeviceOnline::windowGrowsAndTheNameColumnTakesTheRoom()
+{
+    auto *search = new Widget_Device_Online(0);
+    Dialog_Base frame(search, QStringLiteral("LAN Search"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    answer(search, searchRecord("127.0.0.21", 6000, 16, "DVR", "Warehouse north loading bay"));
+    answer(search, searchRecord("127.0.0.122", 34567, 4, "DVR", "Gate"));
+    endOfSearch(search);
+    const QAbstractItemView *table = search->table();
+    QCOMPARE(table->model()->rowCount(), 2);
+    const QSize design = frame.size();
+    QCOMPARE(search->size(), QSize(Widget_Device_Online::kWidth, Widget_Device_Online::kHeight));
+    QCOMPARE(frame.minimumSize(), design);
+    QVERIFY(frame.maximumWidth() > design.width() && frame.maximumHeight() > design.height());
+    QVERIFY(search->findChild<QSizeGrip *>());
+    const int nameColumn = table->model()->columnCount() - 1;
+    for (int column = 0; column < nameColumn; ++column)
+        QVERIFY2(search->table()->columnWidth(column) >= table->sizeHintForColumn(column), qPrintable(QString::number(column)));
+    const int tableWidth = table->width();
+    const int tableHeight = table->height();
+    const int nameWidth = search->table()->columnWidth(nameColumn);
+
+    frame.resize(design + QSize(500, 120));
+    QTRY_COMPARE(frame.size(), design + QSize(500, 120));
+    QTRY_VERIFY(table->width() >= tableWidth + 400);
+    QVERIFY(table->height() >= tableHeight + 100);
+    QTRY_VERIFY(search->table()->columnWidth(nameColumn) >= nameWidth + 400);
+    QVERIFY(search->table()->columnWidth(nameColumn) >= table->sizeHintForColumn(nameColumn));
 }
 
 QTEST_MAIN(TestDeviceOnline)
