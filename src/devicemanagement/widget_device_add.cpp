@@ -41,6 +41,7 @@ constexpr int kAddressTaken = 960;
 constexpr int kAddressEmpty = 962;
 constexpr int kPortMissing = 963;
 constexpr int kUserEmpty = 964;
+constexpr int kBatchNoteText = 8151;
 
 // Edition flags read by the form.
 constexpr int kSecondRelayFlag = 9;
@@ -88,6 +89,7 @@ Widget_Device_Add::Widget_Device_Add(ZKDevice *device, QWidget *parent, int batc
     , m_familyLabel(new QLabel(this))
     , m_addressLabel(new QLabel(this))
     , m_portLabel(new QLabel(this))
+    , m_batchNote(new QLabel(this))
     , m_add(new QPushButton(this))
     , m_cancel(new QPushButton(this))
     , m_device(new ZKDevice)
@@ -105,9 +107,13 @@ Widget_Device_Add::Widget_Device_Add(ZKDevice *device, QWidget *parent, int batc
     m_cancel->setMinimumHeight(25);
     m_password->setEchoMode(QLineEdit::Password);
     m_name->setMaxLength(kMaxItemNameLength);
+    m_batchNote->setObjectName(QStringLiteral("batchNote"));
+    m_batchNote->setWordWrap(true);
+    m_batchNote->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 15, 20, 12);
+    layout->addWidget(m_batchNote);
     m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_form->addRow(m_familyLabel, m_family);
     m_form->addRow(new QLabel(uiText(kNameLabel), this), m_name);
@@ -285,6 +291,19 @@ void Widget_Device_Add::disableAddress() { m_address->setEnabled(false); }
 void Widget_Device_Add::disablePort() { m_port->setEnabled(false); }
 void Widget_Device_Add::disableName() { m_name->setEnabled(false); }
 void Widget_Device_Add::focusName() { m_name->setFocus(); }
+
+void Widget_Device_Add::setBatchCount(int count)
+{
+    m_batchNote->setText(uiText(kBatchNoteText).arg(count));
+    m_batchNote->setVisible(count > 1);
+    // The frame takes its size from the form: room for the note's lines.
+    if (QLayout *form = layout()) {
+        form->activate();
+        const int needed = form->hasHeightForWidth() ? form->totalHeightForWidth(width()) : form->totalSizeHint().height();
+        if (needed > height())
+            resize(width(), needed);
+    }
+}
 
 void Widget_Device_Add::focusFirstField()
 {

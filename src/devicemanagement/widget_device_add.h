@@ -36,6 +36,10 @@ public:
     void disableName();
     void focusName();
     void focusFirstField();
+    // Several found devices added at once: the note above the form says that the user name and
+    // password go to all of them. Call before the form is put in its frame.
+    void setBatchCount(int count);
+    QLabel *batchNote() const { return m_batchNote; }
     QString nameText() const;
     QString userText() const;
     QString passwordText() const;
@@ -82,6 +86,7 @@ private:
     QLabel *m_familyLabel;
     QLabel *m_addressLabel;
     QLabel *m_portLabel;
+    QLabel *m_batchNote;
     QPushButton *m_add;
     QPushButton *m_cancel;
     ZKDevice *m_device;

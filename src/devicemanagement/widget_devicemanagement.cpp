@@ -323,7 +323,6 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
     };
     if (found == ResultAccept && !chosen.isEmpty()) {
         auto *form = new Widget_Device_Add(nullptr, nullptr, 1);
-        Dialog_Base addDialog(form, uiText(addTitle), parent);
         if (chosen.size() == 1) {
             ZKDevice *one = chosen.first();
             form->batchMode = 0;
@@ -334,13 +333,18 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
             form->setFactoryIndex(one->FactoryType, true);
             form->disableAddress();
             form->disablePort();
-            form->focusName();
         } else {
+            form->setBatchCount(int(chosen.size()));
             form->disableName();
             form->disablePort();
             form->disableAddress();
-            form->focusFirstField();
         }
+        // Framed once the form has its final size.
+        Dialog_Base addDialog(form, uiText(addTitle), parent);
+        if (chosen.size() == 1)
+            form->focusName();
+        else
+            form->focusFirstField();
         const int result = run(&addDialog);
         // The device the form filled is not used: the found devices carry what the search saw.
         delete addDialog.resultObject();

@@ -25,6 +25,7 @@
 #include "widgets/zktableview.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -74,6 +75,8 @@ private slots:
     void modifyAppliesTheEditedCopy();
     void deleteAsksFirst();
     void lanBatchNamesDevicesByTheirNameOrAddress();
+    void addFormSaysWhenItsCredentialsGoToEveryChosenDevice_data();
+    void addFormSaysWhenItsCredentialsGoToEveryChosenDevice();
     void anotherUserClearsTheSelection();
 
 private:
@@ -352,6 +355,53 @@ void TestDeviceManagementPage::anotherUserClearsTheSelection()
     admin->Name = QStringLiteral("admin");
     admin->Type = qint8(ZKUser::SuperUser);
     Model_ServiceLocator::setCurUser(admin);
+}
+
+void TestDeviceManagementPage::addFormSaysWhenItsCredentialsGoToEveryChosenDevice_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("thirteen") << 13;
+}
+
+// With several found devices the name, address and port fields stay empty and disabled; the
+// form says that the user name and password are used for all of them.
+void TestDeviceManagementPage::addFormSaysWhenItsCredentialsGoToEveryChosenDevice()
+{
+    QFETCH(int, chosen);
+    Widget_DeviceManagement page;
+    bool noteShown = false;
+    QString note;
+    bool fits = false;
+    Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
+        if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
+            for (int i = 0; i < chosen; ++i) {
+                const QByteArray r = searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(100 + i)), 9);
+                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
+                QCoreApplication::sendEvent(search, &hit);
+            }
+            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+            QCoreApplication::sendEvent(search, &end);
+            search->table()->selectAll();
+            search->addButton()->click();
+            return dialog->result();
+        }
+        if (auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget())) {
+            noteShown = !form->batchNote()->isHidden();
+            note = form->batchNote()->text();
+            // The frame was sized with the note in it.
+            form->layout()->activate();
+            fits = dialog->height() - form->y() >= form->layout()->totalMinimumSize().height();
+        }
+        return int(ResultCancel);
+    });
+    page.searchButton()->click();
+    QCOMPARE(noteShown, chosen > 1);
+    if (chosen > 1)
+        QCOMPARE(note, uiText(8151).arg(chosen));
+    QVERIFY(fits);
+    QCOMPARE(m_devices->rowCount(), 2); // cancelled: nothing added
 }
 
 QTEST_MAIN(TestDeviceManagementPage)

@@ -2505,6 +2505,13 @@ const QList<GalleryEntry> &entries()
         {QStringLiteral("about"), [] { return inFrame(new About, uiText(1340)); }},
         {QStringLiteral("disabled_controls"), disabledControls},
         {QStringLiteral("device_add"), [] { return inFrame(new Widget_Device_Add(nullptr), uiText(957)); }},
+        {QStringLiteral("device_add_found_batch"), [] {
+             auto *form = new Widget_Device_Add(nullptr, nullptr, 1);
+             form->setBatchCount(13);
+             form->disableName();
+             form->disableAddress();
+             form->disablePort();
+             return inFrame(form, uiText(957)); }},
         {QStringLiteral("device_lan_search"), [] {
              ZKNetSetSearchTarget("127.0.0.1", 9, 300); // the search it starts stays on loopback
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
