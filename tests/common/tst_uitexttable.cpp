@@ -78,6 +78,15 @@ private slots:
         QCOMPARE(table.text(1496), QStringLiteral("Cancel"));
         QCOMPARE(table.text(1577), QStringLiteral("English"));
     }
+
+    // The IP camera forms name protocol code 9 by text 10 or by text 1832: one protocol, one name.
+    void protocolCodeNineHasOneName()
+    {
+        UiTextTable table;
+        QVERIFY(table.load((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"))));
+        QVERIFY(!table.text(10).isEmpty());
+        QCOMPARE(table.text(10), table.text(1832));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_UiTextTable)
