@@ -48,8 +48,25 @@ class Toasts : public ZKChainedHooks
 {
 public:
     Toasts() { install(); }
-    void toast(const QString &text) override { seen << text; }
+    void toast(const QString &text) override
+    {
+        if (watched && seen.isEmpty()) {
+            shownWhenTold = shownInViews;
+            stoppedWhenTold = watched->session() == nullptr;
+        }
+        seen << text;
+    }
+    void updateDeviceViews(ZKDevice *device, bool refresh) override
+    {
+        if (device == watched)
+            shownInViews = device->loginResultText();
+        ZKChainedHooks::updateDeviceViews(device, refresh);
+    }
     QStringList seen;
+    ZKDevice *watched = nullptr;
+    QString shownInViews;   // the reason the device's views showed at their last refresh
+    QString shownWhenTold;  // that reason when the first toast came
+    bool stoppedWhenTold = false;
 };
 
 int g_dialogsOpened = 0;
@@ -220,10 +237,16 @@ void TestJsonFamilyEmulator::deviceAddedAsTheOtherFamilyIsNotLeftSilent()
     device->Password = QStringLiteral("admin123");
     device->ChannelNum = 4;
     QCOMPARE(devices->addDevice(device), 0);
+    toasts.watched = device;
     device->login();
     const QString told = device->Name + uiText(7721);
     QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(told), kWaitMs);
     QCOMPARE(device->lastMessage, uiText(7721));
+    // Told as a wrong password is: the views already show the reason (tool tip, row colour)
+    // and the session is stopped, so nothing holds the GUI thread while the toast is up.
+    QVERIFY(!device->loginResultText().isEmpty());
+    QCOMPARE(toasts.shownWhenTold, device->loginResultText());
+    QVERIFY(toasts.stoppedWhenTold);
     // Several more tries, still one notice.
     QTest::qWait(1500);
     QCOMPARE(toasts.seen.count(told), 1);
