@@ -91,6 +91,30 @@ bool cutShort(const QString &path)
     return pages * pageSize > file.size();
 }
 
+// A console stopped in the middle of a write leaves a hot journal beside its file. SQLite puts
+// the file back from it on the first read, which a read-only connection cannot do: the file was
+// refused as unusable ("attempt to write a readonly database") although nothing was damaged.
+void rollBackInterruptedWrite(const QString &path)
+{
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!journal.isFile() || journal.size() == 0)
+        return;
+    const QString name = QStringLiteral("orvadex-startrollback-%1").arg(++g_serial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            // The first read takes the shared lock, and SQLite rolls the journal back then; a
+            // failure is left to the read-only checks that follow, which report it.
+            q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // SQLite's own check of every page and of every index against its table: a page overwritten
 // with other bytes passes the catalogue and column checks but not this one. The quick check reads
 // every page too but does not compare an index with its table, so an index that lost an entry
@@ -148,6 +172,7 @@ bool ZKStartupCheck::checkSchema(const QString &path, QString *error)
     };
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("The database \"%1\" does not exist.").arg(path));
+    rollBackInterruptedWrite(path);
     if (cutShort(path))
         return fail(QStringLiteral("The database \"%1\" is cut short (damaged). It was left as it is; restore it "
                                    "from a backup or move it away to start with an empty one.").arg(path));

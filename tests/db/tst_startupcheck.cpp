@@ -107,6 +107,7 @@ private slots:
     void damagedSchemaIsRefusedAndLeftAlone();
     void olderFileWithoutUpgradedColumnsIsAccepted();
     void fileDamagedAfterASoundCheckIsRefused();
+    void fileOfAnInterruptedWriteIsPutBackAndAccepted();
     void damagedKeyKeepsEveryStoredPassword_data();
     void damagedKeyKeepsEveryStoredPassword();
     void soundKeyOpensThePasswords();
@@ -198,6 +199,45 @@ void TestStartupCheck::fileDamagedAfterASoundCheckIsRefused()
     QVERIFY(!ZKStartupCheck::checkSchema(path, &error));
     QVERIFY2(error.contains(QStringLiteral("row %1 missing from index %2").arg(LostIndexEntry::kLostRow).arg(LostIndexEntry::kIndex)),
              qPrintable(error));
+}
+
+// A console killed in the middle of a write leaves its file with a hot journal: the check puts
+// the file back as it was before that write and accepts it, as the console's own connection would.
+void TestStartupCheck::fileOfAnInterruptedWriteIsPutBackAndAccepted()
+{
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("live.db"));
+    const QString path = dir.filePath(QStringLiteral("user.db"));
+    QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), live));
+    QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+    const int rowsBefore = column(live, QStringLiteral("SELECT count(*) FROM TSystemLog")).toInt();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        db.setDatabaseName(live);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        // A tiny cache spills the write's pages into the file before it commits.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size=2")));
+        QVERIFY(db.transaction());
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO TSystemLog(UserID, HappenTime, LogType, Content, Comment) "
+                                          "VALUES(1, '2026-01-01 00:00:00', 1, '%1', '')")
+                               .arg(QString(500, QLatin1Char('a' + i % 26)))));
+        // What a kill at this moment leaves on the disk.
+        QVERIFY(QFile::copy(live, path));
+        QVERIFY(QFile::copy(live + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+        QVERIFY(db.rollback());
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QVERIFY(readFile(path) != readFile(live)); // the copy holds pages of the unfinished write
+
+    QString error;
+    QVERIFY2(ZKStartupCheck::checkSchema(path, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(column(path, QStringLiteral("SELECT count(*) FROM TSystemLog")).toInt(), rowsBefore);
 }
 
 void TestStartupCheck::damagedKeyKeepsEveryStoredPassword_data()
