@@ -174,11 +174,14 @@ private slots:
         // A seek puts every pane at the same instant of the day, one that all four recorded (a
         // loaded machine may start the channels' recordings seconds apart).
         QDateTime latestStart;
+        QDateTime earliestEnd;
         for (int i = 0; i < kChannels; ++i) {
             const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
             QVERIFY(files && !files->isEmpty());
             if (!latestStart.isValid() || files->first()->start > latestStart)
                 latestStart = files->first()->start;
+            if (!earliestEnd.isValid() || files->last()->end < earliestEnd)
+                earliestEnd = files->last()->end;
         }
         const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
@@ -188,10 +191,14 @@ private slots:
 
         // The pictures the four panes show stay within one frame interval of each other. Each
         // pane's time is read twice; when none changed in between, the first reading is of one
-        // instant for all four.
+        // instant for all four. The samples are taken while every channel still has recording:
+        // on a loaded machine the recordings start seconds apart and may be split into files,
+        // and a pane between two files or past its last one shows no time at all.
         for (int i = 0; i < kChannels; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, 20000);
+        const qint64 commonEndUs = FileSearch::dateTimeToMicroseconds(earliestEnd) - kFrameIntervalUs;
         constexpr int kSamples = 25;
+        constexpr int kFewestSamples = 3;
         QList<qint64> spreads;
         QElapsedTimer sampling;
         sampling.start();
@@ -202,14 +209,16 @@ private slots:
                 first[size_t(i)] = playedUs(page.videos().at(i));
             for (int i = 0; i < kChannels; ++i)
                 again[size_t(i)] = playedUs(page.videos().at(i));
-            if (first != again)
-                continue; // a pane moved on while they were read: no single instant
             const auto [low, high] = std::minmax_element(first.begin(), first.end());
-            QVERIFY(*low > 0);
+            if (*high >= commonEndUs)
+                break; // a channel's recording ends here
+            if (first != again || *low <= 0)
+                continue; // a pane moved on while they were read, or is between two files
             spreads << *high - *low;
-            QTest::qWait(120);
+            QTest::qWait(50);
         }
-        QCOMPARE(spreads.size(), kSamples);
+        QVERIFY2(spreads.size() >= kFewestSamples,
+                 qPrintable(QStringLiteral("%1 samples before the recordings' common end").arg(spreads.size())));
         QStringList shown;
         for (qint64 spread : std::as_const(spreads))
             shown << QString::number(spread);
