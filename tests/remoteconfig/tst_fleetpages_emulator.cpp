@@ -2,6 +2,7 @@
 // has this function" refusal, a page is built, the read does not fail, and a page with a channel
 // list has a channel chosen. Each opened page's picture is saved as gallery/fleet/<profile>-<page>.png
 // to be looked at.
+#include "testpart.h"
 #include "remoteconfigtestsupport.h"
 
 #include "remoteconfig/alarm/alarmpages.h"
@@ -145,8 +146,13 @@ private:
 void TestFleetPagesEmulator::everyOfferedPageOpens_data()
 {
     QTest::addColumn<QString>("profile");
-    for (const emu::FleetDevice &device : emu::demoFleet())
-        QTest::newRow(qPrintable(device.profile)) << device.profile;
+    // CTest runs this test in parts side by side: on a loaded machine the whole fleet's pages
+    // take longer than one test function may.
+    const TestPart part = testPart();
+    const QList<emu::FleetDevice> fleet = emu::demoFleet();
+    for (int i = 0; i < fleet.size(); ++i)
+        if (part.keeps(i))
+            QTest::newRow(qPrintable(fleet.at(i).profile)) << fleet.at(i).profile;
 }
 
 void TestFleetPagesEmulator::everyOfferedPageOpens()
@@ -209,10 +215,22 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable_data()
     QTest::addColumn<QString>("profile");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("refusal");
-    QTest::newRow("e-mail switched on without a server") << "dvr" << 10 << int(EmailWithoutServer);
-    QTest::newRow("network media port 0") << "dvr" << NetworkPage::kPageIndex << int(NetworkPortZero);
-    QTest::newRow("key frame interval 500") << "camera" << NewNVRMainStreamPage::kPageIndex << int(KeyFrameOutOfRange);
-    QTest::newRow("GB28181 switched on without IDs") << "camera-other" << GB28181::kPageIndex << int(Gb28181WithoutIds);
+    struct Row {
+        const char *name;
+        const char *profile;
+        int index;
+        Refusal refusal;
+    };
+    const Row rows[] = {
+        {"e-mail switched on without a server", "dvr", 10, EmailWithoutServer},
+        {"network media port 0", "dvr", NetworkPage::kPageIndex, NetworkPortZero},
+        {"key frame interval 500", "camera", NewNVRMainStreamPage::kPageIndex, KeyFrameOutOfRange},
+        {"GB28181 switched on without IDs", "camera-other", GB28181::kPageIndex, Gb28181WithoutIds},
+    };
+    const TestPart part = testPart();
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        if (part.keeps(i))
+            QTest::newRow(rows[i].name) << QString::fromLatin1(rows[i].profile) << rows[i].index << int(rows[i].refusal);
 }
 
 // Whatever page refuses a save, the refusal goes one way: one message over the dialog naming the

@@ -1,3 +1,4 @@
+#include "testpart.h"
 #include "gallery.h"
 #include "galleryaudit.h"
 
@@ -2679,18 +2680,12 @@ void TestGallery::everyControlShowsWhatItIs_data()
 {
     QTest::addColumn<int>("entry");
     QTest::addColumn<int>("skin");
-    // CTest runs the gallery in parts side by side ("k/n": every n-th entry from the k-th).
-    int part = 0;
-    int parts = 1;
-    const QList<QByteArray> given = qgetenv("ORVADEX_TEST_PART").split('/');
-    if (given.size() == 2 && given[1].toInt() > 0 && given[0].toInt() >= 1 && given[0].toInt() <= given[1].toInt()) {
-        part = given[0].toInt() - 1;
-        parts = given[1].toInt();
-    }
+    // CTest runs the gallery in parts side by side.
+    const TestPart part = testPart();
     int skins = 0;
     const GallerySkin *skin = gallerySkins(&skins);
     for (int s = 0; s < skins; ++s)
-        for (int i = part; i < entries().size(); i += parts)
+        for (int i = part.first; i < entries().size(); i += part.step)
             QTest::addRow("%s %s", qPrintable(entries().at(i).name), skin[s].name) << i << s;
 }
 
