@@ -7,6 +7,7 @@
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "net/zknet.h"
 #include "jsondevice.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
@@ -18,11 +19,13 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 using orvadex::emu::Emulator;
 
 namespace {
+constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
 
 constexpr int kChannelsPerDevice = 4;
 
@@ -228,6 +231,11 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     QFETCH(int, flag);
     QFETCH(int, enlarged);
     QFETCH(int, restored);
+    // Each switch asks the device for another stream and waits for its answer; the emulator makes
+    // a stream's pictures when it is first asked for, which on a loaded machine with sanitizers
+    // takes longer than a device's usual answer time.
+    ZKNetSetTimeout(60000);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
     if (flag)
         AppConfig::instance()->setFlag(flag, true);
     ZKVideoScreen grid;
