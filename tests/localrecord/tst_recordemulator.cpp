@@ -29,9 +29,11 @@
 namespace {
 constexpr int kChannels = 2;
 constexpr qint64 kDayUs = 86400LL * 1000000;
-// The streams start this long before midnight and record this long in all.
-constexpr int kBeforeMidnightS = 10;
-constexpr int kRecordS = 18;
+// The streams start this long before midnight and record this long in all. A stream's clock
+// starts when the recorder opens it, which a loaded machine (or ThreadSanitizer's) may delay by
+// more than ten seconds: the margin keeps midnight after the opening.
+constexpr int kBeforeMidnightS = 30;
+constexpr int kRecordS = 38;
 } // namespace
 
 class tst_RecordEmulator : public QObject
