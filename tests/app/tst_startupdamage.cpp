@@ -63,22 +63,6 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return files;
 }
 
-bool runSql(const QString &db, const QStringList &statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        c.setDatabaseName(db);
-        ok = c.open();
-        QSqlQuery q(c);
-        for (const QString &s : statements)
-            ok = ok && q.exec(s);
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-    return ok;
-}
-
 QString passwordColumn(const QString &db)
 {
     QString value;
@@ -245,7 +229,7 @@ private slots:
         const QString home = newHome(QStringLiteral("refused-%1").arg(QTest::currentDataTag()));
         const QString db = home + kConfig + QStringLiteral("/orvadex.db");
         if (!statements.isEmpty())
-            QVERIFY(runSql(db, statements));
+            QVERIFY(runSqlOnFile(db, statements));
         if (bytes == kLostIndexEntry)
             QVERIFY(LostIndexEntry::damage(db));
         else if (bytes > 0)

@@ -2,6 +2,8 @@
 
 // A database whose index lost an entry, as a lost write to an index page leaves it: the row is in
 // its table, the index has no entry for it, and every page on its own is sound.
+#include "db/sqlfilesteps.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,24 +13,6 @@ namespace LostIndexEntry {
 
 inline const QString kIndex = QStringLiteral("TLocalRecordFileInfo_SaveTime");
 constexpr int kLostRow = 251;
-
-// Each step on a connection of its own, so that the next one reads the catalogue again.
-inline bool runStep(const QString &path, const QStringList &statements)
-{
-    const QString name = QStringLiteral("lost-index-entry");
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements)
-            ok = ok && q.exec(s);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 inline QString recordRow(int id)
 {
@@ -69,9 +53,9 @@ inline bool damage(const QString &path)
         return QStringList{QStringLiteral("PRAGMA writable_schema = ON"),
                            QStringLiteral("UPDATE sqlite_master SET sql = '%1' WHERE name = '%2'").arg(sql, kIndex)};
     };
-    return runStep(path, before)
-        && runStep(path, setDefinition(definition + QStringLiteral(" WHERE ID <> %1").arg(kLostRow)))
-        && runStep(path, lost) && runStep(path, setDefinition(definition));
+    return runSqlOnFile(path, before)
+        && runSqlOnFile(path, setDefinition(definition + QStringLiteral(" WHERE ID <> %1").arg(kLostRow)))
+        && runSqlOnFile(path, lost) && runSqlOnFile(path, setDefinition(definition));
 }
 
 } // namespace LostIndexEntry

@@ -29,23 +29,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Statements on a file through a connection of their own.
-bool runSql(const QString &path, const QStringList &statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        ok = db.open();
-        QSqlQuery q(db);
-        for (const QString &s : statements)
-            ok = ok && q.exec(s);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return ok;
-}
-
 QVariant column(const QString &path, const QString &sql)
 {
     QVariant v;
@@ -71,7 +54,7 @@ void damageTablePage(const QString &path, const QString &table)
         inserts << QStringLiteral("INSERT INTO %1(UserID, HappenTime, LogType, Content, Comment) "
                                   "VALUES(1, '2026-01-01 00:00:00', 1, '%2', '')")
                        .arg(table, QString(200, QLatin1Char('a' + i % 26)));
-    QVERIFY(runSql(path, inserts));
+    QVERIFY(runSqlOnFile(path, inserts));
     const int pageSize = column(path, QStringLiteral("PRAGMA page_size")).toInt();
     const int root = column(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table)).toInt();
     QVERIFY(pageSize >= 512 && root > 1);
@@ -145,9 +128,9 @@ void TestStartupCheck::damagedSchemaIsRefusedAndLeftAlone()
     const QString path = dir.filePath(QStringLiteral("user.db"));
     QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(runSql(path, {QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)")}));
+    QVERIFY(runSqlOnFile(path, {QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES('Lobby', 0)")}));
     if (!statements.isEmpty())
-        QVERIFY(runSql(path, statements));
+        QVERIFY(runSqlOnFile(path, statements));
     if (replacement == "half")
         writeFile(path, readFile(path).left(readFile(path).size() / 2));
     else if (replacement == "empty")
@@ -175,7 +158,7 @@ void TestStartupCheck::olderFileWithoutUpgradedColumnsIsAccepted()
     QVERIFY(QFile::copy((orvadexProgramDir() + QStringLiteral("/default.db")), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     // The columns start-up adds to files of older versions.
-    QVERIFY(runSql(path, {QStringLiteral("ALTER TABLE TUser DROP COLUMN version"),
+    QVERIFY(runSqlOnFile(path, {QStringLiteral("ALTER TABLE TUser DROP COLUMN version"),
                           QStringLiteral("ALTER TABLE TUser DROP COLUMN RememberToken"),
                           QStringLiteral("ALTER TABLE TDevice DROP COLUMN FactoryType"),
                           QStringLiteral("ALTER TABLE TDevice DROP COLUMN encode")}));
