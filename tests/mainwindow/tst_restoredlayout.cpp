@@ -1,5 +1,6 @@
 // The main window over a saved layout the console did not write: it starts with its home page,
 // its menu bar on the screen, and tells the operator when the layout was dropped.
+#include "layouttext.h"
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "mainwindow/mainwindow_featurepages.h"
@@ -40,14 +41,7 @@ QStringList tabKinds(Window_Base *window)
 // One main window of the given keys with one page of the given keys.
 QByteArray layout(const QByteArray &window, const QByteArray &page)
 {
-    QByteArray text = "[window_status]\n1\\isMainWindow=true\n";
-    for (const QByteArray &line : window.split('\n'))
-        if (!line.isEmpty())
-            text += "1\\" + line + '\n';
-    for (const QByteArray &line : page.split('\n'))
-        if (!line.isEmpty())
-            text += "1\\view_status\\1\\" + line + '\n';
-    return text + "1\\view_status\\size=1\nsize=1\n";
+    return oneWindowLayout("isMainWindow=true\n" + window, page);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "layouttext.h"
 #include "common/uitexttable.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_savedwindows.h"
@@ -286,19 +287,6 @@ void TestSavedWindows::windowIsKeptReachable()
 
 namespace {
 
-// One main window with the given keys and one page with the given keys.
-QByteArray oneWindow(const QByteArray &window, const QByteArray &page)
-{
-    QByteArray text = "[window_status]\n";
-    for (const QByteArray &line : window.split('\n'))
-        if (!line.isEmpty())
-            text += "1\\" + line + '\n';
-    for (const QByteArray &line : page.split('\n'))
-        if (!line.isEmpty())
-            text += "1\\view_status\\1\\" + line + '\n';
-    return text + "1\\view_status\\size=1\nsize=1\n";
-}
-
 const QByteArray kSaneWindow = "windowGeometry=@Rect(10 10 1024 768)\nisMainWindow=true\nmaxTabIndex=0\n";
 const QByteArray kHomePage = "viewType=0\norder=0\nisCurView=true\n";
 
@@ -332,37 +320,37 @@ void TestSavedWindows::outOfRangeLayoutIsDroppedAndKeptAside_data()
 
     // Sane sizes, absurd values.
     QTest::newRow("all at once")
-        << oneWindow("windowGeometry=@Rect(0 0 9999999 9999999)\nisMainWindow=true\nmaxTabIndex=2147483647\n",
+        << oneWindowLayout("windowGeometry=@Rect(0 0 9999999 9999999)\nisMainWindow=true\nmaxTabIndex=2147483647\n",
                      "viewType=77\norder=-5\nisCurView=true\n")
         << 0;
-    QTest::newRow("page kind 77") << oneWindow(kSaneWindow, "viewType=77\norder=0\n") << 0;
-    QTest::newRow("page kind 13") << oneWindow(kSaneWindow, "viewType=13\norder=0\n") << 0;
-    QTest::newRow("page kind -1") << oneWindow(kSaneWindow, "viewType=-1\norder=0\n") << 0;
-    QTest::newRow("page kind not a number") << oneWindow(kSaneWindow, "viewType=home\norder=0\n") << 0;
-    QTest::newRow("page kind past the int range") << oneWindow(kSaneWindow, "viewType=4294967296\norder=0\n") << 0;
-    QTest::newRow("page kind a list") << oneWindow(kSaneWindow, "viewType=0, 1\norder=0\n") << 0;
-    QTest::newRow("order -5") << oneWindow(kSaneWindow, "viewType=0\norder=-5\n") << 0;
-    QTest::newRow("order 2147483647") << oneWindow(kSaneWindow, "viewType=0\norder=2147483647\n") << 0;
+    QTest::newRow("page kind 77") << oneWindowLayout(kSaneWindow, "viewType=77\norder=0\n") << 0;
+    QTest::newRow("page kind 13") << oneWindowLayout(kSaneWindow, "viewType=13\norder=0\n") << 0;
+    QTest::newRow("page kind -1") << oneWindowLayout(kSaneWindow, "viewType=-1\norder=0\n") << 0;
+    QTest::newRow("page kind not a number") << oneWindowLayout(kSaneWindow, "viewType=home\norder=0\n") << 0;
+    QTest::newRow("page kind past the int range") << oneWindowLayout(kSaneWindow, "viewType=4294967296\norder=0\n") << 0;
+    QTest::newRow("page kind a list") << oneWindowLayout(kSaneWindow, "viewType=0, 1\norder=0\n") << 0;
+    QTest::newRow("order -5") << oneWindowLayout(kSaneWindow, "viewType=0\norder=-5\n") << 0;
+    QTest::newRow("order 2147483647") << oneWindowLayout(kSaneWindow, "viewType=0\norder=2147483647\n") << 0;
     QTest::newRow("tab index 2147483647")
-        << oneWindow("isMainWindow=true\nmaxTabIndex=2147483647\n", kHomePage) << 0;
-    QTest::newRow("tab index -2") << oneWindow("isMainWindow=true\nmaxTabIndex=-2\n", kHomePage) << 0;
+        << oneWindowLayout("isMainWindow=true\nmaxTabIndex=2147483647\n", kHomePage) << 0;
+    QTest::newRow("tab index -2") << oneWindowLayout("isMainWindow=true\nmaxTabIndex=-2\n", kHomePage) << 0;
     QTest::newRow("window 9999999 wide")
-        << oneWindow("windowGeometry=@Rect(0 0 9999999 768)\nisMainWindow=true\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=@Rect(0 0 9999999 768)\nisMainWindow=true\n", kHomePage) << 0;
     QTest::newRow("window 9999999 high")
-        << oneWindow("windowGeometry=@Rect(0 0 1024 9999999)\nisMainWindow=true\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=@Rect(0 0 1024 9999999)\nisMainWindow=true\n", kHomePage) << 0;
     QTest::newRow("window 9999999 to the left")
-        << oneWindow("windowGeometry=@Rect(-9999999 0 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=@Rect(-9999999 0 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
     QTest::newRow("window 9999999 down")
-        << oneWindow("windowGeometry=@Rect(0 9999999 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=@Rect(0 9999999 1024 768)\nisMainWindow=true\n", kHomePage) << 0;
     QTest::newRow("negative width")
-        << oneWindow("windowGeometry=@Rect(10 10 -1024 768)\nisMainWindow=true\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=@Rect(10 10 -1024 768)\nisMainWindow=true\n", kHomePage) << 0;
     QTest::newRow("geometry not a rectangle")
-        << oneWindow("windowGeometry=10 10 1024 768\nisMainWindow=true\n", kHomePage) << 0;
-    QTest::newRow("flag neither true nor false") << oneWindow("isMainWindow=perhaps\n", kHomePage) << 0;
+        << oneWindowLayout("windowGeometry=10 10 1024 768\nisMainWindow=true\n", kHomePage) << 0;
+    QTest::newRow("flag neither true nor false") << oneWindowLayout("isMainWindow=perhaps\n", kHomePage) << 0;
     QTest::newRow("page flag neither true nor false")
-        << oneWindow(kSaneWindow, "viewType=0\norder=0\nisCurView=2\n") << 0;
+        << oneWindowLayout(kSaneWindow, "viewType=0\norder=0\nisCurView=2\n") << 0;
     QTest::newRow("map id not a number")
-        << oneWindow(kSaneWindow, "viewType=8\norder=0\nEmap_status\\1\\emapIDIndex=north\nEmap_status\\size=1\n") << 0;
+        << oneWindowLayout(kSaneWindow, "viewType=8\norder=0\nEmap_status\\1\\emapIDIndex=north\nEmap_status\\size=1\n") << 0;
     QTest::newRow("two main windows")
         << QByteArray("[window_status]\n1\\isMainWindow=true\n2\\isMainWindow=true\nsize=2\n") << 0;
 }
@@ -441,7 +429,7 @@ void TestSavedWindows::homePageIsAlwaysThere_data()
     QTest::addColumn<int>("homeWindow");
     QTest::addColumn<QList<int>>("viewTypes"); // of that window
     QTest::newRow("main window with a playback page")
-        << oneWindow(kSaneWindow, "viewType=2\norder=0\nisCurView=true\n") << 0 << QList<int>{2, 0};
+        << oneWindowLayout(kSaneWindow, "viewType=2\norder=0\nisCurView=true\n") << 0 << QList<int>{2, 0};
     QTest::newRow("main window without pages")
         << QByteArray("[window_status]\n1\\isMainWindow=true\n1\\view_status\\size=0\nsize=1\n") << 0
         << QList<int>{0};
