@@ -80,6 +80,22 @@ QComboBox *channelList(ParamDlg *page)
     return nullptr;
 }
 
+// An emulator of one device of the named fleet profile, started; null with the reason otherwise.
+std::unique_ptr<emu::Emulator> startedProfile(const QString &profile, emu::DeviceSpec *spec, QString *error)
+{
+    if (!emu::namedProfile(profile, spec)) {
+        *error = QStringLiteral("no fleet profile %1").arg(profile);
+        return nullptr;
+    }
+    emu::Options options;
+    options.devices = 1;
+    auto emulator = std::make_unique<emu::Emulator>(options);
+    emulator->setSpec(0, *spec);
+    if (!emulator->start(error))
+        return nullptr;
+    return emulator;
+}
+
 // Logs the device in and waits for what the menu and the pages read after the login.
 bool loggedIn(ZKDevice *device, const QString &profile, const emu::DeviceSpec &spec, uint16_t port)
 {
@@ -159,16 +175,12 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
 {
     QFETCH(QString, profile);
     emu::DeviceSpec spec;
-    QVERIFY(emu::namedProfile(profile, &spec));
-    emu::Options options;
-    options.devices = 1;
-    emu::Emulator emulator(options);
-    emulator.setSpec(0, spec);
     QString error;
-    QVERIFY2(emulator.start(&error), qPrintable(error));
+    const std::unique_ptr<emu::Emulator> emulator = startedProfile(profile, &spec, &error);
+    QVERIFY2(emulator, qPrintable(error));
 
     ZKDevice device;
-    QVERIFY(loggedIn(&device, profile, spec, emulator.port(0)));
+    QVERIFY(loggedIn(&device, profile, spec, emulator->port(0)));
 
     QStringList failures;
     {
@@ -242,15 +254,11 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
     QFETCH(int, index);
     QFETCH(int, refusal);
     emu::DeviceSpec spec;
-    QVERIFY(emu::namedProfile(profile, &spec));
-    emu::Options options;
-    options.devices = 1;
-    emu::Emulator emulator(options);
-    emulator.setSpec(0, spec);
     QString error;
-    QVERIFY2(emulator.start(&error), qPrintable(error));
+    const std::unique_ptr<emu::Emulator> emulator = startedProfile(profile, &spec, &error);
+    QVERIFY2(emulator, qPrintable(error));
     ZKDevice device;
-    QVERIFY(loggedIn(&device, profile, spec, emulator.port(0)));
+    QVERIFY(loggedIn(&device, profile, spec, emulator->port(0)));
 
     QStringList messages;
     RemoteConfig::setMessageRunner([&messages](const QString &text, const QString &) {
