@@ -134,12 +134,17 @@ function(orvadex_link_console name)
     target_link_libraries(${name} PRIVATE ${libs})
 endfunction()
 
-# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s] [PARTS n])
+# orvadex_add_test(<name> LABEL <subsystem> SOURCES ... [LIBS ...] [TIMEOUT s] [PARTS n] [PROCESSORS n])
 # One Qt Test executable per unit, run offscreen in a home folder of its own. PARTS registers the
 # executable as n tests that run side by side, each told its part in ORVADEX_TEST_PART ("k/n"),
-# for a long data-driven test that keeps every n-th row.
+# for a long data-driven test that keeps every n-th row. PROCESSORS is how many cores the test
+# keeps busy (an emulator's device threads, decoders and the console's workers together), so that
+# "ctest -j N" counts them and does not start several such tests on the same cores at once.
+# TIMEOUT is sized for the sanitized build with every core running three tests, where a test
+# that keeps one core busy for a few seconds alone has taken forty times as long: 600 s by
+# default, 900 s for a test that takes twenty seconds or more alone.
 function(orvadex_add_test name)
-    cmake_parse_arguments(A "" "LABEL;TIMEOUT;PARTS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT;PARTS;PROCESSORS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     orvadex_link_console(${name} Qt6::Test Qt6::Widgets ${A_LIBS})
@@ -153,19 +158,22 @@ function(orvadex_add_test name)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
         TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(NOT A_TIMEOUT)
-        set(A_TIMEOUT 120)
+        set(A_TIMEOUT 600)
+    endif()
+    if(NOT A_PROCESSORS)
+        set(A_PROCESSORS 1)
     endif()
     if(NOT A_PARTS)
         add_test(NAME ${name}
                  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
-        set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT})
+        set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT} PROCESSORS ${A_PROCESSORS})
         return()
     endif()
     foreach(part RANGE 1 ${A_PARTS})
         add_test(NAME ${name}_${part}
                  COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
         set_tests_properties(${name}_${part} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
-                             ENVIRONMENT "ORVADEX_TEST_PART=${part}/${A_PARTS}")
+                             PROCESSORS ${A_PROCESSORS} ENVIRONMENT "ORVADEX_TEST_PART=${part}/${A_PARTS}")
     endforeach()
 endfunction()
 

@@ -99,7 +99,7 @@ bool loadTexts(const AppConfig &config, QTranslator &translator, QString *warnin
 {
     const QString folder = programFolder();
     const LanguageFiles files = languageFiles(config.languageCurrent.value(), &config);
-    if (!Startup::loadLanguageTexts(folder, files.textFile, warning))
+    if (!Startup::loadLanguageTexts(folder, files, warning))
         return false;
     if (!files.qtTranslation.isEmpty() && warning->isEmpty())
         (void)translator.load(folder + files.qtTranslation);
@@ -114,20 +114,41 @@ int run(CSingleApp &app)
     QApplication::setStyle(new ZkProxyStyle);
     initAppIdentity(QCoreApplication::applicationFilePath());
 
+    // Up first: checking a busy console's database and purging its old logs take seconds. It
+    // goes before every message box, which it would otherwise cover.
+    auto splash = std::make_unique<ZkSplashScreen>();
+    splash->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray1/Start.png")));
+    splash->show();
+    const auto fail = [&splash](const QString &message) {
+        splash.reset();
+        return startupFailure(message);
+    };
+    const auto warn = [&splash](const QString &message) {
+        splash->hide();
+        startupWarning(message);
+        splash->show();
+    };
+    const auto checkDatabase = [&splash](const QString &path, QString *error) {
+        bool sound = false;
+        splash->runStep(QStringLiteral("Checking the database…"),
+                        [&] { sound = ZKStartupCheck::checkSchema(path, error); });
+        return sound;
+    };
+
     QString error;
     if (!Startup::checkDefaultSettings(programFolder(), &error))
-        return startupFailure(error);
+        return fail(error);
     QSettings defaults(programFolder() + QStringLiteral("/default.ini"), QSettings::IniFormat);
     appOrganizationName() = defaults.value(QStringLiteral("function-customize/company_name"),
                                            QStringLiteral("quillmar")).toString();
     // A damaged per-user settings file is set aside before any settings object reads it.
     QString settingsWarning;
     if (!Startup::setAsideDamagedSettings(&settingsWarning, &error))
-        return startupFailure(error);
+        return fail(error);
     // An existing database is checked whole, read-only, before anything writes to either file.
     const QString existingDatabase = QString(Startup::userSettingsFileName()).replace(QStringLiteral(".ini"), QStringLiteral(".db"));
-    if (QFileInfo::exists(existingDatabase) && !ZKStartupCheck::checkSchema(existingDatabase, &error))
-        return startupFailure(error);
+    if (QFileInfo::exists(existingDatabase) && !checkDatabase(existingDatabase, &error))
+        return fail(error);
     AppConfig *config = AppConfig::instance();
     const QString version = defaults.value(QStringLiteral("function-customize/version"),
                                            QStringLiteral("1.0.0")).toString();
@@ -135,12 +156,12 @@ int run(CSingleApp &app)
     config->applyCompanyProfile(appOrganizationName(), version, alarmSound);
 
     if (!Startup::preparePerUserFiles(programFolder(), *config, &error))
-        return startupFailure(error);
-    if (!ZKStartupCheck::checkSchema(AppConfig::databaseFileName(), &error))
-        return startupFailure(error);
+        return fail(error);
+    if (!checkDatabase(AppConfig::databaseFileName(), &error))
+        return fail(error);
     if (const QString keyProblem = ZKStartupCheck::checkDeviceSecrets(AppConfig::databaseFileName());
         !keyProblem.isEmpty())
-        startupWarning(keyProblem);
+        warn(keyProblem);
     if (config->flag(13))
         maxPlaybackChannels() = 16;
 
@@ -148,13 +169,13 @@ int run(CSingleApp &app)
     QString languageWarning;
     if (!loadTexts(*config, translator, &languageWarning)) {
         freeUiTextTable();
-        return startupFailure(QStringLiteral("The language file \"%1%2\" cannot be read.")
-                                  .arg(programFolder(), QString::fromLatin1(kEnglishTextFile)));
+        return fail(QStringLiteral("The language file \"%1%2\" cannot be read.")
+                        .arg(programFolder(), QString::fromLatin1(kEnglishTextFile)));
     }
     QCoreApplication::installTranslator(&translator);
     for (const QString &warning : {settingsWarning, languageWarning})
         if (!warning.isEmpty())
-            startupWarning(warning);
+            warn(warning);
 
     QZKAdapterPreInit();
     QZKAdapterInit(0, 1);
@@ -175,13 +196,15 @@ int run(CSingleApp &app)
 
     Model_ServiceLocator locator;
     locator.createBaseModels();
-    autoDeleteLogs();
+    autoDeleteLogs([&splash](int daysKept, const std::function<void()> &purge) {
+        splash->runStep(QStringLiteral("Removing logs older than %1 days…").arg(daysKept), purge);
+    });
     applySkin(app);
 
     QString databaseError;
     if (!prepareUserDatabase(&databaseError)) {
         freeUiTextTable();
-        return startupFailure(databaseError);
+        return fail(databaseError);
     }
     ZKDevicesModel::prepareDeviceTable();
     setToastHandler([](const QString &text) {
@@ -201,19 +224,17 @@ int run(CSingleApp &app)
         if (DevMsgDistributor *distributor = Model_ServiceLocator::devMsgDistributor())
             distributor->setAlarmSoundEnabled(on);
     });
+    // The login dialog stays on top as well: the splash steps aside while it is open.
+    splash->hide();
     if (!runStartupLogin()) {
         freeUiTextTable();
         return 0;
     }
 
-    auto *splash = new ZkSplashScreen;
     locator.createModels();
     ZKAlarmPopupWindowHost::install(Model_ServiceLocator::alarmsModel());
     startLogWriter();
-    const QPixmap splashPicture(QStringLiteral(":/icons/res/gray1/Start.png"));
-    splash->setPixmap(splashPicture);
-    splash->show();
-    splash->showMessage(uiText(4));
+    splash->showNow(uiText(4));
 
     registerLocalViewers();
     registerAlarmPages();
@@ -282,7 +303,7 @@ int run(CSingleApp &app)
         if (Widget_Wizard::isFirstRun(Model_ServiceLocator::curUser()))
             window.startWizard();
         splash->finish(&window);
-        delete splash;
+        splash.reset();
         window.enableUpgradePrompt();
         if (config->flag(10) || config->flag(11))
             window.startAutoUpdate();

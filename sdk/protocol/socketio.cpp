@@ -94,9 +94,11 @@ int listenTcp(const QByteArray &host, uint16_t port, uint16_t *boundPort, QStrin
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(fd, 64) != 0) {
+        const int err = errno; // kept for the caller, who may try a taken port again
         if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
+            *error = QString::fromLocal8Bit(strerror(err));
         ::close(fd);
+        errno = err;
         return -1;
     }
     socklen_t len = sizeof sa;
@@ -122,9 +124,11 @@ int bindUdp(const QByteArray &host, uint16_t port, uint16_t *boundPort, bool bro
     if (broadcast)
         setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+        const int err = errno;
         if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
+            *error = QString::fromLocal8Bit(strerror(err));
         ::close(fd);
+        errno = err;
         return -1;
     }
     socklen_t len = sizeof sa;

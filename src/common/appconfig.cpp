@@ -132,6 +132,11 @@ AppConfig *AppConfig::instance()
     return mine;
 }
 
+AppConfig *AppConfig::existingInstance()
+{
+    return g_released.load() ? nullptr : g_config.load();
+}
+
 void AppConfig::release()
 {
     g_released = true;

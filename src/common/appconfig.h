@@ -20,6 +20,9 @@ public:
 
     // Created on the first call (which creates the data folders); null after release().
     static AppConfig *instance();
+    // The instance when one was made, without making it: the start's splash paints before the
+    // database check, which comes before anything creates a folder or file.
+    static AppConfig *existingInstance();
     // Deletes the instance and the settings object; called once at process end.
     static void release();
 

@@ -81,23 +81,25 @@ LanguageFiles languageFiles(uint current, const AppConfig *config)
         LanguageFiles out;
         out.qtTranslation = row.qtFile ? QString::fromLatin1(row.qtFile) : QString();
         out.nameTextId = row.nameTextId;
+        if (row.textFile)
+            out.sharedTextFile = QString::fromLatin1(row.textFile);
+        else if (row.fixedEditionFile)
+            out.sharedTextFile = QString::fromLatin1(row.fixedEditionFile);
+        else
+            out.sharedTextFile = QString::fromLatin1(kEnglishTextFile); // no file of its own: English
+        out.textFile = out.sharedTextFile;
         if (config) {
             for (const EditionLanguageRow &e : kEditionLanguages) {
                 if (e.bit == current && config->flag(e.flag)) {
                     out.textFile = QString::fromLatin1(e.textFile);
-                    return out;
+                    break;
                 }
             }
         }
-        if (row.textFile)
-            out.textFile = QString::fromLatin1(row.textFile);
-        else if (row.fixedEditionFile)
-            out.textFile = QString::fromLatin1(row.fixedEditionFile);
-        else
-            out.textFile = QString::fromLatin1(kEnglishTextFile); // no file of its own: English
         return out;
     }
-    return LanguageFiles{QString::fromLatin1(kEnglishTextFile), QString(), 0};
+    const QString english = QString::fromLatin1(kEnglishTextFile);
+    return LanguageFiles{english, english, QString(), 0};
 }
 
 const LanguageEntry *languageEntries(int *count)

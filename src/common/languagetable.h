@@ -8,6 +8,9 @@ class AppConfig;
 // ("/Language/ENU.xml"); qtTranslation is empty when the language has none.
 struct LanguageFiles {
     QString textFile;
+    // The language's own file, which an edition's text file stands in for: the one read when
+    // the program folder holds no file of the edition. Equal to textFile without an edition file.
+    QString sharedTextFile;
     QString qtTranslation;
     int nameTextId = 0; // UI text with the language's display name; 0 for an unknown value
 };

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class AppConfig;
+struct LanguageFiles;
 
 // Pieces of the process start that are worth testing on their own.
 namespace Startup {
@@ -52,6 +53,10 @@ bool setAsideDamagedSettings(QString *warning, QString *error);
 // Loads the UI texts of the chosen language file. A missing, cut or otherwise damaged file is
 // replaced by English with *warning set; false when English itself cannot be read whole.
 bool loadLanguageTexts(const QString &programFolder, const QString &textFile, QString *warning);
+// The same for the files a language and edition choose: an edition whose own file the program
+// folder does not hold reads its language's shared file, without a warning. A file of the
+// edition that is there but damaged is warned about as above.
+bool loadLanguageTexts(const QString &programFolder, const LanguageFiles &files, QString *warning);
 
 // Creates a folder readable by its owner only (missing parents as usual); an existing folder
 // of the console's own is narrowed to its owner as well.

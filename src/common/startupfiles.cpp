@@ -99,6 +99,12 @@ bool loadLanguageTexts(const QString &programFolder, const QString &textFile, QS
     return true;
 }
 
+bool loadLanguageTexts(const QString &programFolder, const LanguageFiles &files, QString *warning)
+{
+    const bool ownFile = files.sharedTextFile.isEmpty() || QFileInfo::exists(programFolder + files.textFile);
+    return loadLanguageTexts(programFolder, ownFile ? files.textFile : files.sharedTextFile, warning);
+}
+
 bool makePrivateFolder(const QString &path)
 {
     constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner

@@ -14,7 +14,12 @@
 ORVADEX_LOG_CATEGORY(lcDatabase, "orvadex.db")
 ORVADEX_LOG_CATEGORY(lcDevice, "orvadex.device")
 ORVADEX_LOG_CATEGORY(lcLiveView, "orvadex.liveview")
+ORVADEX_LOG_CATEGORY(lcLocalRecord, "orvadex.localrecord")
+ORVADEX_LOG_CATEGORY(lcLog, "orvadex.log")
 ORVADEX_LOG_CATEGORY(lcMainWindow, "orvadex.mainwindow")
+ORVADEX_LOG_CATEGORY(lcPlayback, "orvadex.playback")
+ORVADEX_LOG_CATEGORY(lcRemoteConfig, "orvadex.remoteconfig")
+ORVADEX_LOG_CATEGORY(lcStartup, "orvadex.startup")
 ORVADEX_LOG_CATEGORY(lcUpdate, "orvadex.update")
 ORVADEX_LOG_CATEGORY(lcWidgets, "orvadex.widgets")
 

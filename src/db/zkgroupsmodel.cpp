@@ -21,9 +21,6 @@ const char *const ZKGroupsModel::kItemMimeType = "application/x-orvadex-tree-ite
 namespace {
 ZKGroupsModel *g_instance = nullptr;
 
-// Text colour of a device row whose login failed: readable on the dark and the light skins.
-constexpr QRgb kLoginFailedColour = 0xffe0604a;
-
 // The calls the records make into the groups model; everything else goes on to the hooks that
 // were installed before (or the defaults).
 class GroupsModelHooks : public ZKChainedHooks
@@ -358,8 +355,8 @@ QVariant ZKGroupsModel::data(const QModelIndex &index, int role) const
         case Qt::ToolTipRole: return gd->device() ? gd->device()->toolTipText(gd->Name) : gd->Name;
         case Qt::ForegroundRole:
             // A device whose login failed stands out in the tree; its tool tip says why.
-            if (gd->device() && !gd->device()->loginResultText().isEmpty())
-                return QBrush(QColor(kLoginFailedColour));
+            if (gd->device() && gd->device()->loginFailed())
+                return QBrush(QColor(ZKDevice::kLoginFailedColour));
             return {};
         case PlaybackCheckRole:
         case LocalPlaybackRole: return noCheckBox;

@@ -119,7 +119,9 @@ void rollBackInterruptedWrite(const QString &path)
 // with other bytes passes the catalogue and column checks but not this one. The quick check reads
 // every page too but does not compare an index with its table, so an index that lost an entry
 // passed it, and the next write to that table failed as malformed. The comparison costs about
-// three times the quick check: a second for the 130 MB of a busy console's month.
+// five times the quick check: 0.9 s against 0.2 s on a busy console's month (95 MB: 620,000 log
+// entries, 150,000 recorded files; bench_startupdatabase) on an idle machine; a console at a load
+// of 13 took 3.7 s. The start runs it on a thread of its own while its splash says so.
 QStringList pageProblems(const ReadOnlyFile &file)
 {
     QSqlQuery q = file.query();

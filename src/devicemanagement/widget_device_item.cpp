@@ -20,6 +20,7 @@
 #include "widgets/zkitemdelegate.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -36,9 +37,6 @@
 
 namespace {
 
-constexpr int kLoginResultText = 165;
-constexpr int kDeviceItemPortText = 949;
-constexpr int kAddressText = 969;
 constexpr int kDeviceItemDeleteQuestion = 978;
 constexpr int kDeleteTitle = 979;
 constexpr int kNoDeviceText = 980;
@@ -87,6 +85,33 @@ QString virtualRowText(const ZKDevice *real, int channelNo)
     return QStringLiteral("%1(%2_%3)").arg(uiText(kChannelPrefix), real->Name, QString::number(channelNo + 1));
 }
 
+// The device name of a title bar: a long name is cut short where it is drawn, so that it never
+// widens the list past its area and the item's buttons after it stay in reach. text() keeps
+// the whole name; the title bar's tool tip shows it.
+class ElidedNameLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(qMin(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("W\u2026"))));
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -97,7 +122,7 @@ Widget_Device_Item_TitleBar::Widget_Device_Item_TitleBar(Widget_Device_Items *li
     , m_list(list)
     , m_item(item)
     , m_pInfo(new QLabel(this))
-    , m_pName(new QLabel(this))
+    , m_pName(new ElidedNameLabel(this))
     , M_pModity(barButton(this, "M_pModity"))
     , M_pDelete(barButton(this, "M_pDelete"))
     , m_pControl(barButton(this, "m_pControl"))
@@ -159,16 +184,11 @@ void Widget_Device_Item_TitleBar::updateStatus(ZKDevice *device)
     }
     const QPixmap picture(Model_ServiceLocator::iconPath(icon));
     m_pInfo->setPixmap(picture.isNull() ? picture : picture.scaledToHeight(height, Qt::FastTransformation));
-    QStringList lines;
-    const QString result = device->loginResultText();
-    if (!device->Address.isEmpty()) {
-        lines << uiText(kAddressText) + QLatin1Char(':') + device->Address
-              << uiText(kDeviceItemPortText) + QLatin1Char(':') + QString::number(device->Port)
-              << uiText(kLoginResultText) + result;
-    } else {
-        lines << uiText(kAddressText) + QLatin1Char(':') + device->Name << uiText(kLoginResultText) + result;
-    }
-    setToolTip(lines.join(QLatin1Char('\n')));
+    // Worded and coloured as the device's rows in the trees, certificate included.
+    m_pName->setStyleSheet(device->loginFailed()
+                               ? QStringLiteral("color:%1;").arg(QColor(ZKDevice::kLoginFailedColour).name())
+                               : QString());
+    setToolTip(device->toolTipText(device->Name));
 }
 
 void Widget_Device_Item_TitleBar::selectOnly()

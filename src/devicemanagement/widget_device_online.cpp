@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSizeGrip>
 #include <QPushButton>
 #include <QTimer>
@@ -83,6 +84,40 @@ bool boundedText(const QByteArray &record, int offset, int width, QString *out)
     *out = QString::fromLatin1(p, qsizetype(n));
     return true;
 }
+
+// The style sheet gives every widget a background, and a styled size grip then draws only that:
+// this one draws its ridges itself, so that the operator sees where the window can be resized.
+class VisibleSizeGrip : public QSizeGrip
+{
+public:
+    static constexpr int kSide = 16;
+    static constexpr int kRidges = 3;
+    static constexpr int kRidgeStep = 4;
+
+    explicit VisibleSizeGrip(QWidget *parent)
+        : QSizeGrip(parent)
+    {
+        setFixedSize(kSide, kSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ridge = palette().color(QPalette::WindowText);
+        const QColor shadow = palette().color(QPalette::Shadow);
+        const qreal right = width() - 1.5;
+        const qreal bottom = height() - 1.5;
+        for (int i = 1; i <= kRidges; ++i) {
+            const qreal reach = i * kRidgeStep;
+            painter.setPen(QPen(shadow, 1.0));
+            painter.drawLine(QPointF(right - reach + 1, bottom + 1), QPointF(right + 1, bottom - reach + 1));
+            painter.setPen(QPen(ridge, 1.0));
+            painter.drawLine(QPointF(right - reach, bottom), QPointF(right, bottom - reach));
+        }
+    }
+};
 
 } // namespace
 
@@ -175,7 +210,7 @@ Widget_Device_Online::Widget_Device_Online(int searchFamily, QWidget *parent)
     buttons->addWidget(m_add);
     buttons->addWidget(m_exit);
     // The frame has no window-manager border to drag.
-    auto *grip = new QSizeGrip(this);
+    auto *grip = new VisibleSizeGrip(this);
     grip->setObjectName(QStringLiteral("sizeGrip"));
     buttons->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
     layout->addLayout(buttons);

@@ -180,10 +180,13 @@ void Widget_Wizard_ImportGroup::buildForm()
     m_label2->setFont(SkinFont::font());
     m_deviceFilter = new QComboBox(this);
     m_deviceFilter->setObjectName(QStringLiteral("Device_comboBox"));
+    // As wide as their texts and icons need, in every edition's language file.
     m_addVirtual = textButton(this, "Add_VirtualDev_Btn");
-    m_addVirtual->setFixedSize(150, 25);
+    m_addVirtual->setFixedHeight(25);
+    m_addVirtual->setMinimumWidth(150);
     m_addDevice = textButton(this, "Add_dev_Btn");
-    m_addDevice->setFixedSize(150, 25);
+    m_addDevice->setFixedHeight(25);
+    m_addDevice->setMinimumWidth(150);
     m_showOnline = textButton(this, "m_pShowOnlineDev");
     m_allShow = textButton(this, "AllShowBtn");
     m_allShow->setMaximumSize(25, 25);
@@ -192,15 +195,20 @@ void Widget_Wizard_ImportGroup::buildForm()
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("deviceScrollArea"));
     m_scrollArea->setWidgetResizable(true);
+    // The adding buttons have a row of their own: beside the search and the show and hide
+    // buttons they did not fit the wizard's width once "Add Virtual Device" was shown.
+    auto *addButtons = new QHBoxLayout;
+    addButtons->addWidget(m_addVirtual);
+    addButtons->addWidget(m_addDevice);
+    addButtons->addStretch();
     auto *leftButtons = new QHBoxLayout;
-    leftButtons->addWidget(m_addVirtual);
-    leftButtons->addWidget(m_addDevice);
     leftButtons->addWidget(m_showOnline);
     leftButtons->addStretch();
     leftButtons->addWidget(m_allShow);
     leftButtons->addWidget(m_allHide);
     left->addWidget(m_label2);
     left->addWidget(m_deviceFilter);
+    left->addLayout(addButtons);
     left->addLayout(leftButtons);
     left->addWidget(m_scrollArea);
 

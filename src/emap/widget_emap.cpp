@@ -296,14 +296,12 @@ void widget_Emap::curUserChangeRes()
 
 int widget_Emap::currentMapId() const
 {
-    const int current = m_grid->history()->current();
-    if (current != ZKEmapForwordAndBackup::kNowhere)
-        return current;
-    if (m_scroll->isVisibleTo(this))
-        return ZKEmapForwordAndBackup::kMapList;
+    // What is on show is what a restart shows again; the history only says where Back goes.
     if (m_canvas->isVisibleTo(this) && m_canvas->currentMap() && m_canvas->currentMap()->emap())
         return int(m_canvas->currentMap()->emap()->ID);
-    return ZKEmapForwordAndBackup::kNowhere;
+    if (m_scroll->isVisibleTo(this))
+        return ZKEmapForwordAndBackup::kMapList;
+    return m_grid->history()->current();
 }
 
 void widget_Emap::showMapById(int id)

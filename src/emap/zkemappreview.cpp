@@ -152,8 +152,8 @@ void ZKEmapPreview::addNewMaps(const QList<ZKEmap *> &maps, QObject *trigger)
         m_flow->addWidget(thumbnail);
         m_selection = thumbnail;
         repaint();
+        // The page shows the map and enters it in the history as the current entry.
         emit editEmapRequest(thumbnail->picLabel(), false);
-        m_history->push(ZKEmapForwordAndBackup::kMapList);
     }
     if (m_addButton && !maps.isEmpty() && !m_thumbnails.isEmpty())
         m_addButton->hide();

@@ -47,6 +47,38 @@ ZKCurUserRight *rights()
     return Model_ServiceLocator::curUserRight();
 }
 
+// The preview windows alive now. A window outlives the event that closed it (it is deleted
+// later), and the device may log out in between: its session and play contexts go with it.
+QList<ZKPreviewVideoForEmap *> &openPreviews()
+{
+    static QList<ZKPreviewVideoForEmap *> previews;
+    return previews;
+}
+
+// A device that logs out stops the previews on its session before the session closes.
+class PreviewSessionHooks : public ZKChainedHooks
+{
+public:
+    static void ensureInstalled()
+    {
+        // Lives for the process: the chain it sits in outlives every static destructor.
+        static auto *hooks = new PreviewSessionHooks;
+        if (!hooks->isInstalled())
+            hooks->install();
+    }
+
+    void closeDeviceChannels(ZKDevice *device) override
+    {
+        if (device) {
+            const QList<ZKPreviewVideoForEmap *> previews = openPreviews();
+            for (ZKPreviewVideoForEmap *preview : previews)
+                if (openPreviews().contains(preview))
+                    preview->stopForDevice(device);
+        }
+        next()->closeDeviceChannels(device);
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -309,6 +341,8 @@ ZKPreviewVideoForEmap::ZKPreviewVideoForEmap(ZKGroupChannel *channel, QWidget *p
 {
     setFixedSize(kWidth, kHeight);
     installEventFilter(this);
+    PreviewSessionHooks::ensureInstalled();
+    openPreviews().append(this);
     m_video = new PreviewVideo(nullptr, this);
     m_video->bindChannel(channel);
     m_video->startPreview();
@@ -327,8 +361,24 @@ ZKPreviewVideoForEmap::ZKPreviewVideoForEmap(ZKGroupChannel *channel, QWidget *p
 
 ZKPreviewVideoForEmap::~ZKPreviewVideoForEmap()
 {
+    openPreviews().removeAll(this);
     if (!m_closed)
         releaseVideo();
+}
+
+void ZKPreviewVideoForEmap::stopForDevice(ZKDevice *device)
+{
+    ZKGroupChannel *channel = m_video ? m_video->channel() : nullptr;
+    if (!channel || !device)
+        return;
+    // The device the stream was opened on, as PreviewVideo::bindChannel chose it.
+    const ZKGroupDevice *gd = channel->groupDevice();
+    if (channel->device() != device && !(gd && gd->device() == device))
+        return;
+    m_video->stopPreview();
+    logLiveViewClosed(channel);
+    if (m_bar)
+        m_bar->updateButtons();
 }
 
 void ZKPreviewVideoForEmap::releaseVideo()

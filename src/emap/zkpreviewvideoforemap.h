@@ -9,6 +9,7 @@ class PreviewRgbPanel;
 class PreviewVideo;
 class QToolButton;
 class Widget_MainView_PTZ;
+class ZKDevice;
 class ZKGroupChannel;
 
 // The bar over the bottom of a map or alarm preview window: snapshot, manual recording and the
@@ -89,6 +90,8 @@ public:
 
     // Stops the stream once and logs the closed live view; the destructor does it when still due.
     void releaseVideo();
+    // The device's session is about to close: the stream on it stops now, the window stays.
+    void stopForDevice(ZKDevice *device);
     PreviewVideo *video() const { return m_video; }
     ZKVideoControlBar *controlBar() const { return m_bar; }
     bool isClosed() const { return m_closed; }

@@ -1331,6 +1331,8 @@ void PreviewVideo::stopPreview()
     if (!m_keepChannel) {
         watchChannel(nullptr);
         m_factoryType = -1;
+        // A stopped preview holds no session: the device may log out before the window goes.
+        m_handle = nullptr;
     }
     update();
 }

@@ -182,7 +182,8 @@ void ZKVideoScreen::openChannel(ZKGroupChannel *channel)
     writeStreamCode(channel);
     if (!isLive(channel)) {
         const ZKDevice *device = deviceOf(channel);
-        LiveNotice::text(device ? device->refusalText(uiText(kTextChannelOffline)) : uiText(kTextChannelOffline));
+        LiveNotice::text(device ? device->refusalText(uiText(kTextChannelOffline), channel->Name)
+                                : uiText(kTextChannelOffline));
         return;
     }
     if (!mayViewLive(channel)) {

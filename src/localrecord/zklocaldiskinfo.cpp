@@ -1,6 +1,7 @@
 #include "zklocaldiskinfo.h"
 
 #include "common/appconfig.h"
+#include "common/zklogcategories.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -20,7 +21,7 @@ std::optional<Platform::DiskSpace> measure(const QString &path)
     }
     std::optional<Platform::DiskSpace> space = m ? m(path) : Platform::diskSpace(path);
     if (!space)
-        qDebug() << "disk space cannot be measured for" << path;
+        qCDebug(lcLocalRecord) << "disk space cannot be measured for" << path;
     return space;
 }
 } // namespace

@@ -35,7 +35,6 @@ bool ZKLocalRecordFileInfoTable::deleteById(qint64 id)
 {
     if (exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"), {id}, "ZKLocalRecordFileInfoTable::deleteById"))
         return true;
-    qDebug() << " delete record file failure! " << query.lastError().text();
     return false;
 }
 
@@ -43,7 +42,6 @@ bool ZKLocalRecordFileInfoTable::deleteAll()
 {
     if (exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo"), {}, "ZKLocalRecordFileInfoTable::deleteAll"))
         return true;
-    qDebug() << " delete record file failure! " << query.lastError().text();
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "filesearch.h"
 #include "zklocalrecordfileinfo.h"
 
+#include "common/zklogcategories.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 
@@ -77,7 +78,7 @@ void ZKLocalRecordFileInfosMng::finishFileInfo(const ZKGroupChannel *channel, qu
         return;
     const QDateTime start = FileSearch::microsecondsToDateTime(startMicroseconds);
     const QDateTime end = FileSearch::microsecondsToDateTime(endMicroseconds);
-    qDebug() << "start time or end time " << startMicroseconds << endMicroseconds;
+    qCDebug(lcLocalRecord) << "record files from" << start << "to" << end;
     QMutexLocker lock(&m_mutex);
     for (qsizetype i = m_infos.size() - 1; i >= 0; --i) {
         ZKLocalRecordFileInfo *info = m_infos.at(i);
@@ -120,7 +121,6 @@ bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)
         return false;
     if (!ZKLocalRecordFileInfoTable().deleteById(info->ID))
         return false;
-    qDebug() << "index" << index << info->filePath;
     m_infos.removeAt(index);
     delete info;
     return true;
@@ -187,7 +187,7 @@ void ZKLocalRecordFileInfosMng::saveFileInfos()
         if (!QFileInfo(QDir::fromNativeSeparators(info->filePath)).isFile())
             continue;
         if (!ZKLocalRecordFileInfoTable().insert(info))
-            qDebug() << "save local record file failure!" << info->filePath;
+            qCWarning(lcLocalRecord) << "record file not stored:" << info->filePath;
     }
     transaction.commit();
 }

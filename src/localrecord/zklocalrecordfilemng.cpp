@@ -7,6 +7,7 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "common/zklogcategories.h"
 
 #include <QDate>
 #include <QDebug>
@@ -135,11 +136,11 @@ void ZKLocalRecordFileMng::deleteOldestDay()
         const QString path = QDir::fromNativeSeparators(entry.filePath);
         const bool present = QFileInfo::exists(path);
         if (present && !QFile::remove(path)) {
-            qDebug() << "delete file failure" << path;
+            qCWarning(lcLocalRecord) << "record file cannot be deleted:" << path;
             continue;
         }
         if (!present)
-            qDebug() << "record file already gone" << entry.ChannelId << path;
+            qCDebug(lcLocalRecord) << "record file already gone" << entry.ChannelId << path;
         // Null when the file page took it first or its row cannot be deleted.
         const std::unique_ptr<ZKLocalRecordFileInfo> taken = files->takeFileInfoById(entry.ID);
         if (!m)
@@ -168,9 +169,9 @@ void ZKLocalRecordFileMng::nextUsableSavePath()
             break;
         }
     if (next < 0)
-        qDebug() << "nextIndex is not valid" << next;
+        qCDebug(lcLocalRecord) << "no save path has room";
     if (next != m->currentSavePathIndexValue()) {
-        qDebug() << "nextIndex" << next;
+        qCDebug(lcLocalRecord) << "recording moves to save path" << next;
         m->setCurrentSavePathIndex(next);
         emit switchLocalRecordFilepath();
     }

@@ -9,6 +9,7 @@
 #include "zktreemodel.h"
 
 #include "common/model_servicelocator.h"
+#include "common/zklogcategories.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkgroupchannel.h"
 #include "device/sdk/qzkadapter.h"
@@ -318,7 +319,7 @@ void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
             return; // running, or waiting for the next cut
         if (!device || device->status() != ZKDevice::Online || !m_access->hasSession(device))
             return;
-        qDebug() << "startRecord:" << channel->Name;
+        qCDebug(lcLocalRecord) << "recording starts:" << channel->Name;
         startRecordFileLocked(channel);
         return;
     }
@@ -369,7 +370,7 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         return;
     }
     const QString picture = FileSearch::snapshotNameOfVideo(path);
-    qDebug() << "mRecordFileName" << path;
+    qCDebug(lcLocalRecord) << "record file" << path;
     const QString nativePath = QDir::toNativeSeparators(path);
     LocalRecordRequest request;
     // A cut path would record into another file than the one the index names: no file then,
@@ -429,7 +430,7 @@ void ZKLocalRecordOperator::stopRecordLocked(ZKGroupChannel *channel, bool clear
         channel->scheduleStarted = false;
         channel->scheduleChecked = false;
     }
-    qDebug() << "stopRecord:" << channel->Name;
+    qCDebug(lcLocalRecord) << "recording stopped:" << channel->Name;
 }
 
 void ZKLocalRecordOperator::checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now)

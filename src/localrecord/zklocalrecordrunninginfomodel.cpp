@@ -112,6 +112,8 @@ QVariant ZKLocalRecordRunningInfoModel::data(const QModelIndex &index, int role)
     auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
     if (role == Qt::BackgroundRole)
         return hoverBackground(index.row());
+    if (role == Qt::ForegroundRole)
+        return hoverForeground(index.row());
     if (role == Qt::CheckStateRole && index.column() == 0)
         return channel->scheduleChecked;
     if (role != Qt::DisplayRole)

@@ -8,6 +8,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zksubsystemhooks.h"
 
 #include <QDate>
@@ -321,7 +322,7 @@ void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
     const QString file = QDir::fromNativeSeparators(filePath);
     const QString dayFolder = QFileInfo(file).absolutePath();
     const QString savePath = folderKey(QFileInfo(dayFolder).absolutePath());
-    qDebug() << "Dele fileName" << filePath;
+    qCDebug(lcLocalRecord) << "record file deleted:" << filePath;
     bool matched = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -335,7 +336,7 @@ void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
     }
     // Only the day folder the deletion emptied goes, never the save path itself.
     if (matched && QDir(dayFolder).exists() && QDir(dayFolder).isEmpty() && !QDir().rmdir(dayFolder))
-        qDebug() << "rmdir file failure." << dayFolder;
+        qCDebug(lcLocalRecord) << "day folder cannot be removed:" << dayFolder;
 }
 
 void ZKTreeModel::removeEmptyDayFolders()
@@ -354,7 +355,7 @@ void ZKTreeModel::removeEmptyDayFolders()
             if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
                 continue;
             if (QDir(day.absoluteFilePath()).isEmpty() && !dir.rmdir(day.fileName()))
-                qDebug() << "rmdir file failure." << day.absoluteFilePath();
+                qCDebug(lcLocalRecord) << "day folder cannot be removed:" << day.absoluteFilePath();
         }
     }
 }

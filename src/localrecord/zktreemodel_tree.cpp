@@ -308,7 +308,6 @@ void ZKTreeModel::applyDelRecordFile(const LocalRecordFile &file)
             it->removeAt(i);
             break;
         }
-    qDebug() << "del m_channelId2Path" << file.ChannelId << it->size();
     if (!it->isEmpty())
         return;
     m_channelId2Path.erase(it);

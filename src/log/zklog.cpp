@@ -58,11 +58,13 @@ int depthOf(const LogObjectIds &ids)
 }
 
 template <typename Record>
-void setObjects(Record *record, const LogObjectIds &ids)
+void setObjects(Record *record, const LogObjectIds &ids, const LogObjectNames &names)
 {
     record->groupId = ids.groupId;
     record->groupDeviceId = ids.groupDeviceId;
     record->groupChannelId = ids.channelId;
+    record->GroupDeviceName = names.groupDevice;
+    record->GroupChannelName = names.channel;
 }
 
 } // namespace
@@ -108,18 +110,18 @@ void logOperation(int type, int content, int depth)
     send(newOperation(type, content, depth));
 }
 
-void logOperationObject(int type, int content, const LogObjectIds &ids)
+void logOperationObject(int type, int content, const LogObjectIds &ids, const LogObjectNames &names)
 {
     ZKOperationLog *record = newOperation(type, content, depthOf(ids));
-    setObjects(record, ids);
+    setObjects(record, ids, names);
     send(record);
 }
 
-void logAlarmObject(int type, const LogObjectIds &ids)
+void logAlarmObject(int type, const LogObjectIds &ids, const LogObjectNames &names)
 {
     auto *record = new ZKAlarmLog(type, depthOf(ids));
     stamp(record);
-    setObjects(record, ids);
+    setObjects(record, ids, names);
     send(record);
 }
 
@@ -159,11 +161,16 @@ void stopLogWriter()
     ZKLogWriter::stopThread();
 }
 
-void autoDeleteLogs()
+void autoDeleteLogs(const LogPurgeRunner &runPurge)
 {
     const QDateTime now = logNow();
     const int days = logRetentionDays(AppConfig::instance()->logKeepingTime.value());
-    purgeLogsBefore(logPurgeCutoff(now, days));
+    const QDateTime cutoff = logPurgeCutoff(now, days);
+    const auto purge = [cutoff] { purgeLogsBefore(cutoff); };
+    if (runPurge)
+        runPurge(days, purge);
+    else
+        purge();
     if (ZKLogTimer *timer = Model_ServiceLocator::logTimer())
         timer->armForNextMidnight();
 }

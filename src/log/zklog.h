@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
+
 class ZKGroup;
 class ZKGroupChannel;
 class ZKGroupDevice;
@@ -33,13 +35,20 @@ struct LogObjectIds {
     qint64 channelId = 0;
 };
 
+// The names of the group device and channel an entry is about, as they were when it was logged:
+// the log shows them once the rows the entry refers to are deleted.
+struct LogObjectNames {
+    QString groupDevice;
+    QString channel;
+};
+
 // Logging calls used by every feature. Each builds one entry for the logged-in user with the
 // current local time and hands it to the log writer; none fails towards its caller.
 void logSystem(int type);
 void logOperation(int type, int content, int depth);
 // Depth from the IDs given: group only 2, group and group device 4, all three 5.
-void logOperationObject(int type, int content, const LogObjectIds &ids);
-void logAlarmObject(int type, const LogObjectIds &ids);
+void logOperationObject(int type, int content, const LogObjectIds &ids, const LogObjectNames &names = {});
+void logAlarmObject(int type, const LogObjectIds &ids, const LogObjectNames &names = {});
 
 void logLogin();
 void logLogoff();
@@ -76,6 +85,8 @@ void logAlarmInput(ZKGroupChannel *channel);
 LogObjectIds logObjectIds(const ZKGroup *group);
 LogObjectIds logObjectIds(const ZKGroupDevice *groupDevice);
 LogObjectIds logObjectIds(const ZKGroupChannel *channel);
+LogObjectNames logObjectNames(const ZKGroupDevice *groupDevice);
+LogObjectNames logObjectNames(const ZKGroupChannel *channel);
 
 // Operation content codes.
 enum LogContent { LogContentAdded = 0, LogContentChanged = 2, LogContentOpened = 3, LogContentClosed = 4,
@@ -86,7 +97,9 @@ enum LogContent { LogContentAdded = 0, LogContentChanged = 2, LogContentOpened =
 void startLogWriter();
 void stopLogWriter();
 
-// Purges by the retention setting and aims the purge timer at the coming midnight.
-void autoDeleteLogs();
+// Purges by the retention setting and aims the purge timer at the coming midnight. Given a
+// runner, the purge goes through it with the days kept: the start runs it beside its splash.
+using LogPurgeRunner = std::function<void(int daysKept, const std::function<void()> &purge)>;
+void autoDeleteLogs(const LogPurgeRunner &runPurge = {});
 // Deletes the alarm, operation and system rows stamped at or before the cut-off.
 void purgeLogsBefore(const QDateTime &cutoff);

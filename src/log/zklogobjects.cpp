@@ -4,6 +4,8 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 
+#include <type_traits>
+
 namespace {
 
 // The tree's parent chain, checked by class name so that a detached object (or one under
@@ -19,18 +21,28 @@ enum OperationType { DeviceType = 1, GroupType = 2, LiveViewType = 3, ChannelTyp
                      GroupDeviceType = 12 };
 enum AlarmType { HddFull = 2, VideoLoss = 3, Motion = 4, HddUnformatted = 5, HddBad = 6, AlarmInput = 12 };
 
+// The log shows no group names: an entry about a group keeps none.
+template <typename Object>
+LogObjectNames namesOf(const Object *object)
+{
+    if constexpr (std::is_same_v<Object, ZKGroup>)
+        return {};
+    else
+        return ::logObjectNames(object);
+}
+
 template <typename Object>
 void operation(Object *object, int type, int content)
 {
     if (object)
-        logOperationObject(type, content, logObjectIds(object));
+        logOperationObject(type, content, logObjectIds(object), namesOf(object));
 }
 
 template <typename Object>
 void alarm(Object *object, int type)
 {
     if (object)
-        logAlarmObject(type, logObjectIds(object));
+        logAlarmObject(type, logObjectIds(object), namesOf(object));
 }
 
 } // namespace
@@ -55,6 +67,20 @@ LogObjectIds logObjectIds(const ZKGroupChannel *channel)
     LogObjectIds ids = logObjectIds(parentAs<ZKGroupDevice>(channel, "ZKGroupDevice"));
     ids.channelId = channel->ID;
     return ids;
+}
+
+LogObjectNames logObjectNames(const ZKGroupDevice *groupDevice)
+{
+    return groupDevice ? LogObjectNames{groupDevice->Name, QString()} : LogObjectNames{};
+}
+
+LogObjectNames logObjectNames(const ZKGroupChannel *channel)
+{
+    if (!channel)
+        return {};
+    LogObjectNames names = logObjectNames(parentAs<ZKGroupDevice>(channel, "ZKGroupDevice"));
+    names.channel = channel->Name;
+    return names;
 }
 
 void logGroupAdded(ZKGroup *group) { operation(group, GroupType, LogContentAdded); }

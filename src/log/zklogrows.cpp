@@ -65,7 +65,7 @@ quint8 narrowType(quint32 code)
 }
 
 template <typename Record>
-void readObjects(Record *record, const QSqlQuery &query, NameCache &names)
+void readObjects(Record *record, const QSqlQuery &query, NameCache &names, const QString &comment)
 {
     record->groupId = idAt(query, 2);
     record->groupDeviceId = idAt(query, 3);
@@ -73,6 +73,14 @@ void readObjects(Record *record, const QSqlQuery &query, NameCache &names)
     record->GroupName = names.name(GroupNames, record->groupId);
     record->GroupDeviceName = names.name(GroupDeviceNames, record->groupDeviceId);
     record->GroupChannelName = names.name(ChannelNames, record->groupChannelId);
+    // An entry stored after its group device or channel was deleted kept their names instead.
+    LogObjectNames kept;
+    if (!logKeptNames(comment, &kept))
+        return;
+    if (record->groupDeviceId == 0 && record->GroupDeviceName.isEmpty())
+        record->GroupDeviceName = kept.groupDevice;
+    if (record->groupChannelId == 0 && record->GroupChannelName.isEmpty())
+        record->GroupChannelName = kept.channel;
 }
 
 } // namespace
@@ -108,14 +116,14 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
         case LogTable::Operation: {
             auto *record = new ZKOperationLog;
             record->userId = userId;
-            readObjects(record, query, names);
+            readObjects(record, query, names, comment);
             record->logType = narrowType(type);
             record->contentCode = content;
             record->Content = prefix + cachedText(contents, type, content,
                                                   [&] { return LogTexts::operationContentText(type, content); });
             record->Type = cachedText(types, type, 0, [&] { return LogTexts::operationTypeText(type); });
             // Device entries name a device that is not (or not only) in the group tree.
-            if (record->groupDeviceId == 0 && record->GroupDeviceName.isEmpty())
+            if (record->groupDeviceId == 0 && record->GroupDeviceName.isEmpty() && !logKeptNames(comment))
                 record->GroupDeviceName = comment;
             entry = record;
             break;
@@ -123,7 +131,7 @@ QList<ZKLogStruct *> readLogRows(LogTable table, QSqlQuery &query, const LogName
         case LogTable::Alarm: {
             auto *record = new ZKAlarmLog;
             record->userId = userId;
-            readObjects(record, query, names);
+            readObjects(record, query, names, comment);
             record->logType = narrowType(type);
             record->contentCode = content;
             record->Content = cachedText(contents, type, 0, [&] { return LogTexts::alarmContentText(type); });

@@ -11,6 +11,9 @@ QVariant idValue(qint64 id)
     return id > 0 ? QVariant(id) : QVariant(QMetaType::fromType<qint64>());
 }
 
+// Between the group device's and the channel's name in a kept-names comment; names never hold it.
+constexpr QChar kKeptNamesSeparator(0x1F);
+
 } // namespace
 
 QString logTableName(LogTable table)
@@ -132,4 +135,34 @@ LogSql logInsertSql(LogTable table, qint64 userId, const LogObjectIds &objects, 
     sql.text = QStringLiteral("INSERT INTO ") + logTableName(table) + QLatin1Char('(') + columns.join(QStringLiteral(", "))
         + QStringLiteral(")VALUES(") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     return sql;
+}
+
+LogSql logPresentObjectsSql(const LogObjectIds &objects)
+{
+    return LogSql{QStringLiteral("SELECT (SELECT ID FROM TGroup WHERE ID = ?), (SELECT ID FROM TGroupDevice WHERE ID = ?), "
+                                 "(SELECT ID FROM TGroupChannel WHERE ID = ?)"),
+                  {objects.groupId, objects.groupDeviceId, objects.channelId}};
+}
+
+QString logKeptNamesComment(const LogObjectNames &names)
+{
+    if (names.groupDevice.isEmpty() && names.channel.isEmpty())
+        return QString();
+    QString device = names.groupDevice;
+    QString channel = names.channel;
+    device.remove(kKeptNamesSeparator);
+    channel.remove(kKeptNamesSeparator);
+    return device + kKeptNamesSeparator + channel;
+}
+
+bool logKeptNames(const QString &comment, LogObjectNames *names)
+{
+    const qsizetype at = comment.indexOf(kKeptNamesSeparator);
+    if (at < 0)
+        return false;
+    if (!names)
+        return true;
+    names->groupDevice = comment.left(at);
+    names->channel = comment.mid(at + 1);
+    return true;
 }

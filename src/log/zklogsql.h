@@ -39,3 +39,12 @@ LogSql logDeleteBeforeSql(LogTable table, const QDateTime &cutoff);
 // whose depth is ignored.
 LogSql logInsertSql(LogTable table, qint64 userId, const LogObjectIds &objects, int depth,
                     const QString &happenTime, int logType, quint32 contentCode, const QString &comment);
+
+// The objects of the IDs whose rows still exist: one row of three columns (group, group device,
+// channel), NULL for a row that is gone or an ID of 0.
+LogSql logPresentObjectsSql(const LogObjectIds &objects);
+// The comment of an operation or alarm row whose group device or channel row was deleted before
+// the entry was stored: the names the entry was logged with. Empty when there are none.
+QString logKeptNamesComment(const LogObjectNames &names);
+// The names of such a comment; false for any other comment.
+bool logKeptNames(const QString &comment, LogObjectNames *names = nullptr);

@@ -20,6 +20,19 @@ bool isTransient(const QSqlError &error)
     return ok && ((code & 0xFF) == 5 || (code & 0xFF) == 6);
 }
 
+// SQLite's constraint result; a log row's only constraints are its foreign keys.
+bool isConstraint(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok && (code & 0xFF) == 19;
+}
+
+qint64 presentId(const QVariant &value)
+{
+    return value.isNull() ? 0 : value.toLongLong();
+}
+
 class ZKLogDatabaseBatch : public ZKLogWriteBatch
 {
 public:
@@ -96,6 +109,38 @@ ZKLogStruct::WriteStatus ZKLogTableBase::insertRow(const LogSql &sql)
                                                       : ZKLogStruct::WriteStatus::Failed;
 }
 
+ZKLogStruct::WriteStatus ZKLogTableBase::insertObjectRow(const ZKLogStruct &record, qint64 userId,
+                                                         const LogObjectIds &objects, int depth, int logType,
+                                                         quint32 contentCode)
+{
+    const auto sqlFor = [&](const LogObjectIds &o, const QString &comment) {
+        return logInsertSql(m_table, userId, o, depth, record.HappenTime, logType, contentCode, comment);
+    };
+    const LogSql sql = sqlFor(objects, record.Comment);
+    if (!sql.isValid() || logObjectDepth(objects) == 1)
+        return insertRow(sql);
+    // Tried without the warning first: a refused reference is the case handled below.
+    ZKDatabase::query.prepare(sql.text);
+    for (const QVariant &v : sql.values)
+        ZKDatabase::query.addBindValue(v);
+    if (ZKDatabase::query.exec())
+        return ZKLogStruct::WriteStatus::Written;
+    if (!isConstraint(ZKDatabase::query.lastError()))
+        return insertRow(sql);
+
+    const LogSql present = logPresentObjectsSql(objects);
+    if (!exec(present.text, present.values, "log insert") || !ZKDatabase::query.next())
+        return isTransient(ZKDatabase::query.lastError()) ? ZKLogStruct::WriteStatus::Busy
+                                                          : ZKLogStruct::WriteStatus::Failed;
+    const LogObjectIds kept{presentId(ZKDatabase::query.value(0)), presentId(ZKDatabase::query.value(1)),
+                            presentId(ZKDatabase::query.value(2))};
+    ZKDatabase::query.finish();
+    if (kept.groupId == objects.groupId && kept.groupDeviceId == objects.groupDeviceId
+        && kept.channelId == objects.channelId)
+        return insertRow(sql);
+    return insertRow(sqlFor(kept, logKeptNamesComment({record.GroupDeviceName, record.GroupChannelName})));
+}
+
 LogSelect ZKLogTableBase::selectFor(ZKUser *user, int allTypesCode, int type, const QDateTime &begin,
                                     const QDateTime &end) const
 {
@@ -131,9 +176,8 @@ QString ZKSystemLogTable::typeName(uint type) { return LogTexts::systemTypeName(
 
 ZKLogStruct::WriteStatus ZKOperationLogTable::insert(const ZKOperationLog &record, int depth)
 {
-    return insertRow(logInsertSql(LogTable::Operation, record.userId,
-                                  {record.groupId, record.groupDeviceId, record.groupChannelId}, depth,
-                                  record.HappenTime, record.logType, record.contentCode, record.Comment));
+    return insertObjectRow(record, record.userId, {record.groupId, record.groupDeviceId, record.groupChannelId},
+                           depth, record.logType, record.contentCode);
 }
 
 QList<ZKLogStruct *> ZKOperationLogTable::query(ZKUser *user, const LogObjectIds &objects, int type,
@@ -149,9 +193,8 @@ QString ZKOperationLogTable::contentText(uint type, uint content) { return LogTe
 
 ZKLogStruct::WriteStatus ZKAlarmLogTable::insert(const ZKAlarmLog &record, int depth)
 {
-    return insertRow(logInsertSql(LogTable::Alarm, record.userId,
-                                  {record.groupId, record.groupDeviceId, record.groupChannelId}, depth,
-                                  record.HappenTime, record.logType, record.contentCode, record.Comment));
+    return insertObjectRow(record, record.userId, {record.groupId, record.groupDeviceId, record.groupChannelId},
+                           depth, record.logType, record.contentCode);
 }
 
 QList<ZKLogStruct *> ZKAlarmLogTable::query(ZKUser *user, const LogObjectIds &objects, int type,

@@ -26,6 +26,11 @@ public:
 
 protected:
     ZKLogStruct::WriteStatus insertRow(const LogSql &sql);
+    // An operation or alarm entry. One whose group, group device or channel was deleted before
+    // it was stored goes without the references to rows that are gone and keeps the names it was
+    // logged with in its comment: refused, it would fail at every pass and be given up.
+    ZKLogStruct::WriteStatus insertObjectRow(const ZKLogStruct &record, qint64 userId, const LogObjectIds &objects,
+                                             int depth, int logType, quint32 contentCode);
     LogSelect selectFor(ZKUser *user, int allTypesCode, int type, const QDateTime &begin, const QDateTime &end) const;
 
 private:

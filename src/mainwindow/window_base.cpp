@@ -191,6 +191,11 @@ void Window_Base::makeSecondaryWindow()
     m_pTitleBar->minButton()->hide();
     m_pTabWidget->strip()->cpuWidget()->hide();
     markSizeAction(m_pSizeMenu->actions().constFirst());
+    // Named after the page it shows, so that a task switcher tells the windows apart.
+    connect(m_pTabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            setWindowTitle(m_pTabBar->tabText(index));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,6 +303,28 @@ void Window_Base::MoveWindow(QPoint point)
         return;
     const QRect available = availableAt(QCursor::pos(), this);
     move(clampToArea(pos() + point, available, true));
+}
+
+QRect Window_Base::dropGeometry(QPoint drop, QSize size, const QList<QRect> &availableAreas)
+{
+    if (availableAreas.isEmpty())
+        return QRect(drop, size);
+    // The area under the drop point, else the one nearest to it (reckoned wide: no overflow).
+    const auto distance = [drop](const QRect &area) {
+        const qint64 dx = qMax<qint64>(0, qMax<qint64>(qint64(area.left()) - drop.x(), qint64(drop.x()) - area.right()));
+        const qint64 dy = qMax<qint64>(0, qMax<qint64>(qint64(area.top()) - drop.y(), qint64(drop.y()) - area.bottom()));
+        return dx * dx + dy * dy;
+    };
+    const QRect *best = &availableAreas.first();
+    for (const QRect &area : availableAreas) {
+        if (distance(area) < distance(*best))
+            best = &area;
+    }
+    const int width = qBound(1, size.width(), best->width());
+    const int height = qBound(1, size.height(), best->height());
+    const int x = qBound(best->left(), drop.x(), best->right() - width + 1);
+    const int y = qBound(best->top(), drop.y(), best->bottom() - height + 1);
+    return QRect(x, y, width, height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -514,10 +541,10 @@ bool Window_Base::startTabDrag(QMouseEvent *event)
         window->makeSecondaryWindow();
         ShellPages::setHostWindow(dragged, window);
         window->tabWidget()->addTab(dragged, data.icon, data.text);
-        const QPoint cursor = QCursor::pos();
-        const QPoint target = clampToArea(window->pos(), availableAt(cursor, window), false);
-        if (target != window->pos())
-            window->move(target);
+        QList<QRect> areas;
+        for (const QScreen *screen : QGuiApplication::screens())
+            areas.append(screen->availableGeometry());
+        window->setGeometry(dropGeometry(QCursor::pos(), window->size(), areas));
         WindowFront::show(window);
     }
     m_dragData = TabDragData();

@@ -110,6 +110,10 @@ public:
     // Where a window moved to `target` ends: inside `available` less kEdgeInset on the right
     // and bottom, never above y = 0 when `clampTop`; the left edge is not limited.
     static QPoint clampToArea(QPoint target, const QRect &available, bool clampTop);
+    // Where a window opened by a tab dropped at `drop` goes: on the available area under the
+    // drop point (the nearest one when none is), at the drop point as far as it fits, shrunk to
+    // the area when larger than it, so no part of it is off the screen.
+    static QRect dropGeometry(QPoint drop, QSize size, const QList<QRect> &availableAreas);
     // The insertion index of a tab dropped at x (-1 appends) and the drop-indicator index.
     static int dropInsertIndex(const TabBar *bar, QPoint pos);
     static int dropIndicatorIndex(const TabBar *bar, QPoint pos);

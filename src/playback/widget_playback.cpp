@@ -585,10 +585,8 @@ void Widget_Playback::searchRecFilesByDay()
         cell->setChannel(channel);
         cell->setSearchDate(day);
         searchDayRecords(channel, &day);
-        if (m_pTimeCtrl->recordCount(m_nSearchWnd) > 0) {
+        if (m_pTimeCtrl->recordCount(m_nSearchWnd) > 0)
             cell->setHasRecords(true);
-            qDebug("showVideoCtrlBAR at %d", int(channel->NO));
-        }
         ++m_nSearchWnd;
     }
     m_pBtnSearch->setEnabled(true);
@@ -835,7 +833,6 @@ int Widget_Playback::setVideoLayout(int showType)
         place(cell, 0, 0, 1);
         cell->setSelected(true);
         m_nSingleWnd = single;
-        qDebug("11111111111 index = %d", single);
     } else {
         int next = 0;
         if (big == 0) {

@@ -229,7 +229,6 @@ void Widget_Playback::pause()
 
 void Widget_Playback::fast()
 {
-    qDebug("fast forward");
     if (!m_pSysPlayRecord) {
         for (Widget_Playback_Video *cell : m_vecVideos)
             cell->fast();

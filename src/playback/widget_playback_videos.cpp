@@ -118,7 +118,6 @@ void Widget_Playback_Videos::toggleFullScreen()
         show();
         if (mainWindow)
             mainWindow->show();
-        qDebug("doFullscreen FALSE");
         return;
     }
     m_pStackedWidget->removeWidget(this);
@@ -136,5 +135,4 @@ void Widget_Playback_Videos::toggleFullScreen()
             handle->setScreen(screen);
     showFullScreen();
     setFocus(Qt::OtherFocusReason);
-    qDebug("doFullscreen TRUE");
 }

@@ -50,7 +50,6 @@ void ParamDlg::setDeviceInfo(RemoteDeviceBlock *block)
         const int subtype = int((type >> 16) & 0xF);
         if (subtype >= 3 && subtype <= 5)
             subtypeOption = 0;
-        qDebug() << "subType:" << subtype;
     }
 }
 

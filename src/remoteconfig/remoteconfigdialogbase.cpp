@@ -31,6 +31,8 @@ RemoteConfigDialogBase::RemoteConfigDialogBase(ZKDevice *device, QWidget *parent
 
     m_titleBar = new Dialog_TitleBar(this);
     m_titleBar->setTitle(uiText(kTitleText));
+    // The heading also names the window where the bar does not show (task switchers).
+    setWindowTitle(m_titleBar->title());
     m_shell = new RemoteSetWidget(this);
     m_shell->setDevice(device);
     m_shell->openFirstPage();

@@ -254,7 +254,6 @@ MenuPlan planMenu(const MenuInputs &in)
     b.add(43, 1991, AlarmGroup);
     b.hide({43});
     const int remoteLog = r.byte(Rec::kRemoteLogSearch);
-    qDebug() << "RemoteSetWidget::listWidgetInit" << 605 << "serverInfo->rsp.RemoteSearchLogFlag" << remoteLog;
 
     // Device group.
     b.add(17, 630, DeviceGroup);

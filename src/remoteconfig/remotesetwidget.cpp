@@ -7,6 +7,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevicemessages.h"
@@ -734,10 +735,6 @@ void RemoteSetWidget::applyPreviews(int shown)
             if (!notStarted && !preview->isPreviewing() && !m_loadPending[size_t(index)])
                 preview->startPreviewIfIdle();
         } else if (preview->isPreviewing()) {
-            if (index == 2)
-                qDebug() << "PRIVACY Stop Preview----------------------------";
-            if (index == 0)
-                qDebug() << "LIVE StopPreview****************************";
             preview->stopPreview();
         }
     }
@@ -745,7 +742,6 @@ void RemoteSetWidget::applyPreviews(int shown)
 
 void RemoteSetWidget::stopPreview()
 {
-    qDebug() << "RemoteSetWidget::stopPreview" << 4100 << "RemoteSetWidget::stopPreview()";
     for (int index : kPreviewOrder)
         if (auto *preview = dynamic_cast<RemotePreviewPage *>(m_pages[size_t(index)]))
             if (preview->isPreviewing() || index >= 65)
@@ -904,7 +900,6 @@ void RemoteSetWidget::allParamSetSlot()
     for (int j = 0; j < kPageCount; ++j) {
         if (!pageModified[size_t(j)])
             continue;
-        qDebug() << "j:" << j;
         ParamDlg *p = m_pages[size_t(j)];
         if (p && !p->isWriteAllowed()) {
             setStatus(uiText(kTextNoRight));
@@ -956,8 +951,6 @@ void RemoteSetWidget::allParamSetSlot()
         const int r = m_pages[size_t(i)]->writeParam();
         if (r == 0)
             pageModified[size_t(i)] = false;
-        else if (r == 1)
-            qDebug() << "set == 1 update false";
     }
     m_saveAllTimer->start(kSaveDelayMs);
 }
@@ -1422,7 +1415,7 @@ void RemoteSetWidget::CloudActivateStatus()
         return;
     }
     const int code = int(int8_t(uint8_t(reply.code & 0xFF)));
-    qDebug() << "nErrorCode" << code;
+    qCDebug(lcRemoteConfig) << "cloud activation reply code" << code;
     if (code == 0) {
         // The address comes from the device: only a plain web address is handed to the desktop,
         // and only once the operator has seen it and agreed.

@@ -131,8 +131,10 @@ void Dialog_Base::reject()
 
 void Dialog_Base::setVisible(bool visible)
 {
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
         WindowFront::attachToMainWindow(this);
+        WindowFront::keepFocusOnShowing(this);
+    }
     QDialog::setVisible(visible);
     if (visible)
         WindowFront::raiseAndActivate(this);

@@ -49,7 +49,8 @@ public slots:
     void doneResponse(ResultType result, QObject *resultObject);
     // Escape and window-system close end with ResultCancel, never with the "yes" code 0.
     void reject() override;
-    // Shown, modal or not, also when shown already: in front of the main window, with the focus.
+    // Shown, modal or not, also when shown already: in front of the main window, with the focus
+    // (without it when marked Qt::WA_ShowWithoutActivating, as alarm pop-ups are).
     void setVisible(bool visible) override;
 
 protected:

@@ -1,5 +1,7 @@
 #include "windowfront.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -23,6 +25,58 @@ bool staysWhereItIs(const QWidget *window)
         return false;
     }
 }
+
+// Watches one showing of a window that must not take the keyboard: the activation that comes
+// with it is handed back to the window that was active before. A press of the operator anywhere
+// in the window (seen application-wide: its children get the press) leaves the window be.
+class FocusReturn : public QObject
+{
+public:
+    FocusReturn(QWidget *window, QWidget *previous)
+        : QObject(window)
+        , m_window(window)
+        , m_previous(previous)
+    {
+        setObjectName(QStringLiteral("windowFrontFocusReturn"));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (watched != m_window)
+                break;
+            if (m_previous && m_previous->isVisible())
+                m_previous->activateWindow();
+            finish();
+            break;
+        case QEvent::Hide:
+            if (watched == m_window)
+                finish();
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)
+                finish();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        qApp->removeEventFilter(this);
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    QWidget *m_window; // the parent: outlives this watcher
+    QPointer<QWidget> m_previous;
+};
 } // namespace
 
 void WindowFront::setMainWindow(QWidget *window)
@@ -57,6 +111,18 @@ void WindowFront::attachToMainWindow(QWidget *window)
     handle->setTransientParent(anchor);
 }
 
+void WindowFront::keepFocusOnShowing(QWidget *window)
+{
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_ShowWithoutActivating))
+        return;
+    // One watcher per window: a showing before the last one was answered keeps the first target.
+    if (window->findChild<FocusReturn *>(QStringLiteral("windowFrontFocusReturn"), Qt::FindDirectChildrenOnly))
+        return;
+    QWidget *previous = QApplication::activeWindow();
+    if (previous && previous != window)
+        new FocusReturn(window, previous);
+}
+
 void WindowFront::raiseAndActivate(QWidget *window)
 {
     if (!window || !window->isWindow() || !window->isVisible() || staysWhereItIs(window))
@@ -70,8 +136,10 @@ void WindowFront::show(QWidget *window)
 {
     if (!window)
         return;
-    if (!window->isVisible())
+    if (!window->isVisible()) {
         attachToMainWindow(window);
+        keepFocusOnShowing(window);
+    }
     window->show();
     raiseAndActivate(window);
 }

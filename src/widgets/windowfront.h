@@ -17,6 +17,11 @@ public:
     // window (window managers read this when the window is mapped). Windows with a parent window,
     // pop-ups, tool tips and the main window itself keep what they have.
     static void attachToMainWindow(QWidget *window);
+    // Before showing a window marked Qt::WA_ShowWithoutActivating (alarm pop-ups, which come
+    // in front as notifications do): should the platform or window manager activate it anyway,
+    // the window that had the focus gets it back, so keystrokes go on to the field typed into.
+    // The operator's own press in the window ends this.
+    static void keepFocusOnShowing(QWidget *window);
     // After showing, also when it was shown already: raises the window and gives it the focus,
     // unless it is meant to show without taking it.
     static void raiseAndActivate(QWidget *window);

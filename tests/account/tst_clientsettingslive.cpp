@@ -110,7 +110,7 @@ void TestClientSettingsLive::captureAndRecordingFollowTheSavedFolders()
     grid.show();
     grid.showChannelInPane(0, m_device->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
     QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 5000));
 
     video->capture();

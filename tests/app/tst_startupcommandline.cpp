@@ -2,7 +2,7 @@
 // end at once with a word on the terminal, neither starts the console nor leaves a crash dump.
 #include <QDir>
 #include <QProcess>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,18 +55,15 @@ QStringList dumpsIn(const QString &home)
     return QDir(home + QStringLiteral("/orvadex")).entryList({QStringLiteral("*.dmp")}, QDir::Files);
 }
 
-// An X display on loopback whose port nobody listens on: the connection is refused at once.
-QString refusedDisplay()
+// An X display on loopback whose port the holder keeps bound and never listens on: the
+// connection is refused at once, and no other program takes the port while the test runs.
+QString refusedDisplay(QTcpSocket &holder)
 {
     constexpr int kX11BasePort = 6000;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const int port = probe.serverPort();
-        probe.close();
-        if (port > kX11BasePort)
-            return QStringLiteral("127.0.0.1:%1").arg(port - kX11BasePort);
+        holder.abort();
+        if (holder.bind(QHostAddress::LocalHost, 0) && holder.localPort() > kX11BasePort)
+            return QStringLiteral("127.0.0.1:%1").arg(holder.localPort() - kX11BasePort);
     }
     return {};
 }
@@ -112,7 +109,7 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QByteArray>("mentions");
         QTest::newRow("DISPLAY not set") << QString() << QByteArray("DISPLAY is not set");
-        const QString refused = refusedDisplay();
+        const QString refused = refusedDisplay(m_refusedDisplayPort);
         QTest::newRow("no X server at DISPLAY") << refused << refused.toLocal8Bit();
     }
 
@@ -135,6 +132,9 @@ private slots:
         QVERIFY2(told.startsWith("orvadex: ") && told.contains(mentions), r.err.constData());
         QVERIFY(dumpsIn(home.path()).isEmpty());
     }
+
+private:
+    QTcpSocket m_refusedDisplayPort;
 };
 
 QTEST_GUILESS_MAIN(tst_StartupCommandLine)

@@ -1,7 +1,7 @@
 // The real executable started over damaged per-user files: a refused start changes none of the
-// user's files, a damaged settings or window layout file is set aside whole, a damaged or replaced
-// key file is reported and no stored device password is rewritten, and the start-up probe ends
-// the process.
+// user's files and makes no data folder, a damaged settings or window layout file is set aside
+// whole, a damaged or replaced key file is reported and no stored device password is rewritten,
+// and the start-up probe ends the process. A sound start names its database steps on its splash.
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -81,6 +82,37 @@ QString passwordColumn(const QString &db)
     return value;
 }
 
+// The folders under root, as paths below it.
+QStringList folders(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next().mid(root.size());
+    found.sort();
+    return found;
+}
+
+// The comments of the system log's entries that have one, oldest first.
+QStringList systemLogComments(const QString &db)
+{
+    QStringList comments;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        c.setDatabaseName(db);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            if (q.exec(QStringLiteral("SELECT Comment FROM TSystemLog WHERE Comment <> '' ORDER BY ID")))
+                while (q.next())
+                    comments << q.value(0).toString();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return comments;
+}
+
 void copyTree(const QString &from, const QString &to)
 {
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -118,7 +150,8 @@ class TestStartupDamage : public QObject
         return home;
     }
 
-    Run start(const QString &home, bool probe, int timeoutMs = 60000)
+    Run start(const QString &home, bool probe, int timeoutMs = 60000,
+              const QProcessEnvironment &extra = QProcessEnvironment())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -130,6 +163,7 @@ class TestStartupDamage : public QObject
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         if (probe)
             env.insert(QStringLiteral("ORVADEX_STARTUP_PROBE"), QStringLiteral("1"));
+        env.insert(extra);
         p.setProcessEnvironment(env);
         p.start(m_program, {});
         Run r;
@@ -243,6 +277,8 @@ private slots:
         if (junkDefaults)
             QVERIFY(writeFile(defaults, randomBytes(4096, 8)));
         const auto before = snapshot(home);
+        // The data folder's picture, video and log folders come with the configuration, after the checks.
+        const QStringList dataFolders = folders(home + kData);
 
         const Run r = start(home, true);
         if (junkDefaults)
@@ -252,6 +288,51 @@ private slots:
         const auto after = snapshot(home);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(" was changed")));
+        QCOMPARE(folders(home + kData), dataFolders);
+    }
+
+    // The database check and the purge of old logs run while the splash names them, one after
+    // the other, before the window; the purge keeps the days the retention setting says.
+    void soundStartNamesItsDatabaseStepsOnTheSplash_data()
+    {
+        QTest::addColumn<int>("setting"); // gen/logkeepingtime
+        QTest::addColumn<int>("days");
+        QTest::newRow("default") << 0 << 7;
+        QTest::newRow("15 days") << 1 << 15;
+        QTest::newRow("30 days") << 2 << 30;
+    }
+
+    void soundStartNamesItsDatabaseStepsOnTheSplash()
+    {
+        QFETCH(int, setting);
+        QFETCH(int, days);
+        const QString home = newHome(QStringLiteral("steps-%1").arg(days));
+        {
+            QSettings ini(home + kConfig + QStringLiteral("/orvadex.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("gen/logkeepingtime"), setting);
+        }
+        const QString db = home + kConfig + QStringLiteral("/orvadex.db");
+        // A day either side of the oldest day kept: a start just after midnight still tells them apart.
+        const auto entry = [](int daysAgo, const char *comment) {
+            return QStringLiteral("INSERT INTO TSystemLog(HappenTime, LogType, Content, Comment) "
+                                  "VALUES('%1 12:00:00', 1, '', '%2')")
+                .arg(QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate), QLatin1String(comment));
+        };
+        QVERIFY(runSqlOnFile(db, {entry(days + 1, "older"), entry(days - 2, "kept")}));
+
+        QProcessEnvironment traces;
+        traces.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.startup.debug=true"));
+        const Run r = start(home, true, 60000, traces);
+        QVERIFY2(r.exitCode == 0, r.err.right(3000).constData());
+        QVERIFY2(r.out.contains("main window shown"), r.err.right(3000).constData());
+        const QByteArray purge = QStringLiteral("Removing logs older than %1 days").arg(days).toUtf8();
+        const qsizetype checkBegins = r.err.indexOf("step: Checking the database");
+        const qsizetype purgeBegins = r.err.indexOf("step: " + purge);
+        QVERIFY2(checkBegins >= 0 && purgeBegins > checkBegins, r.err.right(3000).constData());
+        // Each step ends before the next begins.
+        QVERIFY2(r.err.lastIndexOf("ms: Checking the database", purgeBegins) > checkBegins, r.err.right(3000).constData());
+        QVERIFY2(r.err.indexOf("ms: " + purge, purgeBegins) > purgeBegins, r.err.right(3000).constData());
+        QCOMPARE(systemLogComments(db), QStringList{QStringLiteral("kept")});
     }
 
     void damagedSettingsFileIsSetAsideWhole()

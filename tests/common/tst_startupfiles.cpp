@@ -1,6 +1,7 @@
 // Damaged settings and language files at start, and the private data folders.
 #include "common/appconfig.h"
 #include "common/appidentity.h"
+#include "common/languagetable.h"
 #include "common/startup.h"
 #include "common/uitexttable.h"
 #include "programdir.h"
@@ -203,6 +204,57 @@ private slots:
         }
         // The home folder above is left as it was.
         QVERIFY(QFile::permissions(m_home.path()) & QFileDevice::ReadOwner);
+    }
+
+    void everyEditionReadsTheInstalledTextsWithoutWarning_data()
+    {
+        QTest::addColumn<QString>("company");
+        int count = 0;
+        const EditionProfile *profiles = editionProfiles(&count);
+        for (int i = 0; i < count; ++i)
+            QTest::newRow(profiles[i].companyName) << QString::fromLatin1(profiles[i].companyName);
+        QTest::newRow("no edition") << QStringLiteral("quillmar");
+    }
+
+    // The program folder as the build fills it: an edition's own English file name stands for
+    // the shared English file, read without the warning a missing file gives.
+    void everyEditionReadsTheInstalledTextsWithoutWarning()
+    {
+        QFETCH(QString, company);
+        AppConfig *config = AppConfig::instance();
+        for (int f = AppConfig::kFirstFlag; f <= AppConfig::kLastFlag; ++f)
+            config->setFlag(f, false);
+        config->applyCompanyProfile(company, QStringLiteral("1.0.0"), false);
+        const LanguageFiles files = languageFiles(1, config);
+        for (int f = AppConfig::kFirstFlag; f <= AppConfig::kLastFlag; ++f)
+            config->setFlag(f, false);
+        UiTextTable english;
+        QVERIFY(english.load(orvadexProgramDir() + QString::fromLatin1(kEnglishTextFile)));
+        QString warning;
+        QVERIFY(Startup::loadLanguageTexts(orvadexProgramDir(), files, &warning));
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
+        QCOMPARE(uiTextTable()->count(), english.count());
+        freeUiTextTable();
+    }
+
+    // A file of the edition that is there is read; damaged, it is still told.
+    void editionFileThatIsThereIsReadOrWarnedAbout()
+    {
+        QTemporaryDir program;
+        const QByteArray english = readFile(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
+        writeFile(program.filePath(QStringLiteral("Language/ENU.xml")), english);
+        const LanguageFiles files{QStringLiteral("/Language/ENU_E09.xml"), QStringLiteral("/Language/ENU.xml"),
+                                  QString(), 1577};
+        writeFile(program.filePath(QStringLiteral("Language/ENU_E09.xml")), english);
+        QString warning;
+        QVERIFY(Startup::loadLanguageTexts(program.path(), files, &warning));
+        QVERIFY2(warning.isEmpty(), qPrintable(warning));
+        freeUiTextTable();
+        writeFile(program.filePath(QStringLiteral("Language/ENU_E09.xml")), english.left(english.size() / 2));
+        QVERIFY(Startup::loadLanguageTexts(program.path(), files, &warning));
+        QVERIFY2(warning.contains(QStringLiteral("ENU_E09.xml")), qPrintable(warning));
+        QVERIFY(uiTextTable()->count() > 0);
+        freeUiTextTable();
     }
 };
 

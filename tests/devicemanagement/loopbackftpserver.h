@@ -1,13 +1,12 @@
 #pragma once
 // A real FTP server on loopback for the tests: pyftpdlib (Debian package python3-pyftpdlib,
-// installed by scripts/setup.sh) serving one folder read-only to one account, on a port picked
-// free at start.
-#include <QElapsedTimer>
+// installed by scripts/setup.sh) serving one folder read-only to one account, on a port the
+// server binds itself (port 0) and names in its start-up line.
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 class LoopbackFtpServer
 {
@@ -30,34 +29,29 @@ public:
 
     bool start(const QString &folder, const QString &user, const QString &password, QString *error)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0)) {
-                *error = probe.errorString();
-                return false;
-            }
-            m_port = probe.serverPort();
-            probe.close();
-            m_process.setProcessChannelMode(QProcess::MergedChannels);
-            m_process.start(python(), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                                       QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                                       QStringLiteral("-d"), folder, QStringLiteral("-u"), user, QStringLiteral("-P"), password});
-            if (!m_process.waitForStarted(30000)) {
-                *error = m_process.errorString();
-                return false;
-            }
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, m_port);
-                if (s.waitForConnected(500))
-                    return true;
-                m_process.waitForFinished(100);
-            }
-            *error = QString::fromLocal8Bit(m_process.readAll());
-            stop(); // the port was taken meanwhile, or the server could not start: try another
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(python(), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                                   QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("0"),
+                                   QStringLiteral("-d"), folder, QStringLiteral("-u"), user, QStringLiteral("-P"), password});
+        if (!m_process.waitForStarted(60000)) {
+            *error = m_process.errorString();
+            return false;
         }
+        // The server listens before it logs ">>> starting FTP server on 127.0.0.1:<port>, ...".
+        static const QRegularExpression started(QStringLiteral("starting FTP server on [^:\\s]+:(\\d+)"));
+        QByteArray output;
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(500);
+            output += m_process.readAll();
+            const QRegularExpressionMatch m = started.match(QString::fromLocal8Bit(output));
+            if (m.hasMatch()) {
+                m_port = quint16(m.captured(1).toUInt());
+                return m_port != 0;
+            }
+        }
+        *error = QString::fromLocal8Bit(output + m_process.readAll());
+        stop();
         return false;
     }
 

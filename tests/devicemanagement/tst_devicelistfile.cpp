@@ -2,6 +2,7 @@
 // records of the wrong size, deep nesting, out-of-range numbers) refused whole; passwords sealed
 // under the operator's passphrase, opened only with it; the channels a group holds.
 #include "device/session/sessiontestsupport.h"
+#include "testpart.h"
 
 #include "common/passwordcipher.h"
 #include "db/zkgroup.h"
@@ -261,11 +262,26 @@ void TestDeviceListFile::sealedPasswordsOpenOnlyWithTheirPassphrase_data()
     QTest::addColumn<QString>("passphrase");
     QTest::addColumn<QByteArray>("tamper"); // a sealed text replaced by this one
     QTest::addColumn<bool>("opens");
-    QTest::newRow("its passphrase") << QStringLiteral("correct horse") << QByteArray() << true;
-    QTest::newRow("wrong passphrase") << QStringLiteral("correct horsE") << QByteArray() << false;
-    QTest::newRow("no passphrase") << QString() << QByteArray() << false;
-    QTest::newRow("sealed text changed") << QStringLiteral("correct horse") << QByteArray("flip") << false;
-    QTest::newRow("sealed text cut") << QStringLiteral("correct horse") << QByteArray("cut") << false;
+    struct Row
+    {
+        const char *name;
+        QString passphrase;
+        QByteArray tamper;
+        bool opens;
+    };
+    const QList<Row> rows{
+        {"its passphrase", QStringLiteral("correct horse"), QByteArray(), true},
+        {"wrong passphrase", QStringLiteral("correct horsE"), QByteArray(), false},
+        {"no passphrase", QString(), QByteArray(), false},
+        {"sealed text changed", QStringLiteral("correct horse"), QByteArray("flip"), false},
+        {"sealed text cut", QStringLiteral("correct horse"), QByteArray("cut"), false},
+    };
+    // Each row derives the file key twice at the full work factor, which keeps a core busy for a
+    // second: CTest runs the rows in parts side by side.
+    const TestPart part = testPart();
+    for (int i = 0; i < rows.size(); ++i)
+        if (part.keeps(i))
+            QTest::newRow(rows[i].name) << rows[i].passphrase << rows[i].tamper << rows[i].opens;
 }
 
 void TestDeviceListFile::sealedPasswordsOpenOnlyWithTheirPassphrase()

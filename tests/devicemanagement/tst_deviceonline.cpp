@@ -26,8 +26,10 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSizeGrip>
 #include <QSignalSpy>
 #include <QtTest>
@@ -108,6 +110,7 @@ private slots:
     void refreshEmptiesAndDisables();
     void detailsShowTheFirstMatchingRecord();
     void windowGrowsAndTheNameColumnTakesTheRoom();
+    void sizeGripIsSeenUnderTheStyleSheet();
     void choosingFoundDevices();
     void foundDevicesAreAddedByAddress();
     void settingsRequestLayout();
@@ -481,6 +484,34 @@ void TestDeviceOnline::windowGrowsAndTheNameColumnTakesTheRoom()
     QVERIFY(table->height() >= tableHeight + 100);
     QTRY_VERIFY(search->table()->columnWidth(nameColumn) >= nameWidth + 400);
     QVERIFY(search->table()->columnWidth(nameColumn) >= table->sizeHintForColumn(nameColumn));
+}
+
+// The style sheet's background rule alone would paint the grip as plain background: the grip
+// that resizes the window must be seen, on the console's own skin.
+void TestDeviceOnline::sizeGripIsSeenUnderTheStyleSheet()
+{
+    QFile sheet(QStringLiteral(":/qss/res/gray1/Quillmar_gray1.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    const auto plainAgain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    auto *search = new Widget_Device_Online(0);
+    Dialog_Base frame(search, QStringLiteral("LAN Search"));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto *grip = search->findChild<QSizeGrip *>();
+    QVERIFY(grip);
+    QVERIFY(grip->isVisible());
+    QVERIFY(grip->width() >= 12 && grip->height() >= 12);
+    // In the window's bottom-right corner, where a grip is looked for.
+    const QPoint corner = grip->mapTo(&frame, QPoint(grip->width(), grip->height()));
+    QVERIFY(frame.width() - corner.x() <= 20 && frame.height() - corner.y() <= 20);
+    const QImage image = grip->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            marked += qGray(image.pixel(x, y)) > qGray(background) + 60;
+    QVERIFY2(marked >= 6, qPrintable(QString::number(marked)));
 }
 
 QTEST_MAIN(TestDeviceOnline)

@@ -34,10 +34,14 @@
 #include "widgets/widget_confirmbox.h"
 #include "widgets/widget_device_group_input.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -115,6 +119,9 @@ private slots:
     void statusIconKeepsTheNameInPlace_data();
     void statusIconKeepsTheNameInPlace();
     void virtualRowsSkipAChannelWithoutItsDevice();
+    void longNameLeavesTheItemsButtonsInReach();
+    void refusedDeviceRowIsShownAsInTheTree_data();
+    void refusedDeviceRowIsShownAsInTheTree();
     void clicksChooseDevicesAndChannels();
     void importMovesChosenDevicesAndChannels();
     void deleteThroughTheItemsOwnButton();
@@ -311,6 +318,86 @@ void TestImportGroupPage::statusIconKeepsTheNameInPlace()
     QCOMPARE(b->nameLabel()->x(), a->nameLabel()->x());
     QDir().mkpath(galleryFolder());
     page.deviceItems()->grab().save(galleryFolder() + QStringLiteral("/import-device-icons-%1.png").arg(status));
+}
+
+void TestImportGroupPage::longNameLeavesTheItemsButtonsInReach()
+{
+    const QString name = QStringLiteral("Warehouse north loading bay camera controller number seven of twelve");
+    m_devices->addDevice(offlineDevice(name, QStringLiteral("127.0.0.7"), 2));
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Widget_Device_Item_TitleBar *bar = page.deviceItems()->items().at(0)->titleBar();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(bar, &enter);
+    QCoreApplication::processEvents();
+    // Nothing to scroll sideways: the list keeps to the area, and the buttons show in it.
+    auto *area = page.findChild<QScrollArea *>(QStringLiteral("deviceScrollArea"));
+    QVERIFY(area);
+    QVERIFY(page.deviceItems()->width() <= area->viewport()->width());
+    for (QPushButton *b : {bar->modifyButton(), bar->deleteButton(), bar->controlButton()}) {
+        QVERIFY(b->isVisible());
+        const QRect shown(b->mapTo(area->viewport(), QPoint()), b->size());
+        QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(b->objectName()));
+    }
+    // The name is cut short where it is drawn; the label and the tool tip keep it whole.
+    QVERIFY(bar->nameLabel()->width() < bar->nameLabel()->fontMetrics().horizontalAdvance(bar->nameLabel()->text()));
+    QVERIFY(bar->nameLabel()->text().startsWith(name));
+    QVERIFY(bar->toolTip().startsWith(name));
+}
+
+void TestImportGroupPage::refusedDeviceRowIsShownAsInTheTree_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("reasonText"); // -1: none
+    QTest::addColumn<QString>("pinned");
+    QTest::addColumn<QString>("shown"); // the certificate the device showed instead
+    const QString pin = QStringLiteral("SHA256:1f2e3d4c5b6a79881f2e3d4c5b6a79881f2e3d4c5b6a79881f2e3d4c5b6a7988");
+    const QString other = QStringLiteral("SHA256:99aa88bb77cc66dd99aa88bb77cc66dd99aa88bb77cc66dd99aa88bb77cc66dd");
+    QTest::newRow("another certificate") << int(ZKDevice::Offline) << 3870 << pin << other;
+    QTest::newRow("wrong password") << int(ZKDevice::Offline) << 439 << pin << QString();
+    QTest::newRow("online, pinned") << int(ZKDevice::Online) << -1 << pin << QString();
+    QTest::newRow("never connected") << int(ZKDevice::NotConnected) << -1 << QString() << QString();
+}
+
+// The row in the device list tells what the device's row in the tree tells: the same tool tip
+// (reason and fingerprint) and the same colour.
+void TestImportGroupPage::refusedDeviceRowIsShownAsInTheTree()
+{
+    QFETCH(int, status);
+    QFETCH(int, reasonText);
+    QFETCH(QString, pinned);
+    QFETCH(QString, shown);
+    ZKDevice *device = offlineDevice(QStringLiteral("Front door"), QStringLiteral("127.0.0.7"), 2);
+    m_devices->addDevice(device);
+    ZKGroup *group = m_groups->addGroup(QStringLiteral("Gate"));
+    m_groups->addDeviceToGroup(device, m_groups->indexOfGroup(group));
+    const QModelIndex treeRow = m_groups->indexOfGroupDevice(group->devices().at(0));
+    QVERIFY(treeRow.isValid());
+
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    device->setStatus(status);
+    device->lastMessage = reasonText < 0 ? QString() : uiText(reasonText);
+    device->certificate = pinned;
+    device->pendingCertificate = shown;
+    Widget_Device_Item_TitleBar *bar = page.deviceItems()->items().at(0)->titleBar();
+    bar->updateStatus(device);
+
+    const QString tip = m_groups->data(treeRow, Qt::ToolTipRole).toString();
+    QCOMPARE(bar->toolTip(), tip);
+    if (!shown.isEmpty())
+        QVERIFY2(tip.contains(shown), qPrintable(tip));
+    const QVariant treeColour = m_groups->data(treeRow, Qt::ForegroundRole);
+    QLabel *name = bar->nameLabel();
+    name->ensurePolished();
+    if (treeColour.isValid())
+        QCOMPARE(name->palette().color(QPalette::WindowText), treeColour.value<QBrush>().color());
+    else
+        QVERIFY(name->palette().color(QPalette::WindowText) != QColor(ZKDevice::kLoginFailedColour));
 }
 
 void TestImportGroupPage::virtualRowsSkipAChannelWithoutItsDevice()

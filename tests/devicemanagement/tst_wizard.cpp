@@ -6,6 +6,8 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "common/skinfont.h"
+#include "common/startup.h"
 #include "common/uitexttable.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkuser.h"
@@ -19,10 +21,13 @@
 #include "mainwindow/mainwindow_featurepages.h"
 #include "widgets/dialog_base.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +44,8 @@ private slots:
     void firstRunIsTheSuperUsersFirstLogin_data();
     void firstRunIsTheSuperUsersFirstLogin();
     void brandEditionShowsItsFixedTexts();
+    void editorButtonsShowTheirWholeTexts_data();
+    void editorButtonsShowTheirWholeTexts();
     void helpMenuDialogIsTheWizard();
 
 private:
@@ -209,6 +216,63 @@ void TestWizard::brandEditionShowsItsFixedTexts()
     QVERIFY(info->info()->text().startsWith(
         QStringLiteral("<html><head><body><p>Step 1 - Select <b>Add Device</b> to add a new DVR\n</p></body></html>")));
     QVERIFY(info->info()->text().endsWith(QStringLiteral("click <b>Import All</b> then <b>Next</b></p></body></html>")));
+}
+
+void TestWizard::editorButtonsShowTheirWholeTexts_data()
+{
+    QTest::addColumn<QString>("company");
+    int count = 0;
+    const EditionProfile *profiles = editionProfiles(&count);
+    for (int i = 0; i < count; ++i)
+        QTest::newRow(profiles[i].companyName) << QString::fromLatin1(profiles[i].companyName);
+    QTest::newRow("no edition") << QStringLiteral("quillmar");
+}
+
+// Under both skins and their fonts: the editions with virtual devices show "Add Virtual Device"
+// beside "Add Device", and neither may cut its text.
+void TestWizard::editorButtonsShowTheirWholeTexts()
+{
+    QFETCH(QString, company);
+    AppConfig *config = AppConfig::instance();
+    const QString oldSheet = qApp->styleSheet();
+    const QFont oldFont = qApp->font();
+    const auto restore = qScopeGuard([&] {
+        for (int f = AppConfig::kFirstFlag; f <= AppConfig::kLastFlag; ++f)
+            config->setFlag(f, false);
+        qApp->setStyleSheet(oldSheet);
+        qApp->setFont(oldFont);
+    });
+    for (int f = AppConfig::kFirstFlag; f <= AppConfig::kLastFlag; ++f)
+        config->setFlag(f, false);
+    config->applyCompanyProfile(company, QStringLiteral("1.0.0"), false);
+    for (const int screenWidth : {Startup::kLargeScreenWidth - 1, Startup::kLargeScreenWidth}) {
+        const Startup::Skin skin = Startup::skinForScreenWidth(screenWidth);
+        QFile sheet(skin.styleSheet);
+        QVERIFY2(sheet.open(QIODevice::ReadOnly), qPrintable(skin.styleSheet));
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        qApp->setFont(skin.largeFont ? Startup::largeSkinFont() : SkinFont::font(SkinFont::kOrdinaryPointSize));
+        Widget_Wizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        wizard.nextButton()->click();
+        Widget_Wizard_ImportGroup *editor = wizard.stepsPage()->editorPage();
+        QCoreApplication::processEvents();
+        for (const char *name : {"Add_VirtualDev_Btn", "Add_dev_Btn"}) {
+            QPushButton *b = editor->button(QLatin1String(name));
+            QVERIFY(b);
+            if (!b->isVisible())
+                continue;
+            QVERIFY2(b->width() >= b->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 at %2: \"%3\" needs %4 pixels, has %5")
+                                    .arg(QLatin1String(name))
+                                    .arg(screenWidth)
+                                    .arg(b->text())
+                                    .arg(b->sizeHint().width())
+                                    .arg(b->width())));
+            // Inside the page, not pushed past its edge.
+            QVERIFY(editor->rect().contains(QRect(b->mapTo(editor, QPoint()), b->size())));
+        }
+    }
 }
 
 void TestWizard::helpMenuDialogIsTheWizard()

@@ -24,6 +24,7 @@
 #include <QDataStream>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTableWidget>
@@ -91,6 +92,8 @@ private slots:
     void objectsAreRenamedAndRecolouredOrKeptOnFailure();
     void theTreeDragsOnlyChannelsNotOnTheMap();
     void theMainWindowSavesAndRestoresTheShownMap();
+    void aMapShownByAddMapComesBackAfterARestart_data();
+    void aMapShownByAddMapComesBackAfterARestart();
     void previewBarRequestsAndPanelPlacement();
 
 private:
@@ -576,6 +579,58 @@ void TestEmapPage::theMainWindowSavesAndRestoresTheShownMap()
     QCOMPARE(emap->editor()->currentMap()->emap()->ID, a->emap()->ID);
     restored.reset();
     FeaturePages::clear();
+}
+
+void TestEmapPage::aMapShownByAddMapComesBackAfterARestart_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("one map") << QStringList{"North"};
+    QTest::newRow("several maps: the last one is on show") << QStringList{"North", "South", "West"};
+}
+
+void TestEmapPage::aMapShownByAddMapComesBackAfterARestart()
+{
+    QFETCH(QStringList, added);
+    registerEmapPages();
+    const auto unregister = qScopeGuard([] { FeaturePages::clear(); });
+    const FeaturePageKind *kind = FeaturePages::kind(QStringLiteral("emap"));
+    QVERIFY(kind && kind->saveState && kind->restoreState && kind->closePreview);
+    QVariantMap state;
+    quint64 shownId = 0;
+    {
+        std::unique_ptr<QWidget> page(kind->create(nullptr));
+        page->resize(900, 620);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto *emap = static_cast<widget_Emap *>(page.get());
+        QList<ZKEmap *> made;
+        for (const QString &name : std::as_const(added)) {
+            const QString source = m_f->sources.filePath(name + QStringLiteral(".png"));
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(QColor(200, 210, 220));
+            QVERIFY(image.save(source));
+            made << new ZKEmap(name, source);
+        }
+        // What the Add map dialog hands over once accepted.
+        emap->grid()->addNewMaps(made, emap->grid()->addButton());
+        QVERIFY(emap->editor()->isVisible());
+        QVERIFY(!emap->scrollArea()->isVisible());
+        QCOMPARE(emap->editor()->currentMap()->emap(), made.last());
+        shownId = made.last()->ID;
+        // Back and Forward step from the map on show, not from the list.
+        QCOMPARE(emap->grid()->history()->current(), int(shownId));
+        state = kind->saveState(page.get());
+        kind->closePreview(page.get());
+    }
+    QCOMPARE(state.value(QStringLiteral("emapIDIndex")).toInt(), int(shownId));
+    std::unique_ptr<QWidget> restored(kind->create(nullptr));
+    restored->resize(900, 620);
+    restored->show();
+    kind->restoreState(restored.get(), state);
+    auto *emap = static_cast<widget_Emap *>(restored.get());
+    QVERIFY(emap->editor()->isVisible());
+    QVERIFY(emap->editor()->currentMap());
+    QCOMPARE(emap->editor()->currentMap()->emap()->ID, shownId);
 }
 
 void TestEmapPage::previewBarRequestsAndPanelPlacement()

@@ -251,8 +251,10 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     grid.maxmizeOrRestoreVideo();
     QVERIFY(grid.isEnlarged());
     QCOMPARE(video->streamCode(), enlarged);
-    QVERIFY(video->playRecord());
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    // The device must still be online for the switch: a session lost under load says so here.
+    QVERIFY2(video->playRecord(), qPrintable(QStringLiteral("no stream after the switch; device status %1")
+                                                 .arg(m_devices[0]->device->status())));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
     grid.maxmizeOrRestoreVideo();
     QVERIFY(!grid.isEnlarged());
     QCOMPARE(video->streamCode(), restored);
@@ -272,7 +274,7 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     grid.show();
     openAll(grid, m_devices, 2);
     QSignalSpy stopped(grid.panes()[4], &PreviewVideoFrame::previewStoped);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 60000));
     m_emu->dropConnections(1); // the second device: panes 4 to 7
     QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, 15000));
     QVERIFY(QTest::qWaitFor([&] {
@@ -296,7 +298,7 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
     grid.setLayout(layoutAt(10));
     grid.show();
     openAll(grid, m_devices, 2);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 60000));
     m_emu->setFault(1, orvadex::emu::Fault::CorruptStream); // the second device: panes 4 to 7
     QVERIFY(QTest::qWaitFor([&] {
         return !grid.panes()[4]->channel() && !grid.panes()[5]->channel() && !grid.panes()[6]->channel()
@@ -314,7 +316,7 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
 
     // Opened again once the stream is sound, the channel plays.
     grid.showChannelInPane(0, m_devices[1]->channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
     grid.stopAllPreview();
 }
 
@@ -332,14 +334,14 @@ void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
     grid.show();
     grid.showChannelInPane(0, m_devices[2]->channels[0]);
     grid.showChannelInPane(1, m_devices[3]->channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
 
     // A hidden pane paints nothing and may get no new picture: it keeps playing.
     grid.hide();
     QTest::qWait(3 * PreviewVideo::pictureTimeout());
     QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
     grid.show();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
 
     // The device falls silent: the pane ends before the session notices (it stays logged in).
     m_emu->setFault(2, orvadex::emu::Fault::Silent);
@@ -391,7 +393,7 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
     grid.show();
     grid.showChannelInPane(0, m_devices[2]->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
     QVERIFY(video->playInstance() > 0);
     QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 5000));
     video->capture();
@@ -467,7 +469,7 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     PreviewVideoFrame *pane = grid.panes()[0];
     PreviewVideo *video = pane->previewVideo();
     QVERIFY(video->playRecord());
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
     // The picture reaches the screen, not only the pane's memory.
     QTest::qWait(300);
     const QImage shot = video->videoScreen()->grab().toImage();

@@ -280,10 +280,15 @@ void TestOpenChannels::oneChannelIsCheckedFirst_data()
     QTest::addColumn<bool>("superUser");
     QTest::addColumn<bool>("devicePermits");
     QTest::addColumn<int>("text");
-    QTest::newRow("offline") << int(ZKGroupChannel::StateOffline) << true << true << 578;
-    QTest::newRow("offline while previewing") << int(ZKGroupChannel::StateOfflineStreaming) << true << true << 578;
-    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 2972;
-    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 2972;
+    QTest::addColumn<QString>("named"); // what follows the text: the device and channel refused
+    // The device is online: the channel alone is offline (its status messages were refused, say).
+    const QString named = QStringLiteral(" Device 5: CH4");
+    QTest::newRow("offline") << int(ZKGroupChannel::StateOffline) << true << true << 578 << named;
+    QTest::newRow("offline while previewing") << int(ZKGroupChannel::StateOfflineStreaming) << true << true << 578
+                                              << named;
+    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 2972 << QString();
+    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 2972
+                                                << QString();
 }
 
 void TestOpenChannels::deviceReportingNoPermissionsRestrictsNothing()
@@ -305,6 +310,7 @@ void TestOpenChannels::oneChannelIsCheckedFirst()
     QFETCH(bool, superUser);
     QFETCH(bool, devicePermits);
     QFETCH(int, text);
+    QFETCH(QString, named);
     NoticeCatcher notices;
     if (!superUser)
         loginAs(ZKUser::Operator); // no database: every right check says no
@@ -316,7 +322,7 @@ void TestOpenChannels::oneChannelIsCheckedFirst()
     channel->setLiveState(liveState, false);
     grid.openChannel(channel);
     QCOMPARE(grid.getOpenedVideoCount(), 0);
-    QCOMPARE(notices.texts(), QStringList{uiText(text)});
+    QCOMPARE(notices.texts(), QStringList{uiText(text) + named});
 }
 
 void TestOpenChannels::streamCodeIsWrittenBeforeOpening_data()
@@ -477,10 +483,12 @@ void TestOpenChannels::offlineDeviceOpensNothing()
     ZKVideoScreen grid;
     grid.setLayout(layoutAt(1));
     grid.openDeviceRequest(dev.groupDevice.get(), QModelIndex());
-    // A channel of the device asked for alone is refused with the same reason.
+    // A channel of the device asked for alone is refused with the same reason; without one it
+    // names itself.
     grid.openChannel(dev.channels[1]);
     QCOMPARE(grid.getOpenedVideoCount(), 0);
-    QCOMPARE(notices.texts(), (QStringList{uiText(579) + reason, uiText(578) + reason}));
+    const QString channelReason = reasonText < 0 ? QStringLiteral(" Device 77: CH2") : reason;
+    QCOMPARE(notices.texts(), (QStringList{uiText(579) + reason, uiText(578) + channelReason}));
 }
 
 // --- relay time limit ------------------------------------------------------------------------

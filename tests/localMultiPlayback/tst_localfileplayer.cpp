@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(player.listWidget()->item(0)->text(), QStringLiteral("front door.rf"));
         QVERIFY(!player.button(QStringLiteral("playBtn"))->isEnabled());
         QVERIFY(qAbs(qint64(player.duration()) - 2960000) <= 80000);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
 
         click(player, "slowBtn");
         QCOMPARE(player.playState(), int(Slow2));
@@ -295,7 +295,7 @@ private slots:
         Widget_Menu_OpenVideo player(nullptr, nullptr);
         player.show();
         player.openFile(m_file, 0);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
         click(player, "captureBtn");
         QDir pictures(m_dir.filePath(QStringLiteral("pictures")));
         const QStringList days = pictures.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -311,7 +311,7 @@ private slots:
         player.resize(866, 547);
         player.show();
         player.openFile(m_file, 0);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
         click(player, "zoomBtn");
         QVERIFY(player.zoomMode());
         QWidget *surface = player.renderSurface();

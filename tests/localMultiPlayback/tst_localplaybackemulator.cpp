@@ -153,7 +153,7 @@ private slots:
         }
         QVERIFY(!page.synchronousBox()->isEnabled());
         for (int i = 0; i < kChannels; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(page.videos().at(i)->videoSurface()->hasPicture(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(page.videos().at(i)->videoSurface()->hasPicture(), 60000);
 
         // One clock drives the group: no pane shows a picture later than the master's time.
         auto noPaneAhead = [&]() {
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(pane->playHandle());
         QVERIFY(!pane->isSynchronous());
         QVERIFY(pane->progressTimer()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, 10000);
         pane->setSelected(true);
 

@@ -9,7 +9,6 @@
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordschedule.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <thread>
@@ -74,9 +73,9 @@ private slots:
         });
 
         int nextId = 5000;
-        QElapsedTimer clock;
-        clock.start();
-        for (int round = 0; round < 100 && clock.elapsed() < 60000; ++round) {
+        int passesSeen = 0;
+        int interleaved = 0;
+        for (int round = 0; round < 100; ++round) {
             TestChannel &d = *devices.at(round % kDevices);
             switch (round % 5) {
             case 0: {
@@ -115,8 +114,11 @@ private slots:
                 hooks->stopDeviceRecordsOffline(d.device.get());
                 break;
             }
-            if (round % 10 == 0)
-                QTest::qWait(1);
+            if (round % 10 == 0) {
+                // The engine makes a pass between every ten changes, however busy the machine.
+                interleaved += QTest::qWaitFor([&] { return passes > passesSeen; }, 60000) ? 1 : 0;
+                passesSeen = passes;
+            }
         }
         // Let the worker run a little after the last change.
         const int seen = passes;
@@ -130,6 +132,7 @@ private slots:
             for (auto &d : devices)
                 strategy->removeChannel(d->channel);
         }
+        QCOMPARE(interleaved, 10);
         QVERIFY(passes > 10);
         QVERIFY(device.filesStarted > 0);
         QCOMPARE(device.openStreams(), 0);

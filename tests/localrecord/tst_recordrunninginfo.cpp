@@ -11,11 +11,14 @@
 #include "localrecord/zklocalrecordschedule.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 class ToastCatcher : public ZKChainedHooks
@@ -196,6 +199,29 @@ private slots:
         QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole), QVariant());
         model.hoverRow = 0;
         QCOMPARE(model.data(model.index(0, 5), Qt::BackgroundRole).value<QBrush>().color(), QColor(251, 251, 194));
+    }
+
+    // The skins draw table text white: on the pale hover row it must turn dark, as in the other
+    // tables, and only there.
+    void hoverRowTextIsReadable()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), 0, 0);
+        report(model, QStringLiteral("A2"), 0, 0);
+        model.hoverRow = 1;
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QColor back = model.data(model.index(1, column), Qt::BackgroundRole).value<QBrush>().color();
+            const QVariant fore = model.data(model.index(1, column), Qt::ForegroundRole);
+            QVERIFY2(fore.canConvert<QBrush>(), qPrintable(QString::number(column)));
+            const double a = luminance(back) + 0.05;
+            const double b = luminance(fore.value<QBrush>().color()) + 0.05;
+            QVERIFY2(std::max(a, b) / std::min(a, b) >= 4.5, qPrintable(QString::number(column)));
+            QVERIFY(!model.data(model.index(0, column), Qt::ForegroundRole).isValid());
+        }
     }
 
     // A report that arrives after the channel left its strategy adds no row.

@@ -12,14 +12,19 @@
 #include "log/ui/zkremotelog.h"
 #include "log/zklogtypetables.h"
 #include "log/zklogwriter.h"
+#include "widgets/dialog_base.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zkdatetimeedit.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -62,6 +67,8 @@ private slots:
     void deviceLogSubTypeChoosesTheMainType();
     void backupAndViewGiveTheSameRows();
     void craftedBackupIsRefusedWithAMessage();
+    void fileDialogsStartInTheHomeFolder_data();
+    void fileDialogsStartInTheHomeFolder();
     void rightsFollowTheLoggedInUser();
     void showOrHideTogglesTheTree();
 
@@ -509,6 +516,41 @@ void TestLogPage::backupAndViewGiveTheSameRows()
     // Saved again under its own name: no second suffix.
     viewer.backupTo(chosen + QStringLiteral(".xml"));
     QVERIFY(!QFile::exists(chosen + QStringLiteral(".xml.xml")));
+}
+
+void TestLogPage::fileDialogsStartInTheHomeFolder_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("backup") << true;
+    QTest::newRow("import") << false;
+}
+
+// Where the device-list files start, whatever folder the console was started from.
+void TestLogPage::fileDialogsStartInTheHomeFolder()
+{
+    QFETCH(bool, backup);
+    Widget_Log page;
+    const QString startedIn = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_files.path()));
+    QVERIFY(QDir(m_files.path()) != QDir::home());
+    QString shown;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!frame)
+            return;
+        if (auto *files = qobject_cast<QFileDialog *>(frame->contentWidget()))
+            shown = files->directory().absolutePath();
+        answer.stop();
+        frame->reject();
+    });
+    answer.start(20);
+    if (backup)
+        page.backupBtnOnClicked();
+    else
+        page.importBtnOnClicked();
+    QVERIFY(QDir::setCurrent(startedIn));
+    QCOMPARE(shown, QDir::home().absolutePath());
 }
 
 void TestLogPage::craftedBackupIsRefusedWithAMessage()

@@ -166,6 +166,44 @@ private slots:
         QCOMPARE(sql.text, QStringLiteral("DELETE FROM TAlarmLog WHERE HappenTime <= ?"));
         QCOMPARE(sql.values, QVariantList{QStringLiteral("2024-03-06 00:00:00")});
     }
+
+    void keptNamesReadBackAsTheyWereLogged_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("readDevice");
+        QTest::addColumn<QString>("readChannel");
+        QTest::newRow("device and channel") << "NVR 2" << "Door" << "NVR 2" << "Door";
+        QTest::newRow("device only") << "NVR 2" << "" << "NVR 2" << "";
+        QTest::newRow("channel only") << "" << "Door" << "" << "Door";
+        QTest::newRow("a separator inside a name is dropped")
+            << QStringLiteral("NV\u001FR") << QStringLiteral("Do\u001For") << "NVR" << "Door";
+    }
+    void keptNamesReadBackAsTheyWereLogged()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, channel);
+        QFETCH(QString, readDevice);
+        QFETCH(QString, readChannel);
+        const QString comment = logKeptNamesComment({device, channel});
+        LogObjectNames read;
+        QVERIFY(logKeptNames(comment, &read));
+        QCOMPARE(read.groupDevice, readDevice);
+        QCOMPARE(read.channel, readChannel);
+    }
+
+    void otherCommentsHoldNoKeptNames_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("a device entry's device name") << QStringLiteral("Recorder 1");
+        QTest::newRow("no names kept") << logKeptNamesComment({});
+    }
+    void otherCommentsHoldNoKeptNames()
+    {
+        QFETCH(QString, comment);
+        QVERIFY(!logKeptNames(comment));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_LogSql)

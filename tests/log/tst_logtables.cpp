@@ -13,6 +13,7 @@
 #include "logtestsupport.h"
 #include "programdir.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -439,6 +440,71 @@ private slots:
         QCOMPARE(records.at(0)->GroupDeviceName, name);
         QVERIFY(records.at(0)->GroupChannelName.isEmpty());
         qDeleteAll(records);
+    }
+
+    void entriesAboutDeletedObjectsKeepTheirNames_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("channel");
+        // Group 11 "Yard" > group device 21 "DVR" > channel 31 "Gate"; the entry was logged as
+        // "DVR old" / "Gate old", before a rename the tree made.
+        QTest::newRow("nothing deleted: the rows name them") << int(OperationLogKind) << 5 << QString()
+                                                             << "11 21 31" << "DVR" << "Gate";
+        QTest::newRow("channel deleted") << int(OperationLogKind) << 5 << "TGroupChannel" << "11 21 NULL"
+                                         << "DVR" << "Gate old";
+        QTest::newRow("group device deleted with its channels")
+            << int(OperationLogKind) << 5 << "TGroupDevice" << "11 NULL NULL" << "DVR old" << "Gate old";
+        QTest::newRow("group deleted with all below") << int(OperationLogKind) << 5 << "TGroup" << "NULL NULL NULL"
+                                                      << "DVR old" << "Gate old";
+        QTest::newRow("group device entry, group device deleted")
+            << int(OperationLogKind) << 4 << "TGroupDevice" << "11 NULL NULL" << "DVR old" << "";
+        QTest::newRow("alarm, channel deleted") << int(AlarmLogKind) << 5 << "TGroupChannel" << "11 21 NULL"
+                                                << "DVR" << "Gate old";
+        QTest::newRow("alarm, group device deleted")
+            << int(AlarmLogKind) << 4 << "TGroupDevice" << "11 NULL NULL" << "DVR old" << "";
+    }
+
+    // The rows an entry refers to may go before the writer stores it (a device deleted while its
+    // channels play live logs their closing on the way out): the entry is stored all the same.
+    void entriesAboutDeletedObjectsKeepTheirNames()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, depth);
+        QFETCH(QString, deleted);
+        QFETCH(QString, stored);
+        QFETCH(QString, device);
+        QFETCH(QString, channel);
+        QVERIFY(m_db.exec("INSERT INTO TGroup(ID, Name) VALUES(11, 'Yard')"));
+        QVERIFY(m_db.exec("INSERT INTO TGroupDevice(ID, Name, GroupID) VALUES(21, 'DVR', 11)"));
+        QVERIFY(m_db.exec("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES(31, 'Gate', 21)"));
+        const auto dropObjects = qScopeGuard([this] { m_db.exec("DELETE FROM TGroup WHERE ID = 11"); });
+        if (!deleted.isEmpty())
+            QVERIFY(m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (11, 21, 31)").arg(deleted).toUtf8().constData()));
+
+        const LogObjectIds ids{11, 21, depth == 5 ? 31 : 0};
+        ZKLogStruct *entry = kind == AlarmLogKind
+            ? static_cast<ZKLogStruct *>(alarmEntry(2, 3, depth, stamp(9), ids))
+            : static_cast<ZKLogStruct *>(operationEntry(2, 3, LogContentClosed, depth, stamp(9), ids));
+        entry->GroupDeviceName = QStringLiteral("DVR old");
+        entry->GroupChannelName = depth == 5 ? QStringLiteral("Gate old") : QString();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("log insert")));
+        QVERIFY(writeNow(entry));
+
+        const char *table = kind == AlarmLogKind ? "TAlarmLog" : "TOperationLog";
+        QSqlQuery raw = m_db.query(QByteArray("SELECT ifnull(GroupID, 'NULL') || ' ' || ifnull(GroupDeviceID, 'NULL') "
+                                              "|| ' ' || ifnull(GroupChannelID, 'NULL') FROM ") + table);
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toString(), stored);
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, kind);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0)->GroupDeviceName, device);
+        QCOMPARE(found.at(0)->GroupChannelName, channel);
+        qDeleteAll(found);
     }
 
     void aLogSearchFindsItsOwnEntry()

@@ -72,12 +72,72 @@ private slots:
         QCOMPARE(Window_Base::clampToArea(target, QRect(0, 0, 1920, 1040), true), expected);
     }
 
-    void newWindowAtTheCursorIsPulledBackButMayStayAboveTheTop()
+    void withoutTheTopLimitAPointIsPulledBackFromRightAndBottomOnly()
     {
-        // A window opened by a drop is only pulled in from the right and the bottom.
         QCOMPARE(Window_Base::clampToArea(QPoint(1900, 1030), QRect(0, 0, 1920, 1040), false), QPoint(1900, 1030));
         QCOMPARE(Window_Base::clampToArea(QPoint(1919, 1039), QRect(0, 0, 1920, 1040), false), QPoint(1916, 1036));
         QCOMPARE(Window_Base::clampToArea(QPoint(10, -20), QRect(0, 0, 1920, 1040), false), QPoint(10, -20));
+    }
+
+    void droppedTabWindowStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("drop");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QRect>("expected");
+        const QSize window(1024, 768);
+        const QList<QRect> one{QRect(0, 0, 1920, 1040)};
+        // A second, smaller screen on the right of the first.
+        const QList<QRect> two{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 984)};
+        QTest::newRow("inside") << QPoint(100, 120) << window << one << QRect(100, 120, 1024, 768);
+        QTest::newRow("near the right edge") << QPoint(1800, 120) << window << one << QRect(896, 120, 1024, 768);
+        QTest::newRow("near the bottom edge") << QPoint(100, 1000) << window << one << QRect(100, 272, 1024, 768);
+        QTest::newRow("bottom-right corner") << QPoint(1919, 1039) << window << one << QRect(896, 272, 1024, 768);
+        QTest::newRow("exactly fits at the corner") << QPoint(896, 272) << window << one << QRect(896, 272, 1024, 768);
+        QTest::newRow("left of the screen") << QPoint(-60, 120) << window << one << QRect(0, 120, 1024, 768);
+        QTest::newRow("above the screen") << QPoint(100, -30) << window << one << QRect(100, 0, 1024, 768);
+        QTest::newRow("below a top panel") << QPoint(100, 10) << window << QList<QRect>{QRect(0, 40, 1920, 1000)}
+                                           << QRect(100, 40, 1024, 768);
+        QTest::newRow("larger than the screen") << QPoint(300, 300) << QSize(2500, 1200) << one << QRect(0, 0, 1920, 1040);
+        QTest::newRow("wider than the screen") << QPoint(300, 200) << QSize(2500, 600) << one << QRect(0, 200, 1920, 600);
+        QTest::newRow("first screen near the seam") << QPoint(1900, 100) << window << two << QRect(896, 100, 1024, 768);
+        QTest::newRow("second screen") << QPoint(2000, 100) << window << two << QRect(2000, 100, 1024, 768);
+        QTest::newRow("second screen near its corner") << QPoint(3100, 900) << window << two << QRect(2176, 216, 1024, 768);
+        QTest::newRow("below the smaller screen") << QPoint(2500, 1020) << window << two << QRect(2176, 216, 1024, 768);
+        QTest::newRow("larger than the second screen") << QPoint(2000, 10) << QSize(1600, 1000) << two
+                                                       << QRect(1920, 0, 1280, 984);
+        QTest::newRow("no screen known") << QPoint(40, 50) << window << QList<QRect>{} << QRect(40, 50, 1024, 768);
+    }
+
+    // A tab dragged out opens its window at the drop point, but never partly off the screen.
+    void droppedTabWindowStaysOnTheScreen()
+    {
+        QFETCH(QPoint, drop);
+        QFETCH(QSize, size);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QRect, expected);
+        QCOMPARE(Window_Base::dropGeometry(drop, size, areas), expected);
+    }
+
+    // A task switcher lists a window of dragged-out tabs by the page it shows.
+    void secondaryWindowIsNamedByItsPage()
+    {
+        auto *w = new Window_Base(nullptr);
+        w->makeSecondaryWindow();
+        w->show(); // the strip needs its width, or a second tab goes to the hidden-pages menu
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QPointer<FakePage> log = new FakePage(QStringLiteral("log"));
+        w->tabWidget()->addTab(log, QIcon(), QStringLiteral("Log Search"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Log Search"));
+        w->tabWidget()->addTab(new FakePage(QStringLiteral("file")), QIcon(), QStringLiteral("Remote Playback"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Remote Playback"));
+        QCOMPARE(w->tabBar()->count(), 2);
+        w->tabBar()->setCurrentIndex(0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Log Search"));
+        w->tabWidget()->removeTab(0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Remote Playback"));
+        delete w;
+        delete log.data();
     }
 
     void moveWindowDoesNothingWhileMaximised()

@@ -27,6 +27,7 @@
 #include "../localrecord/recordfiledurations.h"
 #include "protocol/bytes.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QMouseEvent>
@@ -276,9 +277,19 @@ void TestPlaybackCellEmulator::pausesAndRunsFasterWithTheDevice()
     QCOMPARE(m_cell->playMode(), 3);
     QVERIFY(m_cell->button(QStringLiteral("play"))->isEnabled());
     QVERIFY(!m_cell->button(QStringLiteral("pause"))->isEnabled());
-    // Paused, the played time stands still (a picture on its way may still land).
-    QTest::qWait(800);
-    const qint64 held = playedUs();
+    // Paused, the played time stands still. Pictures on their way may still land, later on a
+    // loaded machine: once it has held for half a second, it holds.
+    qint64 held = playedUs();
+    QElapsedTimer still;
+    still.start();
+    const auto heldStill = [&] {
+        if (playedUs() != held) {
+            held = playedUs();
+            still.restart();
+        }
+        return still.elapsed() >= 500;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heldStill(), 30000);
     QTest::qWait(1500);
     QCOMPARE(playedUs(), held);
 
@@ -380,7 +391,7 @@ void TestPlaybackCellEmulator::recordingOpensWithThePlayedDuration()
     player.openFile(path, 0);
     QVERIFY(player.isFileOpen());
     QVERIFY(qAbs(qint64(player.duration()) - duration) <= 1000000);
-    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
     player.closeRsp();
 }
 

@@ -264,7 +264,7 @@ void TestPlaybackDownloadEmulator::tickedFilesLandInTheDayFolder()
     player.openFile(files[0], 0);
     QVERIFY(player.isFileOpen());
     QVERIFY(qAbs(qint64(player.duration()) - expected[0]) <= 1000000);
-    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
     player.closeRsp();
 }
 

@@ -40,11 +40,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QToolButton>
 #include <QtTest>
@@ -129,6 +130,7 @@ private:
     void waitUntilPictures(const QList<int> &cells);
 
     std::unique_ptr<Emulator> m_emu;
+    QTcpSocket m_deadPort;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Model_ServiceLocator> m_locator;
     ZKGroup *m_group = nullptr;
@@ -162,11 +164,10 @@ void TestPlaybackPage::initTestCase()
     m_locator = startModelsAsSuperUser();
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     m_group = groups->addGroup(QStringLiteral("Yard"));
-    // A port nobody listens on, for the device that stays offline.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    // A port nobody listens on, for the device that stays offline: bound and never listening,
+    // so connections are refused and no other program takes it meanwhile.
+    QVERIFY(m_deadPort.bind(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = m_deadPort.localPort();
     for (int d = 0; d < kEmulated + 1; ++d) {
         auto *device = new ZKDevice;
         device->Name = QStringLiteral("Recorder %1").arg(d + 1);
@@ -871,9 +872,22 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
     m_page->button(QStringLiteral("m_pBtnForward"))->click();
     QCOMPARE(m_page->sysPlayMode(), 16);
     QCOMPARE(m_page->speedLabel()->text(), QStringLiteral("x 2"));
-    const qint64 before = playedUs(m_page->videos().at(0));
-    QTest::qWait(1500);
-    QVERIFY(playedUs(m_page->videos().at(0)) - before > 1500000); // faster than real time
+    // Faster than real time: over some stretch of at least 1.5 s the cell plays half as much
+    // again. A loaded machine may hold the decoders back for a while, so later stretches count too.
+    QElapsedTimer wall;
+    wall.start();
+    QList<std::pair<qint64, qint64>> seen; // wall time and played time, in microseconds
+    const auto aheadOfTheWallClock = [&] {
+        const qint64 now = wall.nsecsElapsed() / 1000;
+        const qint64 played = playedUs(m_page->videos().at(0));
+        seen.append({now, played});
+        for (const auto &[then, playedThen] : seen) {
+            if (now - then >= 1500000 && played - playedThen > (now - then) * 3 / 2)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(aheadOfTheWallClock(), 60000);
     // Twice the frames per second: a loaded machine may hold a decoder back for a while, but the
     // cells meet on one frame again.
     QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, 15000);

@@ -165,6 +165,7 @@ private slots:
     void replyWhileAnotherPageIsShownWaits();
     void closingStopsPreviewsAndUnbinds_data();
     void closingStopsPreviewsAndUnbinds();
+    void windowIsNamedByItsHeading();
 };
 
 void TestRemoteSetWidget::menuOffersOnlyBuiltPages()
@@ -1058,6 +1059,19 @@ void TestRemoteSetWidget::closingStopsPreviewsAndUnbinds()
     QCOMPARE(StubPage::stopLog(), QList<int>{2});
     QCOMPARE(StubCommandPage::unbindLog(),
              (QList<QPair<int, int>>{{29, int(Command::Reboot)}, {19, int(Command::CloudStorage)}}));
+    unregisterAllPages();
+}
+
+// A task switcher lists the configuration window by the heading its title bar shows.
+void TestRemoteSetWidget::windowIsNamedByItsHeading()
+{
+    registerStubPages();
+    ZKDevice device;
+    device.devInfo = makeRecord(dvr());
+    RemoteConfigDialogBase dialog(&device, nullptr);
+    QVERIFY(!dialog.titleBar()->title().isEmpty());
+    QCOMPARE(dialog.windowTitle(), dialog.titleBar()->title());
+    QCOMPARE(dialog.windowTitle(), uiText(RemoteConfigDialogBase::kTitleText));
     unregisterAllPages();
 }
 

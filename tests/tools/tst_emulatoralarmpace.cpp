@@ -1,9 +1,12 @@
 // The emulator's paced alarms, as the demo fleet raises them: the schedule as a function of the
-// device and the time, the demo pace over an hour of the fleet, and a session that hears it.
+// device and the time, the demo pace over an hour of the fleet, a session that hears it, how
+// the console reads each alarm's start and end, and the disk state the status report gives.
 #include "device/sdk/eventsink.h"
 
 #include "demofleet.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/session/devmsgdistributor.h"
+#include "device/session/zkalarmrecord.h"
 #include "emulator.h"
 #include "protocol/bytes.h"
 
@@ -36,13 +39,24 @@ int codeOf(PacedAlarmKind kind)
     return 0;
 }
 
-// Whether an alarm message says "on": the disk state in its first byte, a channel alarm in the
-// word at 4 (its state, or in the mask form the mask of channels on).
-bool saysOn(int code, const QByteArray &payload)
+// What the console shows of an alarm message: the disk state's text (its first byte), or for a
+// channel alarm "on" or "off" by the word at 4 (its state, or in the mask form the mask of
+// channels on).
+QString consoleReading(int code, const QByteArray &payload)
 {
     if (code == 213)
-        return !payload.isEmpty() && payload.at(0) != 0;
-    return payload.size() >= 8 && orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(payload.constData()) + 4) != 0;
+        return payload.isEmpty() ? QString() : Model_Alarm::hddStateText(quint8(payload.at(0)));
+    if (payload.size() < 8)
+        return QString();
+    return orvadex::proto::getU32(reinterpret_cast<const uint8_t *>(payload.constData()) + 4) != 0 ? QStringLiteral("on")
+                                                                                                  : QStringLiteral("off");
+}
+
+// Whether an alarm message says "on": a disk in any state but OK, a channel alarm that is on.
+bool saysOn(int code, const QByteArray &payload)
+{
+    const QString reading = consoleReading(code, payload);
+    return code == 213 ? !reading.isEmpty() && reading != QStringLiteral("OK") : reading == QStringLiteral("on");
 }
 
 } // namespace
@@ -60,6 +74,9 @@ private slots:
     void nextAlarmFollowsThePace();
     void demoFleetAlarmsAtAnOperatorsPace();
     void pacedDeviceSendsOneAlarmAtATime();
+    void pacedAlarmStartsAndEndsAsTheConsoleReadsThem_data();
+    void pacedAlarmStartsAndEndsAsTheConsoleReadsThem();
+    void statusReportShowsNoDiskFault();
 };
 
 void TestEmulatorAlarmPace::nextAlarmFollowsThePace_data()
@@ -181,6 +198,88 @@ void TestEmulatorAlarmPace::pacedDeviceSendsOneAlarmAtATime()
             QCOMPARE(on.code, turn.at((previous + 1) % turn.size()));
         }
     }
+}
+
+void TestEmulatorAlarmPace::pacedAlarmStartsAndEndsAsTheConsoleReadsThem_data()
+{
+    QTest::addColumn<PacedAlarmKind>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("motion") << PacedAlarmKind::Motion << "on" << "off";
+    QTest::newRow("video loss") << PacedAlarmKind::VideoLoss << "on" << "off";
+    QTest::newRow("alarm input") << PacedAlarmKind::AlarmInput << "on" << "off";
+    // The disk alarm is a disk error; its end is the disk back to OK.
+    QTest::newRow("disk") << PacedAlarmKind::Disk << "HDD ERROR" << "OK";
+}
+
+// A session hears the alarm's start and then its end, as the console's alarm list words them.
+void TestEmulatorAlarmPace::pacedAlarmStartsAndEndsAsTheConsoleReadsThem()
+{
+    QFETCH(PacedAlarmKind, kind);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.alarmPace = AlarmPace{1600, 400};
+    orvadex::emu::Emulator emu(options);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    EventSink sink;
+    ZKLoginParam block;
+    block.address = "127.0.0.1";
+    block.port = emu.port(0);
+    block.user = "admin";
+    block.password = "admin123";
+    block.receiver = &sink;
+    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
+    const int code = codeOf(kind);
+    auto ofKind = [&] {
+        QList<SeenEvent> out;
+        for (const SeenEvent &e : sink.ofType(ZKEvent::DeviceMessage))
+            if (e.code == code)
+                out << e;
+        return out;
+    };
+    // A whole round of the four kinds, and more, on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(ofKind().size() >= 2, 3 * kEventMs);
+    QZKAdapterConnectionStop(session);
+    emu.stop();
+
+    const QList<SeenEvent> seen = ofKind();
+    QCOMPARE(consoleReading(code, seen.at(0).payload), start);
+    QCOMPARE(consoleReading(code, seen.at(1).payload), end);
+}
+
+// Between disk alarms the status report gives the disk in use as OK: the first channel's live
+// cell shows no disk fault.
+void TestEmulatorAlarmPace::statusReportShowsNoDiskFault()
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.alarmIntervalMs = 3600 * 1000; // no alarm round meanwhile
+    orvadex::emu::Emulator emu(options);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+    EventSink sink;
+    ZKLoginParam block;
+    block.address = "127.0.0.1";
+    block.port = emu.port(0);
+    block.user = "admin";
+    block.password = "admin123";
+    block.receiver = &sink;
+    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
+    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventMs);
+    QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
+    QCOMPARE(QZKAdapterSimpleCmd(session, 610, 890, 0, 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::DeviceMessage).isEmpty(), kEventMs);
+    QZKAdapterConnectionStop(session);
+    emu.stop();
+
+    const SeenEvent report = sink.ofType(ZKEvent::DeviceMessage).first();
+    QCOMPARE(report.code, 610);
+    const QList<ZKCellMarker> markers = DevMsgDistributor::cellMarkers(report.payload, int(report.payload.size()), 0, 0);
+    QVERIFY(markers.contains((ZKCellMarker{213, 0, 1, false})));
+    QVERIFY(!markers.contains((ZKCellMarker{213, 0, 1, true})));
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorAlarmPace)

@@ -1,4 +1,5 @@
-// Device lists of the emulator read from JSON files, and the clock of its live streams.
+// Device lists of the emulator read from JSON files, the clock of its live streams, and the
+// ports a restarted emulator takes back.
 #include "emulator.h"
 #include "emumedia.h"
 #include "pirdevices.h"
@@ -8,6 +9,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
 
 using orvadex::emu::DeviceSpec;
@@ -24,6 +31,8 @@ private slots:
     void refusesBadFiles_data();
     void refusesBadFiles();
     void streamClockNeverPollsBeforeAFrameIsDue();
+    void givenPortStillHeldIsTakenOnceLetGo_data();
+    void givenPortStillHeldIsTakenOnceLetGo();
 
 private:
     QString write(const QByteArray &text)
@@ -168,4 +177,45 @@ void TestEmulatorConfig::streamClockNeverPollsBeforeAFrameIsDue()
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorConfig)
+// A restarted emulator is given the ports it had. One still held for a moment (by a closing
+// connection, or by another program that was handed it) is waited for, not refused.
+void TestEmulatorConfig::givenPortStillHeldIsTakenOnceLetGo_data()
+{
+    QTest::addColumn<bool>("search");
+    QTest::newRow("device port (TCP)") << false;
+    QTest::newRow("LAN search port (UDP)") << true;
+}
+
+void TestEmulatorConfig::givenPortStillHeldIsTakenOnceLetGo()
+{
+    QFETCH(bool, search);
+    // The holder binds a port the system hands out, without sharing it, and lets go half a
+    // second after the emulator has started trying.
+    const int holder = ::socket(AF_INET, (search ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    QVERIFY(holder >= 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    QVERIFY(::bind(holder, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0);
+    QVERIFY(search || ::listen(holder, 1) == 0);
+    QVERIFY(::getsockname(holder, reinterpret_cast<sockaddr *>(&sa), &len) == 0);
+    const uint16_t port = ntohs(sa.sin_port);
+
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.port = search ? 0 : port;
+    options.searchPort = search ? port : -1;
+    orvadex::emu::Emulator emu(options);
+    std::thread letGo([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::close(holder);
+    });
+    QString error;
+    const bool started = emu.start(&error);
+    letGo.join();
+    QVERIFY2(started, qPrintable(error));
+    QCOMPARE(search ? emu.searchPort() : emu.port(0), port);
+}
+
 #include "tst_emulatorconfig.moc"

@@ -1,12 +1,15 @@
 // Windows the console opens come up in front of its main window with the focus: parentless
 // frames and tool windows become transient for the main window, are raised and activated, also
 // when shown again while open and when run modally; a window with a parent of its own keeps it.
+// Pop-ups marked to show without activating come in front as well but leave the keyboard where
+// the operator is typing.
 #include "widgettestsupport.h"
 
 #include "widgets/dialog_base.h"
 #include "widgets/widget_dialogbase.h"
 #include "widgets/windowfront.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +23,8 @@ namespace {
 // Opens a window in front of the main window and returns it; the window that must be its
 // transient parent is handed back through the second argument when it is not the main window.
 using Opener = std::function<QWidget *(QWidget *mainWindow, QWidget **anchor)>;
+// Shows a pop-up that must not take the keyboard and returns it.
+using PopupShower = std::function<QWidget *()>;
 
 Dialog_Base *newFrame(QWidget *parent = nullptr)
 {
@@ -40,9 +45,21 @@ QWindow *transientParentOf(const QWidget *window)
     return window->windowHandle() ? window->windowHandle()->transientParent() : nullptr;
 }
 
+// An alarm pop-up as the console makes one: a frame that shows without activating.
+Dialog_Base *newPopupFrame()
+{
+    auto *content = new Widget_DialogBase;
+    content->setFixedSize(400, 300);
+    auto *frame = new Dialog_Base(content, QStringLiteral("Alarm"), nullptr, false);
+    frame->setAttribute(Qt::WA_ShowWithoutActivating);
+    frame->move(500, 300);
+    return frame;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(PopupShower)
 
 class TestWindowFront : public QObject
 {
@@ -56,6 +73,8 @@ private slots:
     void openedWindowIsInFrontWithTheFocus();
     void modalFrameRunsInFrontAndStillEnds();
     void popupsAndTheMainWindowItselfStayAsTheyAre();
+    void popupComesInFrontAndLeavesTheKeyboard_data();
+    void popupComesInFrontAndLeavesTheKeyboard();
 
 private:
     std::unique_ptr<QWidget> m_main;
@@ -179,6 +198,88 @@ void TestWindowFront::popupsAndTheMainWindowItselfStayAsTheyAre()
     QVERIFY(frame->isVisible());
     QVERIFY(!transientParentOf(frame));
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+}
+
+void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard_data()
+{
+    QTest::addColumn<bool>("typingInOwnWindow");
+    QTest::addColumn<PopupShower>("showPopup");
+
+    const PopupShower frameShown([] {
+        Dialog_Base *popup = newPopupFrame();
+        popup->show();
+        return static_cast<QWidget *>(popup);
+    });
+    const PopupShower frameShownAgain([] {
+        Dialog_Base *popup = newPopupFrame();
+        popup->show();
+        if (!QTest::qWaitForWindowExposed(popup))
+            return static_cast<QWidget *>(nullptr);
+        popup->show(); // the same channel alarms again
+        return static_cast<QWidget *>(popup);
+    });
+    const PopupShower frameHiddenAndShownAgain([] {
+        Dialog_Base *popup = newPopupFrame();
+        popup->show();
+        if (!QTest::qWaitForWindowExposed(popup))
+            return static_cast<QWidget *>(nullptr);
+        popup->hide();
+        popup->show();
+        return static_cast<QWidget *>(popup);
+    });
+    const PopupShower toolWindow([] {
+        auto *popup = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        popup->setAttribute(Qt::WA_ShowWithoutActivating);
+        popup->setGeometry(500, 300, 200, 150);
+        WindowFront::show(popup);
+        return popup;
+    });
+
+    QTest::newRow("frame, typing in the main window") << false << frameShown;
+    QTest::newRow("frame, typing in a window of the operator") << true << frameShown;
+    QTest::newRow("frame shown again while open") << true << frameShownAgain;
+    QTest::newRow("frame hidden and shown again") << false << frameHiddenAndShownAgain;
+    QTest::newRow("tool window") << true << toolWindow;
+}
+
+// Typing into a search field or a PTZ window while an alarm pop-up appears: the keystrokes stay
+// in the field, and the next window the operator opens still comes with the focus.
+void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard()
+{
+    QFETCH(bool, typingInOwnWindow);
+    QFETCH(PopupShower, showPopup);
+
+    QWidget *typingWindow = m_main.get();
+    auto *field = new QLineEdit(m_main.get());
+    if (typingInOwnWindow) {
+        Dialog_Base *frame = newFrame();
+        m_opened << frame;
+        field = new QLineEdit(frame->contentWidget());
+        frame->show();
+        typingWindow = frame;
+    }
+    field->show();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, 10000);
+    field->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+
+    QWidget *popup = showPopup();
+    QVERIFY(popup);
+    m_opened << popup;
+    QVERIFY(popup->isVisible());
+    QCOMPARE(transientParentOf(popup), m_main->windowHandle());
+    // Whatever the window system does with the showing has happened once the pop-up is exposed.
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("abcde"));
+    QCOMPARE(field->text(), QStringLiteral("abcde"));
+    QVERIFY(popup->isVisible());
+
+    Dialog_Base *opened = newFrame();
+    m_opened << opened;
+    opened->show();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), opened, 10000);
 }
 
 QTEST_MAIN(TestWindowFront)

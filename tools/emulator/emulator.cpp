@@ -12,6 +12,7 @@
 #include "emumedia.h"
 #include "ipcameras.h"
 #include "jsondevice.h"
+#include "keptports.h"
 #include "paramtypes.h"
 #include "periphrecords.h"
 #include "pirdevices.h"
@@ -87,6 +88,11 @@ constexpr uint32_t kChannelAbilities = kIpChannelAbilities;
 constexpr int kPreviewGateWord = 124;
 constexpr int kRecordReportSize = 32;
 constexpr int kHddBlockSize = 44;
+// Disk states (byte 0 of message 213), as the console reads them: 0 a disk error, 1 all well.
+constexpr uint8_t kHddStateError = 0;
+constexpr uint8_t kHddStateOk = 1;
+// The status report's disk states, one byte a disk in the same states.
+constexpr int kStatusDiskStates = 36;
 constexpr int kAlarmMaskSize = 104;
 constexpr int kLogEntrySize = 128;
 // Byte of the device information that says the device answers log queries.
@@ -502,7 +508,7 @@ bool Emulator::start(QString *error)
     setCameraLikeStreams(!d->options.testPattern);
     for (auto &dev : d->devices) {
         const uint16_t want = d->options.port ? uint16_t(d->options.port + dev->index) : 0;
-        dev->listenFd = listenTcp(d->options.host, want, &dev->port, error);
+        dev->listenFd = listenTcpKeepingPort(d->options.host, want, &dev->port, error);
         if (dev->listenFd < 0) {
             stop();
             return false;
@@ -530,7 +536,7 @@ bool Emulator::start(QString *error)
         r::setTextAt(b, sr::DeviceId, sr::DeviceIdWidth, "ORVX" + std::to_string(100000 + dev->index));
     }
     if (d->options.searchPort >= 0) {
-        d->udpFd = bindUdp(d->options.host, uint16_t(d->options.searchPort), &d->udpPort, false, error);
+        d->udpFd = bindUdpKeepingPort(d->options.host, uint16_t(d->options.searchPort), &d->udpPort, error);
         if (d->udpFd < 0) {
             stop();
             return false;
@@ -1330,7 +1336,7 @@ private:
     bool m_subscribed = true;
     uint32_t m_lastStatus = 0; // of the last answer sent
     bool m_alarmOn = true;
-    void logAlarm(int code, int channel, int state);
+    void logAlarm(int code, int channel, bool on);
     std::chrono::steady_clock::time_point m_nextAlarm;
     PacedAlarm m_nextPaced; // with a paced emulator, in place of m_nextAlarm
     struct Upgrade
@@ -1546,9 +1552,9 @@ QByteArray Connection::channelAlarm(int channel, bool on) const
     return block;
 }
 
-void Connection::logAlarm(int code, int channel, int state)
+void Connection::logAlarm(int code, int channel, bool on)
 {
-    if (state == 0)
+    if (!on)
         return; // the start of an alarm is what the log keeps
     std::lock_guard lock(m_dev->mutex);
     const uint32_t ch = uint32_t(std::max(0, channel));
@@ -1574,7 +1580,8 @@ bool Connection::sendAlarms()
 {
     if (!m_dev->spec.alarms.isEmpty()) {
         for (const ScriptedAlarm &a : m_dev->spec.alarms) {
-            logAlarm(a.code, a.channel, a.state);
+            // A disk alarm is any state but OK.
+            logAlarm(a.code, a.channel, a.code == 213 ? a.state != kHddStateOk : a.state != 0);
             QByteArray payload;
             if (a.code == 213) {
                 payload = QByteArray(kHddBlockSize, '\0');
@@ -1593,14 +1600,15 @@ bool Connection::sendAlarms()
     return sendAlarm(191, 0, on) && sendAlarm(189, videoLossChannel, on) && sendAlarm(192, 0, on) && sendAlarm(213, 0, on);
 }
 
-// One alarm on or off: a channel alarm (189, 191, 192) or the disk state (213).
+// One alarm on or off: a channel alarm (189, 191, 192) or the disk state (213), whose alarm
+// is a disk error and whose end is the disk back to OK.
 bool Connection::sendAlarm(int code, int channel, bool on)
 {
-    logAlarm(code, channel, on ? 1 : 0);
+    logAlarm(code, channel, on);
     if (code != 213)
         return message(code, channelAlarm(channel, on));
     QByteArray hdd(kHddBlockSize, '\0');
-    hdd[0] = on ? 1 : 0;
+    hdd[0] = char(on ? kHddStateError : kHddStateOk);
     return message(213, hdd);
 }
 
@@ -1643,6 +1651,8 @@ bool Connection::answerSimpleCmd(int command, int code)
     case 613: {
         QByteArray report(kStatusReportSize, '\0');
         report[0] = char(channels);
+        // The disk in use is well; any other state shows as a disk fault on the first channel.
+        report[kStatusDiskStates] = char(kHddStateOk);
         // The analytics functions of each channel, for consoles that ask the report for them.
         for (int c = 0; c < m_dev->spec.analytics.size() && c < kAnalyticsReportChannels; ++c)
             report[kAnalyticsReportOffset + c] = char(m_dev->spec.analytics.at(c));
@@ -1662,14 +1672,14 @@ bool Connection::answerSimpleCmd(int command, int code)
         QByteArray items;
         const QList<QByteArray> cameras = m_emu->ipcCameras(*m_dev);
         // Each item: its size, a reserved word, then the channel's 56-byte status record
-        // (connection state at 28: an IP channel is connected while it holds a camera; stream
-        // and control abilities at 44).
+        // (connection state at 28: an analog channel is always connected, since its video is
+        // served, and an IP channel while it holds a camera; stream and control abilities at 44).
         for (int i = 0; i < channels; ++i) {
             QByteArray item(kChannelItemHeader + kChannelStatusSize, '\0');
             auto *b = reinterpret_cast<uint8_t *>(item.data());
             putU32(b, f == Fault::BadMessages ? 0u : uint32_t(item.size()));
             uint8_t *record = b + kChannelItemHeader;
-            record[28] = i >= m_dev->spec.analogChannels && ipcChannelBound(cameras, i) ? 2 : 0;
+            record[28] = i < m_dev->spec.analogChannels || ipcChannelBound(cameras, i) ? 2 : 0;
             uint32_t abilities = kChannelAbilities;
             const int ip = i - m_dev->spec.analogChannels;
             if (ip >= 0 && ip < m_dev->spec.ipStatus.size()) {

@@ -91,7 +91,9 @@ struct PtzCall
 struct Options
 {
     QByteArray host = "127.0.0.1";
-    uint16_t port = 0;       // 0: every device picks a free port; else devices use port, port+1, ...
+    // 0: every device picks a free port; else devices use port, port+1, ..., waiting a while for
+    // one still taken (keptports.h), as a restart that keeps its ports does.
+    uint16_t port = 0;
     int devices = 3;
     int searchPort = -1;     // -1: no LAN search; 0: a free port
     QByteArray user = "admin";

@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 
 #include "emumedia.h"
+#include "keptports.h"
 
 #include "json/jsonwire.h"
 #include "media/mediaframe.h"
@@ -603,7 +604,7 @@ bool JsonDevices::start(QString *error)
     const QByteArray host = d->options.host == "0.0.0.0" ? QByteArray("127.0.0.1") : d->options.host;
     for (auto &dev : d->devices) {
         const uint16_t want = d->options.port ? uint16_t(d->options.port + dev->index) : 0;
-        dev->listenFd = listenTcp(d->options.host, want, &dev->port, error);
+        dev->listenFd = listenTcpKeepingPort(d->options.host, want, &dev->port, error);
         if (dev->listenFd < 0) {
             stop();
             return false;
@@ -620,7 +621,7 @@ bool JsonDevices::start(QString *error)
             dev->announced = host;
     }
     if (d->options.discoveryPort >= 0) {
-        d->udpFd = bindUdp(d->options.host, uint16_t(d->options.discoveryPort), &d->udpPort, false, error);
+        d->udpFd = bindUdpKeepingPort(d->options.host, uint16_t(d->options.discoveryPort), &d->udpPort, error);
         if (d->udpFd < 0) {
             stop();
             return false;

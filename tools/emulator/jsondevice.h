@@ -16,7 +16,7 @@ namespace orvadex::emu {
 struct JsonDeviceOptions
 {
     QByteArray host = "127.0.0.1";
-    uint16_t port = 0;           // 0: every device picks a free port; else port, port+1, ...
+    uint16_t port = 0;           // 0: every device picks a free port; else port, port+1, ... (keptports.h)
     int devices = 1;
     int discoveryPort = -1;      // -1: no discovery; 0: a free port; else that port (7971)
     QByteArray user = "admin";

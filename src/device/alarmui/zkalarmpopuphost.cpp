@@ -2,6 +2,7 @@
 
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
+#include "widgets/windowfront.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,16 +66,15 @@ QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QStr
         label->setToolTip(title);
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // In front, kept above, but without the keyboard: the operator may be typing elsewhere.
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
     dialog->setModal(false);
     return dialog;
 }
 
 void ZKAlarmPopupWindowHost::activate(QObject *popup)
 {
-    if (QWidget *w = widgetOf(popup)) {
-        w->raise();
-        w->activateWindow();
-    }
+    WindowFront::raiseAndActivate(widgetOf(popup));
 }
 
 bool ZKAlarmPopupWindowHost::isVisible(QObject *popup) const

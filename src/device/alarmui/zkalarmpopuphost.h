@@ -8,7 +8,8 @@ class QWidget;
 
 // Alarm pop-ups as frameless dialog frames around a live picture of the channel. The live
 // picture comes from the content factory that the live view installs; until then the frame
-// holds an empty picture area of the same size.
+// holds an empty picture area of the same size. Pop-ups come in front and stay above, but leave
+// the keyboard with the window the operator is typing into.
 class ZKAlarmPopupWindowHost : public ZKAlarmPopupHost
 {
 public:

@@ -73,7 +73,13 @@ public:
     void updateChannelState(ZKDevice *d, int c, int s) override { m_d->updateChannelState(d, c, s); }
     void updateChannelOnline(ZKDevice *d, const uint32_t *m) override { m_d->updateChannelOnline(d, m); }
     void refreshChannelStates(ZKDevice *d) override { m_d->refreshChannelStates(d); }
-    void closeDeviceChannels(ZKDevice *d) override { m_d->closeDeviceChannels(d); }
+    // Passed on as well: every view on the session must let go before it closes, whichever
+    // subsystem installed its hooks first.
+    void closeDeviceChannels(ZKDevice *d) override
+    {
+        m_d->closeDeviceChannels(d);
+        next()->closeDeviceChannels(d);
+    }
     void closeChannelViews(ZKDevice *d, qint64 v) override
     {
         if (d)

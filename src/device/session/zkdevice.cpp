@@ -385,10 +385,22 @@ QString ZKDevice::toolTipText(const QString &name) const
     return lines.join(QLatin1Char('\n'));
 }
 
-QString ZKDevice::refusalText(const QString &refusal) const
+QString ZKDevice::toastName() const
 {
-    const QString reason = loginResultText();
-    return reason.isEmpty() ? refusal : refusal + QLatin1Char(' ') + Name + QStringLiteral(": ") + reason;
+    if (Name.size() <= kToastNameLength)
+        return Name;
+    qsizetype keep = kToastNameLength - 1;
+    if (Name.at(keep - 1).isHighSurrogate())
+        --keep; // never half a character
+    return Name.left(keep).trimmed() + QChar(0x2026);
+}
+
+QString ZKDevice::refusalText(const QString &refusal, const QString &channelName) const
+{
+    QString reason = loginResultText();
+    if (reason.isEmpty())
+        reason = channelName;
+    return reason.isEmpty() ? refusal : refusal + QLatin1Char(' ') + toastName() + QStringLiteral(": ") + reason;
 }
 
 void ZKDevice::setOffline()
@@ -520,7 +532,7 @@ void ZKDevice::connectionLost(int failureText, bool onlyWhilePending)
         lastMessage = uiText(failureText);
     setOffline();
     if (announce) {
-        hooks()->toast(Name + uiText(failureText));
+        hooks()->toast(toastName() + uiText(failureText));
         loginPending = 0;
     }
 }
@@ -532,7 +544,10 @@ void ZKDevice::handleConnectionCode(int code)
         if (queryDeviceInfo(m_session, devInfo) != 0) {
             // A slow or broken answer is no login, but no reason to give the device up: the
             // session tries again as after a lost connection.
-            qWarning() << "device" << Name << "logged in but its information could not be read";
+            // Warned once per failure, not at every retry: again only after a successful read.
+            if (!m_infoUnreadableWarned)
+                qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read";
+            m_infoUnreadableWarned = true;
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
             const bool tell = lastMessage != uiText(kTextNoDeviceInfo);
@@ -543,10 +558,11 @@ void ZKDevice::handleConnectionCode(int code)
             logout(0);
             setOffline();
             if (tell)
-                hooks()->toast(Name + lastMessage);
+                hooks()->toast(toastName() + lastMessage);
             scheduleReconnect();
             return;
         }
+        m_infoUnreadableWarned = false;
         if (edition(44) && devInfo.byte(ZKDevInfoRecord::kLoginAccepted) == 0) {
             qWarning() << "device" << Name << "did not accept the login";
             logout(0);
@@ -612,7 +628,7 @@ void ZKDevice::handleConnectionCode(int code)
         m_session = nullptr;
         // Automatic retries do not repeat a toast the operator has already seen.
         if (!retrying || lastMessage != uiText(kTextKicked))
-            hooks()->toast(Name + uiText(kTextKicked));
+            hooks()->toast(toastName() + uiText(kTextKicked));
         lastMessage = uiText(kTextKicked);
         scheduleReconnect();
         break;
@@ -624,15 +640,15 @@ void ZKDevice::handleConnectionCode(int code)
                                 || devInfo.bit(ZKDevInfoRecord::kMessageFlags228, 5);
         if (edition(17) && !deviceAsks)
             return;
-        hooks()->toast(Name + uiText(kTextNetwork));
+        hooks()->toast(toastName() + uiText(kTextNetwork));
         break;
     }
     case kLockedOut:
-        hooks()->toast(Name + uiText(kTextLockedOut));
+        hooks()->toast(toastName() + uiText(kTextLockedOut));
         lastMessage = uiText(kTextLockedOut);
         break;
     case kNoSuchUser:
-        hooks()->toast(Name + QStringLiteral("User Does Not Exist!"));
+        hooks()->toast(toastName() + QStringLiteral("User Does Not Exist!"));
         break;
     case kCertificateChanged: {
         // No retries: the same certificate would be refused again until the operator decides.

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QRgb>
 #include <QString>
 #include <QVector>
 
@@ -47,6 +48,10 @@ public:
     static constexpr int kLoginRefreshMs = 1000;
     static constexpr int kRecordReportSize = 32;
     static constexpr int kDefaultReconnectMs = 3000;
+    // Text colour of a device row whose login failed: readable on the dark and the light skins.
+    static constexpr QRgb kLoginFailedColour = 0xffe0604a;
+    // Characters of a device name in a toast, the ellipsis included: two lines of the toast at most.
+    static constexpr int kToastNameLength = 20;
     // The factory-default device password: only ever compared, to ask for a change.
     static const char *const kFactoryDevicePassword;
 
@@ -70,9 +75,17 @@ public:
     // The tool tip of the device's rows in the trees: the name, then what the operator needs
     // to know about its login (the failure, the certificate), one line each.
     QString toolTipText(const QString &name) const;
+    // Whether the device's rows stand out in the trees and lists, in kLoginFailedColour: its
+    // last login or connection failed; toolTipText says why.
+    bool loginFailed() const { return !loginResultText().isEmpty(); }
+    // The device name as toasts and refusals give it: a long name is cut short, so that the
+    // reason after it stays whole in the toast's small box.
+    QString toastName() const;
     // What an action refused because the device is not online tells: the refusal, then the
     // reason of its failed login as its toast gave it, so the operator need not find the tree.
-    QString refusalText(const QString &refusal) const;
+    // With no failed login the channel named stands in for the reason (an offline channel of a
+    // device that is online).
+    QString refusalText(const QString &refusal, const QString &channelName = QString()) const;
     QZKFactory *loginParams(qintptr userValue, QObject *receiver);
     int status() const { return m_status; }
     void setStatus(int status);
@@ -208,6 +221,8 @@ private:
     QTimer *m_loginTimer = nullptr;
     QTimer *m_reconnectTimer = nullptr;
     bool m_retrying = false;
+    // Set once an unreadable device information was warned of; cleared when it is read again.
+    bool m_infoUnreadableWarned = false;
     QNetworkAccessManager *m_network = nullptr;
     quint64 m_mediaPortQuery = 0; // the latest query: answers to older ones are not used
 };

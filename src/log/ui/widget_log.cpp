@@ -25,6 +25,7 @@
 #include "widgets/zkitemdelegate.h"
 #include "widgets/zktableview.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -119,6 +120,8 @@ QString pickFile(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, c
 {
     auto *files = new QFileDialog(nullptr, QString(), QString(), QString());
     files->setOption(QFileDialog::DontUseNativeDialog);
+    // The home folder, as the device-list files: not wherever the console happened to be started.
+    files->setDirectory(QDir::homePath());
     files->setAcceptMode(mode);
     files->setFileMode(fileMode);
     files->setNameFilter(filter);

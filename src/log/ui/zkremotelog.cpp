@@ -1,5 +1,6 @@
 #include "zkremotelog.h"
 
+#include "common/zklogcategories.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
@@ -66,7 +67,7 @@ int ZKRemoteLog::setQuery(const QDateTime &start, const QDateTime &end, const QL
                           int mainType)
 {
     const QByteArray condition = deviceLogCondition(start, end, quint32(mainType));
-    qDebug("device log query: %d-%d-%d %d h to %d-%d-%d %d h, main type %d", start.date().year(),
+    qCDebug(lcLog, "device log query: %d-%d-%d %d h to %d-%d-%d %d h, main type %d", start.date().year(),
            start.date().month(), start.date().day(), start.time().hour(), end.date().year(), end.date().month(),
            end.date().day(), end.time().hour(), mainType);
     if (deviceLogConditionStart(condition) > deviceLogConditionEnd(condition)) {
@@ -145,7 +146,7 @@ void ZKRemoteLog::search_start()
                 request.query = &condition;
                 request.receiver = ticket.get();
                 result = QZKAdapterQueryLog(device->session(), &request);
-                qDebug("device log query sent: %d", result);
+                qCDebug(lcLog, "device log query sent: %d", result);
             }
             if (result != 1) {
                 m_pending.removeAll(groupDevice);

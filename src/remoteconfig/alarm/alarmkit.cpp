@@ -9,6 +9,7 @@
 #include "remoteconfig/pageconventions.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 #include "protocol/alarmkitparams.h"
@@ -135,7 +136,7 @@ int AlarmKit::readParam()
     request.userValue = reinterpret_cast<intptr_t>(&collector);
     int rc = QZKAdapterQueryParam(handle, &request);
     if (rc == 0 && collector.refused) {
-        qDebug() << "AlarmKit: sensor records refused (size or count)";
+        qCDebug(lcRemoteConfig) << "AlarmKit: sensor records refused (size or count)";
         rc = 1;
     }
     if (rc != 0) {

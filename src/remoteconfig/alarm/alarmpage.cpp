@@ -8,6 +8,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "protocol/records.h"
 #include "widgets/zkcombobox.h"
 
@@ -182,7 +183,7 @@ void AlarmPage::initPage()
     const int announcedOutputs = block->info.byte(kAlarmOutputsByte);
     m_outputs = AlarmFields::outputCount(announcedOutputs, kMaxOutputs);
     if (m_inputs != announcedInputs || m_outputs != announcedOutputs)
-        qDebug() << "alarm inputs" << announcedInputs << "outputs" << announcedOutputs << "kept to" << m_inputs << m_outputs;
+        qCDebug(lcRemoteConfig) << "alarm inputs" << announcedInputs << "outputs" << announcedOutputs << "kept to" << m_inputs << m_outputs;
     for (int i = 0; i < kMaxChannels; ++i)
         m_channelBoxes[size_t(i)]->setVisible(i < m_channels);
 

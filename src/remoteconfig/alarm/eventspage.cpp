@@ -6,6 +6,7 @@
 #include "remoteconfig/recschedulebox.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "widgets/zkcombobox.h"
 
 #include <QDebug>
@@ -106,7 +107,7 @@ void EventsPage::initPage()
     // The strip is one 32-bit mask: never more buttons than that, nor than the record holds.
     m_outputs = AlarmFields::outputCount(announced, ev::kMaxOutputs);
     if (m_outputs != announced)
-        qDebug() << "event outputs" << announced << "kept to" << m_outputs;
+        qCDebug(lcRemoteConfig) << "event outputs" << announced << "kept to" << m_outputs;
     AlarmFields::fillTexts(m_events, {kEventTexts[0], kEventTexts[1], kEventTexts[2]});
     m_selected = 2;
     m_list = AlarmFields::outputTimeList(deviceKind, {kVariantEdition});

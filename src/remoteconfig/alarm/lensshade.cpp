@@ -5,6 +5,7 @@
 #include "remoteconfig/pageconventions.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 #include "protocol/alarmkitparams.h"
@@ -86,7 +87,7 @@ int LensShade::readParam()
     if (rc != 0)
         return rc;
     if (records.items.isEmpty()) {
-        qDebug() << "LensShade: the device delivered no record";
+        qCDebug(lcRemoteConfig) << "LensShade: the device delivered no record";
         return 1;
     }
     m_record = records.items.last();

@@ -11,6 +11,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/records.h"
 #include "widgets/zkcombobox.h"
@@ -328,7 +329,7 @@ void MotionPage::initPage()
     const int announced = info.byte(kAlarmOutputsByte);
     m_outputs = AlarmFields::outputCount(announced, kMaxOutputs);
     if (announced != m_outputs)
-        qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
+        qCDebug(lcRemoteConfig) << "alarm outputs" << announced << "kept to" << m_outputs;
     AlarmFields::fillTexts(m_outputList, {1492, 1491});
     if (m_outputs > 1) {
         m_outputStrip = AlarmFields::makeOutputStrip(this, m_outputs);
@@ -349,7 +350,6 @@ void MotionPage::initPage()
 
     // 10. Push.
     const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPushSupport;
-    qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
     if (flag(kDayNightEdition) && push)
         m_push->show();
 
@@ -443,7 +443,7 @@ void MotionPage::showForm(const QByteArray &r)
     const bool rectangles = mo::isRectangleGrid(rows, columns);
     m_areaRefused = !rectangles && !mo::isCellGrid(rows, columns);
     if (m_areaRefused) {
-        qDebug() << "motion grid refused" << rows << "x" << columns;
+        qCDebug(lcRemoteConfig) << "motion grid refused" << rows << "x" << columns;
         m_zone->setAreaBits(nullptr, 0, 0);
     } else {
         m_zone->setAreaBits(bits.data(), rows, columns);
@@ -452,7 +452,6 @@ void MotionPage::showForm(const QByteArray &r)
     m_area.loadRects(r);
     if (rectangles) {
         m_selectAll->setText(uiText(kDeleteText));
-        qDebug() << "setParam" << m_area.mask();
         const bool own = rows == mo::kRectGrid;
         if (own)
             for (int i = 0; i < 4; ++i)
@@ -571,7 +570,6 @@ void MotionPage::stampRecords(QList<QByteArray> &records)
 void MotionPage::doPreview()
 {
     if (m_mode == LinkageMode) {
-        qDebug() << "no do preview ";
         s_previewing.store(true);
         return;
     }

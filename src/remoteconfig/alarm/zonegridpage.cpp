@@ -10,6 +10,7 @@
 #include "remoteconfig/rubberwidget.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zkdevicemessages.h"
 #include "widgets/zkcombobox.h"
 
@@ -38,7 +39,7 @@ void ZoneGridPage::buildZoneColumn(const char *debugName)
     m_zone->setFixedSize(kAreaWidth, kAreaHeight);
     m_zone->installEventFilter(this);
     m_preview = std::make_unique<PagePreview>(m_zone);
-    qDebug() << debugName << m_zone->width() << m_zone->height();
+    qCDebug(lcRemoteConfig) << debugName << "zone" << m_zone->width() << "x" << m_zone->height();
     connect(this, &ZoneGridPage::previewRequest, this, &ZoneGridPage::doPreview);
     connect(m_zone, &RubberWidget::DragMouseMove, this, &ZoneGridPage::DragMouseMoveProcess);
     connect(m_zone, &RubberWidget::CellClicked, this, &ZoneGridPage::DragMouseMoveProcess);
@@ -325,7 +326,6 @@ void ZoneGridPage::setVideoColumnShown(bool on)
 
 void ZoneGridPage::setRecordEnable(bool on)
 {
-    qDebug() << "setRecordEnable" << on;
     m_recordTimeLabel->setEnabled(on);
     m_recordTime->setEnabled(on);
     m_allBox->setEnabled(on);

@@ -11,6 +11,7 @@
 #include "remoteconfig/recschedulebox.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevicemessages.h"
 #include "device/session/zksubsystemhooks.h"
@@ -393,7 +394,7 @@ int AnalyticsRulePage::readParam()
     const int total = deviceBlock() ? deviceBlock()->info.totalChannels() : 0;
     m_count = RemoteConfig::clampCount(total, kMaxChannels);
     if (total > kMaxChannels)
-        qDebug() << metaObject()->className() << "device announces" << total << "channels; the page holds" << kMaxChannels;
+        qCDebug(lcRemoteConfig) << metaObject()->className() << "device announces" << total << "channels; the page holds" << kMaxChannels;
     QList<QByteArray> list;
     const int rc = ChannelParams::queryList(handle, m_layout.paramType, m_layout.itemSize, m_count, false, &list);
     if (rc != 0) {

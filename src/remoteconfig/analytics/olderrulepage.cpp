@@ -1,6 +1,7 @@
 #include "olderrulepage.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zksubsystemhooks.h"
 #include "remoteconfig/alarm/alarmfields.h"
 #include "remoteconfig/changetracking.h"
@@ -326,7 +327,7 @@ int OlderRulePage::readParam()
     const int total = deviceBlock() ? deviceBlock()->info.totalChannels() : channelCount;
     m_count = RemoteConfig::clampCount(total, kMaxChannels);
     if (total > kMaxChannels)
-        qDebug() << metaObject()->className() << "device announces" << total << "channels; the page holds" << kMaxChannels;
+        qCDebug(lcRemoteConfig) << metaObject()->className() << "device announces" << total << "channels; the page holds" << kMaxChannels;
     QList<QByteArray> list;
     const int rc = ChannelParams::queryList(handle, m_setup.paramType, kItemSize, m_count, false, &list);
     if (rc != 0) {

@@ -364,7 +364,6 @@ void OSCPage::mouseReleased(QPoint)
             to = m_dragEnd;
         }
         std::lock_guard<std::mutex> lock(m_areaLock);
-        qDebug() << "eventFilter" << m_presence[size_t(rule)] << m_masks[size_t(rule)];
         for (int a = 0; a < kAreas; ++a) {
             const uint8_t bit = uint8_t(1u << a);
             if ((m_presence[size_t(rule)] & bit) || !(m_masks[size_t(rule)] & bit))

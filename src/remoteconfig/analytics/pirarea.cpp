@@ -206,7 +206,6 @@ bool PirArea::press(QPoint at, bool leftButton)
         selected = m_state.selected;
     }
     const QPoint start = nonZero(at);
-    qDebug() << "m_StartPos" << start;
     {
         std::lock_guard lock(m_areaLock);
         if ((m_state.placed & (1u << 5)) && m_buttonHeld && selected) {
@@ -228,7 +227,6 @@ bool PirArea::press(QPoint at, bool leftButton)
                     continue;
                 m_state.vertices[size_t(i)] = start;
                 m_state.placed |= uint8_t(1u << i);
-                qDebug() << "PirPage::eventFilter" << "x:" << start.x() << "y:" << start.y();
                 changed = true;
                 break;
             }
@@ -244,7 +242,6 @@ bool PirArea::move(QPoint at)
         return false;
     const QPoint p = nonZero(at);
     if (std::abs(p.x() - m_lastMove.x()) < kMoveSlack && std::abs(p.y() - m_lastMove.y()) < kMoveSlack) {
-        qDebug() << "MouseMove point small!";
         return false;
     }
     const int right = m_size.width() - 1, bottom = m_size.height() - 1;
@@ -267,7 +264,6 @@ bool PirArea::move(QPoint at)
         } else if (m_checkedPoint >= 0 && m_checkedPoint < kEdited && m_dragArmed) {
             const QPoint v(std::clamp(p.x(), 1, right), std::clamp(p.y(), 1, bottom));
             m_state.vertices[size_t(m_checkedPoint)] = v;
-            qDebug() << "m_nCheckedPoint:" << m_checkedPoint << v;
         }
     }
     m_lastMove = p;
@@ -349,7 +345,6 @@ void PirArea::load(const QByteArray &record)
             m_state.vertices = {};
             m_state.placed = 0;
         }
-        qDebug() << "m_nShowDrawPerimeter:" << m_state.placed;
     }
     m_buttonHeld = false;
     m_dragArmed = false;

@@ -10,6 +10,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zkdevicemessages.h"
 #include "protocol/pirparams.h"
 #include "protocol/records.h"
@@ -365,7 +366,7 @@ void PirDetetion::initPage()
     const int announced = info.byte(kAlarmOutputsByte);
     m_outputs = AlarmFields::outputCount(announced, pr::OutputsWidth);
     if (announced != m_outputs)
-        qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
+        qCDebug(lcRemoteConfig) << "alarm outputs" << announced << "kept to" << m_outputs;
     AlarmFields::fillTexts(m_outputList, {1492, 1491});
     if (m_outputs > 1) {
         m_outputStrip = AlarmFields::makeOutputStrip(this, m_outputs);
@@ -383,7 +384,6 @@ void PirDetetion::initPage()
 
     // 9. Push.
     const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPushSupport;
-    qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
     if (flag(kPushEdition) && push)
         m_push->show();
 
@@ -491,7 +491,7 @@ void PirDetetion::showForm(const QByteArray &r)
     ZoneBits bits = recordCells(r);
     m_form = areaForm(m_rows, m_columns);
     if (m_form == AreaForm::Refused) {
-        qDebug() << "PIR zone grid refused" << m_rows << "x" << m_columns;
+        qCDebug(lcRemoteConfig) << "PIR zone grid refused" << m_rows << "x" << m_columns;
         m_zone->setAreaBits(nullptr, 0, 0);
         // Nothing is drawn over the picture either.
         m_area.setGrid(0, 0);
@@ -503,7 +503,6 @@ void PirDetetion::showForm(const QByteArray &r)
     m_area.loadRects(m_form == AreaForm::Rectangles ? r : QByteArray());
     if (m_form == AreaForm::Rectangles) {
         m_selectAll->setText(uiText(kPirDetectionDeleteText));
-        qDebug() << "setParam" << m_area.mask();
         const bool own = m_rows == mo::kRectGrid;
         if (own)
             for (int i = 0; i < 4; ++i)
@@ -617,7 +616,6 @@ int PirDetetion::previewDecidingChannel(int channel) const
 void PirDetetion::doPreview()
 {
     if (m_mode == QuietMode) {
-        qDebug() << "no do preview ";
         return;
     }
     startZonePreview();

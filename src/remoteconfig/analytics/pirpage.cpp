@@ -9,6 +9,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/session/zkdevicemessages.h"
 #include "device/session/zksubsystemhooks.h"
 #include "protocol/records.h"
@@ -465,7 +466,7 @@ void PirPage::initPage()
     const int announced = info.byte(kAlarmOutputsByte);
     m_outputs = AlarmFields::outputCount(announced, rp::OutputsWidth);
     if (announced != m_outputs)
-        qDebug() << "alarm outputs" << announced << "kept to" << m_outputs;
+        qCDebug(lcRemoteConfig) << "alarm outputs" << announced << "kept to" << m_outputs;
     const bool linkage = m_variant != DetectionVariant;
     if (m_outputs <= 1) {
         fillPirTexts(m_outputList, {1492, 1491});
@@ -493,7 +494,6 @@ void PirPage::initPage()
 
     // 11. Push.
     const bool push = info.byte(ZKDevInfoRecord::kAnalogNibble) & kPirPagePushSupport;
-    qDebug() << "pServerInfo->rsp.PushEnabled = " << push;
     if (AppConfig::editionFlag(kPirPagePushEdition) && push)
         m_push->show();
 
@@ -686,9 +686,6 @@ bool PirPage::storeForm(QByteArray &r)
     b[rp::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[rp::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
     AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
-    const PirArea::State s = m_area.snapshot();
-    qDebug() << "PirPage::OnSelectChange"
-             << "m_DetectArea[0].x:" << s.vertices[0].x() << "m_DetectArea[5].y:" << s.vertices[5].y();
     if (m_area.halfDrawn())
         return false;
     m_area.store(r);
@@ -778,7 +775,6 @@ void PirPage::setAllEnable(bool on)
 
 void PirPage::setRecordEnable(bool on)
 {
-    qDebug() << "setRecordEnable" << on;
     setAll(on, m_recordTimeLabel, m_recordTime, m_allBox, m_channelGroup);
     m_recordEnable = on;
 }
@@ -905,7 +901,6 @@ void PirPage::clickCopyButtonOk()
 void PirPage::doPreview()
 {
     if (m_variant == LinkageVariant) {
-        qDebug() << "no do preview ";
         return;
     }
     if (m_preview->isPreviewing() || !handle)

@@ -7,6 +7,7 @@
 #include "remoteconfig/paramdlg.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkfactory.h"
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/waitingdialog.h"
@@ -190,7 +191,7 @@ void IPCAddQuick::customEvent(QEvent *event)
         waiting->close(); // deletes itself
     }
     const int ret = m_searchIPC->m_ret;
-    qDebug() << "m_searchIPC->m_ret" << ret;
+    qCDebug(lcRemoteConfig) << "IP camera search ended:" << ret;
     if (ret == 0) {
         showHits(m_searchIPC->takeHits());
         editArmed = true;
@@ -307,7 +308,7 @@ int IPCAddQuick::addCheckedCameras()
     if (records.isEmpty())
         return 1;
     const int ret = IpcRecords::sendCameras(m_block ? m_block->handle : nullptr, records);
-    qDebug() << "ret =" << ret;
+    qCDebug(lcRemoteConfig) << "IP cameras sent to the device:" << ret;
     if (ret != 0) {
         toast(uiText(kAddFailedText));
         return ret;

@@ -152,7 +152,6 @@ void PrivacyZonePage::rebuildChannelList()
     const ChannelParams::ChannelList list = ChannelParams::fillChannelList(m_channels, rule, remembered);
     copyTargetMask = list.choosable;
     m_nPreSel = list.selected;
-    qDebug() << "m_nPreSel" << m_nPreSel;
 }
 
 int PrivacyZonePage::load(bool defaults)
@@ -220,7 +219,6 @@ int PrivacyZonePage::writeParam()
 {
     storeAndLoad(m_nPreSel, true, true);
     const int ret = ChannelParams::send(handle, kParamType, m_records);
-    qDebug() << "ret = " << ret;
     storeAndLoad(m_channels->currentIndex(), false, true);
     return ret;
 }

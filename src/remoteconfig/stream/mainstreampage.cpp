@@ -5,6 +5,7 @@
 #include "remoteconfig/copywidget.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "protocol/streamparams.h"
 #include "widgets/zkcombobox.h"
 
@@ -191,7 +192,6 @@ void MainStreamPage::initPage()
     m_budget = int(info.byte(kFrameBudget) | info.byte(kFrameBudget + 1) << 8);
     m_budget960 = m_device.m == 1 || m_device.m == 5 ? int(info.byte(kFrameBudget960) | info.byte(kFrameBudget960 + 1) << 8) : 0;
     m_optionChannels = info.byte(kOptionChannels);
-    qDebug() << "m_nLoginRspResolution" << m_device.m;
     m_bitrateLabel->setText(uiText(m_device.levelEdition() ? kLevelBitrateText : kMainStreamPageBitrateText));
 
     {
@@ -361,7 +361,7 @@ void MainStreamPage::storeChannel(int channel)
         ChannelParams::setByte(item, P::FrameRate, fps);
     const uint32_t code = storedBitrateCode(m_device, s, uint32_t(ChannelParams::intAt(item, P::BitrateCode)));
     if (code != uint32_t(ChannelParams::intAt(item, P::BitrateCode)))
-        qDebug() << "Save bitrate is " << code;
+        qCDebug(lcRemoteConfig) << "bitrate code stored as" << code;
     ChannelParams::setInt(item, P::BitrateCode, int32_t(code));
     storeResolution(m_device, s, item);
     ChannelParams::setEntry(item, P::LevelIndex, m_level);
@@ -457,8 +457,6 @@ int MainStreamPage::load(bool defaults)
     m_items.clear();
     ChannelParams::Records records;
     const int rc = ChannelParams::query(handle, P::kType, P::kHeaderSize, P::kItemSize, m_channelCount, defaults, &records);
-    qDebug() << "Query 111111111 m_960ResoMode.ResolutionMode" << modeOf(records.header)
-             << (records.items.isEmpty() ? -1 : int(ChannelParams::byteAt(records.items.first(), P::ResolutionCode)));
     if (rc != 0) {
         setEnabled(false);
         return rc;

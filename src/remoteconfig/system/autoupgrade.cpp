@@ -3,6 +3,7 @@
 #include "commandgate.h"
 
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
@@ -128,7 +129,7 @@ int AutoUpgrade::OnDetectBtnClicked()
     request.receiver = this;
     const int rc = QZKAdapterRemoteTest(handle, &request);
     m_bound = true;
-    qDebug() << "AutoUpgrade::OnDetectBtnClicked" << rc;
+    qCDebug(lcRemoteConfig) << "upgrade check requested:" << rc;
     if (rc != 0) {
         m_lastMessage = uiText(4328);
         CommandGate::notice(m_lastMessage);

@@ -4,6 +4,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
@@ -369,7 +370,7 @@ bool FirmwareUpdatePage::start(Mode mode)
     request.channelMask = mode == CameraMode ? int32_t(cameraChannelMask()) : 0;
     request.transfer = transferValue();
     if (mode == CameraMode)
-        qDebug() << "param.FileName = " << path << "ChannelMask =" << request.channelMask;
+        qCDebug(lcRemoteConfig) << "camera upgrade with" << path << "channel mask" << request.channelMask;
     const int h = QZKAdapterStartRemoteUpgradeEx(handle, &request);
     if (h == 0) {
         // Refused: say so instead of a bar that never moves.
@@ -432,7 +433,6 @@ void FirmwareUpdatePage::upgradeEvent(int code, qintptr value)
     case 393: finish(m_mode, 123); return;
     case 395: finish(m_mode, 125); return;
     case 396:
-        qDebug() << "7-==-=-=-=-=-=-=-=-=-=-=-=status =  " << 396;
         finish(m_mode, 126);
         return;
     case 394:

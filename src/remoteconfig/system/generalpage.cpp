@@ -4,6 +4,7 @@
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 #include "protocol/systemparams.h"
@@ -368,8 +369,8 @@ int GeneralPage::query(bool defaults)
         m_olderRecord.fill('\0');
     }
     const auto *b = reinterpret_cast<const uint8_t *>(record().constData());
-    qDebug().noquote() << (m_olderForm ? "Old" : "New") << orvadex::rec::u32At(b, t::TimeBlock)
-                       << orvadex::rec::u32At(b, t::NtpBlock) << size;
+    qCDebug(lcRemoteConfig).noquote() << "time record," << (m_olderForm ? "older" : "newer") << "form, blocks"
+                                    << orvadex::rec::u32At(b, t::TimeBlock) << orvadex::rec::u32At(b, t::NtpBlock) << size;
     m_read = true;
     return 0;
 }
@@ -467,7 +468,6 @@ int GeneralPage::writeParam()
     QByteArray out = record();
     auto *b = reinterpret_cast<uint8_t *>(out.data());
     const bool older = m_olderForm;
-    qDebug().noquote() << "set--m_GeneralSet_t.bIEChangeTime..." << int(uint8_t(m_record.at(t::ChangedByOperator)));
 
     const int mode = listByte(m_dstMode, b[t::DstMode]);
     if (mode == 1) {
@@ -539,14 +539,11 @@ int GeneralPage::writeParam()
         orvadex::rec::setU32At(b, t::NtpBlock, t::OldNtpBlockSize);
         b[t::OldChoice135] = listByte(m_choice135, b[t::OldChoice135]);
         b[t::OldChoice154] = listByte(m_choice154, b[t::OldChoice154]);
-        qDebug().noquote() << "Old SetParam" << out.size();
     } else {
         b[t::Choice1823] = listByte(m_choice1823, b[t::Choice1823]);
         b[t::Choice135] = listByte(m_choice135, b[t::Choice135]);
         b[t::Choice154] = listByte(m_choice154, b[t::Choice154]);
-        qDebug().noquote() << "new SetParam" << out.size();
     }
-    qDebug().noquote() << "m_GeneralSet_t.bIEChangeTime..." << int(uint8_t(m_record.at(t::ChangedByOperator)));
 
     const int rc = NetworkPages::setRecord(handle, t::kType, out);
     if (rc == 0) {

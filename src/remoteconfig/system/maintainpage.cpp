@@ -4,6 +4,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
@@ -469,7 +470,7 @@ void MaintainPage::customEvent(QEvent *event)
     }
     m_replies[command == Reboot ? 0 : 1] = r;
     bound[size_t(command)] = false;
-    qDebug() << "Reboot Return Status" << r.text << r.length << r.code;
+    qCDebug(lcRemoteConfig) << "maintenance command reply" << r.text << r.length << r.code;
     // The device's own answer decides: a refused reboot is not shown as a restart.
     if (payload.size() < 4 || r.code != 0)
         CommandGate::notice(uiText(4325));

@@ -23,6 +23,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -58,6 +60,7 @@ private slots:
     void alarmRoundsReachTheOperatorForSubscribedDevicesOnly();
     void popupTitleKeepsItsChannelNumber_data();
     void popupTitleKeepsItsChannelNumber();
+    void popupLeavesTheKeyboardToTheFieldTypedInto();
 };
 
 void TestAlarmRounds::initTestCase()
@@ -271,6 +274,39 @@ void TestAlarmRounds::popupTitleKeepsItsChannelNumber()
     if (label->fontMetrics().horizontalAdvance(title) <= label->width())
         QCOMPARE(label->text(), title);
     delete dialog;
+}
+
+// The pop-up comes as the alarm list brings it (activate, place, show) while the operator types
+// into a search field: it is in front, kept above, and every keystroke still reaches the field.
+void TestAlarmRounds::popupLeavesTheKeyboardToTheFieldTypedInto()
+{
+    QWidget searchWindow;
+    auto *field = new QLineEdit(&searchWindow);
+    searchWindow.setGeometry(0, 0, 600, 400);
+    searchWindow.show();
+    searchWindow.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &searchWindow, kWaitMs);
+    field->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kWaitMs);
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("Gate"));
+
+    ZKAlarmPopupWindowHost *host = ZKAlarmPopupWindowHost::instance();
+    QPointer<QObject> popup = host->createPopup(nullptr, QStringLiteral("Alarm(Door_1)"));
+    QVERIFY(popup);
+    host->activate(popup);
+    host->move(popup, QPoint(700, 100));
+    host->show(popup);
+    auto *window = qobject_cast<QWidget *>(popup.data());
+    QVERIFY(window && window->isVisible());
+    QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    host->activate(popup); // the channel alarms again
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &searchWindow, kWaitMs);
+    QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral(" north"));
+    QCOMPARE(field->text(), QStringLiteral("Gate north"));
+    QVERIFY(host->isVisible(popup));
+    host->close(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, kWaitMs);
 }
 
 QTEST_MAIN(TestAlarmRounds)

@@ -805,7 +805,8 @@ void TestNetSdk::parameterQueryWithoutWaiting()
     QVERIFY(QZKAdapterQueryParamAsync(s.handle, type, &all, &receiver, [&](bool ok, const QByteArray &record) {
         answers.append({ok, record, QThread::currentThread() == QCoreApplication::instance()->thread()});
     }));
-    QVERIFY2(t.elapsed() < orvadex::emu::kLateParamAnswerMs / 2, qPrintable(QString::number(t.elapsed())));
+    // Waiting for the late answer would take its whole delay.
+    QVERIFY2(t.elapsed() < orvadex::emu::kLateParamAnswerMs, qPrintable(QString::number(t.elapsed())));
     if (stopFirst) {
         QZKAdapterConnectionStop(s.handle);
         s.handle = nullptr;

@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtTest/QtTest>
+#include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QUdpSocket>
 #include <QtWidgets/QWidget>
@@ -280,22 +281,18 @@ private slots:
 
     void discoveryDropsOversizedAndForeignDatagrams()
     {
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-            port = probe.localPort();
-        }
         // The test plays the devices itself. The probe is sent once the search listens, so the
-        // answers go out after it has arrived.
+        // answers go out after it has arrived, to the port it came from.
         QUdpSocket devicePort;
         QVERIFY(devicePort.bind(QHostAddress::LocalHost, 0));
-        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, devicePort.localPort(), port);
+        QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, devicePort.localPort(), 0);
         Sink sink;
         SearchRequest req;
         req.receiver = &sink;
         QCOMPARE(QZKAdapterSearchDev(ZKSdkJson, &req), 0);
         QVERIFY(QTest::qWaitFor([&] { return devicePort.hasPendingDatagrams(); }, kEventMs));
+        const quint16 port = quint16(devicePort.receiveDatagram().senderPort());
+        QVERIFY(port != 0);
         const QByteArray good = "{\"RESPONSE\":{\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\",\"MAC\":\"02:00:00:00:00:09\"},"
                                 "\"MEDIAPORT\":9000,\"VIDEOCHANEL\":8}}";
         QUdpSocket device;
@@ -346,7 +343,8 @@ private slots:
         QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
         QVERIFY(h && h->login);
         QZKAdapterConnectionStop(h);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Reaching the device on this thread would wait out the SDK's 5 s for its answer.
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         // The device is reached meanwhile.
         QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kEventMs));
 

@@ -3,10 +3,13 @@
 #include "sessiontestsupport.h"
 
 #include "common/appconfig.h"
+#include "common/model_msghelper.h"
+#include "common/widget_popup.h"
 #include "db/zkvirtualchannel.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkloginstore.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -54,6 +57,8 @@ private slots:
     void connectionCodes_data();
     void connectionCodes();
     void wrongUserWhilePasswordChangeOnlyClearsTheFlag();
+    void longNameIsCutShortAndTheReasonKeptWhole_data();
+    void longNameIsCutShortAndTheReasonKeptWhole();
     void connectFailureToastsEveryTime();
     void loggedInWithoutDeviceInformationLogsOut();
 
@@ -155,6 +160,58 @@ void TestDeviceSession::connectionCodes()
     QCOMPARE(m_hooks->count(QStringLiteral("updateDeviceStatus")), statusUpdates);
     if (code == 108)
         QCOMPARE(d.lastMessage, uiText(442));
+}
+
+void TestDeviceSession::longNameIsCutShortAndTheReasonKeptWhole_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString spaced = QStringLiteral("Warehouse north loading bay camera controller number seven of twelve");
+    const QString unbroken = QStringLiteral("WarehouseNorthLoadingBayCameraControllerNumberSevenOfTwelve");
+    QTest::newRow("wrong password, spaced name") << 103 << spaced << uiText(439);
+    QTest::newRow("wrong password, unbroken name") << 103 << unbroken << uiText(439);
+    QTest::newRow("wrong user") << 104 << unbroken << uiText(440);
+    QTest::newRow("cannot connect") << 106 << spaced << uiText(441);
+    QTest::newRow("network") << 108 << unbroken << uiText(442);
+    QTest::newRow("locked out") << 109 << spaced << uiText(443);
+    QTest::newRow("no such user") << 110 << unbroken << QStringLiteral("User Does Not Exist!");
+}
+
+void TestDeviceSession::longNameIsCutShortAndTheReasonKeptWhole()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    ZKDevice::setReconnectInterval(60000);
+    ZKDevice d;
+    d.Name = name;
+    d.loginPending = 1;
+    d.setStatus(ZKDevice::Offline);
+    d.handleConnectionCode(code);
+    QCOMPARE(m_hooks->toasts.size(), 1);
+    const QString toast = m_hooks->toasts.first();
+    QVERIFY2(toast.endsWith(reason), qPrintable(toast));
+    const QString shownName = toast.chopped(reason.size());
+    QVERIFY2(shownName.size() <= ZKDevice::kToastNameLength, qPrintable(shownName));
+    QVERIFY(shownName.endsWith(QChar(0x2026)));
+    QVERIFY(name.startsWith(shownName.chopped(1)));
+
+    // The toast's box holds every word of it.
+    auto *popup = new Widget_Popup(Model_MsgHelper::kDefaultMilliseconds);
+    QVERIFY(popup->setContent(toast, Model_MsgHelper::Text));
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QLabel *label = nullptr;
+    for (QLabel *l : popup->findChildren<QLabel *>())
+        if (l->text() == toast)
+            label = l;
+    QVERIFY(label);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), QSize(label->contentsRect().width(), 100000)),
+                                                           Qt::TextWordWrap, toast);
+    QVERIFY2(needed.width() <= label->contentsRect().width(), qPrintable(toast));
+    QVERIFY2(needed.height() <= label->contentsRect().height(), qPrintable(toast));
+    popup->closeResponse();
 }
 
 void TestDeviceSession::wrongUserWhilePasswordChangeOnlyClearsTheFlag()

@@ -14,40 +14,17 @@
 #include "json/napi.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <atomic>
 
 using orvadex::emu::Emulator;
 
 namespace {
 
 constexpr int kDevices = 16;
-
-// A base port with kDevices free ports above it, so that a restarted emulator keeps its ports.
-uint16_t freePortRange()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const uint16_t base = probe.serverPort();
-        probe.close();
-        if (base > 65535 - kDevices)
-            continue;
-        bool free = true;
-        QList<QTcpServer *> held;
-        for (int i = 0; i < kDevices && free; ++i) {
-            auto *s = new QTcpServer;
-            free = s->listen(QHostAddress::LocalHost, quint16(base + i));
-            held.append(s);
-        }
-        qDeleteAll(held);
-        if (free)
-            return base;
-    }
-    return 0;
-}
 
 int countStatus(const ZKDevicesModel &stored, int status)
 {
@@ -56,6 +33,32 @@ int countStatus(const ZKDevicesModel &stored, int status)
         n += d->status() == status ? 1 : 0;
     return n;
 }
+
+// Counts the warnings of a device whose information could not be read, and their category; every
+// message still goes on to Qt Test's own handler.
+struct UnreadableInfoWarnings
+{
+    static inline std::atomic<int> count{0};
+    static inline QByteArray category;
+    static inline QtMessageHandler previous = nullptr;
+
+    UnreadableInfoWarnings()
+    {
+        count = 0;
+        previous = qInstallMessageHandler(&handle);
+    }
+    ~UnreadableInfoWarnings() { qInstallMessageHandler(previous); }
+
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message.contains(QLatin1String("its information could not be read"))) {
+            category = context.category;
+            ++count;
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+};
 
 } // namespace
 
@@ -76,20 +79,23 @@ private slots:
     void changedCertificateIsRefusedUntilConfirmed();
     void loginResultsAreStoredTogetherAfterTheBurst();
     void cameraLoginLeavesTheGuiThreadFree();
+    void unreadableInformationIsWarnedOncePerFailure();
 
 private:
-    std::unique_ptr<Emulator> startEmulator(uint16_t base);
+    // Port 0: each device on a port of its own that the system hands out; else the devices take
+    // that port and the ones above it.
+    std::unique_ptr<Emulator> startEmulator(uint16_t port = 0, int devices = kDevices);
 
     std::unique_ptr<TestDatabase> m_db;
     RecordingHooks *m_hooks = nullptr;
     QTemporaryDir m_state;
 };
 
-std::unique_ptr<Emulator> TestSessionEmulator::startEmulator(uint16_t base)
+std::unique_ptr<Emulator> TestSessionEmulator::startEmulator(uint16_t port, int devices)
 {
     orvadex::emu::Options options;
-    options.port = base;
-    options.devices = kDevices;
+    options.port = port;
+    options.devices = devices;
     options.stateDir = m_state.path();
     auto emu = std::make_unique<Emulator>(options);
     QString error;
@@ -118,15 +124,15 @@ void TestSessionEmulator::cleanupTestCase()
 
 void TestSessionEmulator::storedDevicesLogInAndComeBack()
 {
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
+    std::unique_ptr<Emulator> emu = startEmulator();
+    QVERIFY(emu);
     {
         ZKDeviceTable table;
         for (int i = 0; i < kDevices; ++i) {
             ZKDevice d;
             d.Name = QStringLiteral("Demo %1").arg(i + 1);
             d.Address = QStringLiteral("127.0.0.1");
-            d.Port = quint16(base + i);
+            d.Port = emu->port(i);
             d.User = QStringLiteral("admin");
             d.Password = QStringLiteral("admin123");
             d.ChannelNum = 1;
@@ -134,8 +140,6 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
         }
     }
     ZKDevicesModel::prepareDeviceTable();
-    std::unique_ptr<Emulator> emu = startEmulator(base);
-    QVERIFY(emu);
 
     ZKDevicesModel stored;
     QCOMPARE(stored.devices().size(), kDevices);
@@ -197,15 +201,13 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
 
 void TestSessionEmulator::wrongPasswordIsToldOnce()
 {
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
-    std::unique_ptr<Emulator> emu = startEmulator(base);
+    std::unique_ptr<Emulator> emu = startEmulator();
     QVERIFY(emu);
     m_hooks->toasts.clear();
     ZKDevice d;
     d.Name = QStringLiteral("Locked");
     d.Address = QStringLiteral("127.0.0.1");
-    d.Port = base;
+    d.Port = emu->port(0);
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("wrong!");
     d.login();
@@ -219,9 +221,7 @@ void TestSessionEmulator::wrongPasswordIsToldOnce()
 
 void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
 {
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
-    std::unique_ptr<Emulator> emu = startEmulator(base);
+    std::unique_ptr<Emulator> emu = startEmulator();
     QVERIFY(emu);
     int nvrIndex = -1;
     for (int i = 0; i < kDevices && nvrIndex < 0; ++i)
@@ -234,7 +234,7 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
         auto *d = new ZKDevice;
         d->Name = QStringLiteral("Faulty %1").arg(index);
         d->Address = QStringLiteral("127.0.0.1");
-        d->Port = quint16(base + index);
+        d->Port = emu->port(index);
         d->User = QStringLiteral("admin");
         d->Password = QStringLiteral("admin123");
         d->ChannelNum = unsigned(emu->spec(index).channels);
@@ -270,17 +270,17 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
 
 void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
 {
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
-    // Bound but not listening: connections are refused, and no other process takes the port
-    // before the emulator does.
+    // Bound but not listening: connections are refused, and no other program takes the port
+    // while the console tries it. The emulator shares the port with the holder (both may reuse
+    // it, neither listens yet) and listens before the holder goes: the port is never free.
     QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::LocalHost, base));
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::ShareAddress));
+    const uint16_t port = holder.localPort();
     m_hooks->toasts.clear();
     ZKDevice d;
     d.Name = QStringLiteral("Late");
     d.Address = QStringLiteral("127.0.0.1");
-    d.Port = base;
+    d.Port = port;
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("admin123");
     d.login();
@@ -291,9 +291,9 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
     QCOMPARE(m_hooks->toasts.size(), 1);
     QCOMPARE(d.status(), int(ZKDevice::Offline));
 
+    std::unique_ptr<Emulator> emu = startEmulator(port, 1);
     holder.close();
-    std::unique_ptr<Emulator> emu = startEmulator(base);
-    QVERIFY(emu);
+    QVERIFY2(emu, qPrintable(QStringLiteral("port %1").arg(port)));
     QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
     QVERIFY(d.lastMessage.isEmpty());
     d.logout(0);
@@ -315,10 +315,7 @@ void TestSessionEmulator::factoryPasswordAsksForAChange()
     QFETCH(bool, edition);
     QFETCH(bool, deviceAsks);
     QFETCH(int, expected);
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
     orvadex::emu::Options options;
-    options.port = base;
     options.devices = 1;
     options.password = ZKDevice::kFactoryDevicePassword;
     Emulator emu(options);
@@ -332,7 +329,7 @@ void TestSessionEmulator::factoryPasswordAsksForAChange()
     ZKDevice d;
     d.Name = QStringLiteral("Fresh");
     d.Address = QStringLiteral("127.0.0.1");
-    d.Port = base;
+    d.Port = emu.port(0);
     d.User = QStringLiteral("admin");
     d.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
     d.login();
@@ -391,11 +388,9 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
     std::unique_ptr<orvadex::emu::JsonDevices> json;
     quint16 port = 0;
     if (family == 0) {
-        const uint16_t base = freePortRange();
-        QVERIFY(base != 0);
-        emu = startEmulator(base);
+        emu = startEmulator();
         QVERIFY(emu);
-        port = quint16(base + 5);
+        port = emu->port(5);
     } else {
         orvadex::emu::JsonDeviceOptions options;
         options.channels = 4;
@@ -550,9 +545,7 @@ QTEST_MAIN(TestSessionEmulator)
 void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
 {
     using orvadex::emu::kLateParamAnswerMs;
-    const uint16_t base = freePortRange();
-    QVERIFY(base != 0);
-    std::unique_ptr<Emulator> emu = startEmulator(base);
+    std::unique_ptr<Emulator> emu = startEmulator();
     QVERIFY(emu);
     int camera = -1;
     for (int i = 0; i < kDevices && camera < 0; ++i)
@@ -582,10 +575,53 @@ void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
     QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, 20000);
     ticker.stop();
     QVERIFY(d.chineseUi);
-    // The answer did come late, and the GUI thread never waited for it.
+    // The answer did come late, and the GUI thread never waited for it: waiting would have held
+    // it for the whole delay, while a loaded machine may hold it back for a moment.
     QVERIFY2(sinceLogin.elapsed() >= kLateParamAnswerMs, qPrintable(QString::number(sinceLogin.elapsed())));
-    QVERIFY2(longestPause < kLateParamAnswerMs / 2, qPrintable(QString::number(longestPause)));
+    QVERIFY2(longestPause < kLateParamAnswerMs, qPrintable(QString::number(longestPause)));
     d.logout(0);
+}
+
+// A device that logs in but whose information cannot be read is retried without end: its warning
+// is said once, and again only after the information was read and then failed once more.
+void TestSessionEmulator::unreadableInformationIsWarnedOncePerFailure()
+{
+    std::unique_ptr<Emulator> emu = startEmulator();
+    QVERIFY(emu);
+    emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
+    const int reconnectMs = ZKDevice::reconnectInterval();
+    ZKDevice::setReconnectInterval(100);
+    UnreadableInfoWarnings warnings;
+    ZKDevice d;
+    d.Name = QStringLiteral("Unreadable");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = emu->port(0);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.ChannelNum = unsigned(emu->spec(0).channels);
+    // Also when a check fails: a session left running outlives the device it reports to.
+    const auto stop = qScopeGuard([&] {
+        ZKDevice::setReconnectInterval(reconnectMs);
+        d.logout(0);
+    });
+    // Every failed round logs the session out before the next try.
+    const auto rounds = [&] { return m_hooks->count(QStringLiteral("closeDeviceChannels")); };
+    const int roundsBefore = rounds();
+    d.login();
+    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsBefore + 4, 30000);
+    QCOMPARE(warnings.count.load(), 1);
+    QCOMPARE(warnings.category, QByteArray("orvadex.device"));
+
+    emu->setFault(0, orvadex::emu::Fault::None);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QCOMPARE(warnings.count.load(), 1);
+
+    emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
+    emu->dropConnections(0);
+    QTRY_COMPARE_WITH_TIMEOUT(warnings.count.load(), 2, 20000);
+    const int roundsAgain = rounds();
+    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsAgain + 4, 30000);
+    QCOMPARE(warnings.count.load(), 2);
 }
 
 #include "tst_sessionemulator.moc"

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,12 +107,6 @@ QByteArray field(const char *text, int width)
 void clickEdit(AlarmKit *page, int row)
 {
     page->OnCellClicked(row, AlarmKitMain::EditColumn);
-}
-
-uint16_t freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 // A raw write through the device layer, as a page would send it.
@@ -853,12 +846,12 @@ void TestAlarmKitPagesEmulator::pagesKeptAcrossRestart()
     const RoundTrip trip = roundTrip(Page(page));
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    const uint16_t port = freePort();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     const orvadex::emu::DeviceSpec spec = Emulator::demoSpec(2);
     {
         Device d;
         QVERIFY(d.start(spec, state.path(), port));
+        port = d.emu->port(0);
         ParamDlg *p = d.attach(trip.make(&d.shell));
         QCOMPARE(p->readParam(), 0);
         trip.change(p);

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,12 +85,6 @@ void tick(CopyWidget *copy, int box)
     QCheckBox *b = copy->channelBoxes[size_t(box)];
     QVERIFY(b && b->isEnabled());
     b->setChecked(true);
-}
-
-uint16_t freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 } // namespace
@@ -644,13 +637,13 @@ void TestAlarmPagesEmulator::rectangleOverPictureAndInputKeptAcrossRestart()
 {
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    const uint16_t port = freePort();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     const orvadex::emu::DeviceSpec spec = hybridRecorder(200, 200);
     MotionArea::Rect drawn;
     {
         Device d;
         QVERIFY(d.start(spec, state.path(), port));
+        port = d.emu->port(0);
         auto *motion = d.attach(new MotionPage(&d.shell, MotionPage::WholeMode));
         auto *alarm = d.attach(new AlarmPage(&d.shell));
         QCOMPARE(motion->readParam(), 0);

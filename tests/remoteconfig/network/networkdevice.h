@@ -1,30 +1,11 @@
 #pragma once
-// What the network page tests against the emulator share: two free neighbouring loopback ports (a
-// device's control port and the next one) and a logged-in device that stops and starts again on
-// its state folder.
+// What the network page tests against the emulator share: a logged-in device that stops and
+// starts again on its state folder and its port.
 #include "../remotedevicelogin.h"
 
 #include "emulator.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-
 #include <memory>
-
-// A free port whose neighbour is free too; 0 when none was found.
-inline uint16_t freePortPair()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 p = a.serverPort();
-        QTcpServer b;
-        if (p < 65535 && b.listen(QHostAddress::LocalHost, p + 1))
-            return p;
-    }
-    return 0;
-}
 
 // An emulated device logged in, with the window that stands in for the configuration dialog.
 // stop() logs out before the device goes, so that a test can start it again on its state.

@@ -227,10 +227,10 @@ void TestCloudPagesEmulator::plainRecordsRoundTrip()
 void TestCloudPagesEmulator::channelSelectionSplitAndKeptAcrossRestart()
 {
     QTemporaryDir state;
-    const uint16_t port = freePortPair();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     Device d;
     QVERIFY(d.start(recorder(40, 3), state.path(), port));
+    port = d.emu->port(0);
     CloudStorage_And_EmailPage *page = d.open();
     QCOMPARE(page->readParam(), 0);
     CloudStoragePage *storage = page->storagePage();

@@ -180,10 +180,10 @@ void TestDdnsFtpPagesEmulator::serverRowsAndTheIdSaved()
 void TestDdnsFtpPagesEmulator::hostAndServerKeptAcrossRestart()
 {
     QTemporaryDir state;
-    const uint16_t port = freePortPair();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     Device d;
     QVERIFY(d.start(0, state.path(), port));
+    port = d.emu->port(0);
     {
         Dialog ddns(&d.login->device, DDNSPage::kPageIndex);
         DDNSPage *page = ddns.ddns();

@@ -118,10 +118,10 @@ private:
 void TestEmailPagesEmulator::settingsAndScheduleHourKeptAcrossRestart()
 {
     QTemporaryDir state;
-    const uint16_t port = freePortPair();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     Device d;
     QVERIFY(d.start(state.path(), port));
+    port = d.emu->port(0);
     Email_And_EmailSchedulePage *page = d.open();
     QCOMPARE(page->readParam(), 0);
     EmailPage *mail = page->emailPage();

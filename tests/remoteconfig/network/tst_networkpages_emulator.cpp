@@ -578,14 +578,14 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
 {
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    const uint16_t port = freePortPair();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     orvadex::emu::DeviceSpec camera = spec(2);
     camera.profile.sdcardPageShow = 0;
 
     {
         Device d;
         QVERIFY(d.start(camera, state.path(), port));
+        port = d.emu->port(0);
         // The media-port query after login reaches the device through the web port.
         QTRY_COMPARE_WITH_TIMEOUT(d.login.device.sdcardPageShow, 0, 20000);
         auto *network = d.attach<NetworkPage>();

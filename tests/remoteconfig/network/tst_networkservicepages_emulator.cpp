@@ -1167,12 +1167,12 @@ void TestNetworkServicePagesEmulator::filterAndCertificateKeptAcrossRestart()
     QVERIFY(state.isValid());
     const QString ca = state.filePath(QStringLiteral("made-by-test.crt"));
     QVERIFY(writeFile(ca, "-----BEGIN CERTIFICATE-----\r\nTUFERQ==\r\n-----END CERTIFICATE-----\r\n"));
-    const uint16_t port = freePortPair();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
 
     {
         Device d;
         QVERIFY(d.start(4, state.path(), port));
+        port = d.emu->port(0);
         // The device refuses a list whose empty entry would hide the rest.
         ChannelParams::Records gap{sized(ipf::kHeaderSize), {ipEntry(1, 1, 1, 1), ipEntry(0, 0, 0, 0), ipEntry(2, 2, 2, 2)}};
         QVERIFY(ChannelParams::send(d.login.block.handle, ipf::kType, gap) != 0);

@@ -32,7 +32,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,12 +92,6 @@ QByteArray account(const QByteArray &name, bool enabled)
     r.setUserName(QString::fromUtf8(name), false);
     r.setAccountOn(enabled);
     return r.bytes();
-}
-
-uint16_t freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 // Records the device handed to the FTP upgrade list.
@@ -206,13 +199,13 @@ void TestDevicePagesEmulator::accountsBeyondTheSeventhAreKept()
 void TestDevicePagesEmulator::addedAccountLogsInAfterARestart()
 {
     QTemporaryDir state;
-    const uint16_t port = freePort();
-    QVERIFY(port);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     orvadex::emu::DeviceSpec s = spec(0);
     s.profile.passwordLock = 1;
     {
         Device d;
         QVERIFY(d.start(s, state.path(), port));
+        port = d.emu->port(0);
         d.emu->setParamRecords(0, u::kType, sized(u::kHeaderSize), {account("admin", true), account("spare", false)});
         auto *page = d.attach<UsersPage>();
         QCOMPARE(page->readParam(), 0);

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,12 +59,6 @@ orvadex::emu::DeviceSpec hybrid()
 void choose(QComboBox *box, int index)
 {
     chooseEntry(box, index);
-}
-
-uint16_t freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 // One writable page of the end-to-end table: which page, what the operator changes, and what
@@ -241,12 +234,12 @@ void TestPeripheryPagesEmulator::savedAcrossRestart()
     const auto k = PageKind(kind);
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    const uint16_t port = freePort();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     QByteArray saved;
     {
         Device d;
         QVERIFY(d.start(dvr(), state.path(), port));
+        port = d.emu->port(0);
         ParamDlg *page = attachPage(d, k);
         QCOMPARE(page->readParam(), 0);
         change(page, k);

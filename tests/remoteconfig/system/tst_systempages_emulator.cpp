@@ -21,7 +21,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -73,12 +72,6 @@ void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     Q_EMIT box->activated(index);
-}
-
-uint16_t freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
 }
 
 void setEdition(int flag, bool on)
@@ -668,12 +661,12 @@ void TestSystemPagesEmulator::settingsKeptAcrossRestart()
 {
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    const uint16_t port = freePort();
-    QVERIFY(port != 0);
+    uint16_t port = 0; // the first start's, which the restarted device takes back
     orvadex::emu::DeviceSpec s = spec(0);
     {
         Device d;
         QVERIFY(d.start(s, state.path(), port));
+        port = d.emu->port(0);
         auto *general = d.attach<GeneralPage>();
         auto *id = d.attach<SystemID>();
         QCOMPARE(general->readParam(), 0);
