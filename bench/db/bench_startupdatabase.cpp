@@ -5,6 +5,7 @@
 // fresh copy of the file; the file is in the page cache, as on a console started again.
 //   bench_startupdatabase [runs] [folder]     measure
 //   bench_startupdatabase --write <file>       only write the month's database (to try a start)
+#include "../common/median.h"
 #include "db/zkdatabase.h"
 #include "db/zkstartupcheck.h"
 #include "log/zklog.h"
@@ -171,12 +172,6 @@ qint64 logRows(const QString &path)
     }
     QSqlDatabase::removeDatabase(name);
     return rows;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 } // namespace

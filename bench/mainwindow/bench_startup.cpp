@@ -4,6 +4,7 @@
 // emulator while the window comes up, first as a new installation that stores every device's
 // channel count and then started again. Prints every run and the medians.
 //   bench_startup [runs] [program]
+#include "../common/median.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "db/zkuser.h"
@@ -153,12 +154,6 @@ qint64 startOnce(const QString &program, const QString &home)
     if (shownMs < 0)
         std::fprintf(stderr, "no main window: %s\n", process.readAllStandardError().right(2000).constData());
     return shownMs;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 } // namespace

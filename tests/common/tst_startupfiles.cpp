@@ -1,4 +1,5 @@
 // Damaged settings and language files at start, and the private data folders.
+#include "editionrows.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/languagetable.h"
@@ -208,12 +209,7 @@ private slots:
 
     void everyEditionReadsTheInstalledTextsWithoutWarning_data()
     {
-        QTest::addColumn<QString>("company");
-        int count = 0;
-        const EditionProfile *profiles = editionProfiles(&count);
-        for (int i = 0; i < count; ++i)
-            QTest::newRow(profiles[i].companyName) << QString::fromLatin1(profiles[i].companyName);
-        QTest::newRow("no edition") << QStringLiteral("quillmar");
+        addEditionRows();
     }
 
     // The program folder as the build fills it: an edition's own English file name stands for

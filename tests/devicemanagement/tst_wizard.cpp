@@ -1,6 +1,7 @@
 // The first-run wizard: its page flow, the buttons on each page, the step header and
 // explanation, leaving it from any page, devices added on its editor page staying stored, the
 // first-run rule and the brand edition's fixed texts.
+#include "editionrows.h"
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
@@ -220,12 +221,7 @@ void TestWizard::brandEditionShowsItsFixedTexts()
 
 void TestWizard::editorButtonsShowTheirWholeTexts_data()
 {
-    QTest::addColumn<QString>("company");
-    int count = 0;
-    const EditionProfile *profiles = editionProfiles(&count);
-    for (int i = 0; i < count; ++i)
-        QTest::newRow(profiles[i].companyName) << QString::fromLatin1(profiles[i].companyName);
-    QTest::newRow("no edition") << QStringLiteral("quillmar");
+    addEditionRows();
 }
 
 // Under both skins and their fonts: the editions with virtual devices show "Add Virtual Device"

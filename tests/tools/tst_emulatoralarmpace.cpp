@@ -52,6 +52,24 @@ QString consoleReading(int code, const QByteArray &payload)
                                                                                                   : QStringLiteral("off");
 }
 
+// A session logged in to the device on port, its events going to sink; null when it did not log
+// in. The caller stops it.
+QZKFactory *loggedInSession(uint16_t port, EventSink *sink)
+{
+    ZKLoginParam block;
+    block.address = "127.0.0.1";
+    block.port = port;
+    block.user = "admin";
+    block.password = "admin123";
+    block.receiver = sink;
+    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
+    if (QTest::qWaitFor([&] { return !sink->ofType(ZKEvent::Connect).isEmpty(); }, kEventMs)
+        && sink->ofType(ZKEvent::Connect).first().code == 101)
+        return session;
+    QZKAdapterConnectionStop(session);
+    return nullptr;
+}
+
 // Whether an alarm message says "on": a disk in any state but OK, a channel alarm that is on.
 bool saysOn(int code, const QByteArray &payload)
 {
@@ -170,15 +188,8 @@ void TestEmulatorAlarmPace::pacedDeviceSendsOneAlarmAtATime()
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
     EventSink sink;
-    ZKLoginParam block;
-    block.address = "127.0.0.1";
-    block.port = emu.port(1);
-    block.user = "admin";
-    block.password = "admin123";
-    block.receiver = &sink;
-    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventMs);
-    QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
+    QZKFactory *session = loggedInSession(emu.port(1), &sink);
+    QVERIFY(session);
     QTRY_VERIFY_WITH_TIMEOUT(sink.ofType(ZKEvent::DeviceMessage).size() >= 8, kEventMs);
     QZKAdapterConnectionStop(session);
     emu.stop();
@@ -225,13 +236,8 @@ void TestEmulatorAlarmPace::pacedAlarmStartsAndEndsAsTheConsoleReadsThem()
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
     EventSink sink;
-    ZKLoginParam block;
-    block.address = "127.0.0.1";
-    block.port = emu.port(0);
-    block.user = "admin";
-    block.password = "admin123";
-    block.receiver = &sink;
-    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
+    QZKFactory *session = loggedInSession(emu.port(0), &sink);
+    QVERIFY(session);
     const int code = codeOf(kind);
     auto ofKind = [&] {
         QList<SeenEvent> out;
@@ -261,15 +267,8 @@ void TestEmulatorAlarmPace::statusReportShowsNoDiskFault()
     QString error;
     QVERIFY2(emu.start(&error), qPrintable(error));
     EventSink sink;
-    ZKLoginParam block;
-    block.address = "127.0.0.1";
-    block.port = emu.port(0);
-    block.user = "admin";
-    block.password = "admin123";
-    block.receiver = &sink;
-    QZKFactory *session = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventMs);
-    QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
+    QZKFactory *session = loggedInSession(emu.port(0), &sink);
+    QVERIFY(session);
     QCOMPARE(QZKAdapterSimpleCmd(session, 610, 890, 0, 0), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::DeviceMessage).isEmpty(), kEventMs);
     QZKAdapterConnectionStop(session);
