@@ -2,6 +2,7 @@
 // folders are saved in the settings dialog, a live capture and a manual recording of a playing
 // pane land in the new folders (and before the change, in the old ones).
 #include "liveview/livetestsupport.h"
+#include "testwait.h"
 
 #include "account/widget_config.h"
 #include "account/widget_config_file.h"
@@ -111,7 +112,7 @@ void TestClientSettingsLive::captureAndRecordingFollowTheSavedFolders()
     grid.showChannelInPane(0, m_device->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
 
     video->capture();
     QCOMPARE(notices.notices.size(), 1);

@@ -1,4 +1,5 @@
 #include "common/appidentity.h"
+#include "testwait.h"
 #include "common/model_msghelper.h"
 #include "common/widget_popup.h"
 
@@ -107,7 +108,7 @@ private slots:
         QVERIFY(timer->remainingTime() > 2000); // restarted with the full time, not resumed
 
         QMetaObject::invokeMethod(timer, "timeout");
-        QTRY_VERIFY(popup.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kEventWaitMs);
     }
 
     void customDisplayTime()

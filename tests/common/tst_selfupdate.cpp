@@ -1,4 +1,5 @@
 #include "common/appconfig.h"
+#include "testwait.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
 #include "common/zkselfupdate.h"
@@ -443,7 +444,7 @@ private slots:
         c.start();
         QVERIFY(command.wait(10000));
         c.answer(false);
-        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QCOMPARE(command.size(), 1);
         QCOMPARE(updateFolders(), QStringList());
     }

@@ -1,4 +1,5 @@
 #include "dbtestsupport.h"
+#include "testwait.h"
 
 #include <QCryptographicHash>
 #include <QSqlDatabase>
@@ -58,7 +59,7 @@ void TestZKDatabase::writerIsRefusedWhileReaderLivesOnAnotherThread()
         while (!release)
             QThread::msleep(5);
     });
-    QTRY_VERIFY(opened);
+    QTRY_VERIFY_WITH_TIMEOUT(opened, kEventWaitMs);
     QCOMPARE(ZKDatabase::readerCount(), 1);
     {
         ZKDatabase writer(true);
@@ -95,7 +96,7 @@ void TestZKDatabase::readerWaitsForWriterUntilRecordDestroyed()
     QTest::qWait(200);
     QVERIFY(!read); // still waiting for the writer's record
     ZKDatabase::writerDone();
-    QTRY_VERIFY(read);
+    QTRY_VERIFY_WITH_TIMEOUT(read, kEventWaitMs);
     reader->wait();
     delete reader;
 }

@@ -153,7 +153,8 @@ void TestDeviceInfoAnswer::countsFromTheDeviceAreCapped()
     QCOMPARE(a.disks.size(), DeviceInfoAnswer::kMaxDisks);
     QCOMPARE(a.channels.size(), DeviceInfoAnswer::kMaxChannels);
     QCOMPARE(a.hddNumbers, QStringLiteral("2147483647"));
-    QVERIFY(t.elapsed() < 5000);
+    // Rows for the count as given would take hours; capped, a loaded machine still needs little.
+    QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
 }
 
 void TestDeviceInfoAnswer::answerBecomesOneCollapsedEntry()

@@ -2,6 +2,7 @@
 // the search ends, what the operator's choice hands over, the network-settings request, and a
 // settings change against the emulator that a wrong password cannot make.
 #include "device/session/sessiontestsupport.h"
+#include "testwait.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
@@ -479,10 +480,10 @@ void TestDeviceOnline::windowGrowsAndTheNameColumnTakesTheRoom()
     const int nameWidth = search->table()->columnWidth(nameColumn);
 
     frame.resize(design + QSize(500, 120));
-    QTRY_COMPARE(frame.size(), design + QSize(500, 120));
-    QTRY_VERIFY(table->width() >= tableWidth + 400);
+    QTRY_COMPARE_WITH_TIMEOUT(frame.size(), design + QSize(500, 120), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(table->width() >= tableWidth + 400, kEventWaitMs);
     QVERIFY(table->height() >= tableHeight + 100);
-    QTRY_VERIFY(search->table()->columnWidth(nameColumn) >= nameWidth + 400);
+    QTRY_VERIFY_WITH_TIMEOUT(search->table()->columnWidth(nameColumn) >= nameWidth + 400, kEventWaitMs);
     QVERIFY(search->table()->columnWidth(nameColumn) >= table->sizeHintForColumn(nameColumn));
 }
 

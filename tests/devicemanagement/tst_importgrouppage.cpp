@@ -4,6 +4,7 @@
 // back with its rename rules, or refused whole when crafted; passwords that leave only sealed
 // under the operator's passphrase, and groups that keep exactly their channels.
 #include "device/session/sessiontestsupport.h"
+#include "testwait.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 #include "gallerypictures.h"
 
@@ -585,7 +586,7 @@ void TestImportGroupPage::deletingARealDeviceShrinksOrRemovesVirtualDevices()
 
     // Deleting a virtual device through its item asks (queued, after the click returns).
     items->items().at(1)->titleBar()->deleteButton()->click();
-    QTRY_COMPARE(m_devices->devices().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->devices().size(), 1, kEventWaitMs);
     QCOMPARE(m_confirmations, 2);
     QCOMPARE(itemNames(items), QStringList{QStringLiteral("B")});
 }

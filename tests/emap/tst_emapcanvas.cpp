@@ -2,6 +2,7 @@
 // cycle, objects placed in map coordinates that stay under their point through zoom, pan and a
 // reopening, failures that place nothing, alarm lamps, channels leaving every map, and rights.
 #include "emapcanvassupport.h"
+#include "testwait.h"
 
 #include "device/session/zkalarmrecord.h"
 #include "emap/widget_emap_movepanel.h"
@@ -203,7 +204,7 @@ void TestEmapCanvas::heldButtonRepeats()
     QCOMPARE(right.size(), 1); // a short click steps once
     QTest::mousePress(panel.zoomInButton(), Qt::LeftButton);
     QCOMPARE(larger.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(larger.size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(larger.size() >= 3, kEventWaitMs);
     QTest::mouseRelease(panel.zoomInButton(), Qt::LeftButton);
     const int held = int(larger.size());
     QTest::qWait(400);

@@ -3,6 +3,7 @@
 // double click on a camera opens the live preview window, whose snapshot and recording give
 // files that open and whose closing writes one operation log record.
 #include "emapcanvassupport.h"
+#include "testwait.h"
 
 #include "db/zkdevicesmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -152,8 +153,8 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     QCOMPARE(first->width(), 60);
     // It blinks: the lamp's picture comes and goes.
     const bool lit = !second->motionLamp()->pixmap().isNull();
-    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), !lit, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), lit, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), !lit, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(!second->motionLamp()->pixmap().isNull(), lit, kEventWaitMs);
     if (second->motionLamp()->pixmap().isNull())
         second->AlarmLightFlicke();
     const QImage picture = canvas.grab().toImage();

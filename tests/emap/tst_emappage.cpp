@@ -2,6 +2,7 @@
 // cannot be shown, the e-map right on every path (the canvas double click included), export,
 // deleting the map on show, and the map's view stored when the page closes.
 #include "emapcanvassupport.h"
+#include "testwait.h"
 #include "gallerypictures.h"
 
 #include "db/zkusersmodel.h"
@@ -470,7 +471,7 @@ void TestEmapPage::hotRegionsStackAtTheCentreAndOpenTheirMap()
             toB = icon;
     QVERIFY(toB);
     QTest::mouseDClick(toB->symbolArea(), Qt::LeftButton, {}, QPoint(30, 20));
-    QTRY_VERIFY(canvas->currentMap() && canvas->currentMap()->emap() == b->emap());
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->currentMap() && canvas->currentMap()->emap() == b->emap(), kEventWaitMs);
     QVERIFY(canvas->isVisible());
     QCOMPARE(page->currentMapId(), int(b->emap()->ID));
 }

@@ -15,6 +15,13 @@
 
 #include <memory>
 
+// The network SDK's own request time-out, and a generous one for emulator tests. A session takes
+// the time-out when it logs in, for its requests and for how long it lets the device stay quiet;
+// the emulator makes a stream's pictures when it is first asked for, meanwhile answering nothing
+// on that connection, which on a loaded machine with sanitizers takes longer than the usual one.
+constexpr int kUsualNetTimeoutMs = 5000;
+constexpr int kLoadedNetTimeoutMs = 60000;
+
 inline void loadLiveTexts()
 {
     loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));

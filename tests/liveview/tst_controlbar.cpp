@@ -2,6 +2,7 @@
 // device kind and status word, showing and keeping the bar while the mouse moves, the PTZ dialog
 // refusals and placement, PTZ rights asked at every command, and the PTZ records.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -364,7 +365,7 @@ void TestControlBar::barLiesInsideThePaneBorder()
     QCOMPARE(bar->geometry(), QRect(p->x() + 1, p->y() + p->height() - bar->height() - 1, p->width() - 2, bar->height()));
     // The grid grows: the bar follows its pane.
     f.grid.resize(800, 600);
-    QTRY_COMPARE(bar->width(), p->width() - 2);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->width(), p->width() - 2, kEventWaitMs);
     QCOMPARE(bar->y(), p->y() + p->height() - bar->height() - 1);
 }
 

@@ -23,7 +23,6 @@
 #include "liveview/zkvideoscreenlayout.h"
 #include "net/zknet.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 
 namespace emu = orvadex::emu;
@@ -33,7 +32,6 @@ namespace {
 constexpr int kLoginWaitMs = 120000;
 // Every channel of a recorder decodes at once under the sanitizers, beside other tests.
 constexpr int kPictureWaitMs = 120000;
-constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
 constexpr int kSecondFamily = 1;         // FactoryType of the JSON-command family
 constexpr int kSecondFamilyEdition = 43; // the edition that lists and adds that family
 const QString kJsonRow = QStringLiteral("json-recorder");
@@ -133,6 +131,8 @@ void TestDemoFleetLive::initTestCase()
     QCOMPARE(groups->addDeviceToGroup(recorder, groups->indexOfGroup(m_group)), 1);
     QCOMPARE(m_group->devices().size(), fleet.size() + 1);
 
+    // The sessions take the time-out at their login.
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
     devices->loginAll();
     for (ZKGroupDevice *gd : m_group->devices())
         QVERIFY2(QTest::qWaitFor([&] { return gd->deviceStatus() == ZKDevice::Online; }, kLoginWaitMs),
@@ -147,6 +147,7 @@ void TestDemoFleetLive::cleanupTestCase()
     m_locator.reset();
     m_db.reset();
     m_emu.reset();
+    ZKNetSetTimeout(kUsualNetTimeoutMs);
     QZKAdapterRelease();
 }
 
@@ -183,10 +184,6 @@ void TestDemoFleetLive::everyChannelOfTheDevicePlays()
     if (session->hasIpChannels())
         QVERIFY2(QTest::qWaitFor([&] { return session->hasChannelStatus(); }, kLoginWaitMs), qPrintable(channelStates(gd)));
 
-    // Each stream's pictures are made when it is first asked for, which on a loaded machine
-    // with sanitizers takes longer than a device's usual answer time.
-    ZKNetSetTimeout(60000);
-    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
     NoticeCatcher notices;
     ZKVideoScreen grid;
     grid.resize(1280, 960);

@@ -1,6 +1,7 @@
 // The eighteen grid layouts: sizes, pane counts, merges and refused merges, pane numbering and
 // the choice of a layout by pane count; the layout chooser popup and the date display.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "liveview/widget_mainview_date.h"
 #include "liveview/widget_mainview_layoutmenu.h"
@@ -265,7 +266,7 @@ void TestGridLayouts::dateFollowsTheClockWithinASecond()
     QCOMPARE(display.dayLabel()->text(), QStringLiteral("31"));
     QCOMPARE(display.width(), 100);
     today = QDate(2027, 1, 1); // midnight
-    QTRY_COMPARE_WITH_TIMEOUT(display.yearLabel()->text(), QStringLiteral("2027"), 1500);
+    QTRY_COMPARE_WITH_TIMEOUT(display.yearLabel()->text(), QStringLiteral("2027"), kEventWaitMs);
     QCOMPARE(display.dayLabel()->text(), QStringLiteral("1"));
     QCOMPARE(display.monthLabel()->text(), uiText(1553));
     QCOMPARE(display.weekLabel()->text(), uiText(1537)); // a Friday

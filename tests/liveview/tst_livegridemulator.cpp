@@ -3,6 +3,7 @@
 // cells, as do a damaged stream and a stream that stops yielding pictures; a device of the
 // second family shows its pictures in small and large panes.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
@@ -25,8 +26,6 @@
 using orvadex::emu::Emulator;
 
 namespace {
-constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
-
 constexpr int kChannelsPerDevice = 4;
 
 struct LiveDevice
@@ -162,6 +161,7 @@ void TestLiveGridEmulator::initTestCase()
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     m_emu = startEmulator(4);
     QVERIFY(m_emu);
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
     m_devices = loginAll(*m_emu, 4);
     for (LiveDevice *l : m_devices)
         QCOMPARE(l->device->status(), int(ZKDevice::Online));
@@ -174,6 +174,7 @@ void TestLiveGridEmulator::cleanupTestCase()
     qDeleteAll(m_devices);
     m_emu.reset();
     QZKAdapterRelease();
+    ZKNetSetTimeout(kUsualNetTimeoutMs);
 }
 
 void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
@@ -231,11 +232,8 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     QFETCH(int, flag);
     QFETCH(int, enlarged);
     QFETCH(int, restored);
-    // Each switch asks the device for another stream and waits for its answer; the emulator makes
-    // a stream's pictures when it is first asked for, which on a loaded machine with sanitizers
-    // takes longer than a device's usual answer time.
-    ZKNetSetTimeout(60000);
-    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
+    // Each switch asks the device for another stream and waits for its answer, within the
+    // session's time-out (kLoadedNetTimeoutMs, taken at the login in initTestCase).
     if (flag)
         AppConfig::instance()->setFlag(flag, true);
     ZKVideoScreen grid;
@@ -279,7 +277,7 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, 15000));
     QVERIFY(QTest::qWaitFor([&] {
         return !grid.panes()[5]->channel() && !grid.panes()[6]->channel() && !grid.panes()[7]->channel();
-    }, 5000));
+    }, kEventWaitMs));
     QCOMPARE(stopped.size(), 1);
     QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
     QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
@@ -395,7 +393,7 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
     PreviewVideo *video = grid.panes()[0]->previewVideo();
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
     QVERIFY(video->playInstance() > 0);
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
     video->capture();
     QCOMPARE(notices.notices.size(), 1);
     QCOMPARE(notices.notices[0].second, 1); // a picture toast with the file's path

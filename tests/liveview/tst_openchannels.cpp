@@ -4,6 +4,7 @@
 // with the tree's order, the forced password change, replaying a saved page, and a device's
 // channels opening against the emulator.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -921,7 +922,7 @@ void TestOpenChannels::savedPageIsReplayed()
     QVERIFY(grid.restoreTimer()->isActive());
     QCOMPARE(grid.restoreTimer()->interval(), ZKVideoScreen::kRestoreDelayMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("saved pane index"));
-    QTRY_VERIFY(!grid.hasPendingRestore());
+    QTRY_VERIFY_WITH_TIMEOUT(!grid.hasPendingRestore(), kEventWaitMs);
     QCOMPARE(grid.panes()[5]->channel(), gd->channels()[0]);
     QCOMPARE(grid.panes()[4]->channel(), gd->channels()[2]);
     QCOMPARE(grid.panes()[6]->channel(), nullptr);

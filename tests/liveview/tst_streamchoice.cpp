@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kBrandEdition = 18;
-constexpr int kUsualNetTimeoutMs = 5000;
 const QString kRefused = QStringLiteral("Computer resources shortage,unable to set the main stream!");
 
 // Processor samples handed out in order; the last one repeats. Counts the reads.
@@ -602,7 +601,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
     // Each switch asks the device for a stream and waits for its answer; the emulator makes a
     // stream's pictures when it is first asked for, which on a loaded machine with sanitizers
     // takes longer than a device's usual answer time.
-    ZKNetSetTimeout(60000);
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
     const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
     orvadex::emu::Options options;
     options.devices = 1;

@@ -1,6 +1,7 @@
 // The video pane grid: rebuilding for a layout, paging and its wrap, enlarging one pane,
 // selection styles, the visible-channel notice and full screen.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "liveview/mainviewstatus.h"
@@ -86,7 +87,7 @@ void TestVideoScreen::layoutPlacesItsPanes()
     grid.setLayout(layoutAt(2));
     QCOMPARE(grid.panes().size(), 6);
     QCOMPARE(grid.restoreLayout(0), 6);
-    QTRY_VERIFY(grid.panes()[0]->width() > grid.panes()[1]->width() * 3 / 2); // the 2 x 2 pane
+    QTRY_VERIFY_WITH_TIMEOUT(grid.panes()[0]->width() > grid.panes()[1]->width() * 3 / 2, kEventWaitMs); // the 2 x 2 pane
     for (PreviewVideoFrame *p : grid.panes())
         QVERIFY(!p->isHidden());
     grid.setLayout(layoutAt(1));

@@ -6,6 +6,7 @@
 // channel closed everywhere stops its pane. The page's picture while it plays is saved for a
 // look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
 #include "localplaybacktestsupport.h"
+#include "testwait.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
 #include "../localrecord/recordfiledurations.h"
@@ -118,7 +119,7 @@ private slots:
         thread.quit();
         QVERIFY(thread.wait(10000));
         for (ZKGroupChannel *channel : m_groupDevice->channels())
-            QTRY_VERIFY(!m_fx.tree()->recordFilesOfChannel(channel->ID).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_fx.tree()->recordFilesOfChannel(channel->ID).isEmpty(), kEventWaitMs);
         const QList<QDate> days = m_fx.tree()->recordDaysOfChannel(m_fx.copyOf(m_groupDevice->channels().first()));
         QVERIFY(!days.isEmpty());
         m_day = days.first();
@@ -169,7 +170,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noPaneAhead(), 10000);
 
         // The record bars follow the master's time.
-        QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), kEventWaitMs);
 
         // A seek puts every pane at the same instant of the day, one that all four recorded (a
         // loaded machine may start the channels' recordings seconds apart).

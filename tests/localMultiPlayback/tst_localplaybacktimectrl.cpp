@@ -3,6 +3,7 @@
 // draws (midnight, two-pixel minimum, cut), the bar operations by slot and by window after a
 // swap, and bars that read the model's lists when drawn so that freed lists are never drawn.
 #include "localplaybacktestsupport.h"
+#include "testwait.h"
 
 #include "localMultiPlayback/widget_localplayback_timectrl.h"
 
@@ -60,7 +61,7 @@ private slots:
         QSignalSpy width(&label, &LocalTimeRuler_label::RulerWidthChange);
         label.resize(180, 30);
         label.show();
-        QTRY_VERIFY(!width.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!width.isEmpty(), kEventWaitMs);
         QCOMPARE(label.stepWidth(), 12);
         QCOMPARE(label.rulerWidth(), 144);
         QCOMPARE(width.last().at(0).toInt(), 12);

@@ -4,6 +4,7 @@
 // tree, files being recorded refused), saving one file or many, with the replace question, and
 // the page's tree, tabs, buttons and registration.
 #include "filemanagementtestsupport.h"
+#include "testwait.h"
 #include "recordpagetestsupport.h"
 
 #include "localrecord/filemanagement/capturesearchwidget.h"
@@ -345,7 +346,7 @@ void TestFileSearchView::deletedScheduledRecordingLeavesTheIndexAndARunningOneIs
     const qint64 closedId = closed->ID;
     tree->addRecordFile(closed);
     tree->addRecordFile(index->createFileInfo(channel(0), runningFile)); // being written
-    QTRY_COMPARE(tree->recordFilesOfChannel(channel(0)->ID).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tree->recordFilesOfChannel(channel(0)->ID).size(), 2, kEventWaitMs);
 
     auto view = shownView<VideoSearchWidget>();
     QVERIFY(view);
@@ -364,7 +365,7 @@ void TestFileSearchView::deletedScheduledRecordingLeavesTheIndexAndARunningOneIs
     QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordFileInfo WHERE ID = ?"), {closedId}).toInt(), 0);
     QVERIFY(!index->isRecording(closedFile));
     QVERIFY(index->isRecording(runningFile));
-    QTRY_COMPARE(tree->recordFilesOfChannel(channel(0)->ID), QStringList{runningFile});
+    QTRY_COMPARE_WITH_TIMEOUT(tree->recordFilesOfChannel(channel(0)->ID), QStringList{runningFile}, kEventWaitMs);
     index->finishFileInfo(channel(0), 0, 0);
 }
 

@@ -1,6 +1,7 @@
 // The local-record page: its frame and registration, and the settings and running-information
 // half (loop recording, day count, automatic deletion, save paths, start and stop).
 #include "recordpagetestsupport.h"
+#include "testwait.h"
 
 #include "localrecord/ui/localrecordpages.h"
 #include "localrecord/ui/widget_local_record_runninginfo.h"
@@ -274,7 +275,7 @@ private slots:
         QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
         Widget_local_record_RunningInfo page;
         ZKLocalRecordRunningInfoModel *model = page.model();
-        QTRY_COMPARE(model->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, kEventWaitMs);
         const QList<ZKGroupChannel *> channels = f.channels();
 
         page.startButton()->click();

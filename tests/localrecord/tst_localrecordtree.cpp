@@ -2,6 +2,7 @@
 // recording thread, renames and deleted devices in the groups model, the 32-channel selection,
 // and the day file lists of the playback windows.
 #include "recordconsoletestsupport.h"
+#include "testwait.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -169,7 +170,7 @@ private slots:
             for (const auto &[channel, day] : {std::pair{a, kDay}, std::pair{a, kDay.addDays(1)}, std::pair{b, kDay.addDays(1)}})
                 model->addRecordFile(record(channel, at(day, 10, 0), at(day, 10, 30)));
         });
-        QTRY_VERIFY(channelCopy(b->ID));
+        QTRY_VERIFY_WITH_TIMEOUT(channelCopy(b->ID), kEventWaitMs);
         QCOMPARE(tree()->rowCount(), 1);
         const QModelIndex group = groupRow(m_group->ID);
         QCOMPARE(tree()->data(group).toString(), QStringLiteral("Gate"));
@@ -191,13 +192,13 @@ private slots:
         rule.setSources(index(), model);
         onWorkerThread([&] { rule.deleteOldestDay(); });
         QCOMPARE(index()->count(), 2);
-        QTRY_COMPARE(tree()->recordFilesOfChannel(a->ID).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->recordFilesOfChannel(a->ID).size(), 1, kEventWaitMs);
         QCOMPARE(tree()->rowCount(device), 2);
 
         onWorkerThread([&] { rule.deleteOldestDay(); });
         QCOMPARE(index()->count(), 0);
         // The device row goes with its last channel; the group row stays.
-        QTRY_VERIFY(!deviceRow(gd->ID).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(!deviceRow(gd->ID).isValid(), kEventWaitMs);
         QCOMPARE(tree()->rowCount(), 1);
         QCOMPARE(tree()->rowCount(groupRow(m_group->ID)), 0);
         QVERIFY(!tree()->hasRecordFiles(int(a->ID)));
@@ -277,7 +278,7 @@ private slots:
         devices->deleteDevices({device}, false);
         // No copy keeps the freed device; the rows move under the deleted group.
         QCOMPARE(copy->device(), nullptr);
-        QTRY_COMPARE(tree()->parent(deviceRow(gdId)), groupRow(ZKTreeModel::kDeletedGroupId));
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->parent(deviceRow(gdId)), groupRow(ZKTreeModel::kDeletedGroupId), kEventWaitMs);
         QCOMPARE(tree()->data(deviceRow(gdId)).toString(), uiText(541).replace(QStringLiteral("%1"), QString::number(gdId)));
         QCOMPARE(tree()->indexOfChannel(copy).parent(), deviceRow(gdId));
         // The listed files stay playable by path and time; a month search reads the index.

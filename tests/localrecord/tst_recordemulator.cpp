@@ -3,6 +3,7 @@
 // stream clock, into MP4 files that the local file player and libavformat open with the
 // durations the index holds; the running information shows both channels recording.
 #include "recordemulatortestsupport.h"
+#include "testwait.h"
 #include "recordfiledurations.h"
 
 #include "common/appconfig.h"
@@ -100,7 +101,7 @@ private slots:
         for (ZKGroupChannel *c : channels)
             QVERIFY(groups->setData(groups->indexOfChannel(c), 2, ZKGroupsModel::RecordScheduleRole));
         QCOMPARE(strategy->channels().size(), kChannels);
-        QTRY_COMPARE(info->rowCount(), kChannels);
+        QTRY_COMPARE_WITH_TIMEOUT(info->rowCount(), kChannels, kEventWaitMs);
         for (int row = 0; row < kChannels; ++row)
             QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
         info->setHeaderCheckState(info->computeHeaderCheckState());

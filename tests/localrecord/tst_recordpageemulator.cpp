@@ -2,6 +2,7 @@
 // a channel bound in its tree record at the engine's next pass, and clearing the half hour on
 // the day bar and saving again stops it; the running information follows the engine throughout.
 #include "recordemulatortestsupport.h"
+#include "testwait.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -116,7 +117,7 @@ private slots:
         // Check and start it on the running information.
         frame->managementButton()->click();
         Widget_local_record_RunningInfo *running = frame->runningInfoPage();
-        QTRY_COMPARE(info->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(info->rowCount(), 1, kEventWaitMs);
         running->onHeaderClicked(0);
         running->startButton()->click();
         auto status = [&] { return info->data(info->index(0, 8)).toString(); };

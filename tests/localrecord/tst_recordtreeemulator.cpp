@@ -2,6 +2,7 @@
 // console's engine on its own thread; its files appear under the channel and their day, and the
 // day list holds the start and end that the play SDK reads from the files themselves.
 #include "recordemulatortestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -111,7 +112,7 @@ private slots:
             if (f->ChannelId == channel->ID)
                 files.append(f);
         QVERIFY(!files.isEmpty());
-        QTRY_COMPARE(tree->recordFilesOfChannel(channel->ID).size(), files.size());
+        QTRY_COMPARE_WITH_TIMEOUT(tree->recordFilesOfChannel(channel->ID).size(), files.size(), kEventWaitMs);
         const QDate day = files.first()->StartTime.date();
         QVERIFY(day.isValid());
         const QList<QDate> days = tree->recordDaysOfChannel(copy);

@@ -1,6 +1,7 @@
 // The day bars of the strategy editor: mouse drags turned into half-hour masks, the scale, and
 // the disabled state.
 #include "localrecord/ui/recscheduleboard.h"
+#include "testwait.h"
 #include "localrecord/ui/widget_recordsche_time.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ private slots:
         bar.setSchedule(mask({0, 17, 47}));
         const double before = bar.board()->cellWidth();
         bar.resize(900, 60);
-        QTRY_VERIFY(bar.board()->cellWidth() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.board()->cellWidth() > before, kEventWaitMs);
         QCOMPARE(bar.schedule(), mask({0, 17, 47}));
         const RecScheduleBoard *board = bar.board();
         QCOMPARE(board->onRegion().boundingRect().right(), board->cellX(48));

@@ -1,4 +1,5 @@
 #include "common/appconfig.h"
+#include "testwait.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
@@ -433,7 +434,7 @@ private slots:
             logDeviceChanged(name);
         logLogSearch();
         // The writer has no thread yet: the search's flush stores what was queued before it.
-        QTRY_COMPARE_WITH_TIMEOUT(m_db.count("TOperationLog"), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_db.count("TOperationLog"), 2, kEventWaitMs);
         const QList<ZKLogStruct *> records = queryLogs(nullptr, {}, 1, kDayBegin, kDayEnd, OperationLogKind);
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.at(0)->Content, "adm: " + uiText(contentText));
@@ -522,7 +523,7 @@ private slots:
         startLogWriter();
         logUserAdded();
         logLogSearch();
-        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, kEventWaitMs);
         QCOMPARE(found, QStringList{"adm: " + uiText(1747)});
         QCOMPARE(m_db.count("TOperationLog"), 2); // the entry queued before it went too
         stopLogWriter();

@@ -1,4 +1,5 @@
 #include "common/appconfig.h"
+#include "testwait.h"
 #include "mainwindow/mainwindow_updateprompt.h"
 #include "widgets/cappupdateprogress.h"
 #include "widgets/dialog_base.h"
@@ -121,7 +122,7 @@ void TestUpdatePrompt::closingTheProgressCancelsAndDropsLaterPercentages()
     QVERIFY(!h.prompt->progressFrame());
     h.prompt->updateCommandResponse(11); // dropped, no crash
     QCOMPARE(answers.count(), 2);
-    QTRY_VERIFY(frame.isNull()); // deleted on close
+    QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), kEventWaitMs); // deleted on close
 }
 
 void TestUpdatePrompt::completionClosesWithoutCancelAndHandsOverTheInstaller()
@@ -141,7 +142,7 @@ void TestUpdatePrompt::completionClosesWithoutCancelAndHandsOverTheInstaller()
     h.prompt->downloadAppFinishResponse(installer);
     QCOMPARE(answers.count(), 1); // only the offer's true: no cancel
     QVERIFY(!h.prompt->progressFrame());
-    QTRY_VERIFY(frame.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(frame.isNull(), kEventWaitMs);
     QCOMPARE(h.closes, 1);
     QVERIFY(h.prompt->installerReady());
     QCOMPARE(AppConfig::instance()->pendingInstaller, QFileInfo(installer).absoluteFilePath());
@@ -199,8 +200,8 @@ void TestUpdatePrompt::clientOnItsOwnThreadGetsTheAnswers()
     h.answer = false;
     // Sent from the client's thread, as the real client does.
     QMetaObject::invokeMethod(client, [client] { emit client->updateCommandRequest(-1); });
-    QTRY_COMPARE(h.offers, 1);
-    QTRY_COMPARE(client->answered.loadAcquire(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(h.offers, 1, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client->answered.loadAcquire(), 1, kEventWaitMs);
     QCOMPARE(client->lastAnswer.loadAcquire(), 0);
     thread.quit();
     thread.wait();

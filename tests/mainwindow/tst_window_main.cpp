@@ -1,4 +1,5 @@
 #include "common/appconfig.h"
+#include "testwait.h"
 #include "common/uitexttable.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordschedule.h"
@@ -161,8 +162,8 @@ void TestWindowMain::menuOffersOnlyRegisteredPages()
 void TestWindowMain::workersRunOnThreadsOfTheirOwn()
 {
     Window_Main window;
-    QTRY_VERIFY(ZKLocalDiskInfo::getInstance()->timerId() != 0);
-    QTRY_VERIFY(ZKLocalRecordOperator::getInstance()->timerId() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ZKLocalDiskInfo::getInstance()->timerId() != 0, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ZKLocalRecordOperator::getInstance()->timerId() != 0, kEventWaitMs);
     QThread *gui = QThread::currentThread();
     QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != gui);
     QVERIFY(ZKLocalRecordOperator::getInstance()->thread() != gui);
@@ -209,7 +210,7 @@ void TestWindowMain::acceptedCloseStopsInOrderAndEndsTheWorkers()
     window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
     auto *playback = qobject_cast<KindPage *>(currentPage(&window));
     playback->busy = true;
-    QTRY_VERIFY(ZKLocalRecordOperator::getInstance()->timerId() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ZKLocalRecordOperator::getInstance()->timerId() != 0, kEventWaitMs);
 
     QSignalSpy quit(&window, &Window_Main::quitSig);
     QSignalSpy recordStop(&window, &Window_Main::recordStop);
@@ -388,7 +389,7 @@ void TestWindowMain::dockKeepsItsHeightOnResize()
     Window_Main window;
     window.show();
     window.resize(1280, 1024);
-    QTRY_COMPARE(window.dock()->geometry(), ZkDockWidget::dockRect(QSize(1280, 1024), true));
+    QTRY_COMPARE_WITH_TIMEOUT(window.dock()->geometry(), ZkDockWidget::dockRect(QSize(1280, 1024), true), kEventWaitMs);
     QCOMPARE(window.dock()->height(), 30);
 }
 

@@ -1,4 +1,5 @@
 #include "localrecord/zklocaldiskinfo.h"
+#include "testwait.h"
 #include "localrecord/zklocalrecordschedule.h"
 #include "mainwindow/mainwindow_workers.h"
 
@@ -70,7 +71,7 @@ void TestWorkers::eachWorkerRunsDoWorkOnItsOwnThread()
     workers.start(&a, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("a"));
     workers.start(&b, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("b"));
     workers.start(&c, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("c"));
-    QTRY_VERIFY(a.workThread && b.workThread && c.workThread);
+    QTRY_VERIFY_WITH_TIMEOUT(a.workThread && b.workThread && c.workThread, kEventWaitMs);
     QThread *gui = QThread::currentThread();
     QVERIFY(a.workThread != gui && b.workThread != gui && c.workThread != gui);
     QVERIFY(a.workThread != b.workThread && b.workThread != c.workThread && a.workThread != c.workThread);
@@ -89,7 +90,7 @@ void TestWorkers::quitReturnsOnlyAfterEveryQuitSlotRan()
     workers.start(&a, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("a"));
     workers.start(&b, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("b"));
     workers.start(&c, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("c"));
-    QTRY_VERIFY(a.workThread && b.workThread && c.workThread);
+    QTRY_VERIFY_WITH_TIMEOUT(a.workThread && b.workThread && c.workThread, kEventWaitMs);
 
     workers.quitAll();
     // No event processing in between: the blocking calls must have completed already.
@@ -106,7 +107,7 @@ void TestWorkers::joinEndsTheThreadsAndKeepsTheWorkers()
     auto workers = std::make_unique<MainWindowWorkers>();
     FakeWorker a;
     QPointer<QThread> thread = workers->start(&a, &FakeWorker::doWork, &FakeWorker::wmQuit, QStringLiteral("a"));
-    QTRY_VERIFY(a.workThread);
+    QTRY_VERIFY_WITH_TIMEOUT(a.workThread, kEventWaitMs);
     workers->quitAll();
     workers->joinAll();
     QVERIFY(thread.isNull());                   // ended and deleted
@@ -179,7 +180,7 @@ void TestWorkers::recordOperatorTimerStopsUnderTheRegistryMutex()
     MainWindowWorkers workers;
     workers.start(op, &ZKLocalRecordOperator::doWork, &ZKLocalRecordOperator::quitWork,
                   QStringLiteral("recorder"));
-    QTRY_VERIFY(op->timerId() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(op->timerId() != 0, kEventWaitMs);
     // While the GUI side holds the registry, the quit cannot finish.
     QMutex *registry = ZKRecordScheModelManager::getInstance()->mutex();
     registry->lock();

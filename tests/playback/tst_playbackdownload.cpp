@@ -3,6 +3,7 @@
 // the device, the by-time mode with its refusals, the header check box and the free space, and
 // the cell's one reused dialog that the device message distributor's hook stops.
 #include "common/appconfig.h"
+#include "testwait.h"
 #include "common/model_servicelocator.h"
 #include "common/skinfont.h"
 #include "common/startup.h"
@@ -385,7 +386,7 @@ void TestPlaybackDownload::refusedAndNothingTickedEndTheRun()
     auto d = f.dialog();
     d->download();
     QVERIFY(d->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!d->isBusy(), 5000); // the queue's own timer ends the empty run
+    QTRY_VERIFY_WITH_TIMEOUT(!d->isBusy(), kEventWaitMs); // the queue's own timer ends the empty run
     QVERIFY(dev.sent.isEmpty());
     QVERIFY(d->downloadButton()->isEnabled());
 

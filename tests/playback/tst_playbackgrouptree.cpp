@@ -1,6 +1,7 @@
 // The check-box channel tree: propagation over groups, devices and channels with disabled
 // channels, the context menu on groups only, and drags only when allowed.
 #include "common/uitexttable.h"
+#include "testwait.h"
 #include "playback/widget_playback_grouptree.h"
 #include "programdir.h"
 
@@ -137,7 +138,7 @@ void TestPlaybackGroupTree::contextMenuOnlyOnGroups()
     const QPoint at = t.tree.visualItemRect(t.group).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, t.tree.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(t.tree.viewport(), &event);
-    QTRY_VERIFY_WITH_TIMEOUT(t.tree.contextMenu()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.tree.contextMenu()->isVisible(), kEventWaitMs);
     QCOMPARE(t.tree.menuItem(), t.group);
     const QList<QAction *> actions = t.tree.contextMenu()->actions();
     QCOMPARE(actions.size(), 2);

@@ -1,4 +1,5 @@
 #include "remoteconfigtestsupport.h"
+#include "testwait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -293,7 +294,7 @@ void TestChangeTracking::lineEditKeepsByteLimit()
     QCOMPARE(edit->text(), expected);
     QVERIFY(edit->text().toUtf8().size() <= 8);
     if (cut) {
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kEventWaitMs);
         QCOMPARE(QToolTip::text(), uiText(221) + QStringLiteral(" 8 ") + uiText(222));
     }
     drainPostedEvents();

@@ -1,4 +1,5 @@
 #include "remoteconfigtestsupport.h"
+#include "testwait.h"
 
 #include "remoteconfig/widget_check_password.h"
 #include "widgets/dialog_base.h"
@@ -83,7 +84,7 @@ void TestCheckPassword::wrongThenRightSucceeds()
     QTest::keyClicks(w.passwordField(), QStringLiteral("nope"));
     w.okButton()->click();
     QVERIFY(w.passwordField()->text().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(w.passwordField()->hasFocus(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.passwordField()->hasFocus(), kEventWaitMs);
     QTest::keyClicks(w.passwordField(), QStringLiteral("secret"));
     QTest::keyClick(&w, Qt::Key_Enter);
     QCOMPARE(done.count(), 1);

@@ -3,6 +3,7 @@
 // list has a channel chosen. Each opened page's picture is saved as gallery/fleet/<profile>-<page>.png
 // to be looked at.
 #include "testpart.h"
+#include "testwait.h"
 #include "remoteconfigtestsupport.h"
 
 #include "remoteconfig/alarm/alarmpages.h"
@@ -325,7 +326,7 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
         // The edit as the operator makes it: the page reports it and Save comes on.
         RemoteConfig::markModified(page);
         drainPostedEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), kEventWaitMs);
         shell->saveButton()->click();
         QCOMPARE(messages, QStringList{expected});
         QCOMPARE(dialog.focusWidget(), static_cast<QWidget *>(field));

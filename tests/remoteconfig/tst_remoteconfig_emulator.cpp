@@ -1,6 +1,7 @@
 // End to end: a page on the page base against an emulated recorder, kept across a restart of
 // the emulator on its state folder.
 #include "colourtestpage.h"
+#include "testwait.h"
 #include "remotedevicelogin.h"
 #include "remoteconfigtestsupport.h"
 
@@ -84,8 +85,8 @@ void TestRemoteConfigEmulator::colourChangeCopiedSavedAndKeptAcrossRestart()
         page->channels->setCurrentIndex(0);
         QTest::keyClick(page->brightness, Qt::Key_Right);
         QCOMPARE(page->brightnessOf(0), before + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(pageModified[ColourTestPage::kPageIndex], 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(b.shell.reports > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageModified[ColourTestPage::kPageIndex], kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(b.shell.reports > 0, kEventWaitMs);
 
         // Copy to channels 3 and 4.
         QTest::mouseClick(page->copyButton, Qt::LeftButton);

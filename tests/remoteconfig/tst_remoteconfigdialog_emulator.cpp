@@ -2,6 +2,7 @@
 // recorder; a page saved, kept across a restart of the emulator, refreshed and set to its
 // defaults; device commands and their replies, also after the dialog closed.
 #include "colourtestpage.h"
+#include "testwait.h"
 #include "commandtestpage.h"
 #include "remoteconfigtestsupport.h"
 
@@ -170,7 +171,7 @@ void TestRemoteConfigDialogEmulator::pageSavedKeptAcrossRestartRefreshedAndDefau
         const int before = page->brightnessOf(0);
         check(before == factory, QStringLiteral("factory brightness read"));
         QTest::keyClick(page->brightness, Qt::Key_Right);
-        check(QTest::qWaitFor([&] { return shell->saveButton()->isEnabled(); }, 5000), QStringLiteral("an edit enables Save"));
+        check(QTest::qWaitFor([&] { return shell->saveButton()->isEnabled(); }, kEventWaitMs), QStringLiteral("an edit enables Save"));
         shell->saveButton()->click();
         check(storedBrightness(*emu, 0) == before + 1, QStringLiteral("saved on the device"));
 
@@ -195,7 +196,7 @@ void TestRemoteConfigDialogEmulator::pageSavedKeptAcrossRestartRefreshedAndDefau
         check(page->brightnessOf(0) == factory && page->brightness->value() == factory,
               QStringLiteral("default shows the factory value"));
         check(storedBrightness(*emu, 0) == before + 1, QStringLiteral("default writes nothing"));
-        check(QTest::qWaitFor([&] { return shell->saveButton()->isEnabled(); }, 5000),
+        check(QTest::qWaitFor([&] { return shell->saveButton()->isEnabled(); }, kEventWaitMs),
               QStringLiteral("defaults count as an edit"));
         emit dialog->titleBar()->closeRequest();
     };

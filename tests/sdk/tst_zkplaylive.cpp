@@ -28,6 +28,44 @@ struct SyncPair
     }
 };
 
+// When each picture reached a sink, taken on the library's thread as it arrives.
+struct ShownTimes
+{
+    explicit ShownTimes(ZKPlayFrameSink &sink)
+    {
+        sink.setOnPicture([this](const ZKPlayFrameSink::Picture &p) {
+            std::lock_guard lock(mutex);
+            times.push_back(p.arrived);
+        });
+    }
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return times.size();
+    }
+    // The median gap between pictures shown one after the other: a late wake on a busy machine
+    // moves a few gaps, not the typical one.
+    qint64 medianIntervalMs()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<qint64> gaps;
+        for (size_t i = 1; i < times.size(); ++i)
+            gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count());
+        if (gaps.empty())
+            return -1;
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        return gaps[gaps.size() / 2];
+    }
+    // From `from` to the last picture.
+    qint64 sinceMs(std::chrono::steady_clock::time_point from)
+    {
+        std::lock_guard lock(mutex);
+        return times.empty() ? -1 : std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - from).count();
+    }
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> times;
+};
+
 class TestZKPlayLive : public QObject
 {
     Q_OBJECT
@@ -164,12 +202,13 @@ private slots:
         QTest::addColumn<int>("cushionMs");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        QTest::addColumn<int>("aheadMs");
-        // Off, a picture 2.5 s ahead in the stream is shown as soon as it arrives: both come
-        // long before the 3 s a cushion of the default 500 ms and pacing would take, with room
-        // to spare for a slow machine. With a cushion the first picture waits for it.
-        QTest::newRow("off: at once") << 0 << 0 << 2500 << 2500;
-        QTest::newRow("500 ms") << 500 << 490 << 3000 << 0;
+        QTest::addColumn<int>("stepsAhead");
+        // Off, pictures each 2 s ahead of the one before are shown as soon as they arrive. Paced,
+        // fifteen of them would take 30 s (each step stays below the 3 s the player takes for a
+        // reposition), so a generous bound still tells the two apart on a loaded machine. With a
+        // cushion the first picture waits for it (never early); the bound there only ends a hang.
+        QTest::newRow("off: at once") << 0 << 0 << 15000 << 15;
+        QTest::newRow("500 ms") << 500 << 490 << 15000 << 0;
     }
 
     void cushionDelaysTheFirstPicture()
@@ -177,9 +216,11 @@ private slots:
         QFETCH(int, cushionMs);
         QFETCH(int, minMs);
         QFETCH(int, maxMs);
-        QFETCH(int, aheadMs);
-        const auto frames = makeStream(352, 288, 3, kBaseUs);
-        const auto ahead = makeStream(352, 288, 1, kBaseUs + int64_t(aheadMs) * 1000);
+        QFETCH(int, stepsAhead);
+        constexpr int64_t kStepUs = 2000000;
+        std::vector<Bytes> frames{makeStream(352, 288, 1, kBaseUs)[0]};
+        for (int i = 1; i <= stepsAhead; ++i)
+            frames.push_back(makeStream(352, 288, 1, kBaseUs + i * kStepUs)[0]);
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
         InstanceGuard liveGuard(live);
@@ -189,10 +230,9 @@ private slots:
         ZKPlayStartPlay(live);
         QElapsedTimer t;
         t.start();
-        QCOMPARE(feed(live, frames[0]), 0);
-        if (aheadMs)
-            QCOMPARE(feed(live, ahead[0]), 0);
-        QVERIFY(waitFor([&] { return sink.count() >= (aheadMs ? 2u : 1u); }));
+        for (const auto &f : frames)
+            QCOMPARE(feed(live, f), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= frames.size(); }, 60000));
         const qint64 elapsed = t.elapsed();
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
         ZKPlayDestroyPlayInstance(live);
@@ -444,39 +484,58 @@ private slots:
         InstanceGuard pbGuard(pb);
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(pb, &cbs, 1);
+        ShownTimes shown(sink);
         for (const auto &f : frames)
             feed(pb, f);
         QElapsedTimer t;
         ZKPlayStartPlay(pb);
         t.start();
-        QVERIFY(waitFor([&] { return sink.count() >= 26; }));
-        // 25 intervals of 40 ms.
-        QVERIFY2(t.elapsed() >= 900 && t.elapsed() < 2500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(waitFor([&] { return shown.count() >= 26; }));
+        // 25 intervals of 40 ms: never shown early, so the whole takes at least about a second.
+        QVERIFY2(t.elapsed() >= 900, qPrintable(QString::number(t.elapsed())));
+        // Not slower either. Pictures are due by the clock, so one shown late on a busy machine
+        // lets the next follow sooner: the typical interval stays 40 ms, while a player that
+        // waits a full interval after each picture it shows late drifts above it.
+        const qint64 median = shown.medianIntervalMs();
+        QVERIFY2(median < 80, qPrintable(QString::number(median)));
         ZKPlayDestroyPlayInstance(pb);
     }
 
     void fastModePlaysQuicker()
     {
+        // The same pictures at normal speed and at four times, played side by side so a busy
+        // machine slows both alike.
         const auto frames = makeStream(176, 144, 26, kBaseUs);
-        ZKPlayFrameSink sink;
-        const int pb = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
-        InstanceGuard pbGuard(pb);
-        const auto cbs = sink.callbacks();
-        ZKPlayImageCallback(pb, &cbs, 1);
-        for (const auto &f : frames)
-            feed(pb, f);
-        QCOMPARE(ZKPlaySetPlayMode(pb, ZKPLAY_MODE_FAST_2 + 1, 0), 0); // four times
-        QCOMPARE(ZKPlayGetPlayMode(pb), ZKPLAY_MODE_FAST_2 + 1);
-        QElapsedTimer t;
-        t.start();
-        ZKPlayStartPlay(pb);
-        QVERIFY(waitFor([&] { return sink.count() >= 26; }));
-        // 25 intervals of 40 ms take 1000 ms at normal speed and 250 ms at four times. Pictures
-        // are never shown early, so less than 1000 ms can only be the faster pace, and at least
-        // 250 ms shows they are still paced; a busy machine only adds time.
-        const qint64 elapsed = t.elapsed();
-        QVERIFY2(elapsed >= 250 && elapsed < 1000, qPrintable(QString::number(elapsed)));
-        ZKPlayDestroyPlayInstance(pb);
+        ZKPlayFrameSink normalSink, fastSink;
+        const int normal = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard normalGuard(normal);
+        const int fast = ZKPlayCreatePlayInstance(ZKPLAY_KIND_PLAYBACK);
+        InstanceGuard fastGuard(fast);
+        const auto normalCbs = normalSink.callbacks();
+        const auto fastCbs = fastSink.callbacks();
+        ZKPlayImageCallback(normal, &normalCbs, 1);
+        ZKPlayImageCallback(fast, &fastCbs, 2);
+        ShownTimes normalShown(normalSink), fastShown(fastSink);
+        for (const auto &f : frames) {
+            feed(normal, f);
+            feed(fast, f);
+        }
+        QCOMPARE(ZKPlaySetPlayMode(fast, ZKPLAY_MODE_FAST_2 + 1, 0), 0); // four times
+        QCOMPARE(ZKPlayGetPlayMode(fast), ZKPLAY_MODE_FAST_2 + 1);
+        const auto started = std::chrono::steady_clock::now();
+        ZKPlayStartPlay(fast);
+        ZKPlayStartPlay(normal);
+        QVERIFY(waitFor([&] { return fastShown.count() >= 26 && normalShown.count() >= 26; }));
+        // Still paced at four times: 25 intervals of 10 ms, never early.
+        const qint64 fastSpanMs = fastShown.sinceMs(started);
+        QVERIFY2(fastSpanMs >= 250, qPrintable(QString::number(fastSpanMs)));
+        // Quicker: the typical gap is 10 ms against 40 ms; half of the normal one leaves room
+        // for a busy machine and still fails a speed that was not taken.
+        const qint64 fastGap = fastShown.medianIntervalMs();
+        const qint64 normalGap = normalShown.medianIntervalMs();
+        QVERIFY2(fastGap * 2 < normalGap, qPrintable(QString("%1 ms against %2 ms").arg(fastGap).arg(normalGap)));
+        ZKPlayDestroyPlayInstance(fast);
+        ZKPlayDestroyPlayInstance(normal);
     }
 
     void playModesAreChecked_data()
@@ -774,7 +833,9 @@ private slots:
         t.start();
         QCOMPARE(ZKPlayStopPlay(inst), 0);
         QCOMPARE(ZKPlayDestroyPlayInstance(inst), 0);
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        // A player thread left waiting for the rest of the cut picture never ends; one that stops
+        // does within its next wake (100 ms), much later on a loaded machine.
+        QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
     }
 
     void destroyFromOwnCallbackIsSafe()

@@ -1,4 +1,5 @@
 #include "widgettestsupport.h"
+#include "testwait.h"
 
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
@@ -194,7 +195,7 @@ void TestDialogBase::deferredDeleteCountsUntilDeleted()
     frame->closeDialog();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(g_dialogCount, before + 1);
-    QTRY_VERIFY(!guard);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, kEventWaitMs);
     QCOMPARE(g_dialogCount, before);
 }
 

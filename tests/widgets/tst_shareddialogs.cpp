@@ -1,4 +1,5 @@
 #include "widgettestsupport.h"
+#include "testwait.h"
 
 #include "widgets/checkcurrentpassword.h"
 #include "widgets/confirm_widget.h"
@@ -187,7 +188,7 @@ void TestSharedDialogs::waitingDialogCloseButtonAbandonsOnce()
     waiting->show();
     waiting->closeButton()->click();
     QCOMPARE(spy.count(), 1);
-    QTRY_VERIFY(!guard); // deletes itself
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, kEventWaitMs); // deletes itself
 }
 
 void TestSharedDialogs::waitingDialogStopIsIdempotent()

@@ -1,4 +1,5 @@
 #include "widgettestsupport.h"
+#include "testwait.h"
 
 #include "widgets/zktablemodel.h"
 #include "widgets/zktableview.h"
@@ -101,7 +102,7 @@ void TestTableView::movingBetweenRowsRepaintsOnlyThoseRows()
     PaintSpy spy;
     vp->installEventFilter(&spy);
     moveTo(vp, m_view->visualRect(m_model->index(5, 1)).center());
-    QTRY_VERIFY(!spy.region.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!spy.region.isEmpty(), kEventWaitMs);
     const QRegion expected = rowRegion(*m_view, 3) + rowRegion(*m_view, 5);
     QCOMPARE(spy.region.intersected(expected), spy.region); // nothing outside the two rows
     QVERIFY(spy.region.contains(m_view->visualRect(m_model->index(3, 0))));

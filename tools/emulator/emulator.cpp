@@ -326,6 +326,15 @@ struct Emulator::Private
     std::atomic<uint32_t> nextUpgrade{1};
     std::unique_ptr<JsonDevices> json;
     std::chrono::steady_clock::time_point started; // where paced alarms count from
+    std::atomic<int> faultHoldMs{kLateParamAnswerMs};
+
+    // How long a stalled reply or a late answer keeps the device silent; ends early on stop.
+    void holdForFault() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(faultHoldMs.load());
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 
     int64_t elapsedMs() const
     {
@@ -605,6 +614,11 @@ void Emulator::setFoundCameras(int device, const QList<QByteArray> &cameras)
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     dev.foundCameras = cameras;
+}
+
+void Emulator::setFaultHoldMs(int ms)
+{
+    d->faultHoldMs = ms;
 }
 
 void Emulator::setParamFault(int device, int type, ParamFault fault)
@@ -1724,7 +1738,7 @@ bool Connection::handle(Frame &f)
             w.u32(StatusOk).blob(body);
             const QByteArray frame = encodeFrame(FrameHeader{kMagic, kVersion, FlagReply, f.header.type, f.header.requestId, 0, 0, 0}, w.data());
             m_link->send(frame.left(frame.size() / 2), 1000);
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+            m_emu->holdForFault();
             return false;
         }
         ByteWriter w;
@@ -1801,7 +1815,7 @@ bool Connection::handle(Frame &f)
                                               m_dev->spec.name + " CH" + QByteArray::number(i + 1)};
         }
         if (late)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLateParamAnswerMs));
+            m_emu->holdForFault();
         ParamValue v;
         {
             std::lock_guard lock(m_dev->mutex);

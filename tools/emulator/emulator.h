@@ -148,6 +148,9 @@ public:
     void setFault(int device, Fault fault);
     // A fault of one parameter type: queries and writes fail, or queries deliver fewer records.
     void setParamFault(int device, int type, ParamFault fault);
+    // How long a stalled reply (StallMidReply) or a late parameter answer (ParamFault::Late)
+    // holds, kLateParamAnswerMs unless set: a test makes it long so a wait for it stands out.
+    void setFaultHoldMs(int ms);
     // What a device holds of a parameter type, as if its firmware had put it there (no check).
     void setParamRecords(int device, int type, const QByteArray &header, const QList<QByteArray> &items);
     // The cameras a recorder finds on its network (336-byte records answering query 310).

@@ -1,6 +1,7 @@
 // The alarm list: the 500-alarm cap, type filters that keep but hide, and the reactions of a
 // channel's linkage strategy (recording, picture, pop-up, sound) with their timers.
 #include "alarmtestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -510,7 +511,7 @@ void TestAlarmList::popupTimerClosesThePopup()
     // The time runs out.
     entry->popupTimer->start(0);
     QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 20000);
-    QTRY_VERIFY(m_host.made[0].isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(m_host.made[0].isNull(), kEventWaitMs);
     QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
 }
 

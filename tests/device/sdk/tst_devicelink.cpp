@@ -12,6 +12,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -193,23 +194,38 @@ private:
 // What a peer does when the other side starts a TLS handshake with it.
 enum class Peer { Silent, ClosesAtOnce, Garbage, OldProtocolFrame, CutOffMidway, Http };
 
+// Keeps the connection open, reading and dropping what comes, until the other side hangs up (at
+// most a minute): a handshake that fails in time does so by its own limit, not because the peer
+// gave up first.
+void holdUntilHangUp(int fd)
+{
+    QElapsedTimer held;
+    held.start();
+    char buf[4096];
+    while (held.elapsed() < 60000) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0)
+            return;
+    }
+}
+
 void actAsPeer(int fd, Peer how, const QByteArray &garbage)
 {
     switch (how) {
     case Peer::Silent:
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        holdUntilHangUp(fd);
         break;
     case Peer::ClosesAtOnce:
         break;
     case Peer::Garbage:
         sendAll(fd, garbage, 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        holdUntilHangUp(fd);
         break;
     case Peer::OldProtocolFrame: {
         FrameHeader h;
         h.type = uint16_t(Msg::Challenge);
         sendAll(fd, encodeFrame(h, QByteArray(16, 'n')), 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        holdUntilHangUp(fd);
         break;
     }
     case Peer::CutOffMidway: {
@@ -223,7 +239,7 @@ void actAsPeer(int fd, Peer how, const QByteArray &garbage)
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         Q_UNUSED(n);
         sendAll(fd, QByteArray("\x16\x03\x03\x00\x7a\x02\x00\x00\x76\x03\x03", 11), 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        holdUntilHangUp(fd);
         break;
     }
     case Peer::Http:
@@ -340,18 +356,24 @@ void TestDeviceLink::brokenHandshakesFailInTime()
     int sv[2];
     QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0);
     std::thread device([&] { actAsPeer(sv[0], peer, garbage); });
+    // Hanging up ends the peer, also when a check below fails.
+    const auto hangUp = qScopeGuard([&] {
+        ::shutdown(sv[1], SHUT_RDWR);
+        device.join();
+        ::close(sv[0]);
+        ::close(sv[1]);
+    });
     QString error;
     auto client = TlsLink::client(sv[1], &error);
     QVERIFY(client);
     QElapsedTimer t;
     t.start();
     QVERIFY(!client->handshake(800, &error));
-    QVERIFY2(t.elapsed() < 800 + 1000, qPrintable(QString::number(t.elapsed())));
+    // The peer holds on for a minute: a handshake that waits past its limit shows here, however
+    // slow the machine.
+    QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!error.isEmpty());
     QVERIFY(client->exporter().isEmpty());
-    device.join();
-    ::close(sv[0]);
-    ::close(sv[1]);
 }
 
 void TestDeviceLink::deviceSurvivesBrokenClientHandshakes()

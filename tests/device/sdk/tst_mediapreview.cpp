@@ -2,6 +2,7 @@
 // device emulator: decoded pictures arrive as frame events on the GUI thread, and a stopped
 // preview leaves nothing behind.
 #include "emulatorlogin.h"
+#include "testwait.h"
 
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/framedelivery.h"
@@ -360,7 +361,7 @@ void TestMediaPreview::picturesFromPlayersArriveTogetherOnTheGuiThread()
     player.join();
     gone.reset();
     QVERIFY(first.frames.isEmpty()); // not sent from the player's thread
-    QVERIFY(QTest::qWaitFor([&] { return first.frames.size() == 2 && second.frames.size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return first.frames.size() == 2 && second.frames.size() == 1; }, kEventWaitMs));
     QCOMPARE(first.frames[0].size, QSize(16, 16));
     QCOMPARE(first.frames[1].size, QSize(32, 16));
     QVERIFY(first.frames[0].onGuiThread && second.frames[0].onGuiThread);

@@ -15,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -30,6 +31,18 @@ namespace {
 constexpr int kTimeoutMs = 8000;
 constexpr int kShortTimeoutMs = 1500;
 constexpr int kEventMs = 20000; // longest wait for an event that must come
+
+// A stalled or late device holds this long in the tests of waiting for it: far beyond what a
+// loaded machine adds to an answer that does not wait.
+constexpr int kLongFaultMs = 20000;
+
+// Sets how long the emulator's stalled and late answers hold for one test, also on a failed check.
+struct FaultHold
+{
+    Emulator *emu;
+    FaultHold(Emulator *e, int ms) : emu(e) { emu->setFaultHoldMs(ms); }
+    ~FaultHold() { emu->setFaultHoldMs(orvadex::emu::kLateParamAnswerMs); }
+};
 
 // Sets the short request time-out for one test and restores the usual one, also on a failed check.
 struct ShortTimeout
@@ -723,6 +736,7 @@ void TestNetSdk::newNetworkSettingsAreApplied()
 void TestNetSdk::stalledReplyFailsWithinTheTimeout()
 {
     ShortTimeout shortTimeout;
+    FaultHold hold(m_emu.get(), kLongFaultMs);
     m_emu->setFault(0, Fault::StallMidReply);
     Session s;
     s.start(m_emu->port(0));
@@ -734,9 +748,9 @@ void TestNetSdk::stalledReplyFailsWithinTheTimeout()
     const qint64 took = t.elapsed();
     m_emu->setFault(0, Fault::None);
     QCOMPARE(result, 1);
-    // The device stalls for 3 s after the request arrives, then closes: an answer before that
-    // can only be the time-out.
-    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+    // The device stalls for 20 s after the request arrives, then closes: an answer long before
+    // that can only be the time-out.
+    QVERIFY2(took < kLongFaultMs / 2, qPrintable(QString::number(took)));
 }
 
 // The device information comes with the login: the first call after the login answers at
@@ -750,12 +764,15 @@ void TestNetSdk::informationReadWithTheLoginNeedsNoRoundTrip()
     m_emu->setFault(0, Fault::Silent);
     QTest::qWait(300); // the device's session has seen the fault: it reads nothing any more
     ZKDeviceInfo info{};
+    // Asking the silent device would wait out a long time-out.
+    ZKNetSetTimeout(kLongFaultMs);
     QElapsedTimer t;
     t.start();
     QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 0);
-    QVERIFY2(t.elapsed() < kShortTimeoutMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < kLongFaultMs / 2, qPrintable(QString::number(t.elapsed())));
     const ZKDeviceInfo expected = m_emu->deviceInfo(0);
     QVERIFY(std::memcmp(info.bytes, expected.bytes, sizeof info.bytes) == 0);
+    ZKNetSetTimeout(kShortTimeoutMs);
     QCOMPARE(QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes), 1);
     m_emu->setFault(0, Fault::None);
 }
@@ -787,6 +804,10 @@ void TestNetSdk::parameterQueryWithoutWaiting()
         Emulator *emu;
         ~Restore() { emu->setParamFault(kDevice, 511, ParamFault::None); }
     } restore{m_emu.get()};
+    // The late answer comes after a long hold, still within the request time-out.
+    FaultHold hold(m_emu.get(), kLongFaultMs);
+    ZKNetSetTimeout(2 * kLongFaultMs);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kTimeoutMs); });
     Session s;
     s.start(m_emu->port(kDevice));
     QVERIFY(s.loggedIn());
@@ -805,13 +826,13 @@ void TestNetSdk::parameterQueryWithoutWaiting()
     QVERIFY(QZKAdapterQueryParamAsync(s.handle, type, &all, &receiver, [&](bool ok, const QByteArray &record) {
         answers.append({ok, record, QThread::currentThread() == QCoreApplication::instance()->thread()});
     }));
-    // Waiting for the late answer would take its whole delay.
-    QVERIFY2(t.elapsed() < orvadex::emu::kLateParamAnswerMs, qPrintable(QString::number(t.elapsed())));
+    // Waiting for the late answer would take its whole hold.
+    QVERIFY2(t.elapsed() < kLongFaultMs / 2, qPrintable(QString::number(t.elapsed())));
     if (stopFirst) {
         QZKAdapterConnectionStop(s.handle);
         s.handle = nullptr;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, kEventMs);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, kLongFaultMs + kEventMs);
     QTest::qWait(300);
     QCOMPARE(answers.size(), 1);
     QVERIFY(answers.first().onGuiThread);
@@ -826,6 +847,7 @@ void TestNetSdk::parameterQueryWithoutWaiting()
     }
     // A receiver that is gone gets nothing, and the handler is not run.
     if (!stopFirst) {
+        m_emu->setFaultHoldMs(orvadex::emu::kLateParamAnswerMs);
         bool ran = false;
         {
             QObject gone;

@@ -9,12 +9,14 @@
 #include "device/sdk/zkevents.h"
 #include "jsondevice.h"
 #include "json/jsonwire.h"
+#include "json/napi.h"
 #include "media/recordfile.h"
 #include "media/testpatterngenerator.h"
 #include "protocol/records.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
 #include <QtTest/QtTest>
@@ -32,6 +34,10 @@ namespace {
 // Longest wait for something that must happen; long because a busy machine with sanitizers can
 // be many times slower. Only a failing test waits this long.
 constexpr int kEventMs = 20000;
+// The JSON SDK's time-out for a device's answer, as it starts, and a long one for the tests that
+// show nobody waits for it.
+constexpr int kUsualAnswerMs = 5000;
+constexpr int kLongAnswerMs = 30000;
 
 // Also keeps download progress and the kinds of every event seen.
 class Sink : public EventSink
@@ -338,13 +344,16 @@ private slots:
         Sink sink;
         ZKLoginParam block = loginBlock(&sink, "admin123");
         block.port = silent.serverPort();
+        // Reaching the device on this thread would wait out the SDK's time-out for its answer:
+        // a long one stands out however slow the machine.
+        NAPI_SetTimeout(kLongAnswerMs);
+        const auto usualTimeout = qScopeGuard([] { NAPI_SetTimeout(kUsualAnswerMs); });
         QElapsedTimer clock;
         clock.start();
         QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
         QVERIFY(h && h->login);
         QZKAdapterConnectionStop(h);
-        // Reaching the device on this thread would wait out the SDK's 5 s for its answer.
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < kLongAnswerMs / 2, qPrintable(QString::number(clock.elapsed())));
         // The device is reached meanwhile.
         QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kEventMs));
 

@@ -12,6 +12,7 @@
 #include "emulator.h"
 #include "jsondevice.h"
 #include "json/napi.h"
+#include "net/zknet.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -544,7 +545,10 @@ QTEST_MAIN(TestSessionEmulator)
 // meanwhile (its timer never waits long), and the media-port page is read once they are in.
 void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
 {
-    using orvadex::emu::kLateParamAnswerMs;
+    // The camera answers a long time late, still within the session's request time-out: a GUI
+    // thread that waited for it would stand still far longer than a loaded machine ever holds it.
+    constexpr int kLateMs = 20000;
+    constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
     std::unique_ptr<Emulator> emu = startEmulator();
     QVERIFY(emu);
     int camera = -1;
@@ -552,6 +556,9 @@ void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
         camera = emu->spec(i).kind == 4 ? i : -1;
     QVERIFY(camera >= 0);
     emu->setParamFault(camera, 511, orvadex::emu::ParamFault::Late);
+    emu->setFaultHoldMs(kLateMs);
+    ZKNetSetTimeout(3 * kLateMs);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
 
     ZKDevice d;
     d.Name = QStringLiteral("Camera");
@@ -570,15 +577,15 @@ void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
     sinceTick.start();
     ticker.start();
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 60000);
     QCOMPARE(d.kind, 4);
-    QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, kLateMs + 60000);
     ticker.stop();
     QVERIFY(d.chineseUi);
     // The answer did come late, and the GUI thread never waited for it: waiting would have held
     // it for the whole delay, while a loaded machine may hold it back for a moment.
-    QVERIFY2(sinceLogin.elapsed() >= kLateParamAnswerMs, qPrintable(QString::number(sinceLogin.elapsed())));
-    QVERIFY2(longestPause < kLateParamAnswerMs, qPrintable(QString::number(longestPause)));
+    QVERIFY2(sinceLogin.elapsed() >= kLateMs, qPrintable(QString::number(sinceLogin.elapsed())));
+    QVERIFY2(longestPause < kLateMs / 2, qPrintable(QString::number(longestPause)));
     d.logout(0);
 }
 

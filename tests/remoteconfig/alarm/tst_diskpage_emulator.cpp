@@ -2,6 +2,7 @@
 // and sized, the format mask, the format's progress to an emptied disk, short and failed
 // replies counted as failures, and the header written.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
@@ -206,7 +207,7 @@ void TestDiskPageEmulator::formatEmptiesTheChosenDisk()
     QByteArray block(20, '\0');
     block[0] = 1;
     QCOMPARE(d.emu->commandData(0, 309), block);
-    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, kEventWaitMs);
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(cell(page->table(), 0, 5), QStringLiteral("0") + uiText(171));
     QCOMPARE(cell(page->table(), 0, 3), cell(page->table(), 0, 4));

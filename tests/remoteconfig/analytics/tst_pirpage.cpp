@@ -3,6 +3,7 @@
 // and at a channel change, and end to end an area drawn over the live picture, saved, and seen
 // again after a restart of the emulator.
 #include "analyticsfixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/analytics/pirpage.h"
@@ -412,8 +413,8 @@ void TestPirPage::dialogOpensThePirPages()
     auto *page = qobject_cast<PirPage *>(shell.page(index));
     QVERIFY(page);
     QCOMPARE(page->variant(), variant);
-    QTRY_COMPARE(page->currentEntry(), 0);
-    QTRY_COMPARE(page->isPreviewing(), previewing);
+    QTRY_COMPARE_WITH_TIMEOUT(page->currentEntry(), 0, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->isPreviewing(), previewing, kEventWaitMs);
     QCOMPARE(page->videoArea()->isVisibleTo(page), variant != PirPage::LinkageVariant);
     QCOMPARE(page->recordGroup()->isVisibleTo(page), variant != PirPage::DetectionVariant);
     shell.shutdown();

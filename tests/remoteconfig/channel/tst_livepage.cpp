@@ -1,6 +1,7 @@
 // Live display page against an emulated classic recorder: store-on-switch, copy, name limits,
 // fewer records than channels, defaults, and a save kept across a restart of the emulator.
 #include "channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/channel/livepage.h"
 #include "remoteconfig/copywidget.h"
@@ -62,8 +63,8 @@ void TestLivePage::switchingChannelsKeepsEditsAndSendsNothing()
     choose(page->settingA(), 1);
     QTest::keyClick(page->nameEdit(), Qt::Key_End);
     QTest::keyClicks(page->nameEdit(), QStringLiteral("X"));
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[LivePage::kPageIndex], 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(b.shell.reports > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[LivePage::kPageIndex], kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(b.shell.reports > 0, kEventWaitMs);
 
     page->channelList()->setCurrentIndex(1);
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH2"));
@@ -279,7 +280,7 @@ void TestLivePage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(page->nameEdit()->text(), QStringLiteral("CH3"));
     QCOMPARE(page->namePosition()->currentIndex(), 0);
     QCOMPARE(page->settingA()->currentIndex(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[LivePage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[LivePage::kPageIndex], kEventWaitMs);
 }
 
 void TestLivePage::failedLoadDisablesUntilRefreshSucceeds()

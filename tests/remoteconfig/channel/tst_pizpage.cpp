@@ -2,6 +2,7 @@
 // the address, the refused save of two active channels on one address, and a save kept across a
 // restart of the emulator.
 #include "channelpagefixture.h"
+#include "testwait.h"
 
 #include "common/uitexttable.h"
 #include "remoteconfig/channel/pizpage.h"
@@ -230,7 +231,7 @@ void TestPizPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(b.page->address()->currentText(), QStringLiteral("4"));
     QCOMPARE(b.page->dataBits()->currentIndex(), 0);
     QCOMPARE(b.page->baudRate()->currentIndex(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[PIZPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[PIZPage::kPageIndex], kEventWaitMs);
 }
 
 void TestPizPage::ipRecorderRefusesChannelsWithoutPtz()

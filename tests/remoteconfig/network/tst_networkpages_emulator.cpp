@@ -2,6 +2,7 @@
 // refuse and write, how two pages saving one record keep each other's changes, and the
 // settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 #include "networkdevice.h"
 
@@ -226,8 +227,8 @@ void TestNetworkPagesEmulator::networkLayoutFollowsTheMode()
     QVERIFY(page->field(Dns2Entry)->isEnabled());
     QVERIFY(shown(PortSwitchEntry));
     // The user's choice marks the page and reaches the shell.
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, kEventWaitMs);
 
     // A disabled address row that cannot be read goes back as read instead of refusing.
     page->lineEdit(GatewayEntry)->setText(QString());
@@ -333,7 +334,7 @@ void TestNetworkPagesEmulator::defaultsReachTheDeviceOnlyOnSave()
 
     QCOMPARE(page->loadDefaultParam(), 0);
     QCOMPARE(page->lineEdit(GatewayEntry)->text(), QStringLiteral("127.0.0.254"));
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[NetworkPage::kPageIndex], kEventWaitMs);
     QCOMPARE(d.record(nw::kType), changed);
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(d.record(nw::kType).mid(nw::Gateway, 4), QByteArray("\x7F\x00\x00\xFE", 4));
@@ -502,7 +503,7 @@ void TestNetworkPagesEmulator::portPageReadsAndWritesBothRecords()
 
     // Defaults mark the page; they reach the device only on a save.
     QCOMPARE(page->loadDefaultParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[PortConfigurationPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[PortConfigurationPage::kPageIndex], kEventWaitMs);
     QCOMPARE(page->rtspPortEdit()->text(), QStringLiteral("554"));
     QCOMPARE(orvadex::rec::u32At(bytes(d.record(rt::kType)), rt::Port), 2554u);
 }

@@ -3,6 +3,7 @@
 // lists each page keeps, its refusals, the certificate requests of 802.1X, what the emulator
 // refuses, and the settings kept across a restart of the emulator.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 #include "networkdevice.h"
 
@@ -536,8 +537,8 @@ void TestNetworkServicePagesEmulator::ipFilterEditsMarkThePageModified()
         page->modeBox()->setCurrentIndex(1);
         Q_EMIT page->modeBox()->activated(1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[IPFilter::kPageIndex], 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[IPFilter::kPageIndex], kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports >= 1, kEventWaitMs);
     if (edit == QLatin1String("add"))
         return; // the new row has no address yet
     QCOMPARE(page->writeParam(), 0);

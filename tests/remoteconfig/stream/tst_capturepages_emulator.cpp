@@ -2,6 +2,7 @@
 // emulator: load, paint or change, copy, save, and find the change after a restart of the
 // emulator on its state folder; lists held to 64 channels and to the records that arrived.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
@@ -200,8 +201,8 @@ void TestCapturePagesEmulator::snapshotSchedulePaintedSavedAndKept()
         QVERIFY(page->typeButton(7)->isChecked());
         const CapturePlanParam before = page->record(2);
         drag(b.board(), QPoint(15, 45), QPoint(50, 100));
-        QTRY_VERIFY_WITH_TIMEOUT(pageModified[CapturePlan::kPageIndex], 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(b.shell.reports, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageModified[CapturePlan::kPageIndex], kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(b.shell.reports, 1, kEventWaitMs);
         QCOMPARE(page->record(2).schedule[1][1], uint8_t(0x80));
         QCOMPARE(page->record(2).schedule[2][4], uint8_t(0x80));
         QCOMPARE(page->record(2).schedule[2][5], before.schedule[2][5]);
@@ -212,7 +213,7 @@ void TestCapturePagesEmulator::snapshotSchedulePaintedSavedAndKept()
         QCOMPARE(box->currentIndex(), 2);
         QCOMPARE(page->currentChannel(), 2);
         drag(b.board(), QPoint(300, 200), QPoint(310, 210));
-        QTRY_COMPARE_WITH_TIMEOUT(b.shell.reports, 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.shell.reports, 2, kEventWaitMs);
         r.emu->stop();
     }
 
@@ -257,7 +258,7 @@ void TestCapturePagesEmulator::snapshotScheduleCopiedOnFortyChannels()
     copy->channelBoxes[34]->setChecked(true);
     copy->okButton->click();
     QVERIFY(!copy->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[CapturePlan::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[CapturePlan::kPageIndex], kEventWaitMs);
 
     for (int i = 0; i < 40; ++i) {
         const CapturePlanParam &now = page->record(i);
@@ -296,7 +297,7 @@ void TestCapturePagesEmulator::analysisSchedulePaintedSavedAndKept()
         for (int i = 0; i < 4; ++i)
             QCOMPARE(page->channelBox()->itemText(i), localName(i + 1)); // IP channels not named apart
         drag(b.board(), QPoint(0, 0), QPoint(40, 10)); // Sunday, columns 0 to 3
-        QTRY_VERIFY_WITH_TIMEOUT(pageModified[NewDVRSchedulePage::kPageIndex], 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageModified[NewDVRSchedulePage::kPageIndex], kEventWaitMs);
         QCOMPARE(page->writeParam(), 0);
         r.emu->stop();
     }
@@ -363,7 +364,7 @@ void TestCapturePagesEmulator::snapshotSettingsChangedCopiedSavedAndKept()
         emit page->choice(4)->activated(5);
         page->choice(1)->setCurrentIndex(1);
         emit page->choice(1)->activated(1);
-        QTRY_VERIFY_WITH_TIMEOUT(pageModified[CaptureSet::kPageIndex], 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageModified[CaptureSet::kPageIndex], kEventWaitMs);
         QTest::mouseClick(page->copyButton(), Qt::LeftButton);
         QVERIFY(page->copyWidget());
         QVERIFY(!page->copyWidget()->channelBoxes[0]->isEnabled());
@@ -577,7 +578,7 @@ void TestCapturePagesEmulator::defaultsMarkTheChangeOnlyWhenLoaded()
     QCOMPARE(b.page->writeParam(), 1); // nothing loaded: nothing is sent
 
     QCOMPARE(b.page->loadDefaultParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[size_t(index)], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[size_t(index)], kEventWaitMs);
     QVERIFY(b.page->isEnabled());
     QCOMPARE(b.page->writeParam(), 0);
 }
@@ -646,7 +647,7 @@ void TestCapturePagesEmulator::dialogOffersTheThreePagesAndSaves()
         QCOMPARE(plan->heldChannels(), 8);
         QVERIFY(!shell->saveButton()->isEnabled());
         drag(plan->scheduleFrame()->board(), QPoint(0, 0), QPoint(0, 0)); // a click: Sunday 00:00
-        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), kEventWaitMs);
         shell->saveButton()->click();
         const QByteArray saved = r.emu->paramRecord(0, CapturePlanParam::kType);
         QCOMPARE(saved.size(), 392);

@@ -3,6 +3,7 @@
 // kept, the frame budget refusing a save (nothing sent, edits kept) and a channel switch, copy
 // keeping the target's own word, and the emulator's own checks of the record.
 #include "../channel/channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/stream/mainstreampage.h"
@@ -288,7 +289,7 @@ void TestMainStreamPage::defaultsMarkThePageModified()
     drainPostedEvents();
     QVERIFY(!pageModified[MainStreamPage::kPageIndex]);
     QCOMPARE(b.page->loadDefaultParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[MainStreamPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[MainStreamPage::kPageIndex], kEventWaitMs);
 }
 
 QTEST_MAIN(TestMainStreamPage)

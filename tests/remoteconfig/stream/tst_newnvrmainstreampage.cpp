@@ -4,6 +4,7 @@
 // channel's record, a change saved and read back after a restart, a camera channel without the
 // ability refused, and the recommendation applied on a frame-rate change.
 #include "../channel/channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
@@ -355,7 +356,7 @@ void TestNewNvrMainStreamPage::listsFollowEachChannelAndSurviveRestart()
     QCOMPARE(b.page->customField()->text(), QStringLiteral("16384"));
     QVERIFY(!pageModified[Page::kPageIndex]);
     QCOMPARE(b.page->loadDefaultParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Page::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Page::kPageIndex], kEventWaitMs);
 }
 
 void TestNewNvrMainStreamPage::cameraChannelWithoutTheAbilityIsRefused()

@@ -5,6 +5,7 @@
 // lists, channels without the ability refused, values outside the lists kept, and devices that
 // deliver fewer records than they have channels.
 #include "../channel/channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/changetracking.h"
 #include "remoteconfig/copywidget.h"
@@ -396,7 +397,7 @@ void TestNewNvrSubStreamPages::subStreamSavedAcrossRestart()
     QCOMPARE(page->customField()->text(), QStringLiteral("48"));
     QVERIFY(!pageModified[Sub::kPageIndex]);
     QCOMPARE(page->loadDefaultParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Sub::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Sub::kPageIndex], kEventWaitMs);
     QCOMPARE(page->bitrateModeList()->currentIndex(), 0);
     QCOMPARE(page->items().at(0), subRecord(0));
 }
@@ -431,7 +432,7 @@ void TestNewNvrSubStreamPages::mobileStreamSwitchSavedAcrossRestart()
         QTest::mouseClick(page->enableBox(), Qt::LeftButton, {}, QPoint(5, page->enableBox()->height() / 2));
         QVERIFY(page->enableBox()->isChecked());
         QVERIFY(widgetEnabled(page->resolutionList()));
-        QTRY_VERIFY_WITH_TIMEOUT(pageModified[Mobile::kPageIndex], 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageModified[Mobile::kPageIndex], kEventWaitMs);
 
         page->channelList()->setCurrentIndex(0);
         QVERIFY(page->enableBox()->isChecked());
@@ -680,7 +681,7 @@ void TestNewNvrSubStreamPages::copyToChannelsWithTheSameResolution()
     for (int k : {1, 2, 3})
         copy->channelBoxes[size_t(k)]->setChecked(true);
     copy->okButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Sub::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[Sub::kPageIndex], kEventWaitMs);
     QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::ResolutionIndex), 5);
     QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::FrameRate), 25);
     QCOMPARE(byteOf(page->items().at(1), NvrStreamParam::BitrateIndex), 17);
@@ -826,9 +827,9 @@ void TestNewNvrSubStreamPages::dialogOpensBothPages()
             QVERIFY(sub->isEnabled());
             QCOMPARE(sub->items().size(), 2);
             choose(sub->frameRateList(), 9);
-            QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), kEventWaitMs);
             shell->saveButton()->click();
-            QTRY_COMPARE_WITH_TIMEOUT(emu.writes(NvrSubStreamParam::kType), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(emu.writes(NvrSubStreamParam::kType), 1, kEventWaitMs);
             QCOMPARE(byteOf(emu.stored(NvrSubStreamParam::kType).items.at(0), NvrStreamParam::FrameRate), 10);
         }
         shell->menuButton(Mobile::kPageIndex)->click();

@@ -2,6 +2,7 @@
 // switch is kept, both streams saved as a value of their own, records by channel number on an
 // IP recorder, copy, and a save kept across a restart of the emulator.
 #include "../channel/channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/stream/recparapage.h"
@@ -263,7 +264,7 @@ void TestRecParaPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(b.page->switch602()->currentIndex(), 1);
     QCOMPARE(b.page->duration()->currentIndex(), 1);
     QCOMPARE(b.page->setting601()->currentIndex(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[RecParaPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[RecParaPage::kPageIndex], kEventWaitMs);
 }
 
 QTEST_MAIN(TestRecParaPage)

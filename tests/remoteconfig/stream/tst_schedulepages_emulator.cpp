@@ -4,6 +4,7 @@
 // load, paint, save, restart the emulator on its state folder, reload; devices that deliver
 // fewer records than they have channels.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 
 #include "device/sdk/qzkadapter.h"
@@ -676,9 +677,9 @@ void TestSchedulePagesEmulator::dialogChoosesThePageByDevice()
                 QVERIFY(strips);
                 QTest::mouseClick(strips->strip(0)->button(5), Qt::LeftButton);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(shell->saveButton()->isEnabled(), kEventWaitMs);
             shell->saveButton()->click();
-            QTRY_COMPARE_WITH_TIMEOUT(r.emu->paramWrites(0, SchedulePage::kParamType), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(r.emu->paramWrites(0, SchedulePage::kParamType), 1, kEventWaitMs);
             if (c.kind == 3) {
                 // The analysis week of kind 3 lives in 520's analysis values.
                 QPushButton *analysis = shell->menuButton(NewNVRSchedulePage::kAnalysisPageIndex);

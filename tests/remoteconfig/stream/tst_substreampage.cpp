@@ -3,6 +3,7 @@
 // channels, the frame budget refusing a save with the edits kept, copy, and a save kept across
 // a restart of the emulator.
 #include "../channel/channelpagefixture.h"
+#include "testwait.h"
 
 #include "remoteconfig/copywidget.h"
 #include "remoteconfig/stream/substreampage.h"
@@ -284,7 +285,7 @@ void TestSubStreamPage::savedChangeSurvivesRestartAndDefaultsShowFactoryValues()
     QCOMPARE(b.page->frameRate()->currentText(), QStringLiteral("6"));
     QCOMPARE(b.page->bitrate()->currentText(), QStringLiteral("128"));
     QCOMPARE(b.page->streamSwitch()->currentIndex(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(pageModified[SubStreamPage::kPageIndex], 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageModified[SubStreamPage::kPageIndex], kEventWaitMs);
 }
 
 void TestSubStreamPage::optionSwitchBelongsToTheFirstChannels()

@@ -4,6 +4,7 @@
 // replies, the factory sections, a firmware upload, the new-firmware question, and replies that
 // arrive after their page is gone.
 #include "../remoteconfigtestsupport.h"
+#include "testwait.h"
 #include "../remotedevicelogin.h"
 
 #include "common/appconfig.h"
@@ -578,7 +579,7 @@ void TestDevicePagesEmulator::rebootCommands()
     QCOMPARE(int(page->reply(which).command), command);
     QCOMPARE(page->reply(which).code, status);
     QCOMPARE(g_notices.contains(uiText(4325)), refusalShown);
-    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.shell.reports > 0, kEventWaitMs);
     if (command == cmd::kRebootIpc) {
         QByteArray expected(cmd::kIpcBlockSize, '\0');
         expected[4] = 0x05;
