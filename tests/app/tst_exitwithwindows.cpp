@@ -4,6 +4,7 @@
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
+#include "common/uitexttable.h"
 #include "db/zkdatabase.h"
 #include "db/zkdevicetable.h"
 #include "db/zkgroup.h"
@@ -16,6 +17,9 @@
 #include "device/session/zkalarmstrategymng.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkdevinforecord.h"
+#include "emap/zkemap.h"
+#include "emap/zkemapobject.h"
+#include "emap/zkemaptable.h"
 #include "emulator.h"
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,6 +45,30 @@ constexpr int kChannels = 2;
 constexpr int kMotionAlarm = 191;
 // A sanitized console on a machine running three times as many jobs as it has cores.
 constexpr int kRunMs = 240000;
+// Where the main window comes back from the window layout, and the page kind of the e-map.
+const QRect kMainGeometry(100, 50, 1024, 768);
+constexpr int kLiveViewType = 1;
+constexpr int kEmapViewType = 8;
+// The map's navigator area (its coordinates are the objects'), and a picture of the same shape
+// small enough to show whole at its own size: the map's middle is the canvas's middle.
+constexpr int kMapAreaWidth = 210;
+constexpr int kMapAreaHeight = 180;
+
+// The pages the console opens with.
+enum Layout { HomeOnly, DraggedOutLiveView, EmapOpen, LiveViewOpen };
+
+// Points in the main window at its restored size. The map's canvas fills the page right of the
+// channel tree, below the page's bar; the camera's symbol sits a little right of its point.
+const QPoint kMapCamera(627, 378);
+const QPoint kLivePicture(600, 350);
+const QPoint kPtzButton(923, 662);
+const QPoint kTreeDevice(80, 99);
+
+// A step of the mouse in the main window: move there, then click the button so often.
+QString step(const QPoint &at, int clicks, int button = 1)
+{
+    return QStringLiteral("%1,%2,%3,%4 ").arg(at.x()).arg(at.y()).arg(clicks).arg(button);
+}
 
 void copyTree(const QString &from, const QString &to)
 {
@@ -80,7 +109,10 @@ class tst_ExitWithWindows : public QObject
     QString m_template;
     QString m_xvfb;
     qint64 m_channelId = -1; // the recorder's first channel in the tree
+    qint64 m_mapId = -1;     // a map with that channel's camera in its middle
     std::unique_ptr<Emulator> m_emulator;
+
+    void writeLiveView(QSettings &windows, int at) const;
 
 private slots:
     void initTestCase();
@@ -88,6 +120,24 @@ private slots:
     void exitEndsCleanly_data();
     void exitEndsCleanly();
 };
+
+// The live view as the page in use at index at of the open view array, the first channel
+// playing in its first pane.
+void tst_ExitWithWindows::writeLiveView(QSettings &windows, int at) const
+{
+    windows.setArrayIndex(at);
+    windows.setValue(QStringLiteral("viewType"), kLiveViewType);
+    windows.setValue(QStringLiteral("order"), at);
+    windows.setValue(QStringLiteral("isCurView"), true);
+    windows.beginWriteArray(QStringLiteral("mainview_status"), 1);
+    windows.setArrayIndex(0);
+    windows.beginWriteArray(QStringLiteral("stream_status"), 1);
+    windows.setArrayIndex(0);
+    windows.setValue(QStringLiteral("groupChannelID"), m_channelId);
+    windows.setValue(QStringLiteral("videoIndex"), 0);
+    windows.endArray();
+    windows.endArray();
+}
 
 void tst_ExitWithWindows::initTestCase()
 {
@@ -126,6 +176,8 @@ void tst_ExitWithWindows::initTestCase()
     PasswordCipher::setHashIterations(1000);
     AppConfig *config = AppConfig::instance();
     QVERIFY(config);
+    // The channels are stored with the names the console gives them.
+    loadUiTextTable(program + QStringLiteral("/Language/ENU.xml"));
     {
         ZKUsersModel users;
         auto *admin = new ZKUser;
@@ -172,6 +224,32 @@ void tst_ExitWithWindows::initTestCase()
         m_channelId = group->devices().first()->channels().first()->ID;
         ZKAlarmConfigModelMng::release();
     }
+    {
+        // Shown in viewing mode at its own size with the whole picture in view; the page opens
+        // with it only where a row's window layout says so.
+        const QString picture = m_template + QStringLiteral("/yard.png");
+        QImage image(kMapAreaWidth / 3, kMapAreaHeight / 3, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(picture, "PNG"));
+        ZKEmapTable maps;
+        ZKEmap *map = maps.insertMap(new ZKEmap(QStringLiteral("Yard"), picture));
+        QVERIFY(map);
+        map->ZoomRate = 1.0;
+        map->Width = kMapAreaWidth;
+        map->Height = kMapAreaHeight;
+        QVERIFY(maps.updateMap(map));
+        m_mapId = qint64(map->ID);
+        delete map;
+        ZKEmapObject camera;
+        camera.Type = ZKEmapObject::ChannelObject;
+        camera.EmapID = quint64(m_mapId);
+        camera.ChannelID = quint64(m_channelId);
+        camera.Name = QStringLiteral("Gate_1");
+        camera.CoordinateX = kMapAreaWidth / 2;
+        camera.CoordinateY = kMapAreaHeight / 2;
+        ZKEmapObjectTable objects;
+        QVERIFY(objects.insertObject(&camera));
+    }
     AppConfig::sync();
     ZKDatabase::setDatabaseFileName(QStringLiteral(":memory:")); // let the template file go
 }
@@ -188,32 +266,45 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
     QTest::addColumn<QString>("open");   // xdotool keys that open it, or nothing
     QTest::addColumn<QString>("exit");   // "menu" or "close"
     QTest::addColumn<bool>("popups");    // motion pops up the channel's live picture
-    QTest::addColumn<bool>("draggedOut"); // the window layout holds a live view dragged out of the main window
+    QTest::addColumn<int>("layout");     // the pages the console opens with (Layout)
+    QTest::addColumn<QString>("steps");   // mouse steps in the main window and keys that open it, or nothing
+    QTest::addColumn<bool>("closedFirst"); // a window that holds the console modal is closed before the exit
 
     struct Window {
         const char *name;
         const char *ready;
         const char *open;
         bool popups;
-        bool draggedOut;
+        Layout layout;
+        QString steps;
+        bool closedFirst = false;
     };
-    // The alarm pop-up opens by itself on motion; the others from the File menu, on their own.
+    // The alarm pop-up opens by itself on motion; the others from the File menu, on their own,
+    // by a double click on the camera of the map the console opens with, or from the bar over
+    // the live picture the console opens with (the mouse over the picture shows the bar).
     const Window windows[] = {
-        {"alarm pop-up", "^Alarm\\(Gate_1\\)$", "", true, false},
-        {"picture viewer", "^Picture viewer$", "Down Return", false, false},
-        {"record file player", "^Record file player$", "Down Down Return", false, false},
-        {"dragged-out live view", "^Live View$", "", false, true},
+        {"alarm pop-up", "^Alarm\\(Gate_1\\)$", "", true, HomeOnly, {}},
+        {"picture viewer", "^Picture viewer$", "Down Return", false, HomeOnly, {}},
+        {"record file player", "^Record file player$", "Down Down Return", false, HomeOnly, {}},
+        {"dragged-out live view", "^Live View$", "", false, DraggedOutLiveView, {}},
+        {"e-map preview", "^Live preview$", "", false, EmapOpen, step(kMapCamera, 2)},
+        {"PTZ", "^PTZ control$", "", false, LiveViewOpen, step(kLivePicture, 0) + step(kPtzButton, 1)},
+        // Above two-way talk at the end of the device's menu in the live view's tree, which
+        // shows the device once its picture is chosen; while it is open the main window takes no
+        // clicks, so the operator closes it first.
+        {"remote configuration", "^Remote Configuration$", "", false, LiveViewOpen,
+         step(kLivePicture, 1) + step(kTreeDevice, 1, 3) + QStringLiteral("Up Up Return "), true},
     };
     for (const Window &w : windows)
         for (const char *exit : {"menu", "close"}) {
             // With a window of its own beside it, the main window's menu does not reliably take
             // xdotool's click on this X server without a window manager; its Exit is the
             // same close as the button's.
-            if (w.draggedOut && qstrcmp(exit, "menu") == 0)
+            if (w.layout == DraggedOutLiveView && qstrcmp(exit, "menu") == 0)
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
-                << w.draggedOut;
+                << int(w.layout) << w.steps << w.closedFirst;
         }
 }
 
@@ -223,47 +314,56 @@ void tst_ExitWithWindows::exitEndsCleanly()
     QFETCH(QString, open);
     QFETCH(QString, exit);
     QFETCH(bool, popups);
-    QFETCH(bool, draggedOut);
+    QFETCH(int, layout);
+    QFETCH(QString, steps);
+    QFETCH(bool, closedFirst);
     const QString home = m_tmp.filePath(QStringLiteral("home-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     copyTree(m_template, home);
     if (!popups)
         QVERIFY(runSqlOnFile(home + kConfig + QStringLiteral("/orvadex.db"), {QStringLiteral("UPDATE TAlarmConfig SET TriggerPopup = 0")}));
-    if (draggedOut) {
-        // The home page in the main window; a window of its own playing the first channel.
-        QSettings layout(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
-        layout.beginWriteArray(QStringLiteral("window_status"), 2);
-        layout.setArrayIndex(0);
-        layout.setValue(QStringLiteral("isMainWindow"), true);
-        layout.setValue(QStringLiteral("isCurWindow"), true);
-        layout.setValue(QStringLiteral("maxTabIndex"), 5);
-        layout.setValue(QStringLiteral("windowGeometry"), QRect(100, 50, 1024, 768));
-        layout.beginWriteArray(QStringLiteral("view_status"), 1);
-        layout.setArrayIndex(0);
-        layout.setValue(QStringLiteral("viewType"), 0);
-        layout.setValue(QStringLiteral("order"), 0);
-        layout.setValue(QStringLiteral("isCurView"), true);
-        layout.endArray();
-        layout.setArrayIndex(1);
-        layout.setValue(QStringLiteral("isMainWindow"), false);
-        layout.setValue(QStringLiteral("maxTabIndex"), 5);
-        layout.setValue(QStringLiteral("windowGeometry"), QRect(600, 100, 800, 600));
-        layout.beginWriteArray(QStringLiteral("view_status"), 1);
-        layout.setArrayIndex(0);
-        layout.setValue(QStringLiteral("viewType"), 1);
-        layout.setValue(QStringLiteral("order"), 0);
-        layout.setValue(QStringLiteral("isCurView"), true);
-        layout.beginWriteArray(QStringLiteral("mainview_status"), 1);
-        layout.setArrayIndex(0);
-        layout.beginWriteArray(QStringLiteral("stream_status"), 1);
-        layout.setArrayIndex(0);
-        layout.setValue(QStringLiteral("groupChannelID"), m_channelId);
-        layout.setValue(QStringLiteral("videoIndex"), 0);
-        layout.endArray();
-        layout.endArray();
-        layout.endArray();
-        layout.endArray();
-        layout.sync();
-        QCOMPARE(layout.status(), QSettings::NoError);
+    if (layout != HomeOnly) {
+        // The home page in the main window, and beside it the map with the camera on it or the
+        // live view playing the first channel; or a window of its own playing that channel.
+        const bool emap = layout == EmapOpen;
+        const bool live = layout == LiveViewOpen;
+        const bool dragged = layout == DraggedOutLiveView;
+        QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
+        windows.beginWriteArray(QStringLiteral("window_status"), dragged ? 2 : 1);
+        windows.setArrayIndex(0);
+        windows.setValue(QStringLiteral("isMainWindow"), true);
+        windows.setValue(QStringLiteral("isCurWindow"), true);
+        windows.setValue(QStringLiteral("maxTabIndex"), 5);
+        windows.setValue(QStringLiteral("windowGeometry"), kMainGeometry);
+        windows.beginWriteArray(QStringLiteral("view_status"), dragged ? 1 : 2);
+        windows.setArrayIndex(0);
+        windows.setValue(QStringLiteral("viewType"), 0);
+        windows.setValue(QStringLiteral("order"), 0);
+        windows.setValue(QStringLiteral("isCurView"), dragged);
+        if (live)
+            writeLiveView(windows, 1);
+        if (emap) {
+            windows.setArrayIndex(1);
+            windows.setValue(QStringLiteral("viewType"), kEmapViewType);
+            windows.setValue(QStringLiteral("order"), 1);
+            windows.setValue(QStringLiteral("isCurView"), true);
+            windows.beginWriteArray(QStringLiteral("Emap_status"), 1);
+            windows.setArrayIndex(0);
+            windows.setValue(QStringLiteral("emapIDIndex"), m_mapId);
+            windows.endArray();
+        }
+        windows.endArray();
+        if (dragged) {
+            windows.setArrayIndex(1);
+            windows.setValue(QStringLiteral("isMainWindow"), false);
+            windows.setValue(QStringLiteral("maxTabIndex"), 5);
+            windows.setValue(QStringLiteral("windowGeometry"), QRect(600, 100, 800, 600));
+            windows.beginWriteArray(QStringLiteral("view_status"), 1);
+            writeLiveView(windows, 0);
+            windows.endArray();
+        }
+        windows.endArray();
+        windows.sync();
+        QCOMPARE(windows.status(), QSettings::NoError);
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -278,6 +378,8 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("READY_NAME"), ready);
     env.insert(QStringLiteral("OPEN_KEYS"), open);
     env.insert(QStringLiteral("EXIT_BY"), exit);
+    env.insert(QStringLiteral("STEPS"), steps);
+    env.insert(QStringLiteral("CLOSED_FIRST"), closedFirst ? QStringLiteral("1") : QString());
 
     // The X server picks a free display itself (-displayfd). The window under test is waited
     // for by its name before the operator exits (xdotool, no window manager). The exit
@@ -292,12 +394,13 @@ export DISPLAY=:$(cat "$3")
 ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }
 # The main window, once shown: the splash before it bears the same name but is smaller. Asked
 # again each time: a restored layout may give the window a new native window. A window that
-# is not focused may take a click on its menu as no more than a click into it.
+# is not focused may take a click on its menu as no more than a click into it. Searches ask for
+# --all: xdotool otherwise takes a window that meets any one of the conditions (any of the pid's).
 findmain() {
     main=
     until [ -n "$main" ]; do
         ended
-        for w in $(xdotool search --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
+        for w in $(xdotool search --all --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
             eval $(xdotool getwindowgeometry --shell $w 2>/dev/null)
             [ "${WIDTH:-0}" -ge 800 ] && main=$w && mainwidth=$WIDTH
         done
@@ -310,8 +413,41 @@ if [ -n "$OPEN_KEYS" ]; then
     xdotool windowfocus $main 2>/dev/null; sleep 0.3
     xdotool mousemove --window $main 44 9 click 1; sleep 0.5; xdotool key $OPEN_KEYS
 fi
-until xdotool search --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do ended; sleep 0.2; done
+until xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do
+    ended
+    if [ -n "$STEPS" ]; then
+        # Done again until it opens: the page may still be laying its contents out.
+        sleep 2
+        findmain
+        xdotool windowfocus $main 2>/dev/null; sleep 0.3
+        # A step is a key, or x,y,clicks,button: the mouse moves there and clicks so often.
+        for s in $STEPS; do
+            case $s in
+            *,*)
+                IFS=, read x y n b <<EOS
+$s
+EOS
+                xdotool mousemove --window $main $x $y; sleep 0.5
+                [ "$n" -gt 0 ] && xdotool click --repeat $n --delay 80 $b ;;
+            *) xdotool key $s ;;
+            esac
+            sleep 0.5
+        done
+    fi
+    sleep 0.2
+done
 echo "window open: $READY_NAME"
+if [ -n "$CLOSED_FIRST" ]; then
+    sleep 2
+    while xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do
+        ended
+        for w in $(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null); do
+            xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Escape 2>/dev/null
+        done
+        sleep 1
+    done
+    echo "window closed: $READY_NAME"
+fi
 sleep 2
 while ! ended; do
     findmain
@@ -327,7 +463,7 @@ while ! ended; do
         xdotool mousemove --window $main $((mainwidth - 19)) 14 click 1
     fi
     sleep 1
-    for w in $(xdotool search --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
+    for w in $(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
     done
     sleep 1
@@ -350,6 +486,8 @@ done
     const QByteArray output = p.readAll();
     QVERIFY2(ended, faultReport(output).constData());
     QVERIFY2(output.contains("window open: " + ready.toUtf8()), faultReport(output).constData());
+    if (closedFirst)
+        QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, faultReport(output).constData());
     QVERIFY2(dumpsIn(home).isEmpty(), qPrintable(dumpsIn(home).join(QLatin1Char(' '))));
 }
