@@ -23,6 +23,7 @@
 #include "emulator.h"
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
+#include "rememberedadmin.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -178,19 +179,7 @@ void tst_ExitWithWindows::initTestCase()
     QVERIFY(config);
     // The channels are stored with the names the console gives them.
     loadUiTextTable(program + QStringLiteral("/Language/ENU.xml"));
-    {
-        ZKUsersModel users;
-        auto *admin = new ZKUser;
-        admin->Name = QStringLiteral("admin");
-        admin->Password = QStringLiteral("Exit-2024x");
-        admin->Type = ZKUser::SuperUser;
-        admin->ParentUserID = -1;
-        users.addUser(admin);
-        QVERIFY(users.login(QStringLiteral("admin"), QStringLiteral("Exit-2024x")));
-        const QString token = users.issueRememberToken();
-        QVERIFY(!token.isEmpty());
-        config->autoLoginUserName.setValue(token);
-    }
+    QVERIFY(addRememberedAdmin(config, QStringLiteral("Exit-2024x")));
     {
         ZKDevice gate;
         gate.Name = QStringLiteral("Gate");

@@ -12,6 +12,7 @@
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
 #include "programdir.h"
+#include "rememberedadmin.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -206,19 +207,7 @@ private slots:
         PasswordCipher::setHashIterations(1000);
         AppConfig *config = AppConfig::instance();
         QVERIFY(config);
-        {
-            ZKUsersModel users;
-            auto *admin = new ZKUser;
-            admin->Name = QStringLiteral("admin");
-            admin->Password = QStringLiteral("Damage-2024x");
-            admin->Type = ZKUser::SuperUser;
-            admin->ParentUserID = -1;
-            users.addUser(admin);
-            QVERIFY(users.login(QStringLiteral("admin"), QStringLiteral("Damage-2024x")));
-            const QString token = users.issueRememberToken();
-            QVERIFY(!token.isEmpty());
-            config->autoLoginUserName.setValue(token);
-        }
+        QVERIFY(addRememberedAdmin(config, QStringLiteral("Damage-2024x")));
         {
             ZKDevice gate;
             gate.Name = QStringLiteral("Gate");

@@ -3,6 +3,7 @@
 // double click on a camera opens the live preview window, whose snapshot and recording give
 // files that open and whose closing writes one operation log record.
 #include "emapcanvassupport.h"
+#include "emaprecorder.h"
 #include "testwait.h"
 
 #include "db/zkdevicesmodel.h"
@@ -83,38 +84,14 @@ void TestEmapEmulator::cleanupTestCase()
 
 void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
 {
-    orvadex::emu::Options options;
-    options.devices = 1;
-    options.alarmIntervalMs = 3600 * 1000; // only the alarm this test pushes
-    Emulator emu(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.name = "emap";
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(emu.start(&error), qPrintable(error));
+    const std::unique_ptr<Emulator> emu = startEmapRecorder(kChannels, "emap", &error);
+    QVERIFY2(emu, qPrintable(error));
 
     EmapCanvasFixture f;
-    setLogUserSource([] { return LogUser{1, true}; });
-    {
-        // The log records name their user.
-        ZKDatabase db;
-        QVERIFY(db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name, Type) VALUES (1, 'admin', 0)"), {}, "test"));
-    }
-    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    ZKGroup *group = groups->addGroup(QStringLiteral("Yard"));
-    auto *device = new ZKDevice;
-    device->Name = QStringLiteral("Gate");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = emu.port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannels;
-    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
-    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
-    QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group)), 1);
-    ZKGroupDevice *groupDevice = group->devices().first();
+    ZKGroupDevice *groupDevice = addEmapRecorder(QStringLiteral("Yard"), QStringLiteral("Gate"), emu->port(0), kChannels);
+    QVERIFY(groupDevice);
+    ZKDevice *device = groupDevice->device();
     const QList<ZKGroupChannel *> channels = groupDevice->channels();
     groupDevice->setActive(true); // the alarm subscription
     device->login();
@@ -146,7 +123,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     QVERIFY(first && second);
 
     // Motion on the second channel, from the device.
-    emu.pushMessage(0, 191, channelBlock(1, 1));
+    emu->pushMessage(0, 191, channelBlock(1, 1));
     QTRY_VERIFY_WITH_TIMEOUT(second->motionLamp()->isVisibleTo(second), 20000);
     QVERIFY(second->isBlinking());
     QCOMPARE(second->width(), 100);

@@ -1,6 +1,7 @@
 // A map or alarm preview window of a device that logs out: its stream stops before the session
 // closes, and the window, deleted later, never touches the closed session.
 #include "emapcanvassupport.h"
+#include "emaprecorder.h"
 
 #include "db/zkdevicesmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -55,36 +56,15 @@ private slots:
 // the device logs out, the other stays open until after.
 void TestEmapPreviewLogout::previewLetsGoOfTheSessionOfADeviceThatLogsOut()
 {
-    orvadex::emu::Options options;
-    options.devices = 1;
-    options.alarmIntervalMs = 3600 * 1000;
-    Emulator emu(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(emu.start(&error), qPrintable(error));
+    const std::unique_ptr<Emulator> emu = startEmapRecorder(kChannels, "Dock", &error);
+    QVERIFY2(emu, qPrintable(error));
 
     EmapCanvasFixture f;
-    setLogUserSource([] { return LogUser{1, true}; });
-    {
-        ZKDatabase db;
-        QVERIFY(db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name, Type) VALUES (1, 'admin', 0)"), {}, "test"));
-    }
-    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    ZKGroup *group = groups->addGroup(QStringLiteral("Dock"));
-    auto *device = new ZKDevice;
-    device->Name = QStringLiteral("Dock");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = emu.port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannels;
-    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
-    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
-    QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group)), 1);
-    const QList<ZKGroupChannel *> channels = group->devices().first()->channels();
+    ZKGroupDevice *groupDevice = addEmapRecorder(QStringLiteral("Dock"), QStringLiteral("Dock"), emu->port(0), kChannels);
+    QVERIFY(groupDevice);
+    ZKDevice *device = groupDevice->device();
+    const QList<ZKGroupChannel *> channels = groupDevice->channels();
     device->login();
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
 
