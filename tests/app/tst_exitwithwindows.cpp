@@ -23,7 +23,7 @@
 #include "emulator.h"
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
-#include "rememberedadmin.h"
+#include "preparedhome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -69,18 +69,6 @@ const QPoint kTreeDevice(80, 99);
 QString step(const QPoint &at, int clicks, int button = 1)
 {
     return QStringLiteral("%1,%2,%3,%4 ").arg(at.x()).arg(at.y()).arg(clicks).arg(button);
-}
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(path, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
 }
 
 // What a sanitizer said, else the end of the output (the console's own lines come before).

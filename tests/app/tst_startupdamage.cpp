@@ -12,7 +12,7 @@
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
 #include "programdir.h"
-#include "rememberedadmin.h"
+#include "preparedhome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,22 +65,29 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     return files;
 }
 
-QString passwordColumn(const QString &db)
+// The first column of what sql selects in the database file db, opened read-only.
+QStringList firstColumn(const QString &db, const QString &sql)
 {
-    QString value;
+    QStringList values;
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
         c.setDatabaseName(db);
         c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (c.open()) {
             QSqlQuery q(c);
-            if (q.exec(QStringLiteral("SELECT Password FROM TDevice WHERE Name = 'Gate'")) && q.next())
-                value = q.value(0).toString();
+            if (q.exec(sql))
+                while (q.next())
+                    values << q.value(0).toString();
         }
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return value;
+    return values;
+}
+
+QString passwordColumn(const QString &db)
+{
+    return firstColumn(db, QStringLiteral("SELECT Password FROM TDevice WHERE Name = 'Gate'")).value(0);
 }
 
 // The folders under root, as paths below it.
@@ -97,33 +104,7 @@ QStringList folders(const QString &root)
 // The comments of the system log's entries that have one, oldest first.
 QStringList systemLogComments(const QString &db)
 {
-    QStringList comments;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        c.setDatabaseName(db);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec(QStringLiteral("SELECT Comment FROM TSystemLog WHERE Comment <> '' ORDER BY ID")))
-                while (q.next())
-                    comments << q.value(0).toString();
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return comments;
-}
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(path, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
+    return firstColumn(db, QStringLiteral("SELECT Comment FROM TSystemLog WHERE Comment <> '' ORDER BY ID"));
 }
 
 struct Run {
