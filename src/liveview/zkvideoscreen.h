@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -237,6 +238,9 @@ private:
     // The saved selected channel whose device had not logged in when the layout came back: it is
     // selected when its login opens it, unless the operator picked a pane first.
     QPointer<ZKGroupChannel> m_restoreSelection;
+    // The saved pane of each restored channel (by channel ID) whose device had not logged in:
+    // its login puts it back there, whatever order the devices answer in.
+    QHash<qint64, int> m_savedPanes;
     Clock m_relayClock;
     QElapsedTimer m_relayElapsed;
     qint64 m_lastRelayOpen = 0;

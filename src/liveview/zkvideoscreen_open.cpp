@@ -239,6 +239,20 @@ void ZKVideoScreen::openChannels(QList<ZKGroupChannel *> channels, int num, int 
     const int limit = paneLimit();
     const AppConfig *c = AppConfig::instance();
     const bool sound = c && c->autoOpenSound.value() && c->enableMultiSound.value();
+    // A restored channel goes back to its saved pane while that pane is free; the others take
+    // the first free panes.
+    for (ZKGroupChannel *channel : std::as_const(list)) {
+        const auto saved = m_savedPanes.constFind(channel->ID);
+        if (saved == m_savedPanes.cend())
+            continue;
+        PreviewVideoFrame *pane = paneAt(saved.value());
+        m_savedPanes.erase(saved);
+        if (!pane || pane->channel() || getPreviewVideoByChannel(channel))
+            continue;
+        pane->setChannel(channel);
+        if (sound)
+            pane->setSound(true);
+    }
     int k = 0;
     int j = 0;
     int n = int(m_panes.size());
@@ -687,6 +701,7 @@ void ZKVideoScreen::forgetOperatorStopped(ZKGroupChannel *channel)
     if (!channel)
         return;
     m_remembered.removeAll(channel);
+    m_savedPanes.remove(channel->ID);
     disconnect(channel, &ZKGroupChannel::LoginSuccess, this, nullptr);
 }
 
@@ -722,6 +737,7 @@ void ZKVideoScreen::openChannelInVideo(const VideoStatus &status)
     connect(channel, &ZKGroupChannel::LoginSuccess, this,
             qOverload<QList<ZKGroupChannel *>, int, int>(&ZKVideoScreen::openChannels), Qt::UniqueConnection);
     if (channel->liveState() == ZKGroupChannel::StateOffline || !mayViewLive(channel)) {
+        m_savedPanes.insert(channel->ID, status.videoIndex);
         if (status.isCurSelected)
             m_restoreSelection = channel;
         return;
@@ -739,6 +755,7 @@ void ZKVideoScreen::doRestorePreview()
     if (!m_pendingStatus)
         return;
     const MainViewStatus status = *m_pendingStatus;
+    m_savedPanes.clear();
     for (const VideoStatus &video : status.videos)
         openChannelInVideo(video);
     m_pageStart = std::max(0, status.screenBeginIndex);

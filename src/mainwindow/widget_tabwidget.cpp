@@ -307,6 +307,37 @@ void Widget_TabWidget::fitTabsToWidth()
     }
 }
 
+void Widget_TabWidget::appendRestoredTab(QWidget *page, const QIcon &icon, const QString &text)
+{
+    if (!page || m_pTabBar->indexOfPage(page) >= 0)
+        return;
+    if (m_pStack->indexOf(page) < 0) {
+        m_pStack->addWidget(page);
+    } else {
+        const QList<QAction *> entries = m_pStrip->menu()->actions();
+        for (QAction *entry : entries) {
+            if (HiddenTab *record = entryRecord(entry); record && record->page == page)
+                dropEntry(entry);
+        }
+    }
+    const int index = m_pTabBar->addTab(icon, text);
+    m_pTabBar->setTabData(index, pageData(page));
+    if (m_pTabBar->currentIndex() == index)
+        setWidget(index); // the first tab became current before it held its page
+}
+
+void Widget_TabWidget::fitRestoredTabs()
+{
+    QWidget *current = m_pTabBar->pageAt(m_pTabBar->currentIndex());
+    for (int i = m_pTabBar->count() - 1;
+         i >= 0 && m_pTabBar->count() >= 2 && m_pTabBar->tabsWidth() >= m_pTabBar->width(); --i) {
+        QWidget *page = m_pTabBar->pageAt(i);
+        if (page != current && !staysInBar(page))
+            hideTab(i, true);
+    }
+    updateMenuButton();
+}
+
 int Widget_TabWidget::indexOf(QWidget *page) const
 {
     if (!page)

@@ -90,6 +90,11 @@ public:
     void addTab(QWidget *page, const QIcon &icon, const QString &text);
     void addHiddenTab(QWidget *page, const QIcon &icon, const QString &text);
     void fitTabsToWidth();
+    // A saved layout coming back: tabs are appended in their saved order, nothing is hidden or
+    // selected meanwhile; fitRestoredTabs then moves the tabs that do not fit into the menu from
+    // the right end, ahead of the pages saved hidden, so the bar and the menu keep that order.
+    void appendRestoredTab(QWidget *page, const QIcon &icon, const QString &text);
+    void fitRestoredTabs();
     int indexOf(QWidget *page) const;
     void pages(QList<QWidget *> &list) const;
 

@@ -808,7 +808,10 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
     for (int i = 0; i < status.views.size(); ++i) {
         const ViewStatus &view = status.views.at(i);
         if (view.viewType == FeaturePages::ControlPanel) {
-            showHomePage();
+            if (window == this)
+                tabWidget()->appendRestoredTab(m_home, iconOf(QStringLiteral("controlpanel")), uiText(kHomeTitle));
+            else
+                showHomePage(); // always in the main window
             if (view.isCurView)
                 current = m_home;
         } else if (const FeaturePageKind *kind = FeaturePages::kindOfViewType(view.viewType)) {
@@ -827,7 +830,7 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
                 if (view.order > status.maxTabIndex)
                     window->addHiddenPage(page, iconOf(kind->icon), kind->restoredTitle());
                 else
-                    window->showPage(page, iconOf(kind->icon), kind->restoredTitle());
+                    window->tabWidget()->appendRestoredTab(page, iconOf(kind->icon), kind->restoredTitle());
                 if (view.viewType == FeaturePages::MainView && kind->restoreState)
                     for (const QVariantMap &state : view.mainViewStates)
                         kind->restoreState(page, state);
@@ -854,6 +857,7 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
     } else if (window->tabBar()->count() > 0) {
         window->tabBar()->setCurrentIndex(0);
     }
+    window->tabWidget()->fitRestoredTabs();
 }
 
 // ---------------------------------------------------------------------------------------------

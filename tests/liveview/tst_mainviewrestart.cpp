@@ -2,6 +2,7 @@
 // live page plays four channels is closed (which writes the window layout), a new main window
 // is built from that layout, and the same four channels play again in the same panes.
 #include "livetestsupport.h"
+#include "testwait.h"
 
 #include "device/session/sessiontestsupport.h"
 
@@ -57,6 +58,25 @@ Widget_MainView *livePageOf(Window_Main &window)
     return nullptr;
 }
 
+// Every tab of the window, in the bar's order and then the hidden-pages menu's.
+QStringList tabOrder(Window_Base &window)
+{
+    QList<QWidget *> pages;
+    window.tabWidget()->pages(pages);
+    QMap<int, QString> byIndex;
+    for (QWidget *page : pages)
+        byIndex.insert(window.tabWidget()->indexOf(page), page->objectName());
+    return byIndex.values();
+}
+
+QList<qint64> paneChannels(ZKVideoScreen *grid)
+{
+    QList<qint64> ids;
+    for (PreviewVideoFrame *pane : grid->panes())
+        ids << (pane->channel() ? pane->channel()->ID : 0);
+    return ids;
+}
+
 } // namespace
 
 class TestMainViewRestart : public QObject
@@ -66,6 +86,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void fourPlayingChannelsComeBackAfterARestart();
+    void panesAndTabsKeepTheirPlacesWhicheverDeviceAnswersFirst();
 
 private:
     bool allOnline() const;
@@ -225,6 +246,86 @@ void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
     QDir().mkpath(galleryFolder());
     QVERIFY(shot.save(galleryFolder() + QStringLiteral("/liveview-page.png")));
     QVERIFY(window.close());
+}
+
+// A nine-pane page with the first device's channels 1 and 2 in panes 1 and 2 and the second
+// device's channel 1 in pane 3 (selected), and ten tabs the operator rearranged, some of them in
+// the hidden-pages menu. At the next start the devices log in after the layout came back, the
+// last pane's device first.
+void TestMainViewRestart::panesAndTabsKeepTheirPlacesWhicheverDeviceAnswersFirst()
+{
+    // Plain pages for the other tabs.
+    const QStringList kinds{QStringLiteral("playback"), QStringLiteral("import"), QStringLiteral("log"),
+                            QStringLiteral("account"), QStringLiteral("device"), QStringLiteral("file"),
+                            QStringLiteral("localplayback"), QStringLiteral("localrecordschedule")};
+    for (const QString &name : kinds) {
+        FeaturePageKind kind;
+        kind.objectName = name;
+        kind.create = [](QWidget *parent) { return new QWidget(parent); };
+        QVERIFY(FeaturePages::registerKind(kind));
+    }
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    ZKGroup *group = Model_ServiceLocator::groupsModel()->groups().at(0);
+    ZKGroupDevice *first = group->devices().at(0);
+    ZKGroupDevice *second = group->devices().at(1);
+    const QList<ZKGroupChannel *> shown{first->channels().at(0), first->channels().at(1), second->channels().at(0)};
+    QList<qint64> savedPanes;
+    QStringList savedTabs;
+    {
+        std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
+        layout->clear();
+        layout->sync();
+    }
+
+    {
+        Window_Main window;
+        devices->loginAll();
+        window.resize(1280, 800); // comes back 1024 x 768: fewer tabs fit the bar
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, kEventWaitMs), qPrintable(statesText()));
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+        Widget_MainView *page = livePageOf(window);
+        QVERIFY(page);
+        page->switchScreenLayout(Widget_MainView::layoutIndexForChannels(9));
+        ZKVideoScreen *grid = page->videoScreen();
+        QCOMPARE(grid->panesPerPage(), 9);
+        for (int i = 0; i < shown.size(); ++i)
+            grid->showChannelInPane(i, shown.at(i));
+        grid->setSelectedVideo(grid->panes().at(2));
+        QTRY_COMPARE_WITH_TIMEOUT(panesWithPicture(grid), 3, kEventWaitMs);
+        savedPanes = paneChannels(grid);
+        for (const QString &name : kinds)
+            QVERIFY(window.pageOpener()->openPage(name));
+        // Tabs dragged about: the bar's order is no longer the order the pages were opened in.
+        window.tabBar()->moveTab(window.tabBar()->count() - 1, 1);
+        window.tabBar()->moveTab(2, window.tabBar()->count() - 1);
+        savedTabs = tabOrder(window);
+        QCOMPARE(savedTabs.size(), 10);
+        QVERIFY(window.close());
+    }
+
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Widget_MainView *page = livePageOf(window);
+    QVERIFY(page);
+    ZKVideoScreen *grid = page->videoScreen();
+    for (ZKGroupChannel *channel : shown)
+        QCOMPARE(channel->liveState(), int(ZKGroupChannel::StateOffline)); // logged out by the close
+    QTRY_VERIFY_WITH_TIMEOUT(!grid->hasPendingRestore(), kEventWaitMs);
+    QCOMPARE(grid->getOpenedVideoCount(), 0);
+    second->device()->login();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->getOpenedVideoCount(), 1, kEventWaitMs);
+    first->device()->login();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->getOpenedVideoCount(), 3, kEventWaitMs);
+    QCOMPARE(paneChannels(grid).mid(0, savedPanes.size()), savedPanes);
+    QCOMPARE(grid->selectedVideo(), grid->panes().at(2));
+    QCOMPARE(tabOrder(window), savedTabs);
+    QTRY_COMPARE_WITH_TIMEOUT(panesWithPicture(grid), 3, kEventWaitMs);
+    QVERIFY(window.close());
+    for (const QString &name : kinds)
+        FeaturePages::unregisterKind(name);
 }
 
 QTEST_MAIN(TestMainViewRestart)
