@@ -572,7 +572,7 @@ Reply NetSession::request(Msg type, const QByteArray &payload, int timeoutMs)
     const bool done = m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return p->done; });
     m_pending.erase(id);
     if (!done)
-        return Reply{false, {}, StatusFailed, QStringLiteral("device did not answer in time")};
+        return Reply{false, {}, StatusFailed, QStringLiteral("device did not answer in time"), true};
     return p->reply;
 }
 

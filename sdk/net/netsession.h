@@ -29,6 +29,7 @@ struct Reply
     QByteArray payload; // after the status word
     uint32_t status = proto::StatusFailed;
     QString error;
+    bool timedOut = false; // no answer within the time-out, as against a broken or lost one
 };
 
 struct SessionParams

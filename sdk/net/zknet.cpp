@@ -65,10 +65,12 @@ Sdk &sdk()
 }
 
 thread_local std::string t_lastError;
+thread_local bool t_lastTimedOut = false;
 
-void setError(const QString &text)
+void setError(const QString &text, bool timedOut = false)
 {
     t_lastError = text.toStdString();
+    t_lastTimedOut = timedOut;
 }
 
 std::shared_ptr<NetSession> session(int login)
@@ -124,7 +126,7 @@ int startConnection(const ZKNetConnectRecord &rec, int32_t idType, const char *s
 bool replyOk(const Reply &r)
 {
     if (!r.ok)
-        setError(r.error);
+        setError(r.error, r.timedOut);
     else if (r.status != StatusOk)
         setError(QStringLiteral("device refused the request (%1)").arg(r.status));
     return r.ok && r.status == StatusOk;
@@ -347,6 +349,11 @@ ZKNET_API void ZKNetSetTimeout(int milliseconds)
 ZKNET_API const char *ZKNetLastError()
 {
     return t_lastError.c_str();
+}
+
+ZKNET_API int ZKNetLastErrorTimedOut()
+{
+    return t_lastTimedOut ? 1 : 0;
 }
 
 ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record)

@@ -402,3 +402,6 @@ ZKNET_API void ZKNetSetSearchTarget(const char *address, int port, int durationM
 ZKNET_API void ZKNetSetTimeout(int milliseconds);
 // Text of the last failure on this thread, for diagnostics.
 ZKNET_API const char *ZKNetLastError();
+// 1 when the last failure on this thread was a device that did not answer within the timeout
+// (rather than an answer that could not be read or a lost connection), else 0.
+ZKNET_API int ZKNetLastErrorTimedOut();

@@ -239,9 +239,9 @@ void TestJsonFamilyEmulator::deviceAddedAsTheOtherFamilyIsNotLeftSilent()
     QCOMPARE(devices->addDevice(device), 0);
     toasts.watched = device;
     device->login();
-    const QString told = device->Name + uiText(7721);
+    const QString told = device->Name + uiText(7722); // did not answer in time
     QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(told), kWaitMs);
-    QCOMPARE(device->lastMessage, uiText(7721));
+    QCOMPARE(device->lastMessage, uiText(7722));
     // Told as a wrong password is: the views already show the reason (tool tip, row colour)
     // and the session is stopped, so nothing holds the GUI thread while the toast is up.
     QVERIFY(!device->loginResultText().isEmpty());

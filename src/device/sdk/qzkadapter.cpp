@@ -298,6 +298,12 @@ int QZKAdapterGetDevInfo(QZKFactory *h, void *buffer, int size)
     return a ? a->GetDevInfo(h->login, buffer, size) : 1;
 }
 
+bool QZKAdapterLastCallTimedOut(QZKFactory *h)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a && a->LastCallTimedOut();
+}
+
 PlayContext *QZKAdapterStartPreview(QZKFactory *h, const PreviewRequest *request, const PlayWindow *window)
 {
     QZKosAdapter *a = loggedIn(h);

@@ -19,6 +19,9 @@ public:
     virtual int ConnectionStartEx(const ZKLoginParam *block) = 0;
     virtual void ConnectionStop(int *login) = 0;
     virtual int GetDevInfo(int login, void *buffer, int size) = 0;
+    // Whether the last failed call on this thread failed because the device did not answer
+    // within the time-out (rather than answering with something that cannot be read).
+    virtual bool LastCallTimedOut() const { return false; }
     // The fingerprint of the certificate the device showed at the last login attempt.
     virtual QByteArray PeerCertificate(int /*login*/) { return {}; }
     virtual PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) = 0;

@@ -89,6 +89,11 @@ int QZKWin::GetDevInfo(int login, void *buffer, int size)
     return ZKNetGetDevInfo(login, buffer, size) == 1 ? 0 : 1;
 }
 
+bool QZKWin::LastCallTimedOut() const
+{
+    return ZKNetLastErrorTimedOut() != 0;
+}
+
 int QZKWin::connectionStatusCallback(int code, void *context)
 {
     auto *self = static_cast<QZKWin *>(context);

@@ -24,6 +24,7 @@ public:
     int ConnectionStartEx(const ZKLoginParam *block) override;
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
+    bool LastCallTimedOut() const override;
     QByteArray PeerCertificate(int login) override;
     PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) override;
     void StopPreview(int login, PlayContext *context) override;

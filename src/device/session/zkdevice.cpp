@@ -80,6 +80,7 @@ constexpr int kTextKicked = 441;
 constexpr int kTextNetwork = 442;
 constexpr int kTextLockedOut = 443;
 constexpr int kTextNoDeviceInfo = 7721;
+constexpr int kTextDeviceInfoLate = 7722;
 constexpr int kTextCertificateChanged = 3870;
 constexpr int kTextCertificate = 3871;
 constexpr int kTextCertificatePending = 3872;
@@ -273,7 +274,7 @@ int ZKDevice::queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record)
 {
     ZKDevInfoRecord buffer;
     if (QZKAdapterGetDevInfo(handle, buffer.data(), ZKDevInfoRecord::kSize) != 0)
-        return 1;
+        return QZKAdapterLastCallTimedOut(handle) ? kInfoTimedOut : kInfoUnreadable;
     record = buffer;
     infoFlag185 = buffer.byte(ZKDevInfoRecord::kInfoFlag185) != 0;
     std::copy_n(buffer.data() + ZKDevInfoRecord::kChannelAbilities, m_channelAbilities.size(),
@@ -541,20 +542,25 @@ void ZKDevice::handleConnectionCode(int code)
 {
     switch (code) {
     case kLoggedIn: {
-        if (queryDeviceInfo(m_session, devInfo) != 0) {
+        if (const int failure = queryDeviceInfo(m_session, devInfo); failure != 0) {
             // A slow or broken answer is no login, but no reason to give the device up: the
             // session tries again as after a lost connection.
+            const bool late = failure == kInfoTimedOut;
             // Warned once per failure, not at every retry: again only after a successful read.
             if (!m_infoUnreadableWarned)
-                qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read";
+                qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read"
+                                    << (late ? "(no answer in time)" : "(the answer is not a readable record)");
             m_infoUnreadableWarned = true;
+            // A device that does not answer in time (busy, or of the other family, which ignores
+            // this family's requests) is told apart from one whose answer cannot be read.
+            const QString reason = uiText(late ? kTextDeviceInfoLate : kTextNoDeviceInfo);
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
-            const bool tell = lastMessage != uiText(kTextNoDeviceInfo);
+            const bool tell = lastMessage != reason;
             // As after a wrong password: the reason is in place before the views refresh, and
             // the toast comes once the session is stopped; raised before the stop, it spent its
             // time on screen while the stop held the GUI thread.
-            lastMessage = uiText(kTextNoDeviceInfo);
+            lastMessage = reason;
             logout(0);
             setOffline();
             if (tell)

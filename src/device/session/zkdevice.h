@@ -90,6 +90,9 @@ public:
     int status() const { return m_status; }
     void setStatus(int status);
     QZKFactory *session() const { return m_session; }
+    // 0 when the record was read; kInfoUnreadable when the answer could not be read or the
+    // connection went, kInfoTimedOut when the device did not answer within the time-out.
+    enum InfoFailure { kInfoUnreadable = 1, kInfoTimedOut = 2 };
     int queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record);
     const std::array<uint8_t, 40> &channelAbilities() const { return m_channelAbilities; }
     void requestStatusReport();

@@ -746,8 +746,10 @@ void TestNetSdk::stalledReplyFailsWithinTheTimeout()
     t.start();
     const int result = QZKAdapterGetDevInfo(s.handle, info, sizeof info);
     const qint64 took = t.elapsed();
+    const bool timedOut = QZKAdapterLastCallTimedOut(s.handle);
     m_emu->setFault(0, Fault::None);
     QCOMPARE(result, 1);
+    QVERIFY(timedOut); // told apart from an answer that cannot be read
     // The device stalls for 20 s after the request arrives, then closes: an answer long before
     // that can only be the time-out.
     QVERIFY2(took < kLongFaultMs / 2, qPrintable(QString::number(took)));
@@ -911,8 +913,10 @@ void TestNetSdk::badDeviceInformationRepliesFail()
     ZKDeviceInfo info{};
     std::memset(info.bytes, 0xEE, sizeof info.bytes);
     const int result = QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes);
+    const bool timedOut = QZKAdapterLastCallTimedOut(s.handle);
     m_emu->setFault(0, Fault::None);
     QCOMPARE(result, 1);
+    QVERIFY(!timedOut); // the answer came, it cannot be read
     QCOMPARE(info.bytes[0], uint8_t(0xEE)); // nothing half-written
     if (Fault(fault) == Fault::MalformedFrame)
         QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, kEventMs);

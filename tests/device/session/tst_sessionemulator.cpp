@@ -13,6 +13,7 @@
 #include "jsondevice.h"
 #include "json/napi.h"
 #include "net/zknet.h"
+#include "testwait.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -81,6 +82,8 @@ private slots:
     void loginResultsAreStoredTogetherAfterTheBurst();
     void cameraLoginLeavesTheGuiThreadFree();
     void unreadableInformationIsWarnedOncePerFailure();
+    void informationFailureNamesItsKind_data();
+    void informationFailureNamesItsKind();
 
 private:
     // Port 0: each device on a port of its own that the system hands out; else the devices take
@@ -629,6 +632,55 @@ void TestSessionEmulator::unreadableInformationIsWarnedOncePerFailure()
     const int roundsAgain = rounds();
     QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsAgain + 4, 30000);
     QCOMPARE(warnings.count.load(), 2);
+}
+
+// A device that does not answer the request for its information within the time-out is told
+// apart from one whose answer came but cannot be read.
+void TestSessionEmulator::informationFailureNamesItsKind_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("reason");
+    // An answer that comes must not run out of time on a loaded machine; a missing one is
+    // waited for only briefly, as any time-out ends the same.
+    constexpr int kAnswerComesMs = kEventWaitMs;
+    constexpr int kNoAnswerMs = 1500;
+    constexpr int kUnreadable = 7721;
+    constexpr int kNotInTime = 7722;
+    QTest::newRow("answer cut short") << int(orvadex::emu::Fault::ShortDevInfo) << kAnswerComesMs << kUnreadable;
+    QTest::newRow("answer too long") << int(orvadex::emu::Fault::OversizedDevInfo) << kAnswerComesMs << kUnreadable;
+    QTest::newRow("foreign bytes") << int(orvadex::emu::Fault::MalformedFrame) << kAnswerComesMs << kUnreadable;
+    QTest::newRow("stalls mid-answer") << int(orvadex::emu::Fault::StallMidReply) << kNoAnswerMs << kNotInTime;
+    QTest::newRow("silent") << int(orvadex::emu::Fault::Silent) << kNoAnswerMs << kNotInTime;
+}
+
+void TestSessionEmulator::informationFailureNamesItsKind()
+{
+    QFETCH(int, fault);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, reason);
+    constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
+    std::unique_ptr<Emulator> emu = startEmulator(0, 1);
+    QVERIFY(emu);
+    // A stalled answer stays stalled for longer than any wait of this test.
+    emu->setFaultHoldMs(3 * kEventWaitMs);
+    emu->setFault(0, orvadex::emu::Fault(fault));
+    ZKNetSetTimeout(timeoutMs);
+    ZKDevice d;
+    d.Name = QStringLiteral("Hall");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = emu->port(0);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.ChannelNum = unsigned(emu->spec(0).channels);
+    const auto stop = qScopeGuard([&] {
+        ZKNetSetTimeout(kUsualNetTimeoutMs);
+        d.logout(0);
+    });
+    d.login();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.lastMessage.isEmpty(), 2 * kEventWaitMs);
+    QCOMPARE(d.lastMessage, uiText(reason));
+    QVERIFY(d.status() != ZKDevice::Online);
 }
 
 #include "tst_sessionemulator.moc"
