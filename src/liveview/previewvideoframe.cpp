@@ -110,6 +110,7 @@ void PreviewVideoFrame::setChannel(ZKGroupChannel *channel)
     m_showing = true;
     play();
     m_pane->show();
+    emit channelShown(this);
 }
 
 void PreviewVideoFrame::play()

@@ -73,6 +73,8 @@ signals:
     void previewStoped(PreviewVideoFrame *cell);
     void videoStatusChanged();
     void videoSoundChanged(bool on);
+    // The cell took a channel (whether or not its stream started).
+    void channelShown(PreviewVideoFrame *cell);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

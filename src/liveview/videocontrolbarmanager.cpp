@@ -21,9 +21,9 @@
 #include "device/session/zkdevice.h"
 #include "widgets/dialog_base.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QScreen>
@@ -216,6 +216,14 @@ QPoint VideoControlBarManager::cursorInGrid() const
     return m_grid ? m_grid->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
 }
 
+bool VideoControlBarManager::pointerOnGrid() const
+{
+    for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
+        if (w == m_grid)
+            return true;
+    return false;
+}
+
 // --- panes -----------------------------------------------------------------------------------
 
 bool VideoControlBarManager::eventFilter(QObject *watched, QEvent *event)
@@ -309,6 +317,18 @@ void VideoControlBarManager::enterPane(PreviewVideoFrame *pane)
     placeControlBar(pane);
     if (m_bar->isHidden())
         m_bar->show();
+    qCDebug(lcLiveView).noquote() << "control bar shown on" << channel->Name;
+}
+
+// A pane hears of the pointer only when it enters: a channel that starts under a pointer resting
+// there would get its bar only once the pointer left and came back.
+void VideoControlBarManager::paneShowsChannel(PreviewVideoFrame *pane)
+{
+    if (!pane || m_busy || !pane->isVisible() || !pane->geometry().contains(cursorInGrid()) || !pointerOnGrid())
+        return;
+    m_busy = true;
+    enterPane(pane);
+    m_busy = false;
 }
 
 void VideoControlBarManager::leavePane(PreviewVideoFrame *pane)
@@ -335,6 +355,7 @@ void VideoControlBarManager::hideControlBar()
 {
     m_bar->hide();
     m_bar->hideMenu();
+    qCDebug(lcLiveView) << "control bar hidden";
 }
 
 void VideoControlBarManager::placeOnSelected()
@@ -458,6 +479,7 @@ void VideoControlBarManager::doSwitchMagnifierMode()
 void VideoControlBarManager::doControlBarWasHiden()
 {
     // The bar hid itself with its pop-up; nothing of the manager's depends on it.
+    qCDebug(lcLiveView) << "control bar hidden";
 }
 
 // --- PTZ dialog ------------------------------------------------------------------------------

@@ -87,6 +87,7 @@ public:
     void hideControlBar() override;
     void placeOnSelected() override;
     QObject *paneEventFilter() override { return this; }
+    void paneShowsChannel(PreviewVideoFrame *pane) override;
 
 signals:
     void setVideoSelRequest(PreviewVideoFrame *pane);
@@ -124,6 +125,8 @@ private:
     ZKGroupChannel *ptzChannel(ZKDevice **device);
     bool sendPtz(ZKDevice *device, int command, const void *record);
     QPoint cursorInGrid() const;
+    // The pointer lies on the grid (or on the bar over it), not on a window above it.
+    bool pointerOnGrid() const;
 
     ZKVideoScreen *m_grid = nullptr;
     Widget_Video_Controlbar *m_bar = nullptr;

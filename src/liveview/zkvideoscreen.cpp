@@ -180,6 +180,10 @@ PreviewVideoFrame *ZKVideoScreen::createPane()
     connect(pane, &PreviewVideoFrame::previewStoped, this, &ZKVideoScreen::doPreviewStoped);
     connect(pane, &PreviewVideoFrame::switchVideoFrame, this, &ZKVideoScreen::doSwitchVideoFrame);
     connect(pane, &PreviewVideoFrame::videoSoundChanged, this, &ZKVideoScreen::updateSoundStatus);
+    connect(pane, &PreviewVideoFrame::channelShown, this, [this](PreviewVideoFrame *shown) {
+        if (m_controlBars)
+            m_controlBars->paneShowsChannel(shown);
+    });
     if (m_controlBars)
         if (QObject *filter = m_controlBars->paneEventFilter())
             pane->installEventFilter(filter);

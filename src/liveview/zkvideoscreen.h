@@ -41,6 +41,8 @@ public:
     virtual void placeOnSelected() {}
     // Installed as event filter on every pane the grid creates, before the grid itself.
     virtual QObject *paneEventFilter() { return nullptr; }
+    // A pane began to show a channel: the bar goes to it when the pointer already rests there.
+    virtual void paneShowsChannel(PreviewVideoFrame *pane) {}
 };
 
 // The live view's video area: lays out its reusable panes in one of the grid layouts, shows

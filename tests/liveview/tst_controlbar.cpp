@@ -130,6 +130,7 @@ private slots:
     void leavingOntoTheBarKeepsIt_data();
     void leavingOntoTheBarKeepsIt();
     void enteringAnEmptyPaneHidesTheBar();
+    void channelStartingUnderARestingPointerGetsTheBar();
     void barButtonsActOnTheHoveredPane();
     void brandEditionBarHasNoPtzButton();
     void deviceWithoutColourButtonHidesIt();
@@ -424,6 +425,28 @@ void TestControlBar::enteringAnEmptyPaneHidesTheBar()
     f.send(f.pane(0), QEvent::Enter, f.pane(3)->geometry().center());
     QVERIFY(!f.bars->controlBar()->isVisible());
     QCOMPARE(f.bars->hoveredPane(), f.pane(1));
+}
+
+void TestControlBar::channelStartingUnderARestingPointerGetsTheBar()
+{
+    NoticeCatcher notices;
+    TestDevice d(29, 4);
+    GridFixture f;
+    // The pointer comes to rest on the empty first pane: it enters it before it shows anything.
+    QCursor::setPos(f.grid.mapToGlobal(f.pane(0)->geometry().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.pane(0)->underMouse(), kEventWaitMs);
+    Widget_Video_Controlbar *bar = f.bars->controlBar();
+    QVERIFY(!bar->isVisible());
+    // A channel starting in another pane leaves the bar where the pointer is not.
+    f.grid.showChannelInPane(1, d.channels[1]);
+    QVERIFY(!bar->isVisible());
+    // The channel starts under the pointer, which does not move: the bar comes with the channel.
+    // (Checked before any event is handled: this platform may tell the pane of the pointer once
+    // more later, which the operator's X server does not.)
+    f.grid.showChannelInPane(0, d.channels[0]);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(f.bars->hoveredPane(), f.pane(0));
+    QCOMPARE(bar->geometry().bottom(), f.pane(0)->geometry().bottom() - 1);
 }
 
 void TestControlBar::barButtonsActOnTheHoveredPane()
