@@ -34,6 +34,7 @@
 #include "localMultiPlayback/localviewers.h"
 #include "localrecord/ui/localrecordpages.h"
 #include "localrecord/filemanagement/filemanagementpages.h"
+#include "localrecord/zkrecordfilerepair.h"
 #include "log/ui/logpages.h"
 #include "log/zklog.h"
 #include "mainwindow/statusareahooks.h"
@@ -207,6 +208,8 @@ int run(CSingleApp &app)
         return fail(databaseError);
     }
     ZKDevicesModel::prepareDeviceTable();
+    // Before the index loads: files a killed console left open get their times from the files.
+    splash->runStep(QStringLiteral("Completing recordings cut short…"), [] { ZKRecordFileRepair::completeOpenRows(); });
     setToastHandler([](const QString &text) {
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(text, Model_MsgHelper::kDefaultMilliseconds);

@@ -47,10 +47,20 @@ bool ZKLocalRecordFileInfoTable::deleteAll()
 
 QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectAll()
 {
+    return selectWhere(QString());
+}
+
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectOpen()
+{
+    return selectWhere(QStringLiteral("WHERE StartTime IS NULL OR StartTime = '' OR EndTime IS NULL OR EndTime = '' "));
+}
+
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QString &where)
+{
     QList<ZKLocalRecordFileInfo *> out;
     if (!exec(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime "
-                             "FROM TLocalRecordFileInfo ORDER BY SaveTime ASC, ID ASC"),
-              {}, "ZKLocalRecordFileInfoTable::selectAll"))
+                             "FROM TLocalRecordFileInfo %1ORDER BY SaveTime ASC, ID ASC").arg(where),
+              {}, "ZKLocalRecordFileInfoTable::select"))
         return out;
     const auto timeOf = [](const QVariant &v) {
         return QDateTime::fromString(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);

@@ -60,6 +60,11 @@ public:
     bool deleteAll();
     // New entries (owned by the caller) in ascending SaveTime; empty on failure.
     QList<ZKLocalRecordFileInfo *> selectAll();
+    // The same for the entries whose file was never closed (a time is empty).
+    QList<ZKLocalRecordFileInfo *> selectOpen();
 
     static QString timeText(const QDateTime &time);
+
+private:
+    QList<ZKLocalRecordFileInfo *> selectWhere(const QString &where);
 };
