@@ -2,6 +2,7 @@
 // through its session and the device message distributor into the alarm list, and becomes a row,
 // an alarm log entry in the database and a local recording file on the PC.
 #include "alarmtestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
@@ -34,6 +35,10 @@ void TestAlarmEmulator::initTestCase()
     AppConfig::instance();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // The device's session takes it at its login. The recording's main stream is made by the
+    // emulator when it is first asked for, answering nothing meanwhile: on a loaded machine
+    // longer than the usual time-out, and the alarm would record nothing.
+    ZKNetSetTimeout(kEventWaitMs);
     ZKLogWriter::startThread();
 }
 
@@ -94,11 +99,11 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
     QVERIFY(f.model->setData(f.model->indexOfChannel(channel), 2, ZKGroupsModel::AlarmConfigRole));
 
     device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
 
     f.hooks->toasts.clear();
     emu.pushMessage(0, 191, channelBlock(1, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, 20000); // after the distributor's drain
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.alarms().size(), 1, kEventWaitMs); // after the distributor's drain
 
     // The row.
     Model_Alarm *alarm = alarms.alarms().first();
@@ -116,10 +121,10 @@ void TestAlarmEmulator::motionAlarmGivesARowALogEntryAndARecording()
                                                        "GroupChannelID = ?"),
                                         {channel->ID})
                                   .toInt(),
-                              1, 20000);
+                              1, kEventWaitMs);
 
     // The recording ends by itself a "minute" later and leaves a file with pictures in it.
-    QTRY_VERIFY_WITH_TIMEOUT(!alarms.actionOf(channel)->recordTimer, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarms.actionOf(channel)->recordTimer, kEventWaitMs);
     QVERIFY2(f.hooks->toasts.isEmpty(), qPrintable(f.hooks->toasts.join(QLatin1Char('|'))));
     QVERIFY(QFileInfo::exists(file));
     QVERIFY(QFileInfo(file).size() > 1000);

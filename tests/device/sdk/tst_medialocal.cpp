@@ -4,6 +4,7 @@
 #include "device/sdk/qzkwin.h"
 #include "device/sdk/zkevents.h"
 #include "emulator.h"
+#include "testwait.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -56,7 +57,7 @@ struct Login
         block.password = "admin123";
         block.receiver = &receiver;
         handle = QZKAdapterConnectionStartEx(0, &block);
-        return QTest::qWaitFor([&] { return probe(); }, 20000);
+        return QTest::qWaitFor([&] { return probe(); }, kEventWaitMs);
     }
     bool probe()
     {
@@ -86,7 +87,7 @@ struct Live
         PlayWindow w;
         w.widget = &surface;
         context = QZKAdapterStartPreview(h, &r, &w);
-        return context && QTest::qWaitFor([&] { return sink.frames.size() >= frames; }, 15000);
+        return context && QTest::qWaitFor([&] { return sink.frames.size() >= frames; }, kEventWaitMs);
     }
 };
 
@@ -125,6 +126,10 @@ void TestMediaLocal::initTestCase()
 {
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // Sessions take it at their login. The emulator makes a stream's pictures when it is first
+    // asked for (the main stream's are large), answering nothing on that connection meanwhile:
+    // on a loaded machine longer than the usual time-out, and the stream would not start.
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options o;
     o.devices = 2;
     m_emu = std::make_unique<Emulator>(o);
@@ -178,7 +183,7 @@ void TestMediaLocal::localRecordingPlaysBack()
     // Every picture taken in is written, shown or skipped, and the played time follows it:
     // 2.5 s of stream holds a key frame (one every two seconds), however slowly it arrives.
     const uint64_t atStart = ZKPlayGetCurPlayedTime(live.context->instance);
-    QVERIFY(QTest::qWaitFor([&] { return ZKPlayGetCurPlayedTime(live.context->instance) >= atStart + 2500000; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return ZKPlayGetCurPlayedTime(live.context->instance) >= atStart + 2500000; }, kEventWaitMs));
     uint64_t start = 0, end = 0;
     QCOMPARE(QZKAdapterStoplocalrecord(m_login->handle, live.context->instance, &start, &end, 0, 0), 0);
     QVERIFY(end > start);
@@ -201,9 +206,9 @@ void TestMediaLocal::localRecordingPlaysBack()
     QCOMPARE(QZKAdapterGetPlayFileTimeRange(file, fr.instance, &fileStart, &fileEnd), 0);
     const qint64 recorded = qint64(end - start), held = qint64(fileEnd - fileStart);
     QVERIFY2(qAbs(recorded - held) <= 200000, qPrintable(QStringLiteral("%1 %2").arg(recorded).arg(held)));
-    QVERIFY(QTest::qWaitFor([&] { return player.frames.size() >= 5; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return player.frames.size() >= 5; }, kEventWaitMs));
     QCOMPARE(player.frames.first(), QSize(352, 288));
-    QVERIFY(QTest::qWaitFor([&] { return player.messages.contains(ZKPLAY_MSG_END); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return player.messages.contains(ZKPLAY_MSG_END); }, kEventWaitMs));
     QZKAdapterClosePlayFile(file);
 }
 
@@ -317,7 +322,7 @@ void TestMediaLocal::talkEchoesAudio()
     QVERIFY(QTest::qWaitFor([&] {
         ZKPlayStatistics s{};
         return ZKPlayGetStatistics(talk->instance, &s) == ZKPLAY_OK && s.framesReceived >= 5;
-    }, 10000));
+    }, kEventWaitMs));
     const int instance = talk->instance;
     QZKAdapterStopDualtalk(m_login->handle, talk);
     ZKPlayStatistics s{};
@@ -337,7 +342,7 @@ void TestMediaLocal::talkEndIsReportedOnce()
     TalkContext *talk = QZKAdapterStartDualtalk(other.handle, &r);
     QVERIFY(talk);
     m_emu->dropConnections(1);
-    QVERIFY(QTest::qWaitFor([&] { return !sink.talk.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !sink.talk.isEmpty(); }, kEventWaitMs));
     QTest::qWait(200);
     QCOMPARE(sink.talk, QList<int>{350});
     QZKAdapterStopDualtalk(other.handle, talk);
