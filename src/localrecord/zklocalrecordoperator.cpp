@@ -274,6 +274,10 @@ void ZKLocalRecordOperator::runPass(const QDateTime &now)
     for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies()) {
         const int state = strategyScheduleState(strategy, now);
         m_scheduleState = state;
+        {
+            QMutexLocker reports(&m_reportMutex);
+            m_strategyStates.insert(strategy->ID, state);
+        }
         QMutexLocker channels(m_channelMutex);
         const QList<ZKGroupChannel *> list = strategy->channels();
         for (ZKGroupChannel *channel : list) {
@@ -283,8 +287,11 @@ void ZKLocalRecordOperator::runPass(const QDateTime &now)
             if (state == 0 && channel->scheduleStarted) {
                 startChannelRecord(channel);
             } else {
-                QMutexLocker s(&m_stateMutex);
-                stopRecordLocked(channel, false);
+                {
+                    QMutexLocker s(&m_stateMutex);
+                    stopRecordLocked(channel, false);
+                }
+                reportScheduleChange(channel, state);
             }
             checkFileSwitch(channel, now);
         }
@@ -604,11 +611,36 @@ void ZKLocalRecordOperator::reportDeviceRecordsStopped(ZKDevice *device)
 
 void ZKLocalRecordOperator::reportRecordStatus(ZKGroupChannel *channel, int status)
 {
-    report(channel, status, m_scheduleState);
+    // The state of the channel's own strategy: the pass's last one may be another strategy's.
+    report(channel, status, scheduleStateOf(channel));
+}
+
+int ZKLocalRecordOperator::scheduleStateOf(const ZKGroupChannel *channel)
+{
+    if (!channel || !channel->recordStrategy)
+        return -2;
+    QMutexLocker reports(&m_reportMutex);
+    return m_strategyStates.value(channel->recordStrategy->ID, -1);
+}
+
+void ZKLocalRecordOperator::reportScheduleChange(ZKGroupChannel *channel, int state)
+{
+    {
+        QMutexLocker reports(&m_reportMutex);
+        const auto it = m_reportedStates.constFind(channel->ID);
+        // A row the engine never reported on still waits for Start Record.
+        if (it == m_reportedStates.constEnd() || it.value() == state)
+            return;
+    }
+    report(channel, StatusStopped, state);
 }
 
 void ZKLocalRecordOperator::report(ZKGroupChannel *channel, int status, int scheduleState)
 {
+    if (channel) {
+        QMutexLocker reports(&m_reportMutex);
+        m_reportedStates.insert(channel->ID, scheduleState);
+    }
     emit localRecordStatusChanegeReq(channel, new LocalRecordResults{scheduleState, status});
 }
 

@@ -58,7 +58,8 @@ public:
 //   channel list; it reads the lists, the channels' bindings and IsChecked/IsStart flags only so.
 //   Those change on the GUI thread only, under the schedule mutex or the channel mutex.
 // - The state lock guards previews, file attempts, the strategies' stream type and switch time;
-//   no other lock is ever taken under it.
+//   no other lock is ever taken under it but the report lock, a leaf around the schedule states
+//   the reports carry.
 // Most stop operations take the state lock only (callers may hold the other two);
 // stopDeviceRecords and stopVirtualChannelRecords change strategy lists and take the channel
 // mutex themselves: call them without it (the schedule mutex may be held).
@@ -178,6 +179,11 @@ private:
     // Stops every stream; status 5 with state -1 when reportFull.
     void stopEverything(bool reportFull);
     void report(ZKGroupChannel *channel, int status, int scheduleState);
+    // The schedule state of the channel's strategy at the last pass (-1 before any, -2 unbound).
+    int scheduleStateOf(const ZKGroupChannel *channel);
+    // A stopped channel that the pass neither starts nor stops is told when its schedule begins
+    // or ends, so that its row does not keep the state of an earlier report.
+    void reportScheduleChange(ZKGroupChannel *channel, int state);
     bool noUsableSavePath() const;
     void installHooks();
     ZKLocalRecordFileInfosMng *index() const;
@@ -193,6 +199,10 @@ private:
     QHash<ZKGroupChannel *, int> m_attempts;
     QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
     std::atomic<int> m_scheduleState{-1};
+    // Reports come from the engine thread and from callers' threads; a leaf lock.
+    QMutex m_reportMutex;
+    QHash<qint64, int> m_strategyStates; // by strategy ID, at the last pass
+    QHash<qint64, int> m_reportedStates; // by channel ID, the state last reported
     std::atomic<bool> m_dirFull{false};
     QDateTime m_lastDate;
     // Set and cleared on the worker's thread; read from others to see whether it runs.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
@@ -335,6 +336,83 @@ private slots:
         report(model, QStringLiteral("A2"), 0, 0);
         m_engine->cancelChannelRecord(channel(QStringLiteral("A1")));
         QCOMPARE(rowNames(model), QStringList{"A2"});
+    }
+
+    // The schedule column of a channel driven by the engine: the state of its own strategy, also
+    // while it does not record. The steps: "bind" (as the strategy page binds it), "start" and
+    // "stop" (the page's buttons), "pass hh:mm" (one pass of the engine at that time).
+    void scheduleColumnFollowsTheChannelsOwnStrategy_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("stateText");
+        QTest::addColumn<int>("statusText");
+        // The channel's strategy records 08:00 to 18:00; another one, looked at after it, at night.
+        QTest::newRow("in schedule, recording") << QStringList{"bind", "start", "pass 10:00"} << 506 << 509;
+        QTest::newRow("in schedule, stopped by the operator")
+            << QStringList{"bind", "start", "pass 10:00", "stop", "pass 10:30"} << 506 << 512;
+        QTest::newRow("in schedule, bound and not started") << QStringList{"pass 10:00", "bind", "pass 10:30"} << 506
+                                                            << 512;
+        QTest::newRow("bound before its schedule, which then begins")
+            << QStringList{"pass 07:00", "bind", "pass 07:30", "pass 08:00"} << 506 << 512;
+        QTest::newRow("out of schedule") << QStringList{"pass 07:00", "bind", "pass 07:30"} << 505 << 512;
+        QTest::newRow("left out of schedule while recording")
+            << QStringList{"bind", "start", "pass 07:00", "pass 08:00", "pass 18:00"} << 506 << 512;
+        QTest::newRow("not started since the console began") << QStringList{"pass 10:00", "pass 10:30"} << 8008 << 512;
+    }
+
+    void scheduleColumnFollowsTheChannelsOwnStrategy()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, stateText);
+        QFETCH(int, statusText);
+        TestSavePaths paths;
+        QDateTime now(QDate(2026, 3, 4), QTime(0, 0));
+        m_engine->setClock([&now] { return now; });
+        const auto everyDay = [this](ZKLocalRecordStrategy *strategy, int fromBit, int toBit) {
+            auto *t = new ZKLocalRecordStrategyTime;
+            t->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
+            t->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours);
+            for (int bit = fromBit; bit < toBit; ++bit)
+                t->NomalRecord.setBit(bit);
+            t->StrategyID = strategy->ID;
+            QVERIFY(m_registry->addTime(t));
+        };
+        everyDay(m_strategy, 16, 36);
+        everyDay(m_registry->newStrategy(QStringLiteral("Night")), 0, 12);
+        TestChannel door(QStringLiteral("Door"), 7, 70, 0, 0);
+        door.device->setStatus(ZKDevice::Online);
+        ZKGroupChannel *channel = door.channel;
+        const bool boundAtStart = !steps.contains(QStringLiteral("bind"));
+        const auto bind = [&] {
+            channel->recordStrategy = m_strategy;
+            m_strategy->appendChannel(channel);
+        };
+        // Nothing is left recording into the next row's database, nor bound once the channel goes.
+        const auto unbind = qScopeGuard([&] {
+            m_engine->stopChannelRecord(channel);
+            m_strategy->removeChannel(channel);
+        });
+        if (boundAtStart)
+            bind();
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        connect(m_engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq, &model,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        for (const QString &step : std::as_const(steps)) {
+            if (step == QLatin1String("bind")) {
+                bind();
+                m_engine->reportRecordStatus(channel, ZKLocalRecordOperator::StatusStopped);
+            } else if (step == QLatin1String("start") || step == QLatin1String("stop")) {
+                channel->scheduleStarted = step == QLatin1String("start");
+            } else {
+                now.setTime(QTime::fromString(step.mid(5), QStringLiteral("hh:mm")));
+                QVERIFY(now.isValid());
+                m_device->played = now.toSecsSinceEpoch() * 1000000;
+                m_engine->recordOperMng();
+            }
+        }
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(stateText));
+        QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(statusText));
     }
 };
 
