@@ -960,8 +960,10 @@ void TestOpenChannels::restoredChannelOpensWhenItsDeviceLogsIn()
     QCOMPARE(grid.getOpenedVideoCount(), 1);
     QCOMPARE(layoutRequest.size(), 0);
 
+    PreviewVideoFrame *pane = grid.panes()[2];
+    QCOMPARE(pane->channel(), channel); // in the pane it was saved in
+
     // Closed by the operator, whichever way: a later login does not bring it back.
-    PreviewVideoFrame *pane = grid.panes()[0];
     grid.setSelectedVideo(pane);
     if (stop == QLatin1String("stop all")) {
         grid.stopAllPreview();
