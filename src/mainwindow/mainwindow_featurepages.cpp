@@ -127,6 +127,12 @@ bool isAvailable(const QString &objectName)
     return kind(objectName) != nullptr;
 }
 
+bool mayOpen(const QString &objectName)
+{
+    const FeaturePageKind *k = kind(objectName);
+    return k && (!k->mayOpen || k->mayOpen());
+}
+
 QWidget *hostWindow(QWidget *page)
 {
     if (!page)
@@ -185,7 +191,7 @@ QWidget *FeaturePageOpener::openPage(const QString &objectName)
 QWidget *FeaturePageOpener::openPage(const QString &objectName, const QString &title)
 {
     const FeaturePageKind *kind = FeaturePages::kind(objectName);
-    if (!kind)
+    if (!kind || !FeaturePages::mayOpen(objectName))
         return nullptr;
     QWidget *page = existingPage(objectName);
     if (!page) {
@@ -204,7 +210,7 @@ QWidget *FeaturePageOpener::openPage(const QString &objectName, const QString &t
 QWidget *FeaturePageOpener::openLiveView(QWidget *window)
 {
     const FeaturePageKind *kind = FeaturePages::kind(FeaturePages::objectNameOf(FeaturePages::MainView));
-    if (!kind)
+    if (!kind || !FeaturePages::mayOpen(kind->objectName))
         return nullptr;
     QList<QWidget *> livePages;
     QWidget *shown = nullptr;
@@ -237,7 +243,7 @@ QWidget *FeaturePageOpener::openLiveView(QWidget *window)
 QWidget *FeaturePageOpener::openEmap(QWidget *window)
 {
     const FeaturePageKind *kind = FeaturePages::kind(FeaturePages::objectNameOf(FeaturePages::Emap));
-    if (!kind)
+    if (!kind || !FeaturePages::mayOpen(kind->objectName))
         return nullptr;
     QWidget *shown = nullptr;
     const QList<QWidget *> pages = *m_pages;

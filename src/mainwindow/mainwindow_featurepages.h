@@ -34,6 +34,10 @@ struct FeaturePageKind {
     std::function<void(QWidget *page, const QVariantMap &state)> restoreState;
     std::function<void(QWidget *page)> openAllGroups;   // live view: "gen/autolive"
 
+    // Whether the logged-in user may open the page at all; unset: every user may. A page the
+    // user may not open is not opened, and an open one is closed when such a user logs in.
+    std::function<bool()> mayOpen;
+
     QString title() const;        // title when opened
     QString restoredTitle() const;
 };
@@ -62,6 +66,8 @@ void clear();
 const FeaturePageKind *kind(const QString &objectName);
 const FeaturePageKind *kindOfViewType(int viewType);
 bool isAvailable(const QString &objectName);
+// Registered and open to the logged-in user.
+bool mayOpen(const QString &objectName);
 
 // The page's host window: the kind's getter, else the page's top-level window.
 QWidget *hostWindow(QWidget *page);

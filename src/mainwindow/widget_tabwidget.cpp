@@ -409,6 +409,25 @@ void Widget_TabWidget::removeTab(int index, bool release)
         emit widgetRemoved(page);
 }
 
+void Widget_TabWidget::closePage(QWidget *page)
+{
+    if (!page || m_pStack->indexOf(page) < 0 || page->objectName() == ShellPages::controlPanel)
+        return;
+    const QList<QAction *> entries = m_pStrip->menu()->actions();
+    for (QAction *entry : entries) {
+        if (HiddenTab *record = entryRecord(entry); record && record->page == page)
+            dropEntry(entry);
+    }
+    const int tab = m_pTabBar->indexOfPage(page);
+    if (tab >= 0) {
+        removeTab(tab, false);
+    } else {
+        m_pStack->removeWidget(page);
+        updateMenuButton();
+    }
+    emit widgetRemoved(page);
+}
+
 void Widget_TabWidget::tabMove(int, int) {}
 
 void Widget_TabWidget::setWidget(int index)

@@ -110,6 +110,9 @@ public:
 
     // Moves tab `index` into the menu: at the top when `atTop`, else appended.
     void hideTab(int index, bool atTop);
+    // Takes a page out without the question, as a tab or as a hidden-pages entry, and reports it
+    // removed; nothing for a page this widget does not hold.
+    void closePage(QWidget *page);
 
 signals:
     void widgetRemoved(QWidget *widget);

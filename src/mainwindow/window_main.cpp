@@ -27,6 +27,7 @@
 #include "db/zkgroup.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkusersmodel.h"
 #include "db/zkusertable.h"
 #include "device/session/model_alarms.h"
 #include "device/session/zkdevice.h"
@@ -246,10 +247,12 @@ void Window_Main::createDialogsAndWorkers()
     ZKLocalRecordOperator *recorder = ZKLocalRecordOperator::getInstance();
     connect(recorder, &ZKLocalRecordOperator::addLocalRecordSavepath, this, &Window_Main::addLocalRecordSavepathRes);
     ZKLocalRecordRunningInfoModel *recordInfo = ZKLocalRecordRunningInfoModel::getInstance();
+    // Both outlive the window: a later main window must not connect them twice, or each report
+    // (which the model takes over) would be handed in twice.
     connect(recorder, &ZKLocalRecordOperator::localRecordStatusChanegeReq, recordInfo,
-            &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+            &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes, Qt::UniqueConnection);
     connect(recorder, &ZKLocalRecordOperator::removeChannelReq, recordInfo,
-            &ZKLocalRecordRunningInfoModel::removeChannel);
+            &ZKLocalRecordRunningInfoModel::removeChannel, Qt::UniqueConnection);
     // A video notification opens its file in the local record-file player.
     if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
         connect(helper, &Model_MsgHelper::openVideoFileRequest, this,
@@ -335,6 +338,8 @@ void Window_Main::connectSignals()
         connect(m_menu->action(action), &QAction::triggered, this, slot);
     connect(m_menu->action(A::Exit), &QAction::triggered, this, &Window_Main::CloseButtonClicked);
     connect(m_menu->action(A::Lock), &QAction::triggered, this, &Window_Main::LockButtonClicked);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &Window_Main::closePagesUserMayNotOpen);
 
     connect(m_statusBar, &Widget_StatusBar::AlarmClicked, this, &Window_Main::btnAlarmClicked);
     connect(m_statusBar, &Widget_StatusBar::EventClicked, this, &Window_Main::btnEventClicked);
@@ -459,6 +464,35 @@ void Window_Main::openLogFileResponse()
         return;
     Dialog_Base frame(viewer->create(), uiText(kLogFileTitle), nullptr, true);
     frame.exec();
+}
+
+// Another user logged in: what he may not open from the menu does not stay open for him. The
+// pages that stay apply his rights themselves on the same signal.
+void Window_Main::closePagesUserMayNotOpen()
+{
+    const QList<QWidget *> pages = m_pageList;
+    for (QWidget *page : pages) {
+        if (!page || !m_pageList.contains(page))
+            continue;
+        const FeaturePageKind *kind = FeaturePages::kind(page->objectName());
+        if (!kind || FeaturePages::mayOpen(kind->objectName))
+            continue;
+        qCInfo(lcMainWindow) << "closing" << kind->objectName << "page: the logged-in user may not open it";
+        if (ShellPages::isBusy(page))
+            ShellPages::stopBusy(page);
+        bool held = false;
+        for (Window_Base *window : Window_Base::windows()) {
+            if (window->tabWidget()->pageStack()->indexOf(page) >= 0) {
+                window->tabWidget()->closePage(page);
+                held = true;
+                break;
+            }
+        }
+        if (!held) {
+            m_pageList.removeAll(page);
+            delete page;
+        }
+    }
 }
 
 void Window_Main::switchUserResponse()
@@ -814,7 +848,8 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
                 showHomePage(); // always in the main window
             if (view.isCurView)
                 current = m_home;
-        } else if (const FeaturePageKind *kind = FeaturePages::kindOfViewType(view.viewType)) {
+        } else if (const FeaturePageKind *kind = FeaturePages::kindOfViewType(view.viewType);
+                   kind && FeaturePages::mayOpen(kind->objectName)) {
             QWidget *page = m_opener->createPage(*kind);
             if (page && view.isCurView) {
                 current = page;

@@ -111,6 +111,7 @@ private slots:
     void updateCommandResponse(int value);
     void closeUpdateResponse();
     void DevInfoResponse();
+    void closePagesUserMayNotOpen();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

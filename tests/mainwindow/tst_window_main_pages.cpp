@@ -77,6 +77,8 @@ private slots:
     void closedPageIsCreatedAgain();
     void pageDraggedElsewhereIsShownThere();
     void unregisteredKindOpensNothing();
+    void kindTheUserMayNotOpenOpensNothing_data();
+    void kindTheUserMayNotOpenOpensNothing();
     void liveViewRules_data();
     void liveViewRules();
     void twoLivePagesHereEndWithTheLaterCurrent();
@@ -160,6 +162,41 @@ void TestWindowMainPages::unregisteredKindOpensNothing()
     QVERIFY(!shell.opener.openPage(QStringLiteral("account")));
     QVERIFY(shell.pages.isEmpty());
     QVERIFY(shell.shown.isEmpty());
+}
+
+void TestWindowMainPages::kindTheUserMayNotOpenOpensNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("single page") << QStringLiteral("log");
+    QTest::newRow("live view") << QStringLiteral("mainview");
+    QTest::newRow("e-map") << QStringLiteral("emap");
+}
+
+void TestWindowMainPages::kindTheUserMayNotOpenOpensNothing()
+{
+    QFETCH(QString, kind);
+    bool allowed = false;
+    FeaturePageKind restricted = *FeaturePages::kind(kind);
+    restricted.mayOpen = [&allowed] { return allowed; };
+    QVERIFY(FeaturePages::registerKind(restricted));
+    QVERIFY(FeaturePages::isAvailable(kind));
+    QVERIFY(!FeaturePages::mayOpen(kind));
+    Shell shell;
+    const auto open = [&] {
+        if (kind == QLatin1String("mainview"))
+            return shell.opener.openLiveView(&shell.main);
+        if (kind == QLatin1String("emap"))
+            return shell.opener.openEmap(&shell.main);
+        return shell.opener.openPage(kind);
+    };
+    QVERIFY(!open());
+    QVERIFY(shell.pages.isEmpty());
+    QVERIFY(shell.shown.isEmpty());
+    QCOMPARE(g_created, 0);
+    allowed = true;
+    QVERIFY(FeaturePages::mayOpen(kind));
+    QVERIFY(open());
+    QCOMPARE(g_created, 1);
 }
 
 void TestWindowMainPages::liveViewRules_data()

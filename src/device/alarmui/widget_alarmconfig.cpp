@@ -418,6 +418,9 @@ void Widget_AlarmConfig::itemClickRes(QListWidgetItem *item)
 
 void Widget_AlarmConfig::addStrategy()
 {
+    // A button left enabled by a stale state changes nothing for a user without the right.
+    if (!hasRight())
+        return;
     const int prefix = int(uiText(TextStrategyPrefix).size());
     int largest = 0;
     for (int i = 0; i < listWidget->count(); ++i) {
@@ -440,6 +443,8 @@ void Widget_AlarmConfig::addStrategy()
 
 void Widget_AlarmConfig::delStraTegy()
 {
+    if (!hasRight())
+        return;
     const int row = listWidget->currentRow();
     if (row < 0)
         return;
@@ -557,6 +562,8 @@ bool Widget_AlarmConfig::checkTime(QLineEdit *field, QCheckBox *box, int notNumb
 
 void Widget_AlarmConfig::SaveConcreteStrategy()
 {
+    if (!hasRight())
+        return;
     Panel &motion = m_panels[AlarmMotion];
     Panel &input = m_panels[AlarmInput];
     int inputPopup = 0, motionPopup = 0, motionRecord = 0, pictures = 0, inputRecord = 0;

@@ -1,9 +1,10 @@
 #include "widget_local_record_runninginfo.h"
+#include "localrecordright.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
+#include "db/zkusersmodel.h"
 #include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfilemng.h"
@@ -53,12 +54,6 @@ constexpr int kHeaderBoxX = 6;
 constexpr int kHeaderBoxY = 7;
 constexpr int kHeaderBoxSize = 16;
 
-bool hasScheduleRight()
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->hasLocalRecordScheduleRight();
-}
-
 void showToast(const QString &text)
 {
     subsystemHooks()->toast(text);
@@ -72,6 +67,7 @@ Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent
     initContent();
     connectSignals();
     retranslate();
+    applyRights();
 }
 
 Widget_local_record_RunningInfo::~Widget_local_record_RunningInfo() = default;
@@ -231,6 +227,16 @@ void Widget_local_record_RunningInfo::connectSignals()
             &Widget_local_record_RunningInfo::onHeaderClicked);
     connect(this, &Widget_local_record_RunningInfo::StopOrStartRecord, ZKLocalRecordFileMng::getInstance(),
             &ZKLocalRecordFileMng::dirFullNoRecordChanege);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &Widget_local_record_RunningInfo::applyRights);
+}
+
+void Widget_local_record_RunningInfo::applyRights()
+{
+    const bool allowed = hasLocalRecordScheduleRight();
+    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnStart, m_pBtnStop})
+        control->setEnabled(allowed);
+    m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
 }
 
 void Widget_local_record_RunningInfo::retranslate()
@@ -257,7 +263,7 @@ void Widget_local_record_RunningInfo::OnShowOrHideDisk()
 
 void Widget_local_record_RunningInfo::OnLoopStateChanged()
 {
-    m_pEditDurationDay->setEnabled(m_pCheckLoop->isChecked());
+    m_pEditDurationDay->setEnabled(m_pCheckLoop->isChecked() && hasLocalRecordScheduleRight());
 }
 
 void Widget_local_record_RunningInfo::OnDiskItemCheckeChanged(int, int column)
@@ -284,7 +290,7 @@ void Widget_local_record_RunningInfo::OnCheckDisk()
 
 void Widget_local_record_RunningInfo::OnDiskItemDoubleClick(QTableWidgetItem *item)
 {
-    if (!item || item->column() != kPathColumn || !hasScheduleRight())
+    if (!item || item->column() != kPathColumn || !hasLocalRecordScheduleRight())
         return;
     ZKTreeModel *model = ZKTreeModel::getInstance();
     if (model->localPlaybackOpen()) {
@@ -337,6 +343,8 @@ void Widget_local_record_RunningInfo::currentItemChangedRes(QTableWidgetItem *cu
 
 void Widget_local_record_RunningInfo::OnSave()
 {
+    if (refusedWithoutScheduleRight("save of the local-record settings"))
+        return;
     bool ok = false;
     const int days = m_pEditDurationDay->text().toInt(&ok, 10);
     if (!ok) {
@@ -384,12 +392,16 @@ void Widget_local_record_RunningInfo::OnSave()
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()
 {
+    if (refusedWithoutScheduleRight("start of the checked recordings"))
+        return;
     if (m_model)
         m_model->startCheckedChannels();
 }
 
 void Widget_local_record_RunningInfo::OnStopCheckedRecord()
 {
+    if (refusedWithoutScheduleRight("stop of the checked recordings"))
+        return;
     if (m_model)
         m_model->stopCheckedChannels();
 }

@@ -61,6 +61,8 @@ public slots:
     void currentIndexChangedRes(const QString &text);
     void OnLoopStateChanged();
     void onHeaderClicked(int section);
+    // Settings and start and stop follow the logged-in user's local-record schedule right.
+    void applyRights();
 
 private:
     void buildForm();

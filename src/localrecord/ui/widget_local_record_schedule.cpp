@@ -1,5 +1,6 @@
 #include "widget_local_record_schedule.h"
 #include "widget_recordsche_time.h"
+#include "localrecordright.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -341,8 +342,7 @@ void Widget_local_record_schedule::retranslate()
 
 void Widget_local_record_schedule::applyRights()
 {
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    const bool disabled = !(rights && rights->hasLocalRecordScheduleRight());
+    const bool disabled = !hasLocalRecordScheduleRight();
     for (QWidget *w : {static_cast<QWidget *>(m_SavePolyce), static_cast<QWidget *>(m_pNewStrategy),
                        static_cast<QWidget *>(m_pDelStrategy), static_cast<QWidget *>(m_switchTimeEdit),
                        static_cast<QWidget *>(m_mainStreamBox), static_cast<QWidget *>(m_subStreamBox),
@@ -500,6 +500,8 @@ void Widget_local_record_schedule::SetStreamType()
 
 void Widget_local_record_schedule::newStrateGyResponse()
 {
+    if (refusedWithoutScheduleRight("new strategy"))
+        return;
     QStringList names;
     for (int row = 0; row < m_pPolyceList->count(); ++row)
         names << m_pPolyceList->item(row)->text();
@@ -524,6 +526,8 @@ void Widget_local_record_schedule::newStrateGyResponse()
 
 void Widget_local_record_schedule::delStrateGyResponse()
 {
+    if (refusedWithoutScheduleRight("strategy delete"))
+        return;
     QListWidgetItem *item = m_pPolyceList->currentItem();
     ZKLocalRecordStrategy *strategy = strategyOfItem(item);
     if (!strategy) {
@@ -564,6 +568,8 @@ void Widget_local_record_schedule::refuseSwitchTime(int textId)
 
 void Widget_local_record_schedule::SaveStrategyResponse()
 {
+    if (refusedWithoutScheduleRight("strategy save"))
+        return;
     if (m_pPolyceList->count() == 0) {
         showToast(kEmptyListText);
         return;

@@ -329,6 +329,13 @@ void TestAlarmConfigPage::withoutTheRightEditingIsOff()
     QVERIFY(page->treeView()->isEnabled());
     page->panel(0).record->setChecked(true);
     QVERIFY(!page->panel(0).recordTime->isEnabled());
+    // A stale button's click adds or deletes nothing for him.
+    const int strategies = int(ZKAlarmConfigModelMng::instance()->strategies().size());
+    page->addStrategy();
+    page->strategyList()->setCurrentRow(0);
+    page->setConfirmDelete([] { return true; });
+    page->delStraTegy();
+    QCOMPARE(int(ZKAlarmConfigModelMng::instance()->strategies().size()), strategies);
     // A user with the right switches in.
     auto *admin = new ZKUser;
     admin->ID = 1;

@@ -1,0 +1,393 @@
+// A switch of user with every feature page open: the super user opens them all, then an
+// operator without module, device or channel rights logs in. Every page he may not open is
+// closed, and every page that stays shows his rights as it does when he opens it himself; a
+// button that a stale state left enabled still does nothing for him.
+#include "accounttestsupport.h"
+#include "testwait.h"
+
+#include "account/accountpages.h"
+#include "account/widget_account_add.h"
+#include "account/zkrightlistwidget.h"
+#include "account/widget_accountmanagement.h"
+#include "common/model_servicelocator.h"
+#include "db/zkcuruserright.h"
+#include "db/zkuser.h"
+#include "device/alarmui/alarmpages.h"
+#include "device/alarmui/widget_alarmconfig.h"
+#include "devicemanagement/deviceinfopages.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
+#include "emap/emappages.h"
+#include "liveview/liveviewpages.h"
+#include "localMultiPlayback/localplaybackpages.h"
+#include "localMultiPlayback/localviewers.h"
+#include "localrecord/filemanagement/filemanagementpages.h"
+#include "localrecord/ui/localrecordpages.h"
+#include "localrecord/ui/widget_local_record_runninginfo.h"
+#include "localrecord/ui/widget_local_record_schedule.h"
+#include "localrecord/ui/widhet_local_record_scheandmng.h"
+#include "localrecord/zklocalrecordoperator.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zkrecordschemodelmanager.h"
+#include "log/ui/logpages.h"
+#include "log/ui/widget_log.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/widget_controlpanel.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/window_main.h"
+#include "playback/playbackpages.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using A = MainWindowMenu;
+
+// Opens a page kind as the console does: from the menu, else from the home page.
+void openKind(Window_Main &window, const QString &kind)
+{
+    const QHash<QString, A::Action> menu{
+        {QStringLiteral("mainview"), A::LiveView}, {QStringLiteral("playback"), A::RemotePlayback},
+        {QStringLiteral("import"), A::ImportGroup}, {QStringLiteral("account"), A::Account},
+        {QStringLiteral("emap"), A::Emap}, {QStringLiteral("localplayback"), A::LocalPlayback},
+        {QStringLiteral("localrecordschedule"), A::LocalRecordSchedule},
+    };
+    if (menu.contains(kind)) {
+        window.mainMenu()->action(menu.value(kind))->trigger();
+        return;
+    }
+    Widget_ControlPanel *home = window.homePage();
+    if (kind == QLatin1String("log"))
+        emit home->logRequest();
+    else if (kind == QLatin1String("device"))
+        emit home->deviceRequest();
+    else if (kind == QLatin1String("file"))
+        emit home->fileRequest();
+    else if (kind == QLatin1String("alarmconfig"))
+        emit home->AlarmConfigReq();
+    else if (kind == QLatin1String("deviceinfo"))
+        emit home->GetDevInfoReq();
+    else
+        QFAIL(qPrintable(QStringLiteral("no way to open %1").arg(kind)));
+}
+
+QWidget *pageOf(Window_Main &window, const QString &kind)
+{
+    for (QWidget *page : window.pageList())
+        if (page && page->objectName() == kind)
+            return page;
+    return nullptr;
+}
+
+// Every kind the console registers, in view-type order.
+QStringList allKinds()
+{
+    QStringList kinds;
+    for (int type = FeaturePages::MainView; type <= FeaturePages::DeviceInfo; ++type)
+        if (FeaturePages::kindOfViewType(type))
+            kinds << FeaturePages::objectNameOf(type);
+    return kinds;
+}
+
+// What a user can touch on a page: each control with its enabled state, in the page's order.
+QStringList controlStates(QWidget *page)
+{
+    QStringList states;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w)
+            && !qobject_cast<QAbstractSpinBox *>(w))
+            continue;
+        states << QStringLiteral("%1 %2 %3")
+                      .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                           w->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    }
+    return states;
+}
+
+Widget_local_record_RunningInfo *runningInfo(QWidget *page)
+{
+    auto *frame = qobject_cast<Widhet_Local_record_ScheAndMng *>(page);
+    return frame ? frame->runningInfoPage() : nullptr;
+}
+
+// The controls of the rights table, by page kind and name.
+QWidget *control(QWidget *page, const QString &name)
+{
+    const QHash<QString, std::function<QWidget *()>> controls{
+        {QStringLiteral("start record"), [&] { return runningInfo(page)->startButton(); }},
+        {QStringLiteral("stop record"), [&] { return runningInfo(page)->stopButton(); }},
+        {QStringLiteral("record settings save"), [&] { return runningInfo(page)->saveButton(); }},
+        {QStringLiteral("loop recording"), [&] { return runningInfo(page)->loopBox(); }},
+        {QStringLiteral("strategy save"),
+         [&] { return qobject_cast<Widhet_Local_record_ScheAndMng *>(page)->schedulePage()->saveButton(); }},
+        {QStringLiteral("strategy new"),
+         [&] { return qobject_cast<Widhet_Local_record_ScheAndMng *>(page)->schedulePage()->newButton(); }},
+        {QStringLiteral("log search"), [&] { return qobject_cast<Widget_Log *>(page)->searchButton(); }},
+        {QStringLiteral("user add"), [&] { return qobject_cast<Widget_AccountManagement *>(page)->addButton(); }},
+        {QStringLiteral("device add"), [&] { return qobject_cast<Widget_DeviceManagement *>(page)->addButton(); }},
+        {QStringLiteral("device search"), [&] { return qobject_cast<Widget_DeviceManagement *>(page)->searchButton(); }},
+        {QStringLiteral("alarm strategy save"), [&] { return qobject_cast<Widget_AlarmConfig *>(page)->saveButton(); }},
+        {QStringLiteral("alarm strategy new"), [&] { return qobject_cast<Widget_AlarmConfig *>(page)->newButton(); }},
+    };
+    return controls.contains(name) ? controls.value(name)() : nullptr;
+}
+
+} // namespace
+
+class TestAccountSwitchPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void operatorLacksTheControlsOfOpenPages_data();
+    void operatorLacksTheControlsOfOpenPages();
+    void openPagesShowTheRightsOfAFreshPage();
+    void pageTheOperatorMayNotOpenIsClosed();
+    void staleStopRecordStopsNothing();
+    void ownModifyDialogShowsLackedPrivilegesDisabled();
+
+private:
+    void openAllAsSuper();
+    void switchToOperator();
+
+    std::unique_ptr<AccountRightsFixture> m_fixture;
+    std::unique_ptr<Window_Main> m_window;
+};
+
+void TestAccountSwitchPages::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    m_fixture = std::make_unique<AccountRightsFixture>(2, 2);
+    // op1: an operator without a module right and without any device or channel right.
+    DbFixture::sql(QStringLiteral("UPDATE TUser SET DeviceOP=0, GroupOP=0, LogOP=0, EmapOP=0, LocalRecordSchuOP=0, "
+                                  "AlarmConfig=0, GetReportOP=0 WHERE Name = ?"),
+                   {QStringLiteral("op1")});
+    registerLocalViewers();
+    registerAlarmPages();
+    registerAccountPages();
+    registerLogPages();
+    registerLocalRecordPages();
+    registerFileManagementPages();
+    registerLiveViewPages();
+    registerEmapPages();
+    registerPlaybackPages();
+    registerDeviceManagementPages({});
+    registerImportGroupPages();
+    registerDeviceInfoPages();
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+}
+
+void TestAccountSwitchPages::cleanupTestCase()
+{
+    Window_Main::setExitQuestionHandler({});
+    FeaturePages::clear();
+    m_fixture.reset();
+}
+
+void TestAccountSwitchPages::init()
+{
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
+    // Each test starts with the home page alone, not with the pages the last one left.
+    std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
+    layout->clear();
+    layout->sync();
+    m_window = std::make_unique<Window_Main>();
+    m_window->resize(1280, 800);
+    m_window->show();
+}
+
+void TestAccountSwitchPages::cleanup()
+{
+    if (m_window)
+        m_window->close();
+    m_window.reset();
+}
+
+void TestAccountSwitchPages::openAllAsSuper()
+{
+    QCOMPARE(Model_ServiceLocator::curUser()->Name, QStringLiteral("super"));
+    const QStringList kinds = allKinds();
+    QCOMPARE(kinds.size(), FeaturePages::DeviceInfo); // every kind but the home page
+    for (const QString &kind : kinds) {
+        openKind(*m_window, kind);
+        QVERIFY2(pageOf(*m_window, kind), qPrintable(kind));
+    }
+}
+
+void TestAccountSwitchPages::switchToOperator()
+{
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("op1")));
+    QCOMPARE(Model_ServiceLocator::curUser()->Name, QStringLiteral("op1"));
+    QVERIFY(!Model_ServiceLocator::curUserRight()->hasLocalRecordScheduleRight());
+}
+
+void TestAccountSwitchPages::operatorLacksTheControlsOfOpenPages_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("control");
+    const QString record = QStringLiteral("localrecordschedule");
+    QTest::newRow("start record") << record << QStringLiteral("start record");
+    QTest::newRow("stop record") << record << QStringLiteral("stop record");
+    QTest::newRow("record settings save") << record << QStringLiteral("record settings save");
+    QTest::newRow("loop recording") << record << QStringLiteral("loop recording");
+    QTest::newRow("strategy save") << record << QStringLiteral("strategy save");
+    QTest::newRow("strategy new") << record << QStringLiteral("strategy new");
+    QTest::newRow("log search") << QStringLiteral("log") << QStringLiteral("log search");
+    QTest::newRow("user add") << QStringLiteral("account") << QStringLiteral("user add");
+    QTest::newRow("device add") << QStringLiteral("device") << QStringLiteral("device add");
+    QTest::newRow("device search") << QStringLiteral("device") << QStringLiteral("device search");
+    QTest::newRow("alarm strategy save") << QStringLiteral("alarmconfig") << QStringLiteral("alarm strategy save");
+    QTest::newRow("alarm strategy new") << QStringLiteral("alarmconfig") << QStringLiteral("alarm strategy new");
+}
+
+void TestAccountSwitchPages::operatorLacksTheControlsOfOpenPages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, control);
+    openAllAsSuper();
+    QWidget *page = pageOf(*m_window, kind);
+    QVERIFY(page);
+    QWidget *widget = ::control(page, control);
+    QVERIFY(widget);
+    QVERIFY(widget->isEnabled()); // the super user has it
+    switchToOperator();
+    QCOMPARE(pageOf(*m_window, kind), page);
+    QVERIFY(!widget->isEnabled());
+}
+
+// Each page left open shows what the same page shows when the operator opens it himself.
+void TestAccountSwitchPages::openPagesShowTheRightsOfAFreshPage()
+{
+    openAllAsSuper();
+    switchToOperator();
+    for (const QString &kind : allKinds()) {
+        QWidget *page = pageOf(*m_window, kind);
+        QVERIFY2(page, qPrintable(kind));
+        const QStringList kept = controlStates(page);
+        m_window->tabWidget()->closePage(page);
+        QVERIFY2(!pageOf(*m_window, kind), qPrintable(kind));
+        openKind(*m_window, kind);
+        QWidget *fresh = pageOf(*m_window, kind);
+        QVERIFY2(fresh, qPrintable(kind));
+        const QStringList opened = controlStates(fresh);
+        if (kept != opened)
+            qWarning() << kind << "kept" << kept << "opened" << opened;
+        QVERIFY2(kept == opened, qPrintable(kind));
+    }
+}
+
+void TestAccountSwitchPages::pageTheOperatorMayNotOpenIsClosed()
+{
+    // The file manager, for the test, only for users who are not operators.
+    const QString kind = QStringLiteral("file");
+    const FeaturePageKind registered = *FeaturePages::kind(kind);
+    FeaturePageKind restricted = registered;
+    restricted.mayOpen = [] {
+        const ZKUser *user = Model_ServiceLocator::curUser();
+        return user && user->Type != ZKUser::Operator;
+    };
+    QVERIFY(FeaturePages::registerKind(restricted));
+    openAllAsSuper();
+    QPointer<QWidget> page = pageOf(*m_window, kind);
+    QVERIFY(page);
+    switchToOperator();
+    QVERIFY(!page);
+    QVERIFY(!pageOf(*m_window, kind));
+    QCOMPARE(m_window->tabWidget()->indexOf(page), -1);
+    openKind(*m_window, kind);
+    QVERIFY(!pageOf(*m_window, kind));
+    // The other pages stay.
+    QCOMPARE(m_window->pageList().size(), allKinds().size() - 1);
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
+    openKind(*m_window, kind);
+    QVERIFY(pageOf(*m_window, kind));
+    QVERIFY(FeaturePages::registerKind(registered));
+}
+
+// A click that reaches the Stop button of a page left from the super user stops nothing.
+void TestAccountSwitchPages::staleStopRecordStopsNothing()
+{
+    openKind(*m_window, QStringLiteral("localrecordschedule"));
+    Widget_local_record_RunningInfo *info = runningInfo(pageOf(*m_window, QStringLiteral("localrecordschedule")));
+    QVERIFY(info);
+    ZKLocalRecordRunningInfoModel *model = info->model();
+    ZKLocalRecordStrategy *strategy = ZKRecordScheModelManager::getInstance()->newStrategy(QStringLiteral("Strategy7"));
+    QVERIFY(strategy);
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    groups->setCurrentRecordStrategy(strategy);
+    ZKGroupDevice *device = m_fixture->group->devices().first();
+    QVERIFY(groups->setData(groups->indexOfGroupDevice(device), 2, ZKGroupsModel::RecordScheduleRole));
+    const QList<ZKGroupChannel *> channels = device->channels();
+    for (ZKGroupChannel *c : channels)
+        if (!model->rows().contains(c))
+            model->localRecordStatusChanegeRes(c, new LocalRecordResults);
+    QCOMPARE(model->rowCount(), channels.size());
+    if (model->headerCheckState() != 1)
+        info->onHeaderClicked(0);
+    QCOMPARE(model->headerCheckState(), 1);
+    info->OnStartCheckedRecord();
+    for (ZKGroupChannel *c : channels)
+        QVERIFY(c->scheduleStarted);
+
+    switchToOperator();
+    info->OnStopCheckedRecord();
+    for (ZKGroupChannel *c : channels)
+        QVERIFY(c->scheduleStarted);
+
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
+    info->OnStopCheckedRecord();
+    for (ZKGroupChannel *c : channels)
+        QVERIFY(!c->scheduleStarted);
+}
+
+// The operator opens his own record in the account page the super user left open: every
+// privilege he lacks is unchecked, and what cannot be granted there is shown disabled.
+void TestAccountSwitchPages::ownModifyDialogShowsLackedPrivilegesDisabled()
+{
+    openKind(*m_window, QStringLiteral("account"));
+    QVERIFY(pageOf(*m_window, QStringLiteral("account")));
+    switchToOperator();
+    Widget_Account_Add editor(AccountRightsFixture::listed(QStringLiteral("op1")));
+    QVERIFY(editor.rightsReadOnly());
+    ZkRightListWidget *list = editor.privilegeList();
+    for (int r = 0; r < list->count(); ++r) {
+        QListWidgetItem *item = list->item(r);
+        if (item->isHidden())
+            continue;
+        list->setCurrentRow(r);
+        const QString name = item->text();
+        QVERIFY2(item->checkState() == Qt::Unchecked, qPrintable(name));
+        if (editor.categoryOf(r) == Widget_Account_Add::ModuleCategory)
+            QVERIFY2(!(item->flags() & Qt::ItemIsEnabled), qPrintable(name));
+        for (ZKGroupChannel *c : m_fixture->channels()) {
+            QTreeWidgetItem *channel = editor.channelItem(c);
+            QVERIFY2(channel->isDisabled(), qPrintable(name));
+            QVERIFY2(channel->data(0, Qt::ForegroundRole).isValid(), qPrintable(name)); // drawn grey
+            QCOMPARE(channel->checkState(0), Qt::Unchecked);
+        }
+        for (ZKDevice *d : m_fixture->devices()) {
+            QListWidgetItem *device = editor.deviceItem(d);
+            QVERIFY2(!(device->flags() & Qt::ItemIsEnabled), qPrintable(name));
+            QCOMPARE(device->checkState(), Qt::Unchecked);
+        }
+    }
+}
+
+QTEST_MAIN(TestAccountSwitchPages)
+#include "tst_accountswitchpages.moc"
