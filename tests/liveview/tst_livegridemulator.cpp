@@ -69,6 +69,7 @@ private slots:
     void enlargingSwitchesStreamsPerEdition();
     void lostDeviceStopsItsCells();
     void damagedStreamStopsItsCells();
+    void undecodableStreamTellsItsReason();
     void streamWithoutPicturesStopsItsCell();
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
@@ -315,6 +316,28 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
     // Opened again once the stream is sound, the channel plays.
     grid.showChannelInPane(0, m_devices[1]->channels[0]);
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
+    grid.stopAllPreview();
+}
+
+// A stream that cannot be decoded from its start (from its first picture, or its second second
+// on a connection that sent none before), in a pane as large as the console's own: the pane ends
+// it with the reason a lost stream gives, and the tree does not show the channel live.
+void TestLiveGridEmulator::undecodableStreamTellsItsReason()
+{
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(1024, 768);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    m_emu->setFault(3, orvadex::emu::Fault::CorruptStream);
+    auto healed = qScopeGuard([this] { m_emu->setFault(3, orvadex::emu::Fault::None); });
+    ZKGroupChannel *channel = m_devices[3]->channels[1];
+    grid.showChannelInPane(0, channel);
+    QVERIFY2(QTest::qWaitFor([&] { return notices.texts().contains(lostNotice(m_devices[3], 1)); }, kEventWaitMs),
+             qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(grid.panes()[0]->channel(), nullptr);
+    QCOMPARE(channel->liveState(), int(ZKGroupChannel::StateOnline));
+    QCOMPARE(m_devices[3]->device->status(), int(ZKDevice::Online));
     grid.stopAllPreview();
 }
 
