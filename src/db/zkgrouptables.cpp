@@ -4,8 +4,42 @@
 #include "zkgroupchannel.h"
 #include "zkgroupdevice.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QVariant>
+
+namespace {
+QMutex g_idsMutex;
+quint64 g_idCount = 0;
+QHash<qint64, quint64> g_givenAt[3];
+
+// Dates the new row's ID before it is handed to the object.
+qint64 newRowId(ZKGroupTreeIds::Table table, const QSqlQuery &query)
+{
+    const qint64 id = query.lastInsertId().toLongLong();
+    ZKGroupTreeIds::given(table, id);
+    return id;
+}
+} // namespace
+
+quint64 ZKGroupTreeIds::now()
+{
+    QMutexLocker lock(&g_idsMutex);
+    return g_idCount;
+}
+
+bool ZKGroupTreeIds::givenAfter(Table table, qint64 id, quint64 takenAt)
+{
+    QMutexLocker lock(&g_idsMutex);
+    return id > 0 && g_givenAt[table].value(id, 0) > takenAt;
+}
+
+void ZKGroupTreeIds::given(Table table, qint64 id)
+{
+    QMutexLocker lock(&g_idsMutex);
+    g_givenAt[table].insert(id, ++g_idCount);
+}
 
 // Statements take their values as bound parameters, so names with quotes are stored as typed.
 
@@ -14,7 +48,7 @@ bool ZKGroupTable::addGroup(ZKGroup *group)
     if (!group || !exec(QStringLiteral("INSERT INTO TGroup(Name, OrderNum) VALUES(?, ?)"),
                         {group->Name, uint(group->OrderNum)}, "addGroup"))
         return false;
-    group->ID = query.lastInsertId().toLongLong();
+    group->ID = newRowId(ZKGroupTreeIds::Group, query);
     return true;
 }
 
@@ -49,7 +83,7 @@ bool ZKGroupDeviceTable::addGroupDevice(ZKGroupDevice *gd)
     if (!gd || !exec(QStringLiteral("INSERT INTO TGroupDevice(Name, DeviceID, GroupID, OrderNum)VALUES(?, ?, ?, ?)"),
                      {gd->Name, gd->DeviceID, gd->GroupID, uint(gd->OrderNum)}, "addGroupDevice"))
         return false;
-    gd->ID = query.lastInsertId().toLongLong();
+    gd->ID = newRowId(ZKGroupTreeIds::GroupDevice, query);
     return true;
 }
 
@@ -92,7 +126,7 @@ bool ZKGroupChannelTable::addGroupChannel(ZKGroupChannel *c)
                      uint(c->StreamProtocol), uint(c->OrderNum), quint64(c->VirtualChID)},
                     "addGroupChannel"))
         return false;
-    c->ID = query.lastInsertId().toLongLong();
+    c->ID = newRowId(ZKGroupTreeIds::GroupChannel, query);
     return true;
 }
 

@@ -8,6 +8,22 @@ class ZKGroup;
 class ZKGroupChannel;
 class ZKGroupDevice;
 
+// SQLite gives the ID of the newest row out again once that row is deleted, so an ID kept from
+// before may name a row added since. The group tables date each ID they give out on a rising
+// count: whoever took IDs at an earlier count meant older rows, not the ones holding them now.
+class ZKGroupTreeIds
+{
+public:
+    enum Table { Group, GroupDevice, GroupChannel };
+
+    // The count now; taken right after the IDs it dates.
+    static quint64 now();
+    // True when the ID was given out after the count `takenAt`.
+    static bool givenAfter(Table table, qint64 id, quint64 takenAt);
+    // The group tables call it with each new row's ID, before anyone can read the ID.
+    static void given(Table table, qint64 id);
+};
+
 // TGroup: the groups of the device tree. Short-lived, one per operation, opened shared.
 class ZKGroupTable : public ZKDatabase
 {

@@ -1,6 +1,8 @@
 #include "zklogstruct.h"
 #include "zklogtables.h"
 
+#include "db/zkgrouptables.h"
+
 namespace {
 
 // Opens the entry's table as the writer and inserts it; a refused open (readers alive) is busy.
@@ -18,6 +20,7 @@ ZKLogStruct::WriteStatus insertAsWriter(const Record &record, bool *opened, Dept
 
 ZKLogStruct::ZKLogStruct(QObject *parent)
     : QObject(parent)
+    , idsTakenAt(ZKGroupTreeIds::now())
 {
 }
 

@@ -37,6 +37,9 @@ public:
     QString Type;
     QString Comment;
     bool flushNow = false;
+    // When the entry was made, on the count of IDs the group tables give out: an ID given out
+    // later names a row added after the one the entry is about.
+    quint64 idsTakenAt = 0;
 
 protected:
     void setWriteStatus(WriteStatus status);

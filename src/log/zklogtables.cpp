@@ -6,6 +6,7 @@
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkgrouptables.h"
 #include "db/zkuser.h"
 
 #include <QSqlError>
@@ -119,23 +120,35 @@ ZKLogStruct::WriteStatus ZKLogTableBase::insertObjectRow(const ZKLogStruct &reco
     const LogSql sql = sqlFor(objects, record.Comment);
     if (!sql.isValid() || logObjectDepth(objects) == 1)
         return insertRow(sql);
-    // Tried without the warning first: a refused reference is the case handled below.
-    ZKDatabase::query.prepare(sql.text);
-    for (const QVariant &v : sql.values)
-        ZKDatabase::query.addBindValue(v);
-    if (ZKDatabase::query.exec())
-        return ZKLogStruct::WriteStatus::Written;
-    if (!isConstraint(ZKDatabase::query.lastError()))
-        return insertRow(sql);
+    // An ID given out again since the entry was made names another object: the entry's own row
+    // is gone. Checked after the writer's open, so no ID is given out until this entry is done.
+    const auto meant = [&record](ZKGroupTreeIds::Table table, qint64 id) {
+        return ZKGroupTreeIds::givenAfter(table, id, record.idsTakenAt) ? 0 : id;
+    };
+    const LogObjectIds own{meant(ZKGroupTreeIds::Group, objects.groupId),
+                           meant(ZKGroupTreeIds::GroupDevice, objects.groupDeviceId),
+                           meant(ZKGroupTreeIds::GroupChannel, objects.channelId)};
+    const bool reused = own.groupId != objects.groupId || own.groupDeviceId != objects.groupDeviceId
+        || own.channelId != objects.channelId;
+    if (!reused) {
+        // Tried without the warning first: a refused reference is the case handled below.
+        ZKDatabase::query.prepare(sql.text);
+        for (const QVariant &v : sql.values)
+            ZKDatabase::query.addBindValue(v);
+        if (ZKDatabase::query.exec())
+            return ZKLogStruct::WriteStatus::Written;
+        if (!isConstraint(ZKDatabase::query.lastError()))
+            return insertRow(sql);
+    }
 
-    const LogSql present = logPresentObjectsSql(objects);
+    const LogSql present = logPresentObjectsSql(own);
     if (!exec(present.text, present.values, "log insert") || !ZKDatabase::query.next())
         return isTransient(ZKDatabase::query.lastError()) ? ZKLogStruct::WriteStatus::Busy
                                                           : ZKLogStruct::WriteStatus::Failed;
     const LogObjectIds kept{presentId(ZKDatabase::query.value(0)), presentId(ZKDatabase::query.value(1)),
                             presentId(ZKDatabase::query.value(2))};
     ZKDatabase::query.finish();
-    if (kept.groupId == objects.groupId && kept.groupDeviceId == objects.groupDeviceId
+    if (!reused && kept.groupId == objects.groupId && kept.groupDeviceId == objects.groupDeviceId
         && kept.channelId == objects.channelId)
         return insertRow(sql);
     return insertRow(sqlFor(kept, logKeptNamesComment({record.GroupDeviceName, record.GroupChannelName})));

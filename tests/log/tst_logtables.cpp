@@ -3,6 +3,10 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgrouptables.h"
 #include "db/zkuser.h"
 #include "log/zklog.h"
 #include "log/zklogclock.h"
@@ -502,6 +506,86 @@ private slots:
         QCOMPARE(raw.value(0).toString(), stored);
         setCurrentLogUser(1, 0);
         const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, kind);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0)->GroupDeviceName, device);
+        QCOMPARE(found.at(0)->GroupChannelName, channel);
+        qDeleteAll(found);
+    }
+
+    void entriesNeverLandOnObjectsThatTookTheirIds_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<bool>("loggedAfterTheAdd");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("channel");
+        // Group 11 "Yard" > group device 21 "DVR" > channel 31 "Gate" are the newest rows; the
+        // entry about the channel is queued, the rows named go and new ones take their IDs.
+        QTest::newRow("group device and its channel replaced") << "TGroupDevice" << false << "11 NULL NULL"
+                                                               << "DVR" << "Gate";
+        QTest::newRow("channel replaced") << "TGroupChannel" << false << "11 21 NULL" << "DVR" << "Gate";
+        QTest::newRow("group replaced with all below") << "TGroup" << false << "NULL NULL NULL" << "DVR" << "Gate";
+        QTest::newRow("entry about the new objects") << "TGroup" << true << "11 21 31" << "NVR 2" << "Door 2";
+    }
+
+    // SQLite gives the newest row's ID out again once that row is deleted: an entry queued
+    // before a device was deleted and replaced at once must not be stored against the new one.
+    void entriesNeverLandOnObjectsThatTookTheirIds()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(bool, loggedAfterTheAdd);
+        QFETCH(QString, stored);
+        QFETCH(QString, device);
+        QFETCH(QString, channel);
+        QVERIFY(m_db.exec("INSERT OR IGNORE INTO TDevice(ID, Name) VALUES(1, 'Recorder')"));
+        QVERIFY(m_db.exec("INSERT INTO TGroup(ID, Name) VALUES(11, 'Yard')"));
+        QVERIFY(m_db.exec("INSERT INTO TGroupDevice(ID, Name, DeviceID, GroupID) VALUES(21, 'DVR', 1, 11)"));
+        QVERIFY(m_db.exec("INSERT INTO TGroupChannel(ID, Name, GroupDeviceID) VALUES(31, 'Gate', 21)"));
+        const auto dropObjects = qScopeGuard([this] { m_db.exec("DELETE FROM TGroup WHERE ID = 11"); });
+        const auto queued = [] {
+            ZKOperationLog *entry = operationEntry(2, 3, LogContentClosed, LogDepthChannel, stamp(9), {11, 21, 31});
+            entry->GroupDeviceName = QStringLiteral("DVR");
+            entry->GroupChannelName = QStringLiteral("Gate");
+            return entry;
+        };
+        ZKLogWriter writer;
+        if (!loggedAfterTheAdd)
+            QVERIFY(writer.post(queued()));
+
+        QVERIFY(m_db.exec(QStringLiteral("DELETE FROM %1 WHERE ID IN (11, 21, 31)").arg(deleted).toUtf8().constData()));
+        ZKGroup group(QStringLiteral("Yard 2"), 1, nullptr);
+        if (deleted == QLatin1String("TGroup")) {
+            QVERIFY(ZKGroupTable().addGroup(&group));
+            QCOMPARE(group.ID, 11);
+        }
+        ZKGroupDevice groupDevice(static_cast<QObject *>(nullptr));
+        groupDevice.ID = 21;
+        if (deleted != QLatin1String("TGroupChannel")) {
+            groupDevice.Name = QStringLiteral("NVR 2");
+            groupDevice.DeviceID = 1;
+            groupDevice.GroupID = 11;
+            QVERIFY(ZKGroupDeviceTable().addGroupDevice(&groupDevice));
+            QCOMPARE(groupDevice.ID, 21);
+        }
+        ZKGroupChannel newChannel(QStringLiteral("Door 2"), 0, 21, 0, nullptr);
+        QVERIFY(ZKGroupChannelTable().addGroupChannel(&newChannel));
+        QCOMPARE(newChannel.ID, 31);
+        if (loggedAfterTheAdd) {
+            ZKOperationLog *entry = queued();
+            entry->GroupDeviceName = QStringLiteral("NVR 2");
+            entry->GroupChannelName = QStringLiteral("Door 2");
+            QVERIFY(writer.post(entry));
+        }
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("log insert")));
+        writer.writePass();
+        QCOMPARE(writer.queuedCount(), 0);
+        QSqlQuery raw = m_db.query("SELECT ifnull(GroupID, 'NULL') || ' ' || ifnull(GroupDeviceID, 'NULL') "
+                                   "|| ' ' || ifnull(GroupChannelID, 'NULL') FROM TOperationLog");
+        QVERIFY(raw.next());
+        QCOMPARE(raw.value(0).toString(), stored);
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.at(0)->GroupDeviceName, device);
         QCOMPARE(found.at(0)->GroupChannelName, channel);
