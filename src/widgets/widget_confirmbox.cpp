@@ -13,6 +13,8 @@
 namespace {
 constexpr int kYesText = 1498;
 constexpr int kCancelText = 1496;
+constexpr int kBoxWidth = 330;
+constexpr int kBoxHeight = 120;
 } // namespace
 
 Widget_ConfirmBox::Widget_ConfirmBox(const QString &message, QWidget *parent, bool showCheckBox,
@@ -21,10 +23,11 @@ Widget_ConfirmBox::Widget_ConfirmBox(const QString &message, QWidget *parent, bo
     , m_pMsg(new QLabel(this))
     , m_checkBox(new QCheckBox(this))
     , m_yes(new QPushButton(this))
+    , m_other(new QPushButton(this))
     , m_cancel(new QPushButton(this))
+    , m_buttonRow(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("Widget_ConfirmBox"));
-    setFixedSize(330, 120);
     auto *verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     verticalLayout->setContentsMargins(20, 20, 20, 15);
@@ -41,19 +44,45 @@ Widget_ConfirmBox::Widget_ConfirmBox(const QString &message, QWidget *parent, bo
     m_checkBox->setVisible(showCheckBox);
     verticalLayout->addWidget(m_checkBox);
 
-    auto *horizontalLayout = new QHBoxLayout;
+    auto *horizontalLayout = m_buttonRow;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->addSpacerItem(new QSpacerItem(60, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_yes->setText(uiText(kYesText));
     m_cancel->setText(uiText(kCancelText));
     m_yes->setObjectName(QStringLiteral("pushbutton"));
+    m_other->setObjectName(QStringLiteral("pushbutton"));
     m_cancel->setObjectName(QStringLiteral("pushbutton"));
+    m_other->hide();
     horizontalLayout->addWidget(m_yes);
+    horizontalLayout->addWidget(m_other);
     horizontalLayout->addWidget(m_cancel);
     verticalLayout->addLayout(horizontalLayout);
 
     connect(m_yes, &QPushButton::clicked, this, &Widget_ConfirmBox::yesRequest);
+    connect(m_other, &QPushButton::clicked, this, &Widget_ConfirmBox::otherRequest);
     connect(m_cancel, &QPushButton::clicked, this, &Widget_ConfirmBox::cancelRequest);
+    fitContent();
+}
+
+void Widget_ConfirmBox::fitContent()
+{
+    // A message of several sentences (the exit question with its line about local recording)
+    // is shown whole: the box grows taller rather than cutting lines off at its top and bottom.
+    ensurePolished(); // the skin's button padding and fonts count
+    QLayout *box = layout();
+    box->activate();
+    // Every button as wide as its text asks (the row's hint), not squeezed to its minimum.
+    const QMargins margins = box->contentsMargins();
+    const int width = qMax(kBoxWidth, m_buttonRow->sizeHint().width() + margins.left() + margins.right());
+    setFixedSize(width, qMax(kBoxHeight, box->totalHeightForWidth(width)));
+}
+
+void Widget_ConfirmBox::setAnswers(const QString &yesText, const QString &otherText)
+{
+    m_yes->setText(yesText);
+    m_other->setText(otherText);
+    m_other->setVisible(true);
+    fitContent();
 }
 
 bool Widget_ConfirmBox::isChecked() const
@@ -64,6 +93,11 @@ bool Widget_ConfirmBox::isChecked() const
 void Widget_ConfirmBox::yesRequest()
 {
     emit doneRequest(ResultDone, nullptr);
+}
+
+void Widget_ConfirmBox::otherRequest()
+{
+    emit doneRequest(ResultAccept, nullptr);
 }
 
 void Widget_ConfirmBox::cancelRequest()

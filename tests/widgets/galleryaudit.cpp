@@ -233,8 +233,14 @@ QStringList clippedLabels(QWidget *root)
                                                  : l->text().split(QLatin1Char('\n'));
         for (const QString &piece : pieces)
             needed = std::max(needed, l->fontMetrics().horizontalAdvance(piece));
-        if (needed > l->contentsRect().width() + 1)
+        if (needed > l->contentsRect().width() + 1) {
             clipped.append(describe(l) + QStringLiteral(" \"") + l->text() + QStringLiteral("\""));
+            continue;
+        }
+        // A wrapped text needs its lines' height: a label lower than that cuts off its top and
+        // bottom lines.
+        if (l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
+            clipped.append(describe(l) + QStringLiteral(" \"") + l->text() + QStringLiteral("\" (lines cut off)"));
     }
     return clipped;
 }

@@ -31,8 +31,8 @@ QStringList blankButtons(QWidget *root);
 // than the room the style leaves it.
 QStringList cutButtons(QWidget *root);
 
-// Visible labels of `root` with a line (or, wrapped, a word) wider than the label, so that it is
-// cut off.
+// Visible labels of `root` with a line (or, wrapped, a word) wider than the label, or wrapped
+// lines taller than it, so that it is cut off.
 QStringList clippedLabels(QWidget *root);
 
 // The disabled push and tool buttons of `root`, and the first disabled item of each of its

@@ -2465,6 +2465,13 @@ const QList<GalleryEntry> &entries()
 {
     static const QList<GalleryEntry> list = {
         {QStringLiteral("confirmbox"), [] { return inFrame(new Widget_ConfirmBox(QStringLiteral("Delete the selected group and its devices?"), nullptr, true, QStringLiteral("Do not ask again")), QStringLiteral("Confirm")); }},
+        // The longest exit question: live view running, and local recording that will stop.
+        {QStringLiteral("exit_question"), [] { return inFrame(new Widget_ConfirmBox(uiText(1298) + QLatin1Char('\n') + uiText(4793)), uiText(1630)); }},
+        {QStringLiteral("export_passwords_question"), [] {
+             auto *box = new Widget_ConfirmBox(uiText(3725));
+             box->setAnswers(uiText(3733), uiText(3734));
+             return inFrame(box, uiText(3726));
+         }},
         {QStringLiteral("confirm_widget"), [] { return inFrame(new Confirm_Widget(QStringLiteral("Apply the new settings to all channels?")), QStringLiteral("Confirm")); }},
         {QStringLiteral("checkcurrentpassword"), [] { return inFrame(new CheckCurrentPassword, QStringLiteral("Current password")); }},
         {QStringLiteral("contactus"), [] { return inFrame(new ContactUs, QStringLiteral("Contact us")); }},
