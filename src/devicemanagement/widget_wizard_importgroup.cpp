@@ -77,6 +77,8 @@ constexpr int kImportFileText = 2091;
 constexpr int kSortText = 2133;
 // Texts of the device-list file's dialogs and outcomes.
 constexpr int kIncludePasswordsQuestion = 3725;
+constexpr int kIncludePasswordsAnswer = 3733;
+constexpr int kWithoutPasswordsAnswer = 3734;
 constexpr int kExportTitle = 3726;
 constexpr int kNotWrittenText = 3727;
 constexpr int kNotReadText = 3728;
@@ -690,9 +692,16 @@ void Widget_Wizard_ImportGroup::exportDevice()
     const QString path = chooseFile(this, true, QDir::home().filePath(QLatin1String(kDefaultFileName)));
     if (path.isEmpty())
         return;
-    Dialog_Base question(new Widget_ConfirmBox(uiText(kIncludePasswordsQuestion)), uiText(kExportTitle), this);
+    // The buttons say what they do, and Cancel still cancels: the file is written only after one
+    // of the two answers.
+    auto *box = new Widget_ConfirmBox(uiText(kIncludePasswordsQuestion));
+    box->setAnswers(uiText(kIncludePasswordsAnswer), uiText(kWithoutPasswordsAnswer));
+    Dialog_Base question(box, uiText(kExportTitle), this);
+    const int answer = Widget_DeviceManagement::runModal(&question);
+    if (answer != ResultDone && answer != ResultAccept)
+        return;
     QString passphrase;
-    if (Widget_DeviceManagement::runModal(&question) == ResultDone) {
+    if (answer == ResultDone) {
         // The passwords leave only sealed under a passphrase the operator chooses.
         passphrase = askPassphrase(this, Widget_FilePassphrase::Export);
         if (passphrase.isEmpty())

@@ -641,12 +641,28 @@ void TestImportGroupPage::exportWritesAnOwnerOnlyFileWithoutPasswordsUnlessAsked
         return save && suggested.endsWith(QLatin1String("/Device.xml")) ? path : QString();
     });
 
-    // "Include passwords" declined.
+    // The question's buttons say what they do; Cancel writes nothing.
+    QStringList answers;
+    Widget_DeviceManagement::setDialogRunner([&answers](Dialog_Base *dialog) {
+        if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
+            for (QPushButton *b : {box->yesButton(), box->otherButton(), box->cancelButton()})
+                answers << (b->isVisibleTo(box) ? b->text() : QString());
+            box->cancelButton()->click();
+        }
+        return dialog->result();
+    });
+    page.button(QStringLiteral("m_pExportDevice"))->click();
+    QCOMPARE(answers, (QStringList{uiText(3733), uiText(3734), uiText(1496)}));
+    QVERIFY(!QFile::exists(path));
+
+    // "Without passwords".
     int asked = 0;
     Widget_DeviceManagement::setDialogRunner([&asked](Dialog_Base *dialog) {
-        if (qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget()))
+        if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
             ++asked;
-        return int(ResultCancel);
+            box->otherButton()->click();
+        }
+        return dialog->result();
     });
     page.button(QStringLiteral("m_pExportDevice"))->click();
     QCOMPARE(asked, 1);
