@@ -4,6 +4,8 @@
 #include "widgets/dialog_titlebar.h"
 #include "widgets/windowfront.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -47,6 +49,20 @@ QRect ZKAlarmPopupWindowHost::screenGeometry(QObject *mainWindow) const
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
+}
+
+QRect ZKAlarmPopupWindowHost::workingDialogGeometry() const
+{
+    // A modal dialog (the download dialog, a question) first; else a dialog the operator has
+    // active. The main window and the pop-ups themselves are nothing to keep clear of.
+    QWidget *dialog = QApplication::activeModalWidget();
+    if (!dialog) {
+        dialog = QApplication::activeWindow();
+        if (dialog && (!qobject_cast<QDialog *>(dialog) || dialog == WindowFront::mainWindow()
+                       || dialog->testAttribute(Qt::WA_ShowWithoutActivating)))
+            dialog = nullptr;
+    }
+    return dialog && dialog->isVisible() ? dialog->frameGeometry() : QRect();
 }
 
 QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QString &title)

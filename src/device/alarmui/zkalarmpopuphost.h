@@ -26,6 +26,7 @@ public:
 
     int openDialogCount() const override;
     QRect screenGeometry(QObject *mainWindow) const override;
+    QRect workingDialogGeometry() const override;
     QObject *createPopup(ZKGroupChannel *channel, const QString &title) override;
     void activate(QObject *popup) override;
     bool isVisible(QObject *popup) const override;

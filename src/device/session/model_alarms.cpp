@@ -20,6 +20,8 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 Model_Alarms *g_alarmsModel = nullptr;
 
@@ -72,6 +74,61 @@ enum AlarmsText {
 
 // A little more than the configured minutes, so the last frame of the period is in the file.
 constexpr int kTimeSlackMs = 5;
+// Room left between a pop-up moved aside and the dialog it keeps clear of.
+constexpr int kDialogGap = 10;
+
+// Where a pop-up goes so that it leaves the dialog in use uncovered (a click meant for one of its
+// buttons must not hit the pop-up): where it is when that is clear; else beside the dialog, on
+// the first side with room; else in a corner of the screen; else where it covers the least. On
+// the screen in any case.
+QRect keepClearOf(const QRect &popup, const QRect &dialog, const QRect &screen)
+{
+    if (dialog.isEmpty() || !popup.intersects(dialog))
+        return popup;
+    auto onScreen = [&screen](QRect r) {
+        if (r.right() > screen.right())
+            r.moveRight(screen.right());
+        if (r.bottom() > screen.bottom())
+            r.moveBottom(screen.bottom());
+        if (r.left() < screen.left())
+            r.moveLeft(screen.left());
+        if (r.top() < screen.top())
+            r.moveTop(screen.top());
+        return r;
+    };
+    QList<QRect> places;
+    QRect r = popup;
+    r.moveLeft(dialog.right() + 1 + kDialogGap);
+    places << r;
+    r = popup;
+    r.moveRight(dialog.left() - 1 - kDialogGap);
+    places << r;
+    r = popup;
+    r.moveTop(dialog.bottom() + 1 + kDialogGap);
+    places << r;
+    r = popup;
+    r.moveBottom(dialog.top() - 1 - kDialogGap);
+    places << r;
+    for (const QPoint corner : {screen.topLeft(), screen.topRight(), screen.bottomLeft(), screen.bottomRight()}) {
+        r = popup;
+        r.moveCenter(corner);
+        places << r;
+    }
+    QRect best = onScreen(popup);
+    qint64 leastCovered = std::numeric_limits<qint64>::max();
+    for (const QRect &place : places) {
+        const QRect shown = onScreen(place);
+        const QRect covered = shown.intersected(dialog);
+        const qint64 area = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (area == 0)
+            return shown;
+        if (area < leastCovered) {
+            leastCovered = area;
+            best = shown;
+        }
+    }
+    return best;
+}
 
 // The device that a channel shows: the virtual device for a channel of one.
 ZKDevice *shownDevice(const ZKGroupChannel *channel)
@@ -483,13 +540,15 @@ void Model_Alarms::showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config
             m_nextPopupPos.setX(screen.left() + kPopupStep);
             m_nextPopupPos.setY(kPopupStep);
         }
-        m_popupHost->move(popup, m_nextPopupPos);
+        const QRect placed = keepClearOf(QRect(m_nextPopupPos, m_popupRect.size()),
+                                         m_popupHost->workingDialogGeometry(), screen);
+        m_popupHost->move(popup, placed.topLeft());
         m_popupHost->show(popup);
         m_nextPopupPos += QPoint(kPopupStep, kPopupStep);
     } else {
         m_popupRect = m_popupHost->rect(popup);
         m_popupRect.moveCenter(QPoint((screen.left() + screen.right()) / 2, (screen.top() + screen.bottom()) / 2));
-        m_popupHost->setGeometry(popup, m_popupRect);
+        m_popupHost->setGeometry(popup, keepClearOf(m_popupRect, m_popupHost->workingDialogGeometry(), screen));
         m_popupHost->show(popup);
         m_nextPopupPos = m_popupRect.topLeft() + QPoint(kPopupStep, kPopupStep);
     }

@@ -69,6 +69,9 @@ public:
     virtual int openDialogCount() const = 0;
     // Geometry of the screen that shows the main window.
     virtual QRect screenGeometry(QObject *mainWindow) const = 0;
+    // The frame of the dialog the operator works in (the modal one, else the active dialog),
+    // which pop-ups keep clear of; empty when there is none.
+    virtual QRect workingDialogGeometry() const { return {}; }
     // A new live pop-up of the channel; it deletes itself when closed. Null when none can be made.
     virtual QObject *createPopup(ZKGroupChannel *channel, const QString &title) = 0;
     virtual void activate(QObject *popup) = 0;

@@ -124,12 +124,14 @@ class FakePopupHost : public ZKAlarmPopupHost
 {
 public:
     QRect screen{0, 0, 1920, 1080};
+    QRect workingDialog; // the dialog the operator works in; none when empty
     int dialogs = 0;
     QList<QPointer<FakePopup>> made;
     QStringList titles;
 
     int openDialogCount() const override { return dialogs; }
     QRect screenGeometry(QObject *) const override { return screen; }
+    QRect workingDialogGeometry() const override { return workingDialog; }
     QObject *createPopup(ZKGroupChannel *, const QString &title) override
     {
         auto *p = new FakePopup;

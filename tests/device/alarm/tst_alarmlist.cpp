@@ -32,6 +32,8 @@ private slots:
     void soundOnlyNeedsNoRunningEntry();
     void reassignedStrategyReplacesTheReactions();
     void popupsCascadeFromTheCentreAndWrap();
+    void popupsKeepClearOfTheDialogInUse_data();
+    void popupsKeepClearOfTheDialogInUse();
     void popupsStopAt32AndWhileOtherWindowsAreOpen();
     void alarmFloodKeepsOneWindowPerChannelAndAtMost32_data();
     void alarmFloodKeepsOneWindowPerChannelAndAtMost32();
@@ -396,6 +398,40 @@ void TestAlarmList::popupsCascadeFromTheCentreAndWrap()
     for (int ch = 1; ch <= cascade.size(); ++ch) {
         alarm(ch);
         QCOMPARE(m_host.made.last()->geometry.topLeft(), cascade.at(ch - 1));
+    }
+}
+
+// A pop-up never lands on the dialog the operator works in (a click meant for its Download button
+// must not hit it), wherever the dialog sits, and stays on the screen.
+void TestAlarmList::popupsKeepClearOfTheDialogInUse_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("dialog");
+    QTest::newRow("centred") << QRect(0, 0, 1920, 1080) << QRect(660, 340, 600, 400);
+    QTest::newRow("left half") << QRect(0, 0, 1920, 1080) << QRect(0, 100, 900, 800);
+    QTest::newRow("right edge") << QRect(0, 0, 1920, 1080) << QRect(1300, 0, 620, 1080);
+    QTest::newRow("top, full width") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 600);
+    QTest::newRow("most of a small screen") << QRect(0, 0, 1280, 800) << QRect(100, 80, 700, 640);
+    QTest::newRow("second screen") << QRect(1920, 0, 1600, 1000) << QRect(2400, 250, 640, 480);
+}
+
+void TestAlarmList::popupsKeepClearOfTheDialogInUse()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, dialog);
+    m_host.screen = screen;
+    m_host.workingDialog = dialog;
+    for (int ch = 0; ch < 12; ++ch)
+        useStrategy(m_f->channel(ch), 0)->TriggerPopup = true;
+    for (int ch = 0; ch < 12; ++ch)
+        alarm(ch);
+    QCOMPARE(m_alarms->openPopups(), 12);
+    for (const auto &p : m_host.made) {
+        QVERIFY(p && p->visible);
+        const QString where = QStringLiteral("%1,%2 %3x%4").arg(p->geometry.x()).arg(p->geometry.y())
+                                  .arg(p->geometry.width()).arg(p->geometry.height());
+        QVERIFY2(!p->geometry.intersects(dialog), qPrintable(where));
+        QVERIFY2(screen.contains(p->geometry), qPrintable(where));
     }
 }
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -61,6 +62,7 @@ private slots:
     void popupTitleKeepsItsChannelNumber_data();
     void popupTitleKeepsItsChannelNumber();
     void popupLeavesTheKeyboardToTheFieldTypedInto();
+    void popupsKeepClearOfTheModalDialog();
 };
 
 void TestAlarmRounds::initTestCase()
@@ -307,6 +309,55 @@ void TestAlarmRounds::popupLeavesTheKeyboardToTheFieldTypedInto()
     QVERIFY(host->isVisible(popup));
     host->close(popup);
     QTRY_VERIFY_WITH_TIMEOUT(!popup, kWaitMs);
+}
+
+// Alarm pop-ups that come while a modal dialog is open (the download dialog, which does not hold
+// them back) leave it uncovered, so a click meant for one of its buttons reaches the button.
+void TestAlarmRounds::popupsKeepClearOfTheModalDialog()
+{
+    constexpr int kAlarmChannels = 6;
+    AlarmFixture f;
+    f.addDevice(QStringLiteral("Door"), kAlarmChannels);
+    ZKAlarmConfigModelMng *strategies = ZKAlarmConfigModelMng::instance();
+    ZKAlarmConfigStrategy *strategy = strategies->addStrategy(QStringLiteral("Hall"));
+    QVERIFY(strategy);
+    for (int ch = 0; ch < kAlarmChannels; ++ch) {
+        ZKGroupChannel *channel = f.channel(ch);
+        QVERIFY(channel);
+        channel->alarmStrategyID = strategy->ID;
+        for (ZKAlarmConfig *config : strategies->configsOfChannel(channel))
+            config->TriggerPopup = config->AlarmType == AlarmMotion;
+    }
+    Model_Alarms alarms;
+    auto media = std::make_shared<RecordingMedia::Shared>();
+    media->clock.start();
+    alarms.setMedia(new RecordingMedia(media));
+    QWidget mainWindow;
+    mainWindow.resize(800, 600);
+    alarms.setMainWindow(&mainWindow);
+    ZKAlarmPopupWindowHost::install(&alarms);
+    const auto stop = qScopeGuard([&alarms] { alarms.stopAllAlarmActions(); });
+
+    auto *content = new QWidget;
+    content->setFixedSize(300, 200);
+    Dialog_Base dialog(content, QStringLiteral("Download"), nullptr, false);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const QRect screen = ZKAlarmPopupWindowHost::instance()->screenGeometry(&mainWindow);
+    dialog.move(screen.topLeft() + QPoint(20, 20));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+
+    for (int ch = 0; ch < kAlarmChannels; ++ch)
+        alarms.addAlarm(f.groupDevice(), channelBlock(ch, 1), AlarmMotion);
+    QCOMPARE(alarms.openPopups(), kAlarmChannels);
+    for (int ch = 0; ch < kAlarmChannels; ++ch) {
+        const ALARM_PROCESS_S *entry = alarms.actionOf(f.channel(ch));
+        auto *popup = qobject_cast<QWidget *>(entry ? entry->popup : nullptr);
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY2(!popup->frameGeometry().intersects(dialog.frameGeometry()), qPrintable(QString::number(ch)));
+        QVERIFY2(screen.contains(popup->frameGeometry()), qPrintable(QString::number(ch)));
+    }
 }
 
 QTEST_MAIN(TestAlarmRounds)
