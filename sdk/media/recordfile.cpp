@@ -1,5 +1,6 @@
 #include "recordfile.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace orvadex::media {
@@ -12,7 +13,7 @@ bool RecordFileWriter::open(const std::string &path, std::string *error)
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file) {
         if (error)
-            *error = "cannot create " + path;
+            *error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
     uint8_t header[kRecordFileHeaderSize] = {};

@@ -231,6 +231,8 @@ ZKNET_API int ZKNetReqRecordPlayCtrol(int stream, int control)
 // --- download -------------------------------------------------------------------------------
 
 #include "media/mediaframe.h"
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include "play/mediasource.h"
 #include <cctype>
@@ -253,6 +255,8 @@ struct Download
     std::function<void(int code, intptr_t value, int index)> callback;
     int lastPercent = -1;
     bool done = false;
+    bool currentOpened = false; // the current piece's file was made by this download
+    int systemError = 0;        // why the current piece's file could not be written
 
     void report(int code, intptr_t value, int index)
     {
@@ -268,14 +272,25 @@ struct Download
     bool closeCurrent()
     {
         const bool ok = !writer || writer->close();
+        if (!ok) {
+            systemError = writer->systemError();
+            qWarning("ZKNet: download target cannot be completed: %s", writer->error().c_str());
+        }
         writer.reset();
+        currentOpened = false;
         return ok;
     }
+    // The piece in hand is given up: its part-written file goes, so that nothing is left that
+    // looks like a whole recording. The failure's value is minus the system's error number when
+    // the file could not be written, else the piece.
     void fail()
     {
         closeWriter();
+        if (currentOpened && current < pieces.size())
+            std::remove(pieces[current].path.c_str());
+        currentOpened = false;
         done = true;
-        report(ZKNET_DOWNLOAD_FAILED, intptr_t(current), int(current));
+        report(ZKNET_DOWNLOAD_FAILED, systemError > 0 ? -intptr_t(systemError) : intptr_t(current), int(current));
     }
     bool openCurrent()
     {
@@ -285,11 +300,14 @@ struct Download
         const auto kind = f == 2 ? orvadex::play::RecordKind::Avi
                         : f == 4 ? orvadex::play::RecordKind::Mp4
                                  : orvadex::play::RecordKind::Own;
+        errno = 0;
         writer = orvadex::play::createRecordWriter(pieces[current].path, kind, &error);
         if (!writer) {
+            systemError = errno;
             qWarning("ZKNet: download target cannot be written: %s", error.c_str());
             return false;
         }
+        currentOpened = true;
         lastPercent = -1;
         return true;
     }
@@ -327,6 +345,8 @@ struct Download
         frame.header = h;
         frame.payload.assign(data + orvadex::media::kFrameHeaderSize, data + bytes.size());
         if (!writer->write(frame)) {
+            systemError = writer->systemError();
+            qWarning("ZKNet: download target cannot be written: %s", writer->error().c_str());
             fail();
             return;
         }
@@ -392,6 +412,7 @@ int startDownload(int login, int32_t channel, const uint8_t *entryBytes, const Z
     if (!reply.ok || reply.status != StatusOk) {
         ns->removeStream(id);
         download->closeWriter();
+        std::remove(download->pieces.front().path.c_str()); // made empty above
         return 0;
     }
     auto &s = streams();

@@ -3,6 +3,7 @@
 #include <media/recordfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -260,6 +261,12 @@ public:
 
 // --- writers -------------------------------------------------------------------------------
 
+// The system's error number inside an FFmpeg result, 0 for FFmpeg's own errors.
+int systemErrorOf(int rc)
+{
+    return rc < 0 && rc > -4096 ? -rc : 0;
+}
+
 class RfWriter : public RecordWriter
 {
 public:
@@ -277,14 +284,22 @@ public:
         h.payloadSize = uint32_t(frame.payload.size());
         uint8_t raw[media::kFrameHeaderSize];
         media::writeHeader(h, raw);
+        errno = 0;
         if (!m_file.write(raw, sizeof raw)
             || (!frame.payload.empty() && !m_file.write(frame.payload.data(), frame.payload.size()))) {
-            m_error = "write error";
+            failed("write error", errno);
             return false;
         }
         return true;
     }
-    bool close() override { return m_file.close(); }
+    bool close() override
+    {
+        errno = 0;
+        if (m_file.close())
+            return true;
+        failed("the file cannot be completed", errno);
+        return false;
+    }
 
 private:
     media::RecordFileWriter m_file;
@@ -337,7 +352,7 @@ public:
         std::FILE *probe = std::fopen(path.c_str(), "wb");
         if (!probe) {
             if (error)
-                *error = "cannot create " + path;
+                *error = "cannot create " + path + ": " + std::strerror(errno);
             return false;
         }
         std::fclose(probe);
@@ -382,7 +397,7 @@ public:
             m_packet->flags |= AV_PKT_FLAG_KEY;
         const int rc = av_write_frame(m_fmt, m_packet);
         if (rc < 0) {
-            m_error = "write error: " + avError(rc);
+            failed("write error", systemErrorOf(rc));
             return false;
         }
         // A key frame closes the MP4 fragment before it: on disk now, it survives a crash.
@@ -397,10 +412,20 @@ public:
             av_packet_free(&m_packet);
             return true;
         }
-        // A fragmented MP4's trailer answers the size of its fragment index: success too.
-        bool ok = av_write_trailer(m_fmt) >= 0;
-        if (m_fmt->pb)
-            ok = avio_closep(&m_fmt->pb) == 0 && ok;
+        // A fragmented MP4's trailer answers the size of its fragment index: success too. A file
+        // whose header or frames could not be written gets no trailer: the muxer's state is
+        // broken then, and the file is lost anyway.
+        const bool whole = m_started && m_systemError == 0 && m_error.empty();
+        int rc = whole ? av_write_trailer(m_fmt) : AVERROR(EIO);
+        bool ok = rc >= 0;
+        if (m_fmt->pb) {
+            const int closed = avio_closep(&m_fmt->pb);
+            if (ok && closed < 0)
+                rc = closed;
+            ok = closed == 0 && ok;
+        }
+        if (!ok && m_error.empty())
+            failed("the file cannot be completed", systemErrorOf(rc));
         avformat_free_context(m_fmt);
         m_fmt = nullptr;
         av_packet_free(&m_packet);
@@ -442,7 +467,7 @@ private:
         av_dict_set(&m_fmt->metadata, "comment", tag.c_str(), 0);
         rc = avio_open(&m_fmt->pb, m_path.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) {
-            m_error = "cannot create " + m_path + ": " + avError(rc);
+            failed("cannot create " + m_path, systemErrorOf(rc));
             return false;
         }
         // MP4 is written in fragments, one per key frame, each with its own index: a file cut
@@ -454,7 +479,7 @@ private:
         rc = avformat_write_header(m_fmt, &options);
         av_dict_free(&options);
         if (rc < 0) {
-            m_error = "cannot write the file header: " + avError(rc);
+            failed("cannot write the file header", systemErrorOf(rc));
             return false;
         }
         m_started = true;
@@ -471,6 +496,12 @@ private:
 };
 
 } // namespace
+
+void RecordWriter::failed(const std::string &what, int systemError)
+{
+    m_systemError = systemError;
+    m_error = systemError ? what + ": " + std::strerror(systemError) : what;
+}
 
 std::unique_ptr<MediaSource> openMediaSource(const std::string &path, std::string *error)
 {

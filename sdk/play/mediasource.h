@@ -44,12 +44,18 @@ public:
     int64_t lastUs() const { return m_last; }
     bool started() const { return m_started; }
     std::string error() const { return m_error; }
+    // The system's error number of a failed write or close (ENOSPC for a full disk), else 0.
+    int systemError() const { return m_systemError; }
 
 protected:
+    // Keeps the reason of a failed write or close: the text names the system's error.
+    void failed(const std::string &what, int systemError);
+
     bool m_started = false;
     int64_t m_first = 0;
     int64_t m_last = 0;
     std::string m_error;
+    int m_systemError = 0;
 };
 
 std::unique_ptr<RecordWriter> createRecordWriter(const std::string &path, RecordKind kind,

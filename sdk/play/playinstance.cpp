@@ -6,11 +6,14 @@
 #include <media/bitmapfont.h>
 #include <media/g711.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -716,6 +719,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
 {
     const int64_t ts = frame.header.timestampUs;
     bool pictureWanted = false;
+    bool recordFailed = false;
+    uint64_t recordSerial = 0;
     {
         std::lock_guard rec(m_recordMutex);
         if (m_nextRecord && frame.header.isKeyFrame()) {
@@ -724,11 +729,14 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
                 m_record->close();
             m_record = std::move(m_nextRecord);
             m_recordFirst = m_recordLast = 0;
+            m_recordFailed = false;
+            m_recordError.clear();
+            m_recordSystemError = 0;
         }
-        if (m_record) {
+        if (m_record && !m_recordFailed) {
             if (!m_record->write(frame)) {
-                std::lock_guard lock(m_mutex);
-                m_lastError = "local recording: " + m_record->error();
+                failRecordLocked(m_record->error(), m_record->systemError());
+                recordFailed = true;
             } else if (m_record->started()) {
                 if (m_recordFirst == 0)
                     m_recordFirst = ts;
@@ -736,7 +744,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             }
         }
         pictureWanted = !m_recordPicturePath.empty();
+        recordSerial = m_recordSerial;
     }
+    if (recordFailed)
+        postMessage(ZKPLAY_MSG_RECORD_ERROR);
 
     bool playing, flush, live = m_kind == ZKPLAY_KIND_LIVE;
     int cushion;
@@ -769,6 +780,8 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         m_decoder.flush();
     if (!playing && !pictureWanted) {
         // Nothing shown and nothing decoded: only the time moves on (it names record files).
+        // The decoder misses this frame, so it starts again at a key frame.
+        m_decoder.skipUntilKeyFrame();
         m_curTimeUs = ts;
         checkCrossDay(ts);
         return;
@@ -777,6 +790,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         if (!m_decoder.error().empty()) {
             std::lock_guard lock(m_mutex);
             m_lastError = m_decoder.error();
+        }
+        if (!playing) {
+            m_curTimeUs = ts; // waiting for the key frame of the record file's picture
+            checkCrossDay(ts);
         }
         return;
     }
@@ -797,9 +814,20 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         if (!path.empty()) {
             AVFrame *copy = m_decoder.pictureRef();
             std::string error;
-            if (!saveImage(copy, path, &error)) {
-                std::lock_guard lock(m_mutex);
-                m_lastError = error;
+            int systemError = 0;
+            if (!saveImage(copy, path, &error, &systemError)) {
+                // The file's picture is part of the recording: a disk that refuses it refuses
+                // the file too.
+                bool failedNow = false;
+                {
+                    std::lock_guard rec(m_recordMutex);
+                    if (m_record && !m_recordFailed && m_recordSerial == recordSerial) {
+                        failRecordLocked(error, systemError);
+                        failedNow = true;
+                    }
+                }
+                if (failedNow)
+                    postMessage(ZKPLAY_MSG_RECORD_ERROR);
             }
             av_frame_free(&copy);
         }
@@ -1146,7 +1174,7 @@ void PlayInstance::handleAudio(const Frame &frame)
 
 // --- pictures -------------------------------------------------------------------------------
 
-bool PlayInstance::saveImage(AVFrame *frame, const std::string &path, std::string *error)
+bool PlayInstance::saveImage(AVFrame *frame, const std::string &path, std::string *error, int *systemError)
 {
     const char *format = imageFormatFor(path);
     if (!format) {
@@ -1162,9 +1190,31 @@ bool PlayInstance::saveImage(AVFrame *frame, const std::string &path, std::strin
         *error = "cannot convert the picture";
         return false;
     }
-    QImageWriter writer(QString::fromStdString(path), format);
+    // Encoded in memory first: an encoder that fails on a full disk half-way leaves an empty or
+    // cut file behind (and libpng complains on standard error). The file is written whole or
+    // removed.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (!writer.write(image)) {
-        *error = "cannot write " + path + ": " + writer.errorString().toStdString();
+        *error = "cannot encode the picture: " + writer.errorString().toStdString();
+        return false;
+    }
+    errno = 0;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(encoded.constData(), 1, size_t(encoded.size()), file) == size_t(encoded.size());
+    int errorNumber = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        errorNumber = errno;
+    }
+    if (!written) {
+        if (file)
+            std::remove(path.c_str());
+        *error = "cannot write " + path + ": " + std::strerror(errorNumber);
+        if (systemError)
+            *systemError = errorNumber;
         return false;
     }
     return true;
@@ -1230,7 +1280,30 @@ int PlayInstance::startLocalRecord(const char *path, const char *picturePath, in
     m_record = std::move(writer);
     m_recordFirst = m_recordLast = 0;
     m_recordPicturePath = picturePath ? picturePath : "";
+    ++m_recordSerial;
+    m_recordFailed = false;
+    m_recordError.clear();
+    m_recordSystemError = 0;
     return ZKPLAY_OK;
+}
+
+void PlayInstance::failRecordLocked(const std::string &reason, int systemError)
+{
+    m_recordFailed = true;
+    m_recordError = reason;
+    m_recordSystemError = systemError;
+    m_recordPicturePath.clear();
+    m_record->close(); // what is buffered cannot be written either
+    std::lock_guard lock(m_mutex);
+    m_lastError = "local recording: " + reason;
+}
+
+std::string PlayInstance::recordError(int *systemError) const
+{
+    std::lock_guard rec(m_recordMutex);
+    if (systemError)
+        *systemError = m_recordFailed ? m_recordSystemError : 0;
+    return m_recordFailed ? m_recordError : std::string();
 }
 
 int PlayInstance::stopLocalRecord(uint64_t *start, uint64_t *end)
@@ -1238,17 +1311,20 @@ int PlayInstance::stopLocalRecord(uint64_t *start, uint64_t *end)
     std::lock_guard rec(m_recordMutex);
     if (!m_record)
         return fail(ZKPLAY_E_STATE, "not recording");
-    const bool closed = m_record->close();
+    const bool failedBefore = m_recordFailed;
+    const bool closed = !failedBefore && m_record->close();
     const bool hadFrames = m_record->started();
+    const std::string why = failedBefore ? m_recordError : m_record->error();
     m_record.reset();
     m_nextRecord.reset();
     m_recordPicturePath.clear();
+    m_recordFailed = false;
     if (start)
         *start = uint64_t(hadFrames ? m_recordFirst : 0);
     if (end)
         *end = uint64_t(hadFrames ? m_recordLast : 0);
     if (!closed)
-        return fail(ZKPLAY_E_FILE, "the record file could not be completed");
+        return fail(ZKPLAY_E_FILE, why.empty() ? "the record file could not be completed" : why);
     if (!hadFrames)
         return fail(ZKPLAY_E_STATE, "nothing was recorded (no key frame arrived)");
     return ZKPLAY_OK;

@@ -96,6 +96,9 @@ public:
     int capturePicture(const char *path);
     int startLocalRecord(const char *path, const char *picturePath, int kind);
     int stopLocalRecord(uint64_t *start, uint64_t *end);
+    // Why the running record file failed ("" while it is written well), and the system's error
+    // number of it (ENOSPC for a full disk, 0 when not known).
+    std::string recordError(int *systemError) const;
     int switchRecordFile(const char *path, int kind);
 
     int openSound();
@@ -187,7 +190,10 @@ private:
     void waitToDecode(int64_t ts, int cushionMs);
     void talkLoop();
     void convertLoop(std::string source, std::string target, void *user, ZKPlayConvertCallback cb);
-    bool saveImage(AVFrame *frame, const std::string &path, std::string *error);
+    bool saveImage(AVFrame *frame, const std::string &path, std::string *error, int *systemError = nullptr);
+    // With m_recordMutex held: the record file failed; nothing more is written to it and its
+    // picture is not taken. The caller posts ZKPLAY_MSG_RECORD_ERROR once the lock is let go.
+    void failRecordLocked(const std::string &reason, int systemError);
 
     const int m_id;
     const int m_kind;
@@ -253,10 +259,14 @@ private:
     AVFrame *m_lastPicture = nullptr;
     int m_picWidth = 0, m_picHeight = 0;
 
-    std::mutex m_recordMutex;                // local recording, written on the worker thread
+    mutable std::mutex m_recordMutex;        // local recording, written on the worker thread
     std::unique_ptr<RecordWriter> m_record;
     std::unique_ptr<RecordWriter> m_nextRecord;
     std::string m_recordPicturePath;
+    uint64_t m_recordSerial = 0;             // counts the record files started
+    bool m_recordFailed = false;             // the running file could not be written
+    std::string m_recordError;
+    int m_recordSystemError = 0;
     int64_t m_recordFirst = 0, m_recordLast = 0;
 
     std::mutex m_soundMutex;

@@ -40,6 +40,7 @@ bool VideoDecoder::open(media::Codec codec)
 {
     avcodec_free_context(&m_ctx);
     m_hasPicture = false;
+    m_awaitKeyFrame = true;
     const AVCodec *decoder = avcodec_find_decoder(codec == media::Codec::H264 ? AV_CODEC_ID_H264
                                                                               : AV_CODEC_ID_MPEG4);
     if (!decoder) {
@@ -78,6 +79,11 @@ bool VideoDecoder::decode(const media::Frame &frame)
         return false;
     if (frame.payload.empty())
         return false;
+    if (m_awaitKeyFrame) {
+        if (!frame.header.isKeyFrame())
+            return false;
+        m_awaitKeyFrame = false;
+    }
     av_packet_unref(m_packet);
     if (!fillPacket(frame.payload)) {
         m_error = "out of memory";
@@ -144,6 +150,7 @@ bool VideoDecoder::fillPacket(const std::vector<uint8_t> &payload)
 
 void VideoDecoder::flush()
 {
+    m_awaitKeyFrame = true;
     if (m_ctx)
         avcodec_flush_buffers(m_ctx);
 }

@@ -32,8 +32,12 @@ public:
     VideoDecoder &operator=(const VideoDecoder &) = delete;
 
     // Decodes one frame; true when a new picture is ready (picture()). Errors leave error().
+    // Until a key frame arrives (at the start, after flush() and after skipUntilKeyFrame()) other
+    // frames are passed over: they reference pictures the decoder never saw.
     bool decode(const media::Frame &frame);
     void flush();
+    // Frames of the stream were left out: decoding resumes at the next key frame.
+    void skipUntilKeyFrame() { m_awaitKeyFrame = true; }
     bool hasPicture() const;
     int width() const;
     int height() const;
@@ -55,6 +59,7 @@ private:
     AVPacket *m_packet = nullptr;
     AVBufferRef *m_packetBuffer = nullptr;
     bool m_hasPicture = false;
+    bool m_awaitKeyFrame = true;
     std::string m_error;
 };
 

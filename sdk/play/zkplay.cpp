@@ -2,6 +2,7 @@
 #include "zkplay.h"
 
 #include "audiooutput.h"
+#include "ffmpeglog.h"
 #include "playinstance.h"
 
 #include <chrono>
@@ -59,6 +60,7 @@ extern "C" {
 
 int ZKPlayInitPlayLib(int, int, int)
 {
+    orvadex::play::routeFfmpegLog();
     return ZKPLAY_OK;
 }
 
@@ -254,6 +256,17 @@ int ZKPlayStartlocalrecordFile(int instance, const ZKPlayLocalRecord *record)
 int ZKPlayStoplocalrecord(int instance, uint64_t *start, uint64_t *end)
 {
     return with(instance, [&](PlayInstance &p) { return p.stopLocalRecord(start, end); });
+}
+
+const char *ZKPlayGetRecordError(int instance, int *systemError)
+{
+    thread_local std::string text;
+    text.clear();
+    if (systemError)
+        *systemError = 0;
+    if (auto p = find(instance))
+        text = p->recordError(systemError);
+    return text.c_str();
 }
 
 int ZKPlaySwitchRecordFile(int instance, const char *path, int kind, int)

@@ -49,6 +49,9 @@ extern "C" {
 #define ZKPLAY_MSG_END 11                /* playback or file: everything has been shown */
 #define ZKPLAY_MSG_STREAM_ERROR 12       /* the stream is damaged; the instance stopped taking it */
 #define ZKPLAY_MSG_RESOURCE_SHORTAGE 21  /* decoding cannot keep up; reported once until ZKPlayClearFlag(1) */
+#define ZKPLAY_MSG_RECORD_ERROR 22       /* the local record file (or its picture) cannot be written: nothing
+                                            more goes into it; ZKPlayGetRecordError tells why, and
+                                            ZKPlayStoplocalrecord answers ZKPLAY_E_FILE */
 
 /* Play flags of a window, handed back with every picture. */
 #define ZKPLAY_FLAG_SNAPSHOT 0x20
@@ -201,6 +204,10 @@ ZKPLAY_API int ZKPlayCapturePicture(int instance, const char *path);
 ZKPLAY_API int ZKPlayStartlocalrecord(int instance, const char *path, int kind, int reserved);
 ZKPLAY_API int ZKPlayStartlocalrecordFile(int instance, const ZKPlayLocalRecord *record);
 ZKPLAY_API int ZKPlayStoplocalrecord(int instance, uint64_t *start, uint64_t *end);
+/* Why the running local record file failed, "" while it is written well; *systemError (may be
+ * null) gets the system's error number of it (ENOSPC for a full disk), 0 when not known. The text
+ * stays valid until the calling thread's next call. */
+ZKPLAY_API const char *ZKPlayGetRecordError(int instance, int *systemError);
 ZKPLAY_API int ZKPlaySwitchRecordFile(int instance, const char *path, int kind, int reserved);
 
 ZKPLAY_API int ZKPlayOpenSound(int instance);

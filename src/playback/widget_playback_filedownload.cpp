@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include <cstring>
+
 namespace {
 
 using namespace RecordDownload;
@@ -73,6 +75,8 @@ constexpr int kTextSpanFailed = 3922;
 constexpr int kTextRefused = 3923;
 constexpr int kTextPathTooLong = 3924;
 constexpr int kTextUnknown = 3925;
+constexpr int kTextFileFailedWhy = 8311;
+constexpr int kTextSpanFailedWhy = 8312;
 
 constexpr int kStateRole = Qt::UserRole;
 
@@ -667,14 +671,18 @@ void Widget_Playback_FileDownload::setDownloadState(int result)
 }
 
 // A failed request is stopped and marked; by files the queue goes on with the next row.
-void Widget_Playback_FileDownload::downloadFailed(int pieceIndex)
+void Widget_Playback_FileDownload::downloadFailed(int pieceIndex, const QString &reason)
 {
     if (!m_downloadHandle)
         return;
     if (m_mode == ByFiles) {
         setRowState(m_currentRow, Failed);
+        if (QTableWidgetItem *status = m_table->item(m_currentRow, 4); status && !reason.isEmpty()) {
+            status->setText(stateText(Failed) + QStringLiteral(": ") + reason);
+            status->setToolTip(reason);
+        }
         stopRequest();
-        LiveNotice::text(uiText(kTextFileFailed));
+        LiveNotice::text(reason.isEmpty() ? uiText(kTextFileFailed) : uiText(kTextFileFailedWhy).arg(reason));
         return;
     }
     QList<RecordSegment> *list = segments();
@@ -692,7 +700,7 @@ void Widget_Playback_FileDownload::downloadFailed(int pieceIndex)
     m_spanLabel->setText(uiText(kTextFailed));
     setRunning(false);
     loadRecords();
-    LiveNotice::text(uiText(kTextSpanFailed));
+    LiveNotice::text(reason.isEmpty() ? uiText(kTextSpanFailed) : uiText(kTextSpanFailedWhy).arg(reason));
 }
 
 void Widget_Playback_FileDownload::stopdownload()
@@ -816,9 +824,12 @@ void Widget_Playback_FileDownload::customEvent(QEvent *event)
     case kCodeDone:
         setDownloadState(kResultFinished);
         break;
-    case kCodeFailed:
-        downloadFailed(e->extra());
+    case kCodeFailed: {
+        // A target that could not be written comes with minus the system's error number.
+        const qintptr value = e->second();
+        downloadFailed(e->extra(), value < 0 ? QString::fromLocal8Bit(std::strerror(int(-value))) : QString());
         break;
+    }
     default:
         break;
     }

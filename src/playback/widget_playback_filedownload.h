@@ -121,7 +121,8 @@ private:
     bool startSpanDownload();
     void setDownloadState(int result);
     void stopRequest();
-    void downloadFailed(int pieceIndex);
+    // reason: why the target could not be written, empty when the device side failed.
+    void downloadFailed(int pieceIndex, const QString &reason);
     // The channel was deleted: whatever runs stops and nothing more is asked for.
     void channelDeleted();
     bool fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target);

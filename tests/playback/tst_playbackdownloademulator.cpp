@@ -43,7 +43,12 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 using orvadex::emu::Emulator;
 using namespace RecordDownload;
@@ -121,6 +126,7 @@ private slots:
     void cleanup();
     void tickedFilesLandInTheDayFolder();
     void failedFileIsMarkedAndTheNextFollows();
+    void aFolderThatRefusesTheFileNamesTheReasonAndKeepsNoPart();
     void spanComesAsCutPieces();
     void playbackStopMessageStopsTheDownload();
     void downloadByTimeWritesTheAskedSpan();
@@ -281,9 +287,36 @@ void TestPlaybackDownloadEmulator::failedFileIsMarkedAndTheNextFollows()
     QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), uiText(3920));
     QCOMPARE(segs[1].downloadState, int(Done));
     QVERIFY(notices.list.contains(uiText(3921)));
+    // The failed file's part is gone: only the whole second file is left.
     const QStringList files = dayFiles();
-    QVERIFY(!files.isEmpty());
+    QCOMPARE(files.size(), 1);
     QVERIFY(qAbs(libavDurationUs(files.last()) - 4000000) <= 1000000);
+}
+
+// The folder stops taking the file while it arrives (the process's file size limit refuses the
+// next write even to root, as a full disk would): the row and the message name the reason, and
+// no part of the file is left.
+void TestPlaybackDownloadEmulator::aFolderThatRefusesTheFileNamesTheReasonAndKeepsNoPart()
+{
+    Notices notices;
+    openDialog({segment(QTime(14, 0, 0), QTime(14, 0, 30))});
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = 1 << 20; // well past the database and the settings
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    m_dialog->headerCheckBox()->click();
+    m_dialog->downloadButton()->click();
+    const bool idle = waitIdle();
+    limit.rlim_cur = unlimited;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QVERIFY(idle);
+    QCOMPARE(m_ruler->segments(0).at(0).downloadState, int(Failed));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QVERIFY2(m_dialog->fileTable()->item(0, 4)->text().contains(reason), qPrintable(m_dialog->fileTable()->item(0, 4)->text()));
+    QVERIFY2(notices.list.contains(uiText(8311).arg(reason)), qPrintable(notices.list.join(QLatin1Char('\n'))));
+    QCOMPARE(dayFiles(), QStringList());
 }
 
 void TestPlaybackDownloadEmulator::spanComesAsCutPieces()

@@ -26,12 +26,24 @@ namespace {
 // swscale reports every context it builds; a context kept from one picture to the next says
 // nothing.
 std::atomic<int> g_scalerMessages{0};
+// Errors of the other parts of FFmpeg (a decoder's "non-existing PPS 0 referenced").
+std::atomic<int> g_otherErrors{0};
 
-void countScalerMessages(void *object, int, const char *, va_list)
+void countScalerMessages(void *object, int level, const char *, va_list)
 {
     const AVClass *cls = object ? *static_cast<AVClass **>(object) : nullptr;
     if (cls && cls->class_name && std::strcmp(cls->class_name, "SWScaler") == 0)
         ++g_scalerMessages;
+    else if (level <= AV_LOG_ERROR)
+        ++g_otherErrors;
+}
+
+orvadex::media::Frame frameOf(const std::vector<uint8_t> &wire)
+{
+    orvadex::media::Frame frame;
+    if (orvadex::media::parseHeader(wire.data(), wire.size(), frame.header) == orvadex::media::ParseStatus::Ok)
+        frame.payload.assign(wire.begin() + long(orvadex::media::kFrameHeaderSize), wire.end());
+    return frame;
 }
 
 AVFrame *greyPicture(int width, int height)
@@ -81,6 +93,41 @@ private slots:
     }
 
     void cleanupTestCase() { av_log_set_callback(av_log_default_callback); }
+
+    // A stream taken up in its middle (a record file's first picture, a pane opened late) is
+    // decoded from its next key frame: the frames before it refer to pictures the decoder never
+    // saw, and FFmpeg complains of each of them. The same after frames were left out.
+    void decodingStartsAtTheNextKeyFrame()
+    {
+        orvadex::media::GeneratorOptions o;
+        o.width = 352;
+        o.height = 288;
+        o.keyFrameInterval = 10;
+        o.startTimeUs = 1772618400LL * 1000000;
+        auto gen = orvadex::media::TestPatternGenerator::create(o);
+        QVERIFY(gen);
+        std::vector<orvadex::media::Frame> frames;
+        for (int i = 0; i < 30; ++i)
+            frames.push_back(frameOf(gen->nextFrame()));
+        QVERIFY(frames.at(0).header.isKeyFrame() && frames.at(10).header.isKeyFrame());
+        QVERIFY(!frames.at(3).header.isKeyFrame());
+
+        orvadex::play::VideoDecoder decoder;
+        g_otherErrors = 0;
+        for (int i = 3; i < 10; ++i)
+            QVERIFY2(!decoder.decode(frames.at(size_t(i))), qPrintable(QString::number(i)));
+        QVERIFY(!decoder.hasPicture());
+        for (int i = 10; i < 12; ++i)
+            decoder.decode(frames.at(size_t(i)));
+        QVERIFY(decoder.hasPicture());
+        decoder.skipUntilKeyFrame(); // frames 12 to 14 left out
+        for (int i = 15; i < 20; ++i)
+            QVERIFY2(!decoder.decode(frames.at(size_t(i))), qPrintable(QString::number(i)));
+        for (int i = 20; i < 30; ++i)
+            decoder.decode(frames.at(size_t(i)));
+        QCOMPARE(g_otherErrors.load(), 0);
+        QVERIFY(decoder.error().empty());
+    }
 
     void contextIsBuiltOncePerSize_data()
     {

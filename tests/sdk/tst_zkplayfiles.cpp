@@ -1,10 +1,12 @@
 #include "playtesthelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <QImage>
 #include <QTemporaryDir>
@@ -369,6 +371,62 @@ private slots:
         QCOMPARE(e, uint64_t(0));
         QCOMPARE(ZKPlayStartlocalrecord(live, "/nonexistent-folder/a.rf", ZKPLAY_RECORD_OWN, 0), ZKPLAY_E_FILE);
         QCOMPARE(ZKPlayStartlocalrecord(live, path("k.rf").toUtf8().constData(), 3, 0), ZKPLAY_E_INVALIDARG);
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    // A disk that refuses the record file or its picture (/dev/full, which refuses root too)
+    // ends the file: the instance says so once with the system's reason, writes nothing more
+    // into it, and its stop fails with that reason. A refused picture leaves no file behind.
+    void aRecordFileTheDiskRefusesIsToldAndEnded_data()
+    {
+        QTest::addColumn<bool>("pictureRefused");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("record file, own format") << false << int(ZKPLAY_RECORD_OWN);
+        QTest::newRow("record file, MP4") << false << int(ZKPLAY_RECORD_MP4);
+        QTest::newRow("picture of the file") << true << int(ZKPLAY_RECORD_OWN);
+    }
+
+    void aRecordFileTheDiskRefusesIsToldAndEnded()
+    {
+        QFETCH(bool, pictureRefused);
+        QFETCH(int, kind);
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("this system has no /dev/full");
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString video = path(tag + QStringLiteral(".rec")), picture = path(tag + QStringLiteral(".png"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), pictureRefused ? picture : video));
+
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
+        static std::atomic<int> recordErrors;
+        recordErrors = 0;
+        ZKPlaySetCallbackMessageEx(live, [](int code, void *) {
+            if (code == ZKPLAY_MSG_RECORD_ERROR)
+                ++recordErrors;
+            return 0;
+        }, nullptr);
+        const QByteArray videoPath = video.toUtf8(), picturePath = picture.toUtf8();
+        ZKPlayLocalRecord record{};
+        record.path = videoPath.constData();
+        record.picturePath = picturePath.constData();
+        record.kind = uint32_t(kind);
+        QCOMPARE(ZKPlayStartlocalrecordFile(live, &record), 0);
+        QCOMPARE(QString::fromUtf8(ZKPlayGetRecordError(live, nullptr)), QString());
+        for (const Bytes &frame : m_stream)
+            feed(live, frame);
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0 && recordErrors > 0; }));
+        QCOMPARE(recordErrors.load(), 1);
+        int systemError = 0;
+        const QString why = QString::fromUtf8(ZKPlayGetRecordError(live, &systemError));
+        QCOMPARE(systemError, ENOSPC);
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QVERIFY2(why.contains(noSpace), qPrintable(why));
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_FILE);
+        QVERIFY2(QString::fromUtf8(ZKPlayGetLastError(live)).contains(noSpace), ZKPlayGetLastError(live));
+        QCOMPARE(QString::fromUtf8(ZKPlayGetRecordError(live, nullptr)), QString());
+        if (pictureRefused)
+            QVERIFY(!QFileInfo(picture).isSymLink() && !QFileInfo::exists(picture));
         ZKPlayDestroyPlayInstance(live);
     }
 

@@ -1,10 +1,16 @@
 #include "playtesthelpers.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using namespace playtest;
 using orvadex::media::Codec;
@@ -73,6 +79,26 @@ class TestZKPlayLive : public QObject
 private slots:
     void initTestCase() { QCOMPARE(ZKPlayInitPlayLib(0, 0, 0), 0); }
     void cleanupTestCase() { ZKPlayDeinitPlayLib(); }
+
+    // FFmpeg's own lines (a decoder's complaints) go through the logging category
+    // "orvadex.ffmpeg" like the console's traces: off unless asked for, never on standard error.
+    void ffmpegLinesGoThroughTheirLoggingCategory()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &context, const QString &text) {
+                if (context.category && std::strcmp(context.category, "orvadex.ffmpeg") == 0)
+                    lines << text;
+            });
+        av_log(nullptr, AV_LOG_ERROR, "quiet unless asked for\n");
+        QLoggingCategory::setFilterRules(QStringLiteral("orvadex.ffmpeg.warning=true"));
+        av_log(nullptr, AV_LOG_ERROR, "an error of %d\n", 42);
+        av_log(nullptr, AV_LOG_VERBOSE, "a note nobody asked for\n");
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(lines, QStringList{QStringLiteral("an error of 42")});
+    }
 
     void unknownInstancesAndKindsAreRefused()
     {

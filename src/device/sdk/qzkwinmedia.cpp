@@ -124,10 +124,25 @@ void QZKWin::previewStatusCallback(int status, void *context)
         QCoreApplication::postEvent(ctx->statusReceiver, new QPreviewStatus(ZKEvent::PreviewStatus, status));
 }
 
+namespace {
+// A record file the player gave up on: its receiver hears why, on its own thread.
+void postRecordError(const PlayContext *ctx)
+{
+    int systemError = 0;
+    const QString reason = QString::fromUtf8(ZKPlayGetRecordError(ctx->instance, &systemError));
+    QCoreApplication::postEvent(ctx->statusReceiver,
+                                new QRecordErrorEvent(const_cast<PlayContext *>(ctx), reason, systemError));
+}
+} // namespace
+
 int QZKWin::playMessageCallback(int code, void *context)
 {
     auto *ctx = static_cast<PlayContext *>(context);
-    if (ctx && ctx->statusReceiver && ctx->userValue)
+    if (!ctx || !ctx->statusReceiver)
+        return 0;
+    if (code == ZKPLAY_MSG_RECORD_ERROR)
+        postRecordError(ctx);
+    else if (ctx->userValue)
         QCoreApplication::postEvent(ctx->statusReceiver, new QPreviewStatus(ZKEvent::PreviewPlayMessage, code), 1);
     return 0;
 }
@@ -397,6 +412,8 @@ int QZKWin::recordPlayMessageCallback(int code, void *context)
         return 0;
     if (code == ZKPLAY_MSG_NEED_DATA)
         ZKNetReqRecordData(int(ctx->stream));
+    else if (code == ZKPLAY_MSG_RECORD_ERROR)
+        postRecordError(ctx);
     else
         QCoreApplication::postEvent(ctx->statusReceiver, new QConnectEvent(ZKEvent::PlayMessage, code, ctx->userValue));
     return 0;

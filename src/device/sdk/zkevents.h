@@ -3,6 +3,7 @@
 // owns a copy of its payload.
 #include <QtCore/QByteArray>
 #include <QtCore/QEvent>
+#include <QtCore/QString>
 #include <QtGui/QImage>
 
 #include <utility>
@@ -32,6 +33,7 @@ enum Type {
     DrawRect = 1018,
     PreviewStatus = 1019,
     PreviewPlayMessage = 1020,
+    RecordError = 1021,
 };
 constexpr int kMaxMessagePayload = 1048576; // alarm, analysis and log payloads stay below
 constexpr int kMaxDevDataPayload = 1024;    // search hits and record entries stay below
@@ -184,6 +186,26 @@ public:
 private:
     int m_code;
     PlayContext *m_context;
+};
+
+// The local record file of a stream cannot be written (a full disk, a folder that refuses it):
+// the player wrote nothing more into it. Posted to the stream's status receiver.
+class QRecordErrorEvent : public QEvent
+{
+public:
+    QRecordErrorEvent(PlayContext *context, const QString &reason, int systemError)
+        : QEvent(QEvent::Type(ZKEvent::RecordError)), m_context(context), m_reason(reason), m_systemError(systemError)
+    {
+    }
+    PlayContext *context() const { return m_context; }
+    const QString &reason() const { return m_reason; }
+    // The system's error number (ENOSPC for a full disk), 0 when not known.
+    int systemError() const { return m_systemError; }
+
+private:
+    PlayContext *m_context;
+    QString m_reason;
+    int m_systemError;
 };
 
 class QQueryLogEvent : public QEvent
