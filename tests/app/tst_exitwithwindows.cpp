@@ -71,6 +71,10 @@ QString step(const QPoint &at, int clicks, int button = 1)
     return QStringLiteral("%1,%2,%3,%4 ").arg(at.x()).arg(at.y()).arg(clicks).arg(button);
 }
 
+// A step that waits until the live picture under the mouse carries its control bar (the
+// console's trace says so): the picture's channel may start long after the mouse came.
+const QString kBarShown = QStringLiteral("bar ");
+
 // What a sanitizer said, else the end of the output (the console's own lines come before).
 QByteArray faultReport(const QByteArray &output)
 {
@@ -265,12 +269,13 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         {"record file player", "^Record file player$", "Down Down Return", false, HomeOnly, {}},
         {"dragged-out live view", "^Live View$", "", false, DraggedOutLiveView, {}},
         {"e-map preview", "^Live preview$", "", false, EmapOpen, step(kMapCamera, 2)},
-        {"PTZ", "^PTZ control$", "", false, LiveViewOpen, step(kLivePicture, 0) + step(kPtzButton, 1)},
+        {"PTZ", "^PTZ control$", "", false, LiveViewOpen, step(kLivePicture, 0) + kBarShown + step(kPtzButton, 1)},
         // Above two-way talk at the end of the device's menu in the live view's tree, which
         // shows the device once its picture is chosen; while it is open the main window takes no
         // clicks, so the operator closes it first.
         {"remote configuration", "^Remote Configuration$", "", false, LiveViewOpen,
-         step(kLivePicture, 1) + step(kTreeDevice, 1, 3) + QStringLiteral("Up Up Return "), true},
+         step(kLivePicture, 0) + kBarShown + step(kLivePicture, 1) + step(kTreeDevice, 1, 3) + QStringLiteral("Up Up Return "),
+         true},
     };
     for (const Window &w : windows)
         for (const char *exit : {"menu", "close"}) {
@@ -349,6 +354,8 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("TMPDIR"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+    // The live view's trace tells the script when a picture's control bar comes and goes.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.liveview.debug=true"));
     // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
@@ -363,11 +370,13 @@ void tst_ExitWithWindows::exitEndsCleanly()
     // is asked, and the question answered, as often as needed while the console runs: on a
     // loaded machine a click can arrive before the window takes it.
     const QString script = QStringLiteral(R"(
-trap 'kill $pid $xpid 2>/dev/null' EXIT TERM
+# The console's own lines go to a file the steps read, and to the output at the end.
+log="$3.log"
+trap 'kill $pid $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
 "$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$3" 2>/dev/null & xpid=$!
 until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 export DISPLAY=:$(cat "$3")
-"$1" & pid=$!
+"$1" >"$log" 2>&1 & pid=$!
 ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }
 # The main window, once shown: the splash before it bears the same name but is smaller. Asked
 # again each time: a restored layout may give the window a new native window. A window that
@@ -397,7 +406,8 @@ until xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/n
         sleep 2
         findmain
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
-        # A step is a key, or x,y,clicks,button: the mouse moves there and clicks so often.
+        # A step is a key, or x,y,clicks,button: the mouse moves there and clicks so often; or
+        # "bar": waits until the last word of the trace on the control bar is that it is shown.
         for s in $STEPS; do
             case $s in
             *,*)
@@ -406,6 +416,11 @@ $s
 EOS
                 xdotool mousemove --window $main $x $y; sleep 0.5
                 [ "$n" -gt 0 ] && xdotool click --repeat $n --delay 80 $b ;;
+            bar)
+                until grep -E 'control bar (shown|hidden)' "$log" | tail -n 1 | grep -q shown; do
+                    ended
+                    sleep 0.2
+                done ;;
             *) xdotool key $s ;;
             esac
             sleep 0.5
