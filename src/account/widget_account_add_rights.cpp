@@ -133,8 +133,12 @@ void Widget_Account_Add::createRightViews()
         row->setStretch(0, 1);
         row->setStretch(1, 1);
     }
-    m_pListDevice->setItemDelegate(new ZkCheckedItemDelegate(m_pListDevice));
-    m_pListPrivilege->setItemDelegate(new ZkCheckedItemDelegate(m_pListPrivilege));
+    // What cannot be granted is disabled, and its box must look so, not only its text.
+    for (QListWidget *list : {m_pListDevice, static_cast<QListWidget *>(m_pListPrivilege)}) {
+        auto *delegate = new ZkCheckedItemDelegate(list);
+        delegate->setDisabledLook(true);
+        list->setItemDelegate(delegate);
+    }
     m_pCbUserType->setItemDelegate(new ZkItemDelegate(m_pCbUserType));
     m_pTreeGroup->show();
     m_pListDevice->hide();
@@ -145,7 +149,9 @@ void Widget_Account_Add::buildGroupTree()
 {
     m_pTreeGroup->setHeaderHidden(true);
     m_pTreeGroup->setItemsDraggable(false);
-    m_pTreeGroup->setItemDelegate(new ZkCheckedItemDelegate(m_pTreeGroup));
+    auto *treeDelegate = new ZkCheckedItemDelegate(m_pTreeGroup);
+    treeDelegate->setDisabledLook(true);
+    m_pTreeGroup->setItemDelegate(treeDelegate);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (!groups)
         return;

@@ -104,11 +104,12 @@ void ZkCheckedItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     QItemDelegate::paint(painter, withoutFocus(option), index);
 }
 
-void ZkCheckedItemDelegate::drawCheck(QPainter *painter, const QStyleOptionViewItem &, const QRect &rect,
+void ZkCheckedItemDelegate::drawCheck(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
                                       Qt::CheckState state) const
 {
     QStyleOptionButton button;
-    button.state = QStyle::State_Enabled;
+    const bool disabled = m_disabledLook && !(option.state & QStyle::State_Enabled);
+    button.state = disabled ? QStyle::State_None : QStyle::State_Enabled;
     switch (state) {
     case Qt::Checked: button.state |= QStyle::State_On; break;
     case Qt::PartiallyChecked: button.state |= QStyle::State_NoChange; break;

@@ -53,6 +53,9 @@ public:
     explicit ZkCheckedItemDelegate(QObject *parent = nullptr);
     ~ZkCheckedItemDelegate() override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The box of a disabled item drawn disabled, where a disabled item means "not granted" (the
+    // rights of the user editor); off by default: every box is drawn enabled.
+    void setDisabledLook(bool on) { m_disabledLook = on; }
 
 protected:
     void drawCheck(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
@@ -60,6 +63,7 @@ protected:
 
 private:
     QCheckBox *m_styleTarget; // hidden, parentless: only tells the style which rules apply
+    bool m_disabledLook = false;
 };
 
 // Draws a 24 x 24 capture button centred in cells whose role 32 holds a picture path.

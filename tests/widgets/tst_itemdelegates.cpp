@@ -71,6 +71,7 @@ private slots:
     void captureButtonOnlyForCellsWithPath();
     void colourInIconRoleBecomesSwatch();
     void paintNeverShowsFocusFrame();
+    void disabledItemsBoxLooksDisabledOnlyWhenAsked();
 };
 
 void TestItemDelegates::checkRoleClickTable_data()
@@ -231,6 +232,37 @@ void TestItemDelegates::paintNeverShowsFocusFrame()
         return image;
     };
     QCOMPARE(render(true), render(false));
+}
+
+// The user editor's rights draw what cannot be granted disabled, box included; elsewhere a
+// disabled item's box is drawn as an enabled one.
+void TestItemDelegates::disabledItemsBoxLooksDisabledOnlyWhenAsked()
+{
+    QStandardItemModel model(1, 1);
+    auto *item = new QStandardItem;
+    model.setItem(0, 0, item);
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    item->setCheckState(Qt::Checked);
+    // The skin's box images, which have disabled forms.
+    const QString plain = qApp->styleSheet();
+    initWidgetTestEnvironment(true);
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    ZkCheckedItemDelegate delegate(nullptr);
+    auto render = [&](bool enabled) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 40, 20);
+        option.state = enabled ? QStyle::State_Enabled : QStyle::State_None;
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        delegate.paint(&p, option, model.index(0, 0));
+        return image;
+    };
+    QCOMPARE(render(false), render(true));
+    delegate.setDisabledLook(true);
+    const bool differs = render(false) != render(true);
+    qApp->setStyleSheet(plain);
+    QVERIFY(differs);
 }
 
 QTEST_MAIN(TestItemDelegates)
