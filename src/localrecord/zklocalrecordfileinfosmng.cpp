@@ -93,6 +93,23 @@ void ZKLocalRecordFileInfosMng::finishFileInfo(const ZKGroupChannel *channel, qu
     }
 }
 
+std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeOpenFileInfo(const ZKGroupChannel *channel)
+{
+    if (!channel)
+        return nullptr;
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = m_infos.size() - 1; i >= 0; --i) {
+        ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (info->ChannelId != channel->ID || info->closed)
+            continue;
+        if (!ZKLocalRecordFileInfoTable().deleteById(info->ID))
+            return nullptr;
+        m_infos.removeAt(i);
+        return std::unique_ptr<ZKLocalRecordFileInfo>(info);
+    }
+    return nullptr;
+}
+
 ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 {
     QMutexLocker lock(&m_mutex);

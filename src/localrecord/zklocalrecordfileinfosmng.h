@@ -34,6 +34,10 @@ public:
     ZKLocalRecordFileInfo *createFileInfo(const ZKGroupChannel *channel, const QString &filePath);
     // Closes the newest open entry of the channel with the stream times (device microseconds).
     void finishFileInfo(const ZKGroupChannel *channel, quint64 startMicroseconds, quint64 endMicroseconds);
+    // A file that could not be written or holds nothing is no recording: the channel's newest
+    // open entry leaves the index (row first) and is handed over; null when the channel has none
+    // or its row cannot be deleted.
+    std::unique_ptr<ZKLocalRecordFileInfo> takeOpenFileInfo(const ZKGroupChannel *channel);
     // The entry with the smallest SaveTime, or null. Valid only on a thread that alone removes.
     ZKLocalRecordFileInfo *oldestFileInfo() const;
     // The smallest SaveTime; empty for an empty index.

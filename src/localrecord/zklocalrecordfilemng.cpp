@@ -177,6 +177,33 @@ void ZKLocalRecordFileMng::nextUsableSavePath()
     }
 }
 
+void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    const QString file = QDir::fromNativeSeparators(filePath);
+    const QList<SavePathInfo> paths = m->savePaths();
+    int refused = -1;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString root = paths.at(i).path;
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        if (file.startsWith(root)) {
+            refused = int(i);
+            break;
+        }
+    }
+    if (refused < 0 || paths.at(refused).flag == ZKTreeModel::SavePathUnchecked)
+        return;
+    qCWarning(lcLocalRecord) << "save path has no room for recordings:" << paths.at(refused).path;
+    m->setSavePathFlag(refused, ZKTreeModel::SavePathFull);
+    if (!noUsablePath() || isDeletionAllowed())
+        nextUsableSavePath();
+    if (noUsablePath())
+        emit DirFullSignal(false);
+}
+
 void ZKLocalRecordFileMng::resumeCheck()
 {
     if (noUsablePath()) {

@@ -43,6 +43,11 @@ public:
     void deleteOldestDay();
     // Makes the first usable path current (after deleting the oldest day when none is usable).
     void nextUsableSavePath();
+    // The disk refused a record file on this path for want of room, whatever its measurement
+    // says (a folder on a volume of its own): the save path holding it counts as full, and the
+    // rule moves recording to the first usable path or deletes the oldest day; without a usable
+    // path left recording stops (directory full).
+    void savePathRefused(const QString &filePath);
 
 signals:
     void switchLocalRecordFilepath();

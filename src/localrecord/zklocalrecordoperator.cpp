@@ -9,18 +9,25 @@
 #include "zktreemodel.h"
 
 #include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
 #include "common/zklogcategories.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
+#include "log/zklog.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QTimerEvent>
+
+#include <cerrno>
 
 // The engine's answers to the device records and the object model.
 class RecordEngineHooks : public ZKChainedHooks
@@ -97,6 +104,11 @@ int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint
 namespace {
 // The engine in charge: the console's, or one a test made.
 ZKLocalRecordOperator *g_current = nullptr;
+// Alarm log types of a file the disk refused: "HDD Full" for want of room, else "HDD Error".
+constexpr int kLogAlarmHddFull = 2;
+constexpr int kLogAlarmHddError = 6;
+static_assert(ZKLocalRecordOperator::kRecordErrorEvent == ZKEvent::RecordError);
+static_assert(ZKLocalRecordOperator::kCrossDayEvent == ZKEvent::CrossDay);
 }
 
 ZKLocalRecordOperator *ZKLocalRecordOperator::current()
@@ -393,8 +405,10 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     if (r != 0) {
         // Told, and tried again at the next pass rather than only after the next cut.
         report(channel, StatusNoFile, m_scheduleState);
+        announceFailureLocked(channel, QStringLiteral("%1 cannot be created").arg(path), 0);
         return;
     }
+    m_failing.remove(channel);
     report(channel, StatusRecording, m_scheduleState);
     if (ZKLocalRecordFileInfosMng *files = index())
         if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
@@ -407,13 +421,82 @@ void ZKLocalRecordOperator::closeFileLocked(ZKGroupChannel *channel)
     PlayContext *context = m_previews.value(channel);
     if (!context || !m_attempts.contains(channel))
         return;
-    ZKDevice *device = channel->device();
+    // A failed file was closed and dropped when it failed.
+    if (m_attempts.take(channel) == 0)
+        finishFileLocked(channel, context);
+}
+
+void ZKLocalRecordOperator::finishFileLocked(ZKGroupChannel *channel, PlayContext *context)
+{
     quint64 start = 0;
     quint64 end = 0;
-    m_access->stopFile(device, context, &start, &end);
-    if (ZKLocalRecordFileInfosMng *files = index())
-        files->finishFileInfo(channel, start, end);
-    m_attempts.remove(channel);
+    if (m_access->stopFile(channel->device(), context, &start, &end) == 0) {
+        if (ZKLocalRecordFileInfosMng *files = index())
+            files->finishFileInfo(channel, start, end);
+        return;
+    }
+    // Not a recording: nothing came before the cut, or what came could not be stored.
+    const QString path = dropOpenFileLocked(channel);
+    if (start != 0)
+        announceFailureLocked(channel, QStringLiteral("%1 could not be completed").arg(path), 0);
+    else
+        qCDebug(lcLocalRecord) << "record file without pictures dropped:" << path;
+}
+
+QString ZKLocalRecordOperator::dropOpenFileLocked(ZKGroupChannel *channel)
+{
+    ZKLocalRecordFileInfosMng *files = index();
+    const std::unique_ptr<ZKLocalRecordFileInfo> info = files ? files->takeOpenFileInfo(channel) : nullptr;
+    if (!info)
+        return {};
+    const QString path = QDir::fromNativeSeparators(info->filePath);
+    QFile::remove(path);
+    QFile::remove(FileSearch::snapshotNameOfVideo(path));
+    if (ZKTreeModel *tree = ZKTreeModel::instance())
+        tree->delRecordFile(info.get());
+    return path;
+}
+
+void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError)
+{
+    qCWarning(lcLocalRecord) << "recording of" << channel->Name << "failed:" << reason;
+    if (m_failing.contains(channel))
+        return;
+    m_failing.insert(channel);
+    const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
+    logAlarmObject(noRoom ? kLogAlarmHddFull : kLogAlarmHddError, logObjectIds(channel), logObjectNames(channel));
+    const ZKGroupDevice *groupDevice = qobject_cast<const ZKGroupDevice *>(channel->parent());
+    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel->Name : channel->Name;
+    const QString text = uiText(kTextRecordFailed).arg(name, reason);
+    // The message helper's pop-ups live on the GUI thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
+                              Qt::QueuedConnection);
+}
+
+void ZKLocalRecordOperator::recordFileFailed(PlayContext *context, const QString &reason, int systemError)
+{
+    QString path;
+    {
+        QMutexLocker s(&m_stateMutex);
+        ZKGroupChannel *channel = nullptr;
+        for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it)
+            if (it.value() == context) {
+                channel = it.key();
+                break;
+            }
+        if (!channel || m_attempts.value(channel, kFileFailed) != 0)
+            return; // a stream stopped meanwhile, or its file was closed already
+        quint64 start = 0;
+        quint64 end = 0;
+        m_access->stopFile(channel->device(), context, &start, &end);
+        path = dropOpenFileLocked(channel);
+        m_attempts.insert(channel, kFileFailed);
+        report(channel, StatusNoFile, m_scheduleState);
+        announceFailureLocked(channel, reason, systemError);
+    }
+    // Outside the state lock: the rule may stop every recording through the engine's slots.
+    if ((systemError == ENOSPC || systemError == EDQUOT) && !path.isEmpty())
+        ZKLocalRecordFileMng::getInstance()->savePathRefused(path);
 }
 
 // Closes the channel's file with its index entry, then its stream. The state lock is held.
@@ -421,6 +504,7 @@ void ZKLocalRecordOperator::dropChannelLocked(ZKGroupChannel *channel)
 {
     closeFileLocked(channel);
     m_attempts.remove(channel);
+    m_failing.remove(channel);
     m_access->stopPreview(channel->device(), m_previews.take(channel));
 }
 
@@ -459,6 +543,11 @@ void ZKLocalRecordOperator::checkFileSwitch(ZKGroupChannel *channel, const QDate
 
 void ZKLocalRecordOperator::customEvent(QEvent *event)
 {
+    if (int(event->type()) == kRecordErrorEvent) {
+        const auto *failure = static_cast<QRecordErrorEvent *>(event);
+        recordFileFailed(failure->context(), failure->reason(), failure->systemError());
+        return;
+    }
     if (int(event->type()) != kCrossDayEvent) {
         QObject::customEvent(event);
         return;
@@ -649,19 +738,15 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
     QMutexLocker s(&m_stateMutex);
     for (auto it = m_previews.cbegin(); it != m_previews.cend(); ++it) {
         ZKGroupChannel *channel = it.key();
-        if (m_attempts.contains(channel)) {
-            quint64 start = 0;
-            quint64 end = 0;
-            m_access->stopFile(channel->device(), it.value(), &start, &end);
-            if (ZKLocalRecordFileInfosMng *files = index())
-                files->finishFileInfo(channel, start, end);
-        }
+        if (m_attempts.value(channel, kFileFailed) == 0)
+            finishFileLocked(channel, it.value());
         m_access->stopPreview(channel->device(), it.value());
         if (reportFull)
             report(channel, StatusNoSavePath, -1);
     }
     m_previews.clear();
     m_attempts.clear();
+    m_failing.clear();
 }
 
 void ZKLocalRecordOperator::stopAllRecords()

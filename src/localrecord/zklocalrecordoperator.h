@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -77,6 +78,16 @@ public:
     };
     static constexpr int kSchedulingIntervalMs = 400;
     static constexpr int kCrossDayEvent = 1012;
+    // Posted by the device-access layer when a stream's record file cannot be written.
+    static constexpr int kRecordErrorEvent = 1021;
+    // The toast that tells the operator a channel's recording failed: channel, reason.
+    static constexpr int kTextRecordFailed = 8310;
+    // The file of a channel failed (reason, system error number): nothing more is written to it.
+    // Its file and picture are deleted and leave the index, the row shows status 6, the operator
+    // and the log hear why, and a disk without room gets the disk rule. The channel keeps its
+    // stream and begins its next file at its next cut. Posted as a record-error event by the
+    // device-access layer; tests call it directly.
+    void recordFileFailed(PlayContext *context, const QString &reason, int systemError);
 
     // The engine in charge, created on first use.
     static ZKLocalRecordOperator *getInstance();
@@ -166,12 +177,22 @@ private:
         int weekDay = 0;
         QBitArray normal;
     };
+    // The attempt of a channel whose file failed: it waits for its next cut.
+    static constexpr int kFileFailed = 1;
     void tick();
     void rebuildStrategyTimes();
     void runPass(const QDateTime &now);
     void stopRecordLocked(ZKGroupChannel *channel, bool clearFlags);
     void startRecordFileLocked(ZKGroupChannel *channel);
     void closeFileLocked(ZKGroupChannel *channel);
+    // Closes the running file of the stream; one that failed or holds nothing leaves the index.
+    void finishFileLocked(ZKGroupChannel *channel, PlayContext *context);
+    // Deletes the channel's open file and its picture and takes it out of the index and the
+    // playback tree. Answers the file's path ("" when the channel had no open entry).
+    QString dropOpenFileLocked(ZKGroupChannel *channel);
+    // Tells the operator and the log that the channel's file failed, once until a file of the
+    // channel starts well again.
+    void announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError);
     void dropChannelLocked(ZKGroupChannel *channel);
     void dropMatchingChannels(const std::function<bool(const ZKGroupChannel *)> &matches);
     void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
@@ -196,7 +217,8 @@ private:
     QMutex *m_channelMutex = &m_ownChannelMutex;
     QMutex m_stateMutex;
     QMap<ZKGroupChannel *, PlayContext *> m_previews;
-    QHash<ZKGroupChannel *, int> m_attempts;
+    QHash<ZKGroupChannel *, int> m_attempts;  // 0 a running file, kFileFailed one that failed
+    QSet<ZKGroupChannel *> m_failing;          // told of a failure, no good file since
     QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
     std::atomic<int> m_scheduleState{-1};
     // Reports come from the engine thread and from callers' threads; a leaf lock.

@@ -23,6 +23,7 @@ public:
     std::atomic<bool> session{true};
     std::atomic<qint64> played{0};
     std::atomic<bool> failFile{false};
+    std::atomic<bool> failStop{false}; // a file closed without pictures
     std::atomic<int> previewsStarted{0}, previewsStopped{0}, filesStarted{0}, filesStopped{0};
 
     bool hasSession(ZKDevice *) override { return session; }
@@ -65,6 +66,10 @@ public:
         *start = quint64(m_recording.take(context));
         *end = quint64(played.load());
         ++filesStopped;
+        if (failStop) {
+            *start = *end = 0;
+            return 1;
+        }
         return 0;
     }
 

@@ -9,11 +9,15 @@
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordschedule.h"
+#include "log/zklog.h"
+#include "log/zklogstruct.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -280,6 +284,89 @@ private slots:
         QVERIFY(m_engine->hasFileAttempt(c));
         QCOMPARE(files().size(), 1);
         QCOMPARE(m_device->previewsStarted.load(), 1); // the stream stayed open
+    }
+
+    // A file the disk refuses is no recording: it and its picture leave the disk and the index,
+    // the row shows status 6, the operator and the alarm log hear why once, and the channel
+    // begins its next file at its next cut. A disk without room also gets the disk rule:
+    // recording moves to the next save path.
+    void aFileTheDiskRefusesIsDroppedToldAndRetriedAtItsCut_data()
+    {
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<int>("alarmType");
+        QTest::addColumn<bool>("pathSwitched");
+        QTest::newRow("disk full: HDD Full") << int(ENOSPC) << 2 << true;
+        QTest::newRow("disk error: HDD Error") << int(EIO) << 6 << false;
+    }
+
+    void aFileTheDiskRefusesIsDroppedToldAndRetriedAtItsCut()
+    {
+        QFETCH(int, systemError);
+        QFETCH(int, alarmType);
+        QFETCH(bool, pathSwitched);
+        QCoreApplication::processEvents(); // toasts still on their way from earlier cases
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        QList<int> alarms;
+        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
+            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
+                alarms << alarm->logType;
+        }, Qt::DirectConnection);
+        const auto release = qScopeGuard([logged] {
+            disconnect(logged);
+            setToastHandler({});
+        });
+
+        ZKGroupChannel *c = channel(strategy(bits({14, 15})), 3);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+        QCOMPARE(files().size(), 1);
+        const QString path = QDir::fromNativeSeparators(files().first()->filePath);
+        const QString picture = FileSearch::snapshotNameOfVideo(path);
+        for (const QString &p : {path, picture}) { // what the device made before the disk refused it
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString why = QStringLiteral("write error: the disk says no");
+        m_engine->recordFileFailed(m_engine->previewContext(c), why, systemError);
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusNoFile));
+        QCOMPARE(files().size(), 0);
+        QCOMPARE(m_db->rows(), 0);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(picture));
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY2(toasts.first().contains(why) && toasts.first().contains(c->Name), qPrintable(toasts.first()));
+        QCOMPARE(alarms, QList<int>{alarmType});
+        ZKTreeModel *tree = ZKTreeModel::getInstance();
+        QCOMPARE(tree->savePaths().first().flag, pathSwitched ? int(ZKTreeModel::SavePathFull) : int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(tree->currentSavePath().startsWith(m_paths->volumes.at(1).rootPath), pathSwitched);
+
+        // No new file and nothing told again until the cut; then the next file begins.
+        passAt(t.addSecs(60));
+        QCOMPARE(m_device->filesStarted.load(), 1);
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusNoFile));
+        passAt(t.addSecs(30 * 60));
+        passAt(t.addSecs(30 * 60 + 1));
+        QCOMPARE(m_device->filesStarted.load(), 2);
+        QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+        QCOMPARE(files().size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(alarms.size(), 1);
+    }
+
+    // A file closed without pictures, or one the device could not complete, is not indexed.
+    void aFileThatCannotBeClosedWellLeavesTheIndex()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14, 15})), 3);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(files().size(), 1);
+        m_device->failStop = true;
+        m_engine->stopChannelRecord(c);
+        QCOMPARE(files().size(), 0);
+        QCOMPARE(m_db->rows(), 0);
     }
 
     // A file name longer than the request's 259 bytes would be cut: the device would write

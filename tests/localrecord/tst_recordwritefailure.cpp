@@ -1,0 +1,148 @@
+// Scheduled recording from the device emulator into a folder that stops taking writes while a
+// file grows. The process's file size limit refuses the next write even to root, as a full disk
+// would: the channel's row leaves "Recording" for the reason, the operator gets a message naming
+// it, the alarm log gets an entry, and the failed file is neither indexed nor left on the disk.
+#include "recordemulatortestsupport.h"
+#include "testwait.h"
+
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "device/sdk/qzkadapter.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "log/zklog.h"
+#include "log/zklogstruct.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+// The file grows past this before the limit falls on it: well beyond the database and the
+// settings, which the limit must leave alone while it holds.
+constexpr qint64 kGrownBytes = 1 << 20;
+constexpr int kStatusColumn = 8;
+constexpr int kTextRecording = 509;
+constexpr int kTextFileCannotBeMade = 516;
+constexpr int kAlarmHddError = 6;
+
+bool setFileSizeLimit(rlim_t bytes)
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = bytes;
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+} // namespace
+
+class tst_RecordWriteFailure : public QObject
+{
+    Q_OBJECT
+
+    EmulatedRecorder m_recorder;
+    std::unique_ptr<RecordConsole> m_console;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        QVERIFY(initTestConfig());
+        loadEnglishTexts();
+        QCOMPARE(QZKAdapterPreInit(), 0);
+        QCOMPARE(QZKAdapterInit(0, 1), 0);
+        QString error;
+        QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
+        m_console = std::make_unique<RecordConsole>();
+        ZKTreeModel::getInstance()->refreshSavePaths();
+        AppConfig::instance()->recordType.setValue(0); // the console's own format
+        QVERIFY(m_recorder.addToConsole());
+        // A write past the limit fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+
+    void cleanupTestCase()
+    {
+        setFileSizeLimit(RLIM_INFINITY);
+        setToastHandler({});
+        m_console.reset();
+        m_recorder.emu.reset();
+        QZKAdapterRelease();
+    }
+
+    void aFileTheFolderRefusesStopsBeingRecordingAndLeavesNothing()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.device->status(), int(ZKDevice::Online), 30000);
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        QList<int> alarms;
+        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
+            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
+                alarms << alarm->logType;
+        }, Qt::DirectConnection);
+        const auto release = qScopeGuard([logged] {
+            disconnect(logged);
+            setToastHandler({});
+            setFileSizeLimit(RLIM_INFINITY);
+        });
+
+        const QList<ZKGroupChannel *> channels =
+            Model_ServiceLocator::groupsModel()->groups().first()->devices().first()->channels();
+        armAlwaysRecording(channels);
+        ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
+        QThread thread;
+        engine->moveToThread(&thread);
+        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
+        thread.start();
+        const auto status = [info] { return info->data(info->index(0, kStatusColumn)).toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), 30000);
+
+        ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+        QString recording;
+        QTRY_VERIFY_WITH_TIMEOUT(index->count() == 1
+                                     && QFileInfo((recording = QDir::fromNativeSeparators(index->entries().first().filePath)))
+                                                .size() > kGrownBytes,
+                                 60000);
+        // From here on the file cannot grow.
+        QVERIFY(setFileSizeLimit(rlim_t(QFileInfo(recording).size())));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextFileCannotBeMade), 30000);
+        QVERIFY(setFileSizeLimit(RLIM_INFINITY));
+
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY2(toasts.first().contains(reason) && toasts.first().contains(channels.first()->Name),
+                 qPrintable(toasts.first()));
+        QVERIFY(alarms.contains(kAlarmHddError));
+        QVERIFY2(!QFileInfo::exists(recording), qPrintable(recording));
+        QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(recording)));
+        for (const ZKLocalRecordFileEntry &entry : index->entries())
+            QVERIFY2(QDir::fromNativeSeparators(entry.filePath) != recording, qPrintable(recording));
+
+        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+        engine->stopAllRecords();
+        QThread *gui = QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        QVERIFY(thread.wait(10000));
+        // Whatever stayed indexed is a file on the disk with pictures in it.
+        for (const ZKLocalRecordFileEntry &entry : index->entries())
+            QVERIFY2(QFileInfo(QDir::fromNativeSeparators(entry.filePath)).size() > 0, qPrintable(entry.filePath));
+    }
+};
+
+QTEST_MAIN(tst_RecordWriteFailure)
+#include "tst_recordwritefailure.moc"
