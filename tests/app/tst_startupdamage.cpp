@@ -14,6 +14,9 @@
 #include "programdir.h"
 #include "preparedhome.h"
 
+#include <media/mediaframe.h>
+#include <media/recordfile.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -303,6 +306,56 @@ private slots:
         QVERIFY2(r.err.lastIndexOf("ms: Checking the database", purgeBegins) > checkBegins, r.err.right(3000).constData());
         QVERIFY2(r.err.indexOf("ms: " + purge, purgeBegins) > purgeBegins, r.err.right(3000).constData());
         QCOMPARE(systemLogComments(db), QStringList{QStringLiteral("kept")});
+    }
+
+    // Recordings a killed console left open: the start completes their rows from the files,
+    // beside its splash, before the window; an empty file's row goes.
+    void recordingsCutByAKillAreCompletedAtTheStart()
+    {
+        const QString home = newHome(QStringLiteral("cut-recordings"));
+        const QString day = home + QStringLiteral("/records/20260314/");
+        QVERIFY(QDir().mkpath(day));
+        const QString cut = day + QStringLiteral("CH1-131073_1_1_20260314095959.rf");
+        const QString empty = day + QStringLiteral("CH1-131073_1_1_20260314101000.rf");
+        {
+            // 2026-03-14 10:00:00 UTC, 25 frames a second; the last frame is cut inside its payload.
+            orvadex::media::RecordFileWriter writer;
+            QVERIFY(writer.open(QFile::encodeName(cut).toStdString()));
+            const std::vector<uint8_t> payload(300, 0x11);
+            for (int i = 0; i < 100; ++i) {
+                orvadex::media::FrameHeader h;
+                h.codec = orvadex::media::Codec::H264;
+                h.flags = i % 25 == 0 ? orvadex::media::KeyFrame : 0;
+                h.width = 176;
+                h.height = 144;
+                h.sampleRate = 25000;
+                h.timestampUs = 1773482400LL * 1000000 + i * 40000;
+                h.sequence = uint32_t(i);
+                const std::vector<uint8_t> frame = orvadex::media::encodeFrame(h, payload.data(), payload.size());
+                QVERIFY(writer.write(frame.data(), frame.size()));
+            }
+            QVERIFY(writer.close());
+            QFile file(cut);
+            QVERIFY(file.resize(file.size() - 100));
+            QVERIFY(writeFile(empty, {}));
+        }
+        const QString db = home + kConfig + QStringLiteral("/orvadex.db");
+        const auto openRow = [](const QString &path, const char *saveTime) {
+            return QStringLiteral("INSERT INTO TLocalRecordFileInfo(GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
+                                  "EndTime) VALUES(1, 1, '%1', '%2', '', '')").arg(path, QLatin1String(saveTime));
+        };
+        QVERIFY(runSqlOnFile(db, {openRow(cut, "20260314 10:00:00"), openRow(empty, "20260314 10:10:00")}));
+
+        QProcessEnvironment traces;
+        traces.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.startup.debug=true"));
+        const Run r = start(home, true, 60000, traces);
+        QVERIFY2(r.exitCode == 0, r.err.right(3000).constData());
+        QVERIFY2(r.err.contains("step: Completing recordings cut short"), r.err.right(3000).constData());
+        // Frames 0 to 98 are whole: the last at 10:00:03.92.
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT filePath || ' ' || StartTime || ' - ' || EndTime "
+                                                "FROM TLocalRecordFileInfo")),
+                 QStringList{cut + QStringLiteral(" 20260314 10:00:00 - 20260314 10:00:04")});
+        QVERIFY(QFile::exists(empty));
     }
 
     void damagedSettingsFileIsSetAsideWhole()
