@@ -1,5 +1,6 @@
 #include "zkdatabase.h"
 #include "common/zklogcategories.h"
+#include "zkdatabasefile.h"
 
 #include "common/appconfig.h"
 
@@ -23,6 +24,7 @@ struct Gate {
     bool writer = false;
     bool readerWaiting = false;
     QString fileName;
+    std::function<void()> beforeFileChange;
 };
 
 Gate &gate()
@@ -194,8 +196,30 @@ bool ZKDatabase::writerActive()
     return gate().writer;
 }
 
+void ZKDatabaseFile::setBeforeChange(std::function<void()> hook)
+{
+    QMutexLocker lock(&gate().mutex);
+    gate().beforeFileChange = std::move(hook);
+}
+
+void ZKDatabaseFile::closeThreadConnection()
+{
+    QMutexLocker lock(&gate().mutex);
+    if (threadConnection().hasLocalData())
+        threadConnection().setLocalData(nullptr);
+}
+
 void ZKDatabase::setDatabaseFileName(const QString &path)
 {
+    std::function<void()> hook;
+    {
+        QMutexLocker lock(&gate().mutex);
+        if (gate().fileName != path)
+            hook = gate().beforeFileChange;
+    }
+    // Outside the gate: the hook opens table objects of its own.
+    if (hook)
+        hook();
     QMutexLocker lock(&gate().mutex);
     gate().fileName = path;
     // This thread's next object opens the new file.

@@ -158,7 +158,7 @@ void startLogWriter()
 
 void stopLogWriter()
 {
-    ZKLogWriter::stopThread();
+    ZKLogWriter::close();
 }
 
 void autoDeleteLogs(const LogPurgeRunner &runPurge)

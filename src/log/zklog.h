@@ -93,7 +93,8 @@ enum LogContent { LogContentAdded = 0, LogContentChanged = 2, LogContentOpened =
                   LogContentSingle = 5 };
 
 // The log writer's thread: started once the console is up, stopped after the last entry of the
-// session (the logoff) so that entry is stored too.
+// session (the logoff) so that entry is stored too, and before the database is let go: a writer
+// whose thread never started stores its entries then as well.
 void startLogWriter();
 void stopLogWriter();
 

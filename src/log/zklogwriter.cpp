@@ -1,6 +1,8 @@
 #include "zklogwriter.h"
 #include "zklogstruct.h"
 
+#include "db/zkdatabasefile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -29,6 +31,33 @@ void storeAtApplicationEnd()
 }
 } // namespace
 
+void ZKLogWriter::close()
+{
+    stopThread();
+    QMutexLocker lock(&g_threadMutex);
+    ZKLogWriter *writer = g_writer.load();
+    if (!writer || writer->thread() != QThread::currentThread())
+        return;
+    writer->storeAllAndClose();
+    delete writer;
+}
+
+void ZKLogWriter::storeBeforeFileChange()
+{
+    QMutexLocker lock(&g_threadMutex);
+    ZKLogWriter *writer = g_writer.load();
+    if (!writer)
+        return;
+    if (g_thread && writer->thread() == g_thread) {
+        QMetaObject::invokeMethod(writer, [writer] {
+            writer->storeAll();
+            ZKDatabaseFile::closeThreadConnection();
+        }, Qt::BlockingQueuedConnection);
+    } else if (writer->thread() == QThread::currentThread()) {
+        writer->storeAll();
+    }
+}
+
 ZKLogWriter::ZKLogWriter(QObject *parent)
     : QObject(parent)
 {
@@ -37,6 +66,7 @@ ZKLogWriter::ZKLogWriter(QObject *parent)
 ZKLogWriter::~ZKLogWriter()
 {
     ZKLogWriter *self = this;
+    // The hook before a file change stays: it finds no writer then.
     if (g_writer.compare_exchange_strong(self, nullptr))
         g_writerGone = true;
     takePosted();
@@ -58,6 +88,7 @@ ZKLogWriter *ZKLogWriter::instance()
         return expected;
     }
     qAddPostRoutine(storeAtApplicationEnd);
+    ZKDatabaseFile::setBeforeChange(&ZKLogWriter::storeBeforeFileChange);
     return created;
 }
 
@@ -151,6 +182,14 @@ int ZKLogWriter::storeAllAndClose(int waitMs)
         QMutexLocker lock(&m_postedMutex);
         m_closed = true;
     }
+    const int left = storeAll(waitMs);
+    if (left > 0)
+        qWarning("log writer: %d entries could not be stored before the end", left);
+    return left;
+}
+
+int ZKLogWriter::storeAll(int waitMs)
+{
     const QDeadlineTimer deadline(waitMs);
     writePass();
     // A busy database (a reader still open) is waited out; an entry whose statement keeps
@@ -159,8 +198,6 @@ int ZKLogWriter::storeAllAndClose(int waitMs)
         QThread::msleep(20);
         writePass();
     }
-    if (!m_queue.isEmpty())
-        qWarning("log writer: %d entries could not be stored before the end", int(m_queue.size()));
     return int(m_queue.size());
 }
 

@@ -51,6 +51,12 @@ public:
     // At process end: destroys a writer whose thread never started. What it queued was stored
     // when the application object ended.
     static void releaseUnstarted();
+    // The end of the database's use: stops the thread as stopThread() does, or stores what a
+    // writer whose thread never started holds, on its own thread, and destroys the writer.
+    static void close();
+    // Before the database file changes: stores what the writer holds in the file still open (the
+    // caller waits) and lets its thread open the next file. Entries logged meanwhile wait.
+    static void storeBeforeFileChange();
 
     // How long the last store at shut-down keeps trying while the database is busy.
     static constexpr int kFinalStoreWaitMs = 10000;
@@ -62,6 +68,8 @@ public:
     // closes the writer to later posts. Only on the writer's thread or once that has ended.
     // Returns the entries still not stored (each reported).
     int storeAllAndClose(int waitMs = kFinalStoreWaitMs);
+    // The same without closing; entries not stored stay queued.
+    int storeAll(int waitMs = kFinalStoreWaitMs);
 
     // Entries still waiting; read it only on the writer's thread or while it is stopped.
     int queuedCount() const;

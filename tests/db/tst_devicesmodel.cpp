@@ -147,6 +147,7 @@ void TestDevicesModel::cleanupTestCase()
 void TestDevicesModel::init()
 {
     m_db = std::make_unique<TestDatabase>();
+    storeTestUserRow(1, QStringLiteral("admin"));
     auto *user = new ZKUser;
     user->ID = 1;
     user->Name = QStringLiteral("admin");

@@ -116,6 +116,7 @@ void TestGroupsModel::initTestCase()
 void TestGroupsModel::init()
 {
     m_db = std::make_unique<TestDatabase>();
+    storeTestUserRow(7, QStringLiteral("tester"));
     m_hooks = std::make_unique<RecordingHooks>();
     maxPlaybackChannels() = 4;
     setUser(ZKUser::SuperUser);

@@ -100,6 +100,7 @@ public:
         user->ID = super ? 1 : 77;
         user->Name = super ? QStringLiteral("admin") : QStringLiteral("guest");
         user->Type = qint8(super ? ZKUser::SuperUser : ZKUser::Operator);
+        storeTestUserRow(user->ID, user->Name);
         Model_ServiceLocator::setCurUser(user);
     }
 

@@ -46,6 +46,13 @@ struct TestChannel {
 class RecordTestDatabase
 {
 public:
+    // What was logged about this database is stored in it before its file goes.
+    ~RecordTestDatabase()
+    {
+        if (ZKDatabase::databaseFileName() == m_dir.filePath(QStringLiteral("records.db")))
+            ZKDatabase::setDatabaseFileName(QString());
+    }
+
     bool create()
     {
         if (!m_dir.isValid())

@@ -25,6 +25,13 @@ inline void setCurrentLogUser(qint64 id, int type)
 class LogTestDatabase
 {
 public:
+    // What was logged about this database is stored in it before its file goes.
+    ~LogTestDatabase()
+    {
+        if (!m_path.isEmpty() && ZKDatabase::databaseFileName() == m_path)
+            ZKDatabase::setDatabaseFileName(QString());
+    }
+
     bool create()
     {
         if (!m_dir.isValid())

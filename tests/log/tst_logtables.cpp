@@ -592,6 +592,31 @@ private slots:
         qDeleteAll(found);
     }
 
+    // A database file that is let go (another one set, a test's database at its end) first
+    // takes the entries logged for it, whether the writer's thread runs or not; the writer's
+    // thread then stores later entries in the new file.
+    void entriesAreStoredInTheDatabaseTheyWereLoggedFor()
+    {
+        setCurrentLogUser(2, 1);
+        LogTestDatabase other;
+        const auto back = qScopeGuard([this] { ZKDatabase::setDatabaseFileName(m_db.path()); });
+        logUserAdded();
+        QVERIFY(other.create());
+        QCOMPARE(other.count("TOperationLog"), 0);
+        other.addUser(1, "root", 0, -1);
+        other.addUser(2, "adm", 1, 1);
+        ZKDatabase::setDatabaseFileName(m_db.path());
+        QCOMPARE(m_db.count("TOperationLog"), 1);
+
+        startLogWriter();
+        logUserAdded();
+        ZKDatabase::setDatabaseFileName(other.path());
+        logUserAdded();
+        QTRY_COMPARE_WITH_TIMEOUT(other.count("TOperationLog"), 1, kEventWaitMs);
+        ZKDatabase::setDatabaseFileName(m_db.path());
+        QCOMPARE(m_db.count("TOperationLog"), 2);
+    }
+
     void aLogSearchFindsItsOwnEntry()
     {
         setCurrentLogUser(2, 1);

@@ -43,6 +43,12 @@ struct TestDatabase
         ZKDeviceTable::resetMigrations();
         ZKVirtualChannelTable::resetMigrations();
     }
+    // What was logged about this database is stored in it before its file goes.
+    ~TestDatabase()
+    {
+        if (ZKDatabase::databaseFileName() == path)
+            ZKDatabase::setDatabaseFileName(QString());
+    }
 };
 
 // Reads through a connection of its own, as a restarted process would: it sees only what was
@@ -68,9 +74,18 @@ inline QVariant committedScalar(const QString &sql, const QVariantList &values =
     return result;
 }
 
+// The row of a user a test logs in by hand: the log entries it makes name it. Without a type, so
+// the rights triggers give it nothing.
+inline void storeTestUserRow(qint64 id, const QString &name)
+{
+    ZKDatabase db;
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name) VALUES(?, ?)"), {id, name}, "test");
+}
+
 // The console's models with the super user logged in, as after a login.
 inline std::unique_ptr<Model_ServiceLocator> startModelsAsSuperUser()
 {
+    storeTestUserRow(1, QStringLiteral("admin"));
     auto locator = std::make_unique<Model_ServiceLocator>();
     locator->createBaseModels();
     auto *user = new ZKUser;
