@@ -207,6 +207,7 @@ void TestEmapsModel::loadingMarksTheChannelsOnMaps()
     user->ID = 7;
     user->Name = QStringLiteral("tester");
     user->Type = qint8(ZKUser::SuperUser);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
     ZKDevice *door = makeDevice(QStringLiteral("Door"), 3);
     auto groups = std::make_unique<ZKGroupsModel>();

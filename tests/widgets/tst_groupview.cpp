@@ -165,6 +165,7 @@ void TestGroupView::init()
     user->ID = 7;
     user->Name = QStringLiteral("tester");
     user->Type = qint8(ZKUser::SuperUser);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
     m_model = std::make_unique<ZKGroupsModel>();
     // A: D1 (2 channels), D2 (2 channels); B: D3 (1 channel); C: empty.
@@ -666,6 +667,7 @@ void TestGroupView::doubleClickWithoutRightToggles()
     user->ID = 8;
     user->Name = QStringLiteral("viewer");
     user->Type = qint8(ZKUser::Operator);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
     const QModelIndex group = at({0});
     const QPoint text = m_view->visualRect(group).center();

@@ -88,6 +88,7 @@ void TestDistributor::init()
     auto *user = new ZKUser;
     user->ID = 1;
     user->Type = ZKUser::SuperUser;
+    storeTestUserRow(user->ID, QStringLiteral("admin"));
     Model_ServiceLocator::setCurUser(user);
     {
         ZKDeviceTable table;
