@@ -244,6 +244,7 @@ void TestMainViewTree::buildModel()
     user->ID = 7;
     user->Name = QStringLiteral("tester");
     user->Type = qint8(ZKUser::SuperUser);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
     m_model = std::make_unique<ZKGroupsModel>();
     m_model->addGroup(QStringLiteral("A"));

@@ -68,6 +68,7 @@ void loginAs(int type)
     user->ID = type == ZKUser::SuperUser ? 1 : 77;
     user->Name = QStringLiteral("user%1").arg(type);
     user->Type = qint8(type);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
 }
 

@@ -548,6 +548,7 @@ void TestStreamChoice::choiceIsStoredWithTheChannel()
     user->ID = 7;
     user->Name = QStringLiteral("tester");
     user->Type = qint8(ZKUser::SuperUser);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
     const auto resetUser = qScopeGuard([] { Model_ServiceLocator::setCurUser(nullptr); });
     ZKGroupsModel model;

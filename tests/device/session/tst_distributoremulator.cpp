@@ -50,6 +50,7 @@ void TestDistributorEmulator::alarmScriptReachesTheAlarmListForSubscribedDevices
     auto *user = new ZKUser;
     user->ID = 1;
     user->Type = ZKUser::SuperUser;
+    storeTestUserRow(user->ID, QStringLiteral("admin"));
     Model_ServiceLocator::setCurUser(user);
 
     orvadex::emu::Options options;
