@@ -108,6 +108,15 @@ private slots:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait(10000);
+        });
         const auto status = [info] { return info->data(info->index(0, kStatusColumn)).toString(); };
         QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), 30000);
 
@@ -132,6 +141,7 @@ private slots:
         for (const ZKLocalRecordFileEntry &entry : index->entries())
             QVERIFY2(QDir::fromNativeSeparators(entry.filePath) != recording, qPrintable(recording));
 
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
