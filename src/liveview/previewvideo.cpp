@@ -8,6 +8,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -43,6 +44,7 @@ constexpr int kTextColourFailed = 424;
 constexpr int kTextPlayStopped = 2156;
 constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
+constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
 
@@ -830,6 +832,25 @@ void PreviewVideo::record()
     emit videoStatusChanged();
 }
 
+// The player gave up on the pane's record file (a full disk, a folder that refuses it): the pane
+// stops recording, says why, and the broken file does not stay behind as a recording.
+void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
+{
+    if (!m_recording || !m_record || failure->context() != m_record)
+        return;
+    quint64 start = 0, end = 0;
+    QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
+    m_recording = false;
+    QFile::remove(m_recordPath);
+    QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
+    const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
+    const QString channel = m_channel ? m_channel->Name : QString();
+    const QString name = device.isEmpty() ? channel : device + QLatin1Char('/') + channel;
+    qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason();
+    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+    emit videoStatusChanged();
+}
+
 void PreviewVideo::switchRecord()
 {
     if (!m_recording || !m_record)
@@ -1271,6 +1292,9 @@ void PreviewVideo::customEvent(QEvent *event)
             stopForResourceShortage();
         break;
     }
+    case ZKEvent::RecordError:
+        recordFileFailed(static_cast<QRecordErrorEvent *>(event));
+        break;
     default:
         QWidget::customEvent(event);
         break;

@@ -16,6 +16,7 @@ class QTimer;
 struct PlayContext;
 class QPainter;
 class QRGBImageEvent;
+class QRecordErrorEvent;
 class QZKFactory;
 class ZKDevice;
 class ZKGroupChannel;
@@ -223,6 +224,7 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    void recordFileFailed(const QRecordErrorEvent *failure);
     static void drawRules(void *painter, int w, int h, void *user, int mx, int my);
     static void drawZoomRect(void *painter, int w, int h, void *user, int mx, int my);
     void refreshVideoColor();

@@ -9,6 +9,7 @@
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QDrag>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -81,6 +83,7 @@ constexpr int kTextRecordFailed = 1256;
 constexpr int kTextChannel = 1489;
 constexpr int kTextRecordStopFailed = 3942;
 constexpr int kTextClipNotFinished = 8006; // "%1": the clip's file
+constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextOpenFailed = 3943;
 constexpr int kTextPathTooLong = 3944;
 
@@ -651,6 +654,25 @@ void Widget_local_Playback_Video::record()
     }
 }
 
+// The player gave up on the clip's file (a full disk, a folder that refuses it): the pane stops
+// recording, says why, and the broken file does not stay behind as a recording.
+void Widget_local_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
+{
+    if (!m_bRecording || !m_pPlayObject || failure->context() != m_pPlayObject->filePlay)
+        return;
+    uint64_t start = 0, end = 0;
+    QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
+    m_bRecording = false;
+    m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
+    QFile::remove(m_strRecordFile);
+    QFile::remove(FileSearch::snapshotNameOfVideo(m_strRecordFile));
+    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
+    const QString channel = m_pChannel ? m_pChannel->Name : QString();
+    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
+    qCWarning(lcLocalPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason();
+    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+}
+
 // --- sound -----------------------------------------------------------------------------------
 
 void Widget_local_Playback_Video::sound()
@@ -880,6 +902,9 @@ void Widget_local_Playback_Video::customEvent(QEvent *event)
             else
                 stop();
         }
+        return;
+    case ZKEvent::RecordError:
+        recordFileFailed(static_cast<QRecordErrorEvent *>(event));
         return;
     case ZKEvent::DrawRect:
         if (m_bDragging)

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QRecordErrorEvent;
 class QTimer;
 class QToolButton;
 class QZKFactory;
@@ -122,6 +123,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void customEvent(QEvent *event) override;
+    void recordFileFailed(const QRecordErrorEvent *failure);
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

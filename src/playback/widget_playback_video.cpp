@@ -9,6 +9,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
@@ -24,6 +25,7 @@
 #include "widgets/dialog_base.h"
 
 #include <QAction>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -88,6 +90,7 @@ constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
 constexpr int kTextNoRight = 3150;
 constexpr int kTextRecordStopFailed = 3151;
+constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
@@ -577,6 +580,25 @@ void Widget_Playback_Video::stopRecording(bool forced)
     LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
 }
 
+// The player gave up on the clip's file (a full disk, a folder that refuses it): the cell stops
+// recording, says why, and the broken file does not stay behind as a recording.
+void Widget_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
+{
+    if (!m_bRecording || !m_pPlayRecord || failure->context() != m_pPlayRecord)
+        return;
+    uint64_t start = 0, end = 0;
+    QZKAdapterStoplocalrecord(session(), instance(), &start, &end, 1, 0);
+    m_bRecording = false;
+    m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
+    QFile::remove(m_strRecordFile);
+    QFile::remove(FileSearch::snapshotNameOfVideo(m_strRecordFile));
+    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
+    const QString channel = m_pChannel ? m_pChannel->Name : QString();
+    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
+    qCWarning(lcPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason();
+    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+}
+
 void Widget_Playback_Video::stop()
 {
     ZKDevice *d = device();
@@ -1046,6 +1068,9 @@ void Widget_Playback_Video::customEvent(QEvent *event)
         }
         return;
     }
+    case ZKEvent::RecordError:
+        recordFileFailed(static_cast<QRecordErrorEvent *>(event));
+        return;
     case ZKEvent::DrawRect:
         if (m_bSelecting)
             m_pVideo->setBand(m_rcSelect);

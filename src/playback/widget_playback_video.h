@@ -11,6 +11,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QRecordErrorEvent;
 class QTimer;
 class QToolButton;
 class QZKFactory;
@@ -158,6 +159,7 @@ private:
     bool applyDeviceSpeedControl(int mode);
     void repositionToPlayTime(bool clearBuffer);
     void stopRecording(bool forced);
+    void recordFileFailed(const QRecordErrorEvent *failure);
     static void zoomDrawCallback(void *painter, int width, int height, void *user, int x, int y);
     void finishSelection();
 
