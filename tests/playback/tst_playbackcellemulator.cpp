@@ -16,6 +16,7 @@
 #include "device/session/zkdevice.h"
 #include "emulator.h"
 #include "liveview/livesupport.h"
+#include "localrecord/filesearch.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
 #include "net/zknet.h"
 #include "playback/recordsegment.h"
@@ -35,7 +36,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 using orvadex::emu::Emulator;
 
@@ -116,6 +122,7 @@ private slots:
     void refusedRecordingStopIsReportedAndTheFileKept();
     void soundFollowsTheSelectedCell();
     void recordingWithoutAFolderIsRefused();
+    void aClipTheFolderRefusesStopsWithTheReasonAndLeavesNothing();
     void endOfTheDayStopsTheCell();
 
 private:
@@ -490,6 +497,45 @@ void TestPlaybackCellEmulator::recordingWithoutAFolderIsRefused()
     QVERIFY(!m_cell->isRecording());
     QVERIFY(notices.list.size() >= 1);
     QCOMPARE(notices.list.last().first, uiText(1173));
+}
+
+// The folder stops taking the clip while it grows (the process's file size limit refuses the next
+// write even to root, as a full disk would): the cell stops recording, the message names the
+// channel and the reason, and neither the broken clip nor its picture stays.
+void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndLeavesNothing()
+{
+    // Past the settings files, which the limit must leave alone while it holds.
+    constexpr qint64 kGrownBytes = 256 * 1024;
+    Notices notices;
+    startAt(QTime(16, 3));
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
+    const QString path = m_cell->recordFile();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, 60000);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(QFileInfo(path).size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool stopped = QTest::qWaitFor([&] { return !m_cell->isRecording(); }, 30000);
+    limit.rlim_cur = unlimited;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QVERIFY(stopped);
+
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString notice = notices.list.last().first;
+    QVERIFY2(notice.startsWith(uiText(8310).arg(m_groupDevice->Name + QLatin1Char('/') + m_channels[2]->Name, QString()))
+                 && notice.contains(reason),
+             qPrintable(notice));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
+    QVERIFY(notices.lastOfKind(2).isEmpty());
+    // The playback goes on, and a new clip records as before.
+    QVERIFY(m_cell->playRecord());
+    m_cell->record();
+    QVERIFY(m_cell->isRecording());
 }
 
 void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()
