@@ -5,6 +5,7 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "db/zkgroupchannel.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
@@ -20,6 +21,9 @@
 #include "widgets/zkitemdelegate.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +38,8 @@
 #include <algorithm>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -87,6 +93,26 @@ QDateTime localOf(const QDateTime &t)
 {
     // File names carry the wall-clock time of the device's record.
     return QDateTime(t.date(), t.time());
+}
+
+// Why a download's folder or file cannot be made, "" when it can. An empty file the player
+// left behind goes, so that nothing looks like a recording; a file made to find out goes too.
+QString targetProblem(const QString &folder, const QString &file)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+    if (error)
+        return folder + QStringLiteral(": ") + QString::fromLocal8Bit(error.message());
+    if (file.isEmpty())
+        return {};
+    QFile probe(file);
+    if (probe.exists() && probe.size() == 0)
+        probe.remove();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return probe.exists() ? QString() : file + QStringLiteral(": ") + probe.errorString();
+    probe.close();
+    probe.remove();
+    return {};
 }
 
 } // namespace
@@ -542,9 +568,17 @@ void Widget_Playback_FileDownload::timeOut()
 
 bool Widget_Playback_FileDownload::fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target)
 {
+    m_targetError.clear();
     const QString path = FileSearch::makeRecordFileNameAt(localOf(entry.start), m_channel.data(), kFileKind);
-    if (path.isEmpty())
-        return false; // no video folder: the operator was told
+    if (path.isEmpty()) {
+        // No video folder (the operator was told), or its day folder cannot be made: why.
+        const AppConfig *config = AppConfig::instance();
+        const QString root = config ? config->videoPath.value() : QString();
+        if (!root.isEmpty())
+            m_targetError =
+                targetProblem(QDir(root).filePath(localOf(entry.start).toString(QStringLiteral("yyyyMMdd"))), QString());
+        return false;
+    }
     if (!FileSearch::fitsBuffer(path, kPathRoom)) {
         // A cut path would put the file somewhere else.
         LiveNotice::text(uiText(kTextPathTooLong).arg(path));
@@ -567,9 +601,11 @@ void Widget_Playback_FileDownload::downloadFile(int row)
         return;
     const RecordFileEntry entry = list->at(row).entry;
     ZKNetDownloadTarget target;
+    m_targetError.clear();
     if (!entry.start.isValid() || !entry.end.isValid() || !fillTarget(entry, &target)) {
         // A row that cannot be named is not tried again and again; the rows after it go on.
         setRowState(row, Failed);
+        targetFailed(row);
         return;
     }
     const QByteArray bytes = entry.toBytes();
@@ -589,6 +625,11 @@ void Widget_Playback_FileDownload::downloadFile(int row)
     if (m_downloadHandle) {
         setRowState(row, Downloading);
         m_downloading = true;
+    } else if (startFailedOnTarget(target)) {
+        // The file cannot be made: the row fails with the reason, and the rows after it go on.
+        setRowState(row, Failed);
+        m_downloading = false;
+        targetFailed(row);
     } else {
         // Refused (a device family without downloads refuses every row): the row goes back to
         // idle and stays ticked, and the operator learns why, once per run.
@@ -677,10 +718,7 @@ void Widget_Playback_FileDownload::downloadFailed(int pieceIndex, const QString 
         return;
     if (m_mode == ByFiles) {
         setRowState(m_currentRow, Failed);
-        if (QTableWidgetItem *status = m_table->item(m_currentRow, 4); status && !reason.isEmpty()) {
-            status->setText(stateText(Failed) + QStringLiteral(": ") + reason);
-            status->setToolTip(reason);
-        }
+        showRowReason(m_currentRow, reason);
         stopRequest();
         LiveNotice::text(reason.isEmpty() ? uiText(kTextFileFailed) : uiText(kTextFileFailedWhy).arg(reason));
         return;
@@ -701,6 +739,40 @@ void Widget_Playback_FileDownload::downloadFailed(int pieceIndex, const QString 
     setRunning(false);
     loadRecords();
     LiveNotice::text(reason.isEmpty() ? uiText(kTextSpanFailed) : uiText(kTextSpanFailedWhy).arg(reason));
+}
+
+void Widget_Playback_FileDownload::showRowReason(int row, const QString &reason)
+{
+    if (QTableWidgetItem *status = m_table->item(row, 4); status && !reason.isEmpty()) {
+        status->setText(stateText(Failed) + QStringLiteral(": ") + reason);
+        status->setToolTip(reason);
+    }
+}
+
+bool Widget_Playback_FileDownload::startFailedOnTarget(const ZKNetDownloadTarget &target)
+{
+    const QString path = QString::fromUtf8(target.path, int(strnlen(target.path, sizeof target.path)));
+    m_targetError = targetProblem(QFileInfo(path).absolutePath(), path);
+    return !m_targetError.isEmpty();
+}
+
+void Widget_Playback_FileDownload::targetFailed(int row)
+{
+    if (m_targetError.isEmpty())
+        return;
+    qCWarning(lcPlayback) << "download target cannot be made:" << m_targetError;
+    showRowReason(row, m_targetError);
+    LiveNotice::text(uiText(kTextFileFailedWhy).arg(m_targetError));
+}
+
+void Widget_Playback_FileDownload::spanTargetFailed()
+{
+    if (m_targetError.isEmpty())
+        return;
+    qCWarning(lcPlayback) << "download target cannot be made:" << m_targetError;
+    m_spanLabel->setText(uiText(kTextFailed));
+    m_spanLabel->setToolTip(m_targetError);
+    LiveNotice::text(uiText(kTextSpanFailedWhy).arg(m_targetError));
 }
 
 void Widget_Playback_FileDownload::stopdownload()
@@ -770,8 +842,10 @@ bool Widget_Playback_FileDownload::startSpanDownload()
     m_spanSegments.clear();
     for (const SpanPiece &p : std::as_const(m_span.pieces)) {
         ZKNetDownloadTarget target;
-        if (!fillTarget(p.entry, &target))
+        if (!fillTarget(p.entry, &target)) {
+            spanTargetFailed();
             return false;
+        }
         m_spanPaths.push_back(target);
         m_spanEntries += p.entry.toBytes();
         m_spanSegments << p.segment;
@@ -790,7 +864,10 @@ bool Widget_Playback_FileDownload::startSpanDownload()
     else
         m_downloadHandle = QZKAdapterStartDownloadRecordEx(m_channel->device()->session(), &request);
     if (!m_downloadHandle) {
-        LiveNotice::text(uiText(kTextRefused));
+        if (startFailedOnTarget(m_spanPaths.front()))
+            spanTargetFailed();
+        else
+            LiveNotice::text(uiText(kTextRefused));
         return false;
     }
     m_downloading = true;

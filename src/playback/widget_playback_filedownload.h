@@ -125,7 +125,15 @@ private:
     void downloadFailed(int pieceIndex, const QString &reason);
     // The channel was deleted: whatever runs stops and nothing more is asked for.
     void channelDeleted();
+    // Names the target of an entry; when its folder cannot be made, m_targetError says why.
     bool fillTarget(const RecordFileEntry &entry, ZKNetDownloadTarget *target);
+    // A start the device side did not answer: true, with m_targetError, when the target could not
+    // be made.
+    bool startFailedOnTarget(const ZKNetDownloadTarget &target);
+    void showRowReason(int row, const QString &reason);
+    // The row's (or the span's) target cannot be made: its status and a message say why.
+    void targetFailed(int row);
+    void spanTargetFailed();
 
     QTableWidget *m_table = nullptr;
     QCheckBox *m_headerBox = nullptr;
@@ -153,6 +161,7 @@ private:
     QList<int> m_spanSegments;
     bool m_downloading = false;
     bool m_refusalSaid = false; // a run says once that the device refused its rows
+    QString m_targetError;      // why the last target could not be made, "" when it could
     bool m_busy = false;
     // The dialog stays hidden for reuse: its channel and device may be deleted meanwhile.
     QPointer<ZKGroupChannel> m_channel;

@@ -127,6 +127,8 @@ private slots:
     void tickedFilesLandInTheDayFolder();
     void failedFileIsMarkedAndTheNextFollows();
     void aFolderThatRefusesTheFileNamesTheReasonAndKeepsNoPart();
+    void aFileThatCannotBeMadeFailsTheStartWithTheReason_data();
+    void aFileThatCannotBeMadeFailsTheStartWithTheReason();
     void spanComesAsCutPieces();
     void playbackStopMessageStopsTheDownload();
     void downloadByTimeWritesTheAskedSpan();
@@ -317,6 +319,53 @@ void TestPlaybackDownloadEmulator::aFolderThatRefusesTheFileNamesTheReasonAndKee
     QVERIFY2(m_dialog->fileTable()->item(0, 4)->text().contains(reason), qPrintable(m_dialog->fileTable()->item(0, 4)->text()));
     QVERIFY2(notices.list.contains(uiText(8311).arg(reason)), qPrintable(notices.list.join(QLatin1Char('\n'))));
     QCOMPARE(dayFiles(), QStringList());
+}
+
+void TestPlaybackDownloadEmulator::aFileThatCannotBeMadeFailsTheStartWithTheReason_data()
+{
+    QTest::addColumn<bool>("bySpan");
+    QTest::newRow("files") << false;
+    QTest::newRow("span") << true;
+}
+
+// The video folder lies below a plain file, so the first file of the download cannot be made,
+// even by root: the download does not start, the row (or the span) and the message say why,
+// and no file is left.
+void TestPlaybackDownloadEmulator::aFileThatCannotBeMadeFailsTheStartWithTheReason()
+{
+    QFETCH(bool, bySpan);
+    const QString blocker = m_dir.filePath(QStringLiteral("blocker%1").arg(m_run));
+    QFile plain(blocker);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    AppConfig::instance()->videoPath.setValue(QDir(blocker).filePath(QStringLiteral("videos")));
+    Notices notices;
+    openDialog({segment(QTime(12, 0, 0), QTime(12, 0, 6))});
+    if (bySpan) {
+        m_dialog->spanButton()->click();
+        m_dialog->spanBox()->click();
+        m_dialog->startEditor()->setDateTime(QDateTime(kDay, QTime(12, 0, 1)));
+        m_dialog->endEditor()->setDateTime(QDateTime(kDay, QTime(12, 0, 5)));
+    } else {
+        m_dialog->headerCheckBox()->click();
+    }
+    m_dialog->downloadButton()->click();
+    QVERIFY(waitIdle());
+
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QVERIFY2(notices.list.size() == 1 && notices.list.first().contains(reason), qPrintable(notices.list.join(QLatin1Char('\n'))));
+    if (bySpan) {
+        QVERIFY(notices.list.first().startsWith(uiText(8312).section(QStringLiteral("%1"), 0, 0)));
+        QCOMPARE(m_dialog->spanLabel()->text(), uiText(3920));
+        QVERIFY(m_dialog->spanLabel()->toolTip().contains(reason));
+    } else {
+        QVERIFY(notices.list.first().startsWith(uiText(8311).section(QStringLiteral("%1"), 0, 0)));
+        QCOMPARE(m_ruler->segments(0).at(0).downloadState, int(Failed));
+        const QString status = m_dialog->fileTable()->item(0, 4)->text();
+        QVERIFY2(status.startsWith(uiText(3920)) && status.contains(reason), qPrintable(status));
+    }
+    QCOMPARE(QFileInfo(blocker).size(), 0);
+    QVERIFY(QFileInfo(blocker).isFile());
 }
 
 void TestPlaybackDownloadEmulator::spanComesAsCutPieces()
