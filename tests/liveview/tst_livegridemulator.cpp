@@ -15,6 +15,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "localrecord/filesearch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,12 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 using orvadex::emu::Emulator;
 
@@ -73,6 +80,7 @@ private slots:
     void streamWithoutPicturesStopsItsCell();
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
+    void recordingTheFolderRefusesStopsWithTheReason();
     void secondFamilyPaneShowsPictures_data();
     void secondFamilyPaneShowsPictures();
 
@@ -437,6 +445,52 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
     QCOMPARE(notices.notices.last().first, video->recordFilePath());
     QVERIFY(QFileInfo(first).size() > 0);
     QVERIFY(QFileInfo(video->recordFilePath()).size() > 0);
+    grid.stopAllPreview();
+}
+
+// The folder stops taking the pane's record file while it grows (the process's file size limit
+// refuses the next write even to root, as a full disk would): the pane stops recording, the
+// message names the channel and the reason, and neither the broken file nor its picture stays.
+void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
+{
+    // Past the settings files, which the limit must leave alone while it holds.
+    constexpr qint64 kGrownBytes = 256 * 1024;
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    ZKGroupChannel *channel = m_devices[3]->channels[0];
+    grid.showChannelInPane(0, channel);
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 60000));
+    QSignalSpy status(video, &PreviewVideo::videoStatusChanged);
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, 60000);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t unlimited = limit.rlim_cur;
+    limit.rlim_cur = rlim_t(QFileInfo(path).size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool stopped = QTest::qWaitFor([&] { return !video->isRecording(); }, kEventWaitMs);
+    limit.rlim_cur = unlimited;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    QVERIFY(stopped);
+
+    QCOMPARE(status.size(), 2); // started, then stopped
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString notice = notices.notices.last().first;
+    QVERIFY2(notice.contains(channel->Name) && notice.contains(reason), qPrintable(notice));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
+    // The picture goes on, and a new recording starts as before.
+    QVERIFY(video->playInstance() > 0);
+    video->record();
+    QVERIFY(video->isRecording());
     grid.stopAllPreview();
 }
 
