@@ -12,6 +12,9 @@
 #include "../localrecord/recordfiledurations.h"
 
 #include "device/sdk/qzkadapter.h"
+#include "localrecord/filesearch.h"
+#include "device/sdk/qzkfactory.h"
+#include "device/sdk/zkevents.h"
 #include "device/session/devmsgdistributor.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/widget_local_playback.h"
@@ -32,6 +35,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <ctime>
 #include <limits>
@@ -318,6 +322,39 @@ private slots:
         page.stop();
         QVERIFY(!page.isPlaying());
         QVERIFY(page.calendar()->isEnabled());
+    }
+
+    // The player gives up on the pane's clip (the disk refused it): the pane stops recording,
+    // the message names the channel and the player's reason, and the broken clip and its
+    // picture go.
+    void aClipThePlayerGaveUpOnStopsWithTheReason()
+    {
+        NoticeCatcher notices;
+        widget_local_playback page;
+        page.resize(1100, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        searchAll(page);
+        Widget_local_Playback_Video *pane = page.videos().at(0);
+        pane->play();
+        QVERIFY(pane->playHandle());
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, 60000);
+        pane->record();
+        QVERIFY(pane->isRecording());
+        const QString clip = pane->recordFile();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(clip).size() > 0, kEventWaitMs);
+
+        notices.texts.clear();
+        const QString reason = QStringLiteral("write error: No space left on device");
+        QCoreApplication::postEvent(pane, new QRecordErrorEvent(pane->playObject()->filePlay, reason, ENOSPC));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->isRecording(), kEventWaitMs);
+        QCOMPARE(notices.texts.size(), 1);
+        QVERIFY2(notices.texts.first().contains(pane->channel()->Name) && notices.texts.first().contains(reason),
+                 qPrintable(notices.texts.first()));
+        QVERIFY2(!QFileInfo::exists(clip), qPrintable(clip));
+        QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(clip)));
+        QVERIFY(pane->playHandle()); // the file plays on
+        page.stop();
     }
 };
 
