@@ -343,6 +343,8 @@ private slots:
         QVERIFY(pane->isRecording());
         const QString clip = pane->recordFile();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(clip).size() > 0, kEventWaitMs);
+        // Held where it is, so that the end of the file does not close the clip first.
+        pane->pause();
 
         notices.texts.clear();
         const QString reason = QStringLiteral("write error: No space left on device");
@@ -353,7 +355,7 @@ private slots:
                  qPrintable(notices.texts.first()));
         QVERIFY2(!QFileInfo::exists(clip), qPrintable(clip));
         QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(clip)));
-        QVERIFY(pane->playHandle()); // the file plays on
+        QVERIFY(pane->playHandle()); // the file stays open
         page.stop();
     }
 };
