@@ -164,6 +164,7 @@ public:
     AlarmFixture()
     {
         db = std::make_unique<TestDatabase>();
+        storeTestUserRow(1, QStringLiteral("admin"));
         hooks = std::make_unique<RecordingHooks>();
         auto *user = new ZKUser;
         user->ID = 1;
