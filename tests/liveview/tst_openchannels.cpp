@@ -200,6 +200,7 @@ private slots:
     void deviceChannelsOpenAgainstTheEmulator();
 
 private:
+    TestDatabase m_db; // the console's entries about what the cases do are stored in it
     std::unique_ptr<TestDevice> m_dev;
 };
 
@@ -315,7 +316,7 @@ void TestOpenChannels::oneChannelIsCheckedFirst()
     QFETCH(QString, named);
     NoticeCatcher notices;
     if (!superUser)
-        loginAs(ZKUser::Operator); // no database: every right check says no
+        loginAs(ZKUser::Operator); // no rights stored: every right check says no
     if (!devicePermits)
         denyLive(m_dev->device.get(), 3);
     ZKVideoScreen grid;

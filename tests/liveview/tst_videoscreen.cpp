@@ -10,6 +10,7 @@
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "device/sdk/zkrequests.h"
+#include "device/session/sessiontestsupport.h"
 #include "device/session/zksubsystemhooks.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,7 @@ private slots:
     void pictureRectInThePane();
 
 private:
+    TestDatabase m_db; // the console's entries about what the cases do are stored in it
     std::unique_ptr<TestDevice> m_dev;
 };
 

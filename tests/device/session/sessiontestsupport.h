@@ -24,10 +24,19 @@
 
 #include <memory>
 
+// The row of a user a test logs in by hand: the log entries it makes name it. Without a type, so
+// the rights triggers give it nothing.
+inline void storeTestUserRow(qint64 id, const QString &name)
+{
+    ZKDatabase db;
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name) VALUES(?, ?)"), {id, name}, "test");
+}
+
 struct TestDatabase
 {
     QTemporaryDir dir;
     QString path;
+    QString previous; // in use again once this one goes, while it is there
 
     // Copies the shipped default database (or uses the given file) and points this process at it.
     explicit TestDatabase(const QString &source = (orvadexProgramDir() + QStringLiteral("/default.db")))
@@ -37,17 +46,23 @@ struct TestDatabase
             QFile::copy(source, path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         PasswordCipher::setSecretKeyFile(dir.filePath(QStringLiteral("secret.key")));
+        previous = ZKDatabase::databaseFileName();
         ZKDatabase::setDatabaseFileName(path);
-        ZKDatabase db;
-        db.openFile(path);
+        {
+            ZKDatabase db;
+            db.openFile(path);
+        }
         ZKDeviceTable::resetMigrations();
         ZKVirtualChannelTable::resetMigrations();
+        // The user already logged in names the entries logged from now on.
+        if (const ZKUser *user = Model_ServiceLocator::curUser())
+            storeTestUserRow(user->ID, user->Name);
     }
     // What was logged about this database is stored in it before its file goes.
     ~TestDatabase()
     {
         if (ZKDatabase::databaseFileName() == path)
-            ZKDatabase::setDatabaseFileName(QString());
+            ZKDatabase::setDatabaseFileName(QFile::exists(previous) ? previous : QString());
     }
 };
 
@@ -72,14 +87,6 @@ inline QVariant committedScalar(const QString &sql, const QVariantList &values =
         db.close();
     }
     return result;
-}
-
-// The row of a user a test logs in by hand: the log entries it makes name it. Without a type, so
-// the rights triggers give it nothing.
-inline void storeTestUserRow(qint64 id, const QString &name)
-{
-    ZKDatabase db;
-    db.exec(QStringLiteral("INSERT OR IGNORE INTO TUser(ID, Name) VALUES(?, ?)"), {id, name}, "test");
 }
 
 // The console's models with the super user logged in, as after a login.
