@@ -1,7 +1,10 @@
 #include "model_msghelper.h"
 #include "widget_popup.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 
 Model_MsgHelper::Model_MsgHelper(QObject *parent)
@@ -21,8 +24,13 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
     connect(popup, &Widget_Popup::openVideoRequest, this, &Model_MsgHelper::openVideoFileRequest);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    popup->move(Widget_Popup::cornerPosition(area, popup->size()));
+    QList<QRect> shown;
+    m_shown.removeIf([](const QPointer<Widget_Popup> &p) { return p.isNull() || !p->isVisible(); });
+    for (const QPointer<Widget_Popup> &p : std::as_const(m_shown))
+        shown.append(QRect(p->pos(), p->size()));
+    popup->move(freePosition(area, popup->size(), shown));
     popup->show();
+    m_shown.append(popup);
     return popup;
 }
 
@@ -34,6 +42,19 @@ Widget_Popup *Model_MsgHelper::showText(const QString &text)
 Widget_Popup *Model_MsgHelper::showText(const QString &text, int milliseconds)
 {
     return showMessage(text, Text, milliseconds);
+}
+
+QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown)
+{
+    const QPoint corner = Widget_Popup::cornerPosition(area, size);
+    for (int x = corner.x(); x >= area.left(); x -= size.width()) {
+        for (int y = corner.y(); y >= area.top(); y -= size.height()) {
+            const QRect place(QPoint(x, y), size);
+            if (std::none_of(shown.begin(), shown.end(), [&place](const QRect &r) { return r.intersects(place); }))
+                return place.topLeft();
+        }
+    }
+    return corner;
 }
 
 void Model_MsgHelper::setParentWindow(QWidget *window)

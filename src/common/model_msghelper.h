@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+class QRect;
+class QSize;
+class QPoint;
 class QWidget;
 class Widget_Popup;
 
 // The one service through which features show a short notification in the bottom-right corner
-// of the desktop's available area.
+// of the desktop's available area. Notifications shown at once stack upwards from the corner
+// (then in the next column to the left), so several panes ending together each show their reason.
 class Model_MsgHelper : public QObject
 {
     Q_OBJECT
@@ -24,6 +29,10 @@ public:
     Widget_Popup *showText(const QString &text);
     Widget_Popup *showText(const QString &text, int milliseconds);
 
+    // Where a new pop-up of `size` goes while `shown` are on screen: the lowest free place of the
+    // rightmost column with one, the corner itself when every place is taken.
+    static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown);
+
     void setParentWindow(QWidget *window);
     QWidget *parentWindow() const { return m_parentWindow; }
 
@@ -33,4 +42,5 @@ signals:
 
 private:
     QPointer<QWidget> m_parentWindow;
+    QList<QPointer<Widget_Popup>> m_shown;
 };

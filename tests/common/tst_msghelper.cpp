@@ -4,7 +4,9 @@
 #include "common/widget_popup.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +40,54 @@ private slots:
         QFETCH(QRect, area);
         QFETCH(QPoint, position);
         QCOMPARE(Widget_Popup::cornerPosition(area, QSize(200, 150)), position);
+    }
+
+    void stackedAboveWhatIsShown_data()
+    {
+        const QRect corner(QPoint(823, 618), QSize(200, 150));
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("nothing shown") << QList<QRect>{} << QPoint(823, 618);
+        QTest::newRow("corner taken") << QList<QRect>{corner} << QPoint(823, 468);
+        QTest::newRow("corner gone, one above stays") << QList<QRect>{corner.translated(0, -150)} << QPoint(823, 618);
+        QList<QRect> column;
+        for (int i = 0; i < 5; ++i)
+            column.append(corner.translated(0, -150 * i));
+        QTest::newRow("column full") << column << QPoint(623, 618);
+        QList<QRect> everywhere;
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 6; ++y)
+                everywhere.append(corner.translated(-200 * x, -150 * y));
+        QTest::newRow("no room: the corner") << everywhere << QPoint(823, 618);
+    }
+
+    void stackedAboveWhatIsShown()
+    {
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QPoint, position);
+        QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown), position);
+    }
+
+    void noticesShownTogetherAreAllSeen()
+    {
+        // Eight panes of one device ending at once: each notice must be readable, none under another.
+        QList<QPointer<Widget_Popup>> popups;
+        for (int i = 1; i <= 8; ++i)
+            popups.append(m_helper.showText(QStringLiteral("The live stream of bad - Channel %1 was lost!").arg(i)));
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int i = 0; i < popups.size(); ++i) {
+            QVERIFY(popups[i]);
+            QVERIFY2(area.contains(QRect(popups[i]->pos(), popups[i]->size())), qPrintable(QString::number(i)));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!QRect(popups[i]->pos(), popups[i]->size()).intersects(QRect(popups[j]->pos(), popups[j]->size())), qPrintable(QStringLiteral("%1 over %2").arg(i).arg(j)));
+        }
+        // A notice that went frees its place for the next one.
+        const QPoint freed = popups[0]->pos();
+        delete popups[0];
+        QPointer<Widget_Popup> next = m_helper.showText(QStringLiteral("Next"));
+        QCOMPARE(next->pos(), freed);
+        delete next;
+        qDeleteAll(popups);
     }
 
     void contentByKindAndSuffix_data()
