@@ -2,6 +2,7 @@
 // folders are saved in the settings dialog, a live capture and a manual recording of a playing
 // pane land in the new folders (and before the change, in the old ones).
 #include "liveview/livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 #include "testwait.h"
 
 #include "account/widget_config.h"
@@ -56,6 +57,9 @@ private slots:
 private:
     std::unique_ptr<Emulator> m_emu;
     std::unique_ptr<TestDevice> m_device;
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestClientSettingsLive::initTestCase()

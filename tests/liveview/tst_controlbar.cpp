@@ -2,6 +2,7 @@
 // device kind and status word, showing and keeping the bar while the mouse moves, the PTZ dialog
 // refusals and placement, PTZ rights asked at every command, and the PTZ records.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -144,6 +145,9 @@ private slots:
     void devicePermissionCountsOnceReported();
     void ptzCommandsWithoutRightsSendNothing();
     void ptzRecords();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestControlBar::initTestCase()

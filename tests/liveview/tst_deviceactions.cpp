@@ -3,6 +3,7 @@
 // password change before remote configuration and alarm subscription, the subscription flag and
 // stopping every pane of a device.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 
 #include "db/zkgroup.h"
 #include "device/sdk/qzkadapter.h"
@@ -89,6 +90,9 @@ private:
     QList<LiveDevice *> m_devices;
     QObject *m_treeItem = nullptr;
     std::unique_ptr<MainViewActions> m_actions;
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 LiveDevice *TestDeviceActions::login(int index)

@@ -1,6 +1,7 @@
 // Live grid cells: taking a channel over from another cell, status letters and their geometry,
 // picture drops, missing rights, and the stream status events that stop the owner cell.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 
 #include "device/sdk/zkevents.h"
 #include "liveview/previewregistry.h"
@@ -29,6 +30,9 @@ private slots:
     void missingRightsAreRefused();
     void statusEventsStopTheOwnerCell_data();
     void statusEventsStopTheOwnerCell();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestGridCell::letterGeometry_data()

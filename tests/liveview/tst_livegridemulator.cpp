@@ -3,6 +3,7 @@
 // cells, as do a damaged stream and a stream that stops yielding pictures; a device of the
 // second family shows its pictures in small and large panes.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -91,6 +92,9 @@ private:
 
     std::unique_ptr<Emulator> m_emu;
     QList<LiveDevice *> m_devices;
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices)

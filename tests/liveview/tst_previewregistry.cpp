@@ -1,5 +1,6 @@
 // The process-wide registry of live panes, by channel object and by device ID and number.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
@@ -17,6 +18,9 @@ private slots:
     void unregisteringAnUnknownChannelChangesNothing();
     void bindingRegistersAndStoppingReleases();
     void channelDeletedWhileShownLeavesNothingBehind();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestPreviewRegistry::firstRegistrationStays()

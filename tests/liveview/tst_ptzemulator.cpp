@@ -2,6 +2,7 @@
 // floating PTZ dialog, a preset set and a cruise start reach an emulated device of each family
 // with the records the device expects.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 #include "programdir.h"
 
 #include "common/model_servicelocator.h"
@@ -165,6 +166,9 @@ private slots:
     void zoomClickWithoutDragShowsTheWholePicture();
     void colourPanelReadsAndWritesTheDevice_data();
     void colourPanelReadsAndWritesTheDevice();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestPtzEmulator::initTestCase()

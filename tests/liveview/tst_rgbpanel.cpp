@@ -1,6 +1,7 @@
 // The colour panel: slider ranges by device kind and range code, values set without requests,
 // values cut to the range, and the sharpness row by edition.
 #include "livetestsupport.h"
+#include "device/session/sessiontestsupport.h"
 
 #include "common/appconfig.h"
 #include "liveview/previewrgbpanel.h"
@@ -26,6 +27,9 @@ private slots:
     void valuesAreCutToTheMaximum();
     void sharpnessRowOnlyInItsEdition();
     void formNamesAndButtons();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestRgbPanel::initTestCase()

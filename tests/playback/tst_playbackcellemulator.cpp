@@ -5,6 +5,7 @@
 // the duration that was played. Stopping while recording, zoomed and with sound on ends all three
 // first.
 #include "common/appconfig.h"
+#include "device/session/sessiontestsupport.h"
 #include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -138,6 +139,9 @@ private:
     Widget_Playback_TimeCtrl *m_ruler = nullptr;
     Widget_Playback_Video *m_cell = nullptr;
     Widget_Playback_Video *m_current = nullptr;
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestPlaybackCellEmulator::initTestCase()

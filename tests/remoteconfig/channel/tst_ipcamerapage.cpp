@@ -4,6 +4,7 @@
 // switches, and end to end: search, bind two cameras, edit one, delete one, restart the
 // recorder, reload the table, and the bound camera plays live.
 #include "channelpagefixture.h"
+#include "device/session/sessiontestsupport.h"
 #include "ipcameras.h"
 
 #include "remoteconfig/channel/analogch.h"
@@ -149,6 +150,9 @@ private slots:
     void analogPageShowsAndSavesTheSwitches();
     void analogPageHandlesAtMost64Channels();
     void searchBindEditDeleteSurviveARestartAndTheCameraPlays();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestIpCameraPage::hybridRecorderRowsAreItsIpChannels()
