@@ -39,6 +39,7 @@ void loginAs(int type)
     auto *user = new ZKUser;
     user->ID = 7;
     user->Type = qint8(type);
+    storeTestUserRow(user->ID, user->Name);
     Model_ServiceLocator::setCurUser(user);
 }
 

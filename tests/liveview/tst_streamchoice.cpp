@@ -140,6 +140,9 @@ private slots:
     void streamButtonNeedsAPlayingPane();
     void choiceIsStoredWithTheChannel();
     void playingPanesAgainstTheEmulator();
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
 void TestStreamChoice::initTestCase()

@@ -173,6 +173,7 @@ void TestPlaybackCellEmulator::initTestCase()
     QVERIFY(connectEmulatedRecorder(m_device, m_groupDevice, m_channels, 900, QStringLiteral("Playback"), m_emu->port(0),
                                     kChannels));
     loginSuperUser();
+    storeTestUserRow(1, QString());
 }
 
 void TestPlaybackCellEmulator::cleanupTestCase()

@@ -76,6 +76,7 @@
 #include "localrecord/zklocalrecordstrategy.h"
 #include "localrecord/zktreemodel.h"
 #include "log/ui/widget_log.h"
+#include "log/zklog.h"
 #include "log/zklogbackup.h"
 #include "log/zklogstruct.h"
 
@@ -2676,7 +2677,11 @@ class TestGallery : public QObject
 private slots:
     void initTestCase() { prepareGallery(); }
     // The LAN search page starts a search; its thread ends with the SDK.
-    void cleanupTestCase() { QZKAdapterRelease(); }
+    void cleanupTestCase()
+    {
+        QZKAdapterRelease();
+        stopLogWriter(); // its entries go into the gallery's database while that is there
+    }
     // Every control shows what it is, in both skins; the first skin's picture is the entry's
     // gallery file.
     void everyControlShowsWhatItIs_data();
