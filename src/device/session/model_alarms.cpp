@@ -11,12 +11,15 @@
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
 #include "localrecord/filesearch.h"
 #include "platform/soundoutput.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -60,6 +63,7 @@ int g_minuteMs = 60000;
 enum AlarmsText {
     TextCaptureFailed = 341,
     TextRecordNotStarted = 342,
+    TextRecordingStopped = 8310, // "Recording of %1 stopped: %2": device/channel, why
     TextRecordNotStopped = 343,
     TextPopupTitle = 344,
     TextTimeHeader = 335,
@@ -450,6 +454,49 @@ void Model_Alarms::stopAlarmRecordFile(ZKGroupChannel *channel, PlayContext *con
         return;
     if (m_media->stopRecordFile(channel->device(), context) != 0)
         message(TextRecordNotStopped);
+}
+
+void Model_Alarms::customEvent(QEvent *event)
+{
+    if (int(event->type()) == ZKEvent::RecordError) {
+        const auto *failure = static_cast<QRecordErrorEvent *>(event);
+        recordFileFailed(failure->context(), failure->reason());
+        return;
+    }
+    QObject::customEvent(event);
+}
+
+// The player gave up on an alarm's record file (a full disk, a folder that refuses it): the
+// recording ends now and says why, and the broken file leaves the disk and the alarm rows.
+void Model_Alarms::recordFileFailed(PlayContext *context, const QString &reason)
+{
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        ALARM_PROCESS_S *entry = it.value();
+        if (!context || entry->recordContext != context || entry->recordPath.isEmpty())
+            continue;
+        ZKGroupChannel *channel = it.key();
+        const QString path = entry->recordPath;
+        m_media->stopRecordFile(channel->device(), context);
+        m_media->stopPreview(channel->device(), context);
+        if (entry->recordTimer) {
+            entry->recordTimer->stop();
+            entry->recordTimer->deleteLater();
+            entry->recordTimer = nullptr;
+        }
+        entry->recordPath.clear();
+        entry->recordContext = nullptr;
+        QFile::remove(path);
+        QFile::remove(FileSearch::snapshotNameOfVideo(path));
+        for (Model_Alarm *alarm : std::as_const(m_alarms))
+            if (alarm->recordPath() == path)
+                alarm->setRecordPath(QString());
+        refreshRows();
+        const ZKGroupDevice *groupDevice = channel->groupDevice();
+        const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel->Name : channel->Name;
+        qCWarning(lcDevice) << "alarm recording of" << name << "into" << path << "failed:" << reason;
+        subsystemHooks()->toast(uiText(TextRecordingStopped).arg(name, reason));
+        return;
+    }
 }
 
 // --- picture on the device -----------------------------------------------------------------------

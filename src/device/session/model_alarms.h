@@ -149,7 +149,11 @@ public slots:
     void uncountPopup(QObject *popup);
     void processAlarmCapture(ZKGroupChannel *channel, ALARM_PROCESS_S *entry);
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
+    void recordFileFailed(PlayContext *context, const QString &reason);
     ZKAlarmConfig *configOfType(ALARM_PROCESS_S *entry, int type) const;
     void startAlarmRecord(ZKGroupChannel *channel, ZKAlarmConfig *config, ALARM_PROCESS_S *entry,
                           Model_Alarm *alarm);

@@ -5,9 +5,15 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "device/sdk/zkevents.h"
 #include "device/session/zkalarmrecord.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardItemModel>
+
+#include <cerrno>
 
 class TestAlarmList : public QObject
 {
@@ -26,6 +32,7 @@ private slots:
     void repeatedAlarmsShareOneRecordingStoppedAfterTheLast();
     void recordingFailuresLeaveNoFile_data();
     void recordingFailuresLeaveNoFile();
+    void aFileTheDiskRefusesEndsTheRecordingWithItsReason();
     void previewAsksForTheStreamTheDeviceCanGive_data();
     void previewAsksForTheStreamTheDeviceCanGive();
     void pictureIsTakenOnTheDevice();
@@ -268,6 +275,44 @@ void TestAlarmList::recordingFailuresLeaveNoFile()
     for (const QString &t : toasts)
         expected << uiText(t.toInt());
     QCOMPARE(m_f->hooks->toasts, expected);
+}
+
+void TestAlarmList::aFileTheDiskRefusesEndsTheRecordingWithItsReason()
+{
+    useStrategy(m_f->channel(1), 0)->TriggerRecord = true;
+    m_f->hooks->toasts.clear();
+    alarm(1);
+    const ALARM_PROCESS_S *entry = m_alarms->actionOf(m_f->channel(1));
+    QVERIFY(entry && entry->recordContext && entry->recordTimer);
+    const QString file = m_media->startedFiles.first();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile started(file);
+    QVERIFY(started.open(QIODevice::WriteOnly)); // what the player had written before it gave up
+    started.close();
+
+    // A failure of another stream is not this recording's.
+    PlayContext other;
+    QRecordErrorEvent elsewhere(&other, QStringLiteral("No space left on device"), ENOSPC);
+    QCoreApplication::sendEvent(m_alarms.get(), &elsewhere);
+    QCOMPARE(entry->recordPath, file);
+
+    QRecordErrorEvent failure(entry->recordContext, QStringLiteral("No space left on device"), ENOSPC);
+    QCoreApplication::sendEvent(m_alarms.get(), &failure);
+    QCOMPARE(m_media->calls.count(QStringLiteral("stopRecordFile")), 1);
+    QCOMPARE(m_media->calls.count(QStringLiteral("stopPreview 1")), 1);
+    QVERIFY(entry->recordPath.isEmpty());
+    QVERIFY(!entry->recordContext);
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(m_alarms->alarms().first()->recordPath().isEmpty());
+    QCOMPARE(m_alarms->rows()->item(0, 7)->text(), uiText(334));
+    QCOMPARE(m_f->hooks->toasts.size(), 1);
+    QVERIFY2(m_f->hooks->toasts.first().contains(QStringLiteral("No space left on device"))
+                 && m_f->hooks->toasts.first().contains(m_f->channel(1)->Name),
+             qPrintable(m_f->hooks->toasts.first()));
+
+    // The next alarm records again.
+    alarm(1);
+    QCOMPARE(m_media->startedFiles.size(), 2);
 }
 
 void TestAlarmList::previewAsksForTheStreamTheDeviceCanGive_data()
