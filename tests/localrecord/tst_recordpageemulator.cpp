@@ -24,6 +24,8 @@
 #include "localrecord/zkrecordschemodelmanager.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
@@ -131,6 +133,10 @@ private slots:
             return list;
         };
         QTRY_COMPARE_WITH_TIMEOUT(filesOf().size(), 1, 10000);
+        // A file closed before any picture came is no recording and leaves the index: pictures
+        // must have reached the disk before the schedule ends it.
+        const QString recorded = QDir::fromNativeSeparators(filesOf().first()->filePath);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recorded).size() > 4096, kEventWaitMs);
 
         // Clear the half hour and save: the next pass stops the file and the stream.
         frame->scheduleButton()->click();
