@@ -407,7 +407,8 @@ until xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/n
         findmain
         xdotool windowfocus $main 2>/dev/null; sleep 0.3
         # A step is a key, or x,y,clicks,button: the mouse moves there and clicks so often; or
-        # "bar": waits until the last word of the trace on the control bar is that it is shown.
+        # "bar": waits until the last word of the trace on the control bar is that it is shown
+        # (the round starts again when it is not within 20 s).
         for s in $STEPS; do
             case $s in
             *,*)
@@ -417,9 +418,18 @@ EOS
                 xdotool mousemove --window $main $x $y; sleep 0.5
                 [ "$n" -gt 0 ] && xdotool click --repeat $n --delay 80 $b ;;
             bar)
+                # A menu left open by the last round (it came after its keys) keeps the pointer
+                # from the picture: it is closed and the round done again.
+                waited=0
                 until grep -E 'control bar (shown|hidden)' "$log" | tail -n 1 | grep -q shown; do
                     ended
                     sleep 0.2
+                    waited=$((waited + 1))
+                    if [ $waited -ge 100 ]; then
+                        xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1 ||
+                            xdotool key Escape
+                        continue 3
+                    fi
                 done ;;
             *) xdotool key $s ;;
             esac
