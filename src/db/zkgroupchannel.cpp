@@ -2,6 +2,7 @@
 
 #include "zkgroupdevice.h"
 
+#include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 
 ZKGroupChannel::ZKGroupChannel(const QString &name, ushort no, qint64 groupDeviceId, ushort orderNum,
@@ -80,4 +81,24 @@ void ZKGroupChannel::applyDeviceState(int status)
 {
     m_liveState = movedState(m_liveState, status);
     m_playbackState = movedState(m_playbackState, status);
+}
+
+ZKDevice *ZKGroupChannel::device() const
+{
+    return m_device.data();
+}
+
+void ZKGroupChannel::setDevice(ZKDevice *device)
+{
+    m_device = device;
+}
+
+ZKDevice *ZKGroupChannel::virtualDevice() const
+{
+    return m_virtualDevice.data();
+}
+
+void ZKGroupChannel::setVirtualDevice(ZKDevice *device)
+{
+    m_virtualDevice = device;
 }

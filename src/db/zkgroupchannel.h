@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class ZKDevice;
@@ -37,10 +38,11 @@ public:
     // Moves both states with the device's status (0 online, 1 not connected, 2 offline).
     void applyDeviceState(int status);
 
-    ZKDevice *device() const { return m_device; }
-    void setDevice(ZKDevice *device) { m_device = device; }
-    ZKDevice *virtualDevice() const { return m_virtualDevice; }
-    void setVirtualDevice(ZKDevice *device) { m_virtualDevice = device; }
+    // Null once the devices model deleted the device: at exit it may go before its group rows.
+    ZKDevice *device() const;
+    void setDevice(ZKDevice *device);
+    ZKDevice *virtualDevice() const;
+    void setVirtualDevice(ZKDevice *device);
     ZKGroupDevice *groupDevice() const;
 
     qint64 ID = 0;
@@ -68,8 +70,8 @@ signals:
     void LoginSuccess(QList<ZKGroupChannel *> channels, int a, int b);
 
 private:
-    ZKDevice *m_device = nullptr;
+    QPointer<ZKDevice> m_device;
     int m_liveState = StateOffline;
     int m_playbackState = StateOffline;
-    ZKDevice *m_virtualDevice = nullptr;
+    QPointer<ZKDevice> m_virtualDevice;
 };

@@ -55,6 +55,16 @@ ZKGroupDevice::~ZKGroupDevice()
     m_group = nullptr;
 }
 
+ZKDevice *ZKGroupDevice::device() const
+{
+    return m_device.data();
+}
+
+void ZKGroupDevice::setDevice(ZKDevice *device)
+{
+    m_device = device;
+}
+
 ZKGroup *ZKGroupDevice::parentGroup() const
 {
     return qobject_cast<ZKGroup *>(parent());
@@ -104,7 +114,7 @@ void ZKGroupDevice::loadChannels()
     m_channels.clear();
 
     if (m_device)
-        disconnect(m_device, &ZKModel_Base::destroyedRequest, this, &ZKGroupDevice::destoryResponse);
+        disconnect(m_device.data(), &ZKModel_Base::destroyedRequest, this, &ZKGroupDevice::destoryResponse);
     m_device = subsystemHooks()->deviceById(DeviceID);
     if (m_device && m_device->IsVirtualDevice)
         isVirtual = true;
@@ -134,7 +144,7 @@ void ZKGroupDevice::loadChannels()
                 &ZKGroupDevice::channelcheckStateChangeresponse);
     }
     if (m_device)
-        connect(m_device, &ZKModel_Base::destroyedRequest, this, &ZKGroupDevice::destoryResponse,
+        connect(m_device.data(), &ZKModel_Base::destroyedRequest, this, &ZKGroupDevice::destoryResponse,
                 Qt::UniqueConnection);
 }
 
@@ -358,7 +368,7 @@ bool ZKGroupDevice::deviceChannelRight(int kind, ZKGroupChannel *channel) const
 {
     if (!channel || kind < LiveRight || kind > FourthRight)
         return false;
-    const ZKDevice *d = isVirtual ? channel->device() : m_device;
+    const ZKDevice *d = isVirtual ? channel->device() : m_device.data();
     if (!d)
         return false;
     return d->channelPermission(kind, channel->NO);
@@ -366,7 +376,7 @@ bool ZKGroupDevice::deviceChannelRight(int kind, ZKGroupChannel *channel) const
 
 bool ZKGroupDevice::deviceAllows(int kind, ZKGroupChannel *channel) const
 {
-    const ZKDevice *d = !channel ? nullptr : isVirtual ? channel->device() : m_device;
+    const ZKDevice *d = !channel ? nullptr : isVirtual ? channel->device() : m_device.data();
     if (!d || kind < 0 || kind >= int(d->channelPermissions.size()) || !d->channelPermissions[size_t(kind)].reported)
         return true;
     return deviceChannelRight(kind, channel);

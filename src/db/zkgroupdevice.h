@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -32,8 +33,9 @@ public:
 
     QList<ZKGroupChannel *> &channels() { return m_channels; }
     const QList<ZKGroupChannel *> &channels() const { return m_channels; }
-    ZKDevice *device() const { return m_device; }
-    void setDevice(ZKDevice *device) { m_device = device; }
+    // Null once the devices model deleted the device: at exit it may go before its group rows.
+    ZKDevice *device() const;
+    void setDevice(ZKDevice *device);
     ZKGroup *group() const { return m_group; }
     ZKGroup *parentGroup() const;
     void setActive(bool on) { active = on; }
@@ -91,7 +93,7 @@ private:
     void finishVirtualStatus(int onlineCount);
     void detachChannel(ZKGroupChannel *channel);
 
-    ZKDevice *m_device = nullptr;
+    QPointer<ZKDevice> m_device;
     ZKGroup *m_group = nullptr;
     QList<ZKGroupChannel *> m_channels;
 };

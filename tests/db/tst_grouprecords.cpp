@@ -45,6 +45,7 @@ private slots:
     void groupRecomputesFromItsDevices_data();
     void groupRecomputesFromItsDevices();
     void checkingPushesDownAndPullsUp();
+    void rowsOutlivingTheirDeviceLetGoOfIt();
     void deviceWithoutChannelsRefusesACheck();
     void conflictsNeverMatchTheCandidateItself();
     void sortByNameKeepsEveryDevice();
@@ -103,6 +104,25 @@ void TestGroupRecords::groupRecomputesFromItsDevices()
     g.checkStateChangeResponse();
     QCOMPARE(int(g.checkState), expected);
     QCOMPARE(spy.count(), 1);
+}
+
+// At exit the devices model may delete a device before the group rows that show it: a pane
+// stopping as its channel goes then asks the group device for the device's state.
+void TestGroupRecords::rowsOutlivingTheirDeviceLetGoOfIt()
+{
+    auto *device = new ZKDevice;
+    device->setStatus(ZKDevice::Online);
+    ZKGroup g(QStringLiteral("G"), 0, nullptr);
+    ZKGroupDevice *gd = addGroupDevice(&g, device, 2);
+    ZKGroupChannel *channel = gd->channels().first();
+    channel->setVirtualDevice(device);
+    QCOMPARE(gd->deviceStatus(), int(ZKDevice::Online));
+    delete device;
+    QVERIFY(!gd->device());
+    QVERIFY(!gd->session());
+    QCOMPARE(gd->deviceStatus(), int(ZKDevice::Offline));
+    QVERIFY(!channel->device());
+    QVERIFY(!channel->virtualDevice());
 }
 
 void TestGroupRecords::checkingPushesDownAndPullsUp()
