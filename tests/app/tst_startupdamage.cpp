@@ -12,6 +12,7 @@
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
 #include "programdir.h"
+#include "testwait.h"
 #include "preparedhome.h"
 
 #include <media/mediaframe.h>
@@ -135,7 +136,7 @@ class TestStartupDamage : public QObject
         return home;
     }
 
-    Run start(const QString &home, bool probe, int timeoutMs = 60000,
+    Run start(const QString &home, bool probe, int timeoutMs = 2 * kEventWaitMs,
               const QProcessEnvironment &extra = QProcessEnvironment())
     {
         QProcess p;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "programdir.h"
+#include "testwait.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ QProcessEnvironment environmentFor(const QString &home)
     return env;
 }
 
-Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = 30000)
+Run runToEnd(const QString &exe, const QProcessEnvironment &env, int timeoutMs = 2 * kEventWaitMs)
 {
     QProcess p;
     p.setProcessEnvironment(env);

@@ -7,6 +7,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "emap/zkpreviewvideoforemap.h"
 #include "emulator.h"
+#include "testwait.h"
 #include "gallerypictures.h"
 #include "liveview/livesupport.h"
 #include "liveview/previewvideo.h"
@@ -79,7 +80,7 @@ void TestEmapPreviewLogout::previewLetsGoOfTheSessionOfADeviceThatLogsOut()
         videos[i] = preview->video();
     }
     for (PreviewVideo *video : videos)
-        QVERIFY(QTest::qWaitFor([video] { return pictureHasContent(video->videoScreen()->picture(), 7); }, 20000));
+        QVERIFY(QTest::qWaitFor([video] { return pictureHasContent(video->videoScreen()->picture(), 7); }, kEventWaitMs));
 
     const int before = liveClosedRecords();
     frames[0]->close(); // deleted at the next turn of the loop, after the logout
