@@ -85,7 +85,7 @@ private slots:
 
     void aFileTheFolderRefusesStopsBeingRecordingAndLeavesNothing()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.device->status(), int(ZKDevice::Online), kEventWaitMs);
         QStringList toasts;
         setToastHandler([&toasts](const QString &text) { toasts << text; });
         QList<int> alarms;
@@ -118,7 +118,7 @@ private slots:
             thread.wait(10000);
         });
         const auto status = [info] { return info->data(info->index(0, kStatusColumn)).toString(); };
-        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), kEventWaitMs);
 
         ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
         QString recording;
@@ -128,7 +128,7 @@ private slots:
                                  60000);
         // From here on the file cannot grow.
         QVERIFY(setFileSizeLimit(rlim_t(QFileInfo(recording).size())));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextFileCannotBeMade), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextFileCannotBeMade), kEventWaitMs);
         QVERIFY(setFileSizeLimit(RLIM_INFINITY));
 
         const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
