@@ -142,7 +142,8 @@ endfunction()
 # "ctest -j N" counts them and does not start several such tests on the same cores at once.
 # TIMEOUT is sized for the sanitized build with every core running three tests, where a test
 # that keeps one core busy for a few seconds alone has taken forty times as long: 600 s by
-# default, 900 s for a test that takes twenty seconds or more alone.
+# default, 900 s for a test that takes twenty seconds or more alone. Qt Test's limit per test
+# function is the same (run-test.sh), not its own five minutes.
 function(orvadex_add_test name)
     cmake_parse_arguments(A "" "LABEL;TIMEOUT;PARTS;PROCESSORS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
@@ -165,13 +166,13 @@ function(orvadex_add_test name)
     endif()
     if(NOT A_PARTS)
         add_test(NAME ${name}
-                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh --limit=${A_TIMEOUT} $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT} PROCESSORS ${A_PROCESSORS})
         return()
     endif()
     foreach(part RANGE 1 ${A_PARTS})
         add_test(NAME ${name}_${part}
-                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh $<TARGET_FILE:${name}>)
+                 COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh --limit=${A_TIMEOUT} $<TARGET_FILE:${name}>)
         set_tests_properties(${name}_${part} PROPERTIES LABELS "${A_LABEL}" TIMEOUT ${A_TIMEOUT}
                              PROCESSORS ${A_PROCESSORS} ENVIRONMENT "ORVADEX_TEST_PART=${part}/${A_PARTS}")
     endforeach()

@@ -1,6 +1,15 @@
 #!/bin/sh
 # Runs one test executable in a home and XDG folders of its own, offscreen, and removes them after.
+# An optional first argument --limit=SECONDS is the test's CTest limit: Qt Test's own limit per test
+# function (five minutes unless told) is raised to it, so a function that is only slow on a loaded
+# machine is not ended before the test is. A limit the test's environment sets stays.
 set -u
+case "${1:-}" in
+--limit=*)
+    QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-${1#--limit=}000}"
+    export QTEST_FUNCTION_TIMEOUT
+    shift ;;
+esac
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvadex-test.XXXXXX") || exit 1
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
 chmod 700 "$home/run"
