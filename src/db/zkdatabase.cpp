@@ -33,6 +33,20 @@ Gate &gate()
     return g;
 }
 
+// Waits for the writer's release with the gate's mutex held. QWaitCondition lets go of the mutex
+// and takes it again inside Qt, where the thread sanitizer does not see it (QMutex tells it of
+// its own locks): told here, what the writer changed under the mutex is ordered before what the
+// reader checks after the wait. Outside a sanitized build the calls are empty.
+bool waitForWriter(Gate &g, QDeadlineTimer deadline)
+{
+    QtTsan::mutexPreUnlock(&g.mutex, 0u);
+    QtTsan::mutexPostUnlock(&g.mutex, 0u);
+    const bool woken = g.writerFinished.wait(&g.mutex, deadline);
+    QtTsan::mutexPreLock(&g.mutex, 0u);
+    QtTsan::mutexPostLock(&g.mutex, 0u, 0);
+    return woken;
+}
+
 std::atomic<int> g_connectionSerial{0};
 
 // The thread's own connection: its name is removed when the thread ends.
@@ -105,7 +119,7 @@ ZKDatabase::ZKDatabase(bool exclusive)
             g.readerWaiting = true;
             QDeadlineTimer deadline(kReaderWaitMs);
             while (g.writer) {
-                if (!g.writerFinished.wait(&g.mutex, deadline)) {
+                if (!waitForWriter(g, deadline)) {
                     qWarning("ZKDatabase: the log writer did not finish within %d ms; reading anyway", kReaderWaitMs);
                     break;
                 }
