@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include "testwait.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ void TestAccountRights::editingOneselfIsReadOnly()
     QCOMPARE(editor.channelItem(ch[1])->checkState(0), Qt::Unchecked);
     // A real click on a row does not toggle it.
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, kEventWaitMs));
     QListWidgetItem *ptz = row(editor, kPtzRow);
     const Qt::CheckState before = ptz->checkState();
     const QRect box = editor.privilegeList()->visualItemRect(ptz);
@@ -394,7 +395,7 @@ void TestAccountRights::rowClickAppliesAndSwitchStores()
     makeCurrent(editor, kRecordRow);
     QCOMPARE(row(editor, kRecordRow)->checkState(), Qt::Unchecked);
     editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, kEventWaitMs));
     QSignalSpy clicked(editor.privilegeList(), &ZkRightListWidget::itemStateChanged);
     const QRect box = editor.privilegeList()->visualItemRect(row(editor, kRecordRow));
     QTest::mouseClick(editor.privilegeList()->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
@@ -524,7 +525,7 @@ void TestAccountRights::operatorLimitedOnPlaybackIsRefusedOtherDevice()
     {
         Widget_Account_Add editor(f.listed(QStringLiteral("op1")));
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor, 60000));
+        QVERIFY(QTest::qWaitForWindowExposed(&editor, kEventWaitMs));
         // The administrator picks the playback row by its caption, grants it, and keeps only the
         // first device: channels 0 and 1 belong to it, 2 and 3 to the second.
         const QRect box = editor.privilegeList()->visualItemRect(row(editor, kPlaybackRow));

@@ -7,6 +7,7 @@
 // The test runs on the "minimal" platform: its drags run a real drag loop, so a drop carries
 // its source as in the console (the offscreen platform ends every drag at once).
 #include "accounttestsupport.h"
+#include "net/zknet.h"
 #include "lockdriver.h"
 
 #include "account/accountpages.h"
@@ -42,6 +43,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -148,6 +150,9 @@ void TestAccountRightsLive::initTestCase()
     qputenv("ORVADEX_SILENT_AUDIO", "1");
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = 1;
     m_emu = std::make_unique<Emulator>(options);
@@ -243,14 +248,14 @@ void TestAccountRightsLive::superUserGrantsLiveViewOnAllButOneChannel()
 void TestAccountRightsLive::switchingUserThroughLockClosesThePanes()
 {
     QVERIFY(m_window);
-    QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, 60000), "the emulator's channels came online");
+    QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, kEventWaitMs), "the emulator's channels came online");
     m_window->mainMenu()->action(MainWindowMenu::LiveView)->trigger();
     Widget_MainView *page = livePageOf(*m_window);
     QVERIFY(page);
     for (int i : {0, kForbidden})
         doubleClickInTree(page, m_channels[i]);
     QCOMPARE(shown(page).size(), 2);
-    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[kForbidden]); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[kForbidden]); }, kEventWaitMs));
 
     // Declining the question keeps the super user and the panes; the lock stays until the
     // second attempt, which is confirmed.
@@ -282,7 +287,7 @@ void TestAccountRightsLive::operatorCannotOpenTheChannelFromTreeOrDrop()
     QCOMPARE(shown(page), (QList<ZKGroupChannel *>{m_channels[0]}));
     QVERIFY(dropOnFreePane(page, m_channels[1]));
     QCOMPARE(shown(page), (QList<ZKGroupChannel *>{m_channels[0], m_channels[1]}));
-    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[1]); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[1]); }, kEventWaitMs));
     QVERIFY(m_channels[kForbidden]->liveState() != ZKGroupChannel::StateStreaming);
 }
 
@@ -294,7 +299,7 @@ void TestAccountRightsLive::restoredLayoutLeavesTheChannelClosed()
     QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
     {
         std::unique_ptr<Window_Main> window = openWindow();
-        QVERIFY(QTest::qWaitFor([&] { return allOnline(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return allOnline(); }, kEventWaitMs));
         Widget_MainView *page = livePageOf(*window);
         if (!page) {
             window->mainMenu()->action(MainWindowMenu::LiveView)->trigger();
@@ -304,7 +309,7 @@ void TestAccountRightsLive::restoredLayoutLeavesTheChannelClosed()
         page->videoScreen()->stopAllPreview();
         for (int i : {kForbidden, 2})
             doubleClickInTree(page, m_channels[i]);
-        QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[kForbidden]) && streaming(page, m_channels[2]); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[kForbidden]) && streaming(page, m_channels[2]); }, kEventWaitMs));
         QVERIFY(window->close()); // writes the layout
     }
     QVERIFY(AccountRightsFixture::login(QStringLiteral("viewer")));
@@ -312,7 +317,7 @@ void TestAccountRightsLive::restoredLayoutLeavesTheChannelClosed()
     QVERIFY(window->liveViewRestored());
     Widget_MainView *page = livePageOf(*window);
     QVERIFY(page);
-    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[2]); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return streaming(page, m_channels[2]); }, kEventWaitMs));
     // Give the forbidden channel every chance to come back with its device.
     QTest::qWait(2000);
     QVERIFY(!shown(page).contains(m_channels[kForbidden]));

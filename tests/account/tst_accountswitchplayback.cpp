@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -86,7 +87,7 @@ void TestAccountSwitchPlayback::initTestCase()
     m_channels = m_fixture->channels();
     QCOMPARE(m_channels.size(), kChannels);
     Model_ServiceLocator::devicesModel()->loginAll();
-    QTRY_VERIFY_WITH_TIMEOUT(device->status() == ZKDevice::Online, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(device->status() == ZKDevice::Online, kEventWaitMs);
     registerPlaybackPages();
 }
 
@@ -113,7 +114,7 @@ void TestAccountSwitchPlayback::switchThroughTheLockForgetsThePlayback()
     Widget_Playback page;
     page.resize(1100, 760);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     page.calendar()->setSelectedDate(QDate::currentDate().addDays(-1));
 
     // The super user searches two channels (the ticks mark the month) and keeps a download

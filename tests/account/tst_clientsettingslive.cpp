@@ -2,6 +2,7 @@
 // folders are saved in the settings dialog, a live capture and a manual recording of a playing
 // pane land in the new folders (and before the change, in the old ones).
 #include "liveview/livetestsupport.h"
+#include "net/zknet.h"
 #include "device/session/sessiontestsupport.h"
 #include "testwait.h"
 
@@ -68,6 +69,9 @@ void TestClientSettingsLive::initTestCase()
     loadLiveTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = 1;
     m_emu = std::make_unique<Emulator>(options);
@@ -86,7 +90,7 @@ void TestClientSettingsLive::initTestCase()
     device->User = QStringLiteral("admin");
     device->Password = QStringLiteral("admin123");
     device->login();
-    QVERIFY(QTest::qWaitFor([device] { return device->status() == ZKDevice::Online; }, 30000));
+    QVERIFY(QTest::qWaitFor([device] { return device->status() == ZKDevice::Online; }, kEventWaitMs));
     for (ZKGroupChannel *c : m_device->channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
 }
@@ -115,7 +119,7 @@ void TestClientSettingsLive::captureAndRecordingFollowTheSavedFolders()
     grid.show();
     grid.showChannelInPane(0, m_device->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
     QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
 
     video->capture();
@@ -149,7 +153,7 @@ void TestClientSettingsLive::captureAndRecordingFollowTheSavedFolders()
     QVERIFY(!video->isRecording());
     const QString recording = video->recordFilePath();
     QVERIFY2(isBelow(recording, videos), qPrintable(recording));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recording).size() > 0, kEventWaitMs);
     grid.stopAllPreview();
     ZKLocalDiskInfo::setMeasurement(nullptr);
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include "testwait.h"
 
 // Refusals tell the user what is wrong, once: the text names the fault and Enter runs the
 // check a single time.
@@ -91,7 +92,7 @@ void TestRefusalTexts::enterAnswersWithTheRealFault()
     }
     Dialog_Base frame(content, QStringLiteral("Refusal"));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     edit->setFocus();
     edit->setText(password);
     QTest::keyClick(edit, Qt::Key_Return);

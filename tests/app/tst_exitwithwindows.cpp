@@ -36,6 +36,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -376,6 +377,8 @@ trap 'kill $pid $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' 
 "$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$3" 2>/dev/null & xpid=$!
 until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 export DISPLAY=:$(cat "$3")
+# The number comes before the server answers its first client on a loaded machine.
+until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 "$1" >"$log" 2>&1 & pid=$!
 ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }
 # The main window, once shown: the splash before it bears the same name but is smaller. Asked
@@ -476,12 +479,12 @@ done
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(ORVADEX_EXECUTABLE),
                                    m_xvfb, home + QStringLiteral("/display")});
-    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForStarted(kEventWaitMs));
     // The emulator serves from this process: its loop keeps running while the console does.
     const bool ended = QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kRunMs);
     if (!ended) {
         p.terminate(); // the script ends the console and the X server on its way out
-        if (!p.waitForFinished(10000))
+        if (!p.waitForFinished(kEventWaitMs))
             p.kill();
         p.waitForFinished();
     }

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testwait.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Run runToEnd(const QStringList &arguments, const QProcessEnvironment &env)
     p.start(QStringLiteral(ORVADEX_EXECUTABLE), arguments);
     Run r;
     // A console that starts instead of ending is killed: generous for a sanitized build.
-    r.finished = p.waitForFinished(60000);
+    r.finished = p.waitForFinished(kEventWaitMs);
     if (!r.finished) {
         p.kill();
         p.waitForFinished();

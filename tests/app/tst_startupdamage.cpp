@@ -375,11 +375,11 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         p.setProcessEnvironment(env);
         p.start(m_program, {});
-        QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ini + QStringLiteral(".damaged")) && QFile::exists(ini), 30000);
+        QVERIFY(p.waitForStarted(kEventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ini + QStringLiteral(".damaged")) && QFile::exists(ini), kEventWaitMs);
         QByteArray err;
         QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("was damaged") || p.state() != QProcess::Running,
-                                 30000);
+                                 kEventWaitMs);
         QVERIFY2(err.contains(".damaged"), err.constData());
         p.kill();
         p.waitForFinished();

@@ -150,9 +150,9 @@ private slots:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(program.executable(), {});
-        QVERIFY(first.waitForStarted());
+        QVERIFY(first.waitForStarted(kEventWaitMs));
         // The first copy is waiting in its login step once its per-user database exists.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), kEventWaitMs);
         QTest::qWait(300);
 
         const Run second = runToEnd(program.executable(), env);
@@ -175,7 +175,7 @@ private slots:
         QProcess first;
         first.setProcessEnvironment(env);
         first.start(program.executable(), {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath(QStringLiteral(".config/quillmar/orvadex/orvadex.db"))), kEventWaitMs);
         QTest::qWait(300);
         first.kill(); // leaves its socket file behind
         first.waitForFinished();
@@ -183,7 +183,7 @@ private slots:
         QProcess next;
         next.setProcessEnvironment(env);
         next.start(program.executable(), {});
-        QVERIFY(next.waitForStarted());
+        QVERIFY(next.waitForStarted(kEventWaitMs));
         // It listens instead of exiting as a second copy: its socket takes connections again. A
         // sanitized start on a loaded machine takes a while, so this is waited for, not assumed.
         const QString socketPath = home.filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
@@ -193,8 +193,8 @@ private slots:
             const bool listening = probe.waitForConnected(200);
             probe.abort();
             return listening;
-        }(), 60000);
-        const Run third = runToEnd(program.executable(), env, 60000);
+        }(), kEventWaitMs);
+        const Run third = runToEnd(program.executable(), env);
         QCOMPARE(third.exitCode, 0);
         next.kill();
         next.waitForFinished();
@@ -211,15 +211,16 @@ private slots:
         QProcessEnvironment env = environmentFor(home.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Start the console on a virtual display, wait for its first window, press Escape. The X
-        // server picks a free display itself (-displayfd): choosing one by looking, as xvfb-run -a
-        // does, races with any other virtual display starting at the same time. On a loaded
+        // Start the console on a virtual display once it answers, wait for its first window, press
+        // Escape. The X server picks a free display itself (-displayfd): choosing one by looking, as
+        // xvfb-run -a does, races with any other virtual display starting at the same time. On a loaded
         // machine the window can take long to come and the key can arrive before the focus: wait
         // as long as the console runs, and press again until it has ended.
         const QString script = QStringLiteral(
             "\"$2\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$3\" 2>/dev/null & xpid=$!; "
             "until [ -s \"$3\" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done; "
             "export DISPLAY=:$(cat \"$3\"); "
+            "until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done; "
             "\"$1\" & pid=$!; "
             "until w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -n1) && [ -n \"$w\" ]; do "
             "kill -0 $pid 2>/dev/null || break; sleep 0.2; done; "

@@ -266,13 +266,13 @@ private slots:
 
         QProcess probe;
         probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        if (!probe.waitForFinished(kEventWaitMs) || probe.exitCode() != 0)
             QSKIP("python3-pyftpdlib is not installed (scripts/setup.sh installs it)");
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.start(QStringLiteral("/usr/bin/python3"),
                        {QStringLiteral("-c"), QString::fromLatin1(kServerScript), m_root.path(), kUser, kPassword});
-        QVERIFY(m_server.waitForStarted(10000));
-        QVERIFY(m_server.waitForReadyRead(10000));
+        QVERIFY(m_server.waitForStarted(kEventWaitMs));
+        QVERIFY(m_server.waitForReadyRead(kEventWaitMs));
         m_port = m_server.readLine().trimmed().toInt();
         QVERIFY(m_port > 0);
 
@@ -280,8 +280,8 @@ private slots:
         m_tlsServer.start(QStringLiteral("/usr/bin/python3"),
                           {QStringLiteral("-c"), QString::fromLatin1(kTlsServerScript), m_root.path(), kUser, kPassword,
                            m_local.filePath(QStringLiteral("server-cert.pem"))});
-        QVERIFY(m_tlsServer.waitForStarted(10000));
-        QVERIFY(m_tlsServer.waitForReadyRead(30000));
+        QVERIFY(m_tlsServer.waitForStarted(kEventWaitMs));
+        QVERIFY(m_tlsServer.waitForReadyRead(kEventWaitMs));
         m_tlsPort = m_tlsServer.readLine().trimmed().toInt();
         QVERIFY2(m_tlsPort > 0, m_tlsServer.readAllStandardError().constData());
     }
@@ -290,11 +290,11 @@ private slots:
     {
         if (m_tlsServer.state() != QProcess::NotRunning) {
             m_tlsServer.kill();
-            m_tlsServer.waitForFinished(5000);
+            m_tlsServer.waitForFinished(kEventWaitMs);
         }
         if (m_server.state() != QProcess::NotRunning) {
             m_server.kill();
-            m_server.waitForFinished(5000);
+            m_server.waitForFinished(kEventWaitMs);
         }
     }
 
@@ -373,12 +373,12 @@ private slots:
         QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
         QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
         c.start();
-        QVERIFY(command.wait(10000));
+        QVERIFY(command.wait(kEventWaitMs));
         QCOMPARE(command.first().first().toInt(), -1);
         QCOMPARE(finished.size(), 0);
 
         c.answer(true);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(kEventWaitMs));
         QCOMPARE(failed.size(), 0);
         const QString path = finished.first().first().toString();
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Setup.bin"));
@@ -405,7 +405,7 @@ private slots:
         Client c(this, kPassword);
         QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
         c.start();
-        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QTest::qWait(200);
         QCOMPARE(command.size(), 0);
         QCOMPARE(updateFolders(), QStringList());
@@ -417,7 +417,7 @@ private slots:
         Client c(this, kPassword, QStringLiteral("1.2.0"));
         QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
         c.start();
-        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QTest::qWait(200);
         QCOMPARE(command.size(), 0);
     }
@@ -431,7 +431,7 @@ private slots:
         QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
         c.start();
         QTest::qWait(300);
-        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QCOMPARE(command.size() + finished.size() + failed.size(), 0);
         QCOMPARE(updateFolders(), QStringList());
     }
@@ -442,7 +442,7 @@ private slots:
         Client c(this, kPassword);
         QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
         c.start();
-        QVERIFY(command.wait(10000));
+        QVERIFY(command.wait(kEventWaitMs));
         c.answer(false);
         QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QCOMPARE(command.size(), 1);
@@ -479,9 +479,9 @@ private slots:
         QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
         QSignalSpy failed(c.update.data(), &CAppUpdate::downloadAppFailedRequest);
         c.start();
-        QVERIFY(command.wait(10000));
+        QVERIFY(command.wait(kEventWaitMs));
         c.answer(true);
-        QVERIFY(failed.wait(20000));
+        QVERIFY(failed.wait(kEventWaitMs));
         QCOMPARE(finished.size(), 0);
         QCOMPARE(updateFolders(), QStringList());
         QVERIFY(c.idle());
@@ -494,7 +494,7 @@ private slots:
         QSignalSpy command(c.update.data(), &CAppUpdate::updateCommandRequest);
         c.start();
         QTest::qWait(200);
-        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
         QCOMPARE(command.size(), 0);
         QCOMPARE(updateFolders(), QStringList());
     }
@@ -530,10 +530,10 @@ private slots:
         QSignalSpy command(&update, &CAppUpdate::updateCommandRequest);
         QSignalSpy finished(&update, &CAppUpdate::downloadAppFinishRequest);
         update.StartUpdate();
-        QVERIFY(command.wait(10000));
+        QVERIFY(command.wait(kEventWaitMs));
         QCOMPARE(command.first().first().toInt(), -1);
         update.updateOrNotResponse(true);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(kEventWaitMs));
         QCOMPARE(readFile(finished.first().first().toString()), m_installer);
         QDir(QFileInfo(finished.first().first().toString()).absolutePath()).removeRecursively();
 
@@ -542,7 +542,7 @@ private slots:
         again.applySettings();
         QSignalSpy offer(&again, &CAppUpdate::updateCommandRequest);
         again.StartUpdate();
-        QVERIFY(offer.wait(10000));
+        QVERIFY(offer.wait(kEventWaitMs));
         again.StopUpdate();
     }
 
@@ -598,15 +598,15 @@ private slots:
         QSignalSpy finished(c.update.data(), &CAppUpdate::downloadAppFinishRequest);
         c.start();
         if (offered) {
-            QVERIFY(command.wait(20000));
+            QVERIFY(command.wait(kEventWaitMs));
             QCOMPARE(command.first().first().toInt(), -1);
             c.answer(true);
-            QVERIFY(finished.wait(30000));
+            QVERIFY(finished.wait(kEventWaitMs));
             QCOMPARE(readFile(finished.first().first().toString()), m_installer);
             QDir(QFileInfo(finished.first().first().toString()).absolutePath()).removeRecursively();
         } else {
             QTest::qWait(300);
-            QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return c.idle(); }, kEventWaitMs));
             QCOMPARE(command.size() + finished.size(), 0);
             QCOMPARE(updateFolders(), QStringList());
         }

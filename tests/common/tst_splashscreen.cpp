@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include "testwait.h"
 
 class TestSplashScreen : public QObject
 {
@@ -31,7 +32,7 @@ void TestSplashScreen::waitingScreenIsSizedAndShowsItsMessage()
     QWidget page;
     page.resize(800, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page, 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     const std::unique_ptr<ZkSplashScreen> splash = ZkSplashScreen::waitingScreen(QStringLiteral("Searching"), &page);
     QVERIFY(splash->isVisible());
     QCOMPARE(splash->size(), QSize(ZkSplashScreen::kWaitingWidth, ZkSplashScreen::kWaitingHeight));
@@ -63,7 +64,7 @@ public:
         QMutexLocker lock(&m_mutex);
         const int before = m_paints;
         QMetaObject::invokeMethod(m_splash, [splash = m_splash] { splash->update(); }, Qt::QueuedConnection);
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(kEventWaitMs);
         while (m_paints == before || m_message != message)
             if (!m_painted.wait(&m_mutex, deadline))
                 return false;
@@ -168,7 +169,7 @@ void TestSplashScreen::workRunsOnceAfterTheFirstPaint()
         paintsSeen = window.paints;
     }, 600000);
     window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, kEventWaitMs);
     QVERIFY(paintsSeen > 0);
 
     // The expose and a short fallback together still run it once.
@@ -177,7 +178,7 @@ void TestSplashScreen::workRunsOnceAfterTheFirstPaint()
     int otherRuns = 0;
     new AfterFirstPaint(&other, [&] { ++otherRuns; }, 50);
     other.show();
-    QTRY_COMPARE_WITH_TIMEOUT(otherRuns, 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(otherRuns, 1, kEventWaitMs);
     QTest::qWait(200);
     QCOMPARE(otherRuns, 1);
 }
@@ -188,7 +189,7 @@ void TestSplashScreen::workOfAWindowNeverShown()
         QWidget window;
         int runs = 0;
         new AfterFirstPaint(&window, [&] { ++runs; }, 20);
-        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, kEventWaitMs);
     }
     {
         QWidget window;

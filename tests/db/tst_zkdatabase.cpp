@@ -1,4 +1,5 @@
 #include "dbtestsupport.h"
+#include "testthread.h"
 #include "testwait.h"
 
 #include <QCryptographicHash>
@@ -17,14 +18,6 @@ QByteArray fileHash(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Runs `work` on a thread of its own.
-QThread *startThread(std::function<void()> work)
-{
-    QThread *t = QThread::create(std::move(work));
-    t->start();
-    return t;
 }
 
 } // namespace
@@ -53,12 +46,12 @@ private:
 void TestZKDatabase::writerIsRefusedWhileReaderLivesOnAnotherThread()
 {
     std::atomic<bool> opened{false}, release{false};
-    QThread *reader = startThread([&] {
+    JoinedThread reader([&] {
         ZKDatabase db;
         opened = true;
         while (!release)
             QThread::msleep(5);
-    });
+    }, [&] { release = true; });
     QTRY_VERIFY_WITH_TIMEOUT(opened, kEventWaitMs);
     QCOMPARE(ZKDatabase::readerCount(), 1);
     {
@@ -68,8 +61,7 @@ void TestZKDatabase::writerIsRefusedWhileReaderLivesOnAnotherThread()
         QVERIFY(!ZKDatabase::writerActive());
     }
     release = true;
-    reader->wait();
-    delete reader;
+    reader.join();
     QCOMPARE(ZKDatabase::readerCount(), 0);
     {
         ZKDatabase writer(true);
@@ -89,16 +81,15 @@ void TestZKDatabase::readerWaitsForWriterUntilRecordDestroyed()
     }
     QVERIFY(ZKDatabase::writerActive());
     std::atomic<bool> read{false};
-    QThread *reader = startThread([&] {
+    JoinedThread reader([&] {
         ZKDatabase db;
         read = db.isConnected();
-    });
+    }, [] { ZKDatabase::writerDone(); });
     QTest::qWait(200);
     QVERIFY(!read); // still waiting for the writer's record
     ZKDatabase::writerDone();
     QTRY_VERIFY_WITH_TIMEOUT(read, kEventWaitMs);
-    reader->wait();
-    delete reader;
+    reader.join();
 }
 
 void TestZKDatabase::eachThreadHasItsOwnConnection()
@@ -106,14 +97,13 @@ void TestZKDatabase::eachThreadHasItsOwnConnection()
     ZKDatabase here;
     QString mine = here.connectionName();
     QString theirs;
-    QThread *t = startThread([&] {
+    JoinedThread t([&] {
         ZKDatabase there;
         theirs = there.connectionName();
         QSqlQuery q(there);
         QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM TUser")));
     });
-    t->wait();
-    delete t;
+    t.join();
     QVERIFY(!theirs.isEmpty());
     QVERIFY(mine != theirs);
     ZKDatabase again;

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
+#include "testwait.h"
 
 class LoopbackFtpServer
 {
@@ -24,7 +25,7 @@ public:
     {
         QProcess probe;
         probe.start(python(), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")});
-        return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+        return probe.waitForFinished(kEventWaitMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
     bool start(const QString &folder, const QString &user, const QString &password, QString *error)
@@ -33,14 +34,14 @@ public:
         m_process.start(python(), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
                                    QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("0"),
                                    QStringLiteral("-d"), folder, QStringLiteral("-u"), user, QStringLiteral("-P"), password});
-        if (!m_process.waitForStarted(60000)) {
+        if (!m_process.waitForStarted(kEventWaitMs)) {
             *error = m_process.errorString();
             return false;
         }
         // The server listens before it logs ">>> starting FTP server on 127.0.0.1:<port>, ...".
         static const QRegularExpression started(QStringLiteral("starting FTP server on [^:\\s]+:(\\d+)"));
         QByteArray output;
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(kEventWaitMs);
         while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
             m_process.waitForReadyRead(500);
             output += m_process.readAll();
@@ -59,9 +60,9 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
-            if (!m_process.waitForFinished(10000))
+            if (!m_process.waitForFinished(kEventWaitMs))
                 m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(kEventWaitMs);
         }
     }
 

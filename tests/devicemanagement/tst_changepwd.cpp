@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace users = orvadex::rec::DeviceUserParam;
@@ -121,7 +122,7 @@ private slots:
         device.needsPasswordChange = 1;
         Widget_ChangePwd dialog(&device);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
         Outcome out;
         watch(dialog, out);
         fill(dialog, password, confirm);
@@ -189,7 +190,7 @@ private slots:
         device.User = QStringLiteral("admin");
         device.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
         device.login();
-        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), kEventWaitMs);
         QCOMPARE(device.needsPasswordChange, 1);
 
         // Two accounts on the device; the second must come back as it was.
@@ -234,7 +235,7 @@ private slots:
         again.User = QStringLiteral("admin");
         again.Password = QStringLiteral("482913");
         again.login();
-        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), kEventWaitMs);
         again.logout(0);
         AppConfig::instance()->setFlag(10, false);
     }
@@ -261,7 +262,7 @@ private slots:
         device.User = QStringLiteral("admin");
         device.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
         device.login();
-        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), kEventWaitMs);
         QCOMPARE(device.needsPasswordChange, 1);
 
         Widget_ChangePwd dialog(&device);
@@ -284,7 +285,7 @@ private slots:
         again.User = QStringLiteral("admin");
         again.Password = longPassword;
         again.login();
-        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.status(), int(ZKDevice::Online), kEventWaitMs);
         again.logout(0);
         AppConfig::instance()->setFlag(10, false);
     }

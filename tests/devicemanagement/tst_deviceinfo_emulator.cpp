@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -158,7 +159,7 @@ void TestDeviceInfoEmulator::initTestCase()
         m_devices << d;
     }
     for (ZKDevice *d : std::as_const(m_devices)) {
-        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
         groups->addDeviceToGroup(d, groups->indexOfGroup(m_group));
     }
     QCOMPARE(m_group->devices().size(), kDevices);
@@ -221,14 +222,14 @@ void TestDeviceInfoEmulator::panelShowsEveryLoggedInDeviceOfEveryGroup()
     Widget_DevInfo panel;
     panel.resize(900, 560);
     panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel, kEventWaitMs));
     const int before0 = m_emu->deviceInfoRequests(0);
     const int before1 = m_emu->deviceInfoRequests(1);
     panel.searchButton()->click();
     QCOMPARE(panel.lastNotice(), QStringLiteral("No Device in Group!"));
     QCOMPARE(panel.pendingRequests(), kDevices);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.tree()->topLevelItemCount(), kDevices, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.tree()->topLevelItemCount(), kDevices, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, kEventWaitMs);
     // Each device was challenged once and then answered: two requests each, on its own port.
     QCOMPARE(m_emu->deviceInfoRequests(0) - before0, 2);
     QCOMPARE(m_emu->deviceInfoRequests(1) - before1, 2);
@@ -262,7 +263,7 @@ void TestDeviceInfoEmulator::panelDropsRefusedAndFailedAnswers()
     m_devices.at(0)->Password = QStringLiteral("not-the-password");
     m_emu->setDeviceInfoAnswer(1, 500, R"({"deviceIp":"10.9.9.9","deviceName":"error page"})");
     panel.searchButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, kEventWaitMs);
     QCOMPARE(panel.tree()->topLevelItemCount(), 0);
     m_devices.at(0)->Password = password;
     m_emu->setDeviceInfoAnswer(1, 0, {});
@@ -271,7 +272,7 @@ void TestDeviceInfoEmulator::panelDropsRefusedAndFailedAnswers()
     m_emu->setDeviceInfoAnswer(1, 200, R"({"deviceIp":"127.0.0.10","deviceName":"second"})");
     panel.searchButton()->click();
     panel.searchButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, kEventWaitMs);
     QCOMPARE(panel.tree()->topLevelItemCount(), kDevices);
     m_emu->setDeviceInfoAnswer(1, 0, {});
 }
@@ -279,9 +280,9 @@ void TestDeviceInfoEmulator::panelDropsRefusedAndFailedAnswers()
 void TestDeviceInfoEmulator::ftpUpgradeInstallsAGoodImageAndRefusesACorruptOne()
 {
     // Both devices said at login that they offer an upgrade.
-    QTRY_VERIFY_WITH_TIMEOUT(Widget_Ftp_Upgrade::exists(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Widget_Ftp_Upgrade::exists(), kEventWaitMs);
     Widget_Ftp_Upgrade *window = Widget_Ftp_Upgrade::instance();
-    QTRY_COMPARE_WITH_TIMEOUT(window->table()->rowCount(), kDevices, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->rowCount(), kDevices, kEventWaitMs);
     Widget_Ftp_Upgrade::setAutoShow(true); // as the main window does once it is up
     QVERIFY(Widget_Ftp_Upgrade::dialog()->isVisible());
     const int good = rowOf(m_devices.at(0));
@@ -299,12 +300,12 @@ void TestDeviceInfoEmulator::ftpUpgradeInstallsAGoodImageAndRefusesACorruptOne()
     window->table()->item(good, 0)->setCheckState(Qt::Checked);
     window->table()->item(bad, 0)->setCheckState(Qt::Checked);
     window->startButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(0), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(1), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(0), 1, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(1), 1, kEventWaitMs);
     QTest::qWait(300);
     QVERIFY(Widget_Ftp_Upgrade::dialog()->grab().toImage().save(galleryFolder() + QStringLiteral("/ftp_upgrade_progress.png")));
-    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(good, 4)->text(), uiText(649), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(bad, 4)->text(), uiText(650), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(good, 4)->text(), uiText(649), kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(bad, 4)->text(), uiText(650), kEventWaitMs);
     QObject::disconnect(watch);
     bool progress = false;
     for (const QString &s : std::as_const(seen))

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -70,6 +71,9 @@ void TestDeviceManagementEmulator::initTestCase()
     loadEnglishTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = 1;
     options.searchPort = 0;
@@ -110,7 +114,7 @@ void TestDeviceManagementEmulator::foundAddedLoggedInAndDeleted()
     int listed = -1;
     Widget_DeviceManagement::setDialogRunner([&listed](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
-            if (!QTest::qWaitFor([search] { return search->addButton()->isEnabled(); }, 30000))
+            if (!QTest::qWaitFor([search] { return search->addButton()->isEnabled(); }, kEventWaitMs))
                 return int(ResultCancel);
             listed = search->table()->model()->rowCount();
             search->table()->selectRow(0);
@@ -135,8 +139,8 @@ void TestDeviceManagementEmulator::foundAddedLoggedInAndDeleted()
     QCOMPARE(int(device->Port), int(m_emu->port(0)));
     QCOMPARE(int(device->ChannelNum), 2);
     QVERIFY(!device->searchText.isEmpty()); // the hit's device ID
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_emu->sessionCount(0) > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_emu->sessionCount(0) > 0, kEventWaitMs);
 
     // Live view of its first channel.
     groups->addDeviceToGroup(device, groups->indexOfGroup(groups->groups().at(0)));
@@ -148,7 +152,7 @@ void TestDeviceManagementEmulator::foundAddedLoggedInAndDeleted()
     grid.resize(640, 480);
     grid.show();
     grid.showChannelInPane(0, channel);
-    QTRY_COMPARE_WITH_TIMEOUT(channel->liveState(), int(ZKGroupChannel::StateStreaming), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(channel->liveState(), int(ZKGroupChannel::StateStreaming), kEventWaitMs);
     QCOMPARE(grid.getOpenedVideoCount(), 1);
 
     // Delete from the page: both questions answered yes.
@@ -175,12 +179,12 @@ void TestDeviceManagementEmulator::foundAddedLoggedInAndDeleted()
     QCOMPARE(asked, QList<int>{446}); // the device was open in live view
     QCOMPARE(devices->rowCount(), 0);
     QVERIFY(recorder.stopped.contains(deleted));
-    QTRY_COMPARE_WITH_TIMEOUT(grid.getOpenedVideoCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(grid.getOpenedVideoCount(), 0, kEventWaitMs);
     for (PreviewVideoFrame *pane : grid.panes())
         QVERIFY(!pane->channel());
     QCOMPARE(previewRegistryChannelCount(), 0);
     QVERIFY(groups->groups().at(0)->devices().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->sessionCount(0), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->sessionCount(0), 0, kEventWaitMs);
     recorder.uninstall();
 }
 

@@ -412,7 +412,7 @@ void TestDeviceOnline::settingsChangeAgainstTheEmulator()
     ZKNetSetSearchTarget("127.0.0.1", emu.searchPort(), 1000);
 
     Widget_Device_Online dialog(0);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), kEventWaitMs);
     QCOMPARE(dialog.table()->model()->rowCount(), 2);
     int row = 0;
     while (dialog.findFoundDeviceInfo(dialog.table()->model()->index(row, 0))->mediaPort != emu.port(1))
@@ -449,7 +449,7 @@ void TestDeviceOnline::settingsChangeAgainstTheEmulator()
     QCOMPARE(dialog.lastNotice(), uiText(649));
     QCOMPARE(orvadex::rec::textAt(emu.searchRecord(1).bytes, sr::Gateway, sr::GatewayWidth), std::string("127.0.0.253"));
     QVERIFY(dialog.isSearching());
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), kEventWaitMs);
     QCOMPARE(dialog.table()->model()->rowCount(), 2);
     ZKNetSetSearchTarget("127.0.0.1", 9, 500);
 }
@@ -461,7 +461,7 @@ void TestDeviceOnline::windowGrowsAndTheNameColumnTakesTheRoom()
     auto *search = new Widget_Device_Online(0);
     Dialog_Base frame(search, QStringLiteral("LAN Search"));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     answer(search, searchRecord("127.0.0.21", 6000, 16, "DVR", "Warehouse north loading bay"));
     answer(search, searchRecord("127.0.0.122", 34567, 4, "DVR", "Gate"));
     endOfSearch(search);
@@ -498,7 +498,7 @@ void TestDeviceOnline::sizeGripIsSeenUnderTheStyleSheet()
     auto *search = new Widget_Device_Online(0);
     Dialog_Base frame(search, QStringLiteral("LAN Search"));
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     auto *grip = search->findChild<QSizeGrip *>();
     QVERIFY(grip);
     QVERIFY(grip->isVisible());

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QTreeWidget>
 #include <QtTest>
+#include "testwait.h"
 
 using HttpDigest::Challenge;
 
@@ -195,7 +196,7 @@ void TestDevInfoDigest::basicChallengeGetsNoCredentials()
     QVERIFY(stub.listen());
     Widget_DevInfo panel;
     panel.requestInfo(stub.url(), m_device->ID);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, kEventWaitMs);
     QCOMPARE(stub.requests().size(), requests);
     for (const QByteArray &request : stub.requests()) {
         const QByteArray authorization = headerValue(request, "Authorization");
@@ -216,7 +217,7 @@ void TestDevInfoDigest::digestChallengeIsAnsweredOnce()
     QVERIFY(stub.listen());
     Widget_DevInfo panel;
     panel.requestInfo(stub.url(), m_device->ID);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.pendingRequests(), 0, kEventWaitMs);
     QCOMPARE(stub.requests().size(), 2);
     QVERIFY(headerValue(stub.requests().at(0), "Authorization").isEmpty());
 

@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -113,6 +114,9 @@ void TestImportGroupEmulator::initTestCase()
     loadEnglishTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = kDemoDevices;
     options.searchPort = 0;
@@ -141,14 +145,14 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     Widget_Wizard_ImportGroup page;
     page.resize(1000, 620);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     QCOMPARE(groups->groups().size(), 1); // the default group of a fresh installation
 
     int listed = -1;
     Widget_DeviceManagement::setDialogRunner([&listed](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
             auto rows = [search] { return search->table()->model() ? search->table()->model()->rowCount() : 0; };
-            if (!QTest::qWaitFor([&] { return rows() >= kDemoDevices && search->addButton()->isEnabled(); }, 30000))
+            if (!QTest::qWaitFor([&] { return rows() >= kDemoDevices && search->addButton()->isEnabled(); }, kEventWaitMs))
                 return int(ResultCancel);
             listed = rows();
             search->table()->selectAll();
@@ -172,7 +176,7 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     for (ZKDevice *d : devices->devices()) {
         QVERIFY(!d->Name.isEmpty());
         names.insert(d->Name);
-        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     }
     QCOMPARE(names.size(), kDemoDevices);
 
@@ -191,7 +195,7 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
     grid.resize(800, 600);
     grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1)); // 2 x 2
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     QList<ZKGroupChannel *> shown;
     for (int i = 0; i < kDemoDevices; ++i) {
         ZKGroupChannel *channel = group->devices().at(i)->channels().value(0);
@@ -201,7 +205,7 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
         shown << channel;
     }
     for (ZKGroupChannel *channel : shown)
-        QTRY_COMPARE_WITH_TIMEOUT(channel->liveState(), int(ZKGroupChannel::StateStreaming), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->liveState(), int(ZKGroupChannel::StateStreaming), kEventWaitMs);
     QCOMPARE(grid.getOpenedVideoCount(), kDemoDevices);
     auto withPicture = [&grid] {
         int n = 0;
@@ -209,7 +213,7 @@ void TestImportGroupEmulator::lanSearchAddsTheDemoDevicesAndTheyPlay()
             n += p->channel() && pictureHasContent(p->previewVideo()->videoScreen()->picture(), 7) ? 1 : 0;
         return n;
     };
-    QVERIFY2(QTest::qWaitFor([&] { return withPicture() == kDemoDevices; }, 30000), qPrintable(QString::number(withPicture())));
+    QVERIFY2(QTest::qWaitFor([&] { return withPicture() == kDemoDevices; }, kEventWaitMs), qPrintable(QString::number(withPicture())));
     QTest::qWait(300); // every pane draws its newest picture
     QVERIFY(grid.grab().toImage().save(galleryFolder() + QStringLiteral("/import_group_live.png")));
     grid.stopAllPreview();
@@ -275,7 +279,7 @@ void TestImportGroupEmulator::deviceListMovesToAFreshInstallation()
     // A fresh installation: its own database, key and models.
     m_locator.reset();
     m_db.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->sessionCount(0), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->sessionCount(0), 0, kEventWaitMs);
     startConsoleAsSuperUser(m_db, m_locator);
     devices = Model_ServiceLocator::devicesModel();
     groups = Model_ServiceLocator::groupsModel();
@@ -288,9 +292,9 @@ void TestImportGroupEmulator::deviceListMovesToAFreshInstallation()
     QCOMPARE(page.deviceItems()->items().size(), devices->rowCount());
     for (ZKDevice *d : devices->devices()) {
         if (!d->IsVirtualDevice && d->Address == QLatin1String("127.0.0.1"))
-            QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_emu->sessionCount(0) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_emu->sessionCount(0) > 0, kEventWaitMs);
 }
 
 QTEST_MAIN(TestImportGroupEmulator)

@@ -302,10 +302,14 @@ void TestImportGroupPage::statusIconKeepsTheNameInPlace()
     ZKDevice *other = offlineDevice(QStringLiteral("Yard"), QStringLiteral("127.0.0.8"), 2);
     m_devices->addDevice(online);
     m_devices->addDevice(other);
+    // Their logins, started by the model, end here: a failed one coming in late, as on a loaded
+    // machine, would set a status of its own over the one set below.
+    online->logout(0);
+    other->logout(0);
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     Widget_Device_Item_TitleBar *a = page.deviceItems()->items().at(0)->titleBar();
     Widget_Device_Item_TitleBar *b = page.deviceItems()->items().at(1)->titleBar();
     online->setStatus(ZKDevice::Online);
@@ -328,7 +332,7 @@ void TestImportGroupPage::longNameLeavesTheItemsButtonsInReach()
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     Widget_Device_Item_TitleBar *bar = page.deviceItems()->items().at(0)->titleBar();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(bar, &enter);
@@ -380,7 +384,7 @@ void TestImportGroupPage::refusedDeviceRowIsShownAsInTheTree()
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     device->setStatus(status);
     device->lastMessage = reasonText < 0 ? QString() : uiText(reasonText);
     device->certificate = pinned;
@@ -437,7 +441,7 @@ void TestImportGroupPage::clicksChooseDevicesAndChannels()
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     Widget_Device_Items *items = page.deviceItems();
     items->showAllChannels();
     Widget_Device_Item *a = items->items().at(0);
@@ -496,7 +500,7 @@ void TestImportGroupPage::importMovesChosenDevicesAndChannels()
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     ZKGroup *group = m_groups->groups().value(0);
     QVERIFY(group);
     Widget_Device_Items *items = page.deviceItems();

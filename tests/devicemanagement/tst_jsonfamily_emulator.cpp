@@ -29,13 +29,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using orvadex::emu::JsonDevices;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = kEventWaitMs;
 
 struct Flag
 {
@@ -172,7 +173,7 @@ void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
     QCOMPARE(int(device->Port), int(m_json->port(0)));
     QCOMPARE(int(device->ChannelNum), 4);
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_json->sessionCount(0) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_json->sessionCount(0) > 0, kEventWaitMs);
 
     // Remote configuration: a message, no dialog, and no parameter request reaches the device.
     const int commandsBefore = int(m_json->commands(0).size());

@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
+#include "testwait.h"
 
 class TestWizard : public QObject
 {
@@ -74,7 +75,7 @@ void TestWizard::pagesGoForwardAndBackToTheEditorOnly()
 {
     Widget_Wizard wizard;
     wizard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard, kEventWaitMs));
     QCOMPARE(wizard.windowTitle(), uiText(1193));
     QCOMPARE(wizard.minimumSize(), QSize(900, 660));
     QCOMPARE(wizard.maximumSize(), QSize(900, 860));
@@ -249,7 +250,7 @@ void TestWizard::editorButtonsShowTheirWholeTexts()
         qApp->setFont(skin.largeFont ? Startup::largeSkinFont() : SkinFont::font(SkinFont::kOrdinaryPointSize));
         Widget_Wizard wizard;
         wizard.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard, kEventWaitMs));
         wizard.nextButton()->click();
         Widget_Wizard_ImportGroup *editor = wizard.stepsPage()->editorPage();
         QCoreApplication::processEvents();

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testwait.h"
 
 namespace {
 // A second language: only the colour names and the dialog labels differ from English.
@@ -142,7 +143,7 @@ void TestEmapDialogs::hotRegionCellsAreEditedInPlace()
     Widget_emap_addHotRegion dialog(nullptr, m_maps);
     dialog.resize(480, 300);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
     QTableWidget *t = dialog.table();
     t->item(0, 0)->setCheckState(Qt::Checked);
 

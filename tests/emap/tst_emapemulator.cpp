@@ -3,6 +3,7 @@
 // double click on a camera opens the live preview window, whose snapshot and recording give
 // files that open and whose closing writes one operation log record.
 #include "emapcanvassupport.h"
+#include "net/zknet.h"
 #include "emaprecorder.h"
 #include "testwait.h"
 
@@ -73,6 +74,9 @@ void TestEmapEmulator::initTestCase()
     loadEnglishTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     ZKLogWriter::startThread();
 }
 
@@ -95,7 +99,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     const QList<ZKGroupChannel *> channels = groupDevice->channels();
     groupDevice->setActive(true); // the alarm subscription
     device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
 
     // A map with both cameras, stored and opened again for watching.
     ZKPicLable *label = f.addMap(QStringLiteral("Yard plan"), 800, 600);
@@ -111,7 +115,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     ZKEditEmapWidget canvas;
     canvas.resize(640, 480);
     canvas.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas, kEventWaitMs));
     QVERIFY(canvas.openMap(label, 640, 480));
     QVERIFY(canvas.placeChannel(channels[0], QPointF(180, 160)));
     QVERIFY(canvas.placeChannel(channels[1], QPointF(360, 240)));
@@ -124,7 +128,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
 
     // Motion on the second channel, from the device.
     emu->pushMessage(0, 191, channelBlock(1, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(second->motionLamp()->isVisibleTo(second), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(second->motionLamp()->isVisibleTo(second), kEventWaitMs);
     QVERIFY(second->isBlinking());
     QCOMPARE(second->width(), 100);
     QCOMPARE(first->width(), 60);
@@ -147,9 +151,9 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     QVERIFY(preview);
     PreviewVideo *video = preview->video();
     QCOMPARE(video->channel(), channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, kEventWaitMs));
     QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; },
-                            10000));
+                            kEventWaitMs));
 
     QStringList notices;
     LiveNotice::setSink([&](const QString &text, int) { notices << text; });
@@ -172,7 +176,7 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     const int before = liveClosedRecords();
     canvas.closePreviewWindow();
     QVERIFY(!canvas.previewWindow());
-    QTRY_COMPARE_WITH_TIMEOUT(liveClosedRecords(), before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(liveClosedRecords(), before + 1, kEventWaitMs);
     QTest::qWait(300);
     QCOMPARE(liveClosedRecords(), before + 1);
 

@@ -277,7 +277,7 @@ void TestEmapPage::mapsThatCannotBeShownLeaveTheList()
 void TestEmapPage::earlierMapsOfAMultiAddOpenAgain()
 {
     auto page = makePage();
-    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
     QList<ZKEmap *> made;
     for (const char *name : {"North", "South", "West"}) {
         const QString source = m_f->sources.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
@@ -309,7 +309,7 @@ void TestEmapPage::failedOpenClearsTheOpenMark()
 {
     ZKPicLable *a = m_f->addMap(QStringLiteral("A"));
     auto page = makePage();
-    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
     ZKPicLable *label = page->grid()->thumbnails().first()->picLabel();
     QFile::remove(a->emap()->Path);
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(10, 10));
@@ -602,7 +602,7 @@ void TestEmapPage::aMapShownByAddMapComesBackAfterARestart()
         std::unique_ptr<QWidget> page(kind->create(nullptr));
         page->resize(900, 620);
         page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
         auto *emap = static_cast<widget_Emap *>(page.get());
         QList<ZKEmap *> made;
         for (const QString &name : std::as_const(added)) {

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testwait.h"
 
 class TestEmapPreview : public QObject
 {
@@ -294,7 +295,7 @@ void TestEmapPreview::pressSelectsAThumbnailOrNothing()
     ZKEmapPreview grid;
     grid.resize(900, 600);
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     ZKEmapShowWidget *second = grid.thumbnails()[1];
     QTest::mouseClick(second->picLabel(), Qt::LeftButton, {}, QPoint(50, 50));
     QCOMPARE(grid.selection(), second);
@@ -314,7 +315,7 @@ void TestEmapPreview::doubleClickOpensAMapOnce()
     ZKEmapPreview grid;
     grid.resize(600, 400);
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     QSignalSpy open(&grid, &ZKEmapPreview::editEmapRequest);
     ZKPicLable *label = grid.thumbnails()[0]->picLabel();
     QTest::mouseDClick(label, Qt::RightButton, {}, QPoint(10, 10));

@@ -1,6 +1,7 @@
 // A map or alarm preview window of a device that logs out: its stream stops before the session
 // closes, and the window, deleted later, never touches the closed session.
 #include "emapcanvassupport.h"
+#include "net/zknet.h"
 #include "emaprecorder.h"
 
 #include "db/zkdevicesmodel.h"
@@ -41,6 +42,9 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         ZKLogWriter::startThread();
     }
     void cleanupTestCase()
@@ -67,7 +71,7 @@ void TestEmapPreviewLogout::previewLetsGoOfTheSessionOfADeviceThatLogsOut()
     ZKDevice *device = groupDevice->device();
     const QList<ZKGroupChannel *> channels = groupDevice->channels();
     device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
 
     // The pop-up's make: the preview in a frame that deletes itself on close.
     QPointer<Dialog_Base> frames[kChannels];
@@ -89,8 +93,8 @@ void TestEmapPreviewLogout::previewLetsGoOfTheSessionOfADeviceThatLogsOut()
     QVERIFY(!videos[1]->handle());
     QVERIFY(!videos[1]->playInstance());
     frames[1]->close();
-    QTRY_VERIFY_WITH_TIMEOUT(frames[0].isNull() && frames[1].isNull(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(liveClosedRecords(), before + kChannels, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames[0].isNull() && frames[1].isNull(), kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(liveClosedRecords(), before + kChannels, kEventWaitMs);
     QTest::qWait(300);
     QCOMPARE(liveClosedRecords(), before + kChannels);
     setLogUserSource({});

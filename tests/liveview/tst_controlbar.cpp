@@ -90,7 +90,7 @@ struct GridFixture
         grid.setControlBars(bars);
         grid.setLayout(layoutAt(1));
         grid.show();
-        if (!QTest::qWaitForWindowExposed(&grid))
+        if (!QTest::qWaitForWindowExposed(&grid, kEventWaitMs))
             qWarning("the grid was not shown");
     }
     ~GridFixture() { grid.stopAllPreview(); }
@@ -245,7 +245,7 @@ void TestControlBar::closingTheMenuHidesTheBar()
     auto *bar = new Widget_Video_Controlbar(&host, {}, makeButtons(7));
     bar->setFixedWidth(120);
     host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(QTest::qWaitForWindowExposed(&host, kEventWaitMs));
     QVERIFY(bar->isVisible());
     QSignalSpy hidden(bar, &Widget_Video_Controlbar::controlBarWasHiden);
     bar->showMenu();

@@ -24,6 +24,7 @@
 #include "net/zknet.h"
 
 #include <QtTest>
+#include "testwait.h"
 
 namespace emu = orvadex::emu;
 
@@ -189,7 +190,7 @@ void TestDemoFleetLive::everyChannelOfTheDevicePlays()
     grid.resize(1280, 960);
     grid.setLayout(layoutAt(10));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     grid.openDeviceRequest(gd, QModelIndex());
     QVERIFY2(notices.texts().isEmpty(), qPrintable(notices.texts().join(QLatin1Char('\n')) + QLatin1Char('\n') + channelStates(gd)));
     QCOMPARE(grid.getOpenedVideoCount(), channels);

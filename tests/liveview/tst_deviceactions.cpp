@@ -3,6 +3,7 @@
 // password change before remote configuration and alarm subscription, the subscription flag and
 // stopping every pane of a device.
 #include "livetestsupport.h"
+#include "net/zknet.h"
 #include "device/session/sessiontestsupport.h"
 
 #include "db/zkgroup.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -119,6 +121,9 @@ void TestDeviceActions::initTestCase()
     loadLiveTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = kDevices;
     options.alarmIntervalMs = 3600000;
@@ -137,7 +142,7 @@ void TestDeviceActions::initTestCase()
     QVERIFY(QTest::qWaitFor([&] {
         return std::all_of(m_devices.begin(), m_devices.end(),
                            [](LiveDevice *l) { return l->device->status() == ZKDevice::Online; });
-    }, 30000));
+    }, kEventWaitMs));
 }
 
 void TestDeviceActions::cleanupTestCase()

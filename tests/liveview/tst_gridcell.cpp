@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testwait.h"
 
 class TestGridCell : public QObject
 {
@@ -115,7 +116,7 @@ void TestGridCell::lettersAreKeptWithoutAPlayer()
     PreviewVideoFrame cell(nullptr);
     cell.resize(300, 200);
     cell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cell));
+    QVERIFY(QTest::qWaitForWindowExposed(&cell, kEventWaitMs));
     cell.setOsdMarker(PreviewVideoFrame::MarkerH, true, 7, 0); // no slot 7
     QVERIFY(!cell.markerFlag(PreviewVideoFrame::FlagH));
     cell.setOsdMarker(PreviewVideoFrame::MarkerH, true, 0, 0); // empty cell: nothing stored

@@ -225,7 +225,7 @@ void TestGridLayouts::chooserClosesAfterAChoice()
 {
     Widget_MainView_LayoutMenu menu;
     menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu, kEventWaitMs));
     QSignalSpy chosen(&menu, &Widget_MainView_LayoutMenu::currentIndexChanged);
     menu.button(10)->click();
     QCOMPARE(chosen.size(), 1);

@@ -147,7 +147,7 @@ QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices)
     }
     const bool online = QTest::qWaitFor([&] {
         return std::all_of(out.begin(), out.end(), [](LiveDevice *l) { return l->device->status() == ZKDevice::Online; });
-    }, 30000);
+    }, kEventWaitMs);
     if (!online)
         qWarning() << "not every device logged in";
     for (LiveDevice *l : out)
@@ -196,7 +196,7 @@ void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
     grid.resize(1280, 960);
     grid.setLayout(layoutAt(10));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     openAll(grid, m_devices, 1);
     QCOMPARE(grid.getOpenedVideoCount(), 16);
     auto playing = [&] {
@@ -205,7 +205,7 @@ void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
             n += hasPicture(p->previewVideo()->videoScreen()->picture()) ? 1 : 0;
         return n;
     };
-    QVERIFY2(QTest::qWaitFor([&] { return playing() == 16; }, 30000), qPrintable(QString::number(playing())));
+    QVERIFY2(QTest::qWaitFor([&] { return playing() == 16; }, kEventWaitMs), qPrintable(QString::number(playing())));
     for (PreviewVideoFrame *p : grid.panes()) {
         QVERIFY(p->previewVideo()->playRecord());
         QCOMPARE(p->channel()->liveState(), int(ZKGroupChannel::StateStreaming));
@@ -265,7 +265,7 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     // The device must still be online for the switch: a session lost under load says so here.
     QVERIFY2(video->playRecord(), qPrintable(QStringLiteral("no stream after the switch; device status %1")
                                                  .arg(m_devices[0]->device->status())));
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
     grid.maxmizeOrRestoreVideo();
     QVERIFY(!grid.isEnlarged());
     QCOMPARE(video->streamCode(), restored);
@@ -285,9 +285,9 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     grid.show();
     openAll(grid, m_devices, 2);
     QSignalSpy stopped(grid.panes()[4], &PreviewVideoFrame::previewStoped);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
     m_emu->dropConnections(1); // the second device: panes 4 to 7
-    QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, kEventWaitMs));
     QVERIFY(QTest::qWaitFor([&] {
         return !grid.panes()[5]->channel() && !grid.panes()[6]->channel() && !grid.panes()[7]->channel();
     }, kEventWaitMs));
@@ -296,7 +296,7 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
     QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
     grid.stopAllPreview();
-    QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, kEventWaitMs));
     for (ZKGroupChannel *c : m_devices[1]->channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
 }
@@ -309,12 +309,12 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
     grid.setLayout(layoutAt(10));
     grid.show();
     openAll(grid, m_devices, 2);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::CorruptStream); // the second device: panes 4 to 7
     QVERIFY(QTest::qWaitFor([&] {
         return !grid.panes()[4]->channel() && !grid.panes()[5]->channel() && !grid.panes()[6]->channel()
                && !grid.panes()[7]->channel();
-    }, 20000));
+    }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::None);
     QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
     // The tree no longer shows them streaming; the device itself stays logged in.
@@ -327,7 +327,7 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
 
     // Opened again once the stream is sound, the channel plays.
     grid.showChannelInPane(0, m_devices[1]->channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
     grid.stopAllPreview();
 }
 
@@ -367,18 +367,18 @@ void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
     grid.show();
     grid.showChannelInPane(0, m_devices[2]->channels[0]);
     grid.showChannelInPane(1, m_devices[3]->channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
 
     // A hidden pane paints nothing and may get no new picture: it keeps playing.
     grid.hide();
     QTest::qWait(3 * PreviewVideo::pictureTimeout());
     QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
     grid.show();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
 
     // The device falls silent: the pane ends before the session notices (it stays logged in).
     m_emu->setFault(2, orvadex::emu::Fault::Silent);
-    QVERIFY(QTest::qWaitFor([&] { return !grid.panes()[0]->channel(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !grid.panes()[0]->channel(); }, kEventWaitMs));
     const int status = m_devices[2]->device->status();
     m_emu->setFault(2, orvadex::emu::Fault::None);
     QCOMPARE(status, int(ZKDevice::Online));
@@ -386,7 +386,7 @@ void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
     QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateOnline));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
     grid.stopAllPreview();
-    QVERIFY(QTest::qWaitFor([&] { return m_devices[2]->device->status() == ZKDevice::Online; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_devices[2]->device->status() == ZKDevice::Online; }, kEventWaitMs));
 }
 
 void TestLiveGridEmulator::soundHasOneHolder()
@@ -426,7 +426,7 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
     grid.show();
     grid.showChannelInPane(0, m_devices[2]->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
     QVERIFY(video->playInstance() > 0);
     QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
     video->capture();
@@ -467,12 +467,12 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
     ZKGroupChannel *channel = m_devices[3]->channels[0];
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
     QSignalSpy status(video, &PreviewVideo::videoStatusChanged);
     video->record();
     QVERIFY(video->isRecording());
     const QString path = video->recordFilePath();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, kEventWaitMs);
 
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {};
@@ -536,19 +536,19 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     channel->StreamType = 1;
     live.groupDevice->channels().append(channel);
     device->login();
-    QVERIFY(QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs));
     channel->setLiveState(ZKGroupChannel::StateOnline, false);
 
     ZKVideoScreen grid;
     grid.resize(gridSize);
     grid.setLayout(layoutAt(layout));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     grid.showChannelInPane(0, channel);
     PreviewVideoFrame *pane = grid.panes()[0];
     PreviewVideo *video = pane->previewVideo();
     QVERIFY(video->playRecord());
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
     // The picture reaches the screen, not only the pane's memory.
     QTest::qWait(300);
     const QImage shot = video->videoScreen()->grab().toImage();

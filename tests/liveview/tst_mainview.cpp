@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 
@@ -628,7 +629,7 @@ void TestMainView::popupsOpenRightAboveTheirButtons()
     Widget_MainView page(nullptr);
     page.resize(1000, 700);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     QToolButton *layoutButton = page.button("m_pBtnLayout");
     const QPoint layoutAt = layoutButton->parentWidget()->mapToGlobal(layoutButton->pos());
     page.showLayoutMenu();

@@ -2,6 +2,7 @@
 // live page plays four channels is closed (which writes the window layout), a new main window
 // is built from that layout, and the same four channels play again in the same panes.
 #include "livetestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "device/session/sessiontestsupport.h"
@@ -103,6 +104,9 @@ void TestMainViewRestart::initTestCase()
     loadLiveTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = kDevices;
     m_emu = std::make_unique<Emulator>(options);
@@ -187,8 +191,8 @@ void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
         devices->loginAll();
         window.resize(1280, 800);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, 60000), qPrintable(statesText()));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, kEventWaitMs), qPrintable(statesText()));
         window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
         Widget_MainView *page = livePageOf(window);
         QVERIFY(page);
@@ -198,7 +202,7 @@ void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
         ZKVideoScreen *grid = page->videoScreen();
         QCOMPARE(page->layoutIndex(), 1);
         QCOMPARE(grid->getOpenedVideoCount(), 4);
-        QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, kEventWaitMs),
                  qPrintable(QString::number(panesWithPicture(grid))));
         grid->setSelectedVideo(grid->panes().at(2));
         for (PreviewVideoFrame *pane : grid->panes())
@@ -224,13 +228,13 @@ void TestMainViewRestart::fourPlayingChannelsComeBackAfterARestart()
     devices->loginAll();
     window.resize(1280, 800);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     QVERIFY(window.liveViewRestored());
     Widget_MainView *page = livePageOf(window);
     QVERIFY(page);
     ZKVideoScreen *grid = page->videoScreen();
     QCOMPARE(page->layoutIndex(), 1);
-    QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, 30000),
+    QVERIFY2(QTest::qWaitFor([&] { return panesWithPicture(grid) == 4; }, kEventWaitMs),
              qPrintable(QString::number(panesWithPicture(grid))));
     QList<qint64> restoredIds;
     for (PreviewVideoFrame *pane : grid->panes())
@@ -282,7 +286,7 @@ void TestMainViewRestart::panesAndTabsKeepTheirPlacesWhicheverDeviceAnswersFirst
         devices->loginAll();
         window.resize(1280, 800); // comes back 1024 x 768: fewer tabs fit the bar
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         QVERIFY2(QTest::qWaitFor([&] { return allOnline(); }, kEventWaitMs), qPrintable(statesText()));
         window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
         Widget_MainView *page = livePageOf(window);
@@ -307,7 +311,7 @@ void TestMainViewRestart::panesAndTabsKeepTheirPlacesWhicheverDeviceAnswersFirst
 
     Window_Main window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     Widget_MainView *page = livePageOf(window);
     QVERIFY(page);
     ZKVideoScreen *grid = page->videoScreen();

@@ -33,6 +33,7 @@
 
 #include <memory>
 #include <vector>
+#include "testwait.h"
 
 using IntList = QList<int>;
 Q_DECLARE_METATYPE(IntList)
@@ -270,7 +271,7 @@ void TestMainViewTree::buildModel()
     m_view->expandAll();
     m_view->resize(300, 400);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), kEventWaitMs));
 }
 
 QModelIndex TestMainViewTree::at(const IntList &path) const

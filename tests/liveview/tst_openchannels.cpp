@@ -4,6 +4,7 @@
 // with the tree's order, the forced password change, replaying a saved page, and a device's
 // channels opening against the emulator.
 #include "livetestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -628,7 +629,7 @@ void TestOpenChannels::dropFromAnotherProcessIsRefused()
     grid.resize(400, 300);
     grid.setLayout(layoutAt(1));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     grid.source = local ? &grid : nullptr;
     QMimeData data;
     data.setData(QString::fromLatin1(ZKVideoScreen::kTreeDragFormat),
@@ -654,7 +655,7 @@ void TestOpenChannels::droppedChannelOpensInThePaneUnderTheCursor()
     grid.resize(400, 300);
     grid.setLayout(layoutAt(1));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     grid.source = &grid;
     grid.showChannelInPane(1, gd->channels()[0]);
     auto dropItem = [&](const QModelIndex &index, int pane) {
@@ -974,7 +975,7 @@ void TestOpenChannels::restoredChannelOpensWhenItsDeviceLogsIn()
     } else if (stop == QLatin1String("pane bar")) {
         grid.resize(640, 480);
         grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
         QCursor::setPos(grid.mapToGlobal(pane->geometry().center()));
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(pane, &enter);
@@ -1041,6 +1042,9 @@ void TestOpenChannels::deviceChannelsOpenAgainstTheEmulator()
     QVERIFY2(emu.start(&error), qPrintable(error));
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
 
     TestDevice live(31, 4, ZKDevice::NotConnected);
     ZKDevice *device = live.device.get();
@@ -1049,7 +1053,7 @@ void TestOpenChannels::deviceChannelsOpenAgainstTheEmulator()
     device->User = QStringLiteral("admin");
     device->Password = QStringLiteral("admin123");
     device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
     for (ZKGroupChannel *c : live.channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
 
@@ -1057,7 +1061,7 @@ void TestOpenChannels::deviceChannelsOpenAgainstTheEmulator()
     grid.resize(640, 480);
     grid.setLayout(layoutAt(1));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     QSignalSpy layoutRequest(&grid, &ZKVideoScreen::ChangeScreenLayoutRequest);
     grid.openDeviceRequest(live.groupDevice.get(), QModelIndex());
     QCOMPARE(shown(grid), live.channels);

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <vector>
+#include "testwait.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void TestPanePicture::init()
     const auto frame = generator->nextFrame();
     QCOMPARE(ZKPlayInputNetFrame(m_instance, frame.data(), int(frame.size())), 0);
     int w = 0, h = 0;
-    QVERIFY(QTest::qWaitFor([&] { return ZKPlayGetPlayPicSize(m_instance, &w, &h) == 0; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return ZKPlayGetPlayPicSize(m_instance, &w, &h) == 0; }, kEventWaitMs));
     m_seen = DrawSeen{};
     QCOMPARE(ZKPlayRegisterDrawFun_s(m_instance, &recordDevice, &m_seen, 0), 0);
     m_record = PlayContext{};
@@ -122,7 +123,7 @@ void TestPanePicture::init()
     m_screen = new VideoScreen(m_window.get());
     m_screen->setGeometry(QRect(kPaneAt, kPaneSize));
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kEventWaitMs));
     m_screen->bind(m_handle, &m_record);
 }
 

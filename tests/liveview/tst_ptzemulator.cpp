@@ -2,6 +2,7 @@
 // floating PTZ dialog, a preset set and a cruise start reach an emulated device of each family
 // with the records the device expects.
 #include "livetestsupport.h"
+#include "net/zknet.h"
 #include "device/session/sessiontestsupport.h"
 #include "programdir.h"
 
@@ -34,6 +35,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using orvadex::emu::JsonDevices;
@@ -80,7 +82,7 @@ struct EmuDevice
     bool login()
     {
         device->login();
-        if (!QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 20000))
+        if (!QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs))
             return false;
         device->channelPermissions[ZKGroupDevice::PtzRight].reported = true;
         device->channelPermissions[ZKGroupDevice::PtzRight].mask = (1u << kChannels) - 1;
@@ -103,7 +105,7 @@ struct PtzGrid
         grid.setControlBars(bars);
         grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1));
         grid.show();
-        if (!QTest::qWaitForWindowExposed(&grid))
+        if (!QTest::qWaitForWindowExposed(&grid, kEventWaitMs))
             qWarning("the grid was not shown");
         grid.showChannelInPane(0, channel);
         grid.setSelectedVideo(grid.panes()[0]);
@@ -177,6 +179,9 @@ void TestPtzEmulator::initTestCase()
     loadLiveTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     QCOMPARE(QZKAdapterInit(1, 1), 0);
     auto *user = new ZKUser;
     user->Type = ZKUser::SuperUser;
@@ -286,7 +291,7 @@ void TestPtzEmulator::zoomClickWithoutDragShowsTheWholePicture()
     PtzGrid g(d.channels[0]);
     PreviewVideoFrame *pane = g.grid.panes()[0];
     PreviewVideo *video = pane->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return video->playInstance() != 0; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return video->playInstance() != 0; }, kEventWaitMs));
     QCursor::setPos(g.grid.mapToGlobal(pane->geometry().center()));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(pane, &enter);

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 
@@ -624,7 +625,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
     d.device->User = QStringLiteral("admin");
     d.device->Password = QStringLiteral("admin123");
     d.device->login();
-    QVERIFY(QTest::qWaitFor([&] { return d.device->status() == ZKDevice::Online; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return d.device->status() == ZKDevice::Online; }, kEventWaitMs));
     for (ZKGroupChannel *c : d.channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
 
@@ -639,7 +640,7 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
         auto playing = [&](int i) { return cells.at(i)->previewVideo()->isPlaying(); };
         QVERIFY(QTest::qWaitFor([&] {
             return std::all_of(cells.begin(), cells.end(), [](PreviewVideoFrame *c) { return c->previewVideo()->isPlaying(); });
-        }, 20000));
+        }, kEventWaitMs));
         QCOMPARE(code(0), 1);
 
         ScriptedSamples samples;

@@ -4,6 +4,7 @@
 // certificate changed says so the same ways, and the actions it refuses say it too. End to end
 // against the emulator on a port it picks.
 #include "livetestsupport.h"
+#include "net/zknet.h"
 
 #include "device/session/sessiontestsupport.h"
 
@@ -24,6 +25,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -52,6 +54,9 @@ void TestTreeLoginResult::initTestCase()
     loadLiveTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = 1;
     m_emu = std::make_unique<Emulator>(options);
@@ -96,12 +101,12 @@ void TestTreeLoginResult::wrongPasswordReasonReachesTheTreeToolTips()
     live.expandAll();
     live.resize(300, 400);
     live.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&live));
+    QVERIFY(QTest::qWaitForWindowExposed(&live, kEventWaitMs));
     // The device logs in as soon as it is added, so its first failure may already be in.
     const QModelIndex row = deviceIndex();
 
     m_device->login();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_device->loginResultText().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_device->loginResultText().isEmpty(), kEventWaitMs);
     const QString reason = uiText(439).mid(2); // the text as it follows a device name, less ": "
     QCOMPARE(m_device->loginResultText(), reason);
 
@@ -115,7 +120,7 @@ void TestTreeLoginResult::wrongPasswordReasonReachesTheTreeToolTips()
     QVERIFY(!rect.isEmpty());
     QHelpEvent help(QEvent::ToolTip, rect.center(), live.viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(live.viewport(), &help);
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), expected, kEventWaitMs);
     QToolTip::hideText();
 
     // The playback page's tree binds the same model with its own view and delegate.
@@ -135,7 +140,7 @@ void TestTreeLoginResult::reasonGoesOnceTheLoginSucceeds()
     m_device->logout(0);
     m_device->Password = QStringLiteral("admin123");
     m_device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     // The reason line goes; the pinned certificate's fingerprint may follow the name.
     const QString tip = groups->data(deviceIndex(), Qt::ToolTipRole).toString();
@@ -155,12 +160,12 @@ void TestTreeLoginResult::changedCertificateReasonReachesTheTreeToastAndRefusals
     const QString renewed = QString::fromLatin1(m_emu->certificateFingerprint(0));
     QVERIFY(renewed != m_device->certificate);
     m_device->login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_device->pendingCertificate, renewed, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->pendingCertificate, renewed, kEventWaitMs);
     QVERIFY(m_device->status() != ZKDevice::Online);
 
     // Told once in a toast, in the tree's tool tip with the certificate shown, and in the row's colour.
     const QString reason = uiText(3870).mid(2);
-    QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{m_device->Name + uiText(3870)}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{m_device->Name + uiText(3870)}, kEventWaitMs);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     const QModelIndex row = deviceIndex();
     QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(),
@@ -181,7 +186,7 @@ void TestTreeLoginResult::changedCertificateReasonReachesTheTreeToastAndRefusals
     ZKDevice edited;
     edited = *m_device;
     QCOMPARE(Model_ServiceLocator::devicesModel()->modifyDevice(&edited), int(ZKDevicesModel::Modified));
-    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(m_device->certificate, renewed);
     QVERIFY(!groups->data(row, Qt::ForegroundRole).isValid());
     QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(), m_device->Name + QLatin1Char('\n') + uiText(3871).arg(renewed));

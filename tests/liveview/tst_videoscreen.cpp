@@ -293,7 +293,7 @@ void TestVideoScreen::escapeSwitchesFullScreenAndBack()
     page.resize(640, 480);
     stack->resize(640, 480);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Escape);
     QVERIFY(grid->isFullScreenMode());
@@ -348,7 +348,7 @@ void TestVideoScreen::layoutSwitchWith64OpenPanes()
     grid.resize(1280, 960);
     grid.setLayout(layoutAt(16));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     for (int i = 0; i < 64; ++i)
         grid.showChannelInPane(i, many.channels[i]);
     QCOMPARE(grid.getOpenedVideoCount(), 64);

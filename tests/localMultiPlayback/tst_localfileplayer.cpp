@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "testwait.h"
 
 using namespace LocalFilePlayback;
 
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(player.listWidget()->item(0)->text(), QStringLiteral("front door.rf"));
         QVERIFY(!player.button(QStringLiteral("playBtn"))->isEnabled());
         QVERIFY(qAbs(qint64(player.duration()) - 2960000) <= 80000);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, kEventWaitMs));
 
         click(player, "slowBtn");
         QCOMPARE(player.playState(), int(Slow2));
@@ -267,7 +268,7 @@ private slots:
         QVERIFY(player.isFileOpen());
         click(player, "fastBtn");
         click(player, "fastBtn");
-        QVERIFY(QTest::qWaitFor([&] { return !player.isFileOpen(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !player.isFileOpen(); }, kEventWaitMs));
         QCOMPARE(player.playState(), int(Stopped));
     }
 
@@ -295,7 +296,7 @@ private slots:
         Widget_Menu_OpenVideo player(nullptr, nullptr);
         player.show();
         player.openFile(m_file, 0);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, kEventWaitMs));
         click(player, "captureBtn");
         QDir pictures(m_dir.filePath(QStringLiteral("pictures")));
         const QStringList days = pictures.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -311,7 +312,7 @@ private slots:
         player.resize(866, 547);
         player.show();
         player.openFile(m_file, 0);
-        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, kEventWaitMs));
         click(player, "zoomBtn");
         QVERIFY(player.zoomMode());
         QWidget *surface = player.renderSurface();

@@ -6,6 +6,7 @@
 // channel closed everywhere stops its pane. The page's picture while it plays is saved for a
 // look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
 #include "localplaybacktestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -83,6 +85,9 @@ private slots:
         qputenv("ORVADEX_SILENT_AUDIO", "1");
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         orvadex::emu::Options options;
         options.devices = 1;
         options.testPattern = true; // four decoders keep up on a loaded machine
@@ -103,7 +108,7 @@ private slots:
         m_groupDevice = m_fx.addDevice(QStringLiteral("Recorder"), kChannels, m_emu->port(0));
         QVERIFY(m_groupDevice);
         m_device = m_groupDevice->device();
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
 
         // Every channel records for a few seconds through the console's engine.
         armAlwaysRecording(m_groupDevice->channels());
@@ -114,14 +119,27 @@ private slots:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_fx.copyOf(m_groupDevice->channels().last()), 30000);
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
+        // Every channel has begun (a loaded machine starts them seconds apart) before the span all
+        // four record together.
+        for (ZKGroupChannel *channel : m_groupDevice->channels())
+            QTRY_VERIFY_WITH_TIMEOUT(m_fx.copyOf(channel), kEventWaitMs);
         QTest::qWait(8000);
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
         for (ZKGroupChannel *channel : m_groupDevice->channels())
             QTRY_VERIFY_WITH_TIMEOUT(!m_fx.tree()->recordFilesOfChannel(channel->ID).isEmpty(), kEventWaitMs);
         const QList<QDate> days = m_fx.tree()->recordDaysOfChannel(m_fx.copyOf(m_groupDevice->channels().first()));
@@ -144,7 +162,7 @@ private slots:
         widget_local_playback page;
         page.resize(1100, 760);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         searchAll(page);
         page.synchronousBox()->setChecked(true);
         page.play();
@@ -158,7 +176,7 @@ private slots:
         }
         QVERIFY(!page.synchronousBox()->isEnabled());
         for (int i = 0; i < kChannels; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(page.videos().at(i)->videoSurface()->hasPicture(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(page.videos().at(i)->videoSurface()->hasPicture(), kEventWaitMs);
 
         // One clock drives the group: no pane shows a picture later than the master's time.
         auto noPaneAhead = [&]() {
@@ -171,7 +189,7 @@ private slots:
                     return false;
             return true;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(noPaneAhead(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(noPaneAhead(), kEventWaitMs);
 
         // The record bars follow the master's time.
         QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), kEventWaitMs);
@@ -192,7 +210,7 @@ private slots:
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         page.changePlayPos(target.time(), 0);
         for (int i = 0; i < kChannels; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, kEventWaitMs);
 
         // The pictures the four panes show stay within one frame interval of each other. Each
         // pane's time is read twice; when none changed in between, the first reading is of one
@@ -200,14 +218,14 @@ private slots:
         // on a loaded machine the recordings start seconds apart and may be split into files,
         // and a pane between two files or past its last one shows no time at all.
         for (int i = 0; i < kChannels; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, kEventWaitMs);
         const qint64 commonEndUs = FileSearch::dateTimeToMicroseconds(earliestEnd) - kFrameIntervalUs;
         constexpr int kSamples = 25;
         constexpr int kFewestSamples = 3;
         QList<qint64> spreads;
         QElapsedTimer sampling;
         sampling.start();
-        while (spreads.size() < kSamples && sampling.elapsed() < 60000) {
+        while (spreads.size() < kSamples && sampling.elapsed() < kEventWaitMs) {
             std::array<qint64, kChannels> first{};
             std::array<qint64, kChannels> again{};
             for (int i = 0; i < kChannels; ++i)
@@ -256,15 +274,15 @@ private slots:
         widget_local_playback page;
         page.resize(1100, 760);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         searchAll(page);
         Widget_local_Playback_Video *pane = page.videos().at(0);
         pane->play();
         QVERIFY(pane->playHandle());
         QVERIFY(!pane->isSynchronous());
         QVERIFY(pane->progressTimer()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
         pane->setSelected(true);
 
         // Capture: a picture file that opens as an image.
@@ -272,7 +290,7 @@ private slots:
         pane->capture();
         QCOMPARE(notices.texts.size(), 1);
         const QString picture = notices.texts.first();
-        QTRY_VERIFY_WITH_TIMEOUT(!QImage(picture).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QImage(picture).isNull(), kEventWaitMs);
 
         // A clip of the played file that libavformat opens.
         notices.texts.clear();
@@ -281,12 +299,12 @@ private slots:
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
         // Recorded while the pane plays on for a while, however slowly a loaded machine plays.
         const qint64 recordFrom = playedUs(pane);
-        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, kEventWaitMs);
         notices.texts.clear();
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
-        QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, kEventWaitMs);
 
         // A day search while the pane plays changes nothing and says why.
         notices.texts.clear();
@@ -333,12 +351,12 @@ private slots:
         widget_local_playback page;
         page.resize(1100, 760);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         searchAll(page);
         Widget_local_Playback_Video *pane = page.videos().at(0);
         pane->play();
         QVERIFY(pane->playHandle());
-        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
         pane->record();
         QVERIFY(pane->isRecording());
         const QString clip = pane->recordFile();

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 const QDate kDay(2026, 3, 14);
@@ -209,7 +210,7 @@ private slots:
         NoticeCatcher notices;
         auto page = makePage();
         page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
         ZKTreeModel *tree = m_fx.tree();
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_fx.check(m_device->channels().at(i)));

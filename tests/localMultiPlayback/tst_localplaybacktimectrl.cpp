@@ -83,7 +83,7 @@ private slots:
         widget_Localplayback_timectrl ctrl;
         ctrl.resize(60, 130);
         ctrl.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         LocalTimeRuler_label *label = ctrl.ruler()->label();
         QVERIFY(label->width() < 2 * LocalTimeRuler_label::kMargin + LocalTimeRuler_label::kSteps);
         QCOMPARE(label->stepWidth(), 0);
@@ -156,7 +156,7 @@ private slots:
         LocalTimeRuler_label label;
         label.resize(180, 30);
         label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(QTest::qWaitForWindowExposed(&label, kEventWaitMs));
         QSignalSpy zoom(&label, &LocalTimeRuler_label::ZoomChangeSignal);
         label.zoomin(); // at level 0
         QCOMPARE(zoom.size(), 0);
@@ -204,7 +204,7 @@ private slots:
         widget_Localplayback_timectrl ctrl;
         ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
         ctrl.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         widget_Localplayback_AllBars *bars = ctrl.bars();
         bars->zoomChangeRes(7200, QTime(0, 0));
         bars->rulerWidthChange(40);
@@ -250,7 +250,7 @@ private slots:
         widget_Localplayback_timectrl ctrl;
         ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
         ctrl.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         LocalTimeRuler_label *label = ctrl.ruler()->label();
         QVERIFY(label->stepWidth() > 0);
         const QTime playing(10, 30);
@@ -312,7 +312,7 @@ private slots:
         widget_Localplayback_timectrl ctrl;
         ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
         ctrl.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&ctrl));
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         widget_Localplayback_AllBars *bars = ctrl.bars();
         bars->zoomChangeRes(1800, QTime(22, 0)); // 22:00 to 04:00
         bars->rulerWidthChange(40);

@@ -3,6 +3,7 @@
 // it to MP4 and to AVI, files that libavformat opens with the recording's duration, the bar
 // reaching 100; a damaged recording and a cancelled conversion end the dialog and leave nothing.
 #include "filemanagementtestsupport.h"
+#include "net/zknet.h"
 #include "recordemulatortestsupport.h"
 #include "recordfiledurations.h"
 
@@ -25,9 +26,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
+#include "testwait.h"
 
 class tst_FileConvertEmulator : public QObject
 {
@@ -49,6 +52,9 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         QString error;
         QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
 
@@ -80,7 +86,7 @@ private:
     // Records the channel for a few seconds through the engine on its own thread.
     void record()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroupChannel *channel = groups->groups().first()->devices().first()->channels().first();
         armAlwaysRecording({channel});
@@ -92,15 +98,25 @@ private:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
         ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
-        QTRY_VERIFY_WITH_TIMEOUT(index->count() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(index->count() > 0, kEventWaitMs);
         QTest::qWait(6000);
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
         for (ZKLocalRecordFileInfo *f : index->fileInfos())
             if (f->filePath.endsWith(QStringLiteral(".rf")) && playerDurationUs(f->filePath) > 2000000)
                 m_recording = f->filePath;

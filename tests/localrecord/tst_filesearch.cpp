@@ -12,6 +12,8 @@
 #include <QTimeZone>
 
 #include <cstring>
+#include "testthread.h"
+#include "testwait.h"
 
 using namespace FileSearch;
 
@@ -103,14 +105,10 @@ private slots:
     {
         const QDateTime t(QDate(2024, 3, 5), QTime(9, 0, 0));
         QStringList a, b;
-        QThread *ta = QThread::create([&] { for (int i = 0; i < 700; ++i) a.append(timeStamp(t)); });
-        QThread *tb = QThread::create([&] { for (int i = 0; i < 700; ++i) b.append(timeStamp(t)); });
-        ta->start();
-        tb->start();
-        QVERIFY(ta->wait(60000));
-        QVERIFY(tb->wait(60000));
-        delete ta;
-        delete tb;
+        {
+            JoinedThread ta([&] { for (int i = 0; i < 700; ++i) a.append(timeStamp(t)); });
+            JoinedThread tb([&] { for (int i = 0; i < 700; ++i) b.append(timeStamp(t)); });
+        }
         const QSet<QString> all = QSet<QString>(a.begin(), a.end()) + QSet<QString>(b.begin(), b.end());
         QCOMPARE(all.size(), 1400);
     }

@@ -114,7 +114,7 @@ class TestFileSearchView : public QObject
         auto view = std::make_unique<View>();
         view->resize(900, 700);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get(), kEventWaitMs))
             return nullptr;
         view->startEdit()->setDateTime(QDateTime(m_today.date(), QTime(0, 0)));
         view->endEdit()->setDateTime(QDateTime(m_today.date(), QTime(23, 59, 59)));
@@ -248,7 +248,7 @@ void TestFileSearchView::gridStaysLightUnderADarkSkinAndTilesSayWhatTheyAre()
     skin.resize(900, 700);
     view->resize(900, 700);
     skin.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&skin));
+    QVERIFY(QTest::qWaitForWindowExposed(&skin, kEventWaitMs));
     ZKPictureView *grid = view->resultView();
     const QImage shot = grid->grab().toImage();
     QCOMPARE(shot.pixelColor(shot.width() - 5, shot.height() - 5), QColor(230, 230, 230));
@@ -507,11 +507,11 @@ void TestFileSearchView::doubleClickedPictureOpensInFrontOfTheMainWindow()
     auto forget = qScopeGuard([] { WindowFront::setMainWindow(nullptr); });
     mainWindow.resize(1000, 700);
     mainWindow.showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, kEventWaitMs));
     // The offscreen platform activates whatever it shows: the main window has the focus first.
     const auto activateMain = [&mainWindow] {
         mainWindow.activateWindow();
-        return QTest::qWaitFor([&mainWindow] { return QApplication::activeWindow() == &mainWindow; }, 10000);
+        return QTest::qWaitFor([&mainWindow] { return QApplication::activeWindow() == &mainWindow; }, kEventWaitMs);
     };
     QVERIFY(activateMain());
     ZKPictureView *grid = pictures->resultView();
@@ -522,7 +522,7 @@ void TestFileSearchView::doubleClickedPictureOpensInFrontOfTheMainWindow()
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(viewer->windowHandle());
     QCOMPARE(viewer->windowHandle()->transientParent(), mainWindow.windowHandle());
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, kEventWaitMs);
 
     // Back in the grid, a click switches the open viewer's picture and leaves the focus there.
     QVERIFY(activateMain());
@@ -533,7 +533,7 @@ void TestFileSearchView::doubleClickedPictureOpensInFrontOfTheMainWindow()
     // A double-click while the viewer is open behind brings it to the front again.
     QTest::mouseDClick(grid, Qt::LeftButton, {}, grid->tileRect(0).center());
     QCOMPARE(pictures->viewer()->fileComboBox()->currentText(), a);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), viewer, kEventWaitMs);
 }
 
 void TestFileSearchView::filePageTreeTabsAndButtons()
@@ -541,7 +541,7 @@ void TestFileSearchView::filePageTreeTabsAndButtons()
     Widget_FileManagement page;
     page.resize(1000, 700);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     QCOMPARE(page.channelTree()->model(), groups());
     QCOMPARE(page.tabWidget()->count(), 2);
     QCOMPARE(page.tabWidget()->tabText(0), uiText(1008));

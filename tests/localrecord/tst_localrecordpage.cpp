@@ -156,7 +156,7 @@ private slots:
         config->localRecordDurationDays.setValue(30);
         Widget_local_record_RunningInfo page;
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         page.autoDeleteBox()->setChecked(false);
         page.durationEdit()->setText(days);
         page.saveButton()->click();
@@ -255,7 +255,7 @@ private slots:
     {
         Widget_local_record_RunningInfo page;
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         QVERIFY(page.settingsBox()->isVisible());
         page.showOrHideButton()->click();
         QVERIFY(!page.settingsBox()->isVisible());
@@ -317,7 +317,7 @@ private slots:
         host.resize(1200, 760);
         frame.resize(1200, 760);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitForWindowExposed(&host, kEventWaitMs));
         QVERIFY(frame.runningInfoPage()->isVisible());
         QVERIFY(!frame.schedulePage()->isVisible());
         QCOMPARE(frame.managementButton()->text(), uiText(1291));

@@ -2,6 +2,7 @@
 // recording thread, renames and deleted devices in the groups model, the 32-channel selection,
 // and the day file lists of the playback windows.
 #include "recordconsoletestsupport.h"
+#include "testthread.h"
 #include "testwait.h"
 
 #include "common/model_servicelocator.h"
@@ -40,10 +41,7 @@ quint64 us(const QDateTime &time)
 // Runs a function on a thread of its own, as the recording engine and the disk rule run.
 void onWorkerThread(const std::function<void()> &work)
 {
-    QThread *thread = QThread::create(work);
-    thread->start();
-    QVERIFY(thread->wait(30000));
-    delete thread;
+    JoinedThread(work).join();
 }
 } // namespace
 

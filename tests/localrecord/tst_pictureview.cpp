@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ struct Grid {
         view->resize(size);
         window.resize(size + QSize(0, 40));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     }
 };
 
@@ -51,7 +52,7 @@ void showAt(ZKPictureView &view, QSize size)
 {
     view.resize(size);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, kEventWaitMs));
 }
 
 QStringList visibleNumbers(const PageButtonBox &bar)
@@ -123,7 +124,7 @@ void TestPictureView::gridFitsTilesToItsSize()
     ZKPictureView view;
     view.resize(size);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, kEventWaitMs));
     QCOMPARE(view.rows(), rows);
     QCOMPARE(view.columns(), columns);
     view.addFiles(fakeFiles(3));
@@ -356,12 +357,12 @@ void TestPictureView::thumbnailsArriveWithoutStallingThePages()
         QCoreApplication::processEvents();
     }
     // The last page's thumbnails arrive in the background and are drawn.
-    QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), kEventWaitMs);
     QImage shown(g.view->size(), QImage::Format_RGB32);
     g.view->render(&shown);
     QVERIFY(qAbs(QColor(shown.pixel(g.view->tileRect(0).center())).hue() - QColor::fromHsv(992 % 360, 200, 200).hue()) <= 4);
     g.view->setCurPage(61);
-    QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(g.view->loadedTiles(), g.view->tilesOnPage(), kEventWaitMs);
     {
         QMutexLocker lock(&made.mutex);
         QVERIFY(made.count >= g.view->tilesOnPage()); // the observer does see the thumbnails made

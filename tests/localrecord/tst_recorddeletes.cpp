@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include "testwait.h"
 
 // Runs a recording pass right after the engine stopped a session's records, wherever the
 // schedule mutex is free there: where the engine's own thread could run one.
@@ -66,7 +67,7 @@ class tst_RecordDeletes : public QObject
         device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, quint8(channels));
         if (Model_ServiceLocator::devicesModel()->addDevice(device, false) != 0)
             return nullptr;
-        if (!QTest::qWaitFor([device] { return !device->lastMessage.isEmpty(); }, 20000))
+        if (!QTest::qWaitFor([device] { return !device->lastMessage.isEmpty(); }, kEventWaitMs))
             return nullptr;
         device->setStatus(ZKDevice::Online);
         groups()->addDeviceToGroup(device, groups()->indexOfGroup(m_group));
@@ -181,7 +182,7 @@ private slots:
                 added.append(gd);
                 startRecording(registry, gd->channels());
             }
-            QTRY_VERIFY_WITH_TIMEOUT(allRecording(engine, added), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(allRecording(engine, added), kEventWaitMs);
             // The file page deletes what earlier rounds closed while the rule looks at them.
             filesDeleted += deleteClosedFiles();
             // The editor's Save while the pass compares each file's age with the switch time.
@@ -202,7 +203,7 @@ private slots:
         }
         // A few more passes over what the deletes left.
         const int seen = passes;
-        QTRY_VERIFY_WITH_TIMEOUT(passes > seen + 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(passes > seen + 3, kEventWaitMs);
         stopWorker.dismiss();
         stop = true;
         worker.join();

@@ -3,6 +3,7 @@
 // stream clock, into MP4 files that the local file player and libavformat open with the
 // durations the index holds; the running information shows both channels recording.
 #include "recordemulatortestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 #include "recordfiledurations.h"
 
@@ -23,6 +24,7 @@
 #include "play/zkplay.h"
 
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
@@ -56,6 +58,9 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         QString error;
         QVERIFY2(m_recorder.start(kChannels, &error), qPrintable(error));
 
@@ -79,7 +84,7 @@ private slots:
 
     void twoChannelsRecordAcrossTheStreamsMidnight()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         const QList<ZKGroupChannel *> channels = groups->groups().first()->devices().first()->channels();
 
@@ -117,8 +122,17 @@ private slots:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
         auto statusOf = [&](int row) { return info->data(info->index(row, 8)).toString(); };
-        QTRY_VERIFY_WITH_TIMEOUT(statusOf(0) == uiText(509) && statusOf(1) == uiText(509), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(statusOf(0) == uiText(509) && statusOf(1) == uiText(509), kEventWaitMs);
 
         ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
         auto filesOf = [&](const ZKGroupChannel *c) {
@@ -130,14 +144,15 @@ private slots:
         };
         // The stream's midnight cuts each channel's first file; the next one begins at once.
         QTRY_VERIFY_WITH_TIMEOUT(filesOf(channels.at(0)).size() >= 2 && filesOf(channels.at(1)).size() >= 2,
-                                 (kBeforeMidnightS + 20) * 1000);
+                                 kBeforeMidnightS * 1000 + kEventWaitMs);
         QTest::qWait((kRecordS - kBeforeMidnightS) * 1000);
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
 
         for (ZKGroupChannel *c : channels) {
             const QList<ZKLocalRecordFileInfo *> files = filesOf(c);

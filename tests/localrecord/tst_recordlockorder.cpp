@@ -9,9 +9,11 @@
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordschedule.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <thread>
+#include "testwait.h"
 
 class tst_RecordLockOrder : public QObject
 {
@@ -71,6 +73,12 @@ private slots:
                 ++passes;
             }
         });
+        // Stopped and joined on every way out: a failed check returns early.
+        const auto stopWorker = qScopeGuard([&] {
+            stop = true;
+            if (worker.joinable())
+                worker.join();
+        });
 
         int nextId = 5000;
         int passesSeen = 0;
@@ -116,13 +124,13 @@ private slots:
             }
             if (round % 10 == 0) {
                 // The engine makes a pass between every ten changes, however busy the machine.
-                interleaved += QTest::qWaitFor([&] { return passes > passesSeen; }, 60000) ? 1 : 0;
+                interleaved += QTest::qWaitFor([&] { return passes > passesSeen; }, kEventWaitMs) ? 1 : 0;
                 passesSeen = passes;
             }
         }
         // Let the worker run a little after the last change.
         const int seen = passes;
-        QTRY_VERIFY_WITH_TIMEOUT(passes > seen + 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(passes > seen + 3, kEventWaitMs);
         stop = true;
         worker.join();
         engine.stopAllRecords();

@@ -2,6 +2,7 @@
 // a channel bound in its tree record at the engine's next pass, and clearing the half hour on
 // the day bar and saving again stops it; the running information follows the engine throughout.
 #include "recordemulatortestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "common/model_servicelocator.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -60,6 +62,9 @@ private slots:
         setToastHandler([this](const QString &text) { m_toasts << text; });
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         QString error;
         QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
 
@@ -81,7 +86,7 @@ private slots:
 
     void strategyDrawnOnThePageRecordsAndStops()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroupChannel *channel = groups->groups().first()->devices().first()->channels().first();
 
@@ -96,13 +101,22 @@ private slots:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
 
         QWidget window;
         auto *frame = new Widhet_Local_record_ScheAndMng(&window);
         window.resize(1200, 760);
         frame->resize(1200, 760);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         frame->scheduleButton()->click();
         Widget_local_record_schedule *editor = frame->schedulePage();
         ZKLocalRecordStrategy *strategy = editor->strategyOfItem(editor->strategyList()->currentItem());
@@ -123,7 +137,7 @@ private slots:
         running->onHeaderClicked(0);
         running->startButton()->click();
         auto status = [&] { return info->data(info->index(0, 8)).toString(); };
-        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(509), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(509), kEventWaitMs);
         ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
         auto filesOf = [&] {
             QList<ZKLocalRecordFileInfo *> list;
@@ -132,7 +146,7 @@ private slots:
                     list.append(f);
             return list;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(filesOf().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesOf().size(), 1, kEventWaitMs);
         // A file closed before any picture came is no recording and leaves the index: pictures
         // must have reached the disk before the schedule ends it.
         const QString recorded = QDir::fromNativeSeparators(filesOf().first()->filePath);
@@ -144,18 +158,19 @@ private slots:
         QCOMPARE(editor->dayBars().at(0)->schedule(), QBitArray(48));
         editor->saveButton()->click();
         QCOMPARE(m_toasts.last(), uiText(1288));
-        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(512), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(filesOf().first()->closed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(512), kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(filesOf().first()->closed, kEventWaitMs);
         QTest::qWait(3 * ZKLocalRecordOperator::kSchedulingIntervalMs);
         QCOMPARE(filesOf().size(), 1);
         QVERIFY(channel->scheduleStarted); // stopped by the schedule, not by the operator
 
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
         QCOMPARE(engine->previewCount(), 0);
     }
 };

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <cmath>
+#include "testwait.h"
 
 namespace {
 class ToastCatcher : public ZKChainedHooks
@@ -246,7 +247,7 @@ private slots:
         view.setItemDelegate(QTableDiskDelegate::getInstance());
         view.resize(600, 200);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, kEventWaitMs));
         const QRect cell = view.visualRect(model.index(0, 0));
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(channel(QStringLiteral("A1"))->scheduleChecked);

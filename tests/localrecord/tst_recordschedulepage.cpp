@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 QBitArray halfHours(int first, int last)
@@ -57,7 +58,7 @@ class tst_RecordSchedulePage : public QObject
         m_page = std::make_unique<Widget_local_record_schedule>();
         m_page->resize(1100, 700);
         m_page->show();
-        if (!QTest::qWaitForWindowExposed(m_page.get()))
+        if (!QTest::qWaitForWindowExposed(m_page.get(), kEventWaitMs))
             return nullptr;
         return m_page.get();
     }

@@ -2,6 +2,7 @@
 // console's engine on its own thread; its files appear under the channel and their day, and the
 // day list holds the start and end that the play SDK reads from the files themselves.
 #include "recordemulatortestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -19,6 +20,7 @@
 #include "localrecord/zklocalrecordschedule.h"
 
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <ctime>
@@ -41,6 +43,9 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         QString error;
         QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
 
@@ -63,7 +68,7 @@ private slots:
 
     void recordedFilesAppearUnderTheirChannelAndDay()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroup *group = groups->groups().first();
         ZKGroupDevice *gd = group->devices().first();
@@ -80,6 +85,15 @@ private slots:
         engine->moveToThread(&thread);
         connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
         thread.start();
+        // The engine comes back to this thread and its thread ends on every way out.
+        auto stopEngine = qScopeGuard([engine, &thread] {
+            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
+            engine->stopAllRecords();
+            QThread *gui = QCoreApplication::instance()->thread();
+            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        });
 
         // The file the engine starts shows in the tree at once, under the channel's device.
         auto copyOf = [&]() -> ZKGroupChannel * {
@@ -90,7 +104,7 @@ private slots:
                             return c;
             return nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(copyOf(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(copyOf(), kEventWaitMs);
         ZKGroupChannel *copy = copyOf();
         const QModelIndex channelRow = tree->indexOfChannel(copy);
         QCOMPARE(tree->data(channelRow).toString(), channel->Name);
@@ -100,12 +114,13 @@ private slots:
         QCOMPARE(groups->data(groups->indexOfChannel(channel), ZKGroupsModel::LocalPlaybackRole).toInt(), 1);
 
         QTest::qWait(5000);
+        stopEngine.dismiss();
         QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
         engine->stopAllRecords();
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
 
         QList<ZKLocalRecordFileInfo *> files;
         for (ZKLocalRecordFileInfo *f : Model_ServiceLocator::localRecordFileInfosMng()->fileInfos())

@@ -3,6 +3,7 @@
 // would: the channel's row leaves "Recording" for the reason, the operator gets a message naming
 // it, the alarm log gets an entry, and the failed file is neither indexed nor left on the disk.
 #include "recordemulatortestsupport.h"
+#include "net/zknet.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -64,6 +65,9 @@ private slots:
         loadEnglishTexts();
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         QString error;
         QVERIFY2(m_recorder.start(1, &error), qPrintable(error));
         m_console = std::make_unique<RecordConsole>();
@@ -115,7 +119,7 @@ private slots:
             QThread *gui = QCoreApplication::instance()->thread();
             QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
             thread.quit();
-            thread.wait(10000);
+            thread.wait(kEventWaitMs);
         });
         const auto status = [info] { return info->data(info->index(0, kStatusColumn)).toString(); };
         QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), kEventWaitMs);
@@ -125,7 +129,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(index->count() == 1
                                      && QFileInfo((recording = QDir::fromNativeSeparators(index->entries().first().filePath)))
                                                 .size() > kGrownBytes,
-                                 60000);
+                                 kEventWaitMs);
         // From here on the file cannot grow.
         QVERIFY(setFileSizeLimit(rlim_t(QFileInfo(recording).size())));
         QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextFileCannotBeMade), kEventWaitMs);
@@ -147,7 +151,7 @@ private slots:
         QThread *gui = QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
         thread.quit();
-        QVERIFY(thread.wait(10000));
+        QVERIFY(thread.wait(kEventWaitMs));
         // Whatever stayed indexed is a file on the disk with pictures in it.
         for (const ZKLocalRecordFileEntry &entry : index->entries())
             QVERIFY2(QFileInfo(QDir::fromNativeSeparators(entry.filePath)).size() > 0, qPrintable(entry.filePath));

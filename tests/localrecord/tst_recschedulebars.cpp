@@ -88,7 +88,7 @@ private slots:
         RecScheduleBoard board;
         board.resize(kBoardWidth, kBoardHeight);
         board.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(QTest::qWaitForWindowExposed(&board, kEventWaitMs));
         QCOMPARE(board.cellWidth(), 10.0);
         board.setSchedule(before);
         drag(&board, xs, Qt::MouseButton(button));
@@ -102,7 +102,7 @@ private slots:
         RecScheduleBoard board;
         board.resize(kBoardWidth, kBoardHeight);
         board.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        QVERIFY(QTest::qWaitForWindowExposed(&board, kEventWaitMs));
         send(&board, QEvent::MouseButtonPress, 25, Qt::LeftButton, Qt::LeftButton);
         send(&board, QEvent::MouseMove, 65, Qt::NoButton, Qt::LeftButton);
         QVERIFY(board.setMode());
@@ -128,7 +128,7 @@ private slots:
         Widget_RecordSche_time bar;
         bar.resize(600, 60);
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(QTest::qWaitForWindowExposed(&bar, kEventWaitMs));
         bar.setSchedule(mask({0, 17, 47}));
         const double before = bar.board()->cellWidth();
         bar.resize(900, 60);
@@ -156,7 +156,7 @@ private slots:
         Widget_RecordSche_time bar;
         bar.resize(600, 60);
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(QTest::qWaitForWindowExposed(&bar, kEventWaitMs));
         QVERIFY(!bar.isDayDisabled());
         bar.setSchedule(mask({4}));
         bar.setDisabled(true);

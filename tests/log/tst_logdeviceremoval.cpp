@@ -3,6 +3,7 @@
 // "live view closed" entry its panes log on the way out is in the log afterwards, under the
 // names the device and channels had, also when a device added at once took their IDs.
 #include "device/session/sessiontestsupport.h"
+#include "net/zknet.h"
 
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
@@ -22,12 +23,13 @@
 #include "log/zklogtypetables.h"
 
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = kEventWaitMs;
 constexpr int kLiveViewType = 3;
 const int kChannels[] = {4, 2};
 
@@ -117,6 +119,9 @@ void TestLogDeviceRemoval::initTestCase()
     loadEnglishTexts();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = int(std::size(kChannels));
     m_emu = std::make_unique<Emulator>(options);

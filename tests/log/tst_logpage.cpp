@@ -27,10 +27,11 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include "testwait.h"
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = kEventWaitMs;
 
 QString pagerState(const Widget_Log &page)
 {

@@ -15,13 +15,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using orvadex::emu::Fault;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = kEventWaitMs;
 constexpr int kDevices = 2;
 
 QStringList column(const ZKLogsModel *model, QString ZKLogStruct::*field)

@@ -1,4 +1,5 @@
 #include "common/appconfig.h"
+#include "testthread.h"
 #include "testwait.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -356,18 +357,16 @@ private slots:
 
         // A reader on another thread waits for the written entry, then goes on.
         std::atomic<bool> readerDone{false};
-        QThread *reader = QThread::create([&] {
+        JoinedThread reader([&] {
             ZKSystemLogTable table(false);
             readerDone = true;
-        });
-        reader->start();
+        }, [&] { delete std::exchange(entry, nullptr); });
         QTest::qWait(200);
         QVERIFY(!readerDone);
-        delete entry;
+        delete std::exchange(entry, nullptr);
         QVERIFY(!ZKDatabase::writerActive());
-        QVERIFY(reader->wait(5000));
+        reader.join();
         QVERIFY(readerDone);
-        delete reader;
     }
 
     void entriesWaitForReadersAndGoInOrderAtTheNextPass()
@@ -408,10 +407,7 @@ private slots:
         QVERIFY(!ZKDatabase::writerActive());
         // Committed: another thread's connection sees every row.
         int seen = -1;
-        QThread *other = QThread::create([&] { seen = m_db.count("TSystemLog"); });
-        other->start();
-        QVERIFY(other->wait(5000));
-        delete other;
+        JoinedThread([&] { seen = m_db.count("TSystemLog"); }).join();
         QCOMPARE(seen, entries);
     }
 

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include "testthread.h"
+#include "testwait.h"
 
 namespace {
 
@@ -314,20 +316,17 @@ private slots:
         ZKLogWriter writer;
         writer.writeLogs(new FakeRecord(QStringLiteral("x")));
         writer.doWork();
-        QTRY_COMPARE_WITH_TIMEOUT(writer.queuedCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(writer.queuedCount(), 0, kEventWaitMs);
         QCOMPARE(g_store.takeWritten(), QStringList{"x"});
     }
 
     void entriesPostedFromOtherThreadsAreStoredInOrderAndClosingDropsLaterOnes()
     {
         ZKLogWriter writer;
-        QThread *producer = QThread::create([&writer] {
+        JoinedThread([&writer] {
             for (int i = 0; i < 2000; ++i)
                 writer.post(new FakeRecord(QString::number(i)));
-        });
-        producer->start();
-        QVERIFY(producer->wait(60000));
-        delete producer;
+        }).join();
         QCOMPARE(writer.queuedCount(), 2000);
         QCOMPARE(writer.storeAllAndClose(), 0);
         const QStringList written = g_store.takeWritten();
@@ -346,14 +345,12 @@ private slots:
         setBusy(true);
         writer.post(new FakeRecord(QStringLiteral("a")));
         writer.post(new FakeRecord(QStringLiteral("b")));
-        QThread *freer = QThread::create([] {
+        JoinedThread freer([] {
             QThread::msleep(300);
             setBusy(false);
         });
-        freer->start();
-        QCOMPARE(writer.storeAllAndClose(20000), 0);
-        QVERIFY(freer->wait(20000));
-        delete freer;
+        QCOMPARE(writer.storeAllAndClose(kEventWaitMs), 0);
+        freer.join();
         QCOMPARE(g_store.takeWritten(), (QStringList{"a", "b"}));
 
         // A database that stays busy: the writer gives up at its limit and says so.
@@ -373,7 +370,7 @@ private slots:
         env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.waitForFinished(2 * kEventWaitMs));
         QCOMPARE(child.exitCode(), 0);
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(child.readAllStandardError());
@@ -399,7 +396,7 @@ private slots:
         startLogWriter();
         startLogWriter(); // a second start changes nothing
         QVERIFY(writer->thread() != QThread::currentThread());
-        QTRY_COMPARE_WITH_TIMEOUT(g_store.snapshot(), QStringList{"before start"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_store.snapshot(), QStringList{"before start"}, kEventWaitMs);
         QVERIFY(g_store.lastThread == writer->thread());
         g_store.takeWritten();
 
@@ -407,22 +404,17 @@ private slots:
         // open): the stop waits it out and stores everything, in order.
         QSignalSpy destroyed(writer, &QObject::destroyed);
         setBusy(true);
-        QThread *producer = QThread::create([] {
+        JoinedThread([] {
             for (int i = 0; i < 500; ++i)
                 emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("late %1").arg(i)));
-        });
-        producer->start();
-        QVERIFY(producer->wait(60000));
-        delete producer;
+        }).join();
         emit ZKLog::instance()->writeLog(new FakeRecord(QStringLiteral("logoff")));
-        QThread *freer = QThread::create([] {
+        JoinedThread freer([] {
             QThread::msleep(300);
             setBusy(false);
         });
-        freer->start();
         stopLogWriter();
-        QVERIFY(freer->wait(20000));
-        delete freer;
+        freer.join();
         const QStringList stored = g_store.takeWritten();
         QCOMPARE(stored.size(), 501);
         QCOMPARE(stored.first(), QStringLiteral("late 0"));

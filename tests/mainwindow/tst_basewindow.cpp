@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "testwait.h"
 
 namespace {
 int g_lockRuns = 0;
@@ -125,7 +126,7 @@ private slots:
         auto *w = new Window_Base(nullptr);
         w->makeSecondaryWindow();
         w->show(); // the strip needs its width, or a second tab goes to the hidden-pages menu
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, kEventWaitMs));
         QPointer<FakePage> log = new FakePage(QStringLiteral("log"));
         w->tabWidget()->addTab(log, QIcon(), QStringLiteral("Log Search"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Log Search"));
@@ -259,7 +260,7 @@ private slots:
         w.show1024768Response();
         w.move(100, 100);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kEventWaitMs));
         const QPoint start = w.pos();
         emit w.titleBar()->moveWindowRequest(QPoint(25, 15));
         QCOMPARE(w.pos(), start + QPoint(25, 15));
@@ -540,7 +541,7 @@ private slots:
         Window_Base target;
         target.showPage(new FakePage(QStringLiteral("log")), QIcon(), QStringLiteral("Log"));
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QVERIFY(QTest::qWaitForWindowExposed(&target, kEventWaitMs));
         TabBar *bar = target.tabBar();
         const QPoint pos = bar->tabRect(0).center();
 
@@ -579,7 +580,7 @@ private slots:
         main.showPage(fixed, QIcon(), QStringLiteral("Fixed"));
         main.showPage(new FakePage(QStringLiteral("log")), QIcon(), QStringLiteral("Log"));
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(QTest::qWaitForWindowExposed(&main, kEventWaitMs));
         TabBar *bar = main.tabBar();
         const QPoint inside = bar->tabRect(0).center();
         sendMouse(bar, QEvent::MouseButtonPress, inside, Qt::LeftButton, Qt::LeftButton);

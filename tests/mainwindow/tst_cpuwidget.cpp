@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include "testwait.h"
 
 using Platform::ProcessorTimes;
 
@@ -123,7 +124,7 @@ private slots:
         Widget_Cpu cpu;
         cpu.timer()->stop();
         cpu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&cpu));
+        QVERIFY(QTest::qWaitForWindowExposed(&cpu, kEventWaitMs));
         auto *label = cpu.findChild<QLabel *>(QStringLiteral("Cpu_label"));
         auto *bar = cpu.findChild<myProgressBar1 *>();
         QVERIFY(label && bar);

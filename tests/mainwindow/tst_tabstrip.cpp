@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include "testwait.h"
 
 // Tabs of equal width, so that the arithmetic of the strip is easy to follow.
 class TabStripTest : public QObject
@@ -46,7 +47,7 @@ private:
         s.widget.strip()->menuButton()->hide();
         s.widget.resize(barWidth + Widget_Cpu::kWidth, 400);
         s.widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.widget));
+        QVERIFY(QTest::qWaitForWindowExposed(&s.widget, kEventWaitMs));
         QCoreApplication::processEvents();
     }
 

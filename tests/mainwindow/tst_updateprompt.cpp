@@ -4,6 +4,7 @@
 #include "widgets/cappupdateprogress.h"
 #include "widgets/dialog_base.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +197,12 @@ void TestUpdatePrompt::clientOnItsOwnThreadGetsTheAnswers()
     QVERIFY(h.prompt->connectClient(client));
     client->moveToThread(&thread);
     thread.start();
+    // Its thread ends on every way out: a failed check returns early.
+    const auto stopThread = qScopeGuard([&thread, client] {
+        thread.quit();
+        thread.wait();
+        delete client;
+    });
 
     h.answer = false;
     // Sent from the client's thread, as the real client does.
@@ -203,9 +210,6 @@ void TestUpdatePrompt::clientOnItsOwnThreadGetsTheAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(h.offers, 1, kEventWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(client->answered.loadAcquire(), 1, kEventWaitMs);
     QCOMPARE(client->lastAnswer.loadAcquire(), 0);
-    thread.quit();
-    thread.wait();
-    delete client;
 }
 
 QTEST_MAIN(TestUpdatePrompt)

@@ -409,11 +409,11 @@ void TestWindowMain::recordingOpensThePlayerInFrontOfTheMainWindow()
 
     Window_Main window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     window.showFullScreenResponse();
     const auto activateMain = [&window] {
         window.activateWindow();
-        return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }, 10000);
+        return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; }, kEventWaitMs);
     };
     // The offscreen platform activates whatever it shows: the main window has the focus first.
     QVERIFY(activateMain());
@@ -425,13 +425,13 @@ void TestWindowMain::recordingOpensThePlayerInFrontOfTheMainWindow()
     QCOMPARE(opened, QStringLiteral("/x/clip.rf"));
     QVERIFY(frame->windowHandle());
     QCOMPARE(frame->windowHandle()->transientParent(), window.windowHandle());
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, kEventWaitMs);
 
     // The next recording, with the player still open behind the main window.
     QVERIFY(activateMain());
     Window_Main::openVideoFile(QStringLiteral("/x/next.rf"));
     QCOMPARE(opened, QStringLiteral("/x/next.rf"));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, kEventWaitMs);
     frame->hide();
     QVERIFY(window.close());
 }

@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -189,9 +190,18 @@ void TestWorkers::recordOperatorTimerStopsUnderTheRegistryMutex()
         workers.quitAll();
         quitReturned = 1;
     });
+    // The registry is let go and the closer joined on every way out: a failed check returns early.
+    bool locked = true;
+    const auto letGo = qScopeGuard([&] {
+        if (locked)
+            registry->unlock();
+        if (closer.joinable())
+            closer.join();
+    });
     QTest::qWait(100);
     QCOMPARE(quitReturned.loadRelaxed(), 0);
     registry->unlock();
+    locked = false;
     closer.join();
     QCOMPARE(quitReturned.loadRelaxed(), 1);
     QCOMPARE(op->timerId(), 0);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include "testwait.h"
 
 class tst_MiniDumper : public QObject
 {
@@ -40,7 +41,7 @@ private slots:
         child.setProcessEnvironment(env);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         child.start(QStringLiteral(CRASHCHILD), {how});
-        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.waitForFinished(kEventWaitMs));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 128 + signal);
 

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testwait.h"
 
 // The group device's ID is the device's times ten, its channels' follow it. False when the device
 // is not online within 30 s.
@@ -38,7 +39,7 @@ inline bool connectEmulatedRecorder(std::unique_ptr<ZKDevice> &device, std::uniq
         channels << ch;
     }
     device->login();
-    return QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 30000);
+    return QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs);
 }
 
 inline void loginSuperUser()

@@ -22,6 +22,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include "testwait.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ void TestPlaybackCell::barShowsOnlyWithRecords()
     Page p(1);
     p.page.show();
     Widget_Playback_Video *cell = p.cells[0];
-    QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+    QVERIFY(QTest::qWaitForWindowExposed(&p.page, kEventWaitMs));
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), cell->mapToGlobal(QPointF(10, 10)));
     QApplication::sendEvent(cell, &enter);
     QVERIFY(cell->controlBar()->isHidden());

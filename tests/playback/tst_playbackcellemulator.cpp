@@ -43,6 +43,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -256,7 +257,7 @@ void TestPlaybackCellEmulator::startAt(const QTime &time)
     QVERIFY(m_cell->playRecord());
     QCOMPARE(m_cell->playMode(), int(Widget_Playback_Video::QPLAY_MODE_NORMAL));
     const qint64 from = QDateTime(kDay, clicked, Qt::UTC).toMSecsSinceEpoch() * 1000;
-    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from - 2000000 && m_cell->videoSurface()->hasPicture(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from - 2000000 && m_cell->videoSurface()->hasPicture(); }, kEventWaitMs));
 }
 
 void TestPlaybackCellEmulator::dayPlaysFromAClickedTime()
@@ -269,10 +270,10 @@ void TestPlaybackCellEmulator::dayPlaysFromAClickedTime()
     QVERIFY(QTest::qWaitFor([&] {
         const QTime t = m_ruler->playTime(1);
         return t.isValid() && t >= QTime(10, 4, 55) && t < QTime(10, 20);
-    }, 15000));
+    }, kEventWaitMs));
     QVERIFY(m_cell->clockText().startsWith(QStringLiteral("2026-03-14 10:")));
     const QTime first = m_ruler->playTime(1);
-    QVERIFY(QTest::qWaitFor([&] { return m_ruler->playTime(1) > first; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return m_ruler->playTime(1) > first; }, kEventWaitMs));
     m_cell->stop();
     QCOMPARE(m_cell->playMode(), 2);
     QVERIFY(!m_ruler->isPlaying(1));
@@ -301,7 +302,7 @@ void TestPlaybackCellEmulator::pausesAndRunsFasterWithTheDevice()
         }
         return still.elapsed() >= 500;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(heldStill(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(heldStill(), kEventWaitMs);
     QTest::qWait(1500);
     QCOMPARE(playedUs(), held);
 
@@ -319,7 +320,7 @@ void TestPlaybackCellEmulator::pausesAndRunsFasterWithTheDevice()
     QCOMPARE(m_cell->playMode(), 1);
     QVERIFY(!m_cell->devSpeedCtrl());
     QCOMPARE(m_cell->speedLevel(), 0);
-    QVERIFY(QTest::qWaitFor([&] { return m_emu->playControls(0).size() >= before + 4; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_emu->playControls(0).size() >= before + 4; }, kEventWaitMs));
     QCOMPARE(m_emu->playControls(0).mid(before), (QList<int>{1, 2, 1, 0}));
     // Slow speeds are the player's own: the device hears nothing.
     m_cell->slow();
@@ -330,7 +331,7 @@ void TestPlaybackCellEmulator::pausesAndRunsFasterWithTheDevice()
     m_cell->play();
     QCOMPARE(m_cell->playMode(), 1);
     const qint64 resumed = playedUs();
-    QVERIFY(QTest::qWaitFor([&] { return playedUs() > resumed; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() > resumed; }, kEventWaitMs));
     QVERIFY(playedUs() < QDateTime(kDay, QTime(11, 20), Qt::UTC).toMSecsSinceEpoch() * 1000);
     m_cell->single();
     QCOMPARE(m_cell->playMode(), 48);
@@ -384,7 +385,7 @@ void TestPlaybackCellEmulator::recordingOpensWithThePlayedDuration()
     m_cell->record();
     QVERIFY(m_cell->isRecording());
     const qint64 from = playedUs();
-    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 4000000; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 4000000; }, kEventWaitMs));
     m_cell->record();
     const qint64 played = playedUs() - from;
     QVERIFY(!m_cell->isRecording());
@@ -403,7 +404,7 @@ void TestPlaybackCellEmulator::recordingOpensWithThePlayedDuration()
     player.openFile(path, 0);
     QVERIFY(player.isFileOpen());
     QVERIFY(qAbs(qint64(player.duration()) - duration) <= 1000000);
-    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, kEventWaitMs));
     player.closeRsp();
 }
 
@@ -417,7 +418,7 @@ void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
     QVERIFY(m_cell->isRecording() && m_cell->isZoom() && m_cell->isSoundOn() && m_cell->isSoundOwner());
     QCOMPARE(m_cell->button(QStringLiteral("sound"))->icon().cacheKey() != 0, true);
     const qint64 from = playedUs();
-    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, kEventWaitMs));
     QSignalSpy stopped(m_cell, &Widget_Playback_Video::playStatusChanged);
     QSignalSpy sound(m_cell, &Widget_Playback_Video::soundStateChanged);
     m_cell->stop();
@@ -439,7 +440,7 @@ void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
     m_cell->record();
     QVERIFY(m_cell->isRecording());
     const qint64 from = playedUs();
-    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, kEventWaitMs));
     // The player's recorder goes away behind the cell's back: the cell's stop is refused.
     uint64_t a = 0, b = 0;
     QCOMPARE(QZKAdapterStoplocalrecord(m_device->session(), m_cell->playRecord()->instance, &a, &b, 1, 0), 0);
@@ -516,7 +517,7 @@ void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndLeavesN
     m_cell->record();
     QVERIFY(m_cell->isRecording());
     const QString path = m_cell->recordFile();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, kEventWaitMs);
 
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {};
@@ -524,7 +525,7 @@ void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndLeavesN
     const rlim_t unlimited = limit.rlim_cur;
     limit.rlim_cur = rlim_t(QFileInfo(path).size());
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool stopped = QTest::qWaitFor([&] { return !m_cell->isRecording(); }, 30000);
+    const bool stopped = QTest::qWaitFor([&] { return !m_cell->isRecording(); }, kEventWaitMs);
     limit.rlim_cur = unlimited;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     QVERIFY(stopped);
@@ -549,7 +550,7 @@ void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()
     startAt(QTime(16, 1));
     // The page's seek moves the cell to the day's last seconds; the end of the records stops it.
     m_cell->ChangePlayTime(23, 59, 54);
-    QVERIFY(QTest::qWaitFor([&] { return m_cell->playMode() == 2; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return m_cell->playMode() == 2; }, kEventWaitMs));
     QVERIFY(!m_cell->playRecord());
     QCOMPARE(stopped.last()[0].toBool(), false);
     QVERIFY(!m_ruler->isPlaying(1));

@@ -49,6 +49,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using namespace RecordDownload;
@@ -272,7 +273,7 @@ void TestPlaybackDownloadEmulator::tickedFilesLandInTheDayFolder()
     player.openFile(files[0], 0);
     QVERIFY(player.isFileOpen());
     QVERIFY(qAbs(qint64(player.duration()) - expected[0]) <= 1000000);
-    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return player.renderSurface()->hasPicture(); }, kEventWaitMs));
     player.closeRsp();
 }
 
@@ -404,7 +405,7 @@ void TestPlaybackDownloadEmulator::playbackStopMessageStopsTheDownload()
     QVERIFY(m_dialog->downloadHandle());
     // The device reports that playback stopped (play message 307).
     QCoreApplication::postEvent(m_device.get(), new QPlayEvent(ZKEvent::PlayStatus, 307, 0));
-    QVERIFY(QTest::qWaitFor([&] { return !m_dialog->isBusy(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_dialog->isBusy(); }, kEventWaitMs));
     QVERIFY(!m_dialog->downloadHandle());
     QCOMPARE(m_ruler->segments(0)[0].downloadState, int(Queued));
     QCOMPARE(m_dialog->fileTable()->item(0, 4)->text(), uiText(1133));

@@ -128,7 +128,7 @@ void TestPlaybackGroupTree::contextMenuOnlyOnGroups()
     Tree t({true});
     t.tree.resize(300, 200);
     t.tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&t.tree, 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree, kEventWaitMs));
     for (QTreeWidgetItem *i : {t.aChannels[0], t.a}) {
         const QPoint at = t.tree.visualItemRect(i).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, t.tree.viewport()->mapToGlobal(at));
@@ -168,7 +168,7 @@ void TestPlaybackGroupTree::dragsOnlyChannelsAndOnlyWhenAllowed()
     // With dragging off, a held button moving over a channel starts nothing (no drag loop runs).
     t.tree.resize(300, 200);
     t.tree.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&t.tree, 60000));
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree, kEventWaitMs));
     const QPoint from = t.tree.visualItemRect(t.aChannels[0]).center();
     QTest::mousePress(t.tree.viewport(), Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 0)), t.tree.viewport()->mapToGlobal(QPointF(from + QPoint(40, 0))),

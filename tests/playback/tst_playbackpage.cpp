@@ -51,6 +51,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -184,7 +185,7 @@ void TestPlaybackPage::initTestCase()
     QCOMPARE(m_group->devices().size(), kEmulated + 1);
     Model_ServiceLocator::devicesModel()->loginAll();
     for (int d = 0; d < kEmulated; ++d)
-        QTRY_VERIFY_WITH_TIMEOUT(m_devices[d]->status() == ZKDevice::Online, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_devices[d]->status() == ZKDevice::Online, kEventWaitMs);
     QVERIFY(m_devices[kEmulated]->status() != ZKDevice::Online);
     registerPlaybackPages();
 }
@@ -205,7 +206,7 @@ void TestPlaybackPage::init()
     m_page = std::make_unique<Widget_Playback>(nullptr);
     m_page->resize(1100, 760);
     m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), kEventWaitMs));
     m_page->calendar()->setSelectedDate(m_day);
 }
 
@@ -238,7 +239,7 @@ void TestPlaybackPage::searchDay(const QList<ZKGroupChannel *> &channels)
 void TestPlaybackPage::waitUntilPictures(const QList<int> &cells)
 {
     for (int i : cells)
-        QTRY_VERIFY_WITH_TIMEOUT(playedUs(m_page->videos().at(i)) != 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(m_page->videos().at(i)) != 0, kEventWaitMs);
 }
 
 // --- the query records -----------------------------------------------------------------------
@@ -480,7 +481,7 @@ void TestPlaybackPage::doubleClickTogglesOneCellAndBack()
     maxPlaybackChannels() = 4;
     page.resize(1000, 700);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     page.setVideoLayout(10);
     Widget_Playback_Video *cell = page.videos().at(3);
     // A double-click starts with a press, which selects the cell.
@@ -523,7 +524,7 @@ void TestPlaybackPage::resultsReachWidgetsOnlyOnTheGuiThread()
     worker.quit();
     worker.wait();
     QVERIFY(!touched);
-    QTRY_COMPARE_WITH_TIMEOUT(m_page->timeCtrl()->recordCount(m_page->searchWindow()), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->timeCtrl()->recordCount(m_page->searchWindow()), 1, kEventWaitMs);
     QCOMPARE(uint(m_page->timeCtrl()->segments(m_page->searchWindow()).at(0).colour), 0xffff0000u);
 }
 
@@ -800,7 +801,7 @@ void TestPlaybackPage::independentPlayAndStopAllThroughTheHooks()
     waitUntilPictures({0});
     m_page->changePlayPos(QTime(14, 10, 0), 0);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(playedUs(m_page->videos().at(0)) / 1000000
-                                  - QDateTime(m_day, QTime(14, 10), Qt::UTC).toSecsSinceEpoch()) <= 5, 30000);
+                                  - QDateTime(m_day, QTime(14, 10), Qt::UTC).toSecsSinceEpoch()) <= 5, kEventWaitMs);
     subsystemHooks()->stopAllPlayback();
     QVERIFY(!m_page->isPlaying());
     QVERIFY(m_page->calendar()->isEnabled());
@@ -861,13 +862,13 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
         return std::make_pair(samples[samples.size() / 2] <= kFrameUs,
                               QStringLiteral("%1: drifts %2 us").arg(QLatin1String(when), drifts.join(QLatin1Char(' '))));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
     {
         const auto [ok, text] = inStep("normal speed");
         QVERIFY2(ok, qPrintable(text));
     }
     // The pointer follows the shared clock.
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->timeCtrl()->isSync() && m_page->timeCtrl()->syncTime().isValid() && m_page->timeCtrl()->syncTime() != QTime(0, 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->timeCtrl()->isSync() && m_page->timeCtrl()->syncTime().isValid() && m_page->timeCtrl()->syncTime() != QTime(0, 0), kEventWaitMs);
 
     m_page->button(QStringLiteral("m_pBtnForward"))->click();
     QCOMPARE(m_page->sysPlayMode(), 16);
@@ -887,10 +888,10 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(aheadOfTheWallClock(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(aheadOfTheWallClock(), kEventWaitMs);
     // Twice the frames per second: a loaded machine may hold a decoder back for a while, but the
     // cells meet on one frame again.
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
     m_page->button(QStringLiteral("m_pBtnBack"))->click();
     QCOMPARE(m_page->sysPlayMode(), 4);
     QCOMPARE(m_page->speedLabel()->text(), QStringLiteral("1/2"));
@@ -904,8 +905,8 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
     for (Widget_Playback_Video *cell : m_page->videos())
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(playedUs(cell) - target) < 5000000,
                                   qPrintable(QStringLiteral("cell %1 at %2 s from the chosen second")
-                                                 .arg(cell->cellIndex()).arg(double(playedUs(cell) - target) / 1e6)), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, 15000);
+                                                 .arg(cell->cellIndex()).arg(double(playedUs(cell) - target) / 1e6)), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
     {
         const auto [ok, text] = inStep("after the seek");
         QVERIFY2(ok, qPrintable(text));
@@ -976,7 +977,7 @@ void TestPlaybackPage::viewMenuOpensThePageAndClosingTheWindowStopsIt()
         Window_Main window;
         window.resize(1280, 800);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
         QList<QWidget *> pages;
         window.tabWidget()->pages(pages);

@@ -11,13 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include "testwait.h"
 
 struct RemoteLogin
 {
     ZKDevice device;
     RemoteDeviceBlock block;
 
-    bool login(uint16_t port, int timeoutMs = 60000)
+    bool login(uint16_t port, int timeoutMs = kEventWaitMs)
     {
         device.Name = QStringLiteral("Recorder");
         device.Address = QStringLiteral("127.0.0.1");
@@ -90,7 +91,7 @@ struct EmulatedDevice
         if (!emu || !login.login(emu->port(0)))
             return false;
         shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     // The page as the dialog binds and builds it.
     template <class Page> Page *attach(Page *page)

@@ -45,7 +45,7 @@ struct Fixture
         page->resize(500, 380);
         holder->resize(500, 380);
         shell.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(&shell, kEventWaitMs));
     }
     template<class W> W *add(W *w)
     {
@@ -274,7 +274,7 @@ void TestChangeTracking::lineEditKeepsByteLimit()
     auto *page = new FakePage(&shell, 2);
     auto *edit = new LineEdit(page, 8);
     shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell, 10000));
+    QVERIFY(QTest::qWaitForWindowExposed(&shell, kEventWaitMs));
     const int marker = int(start.indexOf(QLatin1Char('|')));
     start.remove(QLatin1Char('|'));
     edit->setText(start);

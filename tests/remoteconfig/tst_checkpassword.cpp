@@ -77,7 +77,7 @@ void TestCheckPassword::wrongThenRightSucceeds()
 {
     Widget_Check_Password w(QStringLiteral("secret"));
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kEventWaitMs));
     w.activateWindow();
     w.focusPassword();
     QSignalSpy done(&w, &Widget_DialogBase::doneRequest);
@@ -119,7 +119,7 @@ void TestCheckPassword::gateRunsModallyAndSendsOnlyOnMatch()
 {
     auto answer = [](const QString &typed, bool cancel) {
         QTimer::singleShot(0, [typed, cancel] {
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), kEventWaitMs);
             auto *dialog = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             if (auto *check = qobject_cast<Widget_Check_Password *>(dialog->contentWidget())) {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
+#include "testwait.h"
 
 class TestCopyWidget : public QObject
 {
@@ -112,7 +113,7 @@ void TestCopyWidget::cancelClearsResultAndCloses()
 {
     CopyWidget w(nullptr, 4, 0, ~quint64(0));
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kEventWaitMs));
     w.resultMask[0] = 0x5;
     w.cancelButton->click();
     QCOMPARE(w.resultMask[0], 0u);

@@ -3,6 +3,7 @@
 // list has a channel chosen. Each opened page's picture is saved as gallery/fleet/<profile>-<page>.png
 // to be looked at.
 #include "testpart.h"
+#include "net/zknet.h"
 #include "testwait.h"
 #include "remoteconfigtestsupport.h"
 
@@ -134,6 +135,9 @@ private slots:
         QVERIFY(QDir().mkpath(fleetFolder()));
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);
+        // A stream request waits for the emulator to make the channel's first pictures: a loaded
+        // machine's time, not the usual five seconds (a session takes it at its login).
+        ZKNetSetTimeout(kEventWaitMs);
         // Questions a page asks are answered no: the test only opens pages.
         RemoteSetWidget::setMessageRunner([](const QString &) { return false; });
         registerChannelPages();
@@ -189,7 +193,7 @@ void TestFleetPagesEmulator::everyOfferedPageOpens()
         RemoteConfigDialogBase dialog(&device, nullptr);
         RemoteSetWidget *shell = dialog.shell();
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
         const MenuPlan &plan = shell->menuPlan();
         for (int index = 0; index < kPageCount; ++index) {
             if (!plan.offered(index) || !plan.groupShown[size_t(plan.group[size_t(index)])])
@@ -271,7 +275,7 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
         RemoteConfigDialogBase dialog(&device, nullptr);
         RemoteSetWidget *shell = dialog.shell();
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
         QVERIFY2(shell->menuPlan().offered(index), qPrintable(QString::number(index)));
         shell->openPage(index);
         drainPostedEvents();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
+#include "testwait.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Strip
         box->move(0, 0);
         box->resize(box->sizeHint());
         shell.show();
-        (void)QTest::qWaitForWindowExposed(&shell, 10000);
+        (void)QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     QPoint centre(int i) const { return box->mapFromGlobal(box->button(i)->mapToGlobal(box->button(i)->rect().center())); }
     // Through the button, as a real click arrives: the button passes it on to the strip.
@@ -242,7 +243,7 @@ void TestRecScheduleBox::lightCheckedColourKeepsTheNumberReadable()
     s.box->layoutButtons(1);
     s.box->setStartNumber(8);
     s.box->setCheckedMask(1);
-    QVERIFY(QTest::qWaitForWindowExposed(&s.shell));
+    QVERIFY(QTest::qWaitForWindowExposed(&s.shell, kEventWaitMs));
     const QImage picture = s.box->button(0)->grab().toImage();
     int dark = 0; // inside the border
     for (int y = 3; y < picture.height() - 3; ++y)

@@ -36,7 +36,7 @@ struct Bound : RemoteLogin
         page->initPage();
         shell.show();
         page->show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     ~Bound() { delete page; }
 };

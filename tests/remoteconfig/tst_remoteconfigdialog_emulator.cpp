@@ -68,7 +68,7 @@ struct LiveDevice
         item = std::make_unique<ZKGroupDevice>(&device, 0, nullptr);
         actions = std::make_unique<MainViewActions>(&livePage, nullptr);
         actions->setTreeItemSource([this] { return static_cast<QObject *>(item.get()); });
-        return QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000);
+        return QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kEventWaitMs);
     }
     ~LiveDevice() { device.logout(0); }
 };
@@ -177,13 +177,13 @@ void TestRemoteConfigDialogEmulator::pageSavedKeptAcrossRestartRefreshedAndDefau
 
         // The device goes away and comes back on its state folder.
         emu.reset();
-        check(QTest::qWaitFor([&] { return !shell->refreshButton()->isEnabled(); }, 20000),
+        check(QTest::qWaitFor([&] { return !shell->refreshButton()->isEnabled(); }, kEventWaitMs),
               QStringLiteral("a lost connection disables Refresh"));
         emu = std::make_unique<Emulator>(options);
         QString restartError;
         if (!check(emu->start(&restartError), QStringLiteral("restart: ") + restartError))
             return;
-        check(QTest::qWaitFor([&] { return shell->refreshButton()->isEnabled(); }, 30000),
+        check(QTest::qWaitFor([&] { return shell->refreshButton()->isEnabled(); }, kEventWaitMs),
               QStringLiteral("a regained connection enables Refresh"));
         page->records[0][kBrightnessOffset] = char(0); // what the form holds now is not what Refresh shows
         shell->refreshButton()->click();
@@ -246,7 +246,7 @@ void TestRemoteConfigDialogEmulator::commandsAndTheirReplies()
         (command == 0 ? page->rebootIpc : page->format)->click();
         if (shell->statusLabel()->text() != started)
             failures << QStringLiteral("start status: ") + shell->statusLabel()->text();
-        if (!QTest::qWaitFor([&] { return CommandTestPage::repliesReceived() > before; }, 10000))
+        if (!QTest::qWaitFor([&] { return CommandTestPage::repliesReceived() > before; }, kEventWaitMs))
             failures << QStringLiteral("no reply");
         drainPostedEvents();
         if (shell->statusLabel()->text() != finished)
@@ -277,11 +277,11 @@ void TestRemoteConfigDialogEmulator::rebootTakesTheDeviceAway()
         page->reboot->click();
         if (shell->statusLabel()->text() != uiText(306))
             failures << QStringLiteral("start status: ") + shell->statusLabel()->text();
-        if (!QTest::qWaitFor([&] { return emu.rebooting(0); }, 10000))
+        if (!QTest::qWaitFor([&] { return emu.rebooting(0); }, kEventWaitMs))
             failures << QStringLiteral("the device did not reboot");
-        if (!QTest::qWaitFor([&] { return !shell->refreshButton()->isEnabled(); }, 20000))
+        if (!QTest::qWaitFor([&] { return !shell->refreshButton()->isEnabled(); }, kEventWaitMs))
             failures << QStringLiteral("Refresh stays enabled while the device is away");
-        if (!QTest::qWaitFor([&] { return shell->refreshButton()->isEnabled(); }, 30000))
+        if (!QTest::qWaitFor([&] { return shell->refreshButton()->isEnabled(); }, kEventWaitMs))
             failures << QStringLiteral("Refresh not back after the reboot");
     };
     live.actions->remoteConfig();
@@ -345,7 +345,7 @@ void TestRemoteConfigDialogEmulator::mediaPortDecidesTheCameraMenu()
     registerStandInPages();
     LiveDevice live;
     QVERIFY(live.login(emu.port(2)));
-    QTRY_COMPARE_WITH_TIMEOUT(live.device.sdcardPageShow, sdcard, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(live.device.sdcardPageShow, sdcard, kEventWaitMs);
     RemoteConfigDialogBase dialog(&live.device, nullptr);
     checkOffered(dialog.shell()->menuPlan(), offered, notOffered);
 }

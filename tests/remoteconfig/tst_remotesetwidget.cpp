@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include "testwait.h"
 
 using namespace RemoteConfig;
 using Command = RemoteCommandPage::Command;
@@ -536,7 +537,7 @@ void TestRemoteSetWidget::saveResults()
     QCOMPARE(s.shell->saveButton()->isEnabled(), buttonsEnabled);
     QCOMPARE(s.shell->saveAllButton()->isEnabled(), buttonsEnabled);
     if (timer) {
-        QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
         QVERIFY(!pageModified[6]);
         QVERIFY(!s.shell->saveButton()->isEnabled());
     } else {
@@ -548,7 +549,7 @@ void TestRemoteSetWidget::saveResults()
         p->writeResult = 0;
         s.shell->saveButton()->click();
         QCOMPARE(p->writes, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
         QVERIFY(!pageModified[6]);
     }
 }
@@ -562,7 +563,7 @@ void TestRemoteSetWidget::saveTimerClearsOnlyTheSavedPage()
     pageModified[10] = true;
     s.shell->paramSetSlot();
     s.open(10); // before the timer
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
     QVERIFY(!pageModified[6]);
     QVERIFY(pageModified[10]);
     QVERIFY(s.shell->saveAllButton()->isEnabled());
@@ -599,7 +600,7 @@ void TestRemoteSetWidget::saveAllWritesInOrderAndKeepsFailures()
     QVERIFY(!pageModified[5]);
     QVERIFY(pageModified[6]);
     QVERIFY(!pageModified[22]);
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(650), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(650), kEventWaitMs);
     QVERIFY(!s.shell->saveButton()->isEnabled()); // page 5 is shown and saved
     QVERIFY(s.shell->saveAllButton()->isEnabled());
 }
@@ -610,7 +611,7 @@ void TestRemoteSetWidget::saveAllSucceeds()
     s.open(6);
     pageModified[6] = true;
     s.shell->allParamSetSlot();
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
     QVERIFY(!s.shell->saveButton()->isEnabled());
     QVERIFY(!s.shell->saveAllButton()->isEnabled());
 }
@@ -628,7 +629,7 @@ void TestRemoteSetWidget::saveAllLeavesFactoryDefaultsOut()
     s.shell->allParamSetSlot();
     QCOMPARE(StubPage::writeOrder(), (QList<int>{6}));
     QVERIFY(pageModified[27]);
-    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(614) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
 }
 
 void TestRemoteSetWidget::refreshFailureMarksOnlyThatPage()

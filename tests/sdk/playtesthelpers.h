@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <vector>
+#include "testwait.h"
 
 namespace playtest {
 
@@ -52,7 +53,7 @@ constexpr int64_t kBaseUs = 1772618400LL * 1000000;
 
 // Waits for a condition the test can name. The time-out only ends a wait that would never
 // come true; it is long because a loaded machine with sanitizers can be many times slower.
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = kEventWaitMs;
 
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
 {

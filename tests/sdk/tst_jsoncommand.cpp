@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include "testwait.h"
 
 using namespace orvadex;
 
@@ -260,7 +261,7 @@ private slots:
         const Reply r = run(json::command("REALPLAY", p), 0);
         QCOMPARE(r.rc, NAPI_OK);
         QVERIFY(r.handle);
-        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 3; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 3; }, kEventWaitMs));
         QCOMPARE(sink.decodedSize(), QSize(352, 288));
         QVERIFY(messages.frames > 0);
         Json::Value d(Json::objectValue);
@@ -294,7 +295,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             progress = run(json::command("GETPROGRESS", h), 10240).response;
             return json::intOf(progress, "STATE") != 1;
-        }, 30000));
+        }, kEventWaitMs));
         QCOMPARE(json::intOf(progress, "STATE"), 3);
         QVERIFY(json::uintOf(progress, "TOTALSIZE") > 0);
         QCOMPARE(json::uintOf(progress, "GETSIZE"), json::uintOf(progress, "TOTALSIZE"));
@@ -312,8 +313,8 @@ private slots:
         Messages messages;
         const uint32_t player = NAV_PlayFile(path.c_str(), window, &Messages::callback, &messages);
         QVERIFY(player);
-        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 2; }, 20000));
-        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return sink.count() >= 2; }, kEventWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, kEventWaitMs));
         Json::Value info;
         QVERIFY(json::parse(messages.all().first().toStdString(), &info));
         QCOMPARE(json::stringOf(info, "KEY"), std::string("FRAMEINFO"));
@@ -323,7 +324,7 @@ private slots:
             Json::Value last;
             json::parse(messages.all().last().toStdString(), &last);
             return json::uintOf(last["PARAM"], "CURSEC") >= 30;
-        }, 20000));
+        }, kEventWaitMs));
         QCOMPARE(NAV_Close(player), 0);
         QCOMPARE(NAV_Close(player), -1);
         NAV_UnregisterWindow(window);
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(r.status, 0);
         m_devices->pushMessage(0, "not json at all");
         m_devices->pushMessage(0, "{\"KEY\":\"ALARMINFO\",\"PARAM\":{\"ALARMTYPE\":0,\"CHANNEL\":3,\"CHANNELMASK\":1}}\n");
-        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !messages.all().isEmpty(); }, kEventWaitMs));
         QTest::qWait(100);
         QCOMPARE(messages.all().size(), 1); // the malformed one is dropped
         QVERIFY(messages.all().first().contains("ALARMINFO"));
@@ -369,7 +370,7 @@ private slots:
         QTest::qWait(2500); // longer than the quiet spell that starts a probe
         QCOMPARE(int(messages.disconnected), 0);
         m_devices->setSilent(0, true);
-        QVERIFY(QTest::qWaitFor([&] { return messages.disconnected == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return messages.disconnected == 1; }, kEventWaitMs));
         m_devices->setSilent(0, false);
         NAPI_SetTimeout(5000);
         logout(r.handle);

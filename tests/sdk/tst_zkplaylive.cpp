@@ -1,6 +1,7 @@
 #include "playtesthelpers.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include "testwait.h"
 }
 
 using namespace playtest;
@@ -258,7 +260,7 @@ private slots:
         t.start();
         for (const auto &f : frames)
             QCOMPARE(feed(live, f), 0);
-        QVERIFY(waitFor([&] { return sink.count() >= frames.size(); }, 60000));
+        QVERIFY(waitFor([&] { return sink.count() >= frames.size(); }, kEventWaitMs));
         const qint64 elapsed = t.elapsed();
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
         ZKPlayDestroyPlayInstance(live);
@@ -430,6 +432,12 @@ private slots:
                 QThread::msleep(20);
             }
         });
+        // Stopped and joined on every way out: a failed check returns early.
+        const auto stopNetwork = qScopeGuard([&] {
+            run = false;
+            if (network.joinable())
+                network.join();
+        });
         QVERIFY(waitFor([&] { return sink.count() >= 3; }));
         QCOMPARE(ZKPlayStopPlay(live), 0);
         const quint64 atStop = sink.count();
@@ -498,7 +506,7 @@ private slots:
         // Nothing comes: asked again, but not for every picture played.
         sinceAsk.restart();
         const int afterAnswer = messages.count(ZKPLAY_MSG_NEED_DATA);
-        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= afterAnswer + 2; }, 5000));
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_NEED_DATA) >= afterAnswer + 2; }, kEventWaitMs));
         QVERIFY(messages.count(ZKPLAY_MSG_NEED_DATA) - afterAnswer <= reasksAllowed() + 1);
     }
 

@@ -13,6 +13,7 @@
 #include <QtTest/QtTest>
 #include <algorithm>
 #include <map>
+#include "testwait.h"
 
 using orvadex::emu::AlarmPace;
 using orvadex::emu::PacedAlarm;
@@ -20,7 +21,7 @@ using orvadex::emu::PacedAlarmKind;
 
 namespace {
 
-constexpr int kEventMs = 30000; // longest wait for an alarm that must come
+constexpr int kEventMs = kEventWaitMs; // longest wait for an alarm that must come
 constexpr AlarmPace kSecondPace{1000, 100};
 
 // The alarm code a paced kind arrives as.

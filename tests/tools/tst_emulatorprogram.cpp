@@ -11,6 +11,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 #include <csignal>
+#include "testwait.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ QString program()
 }
 
 // Generous: a sanitized emulator makes its device keys at start, and CI may have two busy cores.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = kEventWaitMs;
 
 int loginCode(uint16_t port, const char *password)
 {
@@ -79,7 +80,7 @@ void TestEmulatorProgram::printsItsPortsAndServesLogins()
     p.start(program(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--devices"), QStringLiteral("2"),
                         QStringLiteral("--search-port"), QStringLiteral("0"), QStringLiteral("--password"), QStringLiteral("s3cret-pass"),
                         QStringLiteral("--state"), state.path()});
-    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForStarted(kEventWaitMs));
     QList<uint16_t> ports;
     bool search = false;
     const QRegularExpression line(QStringLiteral("^listening (\\d+)( search)?$"));
@@ -223,7 +224,7 @@ void TestEmulatorProgram::demoFleetServesEveryDevice()
     QProcess p;
     p.start(program(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--demo-fleet"),
                         QStringLiteral("--search-port"), QStringLiteral("0"), QStringLiteral("--json-discovery-port"), QStringLiteral("0")});
-    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForStarted(kEventWaitMs));
     QList<uint16_t> ports;
     int json = 0;
     bool discovery = false;

@@ -5,6 +5,7 @@
 #include "media/mediaframe.h"
 
 #include <QtTest/QtTest>
+#include "testwait.h"
 
 using orvadex::emu::PtzView;
 namespace emu = orvadex::emu;
@@ -110,7 +111,7 @@ void TestEmulatorPtz::liveStreamFollowsTheViewAtItsNextKeyFrame()
                                      sent << d.frame;
                                  return sent.size() > int(resting->frames.size());
                              }()),
-                             10000);
+                             kEventWaitMs);
     const int keyFrame = int(resting->frames.size()); // the loop's start comes again
     const auto payload = [](const QByteArray &frame) { return frame.mid(int(orvadex::media::kFrameHeaderSize)); };
     const auto bytes = [](const std::vector<uint8_t> &f) {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+#include "testwait.h"
 
 class TestDateTimeEdit : public QObject
 {
@@ -46,7 +47,7 @@ struct Edit
         edit.setDateTime(QDateTime(QDate(2024, 5, 17), QTime(14, 5, 42)));
         edit.resize(180, 24);
         edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(QTest::qWaitForWindowExposed(&edit, kEventWaitMs));
     }
 };
 } // namespace

@@ -228,7 +228,7 @@ void TestDialogBase::dragWithLeftButtonMovesFrame()
     Dialog_Base frame(new Content, QStringLiteral("t"));
     frame.move(100, 100);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     const QPoint start = frame.pos();
     Dialog_TitleBar *bar = frame.titleBar();
     // Moving without a press moves nothing.
@@ -247,7 +247,7 @@ void TestDialogBase::rightButtonDragDoesNotMove()
     Dialog_Base frame(new Content, QStringLiteral("t"));
     frame.move(100, 100);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     const QPoint start = frame.pos();
     Dialog_TitleBar *bar = frame.titleBar();
     QTest::mousePress(bar, Qt::RightButton, {}, QPoint(20, 10));

@@ -241,6 +241,7 @@
 #include <QTreeView>
 #include <QPainter>
 #include <QVBoxLayout>
+#include "testwait.h"
 
 namespace {
 
@@ -992,7 +993,7 @@ protected:
         m_device.Password = QStringLiteral("admin123");
         m_device.login();
         const bool online = QTest::qWaitFor(
-            [&] { return m_device.status() == int(ZKDevice::Online) && (!ready || ready(m_device)); }, 60000);
+            [&] { return m_device.status() == int(ZKDevice::Online) && (!ready || ready(m_device)); }, kEventWaitMs);
         m_block.handle = m_device.session();
         m_block.info = m_device.devInfo;
         return online;
@@ -1013,7 +1014,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
         resize(sizeHint().expandedTo(minimum));
-        if (!QTest::qWaitFor([&] { return !page->preview().surface()->picture().isNull(); }, 60000))
+        if (!QTest::qWaitFor([&] { return !page->preview().surface()->picture().isNull(); }, kEventWaitMs))
             qWarning("gallery: no picture reached the page");
         QTest::qWait(settleMs);
     }
@@ -2445,7 +2446,7 @@ void showThumbnails(QWidget *widget)
     auto *page = static_cast<Widget_FileManagement *>(widget);
     ZKPictureView *grid = page->pictureView()->resultView();
     grid->setCurPage(1);
-    (void)QTest::qWaitFor([grid] { return grid->loadedTiles() == grid->tilesOnPage(); }, 10000);
+    (void)QTest::qWaitFor([grid] { return grid->loadedTiles() == grid->tilesOnPage(); }, kEventWaitMs);
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->tileRect(1).center());
     QTest::mouseClick(grid, Qt::LeftButton, Qt::ControlModifier, grid->tileRect(4).center());
     page->channelTree()->setCurrentIndex(page->channelTree()->model()->index(0, 0));
@@ -2715,7 +2716,7 @@ void TestGallery::everyControlShowsWhatItIs()
         widget->setWindowFlags(Qt::Window);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get(), kEventWaitMs));
     if (e.afterShow)
         e.afterShow(widget.get());
     QTest::qWait(20);

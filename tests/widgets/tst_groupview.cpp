@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include "testwait.h"
 
 using Path = QList<int>;
 Q_DECLARE_METATYPE(Path)
@@ -179,7 +180,7 @@ void TestGroupView::init()
     m_view->origin = m_view.get();
     m_view->resize(320, 640);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), kEventWaitMs));
 }
 
 void TestGroupView::cleanup()

@@ -83,7 +83,7 @@ void TestTableView::init()
     m_view->setModel(m_model);
     m_view->resize(300, 400);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kEventWaitMs));
 }
 
 void TestTableView::cleanup()

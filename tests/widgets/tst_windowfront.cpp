@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include "testwait.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool activate(QWidget *window)
 {
     window->raise();
     window->activateWindow();
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 10000);
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, kEventWaitMs);
 }
 
 QWindow *transientParentOf(const QWidget *window)
@@ -88,7 +89,7 @@ void TestWindowFront::init()
     m_main->setGeometry(0, 0, 1000, 700);
     WindowFront::setMainWindow(m_main.get());
     m_main->showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), kEventWaitMs));
     // The offscreen platform activates every window it shows: start from the main window.
     QVERIFY(activate(m_main.get()));
 }
@@ -154,7 +155,7 @@ void TestWindowFront::openedWindowIsInFrontWithTheFocus()
     m_opened << window;
     QVERIFY(window->isVisible());
     QCOMPARE(transientParentOf(window), anchor->windowHandle());
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window, kEventWaitMs);
 }
 
 void TestWindowFront::modalFrameRunsInFrontAndStillEnds()
@@ -167,7 +168,7 @@ void TestWindowFront::modalFrameRunsInFrontAndStillEnds()
     QTimer::singleShot(0, frame, [&] {
         transientParent = transientParentOf(frame);
         modal = QApplication::activeModalWidget() == frame;
-        active = QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }, 10000);
+        active = QTest::qWaitFor([frame] { return QApplication::activeWindow() == frame; }, kEventWaitMs);
         frame->closeDialog(ResultDone);
     });
     QCOMPARE(frame->exec(), int(ResultDone));
@@ -197,7 +198,7 @@ void TestWindowFront::popupsAndTheMainWindowItselfStayAsTheyAre()
     frame->show();
     QVERIFY(frame->isVisible());
     QVERIFY(!transientParentOf(frame));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, kEventWaitMs);
 }
 
 void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard_data()
@@ -213,7 +214,7 @@ void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard_data()
     const PopupShower frameShownAgain([] {
         Dialog_Base *popup = newPopupFrame();
         popup->show();
-        if (!QTest::qWaitForWindowExposed(popup))
+        if (!QTest::qWaitForWindowExposed(popup, kEventWaitMs))
             return static_cast<QWidget *>(nullptr);
         popup->show(); // the same channel alarms again
         return static_cast<QWidget *>(popup);
@@ -221,7 +222,7 @@ void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard_data()
     const PopupShower frameHiddenAndShownAgain([] {
         Dialog_Base *popup = newPopupFrame();
         popup->show();
-        if (!QTest::qWaitForWindowExposed(popup))
+        if (!QTest::qWaitForWindowExposed(popup, kEventWaitMs))
             return static_cast<QWidget *>(nullptr);
         popup->hide();
         popup->show();
@@ -259,9 +260,9 @@ void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard()
         typingWindow = frame;
     }
     field->show();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, kEventWaitMs);
     field->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kEventWaitMs);
 
     QWidget *popup = showPopup();
     QVERIFY(popup);
@@ -269,9 +270,9 @@ void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard()
     QVERIFY(popup->isVisible());
     QCOMPARE(transientParentOf(popup), m_main->windowHandle());
     // Whatever the window system does with the showing has happened once the pop-up is exposed.
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
+    QVERIFY(QTest::qWaitForWindowExposed(popup, kEventWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), typingWindow, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kEventWaitMs);
     QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("abcde"));
     QCOMPARE(field->text(), QStringLiteral("abcde"));
     QVERIFY(popup->isVisible());
@@ -279,7 +280,7 @@ void TestWindowFront::popupComesInFrontAndLeavesTheKeyboard()
     Dialog_Base *opened = newFrame();
     m_opened << opened;
     opened->show();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), opened, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), opened, kEventWaitMs);
 }
 
 QTEST_MAIN(TestWindowFront)

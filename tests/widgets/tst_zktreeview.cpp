@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
+#include "testwait.h"
 
 namespace {
 // Records the drags instead of running them (a real drag cannot run on the offscreen platform).
@@ -92,7 +93,7 @@ void TestZkTreeView::init()
     m_view->expandAll();
     m_view->resize(300, 400);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    QVERIFY(QTest::qWaitForWindowExposed(m_view, kEventWaitMs));
 }
 
 void TestZkTreeView::cleanup()

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeView>
+#include "testwait.h"
 
 namespace {
 QVariant scalar(const QString &sql, const QVariantList &values = {})
@@ -351,7 +352,7 @@ void TestAlarmConfigPage::typingANonNumberIsPointedOut()
 {
     Widget_AlarmConfig *page = makePage();
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kEventWaitMs));
     QLineEdit *count = page->panel(1).pictureCount;
     count->setEnabled(true);
     emit count->textEdited(QStringLiteral("4x"));
@@ -388,7 +389,7 @@ void TestAlarmConfigPage::saveStaysInsideTheSmallestWindowWithTheListOpen()
              qPrintable(QStringLiteral("page needs %1 px").arg(page->minimumSizeHint().height())));
     page->resize(pageSize);
     page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(QTest::qWaitForWindowExposed(page, kEventWaitMs));
     QCOMPARE(page->size(), pageSize);
     QPushButton *save = page->saveButton();
     QVERIFY(save->isVisible());

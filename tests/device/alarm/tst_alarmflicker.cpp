@@ -3,6 +3,7 @@
 
 #include <QTimer>
 #include <QtTest>
+#include "testwait.h"
 
 class TestAlarmFlicker : public QObject
 {
@@ -35,7 +36,7 @@ void TestAlarmFlicker::clickClearsOneCounter()
     AlarmFlicker frame;
     frame.resize(300, 30);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, kEventWaitMs));
     Flicker *motion = frame.button(0);
     for (int i = 0; i < 5; ++i)
         motion->increaseCount();

@@ -233,7 +233,7 @@ void TestAlarmList::repeatedAlarmsShareOneRecordingStoppedAfterTheLast()
              qPrintable(QString::number(entry->recordTimer->remainingTime())));
     // The period runs out: the recording stops.
     entry->recordTimer->start(0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, kEventWaitMs);
     QCOMPARE(m_media->calls.count(QStringLiteral("startPreview 2")), 1);
     QCOMPARE(m_media->calls.count(QStringLiteral("stopPreview 2")), 1);
 
@@ -591,7 +591,7 @@ void TestAlarmList::popupTimerClosesThePopup()
     QVERIFY2(entry->popupTimer->remainingTime() > kHourMs, "the second alarm did not restart the popup's time");
     // The time runs out.
     entry->popupTimer->start(0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, kEventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_host.made[0].isNull(), kEventWaitMs);
     QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
 }
@@ -607,7 +607,7 @@ void TestAlarmList::stoppingAChannelWithoutEntryChangesNothing()
     m_alarms->stopDeviceAlarmActions(nullptr);
     m_alarms->stopVirtualChannelAlarmActions(-1);
     QCOMPARE(m_alarms->actionCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, 20000); // its timer still finds it
+    QTRY_COMPARE_WITH_TIMEOUT(m_media->fileStops.size(), 1, kEventWaitMs); // its timer still finds it
 }
 
 void TestAlarmList::virtualChannelsFollowTheirVirtualDevice()

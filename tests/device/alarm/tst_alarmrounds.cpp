@@ -28,13 +28,14 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
 namespace {
 
 constexpr int kChannels = 2;
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = kEventWaitMs;
 
 Widget_emap_Object *iconOf(ZKEditEmapWidget &canvas, const ZKGroupChannel *channel)
 {
@@ -187,7 +188,7 @@ void TestAlarmRounds::alarmRoundsReachTheOperatorForSubscribedDevicesOnly()
     ZKEditEmapWidget canvas;
     canvas.resize(640, 480);
     canvas.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas, kEventWaitMs));
     QVERIFY(canvas.openMap(label, 640, 480));
     QVERIFY(canvas.placeChannel(gateMotion, QPointF(180, 160)));
     QVERIFY(canvas.placeChannel(dockInput, QPointF(360, 240)));
@@ -301,7 +302,7 @@ void TestAlarmRounds::popupLeavesTheKeyboardToTheFieldTypedInto()
     auto *window = qobject_cast<QWidget *>(popup.data());
     QVERIFY(window && window->isVisible());
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, kEventWaitMs));
     host->activate(popup); // the channel alarms again
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &searchWindow, kWaitMs);
     QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral(" north"));
@@ -345,7 +346,7 @@ void TestAlarmRounds::popupsKeepClearOfTheModalDialog()
     const QRect screen = ZKAlarmPopupWindowHost::instance()->screenGeometry(&mainWindow);
     dialog.move(screen.topLeft() + QPoint(20, 20));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
     QCOMPARE(QApplication::activeModalWidget(), &dialog);
 
     for (int ch = 0; ch < kAlarmChannels; ++ch)

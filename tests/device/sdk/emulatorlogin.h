@@ -6,6 +6,7 @@
 #include "device/sdk/zkrequests.h"
 
 #include <QtTest/QtTest>
+#include "testwait.h"
 
 struct EmulatorLogin
 {
@@ -22,7 +23,7 @@ struct EmulatorLogin
         block.userValue = 0x77;
         block.receiver = &sink;
         handle = QZKAdapterConnectionStartEx(0, &block);
-        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, 5000))
+        if (!QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, kEventWaitMs))
             return false;
         return sink.ofType(ZKEvent::Connect).first().code == ZKNET_LOGGED_IN;
     }

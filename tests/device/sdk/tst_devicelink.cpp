@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include "testwait.h"
 
 using namespace orvadex::proto;
 using orvadex::emu::Emulator;
@@ -29,7 +30,7 @@ using orvadex::emu::Emulator;
 namespace {
 
 constexpr int kTimeoutMs = 8000;
-constexpr int kEventMs = 20000;
+constexpr int kEventMs = kEventWaitMs;
 
 // The status codes a login reports, in order.
 struct StatusLog
@@ -295,19 +296,31 @@ void TestDeviceLink::linkCarriesLargeFramesBothWays()
     std::thread server([&] {
         QString error;
         auto link = TlsLink::server(sv[0], id, &error);
-        if (!link || !link->handshake(kTimeoutMs, &error))
+        if (!link || !link->handshake(kEventWaitMs, &error))
             return;
         serverExporter = link->exporter();
         FrameReader reader;
         Frame f;
         // Echo two frames while the client may be sending.
-        for (int i = 0; i < 2 && reader.read(*link, kTimeoutMs, &f) == FrameReader::Result::Frame; ++i)
-            link->send(encodeFrame(f.header, f.payload), kTimeoutMs);
+        for (int i = 0; i < 2 && reader.read(*link, kEventWaitMs, &f) == FrameReader::Result::Frame; ++i)
+            link->send(encodeFrame(f.header, f.payload), kEventWaitMs);
+    });
+    std::thread sender;
+    // Hanging up ends both threads' reads and writes, also when a check below fails.
+    const auto hangUp = qScopeGuard([&] {
+        ::shutdown(sv[0], SHUT_RDWR);
+        ::shutdown(sv[1], SHUT_RDWR);
+        if (sender.joinable())
+            sender.join();
+        if (server.joinable())
+            server.join();
+        ::close(sv[0]);
+        ::close(sv[1]);
     });
     QString error;
     auto client = TlsLink::client(sv[1], &error);
     QVERIFY(client);
-    QVERIFY2(client->handshake(kTimeoutMs, &error), qPrintable(error));
+    QVERIFY2(client->handshake(kEventWaitMs, &error), qPrintable(error));
     QCOMPARE(client->peerFingerprint(), certificateFingerprint(id.certificatePem));
     QVERIFY(client->peerFingerprint().startsWith("SHA256:"));
     QByteArray big(int(kMaxPayload), Qt::Uninitialized);
@@ -316,14 +329,14 @@ void TestDeviceLink::linkCarriesLargeFramesBothWays()
     FrameHeader h;
     h.type = uint16_t(Msg::StreamData);
     // Sent from another thread while this one reads the echo: one link, two threads.
-    std::thread sender([&] {
-        client->send(encodeFrame(h, big), kTimeoutMs);
-        client->send(encodeFrame(h, "small"), kTimeoutMs);
+    sender = std::thread([&] {
+        client->send(encodeFrame(h, big), kEventWaitMs);
+        client->send(encodeFrame(h, "small"), kEventWaitMs);
     });
     FrameReader reader;
     Frame a, b;
-    QCOMPARE(reader.read(*client, kTimeoutMs * 2, &a), FrameReader::Result::Frame);
-    QCOMPARE(reader.read(*client, kTimeoutMs, &b), FrameReader::Result::Frame);
+    QCOMPARE(reader.read(*client, kEventWaitMs, &a), FrameReader::Result::Frame);
+    QCOMPARE(reader.read(*client, kEventWaitMs, &b), FrameReader::Result::Frame);
     sender.join();
     server.join();
     QCOMPARE(a.payload.size(), big.size());
@@ -331,8 +344,6 @@ void TestDeviceLink::linkCarriesLargeFramesBothWays()
     QCOMPARE(b.payload, QByteArray("small"));
     QCOMPARE(serverExporter.size(), TlsLink::kExporterSize);
     QCOMPARE(client->exporter(), serverExporter);
-    ::close(sv[0]);
-    ::close(sv[1]);
 }
 
 void TestDeviceLink::brokenHandshakesFailInTime_data()

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include "testwait.h"
 
 using namespace orvadex::proto;
 
@@ -194,7 +195,7 @@ void TestHostileDevice::randomRepliesNeverCrashTheSdk()
     block.userValue = 1;
     block.receiver = &sink;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventWaitMs);
     QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
     ParamCondition all{36, {-1, -1, -1, -1, -1, -1, -1, -1}};
     QByteArray buffer(4096, '\0');
@@ -276,7 +277,7 @@ void TestHostileDevice::randomFramesNeverTakeTheEmulatorDown()
     block.password = "admin123";
     block.receiver = &s;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!s.ofType(ZKEvent::Connect).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.ofType(ZKEvent::Connect).isEmpty(), kEventWaitMs);
     QCOMPARE(s.ofType(ZKEvent::Connect).first().code, 101);
     QZKAdapterConnectionStop(h);
 }

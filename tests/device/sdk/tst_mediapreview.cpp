@@ -419,7 +419,7 @@ void TestMediaPreview::deferredPreviewCountsOnlyPaintedPictures()
     PlayContext *context = startPreview(login, 0, 0, &frames, &status, &surface);
     QVERIFY(context);
     frames.instance = context->instance;
-    QVERIFY2(QTest::qWaitFor([&] { return frames.painted >= 10; }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return frames.painted >= 10; }, kEventWaitMs),
              qPrintable(QStringLiteral("%1 painted").arg(frames.painted)));
     ZKPlayStatistics stats{};
     QCOMPARE(ZKPlayGetStatistics(context->instance, &stats), ZKPLAY_OK);
@@ -467,7 +467,7 @@ void TestMediaPreview::previewDeliversDecodedFrames()
     QCOMPARE(context->userValue, reinterpret_cast<qintptr>(&frames));
     const int instance = context->instance;
 
-    QVERIFY2(QTest::qWaitFor([&] { return frames.frames.size() >= 10; }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return frames.frames.size() >= 10; }, kEventWaitMs),
              qPrintable(QStringLiteral("%1 frames").arg(frames.frames.size())));
     for (const auto &f : std::as_const(frames.frames)) {
         QCOMPARE(f.size, size);
@@ -508,7 +508,7 @@ void TestMediaPreview::previewWithoutWidgetStartsStreamOnly()
     QVERIFY(QTest::qWaitFor([&] {
         ZKPlayStatistics s{};
         return ZKPlayGetStatistics(instance, &s) == ZKPLAY_OK && s.framesReceived >= 5;
-    }, 10000));
+    }, kEventWaitMs));
     QTest::qWait(100);
     QVERIFY(frames.frames.isEmpty()); // no surface: no frame callbacks
     QZKAdapterStopPreview(login.handle, context);
@@ -552,9 +552,9 @@ void TestMediaPreview::lostConnectionReportsStatus()
     window.widget = &surface;
     PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
     QVERIFY(context);
-    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, kEventWaitMs));
     m_emu->dropConnections(1);
-    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, kEventWaitMs));
     QZKAdapterStopPreview(login.handle, context);
 }
 
@@ -573,7 +573,7 @@ void TestMediaPreview::damagedStreamIsReportedAndStops()
     window.widget = &surface;
     PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
     QVERIFY(context);
-    QVERIFY(QTest::qWaitFor([&] { return status.playMessages.contains(ZKPLAY_MSG_STREAM_ERROR); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return status.playMessages.contains(ZKPLAY_MSG_STREAM_ERROR); }, kEventWaitMs));
     QVERIFY(!frames.frames.isEmpty()); // the first second was sound
     // Pictures queued before the damage are still shown, later on a busy machine. Taking the
     // stream (25 pictures a second) never leaves a quiet spell of half a second.
@@ -617,9 +617,9 @@ void TestMediaPreview::deviceFallingSilentEndsThePreview()
     window.widget = &surface;
     PlayContext *context = QZKAdapterStartPreview(login.handle, &request, &window);
     QVERIFY(context);
-    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !frames.frames.isEmpty(); }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::Silent); // connection kept, nothing more sent
-    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return status.statuses.contains(ZKNET_STREAM_LOST); }, kEventWaitMs));
     QZKAdapterStopPreview(login.handle, context);
     m_emu->setFault(1, orvadex::emu::Fault::None);
 }

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <QtTest/QtTest>
 #include <QtWidgets/QWidget>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -322,7 +323,7 @@ const QDateTime kDayTen(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
 
 // Waits, handling events, until a value stops changing for quietMs: after a pause a picture
 // already on its way may still be shown, later on a busy machine. False if it never settles.
-bool settles(const std::function<qint64()> &value, int quietMs = 300, int timeoutMs = 20000)
+bool settles(const std::function<qint64()> &value, int quietMs = 300, int timeoutMs = kEventWaitMs)
 {
     QElapsedTimer total, quiet;
     total.start();
@@ -347,20 +348,20 @@ void TestMediaRecord::playbackRepositionsAndPauses()
 {
     Playback p;
     QVERIFY(p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(20 * 60), ZKPLAY_FLAG_START_AT_ONCE));
-    QVERIFY(QTest::qWaitFor([&] { return p.sink.frames.size() >= 10; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return p.sink.frames.size() >= 10; }, kEventWaitMs));
     QCOMPARE(p.sink.frames.first(), QSize(352, 288));
     QVERIFY(p.played() >= usOf(kDayTen));
     QVERIFY(p.played() < usOf(kDayTen.addSecs(10)));
 
     // Pictures keep coming past the first batches: the player asks the device for more.
-    QVERIFY(QTest::qWaitFor([&] { return p.played() >= usOf(kDayTen.addSecs(3)); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return p.played() >= usOf(kDayTen.addSecs(3)); }, kEventWaitMs));
 
     const QDateTime target = kDayTen.addSecs(10 * 60 + 30);
     p.context->clearOnReposition = 1;
     QZKAdapterReposRecordData(p.handle, p.context, usOf(target));
     // Stream data the device sent before the reposition is still played first: at most the
     // one answer that was on its way.
-    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return p.played() >= usOf(target); }, kEventWaitMs),
              qPrintable(QString::number((p.played() - usOf(target)) / 1000)));
     QVERIFY(p.played() < usOf(target.addSecs(5)));
 
@@ -372,7 +373,7 @@ void TestMediaRecord::playbackRepositionsAndPauses()
     QTest::qWait(400);
     QCOMPARE(p.played(), paused);
     QCOMPARE(QZKAdapterSetPlayMode(p.handle, p.context->instance, ZKPLAY_MODE_FAST_2, 0, 0, 0), 0);
-    QVERIFY(QTest::qWaitFor([&] { return p.played() > paused + 500000; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return p.played() > paused + 500000; }, kEventWaitMs));
 
     QZKAdapterStopRecordPlay(p.handle, p.context, 0);
     p.context = nullptr;
@@ -400,13 +401,13 @@ void TestMediaRecord::playFlags()
     Playback p;
     QVERIFY(p.start(m_login->handle, 1, kDayTen, kDayTen.addSecs(60), flags));
     if (plays) {
-        QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, kEventWaitMs));
         return;
     }
     QTest::qWait(800);
     QVERIFY(p.sink.frames.isEmpty());
     QCOMPARE(QZKAdapterStartPlay(p.handle, p.context, 0), 0);
-    QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !p.sink.frames.isEmpty(); }, kEventWaitMs));
 }
 
 void TestMediaRecord::twoChannelsPlayInStep()
@@ -424,12 +425,12 @@ void TestMediaRecord::twoChannelsPlayInStep()
     QTest::qWait(500);
     QVERIFY(a.sink.frames.isEmpty() && b.sink.frames.isEmpty()); // the master has not started
     QCOMPARE(QZKAdapterStartPlay(masterHandle, master, 0), 0);
-    QVERIFY(QTest::qWaitFor([&] { return a.sink.frames.size() >= 10 && b.sink.frames.size() >= 10; }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return a.played() >= usOf(kDayTen.addSecs(2)); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return a.sink.frames.size() >= 10 && b.sink.frames.size() >= 10; }, kEventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return a.played() >= usOf(kDayTen.addSecs(2)); }, kEventWaitMs));
     // One clock for both: a channel held up by a busy machine (its thread, or its data from the
     // device) shows its late pictures at once and so comes back to the other.
     qint64 apart = 0;
-    QVERIFY2(QTest::qWaitFor([&] { return qAbs(apart = a.played() - b.played()) <= 200000; }, 15000),
+    QVERIFY2(QTest::qWaitFor([&] { return qAbs(apart = a.played() - b.played()) <= 200000; }, kEventWaitMs),
              qPrintable(QString::number(apart)));
     QZKAdapterStopRecordPlay(a.handle, a.context, 0);
     QZKAdapterStopRecordPlay(b.handle, b.context, 0);
@@ -442,7 +443,7 @@ void TestMediaRecord::playbackReportsTheEnd()
 {
     Playback p;
     QVERIFY(p.start(m_login->handle, 0, kDayTen, kDayTen.addSecs(2), ZKPLAY_FLAG_START_AT_ONCE));
-    QVERIFY(QTest::qWaitFor([&] { return p.sink.messages.contains(ZKPLAY_MSG_END); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return p.sink.messages.contains(ZKPLAY_MSG_END); }, kEventWaitMs));
     QVERIFY(p.sink.frames.size() >= 20);
     QVERIFY(!p.sink.messages.contains(ZKPLAY_MSG_NEED_DATA)); // asked of the device, not posted
 }
@@ -543,7 +544,7 @@ void TestMediaRecord::downloadByTimeMatchesTheRecord()
     r.receiver = &sink;
     DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
     QVERIFY(download);
-    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, kEventWaitMs));
     QCOMPARE(std::get<0>(sink.seen.last()), int(ZKNET_DOWNLOAD_DONE));
     int last = -1;
     for (const auto &[code, percent, piece] : std::as_const(sink.seen)) {
@@ -576,7 +577,7 @@ void TestMediaRecord::downloadByFilesWritesEachPiece()
     r.receiver = &sink;
     DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
     QVERIFY(download);
-    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return sink.finished(); }, kEventWaitMs));
     QCOMPARE(std::get<0>(sink.seen.last()), int(ZKNET_DOWNLOAD_DONE));
     int done = 0;
     bool secondPiece = false;
@@ -619,7 +620,7 @@ void TestMediaRecord::stoppedDownloadIsQuiet()
     r.receiver = &sink;
     DownloadContext *download = QZKAdapterStartDownloadRecordEx(m_login->handle, &r);
     QVERIFY(download);
-    QVERIFY(QTest::qWaitFor([&] { return !sink.seen.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !sink.seen.isEmpty(); }, kEventWaitMs));
     QZKAdapterStopDownloadRecord(m_login->handle, download);
     QCoreApplication::sendPostedEvents();
     const int seen = sink.seen.size();

@@ -18,6 +18,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using orvadex::emu::Fault;
@@ -30,7 +31,7 @@ namespace {
 // the time-out itself set the short one.
 constexpr int kTimeoutMs = 8000;
 constexpr int kShortTimeoutMs = 1500;
-constexpr int kEventMs = 20000; // longest wait for an event that must come
+constexpr int kEventMs = kEventWaitMs; // longest wait for an event that must come
 
 // A stalled or late device holds this long in the tests of waiting for it: far beyond what a
 // loaded machine adds to an answer that does not wait.

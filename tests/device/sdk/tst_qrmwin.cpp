@@ -26,6 +26,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstring>
+#include "testwait.h"
 
 using namespace orvadex;
 
@@ -33,7 +34,7 @@ namespace {
 
 // Longest wait for something that must happen; long because a busy machine with sanitizers can
 // be many times slower. Only a failing test waits this long.
-constexpr int kEventMs = 20000;
+constexpr int kEventMs = kEventWaitMs;
 // The JSON SDK's time-out for a device's answer, as it starts, and a long one for the tests that
 // show nobody waits for it.
 constexpr int kUsualAnswerMs = 5000;
@@ -817,7 +818,7 @@ private slots:
                     return true;
             return false;
         };
-        QVERIFY(QTest::qWaitFor([&] { return ended(two); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return ended(two); }, kEventWaitMs));
         QVERIFY(!ended(one));
         QZKAdapterStopDownloadRecord(h, d2);
         QZKAdapterConnectionStop(h);

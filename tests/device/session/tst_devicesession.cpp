@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include "testwait.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void TestDeviceSession::longNameIsCutShortAndTheReasonKeptWhole()
     auto *popup = new Widget_Popup(Model_MsgHelper::kDefaultMilliseconds);
     QVERIFY(popup->setContent(toast, Model_MsgHelper::Text));
     popup->show();
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QVERIFY(QTest::qWaitForWindowExposed(popup, kEventWaitMs));
     QLabel *label = nullptr;
     for (QLabel *l : popup->findChildren<QLabel *>())
         if (l->text() == toast)
@@ -304,7 +305,7 @@ void TestDeviceSession::channelCountIsCorrected()
     QCOMPARE(seen, signals_);
     QCOMPARE(d.recordReports.size(), qsizetype(channels * 32));
     // Stored with the other login results once the burst of them is handled.
-    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, kEventWaitMs);
     ZKDeviceTable table;
     const QList<ZKDevice *> rows = table.loadDevices();
     QCOMPARE(rows.size(), 1);

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using orvadex::emu::ScriptedAlarm;
@@ -103,13 +104,13 @@ void TestDistributorEmulator::alarmScriptReachesTheAlarmListForSubscribedDevices
         devices.loginAll();
         QTRY_VERIFY_WITH_TIMEOUT(devices.deviceAt(0)->status() == ZKDevice::Online
                                      && devices.deviceAt(1)->status() == ZKDevice::Online,
-                                 20000);
+                                 kEventWaitMs);
         for (ZKDevice *d : devices.devices())
             QZKAdapterAlarmSubscribe(d->session(), 1);
 
         // Two rounds at least, from both devices.
-        QTRY_VERIFY_WITH_TIMEOUT(alarmList.alarms.size() >= 6, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(emu.simpleCommands(1).count(610) >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(alarmList.alarms.size() >= 6, kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(emu.simpleCommands(1).count(610) >= 3, kEventWaitMs);
         QTest::qWait(700); // one more drain
         for (ZKGroupDevice *target : std::as_const(alarmList.alarmTargets))
             QCOMPARE(target, subscribed);

@@ -149,7 +149,7 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     QCOMPARE(stored.devices().size(), kDevices);
     QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
     stored.loginAll();
-    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, kEventWaitMs);
 
     // Channel counts follow the devices and are stored; NVRs report their channels' states.
     for (int i = 0; i < kDevices; ++i) {
@@ -161,16 +161,16 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     for (ZKDevice *d : stored.devices())
         nvr = (!nvr && d->kind == 3) ? d : nvr;
     QVERIFY(nvr);
-    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), kEventWaitMs);
     // Kind-4 devices answer their media-port page after login.
     for (ZKDevice *d : stored.devices()) {
         if (d->kind != 4)
             continue;
-        QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->sdcardPageShow, 1, kEventWaitMs);
         QVERIFY(d->chineseUi);
     }
     // The counts are stored together once the burst of login results is handled.
-    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, kEventWaitMs);
     {
         ZKDeviceTable table;
         const QList<ZKDevice *> rows = table.loadDevices();
@@ -183,24 +183,24 @@ void TestSessionEmulator::storedDevicesLogInAndComeBack()
     // One device loses its network and comes back by itself.
     ZKDevice *lost = stored.devices().at(5);
     emu->dropConnections(5);
-    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Offline), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Offline), kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lost->status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(countStatus(stored, ZKDevice::Online), kDevices);
 
     // Every device is switched off: all are offline until they are back.
     for (int i = 0; i < kDevices; ++i)
         emu->setAway(i, true);
-    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Offline), kDevices, kEventWaitMs);
     QTest::qWait(1000);
     QCOMPARE(countStatus(stored, ZKDevice::Offline), kDevices);
     for (int i = 0; i < kDevices; ++i)
         emu->setAway(i, false);
-    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(countStatus(stored, ZKDevice::Online), kDevices, kEventWaitMs);
 
     stored.logoutAll();
     QCOMPARE(countStatus(stored, ZKDevice::NotConnected), kDevices);
     for (int i = 0; i < kDevices; ++i)
-        QTRY_COMPARE_WITH_TIMEOUT(emu->sessionCount(i), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(emu->sessionCount(i), 0, kEventWaitMs);
 }
 
 void TestSessionEmulator::wrongPasswordIsToldOnce()
@@ -216,7 +216,7 @@ void TestSessionEmulator::wrongPasswordIsToldOnce()
     d.Password = QStringLiteral("wrong!");
     d.login();
     QCOMPARE(d.status(), int(ZKDevice::Offline));
-    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, kEventWaitMs);
     QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(439));
     QCOMPARE(d.lastMessage, uiText(439));
     d.logout(0);
@@ -253,7 +253,7 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
     QTest::qWait(1500);
     QCOMPARE(shortInfo->status(), int(ZKDevice::Offline));
     emu->setFault(0, orvadex::emu::Fault::None);
-    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(shortInfo->status(), int(ZKDevice::Online), kEventWaitMs);
     ZKDevice::setReconnectInterval(reconnectMs);
     shortInfo->logout(0);
     QVERIFY(!shortInfo->session());
@@ -262,8 +262,8 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
     auto nvr = makeDevice(nvrIndex);
     const int masksBefore = int(m_hooks->onlineMasks.size());
     nvr->login();
-    QTRY_COMPARE_WITH_TIMEOUT(nvr->status(), int(ZKDevice::Online), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(nvr->status(), int(ZKDevice::Online), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(nvr->hasChannelStatus(), kEventWaitMs);
     QTest::qWait(300);
     QCOMPARE(int(m_hooks->onlineMasks.size()), masksBefore);
     for (int ch = 0; ch < int(nvr->ChannelNum); ++ch)
@@ -288,7 +288,7 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("admin123");
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, kEventWaitMs);
     QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(441));
     // Retries go on quietly while nothing answers.
     QTest::qWait(5 * ZKDevice::reconnectInterval());
@@ -298,7 +298,7 @@ void TestSessionEmulator::deviceLogsInOnceItsEmulatorStarts()
     std::unique_ptr<Emulator> emu = startEmulator(port, 1);
     holder.close();
     QVERIFY2(emu, qPrintable(QStringLiteral("port %1").arg(port)));
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     QVERIFY(d.lastMessage.isEmpty());
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
@@ -337,7 +337,7 @@ void TestSessionEmulator::factoryPasswordAsksForAChange()
     d.User = QStringLiteral("admin");
     d.Password = QString::fromLatin1(ZKDevice::kFactoryDevicePassword);
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(d.needsPasswordChange, expected);
     d.logout(0);
     AppConfig::instance()->setFlag(10, false);
@@ -362,13 +362,13 @@ void TestSessionEmulator::secondFamilyDeviceComesOnline()
     d.FactoryType = 1;
     NAPI_SetTimeout(300); // short probes, so that a silent device is noticed quickly
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(d.devInfo.totalChannels(), 8);
     // It stops answering on its open connection: offline, and back once it answers again.
     devices.setSilent(0, true);
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Offline), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Offline), kEventWaitMs);
     devices.setSilent(0, false);
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     NAPI_SetTimeout(5000);
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
@@ -427,12 +427,12 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
 
     // The first login pins the certificate, in the device and with the stored device.
     d->login();
-    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     const QString first = fingerprint();
     QVERIFY(first.startsWith(QLatin1String("SHA256:")));
     QCOMPARE(d->certificate, first);
     // Stored with the login results of the burst, right after the login event.
-    QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(d->ID), first, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(d->ID), first, kEventWaitMs);
     QVERIFY(stored.data(row, Qt::ToolTipRole).toString().contains(first));
     d->logout(0);
     {
@@ -448,7 +448,7 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shows certificate.*%1.*instead of the pinned.*%2")
                                                               .arg(renewed.mid(7, 16), first.mid(7, 16))));
     d->login();
-    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, kEventWaitMs);
     QCOMPARE(d->lastMessage, uiText(3870));
     QCOMPARE(m_hooks->toasts, QStringList{d->Name + uiText(3870)});
     QTest::qWait(1500); // several reconnect intervals
@@ -461,7 +461,7 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
     // Logging in again is refused the same way: only the operator can trust the new key.
     d->pendingCertificate.clear();
     d->login();
-    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->pendingCertificate, renewed, kEventWaitMs);
     QVERIFY(d->status() != ZKDevice::Online);
 
     // The operator saves the device unchanged in its modify dialog: the new certificate is pinned
@@ -470,7 +470,7 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
     edited = *d;
     QCOMPARE(stored.modifyDevice(&edited), int(ZKDevicesModel::Modified));
     QCOMPARE(ZKDeviceTable().pinnedCertificate(d->ID), renewed);
-    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(d->certificate, renewed);
     QVERIFY(d->pendingCertificate.isEmpty());
     QVERIFY(d->lastMessage.isEmpty());
@@ -484,8 +484,8 @@ void TestSessionEmulator::changedCertificateIsRefusedUntilConfirmed()
         ZKDevice *old = reloaded.deviceById(added.ID);
         QVERIFY(old->certificate.isEmpty());
         old->login();
-        QTRY_COMPARE_WITH_TIMEOUT(old->status(), int(ZKDevice::Online), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(old->ID), renewed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(old->status(), int(ZKDevice::Online), kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZKDeviceTable().pinnedCertificate(old->ID), renewed, kEventWaitMs);
         old->logout(0);
     }
     QVERIFY(ZKDeviceTable().deleteDevice(d));
@@ -522,7 +522,7 @@ void TestSessionEmulator::loginResultsAreStoredTogetherAfterTheBurst()
     // Nothing is written while the burst is being handled ...
     QCOMPARE(storedCount(ids[0]), 1);
     // ... and all of it right after.
-    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ZKLoginStore::pendingCount(), 0, kEventWaitMs);
     QCOMPARE(storedCount(ids[0]), 9);
     QCOMPARE(storedCount(ids[1]), 16);
     QCOMPARE(storedCount(ids[2]), 1);
@@ -580,9 +580,9 @@ void TestSessionEmulator::cameraLoginLeavesTheGuiThreadFree()
     sinceTick.start();
     ticker.start();
     d.login();
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(d.kind, 4);
-    QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, kLateMs + 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.sdcardPageShow, 1, kLateMs + kEventWaitMs);
     ticker.stop();
     QVERIFY(d.chineseUi);
     // The answer did come late, and the GUI thread never waited for it: waiting would have held
@@ -618,19 +618,19 @@ void TestSessionEmulator::unreadableInformationIsWarnedOncePerFailure()
     const auto rounds = [&] { return m_hooks->count(QStringLiteral("closeDeviceChannels")); };
     const int roundsBefore = rounds();
     d.login();
-    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsBefore + 4, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsBefore + 4, kEventWaitMs);
     QCOMPARE(warnings.count.load(), 1);
     QCOMPARE(warnings.category, QByteArray("orvadex.device"));
 
     emu->setFault(0, orvadex::emu::Fault::None);
-    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
     QCOMPARE(warnings.count.load(), 1);
 
     emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
     emu->dropConnections(0);
-    QTRY_COMPARE_WITH_TIMEOUT(warnings.count.load(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(warnings.count.load(), 2, kEventWaitMs);
     const int roundsAgain = rounds();
-    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsAgain + 4, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rounds() >= roundsAgain + 4, kEventWaitMs);
     QCOMPARE(warnings.count.load(), 2);
 }
 

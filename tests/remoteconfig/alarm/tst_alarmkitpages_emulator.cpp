@@ -32,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace kit = orvadex::rec::AlarmKitParam;
@@ -54,7 +55,7 @@ struct Device
         if (!emu || !login.login(emu->port(0)))
             return false;
         shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     template <class Page> Page *attach(Page *page, int sdCard = 1)
     {
@@ -410,7 +411,7 @@ void TestAlarmKitPagesEmulator::alarmKitSirenScheduleWritten()
     clickEdit(page, 5);
     AlarmKitSub2 *grid = page->schedulePanel();
     QCOMPARE(grid->size(), QSize(600, 400));
-    QVERIFY(QTest::qWaitForWindowExposed(grid, 10000));
+    QVERIFY(QTest::qWaitForWindowExposed(grid, kEventWaitMs));
     // Sunday 00:00 to 01:30 painted with one drag.
     const QPoint from(int(30 + 0.5 * grid->cellWidth()), int(30 + 0.5 * grid->cellHeight()));
     const QPoint to(int(30 + 2.5 * grid->cellWidth()), from.y());

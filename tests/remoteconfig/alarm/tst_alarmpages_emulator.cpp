@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace mo = orvadex::rec::MotionParam;
@@ -648,10 +649,10 @@ void TestAlarmPagesEmulator::rectangleOverPictureAndInputKeptAcrossRestart()
         auto *alarm = d.attach(new AlarmPage(&d.shell));
         QCOMPARE(motion->readParam(), 0);
         QVERIFY(motion->area().rectangleMode());
-        QTRY_VERIFY_WITH_TIMEOUT(!motion->preview().surface()->picture().isNull(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!motion->preview().surface()->picture().isNull(), kEventWaitMs);
         // The overlay runs with the pictures.
         const int before = motion->area().drawCount();
-        QTRY_VERIFY_WITH_TIMEOUT(motion->area().drawCount() > before + 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(motion->area().drawCount() > before + 3, kEventWaitMs);
         motion->enableGroup()->setChecked(true);
         motion->setAllEnable(true);
         QWidget *video = motion->videoArea();

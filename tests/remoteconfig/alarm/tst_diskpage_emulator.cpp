@@ -200,7 +200,7 @@ void TestDiskPageEmulator::formatEmptiesTheChosenDisk()
     QVERIFY(page->progress()->isVisibleTo(page));
     // A second format waits for the first.
     QVERIFY(!page->formatButton()->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(page->formatResult(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->formatResult(), 1, kEventWaitMs);
     QCOMPARE(page->progress()->value(), 100);
     QCOMPARE(page->formatStatus()->text(), QStringLiteral("No:1"));
     QVERIFY(page->formatButton()->isEnabled());

@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
+#include "testwait.h"
 
 namespace mo = orvadex::rec::MotionParam;
 
@@ -277,6 +279,12 @@ void TestMotionArea::drawRunsBesideEdits()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
+    // Stopped and joined on every way out: a failed check returns early.
+    const auto stopRender = qScopeGuard([&] {
+        stop.store(true);
+        if (render.joinable())
+            render.join();
+    });
     uint8_t cells[200] = {};
     for (int round = 0; round < 40; ++round) {
         area.setGrid(round % 2 ? 200 : 12, round % 2 ? 200 : 15);
@@ -291,7 +299,7 @@ void TestMotionArea::drawRunsBesideEdits()
             area.clearRects();
         QTest::qWait(5);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(area.drawCount() > 5, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(area.drawCount() > 5, kEventWaitMs);
     stop.store(true);
     render.join();
 }

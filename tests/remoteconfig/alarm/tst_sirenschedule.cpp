@@ -6,6 +6,7 @@
 #include "remoteconfig/alarm/alarmkitsub2.h"
 
 #include <QTest>
+#include "testwait.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ private slots:
         m_grid = std::make_unique<AlarmKitSub2>();
         m_grid->resize(kWidth, kHeight);
         m_grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get(), 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(m_grid.get(), kEventWaitMs));
     }
     void cleanup() { m_grid.reset(); }
 

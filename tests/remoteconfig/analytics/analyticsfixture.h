@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include "testwait.h"
 
 namespace AnalyticsTest {
 
@@ -44,7 +45,7 @@ bool bindAnalytics(BoundPage<Page> &bound, uint16_t port, const QVector<ZKChanne
 {
     if (!bound.login(port))
         return false;
-    if (!QTest::qWaitFor([&] { return bound.device.channelFunctions[0] != 0; }, 30000))
+    if (!QTest::qWaitFor([&] { return bound.device.channelFunctions[0] != 0; }, kEventWaitMs))
         return false;
     bound.states = states;
     bound.page = new Page(&bound.shell, bound.block.info.totalChannels());
@@ -54,7 +55,7 @@ bool bindAnalytics(BoundPage<Page> &bound, uint16_t port, const QVector<ZKChanne
     bound.page->initPage();
     bound.shell.show();
     bound.page->show();
-    return QTest::qWaitForWindowExposed(&bound.shell, 10000);
+    return QTest::qWaitForWindowExposed(&bound.shell, kEventWaitMs);
 }
 
 inline void mouse(QWidget *area, QEvent::Type type, QPoint at, Qt::MouseButtons held = Qt::LeftButton)

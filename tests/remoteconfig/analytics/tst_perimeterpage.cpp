@@ -24,6 +24,7 @@
 #include "widgets/zkcombobox.h"
 
 #include <QPushButton>
+#include "testwait.h"
 
 using namespace AnalyticsTest;
 
@@ -345,7 +346,7 @@ void TestPerimeterPage::saveAllRefusesBothGroupsOnOneChannel()
     QVERIFY(emu.start());
     RemoteLogin login;
     QVERIFY(login.login(emu.port()));
-    QVERIFY(QTest::qWaitFor([&] { return login.device.channelFunctions[0] != 0; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return login.device.channelFunctions[0] != 0; }, kEventWaitMs));
     const QVector<ZKChannelStatus> states = onlineChannels(8);
     RemoteConfig::unregisterAllPages();
     registerAnalyticsPages();

@@ -46,7 +46,7 @@ struct BoundPir : RemoteLogin
         page->initPage();
         shell.show();
         page->show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     ~BoundPir() { delete page; }
 };

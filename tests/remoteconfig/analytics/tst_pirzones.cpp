@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <cstring>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace pr = orvadex::rec::PirParam;
@@ -641,9 +642,9 @@ void TestPirZones::cellsOverPictureSavedAndReadAgain()
     QCOMPARE(page->readParam(), 0);
     QCOMPARE(page->gridRows(), grid.rows);
     QCOMPARE(page->gridColumns(), 44);
-    QTRY_VERIFY_WITH_TIMEOUT(!page->preview().surface()->picture().isNull(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->preview().surface()->picture().isNull(), kEventWaitMs);
     const int before = page->area().drawCount();
-    QTRY_VERIFY_WITH_TIMEOUT(page->area().drawCount() > before + 3, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->area().drawCount() > before + 3, kEventWaitMs);
     page->detectionGroup()->setChecked(true);
     page->setAllEnable(true);
     RubberWidget *zone = page->zoneWidget();

@@ -8,10 +8,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
+#include "testwait.h"
 
 namespace {
 const QSize kArea(AnalyticsGeometry::kAreaWidth, AnalyticsGeometry::kAreaHeight);
@@ -303,6 +305,12 @@ void TestRuleOverlay::paintRunsBesideEdits()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+    // Stopped and joined on every way out: a failed check returns early.
+    const auto stopRender = qScopeGuard([&] {
+        stop.store(true);
+        if (render.joinable())
+            render.join();
+    });
     for (int round = 0; round < 60; ++round) {
         const int d = round % 20;
         clickCorners(editor, {{20 + d, 20}, {120, 20 + d}, {120, 120}, {20, 120 - d}}, round % 4);
@@ -317,7 +325,7 @@ void TestRuleOverlay::paintRunsBesideEdits()
         editor.ruleChosen((round + 1) % 4);
         QTest::qWait(1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(overlay.paintCount() > 5, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.paintCount() > 5, kEventWaitMs);
     stop.store(true);
     render.join();
 }

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testwait.h"
 
 struct EmulatedRecorder
 {
@@ -71,7 +72,7 @@ struct BoundPage : RemoteLogin
         page->initPage();
         shell.show();
         page->show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     ~BoundPage() { delete page; }
 };

@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include "testwait.h"
 
 using orvadex::emu::image::ImageForm;
 using orvadex::emu::image::imageFormSpec;
@@ -32,7 +33,7 @@ namespace NvrLiveParam = orvadex::rec::NvrLiveParam;
 namespace {
 constexpr int kTextSaved = 651;
 constexpr int kTextNoRight = 1482;
-constexpr int kStatusWaitMs = 15000;
+constexpr int kStatusWaitMs = kEventWaitMs;
 
 void mouse(QWidget *w, QEvent::Type type, QPoint at)
 {
@@ -58,11 +59,11 @@ bool loginWithStates(ZKDevice &device, uint16_t port, int channels)
     device.User = QStringLiteral("admin");
     device.Password = QStringLiteral("admin123");
     device.login();
-    if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 60000))
+    if (!QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kEventWaitMs))
         return false;
     return QTest::qWaitFor([&] { return device.channelStatus().size() >= channels
                                         && device.channelStatusState(channels - 1) == int(ZKChannelStatus::kOnline); },
-                           30000);
+                           kEventWaitMs);
 }
 } // namespace
 

@@ -35,6 +35,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include "testwait.h"
 
 using orvadex::emu::DeviceSpec;
 using orvadex::emu::Emulator;
@@ -225,7 +226,7 @@ void TestIpCameraPage::addEditAndDeleteAreWrittenAtOnce()
     QCOMPARE(page->loads(), loadsBefore + 1);
     // And once more when the recorder has had time to connect the camera.
     QVERIFY(page->refreshTimer() && page->refreshTimer()->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(page->loads(), loadsBefore + 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->loads(), loadsBefore + 2, kEventWaitMs);
     // The passwords the device keeps are never shown again.
     QCOMPARE(IpcRecords::textAt(page->records().at(2), IpcChannelParam::kPassword, 36), QString());
 
@@ -574,7 +575,7 @@ void TestIpCameraPage::searchBindEditDeleteSurviveARestartAndTheCameraPlays()
 
     // The recorder reports the bound channel connected and the freed one not.
     bound.device.requestChannelStatus();
-    QTRY_COMPARE_WITH_TIMEOUT(bound.device.channelStatusState(1), int(ZKChannelStatus::kOnline), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.device.channelStatusState(1), int(ZKChannelStatus::kOnline), kEventWaitMs);
     QVERIFY(bound.device.channelStatusState(0) != int(ZKChannelStatus::kOnline));
 
     // The bound camera plays live.
@@ -590,10 +591,10 @@ void TestIpCameraPage::searchBindEditDeleteSurviveARestartAndTheCameraPlays()
     grid.resize(640, 480);
     grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(1));
     grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, kEventWaitMs));
     grid.stopAllPreview();
 }
 

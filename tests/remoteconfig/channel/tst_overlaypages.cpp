@@ -23,6 +23,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include "testwait.h"
 
 namespace {
 constexpr int kPictureWaitMs = 60000;
@@ -120,7 +121,7 @@ void TestOverlayPages::previewFollowsTheDialog()
     device.User = QStringLiteral("admin");
     device.Password = QStringLiteral("admin123");
     device.login();
-    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kEventWaitMs));
     RemoteConfig::unregisterAllPages();
     registerChannelPages();
     {

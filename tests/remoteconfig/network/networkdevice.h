@@ -6,6 +6,7 @@
 #include "emulator.h"
 
 #include <memory>
+#include "testwait.h"
 
 // An emulated device logged in, with the window that stands in for the configuration dialog.
 // stop() logs out before the device goes, so that a test can start it again on its state.
@@ -24,7 +25,7 @@ struct StoppableDevice
         if (!login->login(emu->port(0)))
             return false;
         shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     void stop()
     {

@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
@@ -457,7 +458,7 @@ void TestCloudPagesEmulator::activationEndToEnd()
     cloud->storagePage()->enableBox()->setCurrentIndex(1);
     cloud->storagePage()->activateButton()->click();
     QCOMPARE(dialog.status(), uiText(662));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(status), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(status), kEventWaitMs);
     const QUrl page(QStringLiteral("http://127.0.0.1:%1/cloud/activate").arg(d.emu->port(0)));
     QCOMPARE(urls, status == 1705 ? QList<QUrl>{page} : QList<QUrl>{});
     QCOMPARE(asked.size(), status == 1705 ? 1 : 0);
@@ -480,20 +481,20 @@ void TestCloudPagesEmulator::upgradeEndToEnd()
     storage->upgradeButton()->click();
     QCOMPARE(dialog.status(), uiText(2135));
     // The service offers an upgrade; on the second OK it is done.
-    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2139), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2139), kEventWaitMs);
     QCOMPARE(asked, (QStringList{uiText(2141), uiText(2136)}));
     QCOMPARE(int(d.emu->commandData(0, cu::kCommand).at(cu::SubRequest)), int(cu::kUpgrade));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.cloud()->pending[Command::CloudStorage], 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.cloud()->pending[Command::CloudStorage], kEventWaitMs);
     QCOMPARE(dialog.status(), QString());
     // Checked again: nothing newer.
     storage->upgradeButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2137), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2137), kEventWaitMs);
     QCOMPARE(asked.size(), 3);
     // A failed upgrade says so.
     d.emu->setCloudUpgrade(0, cu::kOffered, cu::kUpgradeFailed);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.cloud()->pending[Command::CloudStorage], 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.cloud()->pending[Command::CloudStorage], kEventWaitMs);
     storage->upgradeButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2140), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(storage->lastMessage(), uiText(2140), kEventWaitMs);
 }
 
 void TestCloudPagesEmulator::dialogClosedWhileCommandRuns_data()
@@ -524,7 +525,7 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
     // connection is answered after it.
     auto answerArrives = [&d] {
         d.emu->holdLaterAnswers(0, false);
-        if (!QTest::qWaitFor([&d] { return d.emu->laterAnswersSent(0) == 1; }, 20000) || !d.login->refreshInfo())
+        if (!QTest::qWaitFor([&d] { return d.emu->laterAnswersSent(0) == 1; }, kEventWaitMs) || !d.login->refreshInfo())
             return false;
         drainPostedEvents();
         return true;
@@ -568,7 +569,7 @@ void TestCloudPagesEmulator::dialogClosedWhileCommandRuns()
     QVERIFY(cloud->pending[Command::CloudStorage]);
     QCOMPARE(cloud->readParam(), 1);
     d.emu->holdLaterAnswers(0, false);
-    QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(1705), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(1705), kEventWaitMs);
     QCOMPARE(urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/cloud/activate"))});
     QVERIFY(cloud->storagePage()->isEnabled());
     QCOMPARE(cloud->readParam(), 0);
@@ -624,14 +625,14 @@ void TestCloudPagesEmulator::emailTestsNeverShareOneSlot()
     QVERIFY(!(emailFirst ? dialog.cloud()->pending[Command::CloudEmailTest] : dialog.mail()->pending[Command::EmailTest]));
     // The first page still gets its answer.
     const RemoteCommand &first = emailFirst ? mail->test() : cloudMail->test();
-    QTRY_VERIFY_WITH_TIMEOUT(first.replyArrived(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.replyArrived(), kEventWaitMs);
     QCOMPARE(first.reply().text, QStringLiteral("sent"));
     // Then the other may test.
     d.emu->setCommandReply(0, rec::EmailTestParam::kCommand, 0, "second", 200);
     (emailFirst ? startCloud : startEmail)();
     QCOMPARE(dialog.status(), uiText(657));
     const RemoteCommand &second = emailFirst ? cloudMail->test() : mail->test();
-    QTRY_VERIFY_WITH_TIMEOUT(second.replyArrived(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(second.replyArrived(), kEventWaitMs);
     QCOMPARE(second.reply().text, QStringLiteral("second"));
 }
 
@@ -689,7 +690,7 @@ void TestCloudPagesEmulator::reopenedDialogGivesTheAnswerOnlyToItsPage()
     const RemoteCommand &started = emailStarted ? again->mail()->emailPage()->test() : again->cloud()->emailPage()->test();
     QVERIFY(started.attached());
     d.emu->holdLaterAnswers(0, false);
-    QTRY_VERIFY_WITH_TIMEOUT(started.replyArrived(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(started.replyArrived(), kEventWaitMs);
     QCOMPARE(started.reply().text, QStringLiteral("sent"));
     const RemoteCommand &other = emailStarted ? again->cloud()->emailPage()->test() : again->mail()->emailPage()->test();
     QVERIFY(!other.replyArrived());

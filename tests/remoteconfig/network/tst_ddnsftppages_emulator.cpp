@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
@@ -339,7 +340,7 @@ void TestDdnsFtpPagesEmulator::getId()
     QVERIFY(page);
     page->hostEdit()->setText(QStringLiteral("kept"));
     QMetaObject::invokeMethod(dialog.shell.get(), "DDNS_GetID");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), status, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), status, kEventWaitMs);
     QCOMPARE(page->hostEdit()->text(), host);
     QVERIFY(!page->pending[Command::DdnsGetId]);
     QVERIFY(page->isEnabled());
@@ -366,12 +367,12 @@ void TestDdnsFtpPagesEmulator::checkBeforeSaveWritesOnlyWhenPassed()
     page->userLoginBox()->setCurrentIndex(1);
     page->userEdit()->setText(QStringLiteral("someone"));
     dialog.shell->paramSetSlot();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(2175), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(2175), kEventWaitMs);
     QCOMPARE(d.emu->paramWrites(0, dd::kType), writes);
     // Code 0: the check passed and the settings are written.
     d.emu->setCommandReply(0, rec::ddnstest::kCommand, 0, "free");
     dialog.shell->paramSetSlot();
-    QTRY_COMPARE_WITH_TIMEOUT(d.emu->paramWrites(0, dd::kType), writes + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.emu->paramWrites(0, dd::kType), writes + 1, kEventWaitMs);
     AppConfig::instance()->setFlag(49, false);
     QCOMPARE(dialog.status(), uiText(2172));
     QCOMPARE(int(d.record(dd::kType).at(dd::UserLogin)), 1);
@@ -408,7 +409,7 @@ void TestDdnsFtpPagesEmulator::ftpTestAgainstRealServer()
     page->passwordEdit()->setText(password);
     page->testButton()->click();
     QCOMPARE(dialog.status(), uiText(663));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(text), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.status(), uiText(text), kEventWaitMs);
     QVERIFY(!page->pending[Command::FtpTest]);
     QVERIFY(page->isEnabled());
 }
@@ -480,7 +481,7 @@ void TestDdnsFtpPagesEmulator::dialogClosedWhileTestsRun()
         // The answer comes with no page to take it: nothing is shown, nothing breaks. It has
         // been read once a query on the same connection is answered.
         d.emu->holdLaterAnswers(0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, kEventWaitMs);
         QVERIFY(d.login->refreshInfo());
         drainPostedEvents();
         return;
@@ -494,7 +495,7 @@ void TestDdnsFtpPagesEmulator::dialogClosedWhileTestsRun()
     QVERIFY(waiting->pending[command]);
     QCOMPARE(page->readParam(), 1);
     d.emu->holdLaterAnswers(0, false);
-    QTRY_COMPARE_WITH_TIMEOUT(again->status(), ftp ? uiText(1759) : uiText(1687), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(again->status(), ftp ? uiText(1759) : uiText(1687), kEventWaitMs);
     QVERIFY(page->isEnabled());
     QCOMPARE(page->readParam(), 0);
 }

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace rec = orvadex::rec;
@@ -354,7 +355,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
         // The answer comes with no page to take it: nothing is shown, nothing breaks. It has
         // been read once a query on the same connection is answered.
         d.emu->holdLaterAnswers(0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.emu->laterAnswersSent(0), 1, kEventWaitMs);
         QVERIFY(d.login->refreshInfo());
         drainPostedEvents();
         return;
@@ -367,7 +368,7 @@ void TestEmailPagesEmulator::testLeftRunningWhenTheDialogCloses()
     QVERIFY(container->pending[Command::EmailTest]);
     QCOMPARE(container->readParam(), 1);
     d.emu->holdLaterAnswers(0, false);
-    QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(2249), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(again->status(), uiText(2249), kEventWaitMs);
     QVERIFY(again->mail()->isEnabled());
     QVERIFY(!container->pending[Command::EmailTest]);
     QCOMPARE(container->readParam(), 0);

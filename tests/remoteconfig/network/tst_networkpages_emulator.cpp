@@ -588,7 +588,7 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
         QVERIFY(d.start(camera, state.path(), port));
         port = d.emu->port(0);
         // The media-port query after login reaches the device through the web port.
-        QTRY_COMPARE_WITH_TIMEOUT(d.login.device.sdcardPageShow, 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(d.login.device.sdcardPageShow, 0, kEventWaitMs);
         auto *network = d.attach<NetworkPage>();
         auto *rtsp = d.attach<RTSPPage>();
         auto *ports = d.attach<PortConfigurationPage>();
@@ -608,7 +608,7 @@ void TestNetworkPagesEmulator::settingsKeptAcrossRestart()
 
     Device again;
     QVERIFY(again.start(camera, state.path(), port));
-    QTRY_COMPARE_WITH_TIMEOUT(again.login.device.sdcardPageShow, 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(again.login.device.sdcardPageShow, 0, kEventWaitMs);
     auto *network = again.attach<NetworkPage>();
     auto *rtsp = again.attach<RTSPPage>();
     auto *ports = again.attach<PortConfigurationPage>();

@@ -87,7 +87,7 @@ struct Bound : RemoteLogin
         page->resize(760, 660);
         shell.show();
         page->show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     WeekSchedulePage *schedule() const { return static_cast<WeekSchedulePage *>(page); }
     CaptureSet *settings() const { return static_cast<CaptureSet *>(page); }
@@ -628,13 +628,13 @@ void TestCapturePagesEmulator::dialogOffersTheThreePagesAndSaves()
     device.User = QStringLiteral("admin");
     device.Password = QStringLiteral("admin123");
     device.login();
-    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return device.status() == int(ZKDevice::Online); }, kEventWaitMs));
     RemoteConfig::unregisterAllPages();
     registerCapturePages();
     {
         RemoteConfigDialogBase dialog(&device, nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
         RemoteSetWidget *shell = dialog.shell();
         for (int index : {CaptureSet::kPageIndex, CapturePlan::kPageIndex, NewDVRSchedulePage::kPageIndex}) {
             QVERIFY2(shell->menuButton(index) && !shell->menuButton(index)->isHidden(), qPrintable(QString::number(index)));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cstring>
+#include "testwait.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct Rig
         frame = new NewDVRScheduleFrame(page, typeSet);
         frame->setFixedSize(550, 300);
         shell.show();
-        (void)QTest::qWaitForWindowExposed(&shell, 10000);
+        (void)QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     NewDVRScheduleBoard *board() const { return frame->board(); }
 };

@@ -82,7 +82,7 @@ bool bindWithStatus(BoundPage<Page> &b, uint16_t port, int channels)
             const QVector<ZKChannelStatus> &s = b.device.channelStatus();
             return s.size() >= channels && s.at(channels - 1).state() == ZKChannelStatus::kOnline;
         },
-        30000);
+        kEventWaitMs);
     b.page->channelStates = &b.device.channelStatus();
     return ok;
 }

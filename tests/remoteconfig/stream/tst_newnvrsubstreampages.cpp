@@ -122,7 +122,7 @@ bool bindWithStatus(BoundPage<Page> &b, uint16_t port, int channels)
             const QVector<ZKChannelStatus> &s = b.device.channelStatus();
             return s.size() >= channels && s.at(channels - 1).state() == ZKChannelStatus::kOnline;
         },
-        30000);
+        kEventWaitMs);
     b.page->channelStates = &b.device.channelStatus();
     return ok;
 }
@@ -809,13 +809,13 @@ void TestNewNvrSubStreamPages::dialogOpensBothPages()
             const QVector<ZKChannelStatus> &s = login.device.channelStatus();
             return s.size() >= 2 && s.at(1).state() == ZKChannelStatus::kOnline;
         },
-        30000));
+        kEventWaitMs));
     RemoteConfig::unregisterAllPages();
     registerStreamPages();
     {
         RemoteConfigDialogBase dialog(&login.device, nullptr);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
         RemoteSetWidget *shell = dialog.shell();
         QVERIFY(shell->menuButton(Sub::kPageIndex));
         QVERIFY(shell->menuButton(Mobile::kPageIndex));

@@ -134,7 +134,7 @@ struct Bound : RemoteLogin
         page->resize(880, 740);
         shell.show();
         page->show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     SchedulePage *strips() const { return static_cast<SchedulePage *>(page); }
     Grid *grid() const { return static_cast<Grid *>(page); }
@@ -652,14 +652,14 @@ void TestSchedulePagesEmulator::dialogChoosesThePageByDevice()
         dev.User = QStringLiteral("admin");
         dev.Password = QStringLiteral("admin123");
         dev.login();
-        QVERIFY(QTest::qWaitFor([&] { return dev.status() == int(ZKDevice::Online); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return dev.status() == int(ZKDevice::Online); }, kEventWaitMs));
         RemoteConfig::unregisterAllPages();
         registerCapturePages();
         registerStreamPages();
         {
             RemoteConfigDialogBase dialog(&dev, nullptr);
             dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog, 10000));
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventWaitMs));
             RemoteSetWidget *shell = dialog.shell();
             QVERIFY(shell->menuButton(SchedulePage::kPageIndex));
             shell->menuButton(SchedulePage::kPageIndex)->click();

@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -111,7 +112,7 @@ void TestAutoUpgradeFtpEmulator::initTestCase()
         m_devices << d;
     }
     for (ZKDevice *d : std::as_const(m_devices))
-        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     NetworkPages::setMessageRunner([this](const QString &text, const QString &) {
         m_questions << text;
         return true; // Yes
@@ -157,22 +158,22 @@ void TestAutoUpgradeFtpEmulator::yesStartsTheFtpUpgrade()
         page->device = d;
         page->initPage();
         QCOMPARE(page->OnDetectBtnClicked(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), QStringLiteral("New firmware update is available ! Do you want to upgrade?"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), QStringLiteral("New firmware update is available ! Do you want to upgrade?"), kEventWaitMs);
         blocks.push_back(std::move(block));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Widget_Ftp_Upgrade::exists(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Widget_Ftp_Upgrade::exists(), kEventWaitMs);
     Widget_Ftp_Upgrade *window = Widget_Ftp_Upgrade::instance();
-    QTRY_COMPARE_WITH_TIMEOUT(window->table()->rowCount(), kDevices, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->rowCount(), kDevices, kEventWaitMs);
     const int good = rowOf(m_devices.at(0));
     const int bad = rowOf(m_devices.at(1));
     QVERIFY(good >= 0 && bad >= 0);
     window->table()->item(good, 0)->setCheckState(Qt::Checked);
     window->table()->item(bad, 0)->setCheckState(Qt::Checked);
     window->startButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(0), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(1), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpFirmwareInstalled(0), m_image, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(bad, 4)->text(), uiText(650), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(0), 1, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpUpgradeStarts(1), 1, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_emu->ftpFirmwareInstalled(0), m_image, kEventWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->table()->item(bad, 4)->text(), uiText(650), kEventWaitMs);
     QVERIFY(m_emu->ftpFirmwareInstalled(1).isEmpty());
 }
 

@@ -18,6 +18,7 @@
 
 #include <QPushButton>
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 using namespace RemoteConfig;
@@ -73,7 +74,7 @@ void TestAutoUpgradeWiringEmulator::statusReportReachesTheOpenPage()
     device.User = QStringLiteral("admin");
     device.Password = QStringLiteral("admin123");
     device.login();
-    QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(device.status(), int(ZKDevice::Online), kEventWaitMs);
     QVERIFY(device.capFtpUpgrade);
 
     // Without the branded edition the cloud page keeps its place and no upgrade page is offered.
@@ -94,7 +95,7 @@ void TestAutoUpgradeWiringEmulator::statusReportReachesTheOpenPage()
 
         m_messages.clear();
         device.requestStatusReport();
-        QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{kNewFirmware}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList{kNewFirmware}, kEventWaitMs);
         // The same result in the next reports is not asked again.
         device.requestStatusReport();
         device.requestStatusReport();

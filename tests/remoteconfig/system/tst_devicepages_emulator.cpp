@@ -61,7 +61,7 @@ struct Device : RemoteLogin
         if (!emu || !login(emu->port(0)))
             return false;
         shell.show();
-        return QTest::qWaitForWindowExposed(&shell, 10000);
+        return QTest::qWaitForWindowExposed(&shell, kEventWaitMs);
     }
     // The page as the dialog binds it; the listed channels are online.
     template <class Page, class... Args> Page *attach(QList<int> online = {}, Args... args)
@@ -236,7 +236,7 @@ void TestDevicePagesEmulator::addedAccountLogsInAfterARestart()
     guest.User = QStringLiteral("guest");
     guest.Password = QStringLiteral("guest123");
     guest.login();
-    QTRY_COMPARE_WITH_TIMEOUT(guest.status(), int(ZKDevice::Online), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(guest.status(), int(ZKDevice::Online), kEventWaitMs);
     guest.logout(0);
     // The login account still logs in with its own password (an empty field left it).
     RemoteLogin admin;
@@ -295,7 +295,7 @@ void TestDevicePagesEmulator::kindThreeTableChangesOnlyTheLoginPassword()
     admin.User = QStringLiteral("admin");
     admin.Password = QStringLiteral("admin456");
     admin.login();
-    QTRY_COMPARE_WITH_TIMEOUT(admin.status(), int(ZKDevice::Online), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(admin.status(), int(ZKDevice::Online), kEventWaitMs);
     admin.logout(0);
 }
 
@@ -575,7 +575,7 @@ void TestDevicePagesEmulator::rebootCommands()
     QCOMPARE(rc, 0);
     QCOMPARE(g_messages.last(), uiText(304));
     const auto which = command == cmd::kReboot ? RemoteCommandPage::Reboot : RemoteCommandPage::RebootIpc;
-    QTRY_VERIFY_WITH_TIMEOUT(!page->reply(which).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->reply(which).isEmpty(), kEventWaitMs);
     QCOMPARE(int(page->reply(which).command), command);
     QCOMPARE(page->reply(which).code, status);
     QCOMPARE(g_notices.contains(uiText(4325)), refusalShown);
@@ -680,7 +680,7 @@ void TestDevicePagesEmulator::ipCameraDefaults()
     QCOMPARE(g_messages.last(), uiText(4321));
     QByteArray expected(cmd::kIpcBlockSize, '\0');
     expected[4] = 0x0A;
-    QTRY_COMPARE_WITH_TIMEOUT(page->ipReplyStatus(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->ipReplyStatus(), 0, kEventWaitMs);
     QCOMPARE(d.emu->commandData(0, cmd::kIpcDefaults), expected);
     QCOMPARE(g_notices.last(), uiText(4326));
     // Every box unchecked again: the button goes off, nothing empty is sent.
@@ -720,7 +720,7 @@ void TestDevicePagesEmulator::firmwareUpload()
     page->upgradeEvent(-1, 0);
     QVERIFY(page->deviceHandle() != 0);
     QCOMPARE(page->cameraStatus()->text(), uiText(122));
-    QTRY_COMPARE_WITH_TIMEOUT(page->deviceStatus()->text(), uiText(120), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->deviceStatus()->text(), uiText(120), kEventWaitMs);
     QCOMPARE(d.emu->firmwareReceived(0), image);
     QCOMPARE(d.emu->lastUpgradeStart(0), (QPair<int, uint32_t>(1, 0)));
     // The handle is free again: a second upgrade may start.
@@ -754,7 +754,7 @@ void TestDevicePagesEmulator::cameraFirmwareUpload()
     QVERIFY(page->cameraStartButton()->isEnabled());
     page->IPCclickedButtonStart();
     QVERIFY(page->cameraHandle() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(d.emu->lastUpgradeStart(0), (QPair<int, uint32_t>(4, 0x4)), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.emu->lastUpgradeStart(0), (QPair<int, uint32_t>(4, 0x4)), kEventWaitMs);
 }
 
 void TestDevicePagesEmulator::newFirmwareQuestion_data()
@@ -799,7 +799,7 @@ void TestDevicePagesEmulator::newFirmwareQuestion()
     QCOMPARE(d.emu->paramRecord(0, orvadex::rec::AutoUpgradeParam::kType), r);
     g_gateAnswer = yes;
     QCOMPARE(page->OnDetectBtnClicked(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), message, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(page->lastMessage(), message, kEventWaitMs);
     QCOMPARE(hooks.offered.size(), offered ? 1 : 0);
     if (offered)
         QCOMPARE(hooks.offered.first(), &d.device);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include "testwait.h"
 
 using namespace GeneralTime;
 
@@ -123,7 +124,7 @@ void TestGeneralPage::clockTicksEverySecond()
     QVERIFY(page->clockTimer()->isActive());
     page->dateEdit()->setDate(QDate(2030, 6, 1));
     page->timeEdit()->setTime(QTime(12, 0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(page->deviceTime() >= QDateTime(QDate(2030, 6, 1), QTime(12, 0, 1)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(page->deviceTime() >= QDateTime(QDate(2030, 6, 1), QTime(12, 0, 1)), kEventWaitMs);
 }
 
 void TestGeneralPage::meridiemFollowsTheHour_data()

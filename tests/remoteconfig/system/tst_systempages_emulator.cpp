@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <memory>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 namespace sid = orvadex::rec::SystemIdParam;
@@ -602,7 +603,7 @@ void TestSystemPagesEmulator::deviceClockRunsOn()
     page->timeEdit()->setTime(QTime(23, 59, 58));
     page->dateEdit()->setDate(QDate(2030, 12, 31));
     QCOMPARE(page->writeParam(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(d.emu->deviceClock(0) >= QDateTime(QDate(2031, 1, 1), QTime(0, 0, 0)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(d.emu->deviceClock(0) >= QDateTime(QDate(2031, 1, 1), QTime(0, 0, 0)), kEventWaitMs);
     // A read shows the running clock.
     QCOMPARE(page->readParam(), 0);
     QVERIFY(page->deviceTime() >= QDateTime(QDate(2031, 1, 1), QTime(0, 0, 0)));

@@ -2,6 +2,7 @@
 // as one more channel of the device (once, in the device table too), and its picture plays live.
 // When the device table does not take the count, the device object keeps what the table holds.
 #include "../remoteconfigtestsupport.h"
+#include "net/zknet.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/model_servicelocator.h"
@@ -15,6 +16,7 @@
 #include "remoteconfig/system/zerochannelpage.h"
 
 #include <QtTest>
+#include "testwait.h"
 
 using orvadex::emu::Emulator;
 
@@ -54,6 +56,9 @@ void TestZeroChannelEmulator::initTestCase()
     initWidgetTestEnvironment();
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator to make the channel's first pictures: a loaded
+    // machine's time, not the usual five seconds (a session takes it at its login).
+    ZKNetSetTimeout(kEventWaitMs);
     orvadex::emu::Options options;
     options.devices = kDevices;
     options.testPattern = true;
@@ -80,7 +85,7 @@ void TestZeroChannelEmulator::initTestCase()
         m_devices << d;
     }
     for (ZKDevice *d : std::as_const(m_devices))
-        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(ZKDevice::Online), kEventWaitMs);
     m_shell.show();
 }
 
@@ -122,7 +127,7 @@ int TestZeroChannelEmulator::zeroChannelFrames(ZKDevice *device)
     const int instance = context->instance;
     ZKPlayStatistics stats{};
     QTest::qWaitFor([&] { return ZKPlayGetStatistics(instance, &stats) == ZKPLAY_OK && stats.framesReceived >= 5; },
-                    20000);
+                    kEventWaitMs);
     const int received = int(stats.framesReceived);
     QZKAdapterStopPreview(device->session(), context);
     return received;
