@@ -245,7 +245,7 @@ void TestDeviceOnline::searchEndsWithoutTheEndEvent()
     Widget_Device_Online dialog(1);
     answer(&dialog, searchRecord("127.0.0.7", 6000, 4));
     QVERIFY(dialog.isSearching());
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), Widget_Device_Online::kSearchLimitMs * 3);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), Widget_Device_Online::kSearchLimitMs + kEventWaitMs);
     QVERIFY(dialog.refreshButton()->isEnabled());
     QVERIFY(!dialog.isSearching());
     QCOMPARE(dialog.table()->model()->rowCount(), 1);

@@ -10,6 +10,7 @@
 #include "localrecord/zkrecordschemodelmanager.h"
 
 #include <QtTest>
+#include "testwait.h"
 
 struct EmulatedRecorder
 {
@@ -74,7 +75,7 @@ inline void armAlwaysRecording(const QList<ZKGroupChannel *> &channels)
     groups->setCurrentRecordStrategy(strategy);
     for (ZKGroupChannel *channel : channels)
         QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
-    QTRY_COMPARE(info->rowCount(), int(channels.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(info->rowCount(), int(channels.size()), kEventWaitMs);
     for (int row = 0; row < channels.size(); ++row)
         QVERIFY(info->setData(info->index(row, 0), true, Qt::CheckStateRole));
     info->setHeaderCheckState(info->computeHeaderCheckState());

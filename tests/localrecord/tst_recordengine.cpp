@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include "testwait.h"
 
 namespace {
 // A Monday.
@@ -335,7 +336,7 @@ private slots:
         QCOMPARE(m_db->rows(), 0);
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!QFileInfo::exists(picture));
-        QTRY_COMPARE(toasts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kEventWaitMs);
         QVERIFY2(toasts.first().contains(why) && toasts.first().contains(c->Name), qPrintable(toasts.first()));
         QCOMPARE(alarms, QList<int>{alarmType});
         ZKTreeModel *tree = ZKTreeModel::getInstance();

@@ -136,7 +136,7 @@ private slots:
         QVERIFY(setFileSizeLimit(RLIM_INFINITY));
 
         const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
-        QTRY_COMPARE(toasts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kEventWaitMs);
         QVERIFY2(toasts.first().contains(reason) && toasts.first().contains(channels.first()->Name),
                  qPrintable(toasts.first()));
         QVERIFY(alarms.contains(kAlarmHddError));
