@@ -634,10 +634,22 @@ int QZKAdapterRemoveOsdstring(QZKFactory *h, int instance, int index)
 }
 #undef ORVADEX_INSTANCE_CHECK
 
+namespace {
+thread_local TalkFailure t_talkFailure = TalkFailure::None;
+}
+
 TalkContext *QZKAdapterStartDualtalk(QZKFactory *h, const TalkRequest *request)
 {
     QZKosAdapter *a = loggedIn(h);
-    return a ? a->StartDualtalk(h->login, request) : nullptr;
+    TalkContext *talk = a ? a->StartDualtalk(h->login, request) : nullptr;
+    t_talkFailure = talk ? TalkFailure::None : a && a->LastTalkLackedMicrophone() ? TalkFailure::NoMicrophone
+                                                                                  : TalkFailure::Refused;
+    return talk;
+}
+
+TalkFailure QZKAdapterLastTalkFailure()
+{
+    return t_talkFailure;
 }
 
 void QZKAdapterStopDualtalk(QZKFactory *h, TalkContext *context)

@@ -97,6 +97,9 @@ int QZKAdapterNSynchroRePaint(QZKFactory *handle, int instance);
 int QZKAdapterConvertPicture(QZKFactory *handle, int instance, uchar *pixels, int stride, int width, int height);
 int QZKAdapterRegisterDrawFun(QZKFactory *handle, int instance, void *drawFunction, qintptr userValue, QWidget *widget);
 TalkContext *QZKAdapterStartDualtalk(QZKFactory *handle, const TalkRequest *request);
+// Why the last QZKAdapterStartDualtalk on this thread gave no talk.
+enum class TalkFailure { None, Refused, NoMicrophone };
+TalkFailure QZKAdapterLastTalkFailure();
 void QZKAdapterStopDualtalk(QZKFactory *handle, TalkContext *context);
 int QZKAdapterOpenSound(QZKFactory *handle, int instance, int v1, int v2);
 int QZKAdapterCloseSound(QZKFactory *handle, int instance, int v1, int v2);

@@ -74,6 +74,8 @@ public:
     virtual int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) = 0;
     virtual int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) = 0;
     virtual TalkContext *StartDualtalk(int login, const TalkRequest *request) = 0;
+    // After a StartDualtalk that gave null on this thread: the PC had no microphone to talk with.
+    virtual bool LastTalkLackedMicrophone() const { return false; }
     virtual void StopDualtalk(int login, TalkContext *context) = 0;
     virtual int OpenSound(int instance, int spare1, int spare2) = 0;
     virtual int CloseSound(int instance, int spare1, int spare2) = 0;

@@ -68,6 +68,7 @@ public:
     int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) override;
     int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) override;
     TalkContext *StartDualtalk(int login, const TalkRequest *request) override;
+    bool LastTalkLackedMicrophone() const override;
     void StopDualtalk(int login, TalkContext *context) override;
     int OpenSound(int instance, int spare1, int spare2) override;
     int CloseSound(int instance, int spare1, int spare2) override;
