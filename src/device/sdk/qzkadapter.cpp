@@ -304,6 +304,18 @@ bool QZKAdapterLastCallTimedOut(QZKFactory *h)
     return a && a->LastCallTimedOut();
 }
 
+bool QZKAdapterRemoteTestRefused(QZKFactory *h)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a && a->RemoteTestRefused(h->login);
+}
+
+CallFailure QZKAdapterLastCallFailure(QZKFactory *h)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a ? a->LastCallFailure() : CallFailure::Other;
+}
+
 PlayContext *QZKAdapterStartPreview(QZKFactory *h, const PreviewRequest *request, const PlayWindow *window)
 {
     QZKosAdapter *a = loggedIn(h);

@@ -49,6 +49,10 @@ int QZKAdapterGetDevInfo(QZKFactory *handle, void *buffer, int size);
 // After a failed call on this thread: true when the device did not answer within the time-out,
 // false when it answered with something unreadable or the connection was lost.
 bool QZKAdapterLastCallTimedOut(QZKFactory *handle);
+// The device refused the last remote command it answered on this session.
+bool QZKAdapterRemoteTestRefused(QZKFactory *handle);
+// After a failed call on this thread: what was wrong with the device's answer.
+CallFailure QZKAdapterLastCallFailure(QZKFactory *handle);
 // The fingerprint ("SHA256:...") of the certificate the device showed at the handle's last login
 // attempt; empty when no TLS session was reached.
 QByteArray QZKAdapterPeerCertificate(QZKFactory *handle);

@@ -22,6 +22,9 @@ public:
     // Whether the last failed call on this thread failed because the device did not answer
     // within the time-out (rather than answering with something that cannot be read).
     virtual bool LastCallTimedOut() const { return false; }
+    // The device refused the last remote command it answered on this login.
+    virtual bool RemoteTestRefused(int /*login*/) const { return false; }
+    virtual CallFailure LastCallFailure() const { return LastCallTimedOut() ? CallFailure::TimedOut : CallFailure::Other; }
     // The fingerprint of the certificate the device showed at the last login attempt.
     virtual QByteArray PeerCertificate(int /*login*/) { return {}; }
     virtual PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) = 0;

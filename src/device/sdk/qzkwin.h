@@ -25,6 +25,8 @@ public:
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
     bool LastCallTimedOut() const override;
+    CallFailure LastCallFailure() const override;
+    bool RemoteTestRefused(int login) const override;
     QByteArray PeerCertificate(int login) override;
     PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) override;
     void StopPreview(int login, PlayContext *context) override;
