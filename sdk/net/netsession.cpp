@@ -9,11 +9,34 @@
 #include <chrono>
 #include <deque>
 #include <pthread.h>
+#include <set>
+#include <string>
 #include <system_error>
 
 namespace orvadex::net {
 
 using namespace orvadex::proto;
+
+namespace {
+
+// Endpoints whose foreign bytes were warned of: the console logs in again and again, and each
+// attempt would meet the same bytes. Warned again once a frame of this protocol came from there.
+std::mutex g_warnedMutex;
+std::set<std::string> g_warnedForeign;
+
+bool firstForeignWarning(const QByteArray &host, unsigned port)
+{
+    std::lock_guard lock(g_warnedMutex);
+    return g_warnedForeign.insert(host.toStdString() + ':' + std::to_string(port)).second;
+}
+
+void foreignBytesGone(const QByteArray &host, unsigned port)
+{
+    std::lock_guard lock(g_warnedMutex);
+    g_warnedForeign.erase(host.toStdString() + ':' + std::to_string(port));
+}
+
+} // namespace
 
 // Starts the session threads one after the other on a thread of its own, so that logging in
 // a few hundred devices costs the caller (the GUI thread at start-up) a queue entry each.
@@ -278,9 +301,21 @@ bool NetSession::readDeviceInfo(FrameReader &reader)
         const auto rc = reader.read(*m_link, int(left), &f);
         if (rc == FrameReader::Result::Timeout)
             return true;
-        if (rc != FrameReader::Result::Frame)
+        if (rc == FrameReader::Result::Malformed) {
+            m_loginInfoFailure = ZKNET_FAILURE_FOREIGN_BYTES;
+            if (firstForeignWarning(m_params.host, m_params.port))
+                qWarning("ZKNet: %s:%u answered with bytes of another protocol", m_params.host.constData(), m_params.port);
             return false;
+        }
+        if (rc != FrameReader::Result::Frame) {
+            // A device that stops half-way through its answer and then drops the connection has
+            // not sent it in time, as one that keeps the connection open past the time-out.
+            if (reader.midFrame())
+                m_loginInfoFailure = ZKNET_FAILURE_TIMED_OUT;
+            return false;
+        }
         if ((f.header.flags & FlagReply) && f.header.requestId == id) {
+            foreignBytesGone(m_params.host, m_params.port);
             Reply r;
             r.ok = parseReplyStatus(f.payload, &r.status, &r.payload);
             if (r.ok && r.status == StatusOk) {
@@ -356,7 +391,7 @@ void NetSession::readLoop(FrameReader &reader)
             continue;
         }
         if (rc != FrameReader::Result::Frame) {
-            if (rc == FrameReader::Result::Malformed)
+            if (rc == FrameReader::Result::Malformed && firstForeignWarning(m_params.host, m_params.port))
                 qWarning("ZKNet: malformed frame from %s:%u", m_params.host.constData(), m_params.port);
             return;
         }
@@ -369,6 +404,12 @@ void NetSession::readLoop(FrameReader &reader)
 void NetSession::dispatch(Frame &f)
 {
     if (f.header.flags & FlagReply) {
+        if (f.type() == Msg::RemoteTest) {
+            uint32_t status = StatusFailed;
+            QByteArray rest;
+            if (parseReplyStatus(f.payload, &status, &rest))
+                m_remoteRefused = status != StatusOk;
+        }
         std::shared_ptr<Pending> p;
         {
             std::lock_guard lock(m_mutex);

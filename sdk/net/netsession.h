@@ -69,6 +69,12 @@ public:
     // The device-information answer read right after the login, before the login was
     // reported; handed out once (empty when there was none or it was taken).
     QByteArray takeLoginDeviceInfo();
+    // Why reading that answer ended the connection (a ZKNET_FAILURE_ kind): the device stopped
+    // half-way through it, or sent bytes of another protocol. ZKNET_FAILURE_OTHER when it came,
+    // or simply not in time (the console then asks again).
+    int loginInfoFailure() const { return m_loginInfoFailure.load(); }
+    // The device refused the last remote command it answered (awaited or posted).
+    bool remoteCommandRefused() const { return m_remoteRefused.load(); }
 
     // Sends a request and waits for its reply; the reply's first word is its status.
     Reply request(proto::Msg type, const QByteArray &payload, int timeoutMs = -1);
@@ -137,6 +143,8 @@ private:
     mutable std::mutex m_fingerprintMutex;
     QByteArray m_peerFingerprint;
     QByteArray m_loginDeviceInfo; // guarded by m_fingerprintMutex
+    std::atomic<int> m_loginInfoFailure{0};
+    std::atomic<bool> m_remoteRefused{false};
     mutable std::mutex m_threadMutex;
     Launch m_launch = Launch::Queued; // guarded by m_threadMutex
     std::thread m_thread;             // set once under m_threadMutex, as m_launch turns Running

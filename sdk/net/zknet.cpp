@@ -65,12 +65,29 @@ Sdk &sdk()
 }
 
 thread_local std::string t_lastError;
-thread_local bool t_lastTimedOut = false;
+thread_local int t_lastKind = ZKNET_FAILURE_OTHER;
 
-void setError(const QString &text, bool timedOut = false)
+void setError(const QString &text, int kind = ZKNET_FAILURE_OTHER)
 {
     t_lastError = text.toStdString();
-    t_lastTimedOut = timedOut;
+    t_lastKind = kind;
+}
+
+void setError(const QString &text, bool timedOut)
+{
+    setError(text, timedOut ? ZKNET_FAILURE_TIMED_OUT : ZKNET_FAILURE_OTHER);
+}
+
+// A device-information answer that is not one record: too little of it, or too much.
+int deviceInfoAnswerKind(const QByteArray &answer)
+{
+    if (answer.size() < 4)
+        return ZKNET_FAILURE_SHORT_ANSWER;
+    const uint32_t declared = getU32(reinterpret_cast<const uint8_t *>(answer.constData()));
+    const qsizetype carried = answer.size() - 4;
+    if (declared < sizeof(ZKDeviceInfo) || carried < qsizetype(sizeof(ZKDeviceInfo)))
+        return ZKNET_FAILURE_SHORT_ANSWER;
+    return ZKNET_FAILURE_LONG_ANSWER;
 }
 
 std::shared_ptr<NetSession> session(int login)
@@ -353,7 +370,12 @@ ZKNET_API const char *ZKNetLastError()
 
 ZKNET_API int ZKNetLastErrorTimedOut()
 {
-    return t_lastTimedOut ? 1 : 0;
+    return t_lastKind == ZKNET_FAILURE_TIMED_OUT ? 1 : 0;
+}
+
+ZKNET_API int ZKNetLastErrorKind()
+{
+    return t_lastKind;
 }
 
 ZKNET_API int ZKNetConnectionStart(ZKNetConnectRecord *record)
@@ -417,6 +439,13 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
     // The answer read with the login serves the first call; later calls ask the device.
     QByteArray answer = ns->loggedIn() ? ns->takeLoginDeviceInfo() : QByteArray();
     if (answer.isEmpty()) {
+        // Reading it with the login ended the connection: why is the answer, not "lost".
+        if (const int kind = ns->loginInfoFailure(); kind != ZKNET_FAILURE_OTHER) {
+            setError(kind == ZKNET_FAILURE_FOREIGN_BYTES ? QStringLiteral("device answered with bytes of another protocol")
+                                                         : QStringLiteral("device stopped in the middle of its answer"),
+                     kind);
+            return 0;
+        }
         const Reply r = ns->request(Msg::GetDevInfo, {});
         if (!replyOk(r))
             return 0;
@@ -424,7 +453,7 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
     }
     QByteArray info;
     if (!parseDeviceInfoAnswer(answer, &info)) {
-        setError(QStringLiteral("device-information record of wrong size"));
+        setError(QStringLiteral("device-information record of wrong size"), deviceInfoAnswerKind(answer));
         return 0;
     }
     std::memcpy(buffer, info.constData(), sizeof(ZKDeviceInfo));
@@ -542,6 +571,12 @@ ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record)
         return 0;
     }
     return r.status == StatusOk ? 1 : 0;
+}
+
+ZKNET_API int ZKNetRemoteTestRefused(int login)
+{
+    auto ns = session(login);
+    return ns && ns->remoteCommandRefused() ? 1 : 0;
 }
 
 ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record)

@@ -347,6 +347,9 @@ ZKNET_API int ZKNetSetParamEx(int login, const ParamQueryExRequest *request);
 // 1 when the device accepted the command, 0 when it refused or could not be reached; the
 // replies come through the record's callback.
 ZKNET_API int ZKNetRemoteTest(int login, const ZKNetRemoteTestRecord *record);
+// 1 when the device refused the last remote command it answered on this login (one that was
+// awaited or posted without waiting), else 0.
+ZKNET_API int ZKNetRemoteTestRefused(int login);
 ZKNET_API void ZKNetSimpleCmd(int login, const ZKNetSimpleCmdRecord *record);
 // The answer comes once through the callback: the log bytes (null and 0 for an empty log), or
 // null and -1 when the device refused the query or its answer could not be read.
@@ -405,3 +408,10 @@ ZKNET_API const char *ZKNetLastError();
 // 1 when the last failure on this thread was a device that did not answer within the timeout
 // (rather than an answer that could not be read or a lost connection), else 0.
 ZKNET_API int ZKNetLastErrorTimedOut();
+// Kinds of the last failure on this thread, as ZKNetLastErrorKind tells them.
+#define ZKNET_FAILURE_OTHER 0         /* refused, connection lost, bad arguments */
+#define ZKNET_FAILURE_TIMED_OUT 1     /* no whole answer in time: none came, or it stopped half-way */
+#define ZKNET_FAILURE_SHORT_ANSWER 2  /* the answer carries less than its record */
+#define ZKNET_FAILURE_LONG_ANSWER 3   /* the answer carries more than its record */
+#define ZKNET_FAILURE_FOREIGN_BYTES 4 /* the device sent bytes that are not of this protocol */
+ZKNET_API int ZKNetLastErrorKind();

@@ -155,9 +155,14 @@ private:
 
 } // namespace
 
+bool AudioInput::silentBySetting()
+{
+    return qEnvironmentVariableIsSet("ORVADEX_SILENT_AUDIO");
+}
+
 bool AudioInput::deviceAvailable()
 {
-    if (!QCoreApplication::instance() || qEnvironmentVariableIsSet("ORVADEX_SILENT_AUDIO"))
+    if (!QCoreApplication::instance() || silentBySetting())
         return false;
     return !QMediaDevices::defaultAudioInput().isNull();
 }

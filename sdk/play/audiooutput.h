@@ -33,7 +33,8 @@ protected:
 };
 
 // Microphone of two-way talk: 16-bit mono samples from the default audio input, handed over in
-// packets. Where no input device exists, the caller produces silence instead.
+// packets. Where sound is switched off (ORVADEX_SILENT_AUDIO), the caller produces silence
+// instead; where the sound system cannot be reached, talk does not start.
 class AudioInput
 {
 public:
@@ -41,6 +42,8 @@ public:
     // Null when there is no input device.
     static std::unique_ptr<AudioInput> create(uint32_t sampleRate, size_t packetSamples, Packet packet);
     static bool deviceAvailable();
+    // Sound is switched off for this process (servers, CI): silence stands in for the microphone.
+    static bool silentBySetting();
     virtual ~AudioInput() = default;
 };
 

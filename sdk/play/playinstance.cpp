@@ -1408,6 +1408,9 @@ int PlayInstance::startDualTalk(const ZKPlayAudioFormat *format)
         return fail(ZKPLAY_E_INVALIDARG, "talk format must be 8000 or 16000 Hz, 16 bit, encoding 1 to 3");
     if (m_talkRunning)
         return fail(ZKPLAY_E_STATE, "talk already running");
+    // Talk on a PC whose sound system cannot be reached would send silence as if it ran.
+    if (!AudioInput::silentBySetting() && !AudioInput::deviceAvailable())
+        return fail(ZKPLAY_E_NODEVICE, "no microphone: the PC's sound system cannot be reached");
     if (m_talkThread.joinable())
         m_talkThread.join();
     m_talkFormat = *format;

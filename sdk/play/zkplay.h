@@ -36,6 +36,7 @@ extern "C" {
 #define ZKPLAY_E_BADDATA ((int)0x8007000D)
 #define ZKPLAY_E_STATE ((int)0x8000000E)
 #define ZKPLAY_E_FILE ((int)0x80070002)
+#define ZKPLAY_E_NODEVICE ((int)0x80070015) /* the PC's audio device cannot be reached */
 
 /* Kinds of play instance. */
 #define ZKPLAY_KIND_FILE 0

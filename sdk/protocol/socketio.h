@@ -34,6 +34,8 @@ public:
     // Waits at most timeoutMs for one whole frame. A connection whose TLS records fail their
     // checks counts as closed.
     Result read(TlsLink &link, int timeoutMs, Frame *out);
+    // The connection stopped in the middle of a frame: part of it came, the rest did not.
+    bool midFrame() const { return m_decoder.midFrame(); }
 
 private:
     FrameDecoder m_decoder;

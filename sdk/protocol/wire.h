@@ -123,6 +123,8 @@ public:
     // Next frame when one is complete; sets failed() on a malformed header.
     std::optional<Frame> next();
     bool failed() const { return m_failed; }
+    // Bytes of a frame that is not whole yet are held.
+    bool midFrame() const { return m_pos < m_buffer.size(); }
 
 private:
     void compact();

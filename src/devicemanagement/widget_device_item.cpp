@@ -188,7 +188,15 @@ void Widget_Device_Item_TitleBar::updateStatus(ZKDevice *device)
     m_pName->setStyleSheet(device->loginFailed()
                                ? QStringLiteral("color:%1;").arg(QColor(ZKDevice::kLoginFailedColour).name())
                                : QString());
+    m_device = device;
     setToolTip(device->toolTipText(device->Name));
+}
+
+bool Widget_Device_Item_TitleBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_device)
+        setToolTip(m_device->toolTipText(m_device->Name));
+    return QFrame::event(event);
 }
 
 void Widget_Device_Item_TitleBar::selectOnly()

@@ -47,10 +47,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     Widget_Device_Items *m_list;
     Widget_Device_Item *m_item;
+    QPointer<ZKDevice> m_device; // the tool tip is worded when shown: troubles come while online
     QLabel *m_pInfo;
     QLabel *m_pName;
     QPushButton *M_pModity;

@@ -1,12 +1,15 @@
 #include "mainview_actions.h"
 
 #include "common/appconfig.h"
+#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkcuruserright.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkgrouptables.h"
+#include "db/zkusersmodel.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
@@ -31,6 +34,8 @@ constexpr int kTextNoSubStream = 1790;
 constexpr int kTextTimeSet = 649;
 constexpr int kTextTimeNotSet = 1778;
 constexpr int kMainViewActionsTextDeviceOffline = 1043;
+constexpr int kTextTalkNoMicrophone = 8420;
+constexpr int kTextTalkRefused = 8421;
 const char *const kLoadRefused = "Computer resources shortage,unable to set the main stream!";
 // No time elapsed since the last measure: the load is not known, so the main stream waits.
 constexpr int kTextLoadUnknown = 8005;
@@ -104,6 +109,8 @@ MainViewActions::MainViewActions(QWidget *page, ZKVideoScreen *grid, QObject *pa
     m_paneSwitch = [](PreviewVideo *pane, int code) { pane->setMainStream(code); };
     m_passwordChange = &forcedPasswordChange;
     setSampleSource(&Platform::readProcessorTimes);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &MainViewActions::stopTalksWithoutRight);
 }
 
 MainViewActions::~MainViewActions()
@@ -527,30 +534,45 @@ void MainViewActions::subscribeAlarm(bool checked)
 
 void MainViewActions::twowayAudio() {}
 
-void MainViewActions::devDualTalk(bool)
+namespace {
+bool mayTalk(const ZKDevice *device)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    return rights && rights->canDualtalk(device);
+}
+} // namespace
+
+bool MainViewActions::devDualTalk(bool)
 {
     ActionScope scope(this);
     ZKGroupDevice *groupDevice = currentGroupDevice();
     ZKDevice *device = groupDevice ? groupDevice->device() : nullptr;
     if (!device || groupDevice->isVirtual || device->IsVirtualDevice)
-        return;
-    if (device->status() != ZKDevice::Online) {
-        LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
-        return;
-    }
+        return false;
     if (device->talk) {
+        // Ending a talk needs no right.
         QZKAdapterStopDualtalk(device->session(), device->talk);
         device->talk = nullptr;
         m_talks.remove(groupDevice->ID);
-        return;
+        return false;
+    }
+    // A trigger the menu should not have offered (a stale menu, another user since) does nothing.
+    if (!mayTalk(device))
+        return false;
+    if (device->status() != ZKDevice::Online) {
+        LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
+        return false;
     }
     TalkRequest request;
     request.receiver = this;
     // The talk status comes back by ID: the group device may be gone by then.
     request.userValue = qintptr(groupDevice->ID);
     device->talk = QZKAdapterStartDualtalk(device->session(), &request);
-    if (!device->talk)
-        return;
+    if (!device->talk) {
+        const bool noMicrophone = QZKAdapterLastTalkFailure() == TalkFailure::NoMicrophone;
+        LiveNotice::text(uiText(noMicrophone ? kTextTalkNoMicrophone : kTextTalkRefused).arg(groupDevice->Name));
+        return false;
+    }
     const qint64 id = groupDevice->ID;
     m_talks.insert(id, Talk{groupDevice, device, device->talk});
     if (!m_watched.contains(groupDevice)) {
@@ -574,6 +596,17 @@ void MainViewActions::devDualTalk(bool)
         });
         connect(device, &QObject::destroyed, this, [this, watched] { m_watched.remove(watched); });
     }
+    return true;
+}
+
+void MainViewActions::stopTalksWithoutRight()
+{
+    QList<qint64> ended;
+    for (auto it = m_talks.cbegin(); it != m_talks.cend(); ++it)
+        if (!mayTalk(it->device))
+            ended << it.key();
+    for (qint64 id : ended)
+        stopTalk(id);
 }
 
 void MainViewActions::stopTalk(qint64 groupDeviceId)

@@ -127,7 +127,8 @@ public slots:
     void setDevTimeAll();
     void closeAllChannel();
     void remoteConfig();
-    void devDualTalk(bool checked);
+    // Starts or stops the talk with the current device; true when talk runs afterwards.
+    bool devDualTalk(bool checked);
     void twowayAudio();
     void subscribeAlarm(bool checked);
     // Talk status events posted to the page; true when the event was one of them.
@@ -155,6 +156,8 @@ private:
     void subStreamDevice(ZKGroupDevice *groupDevice);
     bool setDeviceTime(ZKGroupDevice *groupDevice);
     void stopTalk(qint64 groupDeviceId);
+    // After a switch of user: talks the new user holds no right to end.
+    void stopTalksWithoutRight();
     void runPasswordChange(ZKDevice *device);
 
     QPointer<QWidget> m_page;

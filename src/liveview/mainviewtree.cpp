@@ -192,6 +192,14 @@ bool MainViewTree::mayConfigure(const ZKGroupDevice *groupDevice) const
     return config && module;
 }
 
+bool MainViewTree::mayTalk(const ZKDevice *device) const
+{
+    if (m_facts.canDualtalk)
+        return m_facts.canDualtalk(device);
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    return rights && rights->canDualtalk(device);
+}
+
 void MainViewTree::prepareGroupMenu(const ZKGroup *group)
 {
     StreamCount count;
@@ -224,7 +232,7 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
     config->setEnabled(online && mayConfigure(groupDevice));
     config->setVisible(MainViewActions::hasRemoteConfigRunner());
     talk->setVisible(talkFlag);
-    if (online && talkFlag) {
+    if (online && talkFlag && mayTalk(device)) {
         talk->setEnabled(true);
         talk->setChecked(device->talk != nullptr);
     } else {

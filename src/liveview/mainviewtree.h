@@ -77,11 +77,14 @@ public:
         std::function<bool(const ZKGroupDevice *)> isDeviceShown;
         std::function<bool(const ZKDevice *)> canConfigDevice;
         std::function<bool()> hasDeviceRight;
+        std::function<bool(const ZKDevice *)> canDualtalk;
     };
 
     explicit MainViewTree(QWidget *parent = nullptr);
 
     void setLiveFacts(LiveFacts facts) { m_facts = std::move(facts); }
+    // Whether the logged-in user holds the two-way talk right on the device.
+    bool mayTalk(const ZKDevice *device) const;
 
     // The action with this text id, or null for an unknown id; for 285 and 286 the group menu's.
     QAction *action(int textId) const;

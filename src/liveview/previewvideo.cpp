@@ -44,6 +44,7 @@ constexpr int kTextColourFailed = 424;
 constexpr int kTextPlayStopped = 2156;
 constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
+constexpr int kTextStreamUndecodable = 8422; // "... of %1 - %2 cannot be decoded": device, channel
 constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
@@ -254,13 +255,29 @@ void VideoScreen::paintEvent(QPaintEvent *event)
             painter.drawImage(target, m_picture);
         else
             paintDeferred(painter, target, event->region());
-    } else if (m_logo) {
+    } else if (m_logo && m_reason.isEmpty()) {
         painter.drawPixmap(rect(), QPixmap(Model_ServiceLocator::iconPath(QStringLiteral("logo"))));
     } else {
         // A stopped pane is as dark as an empty one: the light window colour of the skin would
         // flash white over the grid after a stop or a user switch.
         painter.fillRect(rect(), Qt::black);
+        if (!m_reason.isEmpty()) {
+            // Small panes of a large grid still show the whole reason.
+            QFont f = font();
+            f.setPixelSize(std::clamp(height() / 12, 9, 18));
+            painter.setFont(f);
+            painter.setPen(QColor(0xff, 0xd0, 0x60));
+            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, m_reason);
+        }
     }
+}
+
+void VideoScreen::setReason(const QString &text)
+{
+    if (text == m_reason)
+        return;
+    m_reason = text;
+    update();
 }
 
 // Converts the player's last picture (which may be newer than the one announced) straight into
@@ -498,6 +515,7 @@ void PreviewVideo::setChannel(ZKGroupChannel *channel)
     watchChannel(channel);
     if (!channel)
         return;
+    clearEndReason(); // the operator put another channel here
     m_channelNo = channel->NO;
     m_streamCode = int16_t(channel->StreamType);
     registerPreviewVideo(channel, this);
@@ -575,10 +593,22 @@ QString PreviewVideo::streamEndText(int textId) const
 {
     // Streams of a whole device or of several panes go at once: each notice says which it is,
     // named as the tree names the device and the channel.
-    if (textId != kTextStreamLost || !m_channel)
-        return uiText(textId);
+    if ((textId != kTextStreamLost && textId != kTextStreamUndecodable) || !m_channel)
+        return textId == kTextStreamUndecodable ? uiText(textId).arg(QString(), QString()) : uiText(textId);
     const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
+    if (textId == kTextStreamUndecodable)
+        return uiText(textId).arg(device, m_channel->Name);
     return device.isEmpty() ? uiText(textId) : uiText(kTextStreamLostOf).arg(device, m_channel->Name);
+}
+
+QString PreviewVideo::endReason() const
+{
+    return m_screen->reason();
+}
+
+void PreviewVideo::clearEndReason()
+{
+    m_screen->setReason(QString());
 }
 
 void PreviewVideo::watchPictures(bool on)
@@ -608,9 +638,12 @@ void PreviewVideo::checkPictures()
 void PreviewVideo::endStream(int textId)
 {
     m_pictureWatch->stop();
-    LiveNotice::text(streamEndText(textId));
+    const QString reason = streamEndText(textId);
+    LiveNotice::text(reason);
     stopOwnerCell();
     m_screen->clear();
+    // The notice goes after a moment; the pane keeps saying why it went dark.
+    m_screen->setReason(reason);
 }
 
 void PreviewVideo::stopPlaying(bool keepChannel)
@@ -1282,9 +1315,9 @@ void PreviewVideo::customEvent(QEvent *event)
         const int code = static_cast<QPreviewStatus *>(event)->status();
         if (code == kStreamDamaged) {
             // The player takes nothing more from a damaged stream: the pane would freeze on its
-            // last picture. Ended as a lost stream is.
+            // last picture.
             if (m_record)
-                endStream(kTextStreamLost);
+                endStream(kTextStreamUndecodable);
             break;
         }
         LiveNotice::text(QStringLiteral("Computer resources shortage"));

@@ -83,6 +83,9 @@ public:
     bool hasLogo() const { return m_logo; }
     // Where the picture is drawn inside the surface.
     QRect pictureRect() const;
+    // Why the stream of the pane ended, written over the dark pane until the operator acts.
+    void setReason(const QString &text);
+    const QString &reason() const { return m_reason; }
 
     ~VideoScreen() override;
 
@@ -104,6 +107,7 @@ private:
     QSize m_deferredSize;            // the player's last picture, converted at paint time
     bool m_deferredUnpainted = false; // the player waits for it to be painted
     QImage m_frame;                  // where it is converted when it cannot go to the window
+    QString m_reason;
 };
 
 // One live pane: binds a channel, plays its live stream and does everything the operator does
@@ -186,6 +190,9 @@ public:
     ZKVideoScreen *grid() const { return m_grid; }
     VideoScreen *videoScreen() const { return m_screen; }
     bool isPlaying() const { return m_playing; }
+    // Why the last stream ended, shown in the pane until the operator acts; empty when none.
+    QString endReason() const;
+    void clearEndReason();
     bool isRecording() const { return m_recording; }
     bool isSoundOn() const { return m_soundOn; }
     bool isSoundHeld() const { return m_soundHeld; }

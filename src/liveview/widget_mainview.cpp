@@ -919,7 +919,13 @@ void Widget_MainView::subStreamAll1() { m_actions->subStreamAll1(); }
 void Widget_MainView::mobileStreamAll1(ZKGroupDevice *groupDevice) { m_actions->mobileStreamAll1(groupDevice); }
 void Widget_MainView::mobileStreamAll1() { m_actions->mobileStreamAll1(); }
 void Widget_MainView::remoteConfig() { m_actions->remoteConfig(); }
-void Widget_MainView::devDualTalk(bool checked) { m_actions->devDualTalk(checked); }
+void Widget_MainView::devDualTalk(bool checked)
+{
+    const bool talking = m_actions->devDualTalk(checked);
+    // The mark tells whether talk runs, not what the click asked for.
+    if (QAction *talk = m_tree->deviceAction(MainViewTree::kDualTalk))
+        talk->setChecked(talking);
+}
 void Widget_MainView::twowayAudio() { m_actions->twowayAudio(); }
 void Widget_MainView::mainStream(ZKGroupChannel *channel) { m_actions->mainStream(channel); }
 void Widget_MainView::mainStream() { m_actions->mainStream(); }

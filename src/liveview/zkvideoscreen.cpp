@@ -502,6 +502,7 @@ void ZKVideoScreen::stopAllPreview()
     for (PreviewVideoFrame *pane : std::as_const(m_panes)) {
         forgetOperatorStopped(pane->channel());
         pane->stop();
+        pane->previewVideo()->clearEndReason(); // the reasons were seen: the grid starts afresh
     }
     if (m_controlBars)
         m_controlBars->hideControlBar();
@@ -514,6 +515,7 @@ void ZKVideoScreen::stopCurPreview()
     if (m_selected) {
         forgetOperatorStopped(m_selected->channel());
         m_selected->stop();
+        m_selected->previewVideo()->clearEndReason();
     }
     if (m_controlBars)
         m_controlBars->hideControlBar();

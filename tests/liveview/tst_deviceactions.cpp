@@ -1,12 +1,17 @@
 // Device actions of the live page's tree: the device time record in both lengths (checked byte
-// by byte against the emulator), two-way talk on and off with its status event, the forced
-// password change before remote configuration and alarm subscription, the subscription flag and
-// stopping every pane of a device.
+// by byte against the emulator), two-way talk on and off with its status event, its right and
+// a PC without a sound system, the forced password change before remote configuration and alarm
+// subscription, the subscription flag and stopping every pane of a device.
 #include "livetestsupport.h"
 #include "net/zknet.h"
 #include "device/session/sessiontestsupport.h"
 
+#include "common/model_servicelocator.h"
+#include "db/zkcuruserright.h"
+#include "db/zkdeviceright.h"
 #include "db/zkgroup.h"
+#include "db/zkuser.h"
+#include "db/zkusersmodel.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "emulator.h"
@@ -17,6 +22,7 @@
 
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include "testwait.h"
 
@@ -31,6 +37,30 @@ constexpr int kTalkDevice = 2;
 constexpr int kDevices = 3;
 
 const QDateTime kFixedTime(QDate(2031, 7, 4), QTime(5, 6, 7));
+
+constexpr qint64 kSuperUserId = 1;
+constexpr qint64 kOperatorId = 77;
+constexpr int kTextTalkNoMicrophone = 8420;
+
+// Logs a user in as a switch of user does: the super user, or an operator who holds the two-way
+// talk right on the given devices only.
+void switchUser(bool super, const QList<qint64> &talkDevices = {})
+{
+    auto *user = new ZKUser;
+    user->ID = super ? kSuperUserId : kOperatorId;
+    user->Name = super ? QStringLiteral("admin") : QStringLiteral("op");
+    user->Type = qint8(super ? ZKUser::SuperUser : ZKUser::Operator);
+    storeTestUserRow(user->ID, user->Name);
+    Model_ServiceLocator::setCurUser(user);
+    for (qint64 id : talkDevices) {
+        auto *right = new ZKDeviceRight;
+        right->UserID = user->ID;
+        right->DeviceID = id;
+        right->Dualtalk = true;
+        Model_ServiceLocator::curUserRight()->deviceRights() << right;
+    }
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+}
 
 struct LiveDevice
 {
@@ -75,6 +105,10 @@ private slots:
     void talkStopsWhenTheGroupDeviceGoes();
     void talkStopsWhenThePageGoes();
     void talkStopsWhenTheDeviceIsDeleted();
+    void talkFollowsItsRight_data();
+    void talkFollowsItsRight();
+    void talkEndsWhenTheNextUserLacksItsRight();
+    void talkWithoutASoundSystemSaysWhy();
 
     void forcedPasswordBeforeRemoteConfig();
     void forcedPasswordBeforeSubscription();
@@ -95,6 +129,7 @@ private:
 
 private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
+    std::unique_ptr<Model_ServiceLocator> m_locator; // the users model and the user logged in
 };
 
 LiveDevice *TestDeviceActions::login(int index)
@@ -119,6 +154,9 @@ void TestDeviceActions::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
     loadLiveTexts();
+    m_locator = std::make_unique<Model_ServiceLocator>();
+    m_locator->createBaseModels();
+    switchUser(true);
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     // A stream request waits for the emulator to make the channel's first pictures: a loaded
@@ -152,6 +190,8 @@ void TestDeviceActions::cleanupTestCase()
     qDeleteAll(m_devices);
     m_emu.reset();
     QZKAdapterRelease();
+    Model_ServiceLocator::setCurUser(nullptr);
+    m_locator.reset();
 }
 
 void TestDeviceActions::init()
@@ -415,6 +455,88 @@ void TestDeviceActions::talkStopsWhenTheDeviceIsDeleted()
     emit live->device->destroyedRequest(live->device.get());
     QVERIFY(!live->device->talk);
     QVERIFY(!m_actions->isTalking(live->groupDevice->ID));
+}
+
+void TestDeviceActions::talkFollowsItsRight_data()
+{
+    QTest::addColumn<bool>("super");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("super user") << true << false;
+    QTest::newRow("operator with the talk right") << false << true;
+    QTest::newRow("operator without it") << false << false;
+}
+
+// Without the right a trigger the menu should not have offered (forced, or left from before a
+// switch of user) starts nothing and says nothing.
+void TestDeviceActions::talkFollowsItsRight()
+{
+    QFETCH(bool, super);
+    QFETCH(bool, right);
+    NoticeCatcher notices;
+    LiveDevice *live = m_devices.at(kTalkDevice);
+    const auto back = qScopeGuard([] { switchUser(true); });
+    switchUser(super, right ? QList<qint64>{live->device->ID} : QList<qint64>{});
+    m_treeItem = live->groupDevice.get();
+    const bool allowed = super || right;
+    QCOMPARE(m_actions->devDualTalk(true), allowed);
+    QCOMPARE(live->device->talk != nullptr, allowed);
+    QCOMPARE(m_actions->isTalking(live->groupDevice->ID), allowed);
+    QVERIFY(notices.notices.isEmpty());
+    QVERIFY(!m_actions->devDualTalk(true));
+    QVERIFY(!live->device->talk);
+}
+
+void TestDeviceActions::talkEndsWhenTheNextUserLacksItsRight()
+{
+    LiveDevice *live = m_devices.at(kTalkDevice);
+    LiveDevice *other = m_devices.at(kCurrentFormDevice);
+    const auto back = qScopeGuard([] { switchUser(true); });
+    m_treeItem = live->groupDevice.get();
+    QVERIFY(m_actions->devDualTalk(true));
+    m_treeItem = other->groupDevice.get();
+    QVERIFY(m_actions->devDualTalk(true));
+    // The operator may talk with the other device only: the page left open ends the first talk.
+    switchUser(false, {other->device->ID});
+    QVERIFY(!live->device->talk);
+    QVERIFY(!m_actions->isTalking(live->groupDevice->ID));
+    QVERIFY(other->device->talk);
+    m_treeItem = live->groupDevice.get();
+    QVERIFY(!m_actions->devDualTalk(true));
+    QVERIFY(!live->device->talk);
+    m_treeItem = other->groupDevice.get();
+    QVERIFY(!m_actions->devDualTalk(true)); // ending needs no right, and ends it
+    QVERIFY(!other->device->talk);
+}
+
+// A PC whose sound server cannot be reached has no microphone: talk does not start, the notice
+// says why, and the device is not left talking.
+void TestDeviceActions::talkWithoutASoundSystemSaysWhy()
+{
+    QTemporaryDir nowhere;
+    const QByteArray silent = qgetenv("ORVADEX_SILENT_AUDIO");
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    const auto restoreEnvironment = [&] {
+        qputenv("ORVADEX_SILENT_AUDIO", silent);
+        if (server.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+    };
+    auto restore = qScopeGuard(restoreEnvironment);
+    qunsetenv("ORVADEX_SILENT_AUDIO");
+    qputenv("PULSE_SERVER", QByteArray("unix:") + QFile::encodeName(nowhere.filePath(QStringLiteral("no-server"))));
+    NoticeCatcher notices;
+    LiveDevice *live = m_devices.at(kTalkDevice);
+    m_treeItem = live->groupDevice.get();
+    QVERIFY(!m_actions->devDualTalk(true));
+    QVERIFY(!live->device->talk);
+    QVERIFY(!m_actions->isTalking(live->groupDevice->ID));
+    QCOMPARE(notices.texts(), QStringList{uiText(kTextTalkNoMicrophone).arg(live->groupDevice->Name)});
+    // The device's side was ended with it: talk starts once sound is there again.
+    restore.dismiss();
+    restoreEnvironment();
+    QVERIFY(m_actions->devDualTalk(true));
+    QVERIFY(!m_actions->devDualTalk(true));
 }
 
 // --- forced password, remote configuration, subscription --------------------------------------

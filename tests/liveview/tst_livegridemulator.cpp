@@ -48,18 +48,26 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
+constexpr int kTextStreamLostOf = 8180;
+constexpr int kTextUndecodableOf = 8422;
+
 // The notice of a lost stream names the device and the channel as the tree does.
-QString lostNotice(const LiveDevice *live, int channel)
+QString lostNotice(const LiveDevice *live, int channel, int textId = kTextStreamLostOf)
 {
-    return uiText(8180).arg(live->groupDevice->Name, live->channels.at(channel)->Name);
+    return uiText(textId).arg(live->groupDevice->Name, live->channels.at(channel)->Name);
 }
 
-// Every lost-stream notice names one of the device's channels; at least one came.
-bool lostNoticesName(const QStringList &texts, const LiveDevice *live)
+QString undecodableNotice(const LiveDevice *live, int channel)
+{
+    return lostNotice(live, channel, kTextUndecodableOf);
+}
+
+// Every notice of the kind names one of the device's channels; at least one came.
+bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostOf)
 {
     QStringList named;
     for (int c = 0; c < live->channels.size(); ++c)
-        named << lostNotice(live, c);
+        named << lostNotice(live, c, textId);
     const bool some = std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return named.contains(t); });
     return some && !texts.contains(uiText(2183));
 }
@@ -316,7 +324,8 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
                && !grid.panes()[7]->channel();
     }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::None);
-    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1], kTextUndecodableOf),
+             qPrintable(notices.texts().join(QLatin1Char('\n'))));
     // The tree no longer shows them streaming; the device itself stays logged in.
     for (ZKGroupChannel *c : m_devices[1]->channels)
         QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
@@ -331,26 +340,53 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
     grid.stopAllPreview();
 }
 
-// A stream that cannot be decoded from its start (from its first picture, or its second second
-// on a connection that sent none before), in a pane as large as the console's own: the pane ends
-// it with the reason a lost stream gives, and the tree does not show the channel live.
+// Streams that cannot be decoded from their start (from their first picture, or their second
+// second on a connection that sent none before), every channel of a device opened at once: each
+// pane ends its stream and says in the pane that it cannot be decoded, naming its channel, and
+// keeps saying so after the notices have gone, until the operator puts another channel there or
+// closes the panes. The tree does not show the channels live; the device stays logged in.
 void TestLiveGridEmulator::undecodableStreamTellsItsReason()
 {
     NoticeCatcher notices;
     ZKVideoScreen grid;
     grid.resize(1024, 768);
-    grid.setLayout(layoutAt(0));
+    grid.setLayout(layoutAt(1));
     grid.show();
+    QVERIFY(grid.panes().size() >= kChannelsPerDevice);
     m_emu->setFault(3, orvadex::emu::Fault::CorruptStream);
     auto healed = qScopeGuard([this] { m_emu->setFault(3, orvadex::emu::Fault::None); });
-    ZKGroupChannel *channel = m_devices[3]->channels[1];
-    grid.showChannelInPane(0, channel);
-    QVERIFY2(QTest::qWaitFor([&] { return notices.texts().contains(lostNotice(m_devices[3], 1)); }, kEventWaitMs),
-             qPrintable(notices.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(grid.panes()[0]->channel(), nullptr);
-    QCOMPARE(channel->liveState(), int(ZKGroupChannel::StateOnline));
-    QCOMPARE(m_devices[3]->device->status(), int(ZKDevice::Online));
+    LiveDevice *live = m_devices[3];
+    for (int c = 0; c < kChannelsPerDevice; ++c)
+        grid.showChannelInPane(c, live->channels[c]);
+    auto reasons = [&] {
+        QStringList r;
+        for (int c = 0; c < kChannelsPerDevice; ++c)
+            r << grid.panes()[c]->previewVideo()->endReason();
+        return r;
+    };
+    QStringList expected;
+    for (int c = 0; c < kChannelsPerDevice; ++c)
+        expected << undecodableNotice(live, c);
+    QTRY_COMPARE_WITH_TIMEOUT(reasons(), expected, kEventWaitMs);
+    for (int c = 0; c < kChannelsPerDevice; ++c) {
+        QVERIFY2(notices.texts().contains(expected.at(c)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(grid.panes()[c]->channel(), nullptr);
+        QCOMPARE(live->channels[c]->liveState(), int(ZKGroupChannel::StateOnline));
+    }
+    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+
+    // Notices go after a moment; the panes still say why they are dark.
+    QTest::qWait(3000);
+    QCOMPARE(reasons(), expected);
+
+    // Another channel in a pane replaces its reason; closing the panes clears the others.
+    m_emu->setFault(3, orvadex::emu::Fault::None);
+    grid.showChannelInPane(0, m_devices[0]->channels[0]);
+    QCOMPARE(grid.panes()[0]->previewVideo()->endReason(), QString());
+    QCOMPARE(grid.panes()[1]->previewVideo()->endReason(), expected.at(1));
     grid.stopAllPreview();
+    for (int c = 0; c < kChannelsPerDevice; ++c)
+        QCOMPARE(grid.panes()[c]->previewVideo()->endReason(), QString());
 }
 
 void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()

@@ -496,9 +496,13 @@ void TestMainViewTree::onlineDeviceActions_data()
     QTest::addColumn<bool>("talkShown");
     QTest::addColumn<bool>("talkOn");
     QTest::addColumn<bool>("talkChecked");
-    QTest::newRow("talk flag, talking") << true << true << true << true << true << true;
-    QTest::newRow("talk flag, not talking") << false << true << false << true << true << false;
-    QTest::newRow("no talk flag") << true << false << false << false << false << false;
+    QTest::addColumn<bool>("talkRight");
+    QTest::newRow("talk flag, talking") << true << true << true << true << true << true << true;
+    QTest::newRow("talk flag, not talking") << false << true << false << true << true << false << true;
+    QTest::newRow("no talk flag") << true << false << false << false << false << false << true;
+    // Talk follows its right: shown, but neither enabled nor checked.
+    QTest::newRow("no talk right") << true << true << false << true << false << false << false;
+    QTest::newRow("no talk right, talk left running") << true << true << true << true << false << false << false;
 }
 
 void TestMainViewTree::onlineDeviceActions()
@@ -509,6 +513,7 @@ void TestMainViewTree::onlineDeviceActions()
     QFETCH(bool, talkShown);
     QFETCH(bool, talkOn);
     QFETCH(bool, talkChecked);
+    QFETCH(bool, talkRight);
     Records records;
     ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
     gd->setActive(alarmFlag);
@@ -516,6 +521,13 @@ void TestMainViewTree::onlineDeviceActions()
     // Only its presence counts: the handle is never used by the tree.
     gd->device()->talk = talking ? reinterpret_cast<TalkContext *>(gd) : nullptr;
     MainViewTree tree;
+    MainViewTree::LiveFacts facts;
+    const ZKDevice *asked = nullptr;
+    facts.canDualtalk = [&asked, talkRight](const ZKDevice *d) {
+        asked = d;
+        return talkRight;
+    };
+    tree.setLiveFacts(facts);
     tree.action(292)->setChecked(!alarmFlag);
     tree.action(290)->setChecked(!talkChecked);
     tree.prepareDeviceMenu(gd);
@@ -526,6 +538,8 @@ void TestMainViewTree::onlineDeviceActions()
     QCOMPARE(tree.action(290)->isEnabled(), talkOn);
     if (talkShown)
         QCOMPARE(tree.action(290)->isChecked(), talkChecked);
+    if (talkShown)
+        QCOMPARE(asked, gd->device());
 }
 
 void TestMainViewTree::remoteConfigFollowsTheUsersRights()

@@ -304,6 +304,18 @@ bool QZKAdapterLastCallTimedOut(QZKFactory *h)
     return a && a->LastCallTimedOut();
 }
 
+bool QZKAdapterRemoteTestRefused(QZKFactory *h)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a && a->RemoteTestRefused(h->login);
+}
+
+CallFailure QZKAdapterLastCallFailure(QZKFactory *h)
+{
+    QZKosAdapter *a = loggedIn(h);
+    return a ? a->LastCallFailure() : CallFailure::Other;
+}
+
 PlayContext *QZKAdapterStartPreview(QZKFactory *h, const PreviewRequest *request, const PlayWindow *window)
 {
     QZKosAdapter *a = loggedIn(h);
@@ -634,10 +646,22 @@ int QZKAdapterRemoveOsdstring(QZKFactory *h, int instance, int index)
 }
 #undef ORVADEX_INSTANCE_CHECK
 
+namespace {
+thread_local TalkFailure t_talkFailure = TalkFailure::None;
+}
+
 TalkContext *QZKAdapterStartDualtalk(QZKFactory *h, const TalkRequest *request)
 {
     QZKosAdapter *a = loggedIn(h);
-    return a ? a->StartDualtalk(h->login, request) : nullptr;
+    TalkContext *talk = a ? a->StartDualtalk(h->login, request) : nullptr;
+    t_talkFailure = talk ? TalkFailure::None : a && a->LastTalkLackedMicrophone() ? TalkFailure::NoMicrophone
+                                                                                  : TalkFailure::Refused;
+    return talk;
+}
+
+TalkFailure QZKAdapterLastTalkFailure()
+{
+    return t_talkFailure;
 }
 
 void QZKAdapterStopDualtalk(QZKFactory *h, TalkContext *context)

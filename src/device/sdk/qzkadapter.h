@@ -49,6 +49,10 @@ int QZKAdapterGetDevInfo(QZKFactory *handle, void *buffer, int size);
 // After a failed call on this thread: true when the device did not answer within the time-out,
 // false when it answered with something unreadable or the connection was lost.
 bool QZKAdapterLastCallTimedOut(QZKFactory *handle);
+// The device refused the last remote command it answered on this session.
+bool QZKAdapterRemoteTestRefused(QZKFactory *handle);
+// After a failed call on this thread: what was wrong with the device's answer.
+CallFailure QZKAdapterLastCallFailure(QZKFactory *handle);
 // The fingerprint ("SHA256:...") of the certificate the device showed at the handle's last login
 // attempt; empty when no TLS session was reached.
 QByteArray QZKAdapterPeerCertificate(QZKFactory *handle);
@@ -97,6 +101,9 @@ int QZKAdapterNSynchroRePaint(QZKFactory *handle, int instance);
 int QZKAdapterConvertPicture(QZKFactory *handle, int instance, uchar *pixels, int stride, int width, int height);
 int QZKAdapterRegisterDrawFun(QZKFactory *handle, int instance, void *drawFunction, qintptr userValue, QWidget *widget);
 TalkContext *QZKAdapterStartDualtalk(QZKFactory *handle, const TalkRequest *request);
+// Why the last QZKAdapterStartDualtalk on this thread gave no talk.
+enum class TalkFailure { None, Refused, NoMicrophone };
+TalkFailure QZKAdapterLastTalkFailure();
 void QZKAdapterStopDualtalk(QZKFactory *handle, TalkContext *context);
 int QZKAdapterOpenSound(QZKFactory *handle, int instance, int v1, int v2);
 int QZKAdapterCloseSound(QZKFactory *handle, int instance, int v1, int v2);

@@ -22,6 +22,9 @@ public:
     // Whether the last failed call on this thread failed because the device did not answer
     // within the time-out (rather than answering with something that cannot be read).
     virtual bool LastCallTimedOut() const { return false; }
+    // The device refused the last remote command it answered on this login.
+    virtual bool RemoteTestRefused(int /*login*/) const { return false; }
+    virtual CallFailure LastCallFailure() const { return LastCallTimedOut() ? CallFailure::TimedOut : CallFailure::Other; }
     // The fingerprint of the certificate the device showed at the last login attempt.
     virtual QByteArray PeerCertificate(int /*login*/) { return {}; }
     virtual PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) = 0;
@@ -74,6 +77,8 @@ public:
     virtual int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) = 0;
     virtual int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) = 0;
     virtual TalkContext *StartDualtalk(int login, const TalkRequest *request) = 0;
+    // After a StartDualtalk that gave null on this thread: the PC had no microphone to talk with.
+    virtual bool LastTalkLackedMicrophone() const { return false; }
     virtual void StopDualtalk(int login, TalkContext *context) = 0;
     virtual int OpenSound(int instance, int spare1, int spare2) = 0;
     virtual int CloseSound(int instance, int spare1, int spare2) = 0;

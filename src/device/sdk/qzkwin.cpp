@@ -94,6 +94,27 @@ bool QZKWin::LastCallTimedOut() const
     return ZKNetLastErrorTimedOut() != 0;
 }
 
+bool QZKWin::RemoteTestRefused(int login) const
+{
+    return ZKNetRemoteTestRefused(login) != 0;
+}
+
+CallFailure QZKWin::LastCallFailure() const
+{
+    switch (ZKNetLastErrorKind()) {
+    case ZKNET_FAILURE_TIMED_OUT:
+        return CallFailure::TimedOut;
+    case ZKNET_FAILURE_SHORT_ANSWER:
+        return CallFailure::ShortAnswer;
+    case ZKNET_FAILURE_LONG_ANSWER:
+        return CallFailure::LongAnswer;
+    case ZKNET_FAILURE_FOREIGN_BYTES:
+        return CallFailure::ForeignBytes;
+    default:
+        return CallFailure::Other;
+    }
+}
+
 int QZKWin::connectionStatusCallback(int code, void *context)
 {
     auto *self = static_cast<QZKWin *>(context);

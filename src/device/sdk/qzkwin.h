@@ -25,6 +25,8 @@ public:
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
     bool LastCallTimedOut() const override;
+    CallFailure LastCallFailure() const override;
+    bool RemoteTestRefused(int login) const override;
     QByteArray PeerCertificate(int login) override;
     PlayContext *StartPreview(int login, const PreviewRequest *request, const PlayWindow *window) override;
     void StopPreview(int login, PlayContext *context) override;
@@ -68,6 +70,7 @@ public:
     int ConvertPicture(int instance, uchar *pixels, int stride, int width, int height) override;
     int RegisterDrawFun(int instance, void *drawFunction, qintptr userValue, QWidget *widget) override;
     TalkContext *StartDualtalk(int login, const TalkRequest *request) override;
+    bool LastTalkLackedMicrophone() const override;
     void StopDualtalk(int login, TalkContext *context) override;
     int OpenSound(int instance, int spare1, int spare2) override;
     int CloseSound(int instance, int spare1, int spare2) override;

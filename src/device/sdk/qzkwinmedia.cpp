@@ -709,6 +709,7 @@ int QZKWin::SetCurPlayedTimeEX(int instance, int time1, int time2)
 
 namespace {
 constexpr int kTalkEnded = 350;
+thread_local bool t_talkLackedMicrophone = false;
 }
 
 int QZKWin::Capture(int login, const CaptureRequest *request)
@@ -726,6 +727,7 @@ int QZKWin::Capture(int login, const CaptureRequest *request)
 
 TalkContext *QZKWin::StartDualtalk(int login, const TalkRequest *request)
 {
+    t_talkLackedMicrophone = false;
     if (!request)
         return nullptr;
     auto *context = new (std::nothrow) TalkContext{};
@@ -751,9 +753,22 @@ TalkContext *QZKWin::StartDualtalk(int login, const TalkRequest *request)
         return nullptr;
     }
     const ZKPlayAudioFormat format{8000, 16, 3, 0, 0};
-    ZKPlayStartDualTalk(instance, &format);
+    if (const int started = ZKPlayStartDualTalk(instance, &format); started != ZKPLAY_OK) {
+        // No microphone to talk with: the device's side is ended too, nothing runs half.
+        t_talkLackedMicrophone = started == ZKPLAY_E_NODEVICE;
+        qCWarning(lcDevice) << "two-way talk cannot start:" << ZKPlayGetLastError(instance);
+        ZKNetStopDualtalk(context);
+        ZKPlayDestroyPlayInstance(instance);
+        delete context;
+        return nullptr;
+    }
     ZKPlayRegisterSetDualCallback(instance, &QZKWin::microphoneCallback, context);
     return context;
+}
+
+bool QZKWin::LastTalkLackedMicrophone() const
+{
+    return t_talkLackedMicrophone;
 }
 
 void QZKWin::StopDualtalk(int, TalkContext *context)

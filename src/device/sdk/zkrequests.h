@@ -154,6 +154,10 @@ struct UpgradeRequest
     int32_t transfer = 0;    // 0 or 50
 };
 
+// What was wrong with a device's answer when a call failed: none came in time (or it stopped
+// half-way), it carried less or more than its record, or it was not of this protocol.
+enum class CallFailure { Other, TimedOut, ShortAnswer, LongAnswer, ForeignBytes };
+
 struct TalkRequest
 {
     QObject *receiver = nullptr;

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -81,6 +82,27 @@ constexpr int kTextNetwork = 442;
 constexpr int kTextLockedOut = 443;
 constexpr int kTextNoDeviceInfo = 7721;
 constexpr int kTextDeviceInfoLate = 7722;
+constexpr int kTextDeviceInfoShort = 8423;
+constexpr int kTextDeviceInfoLong = 8424;
+constexpr int kTextDeviceInfoForeign = 8425;
+constexpr int kTextStatusUnreadable = 8426;
+constexpr int kTextRemoteRefused = 8427;
+
+int infoFailureText(int failure)
+{
+    switch (failure) {
+    case ZKDevice::kInfoTimedOut:
+        return kTextDeviceInfoLate;
+    case ZKDevice::kInfoShort:
+        return kTextDeviceInfoShort;
+    case ZKDevice::kInfoLong:
+        return kTextDeviceInfoLong;
+    case ZKDevice::kInfoForeign:
+        return kTextDeviceInfoForeign;
+    default:
+        return kTextNoDeviceInfo;
+    }
+}
 constexpr int kTextCertificateChanged = 3870;
 constexpr int kTextCertificate = 3871;
 constexpr int kTextCertificatePending = 3872;
@@ -273,8 +295,21 @@ void ZKDevice::setStatus(int s)
 int ZKDevice::queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record)
 {
     ZKDevInfoRecord buffer;
-    if (QZKAdapterGetDevInfo(handle, buffer.data(), ZKDevInfoRecord::kSize) != 0)
-        return QZKAdapterLastCallTimedOut(handle) ? kInfoTimedOut : kInfoUnreadable;
+    if (QZKAdapterGetDevInfo(handle, buffer.data(), ZKDevInfoRecord::kSize) != 0) {
+        switch (QZKAdapterLastCallFailure(handle)) {
+        case CallFailure::TimedOut:
+            return kInfoTimedOut;
+        case CallFailure::ShortAnswer:
+            return kInfoShort;
+        case CallFailure::LongAnswer:
+            return kInfoLong;
+        case CallFailure::ForeignBytes:
+            return kInfoForeign;
+        case CallFailure::Other:
+            break;
+        }
+        return kInfoUnreadable;
+    }
     record = buffer;
     infoFlag185 = buffer.byte(ZKDevInfoRecord::kInfoFlag185) != 0;
     std::copy_n(buffer.data() + ZKDevInfoRecord::kChannelAbilities, m_channelAbilities.size(),
@@ -383,7 +418,20 @@ QString ZKDevice::toolTipText(const QString &name) const
     const QString certificate = certificateText();
     if (!certificate.isEmpty())
         lines << certificate;
+    lines << troubleTexts();
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList ZKDevice::troubleTexts() const
+{
+    QStringList texts;
+    if (m_status != Online)
+        return texts;
+    if (m_statusUnreadable)
+        texts << uiText(kTextStatusUnreadable);
+    if (m_session && QZKAdapterRemoteTestRefused(m_session))
+        texts << uiText(kTextRemoteRefused);
+    return texts;
 }
 
 QString ZKDevice::toastName() const
@@ -545,15 +593,13 @@ void ZKDevice::handleConnectionCode(int code)
         if (const int failure = queryDeviceInfo(m_session, devInfo); failure != 0) {
             // A slow or broken answer is no login, but no reason to give the device up: the
             // session tries again as after a lost connection.
-            const bool late = failure == kInfoTimedOut;
+            // Each cause has its own reason: no answer in time (busy, or of the other family, which
+            // ignores this family's requests), an answer cut short or too long, foreign bytes.
+            const QString reason = uiText(infoFailureText(failure));
             // Warned once per failure, not at every retry: again only after a successful read.
             if (!m_infoUnreadableWarned)
-                qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read"
-                                    << (late ? "(no answer in time)" : "(the answer is not a readable record)");
+                qCWarning(lcDevice).noquote() << "device" << Name + reason;
             m_infoUnreadableWarned = true;
-            // A device that does not answer in time (busy, or of the other family, which ignores
-            // this family's requests) is told apart from one whose answer cannot be read.
-            const QString reason = uiText(late ? kTextDeviceInfoLate : kTextNoDeviceInfo);
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
             const bool tell = lastMessage != reason;
@@ -811,6 +857,17 @@ void ZKDevice::handleRemoteChannelStatus(const QByteArray &data)
     qCDebug(lcDevice) << "device name:" << Name << "chnum:" << ChannelNum;
 
     const ZKRemoteStatusResult result = applyRemoteChannelStatus(data, kind, m_channelStatus);
+    if (result.unreadable) {
+        // Sent again at every refresh: warned once, until a good one comes.
+        if (!m_statusUnreadable)
+            qCWarning(lcDevice) << "device" << Name << "sends channel status messages that cannot be read (item size"
+                                << (data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : 0u) << "in"
+                                << data.size() << "bytes)";
+        m_statusUnreadable = true;
+        return;
+    }
+    if (result.accepted)
+        m_statusUnreadable = false;
     if (!result.accepted || result.kind4Shortcut)
         return;
     for (const auto &change : result.videoLossChanges)

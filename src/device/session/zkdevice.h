@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -73,8 +74,11 @@ public:
     // password."); empty while online. The stored message follows the device name in toasts.
     QString loginResultText() const;
     // The tool tip of the device's rows in the trees: the name, then what the operator needs
-    // to know about its login (the failure, the certificate), one line each.
+    // to know about its login (the failure, the certificate) and about a device online that
+    // misbehaves (unreadable status messages, refused remote commands), one line each.
     QString toolTipText(const QString &name) const;
+    // Why a device online is not quite well, one phrase each; empty when nothing is known.
+    QStringList troubleTexts() const;
     // Whether the device's rows stand out in the trees and lists, in kLoginFailedColour: its
     // last login or connection failed; toolTipText says why.
     bool loginFailed() const { return !loginResultText().isEmpty(); }
@@ -91,8 +95,10 @@ public:
     void setStatus(int status);
     QZKFactory *session() const { return m_session; }
     // 0 when the record was read; kInfoUnreadable when the answer could not be read or the
-    // connection went, kInfoTimedOut when the device did not answer within the time-out.
-    enum InfoFailure { kInfoUnreadable = 1, kInfoTimedOut = 2 };
+    // connection went, kInfoTimedOut when the device did not answer within the time-out (or
+    // stopped half-way), kInfoShort and kInfoLong when its answer carried less or more than a
+    // record, kInfoForeign when it answered with bytes of another protocol.
+    enum InfoFailure { kInfoUnreadable = 1, kInfoTimedOut = 2, kInfoShort = 3, kInfoLong = 4, kInfoForeign = 5 };
     int queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record);
     const std::array<uint8_t, 40> &channelAbilities() const { return m_channelAbilities; }
     void requestStatusReport();
@@ -226,6 +232,8 @@ private:
     bool m_retrying = false;
     // Set once an unreadable device information was warned of; cleared when it is read again.
     bool m_infoUnreadableWarned = false;
+    // The device's channel status messages cannot be read (warned once); cleared by a good one.
+    bool m_statusUnreadable = false;
     QNetworkAccessManager *m_network = nullptr;
     quint64 m_mediaPortQuery = 0; // the latest query: answers to older ones are not used
 };

@@ -43,7 +43,7 @@ ZKRemoteStatusResult applyRemoteChannelStatus(const QByteArray &data, int kind,
 
     const uint32_t itemSize = view.u32(0);
     if (!view.ok() || itemSize < kItemHeader || itemSize > uint32_t(data.size())) {
-        qWarning() << "channel status message refused: item size" << itemSize << "length" << data.size();
+        result.unreadable = true;
         return result;
     }
     const int count = int(qMin<qint64>(data.size() / itemSize, records.size()));

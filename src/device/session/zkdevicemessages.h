@@ -35,6 +35,7 @@ struct ZKRemoteStatusResult
 {
     bool accepted = false;      // false: the message was refused (nothing changed)
     bool kind4Shortcut = false; // a kind-4 device whose first item reports state 0
+    bool unreadable = false;    // refused for an impossible item size (the caller warns, once)
     int items = 0;              // items copied into the records
     ZKChannelMask onlineMask{};
     QList<QPair<int, bool>> videoLossChanges; // channel, video lost

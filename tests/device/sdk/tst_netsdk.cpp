@@ -899,14 +899,16 @@ void TestNetSdk::loginsCreateNoThreadOnTheCallingThread()
 void TestNetSdk::badDeviceInformationRepliesFail_data()
 {
     QTest::addColumn<int>("fault");
-    QTest::newRow("short") << int(Fault::ShortDevInfo);
-    QTest::newRow("oversized") << int(Fault::OversizedDevInfo);
-    QTest::newRow("foreign bytes") << int(Fault::MalformedFrame);
+    QTest::addColumn<int>("failure");
+    QTest::newRow("short") << int(Fault::ShortDevInfo) << int(CallFailure::ShortAnswer);
+    QTest::newRow("oversized") << int(Fault::OversizedDevInfo) << int(CallFailure::LongAnswer);
+    QTest::newRow("foreign bytes") << int(Fault::MalformedFrame) << int(CallFailure::ForeignBytes);
 }
 
 void TestNetSdk::badDeviceInformationRepliesFail()
 {
     QFETCH(int, fault);
+    QFETCH(int, failure);
     m_emu->setFault(0, Fault(fault));
     Session s;
     s.start(m_emu->port(0));
@@ -915,9 +917,11 @@ void TestNetSdk::badDeviceInformationRepliesFail()
     std::memset(info.bytes, 0xEE, sizeof info.bytes);
     const int result = QZKAdapterGetDevInfo(s.handle, info.bytes, sizeof info.bytes);
     const bool timedOut = QZKAdapterLastCallTimedOut(s.handle);
+    const CallFailure told = QZKAdapterLastCallFailure(s.handle);
     m_emu->setFault(0, Fault::None);
     QCOMPARE(result, 1);
     QVERIFY(!timedOut); // the answer came, it cannot be read
+    QCOMPARE(int(told), failure); // and says what is wrong with it
     QCOMPARE(info.bytes[0], uint8_t(0xEE)); // nothing half-written
     if (Fault(fault) == Fault::MalformedFrame)
         QTRY_VERIFY_WITH_TIMEOUT(s.sink.ofType(ZKEvent::Connect).size() >= 2, kEventMs);

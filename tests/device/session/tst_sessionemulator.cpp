@@ -639,33 +639,38 @@ void TestSessionEmulator::unreadableInformationIsWarnedOncePerFailure()
 void TestSessionEmulator::informationFailureNamesItsKind_data()
 {
     QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<int>("reason");
-    // An answer that comes must not run out of time on a loaded machine; a missing one is
-    // waited for only briefly, as any time-out ends the same.
-    constexpr int kAnswerComesMs = kEventWaitMs;
-    constexpr int kNoAnswerMs = 1500;
-    constexpr int kUnreadable = 7721;
-    constexpr int kNotInTime = 7722;
-    QTest::newRow("answer cut short") << int(orvadex::emu::Fault::ShortDevInfo) << kAnswerComesMs << kUnreadable;
-    QTest::newRow("answer too long") << int(orvadex::emu::Fault::OversizedDevInfo) << kAnswerComesMs << kUnreadable;
-    QTest::newRow("foreign bytes") << int(orvadex::emu::Fault::MalformedFrame) << kAnswerComesMs << kUnreadable;
-    QTest::newRow("stalls mid-answer") << int(orvadex::emu::Fault::StallMidReply) << kNoAnswerMs << kNotInTime;
-    QTest::newRow("silent") << int(orvadex::emu::Fault::Silent) << kNoAnswerMs << kNotInTime;
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("probe");
+    // What the console does with a device online that shows the fault: refresh the channel
+    // states, or send a remote command as a settings page does.
+    constexpr int kNoProbe = 0;
+    constexpr int kChannelStatus = 1;
+    constexpr int kRemoteCommand = 2;
+    static_assert(kRemoteCommand != kChannelStatus);
+    using orvadex::emu::Fault;
+    // The emulator and the network library as the console runs them: a stalled answer is held
+    // for the emulator's usual time, shorter than the library's time-out, then dropped.
+    QTest::newRow("short-devinfo") << int(Fault::ShortDevInfo) << 8423 << false << kNoProbe;
+    QTest::newRow("oversized-devinfo") << int(Fault::OversizedDevInfo) << 8424 << false << kNoProbe;
+    QTest::newRow("malformed") << int(Fault::MalformedFrame) << 8425 << false << kNoProbe;
+    QTest::newRow("stall") << int(Fault::StallMidReply) << 7722 << false << kNoProbe;
+    QTest::newRow("silent") << int(Fault::Silent) << 7722 << false << kNoProbe;
+    QTest::newRow("bad-messages") << int(Fault::BadMessages) << 8426 << true << kChannelStatus;
+    QTest::newRow("refuse-remote-test") << int(Fault::RefuseRemoteTest) << 8427 << true << kRemoteCommand;
 }
 
+// Each fault a device can show is told in the device's tool tip with a reason of its own.
 void TestSessionEmulator::informationFailureNamesItsKind()
 {
     QFETCH(int, fault);
-    QFETCH(int, timeoutMs);
     QFETCH(int, reason);
-    constexpr int kUsualNetTimeoutMs = 5000; // the network SDK's own
+    QFETCH(bool, online);
+    QFETCH(int, probe);
+    constexpr int kTextLoginResult = 165; // "Login result: " before a failure
     std::unique_ptr<Emulator> emu = startEmulator(0, 1);
     QVERIFY(emu);
-    // A stalled answer stays stalled for longer than any wait of this test.
-    emu->setFaultHoldMs(3 * kEventWaitMs);
     emu->setFault(0, orvadex::emu::Fault(fault));
-    ZKNetSetTimeout(timeoutMs);
     ZKDevice d;
     d.Name = QStringLiteral("Hall");
     d.Address = QStringLiteral("127.0.0.1");
@@ -673,14 +678,34 @@ void TestSessionEmulator::informationFailureNamesItsKind()
     d.User = QStringLiteral("admin");
     d.Password = QStringLiteral("admin123");
     d.ChannelNum = unsigned(emu->spec(0).channels);
-    const auto stop = qScopeGuard([&] {
-        ZKNetSetTimeout(kUsualNetTimeoutMs);
-        d.logout(0);
-    });
+    const auto stop = qScopeGuard([&] { d.logout(0); });
     d.login();
-    QTRY_VERIFY_WITH_TIMEOUT(!d.lastMessage.isEmpty(), 2 * kEventWaitMs);
-    QCOMPARE(d.lastMessage, uiText(reason));
-    QVERIFY(d.status() != ZKDevice::Online);
+    const QString told = uiText(reason);
+    const QString expected = online ? told : uiText(kTextLoginResult) + told.mid(2);
+    // The tool tip's lines after the name (a certificate line may stand among them).
+    const auto toolTipLines = [&] { return d.toolTipText(d.Name).split(QLatin1Char('\n')).mid(1); };
+    if (!online) {
+        QTRY_VERIFY_WITH_TIMEOUT(!d.lastMessage.isEmpty(), 2 * kEventWaitMs);
+        QCOMPARE(d.lastMessage, told);
+        QVERIFY(d.status() != ZKDevice::Online);
+        QCOMPARE(toolTipLines().first(), expected);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), kEventWaitMs);
+    QVERIFY(!toolTipLines().contains(expected)); // nothing known against it yet
+    if (probe == 1) {
+        QZKAdapterSimpleCmd(d.session(), 611, 890, 0, 0);
+    } else {
+        const QByteArray data(40, '\0');
+        RemoteTestRequest request;
+        request.commandId = 336;
+        request.data = data.constData();
+        request.length = int(data.size());
+        request.timeoutMs = kEventWaitMs;
+        QCOMPARE(QZKAdapterRemoteTest(d.session(), &request), 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(toolTipLines().contains(expected), kEventWaitMs);
+    QCOMPARE(d.status(), int(ZKDevice::Online));
 }
 
 #include "tst_sessionemulator.moc"
