@@ -77,10 +77,43 @@ void ZKLocalRecordFileMng::checkDisk(bool dirFull)
         checkCurrentPath();
         return;
     }
-    if (noUsablePath() && isDeletionAllowed()) {
-        checkCurrentPath();
-        emit DirFullSignal(true);
+    resumeWhenRoom();
+}
+
+void ZKLocalRecordFileMng::remeasureFullPaths()
+{
+    ZKTreeModel *m = model();
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (paths.at(i).flag != ZKTreeModel::SavePathFull)
+            continue;
+        const std::optional<quint64> free = driveFreeMB(paths.at(i).path);
+        if (free && *free >= kUsableMB) {
+            qCInfo(lcLocalRecord) << "save path has room again:" << paths.at(i).path;
+            m->setSavePathFlag(int(i), ZKTreeModel::SavePathUsable);
+        }
     }
+}
+
+void ZKLocalRecordFileMng::resumeWhenRoom()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    // A path marked full (now, or in the settings of an earlier run) may have room again: a
+    // volume mounted, files deleted by hand.
+    if (noUsablePath())
+        remeasureFullPaths();
+    if (noUsablePath() && isDeletionAllowed())
+        nextUsableSavePath();
+    if (noUsablePath())
+        return;
+    // Recording goes on below a path with room, not below the full one it stopped on.
+    const int current = m->currentSavePathIndexValue();
+    const QList<SavePathInfo> paths = m->savePaths();
+    if (current < 0 || current >= paths.size() || paths.at(current).flag != ZKTreeModel::SavePathUsable)
+        nextUsableSavePath();
+    emit DirFullSignal(true);
 }
 
 void ZKLocalRecordFileMng::checkCurrentPath()
@@ -88,10 +121,18 @@ void ZKLocalRecordFileMng::checkCurrentPath()
     ZKTreeModel *m = model();
     if (!m)
         return;
-    const int i = m->currentSavePathIndex();
+    int i = m->currentSavePathIndex();
+    if (i < 0) {
+        // Marked full by an earlier run or check: measured before anything is decided.
+        remeasureFullPaths();
+        i = m->currentSavePathIndex();
+    }
     if (i < 0) {
         if (noUsablePath() && isDeletionAllowed())
             nextUsableSavePath();
+        // Nothing could be deleted to make room: recording stops until a path has room.
+        if (noUsablePath())
+            emit DirFullSignal(false);
         return;
     }
     const QList<SavePathInfo> paths = m->savePaths();
@@ -110,6 +151,8 @@ void ZKLocalRecordFileMng::checkCurrentPath()
         return;
     }
     nextUsableSavePath();
+    if (noUsablePath())
+        emit DirFullSignal(false);
 }
 
 void ZKLocalRecordFileMng::deleteOldestDay()
@@ -206,12 +249,7 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
 
 void ZKLocalRecordFileMng::resumeCheck()
 {
-    if (noUsablePath()) {
-        if (!isDeletionAllowed())
-            return;
-        checkCurrentPath();
-    }
-    emit DirFullSignal(true);
+    resumeWhenRoom();
 }
 
 void ZKLocalRecordFileMng::dirFullNoRecordChanege(bool start)

@@ -34,10 +34,15 @@ public:
     // Free MB of the volume holding path; no value when it cannot be measured.
     std::optional<quint64> driveFreeMB(const QString &path) const;
 
-    // On the recording thread before each pass, with the engine's directory-full flag.
+    // On the recording thread before each pass, with the engine's directory-full flag: a clear
+    // flag checks the current path; a set one waits for a path with room (resumeWhenRoom).
     void checkDisk(bool dirFull);
     // After the running-information rows were rebuilt.
     void resumeCheck();
+    // Recording stopped for want of room: the paths marked full are measured again, the oldest
+    // day is deleted when allowed, and once a path has room it becomes current and recording
+    // may go on (DirFullSignal(true)).
+    void resumeWhenRoom();
     void checkCurrentPath();
     // Deletes the indexed files of the oldest recorded day (not those being recorded).
     void deleteOldestDay();
@@ -60,6 +65,8 @@ public slots:
     void saveFileInfs();
 
 private:
+    // Paths marked full with room again are usable again.
+    void remeasureFullPaths();
     ZKLocalRecordFileInfosMng *index() const;
     ZKTreeModel *model() const;
 

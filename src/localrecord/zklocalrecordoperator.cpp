@@ -1,6 +1,8 @@
 #include "zklocalrecordoperator.h"
 
 #include "filesearch.h"
+#include "localrecordhelpers.h"
+#include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfosmng.h"
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfilemng.h"
@@ -12,6 +14,7 @@
 #include "common/uitexttable.h"
 #include "common/zklogcategories.h"
 #include "db/zkdevicesmodel.h"
+#include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -28,6 +31,11 @@
 #include <QTimerEvent>
 
 #include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The engine's answers to the device records and the object model.
 class RecordEngineHooks : public ZKChainedHooks
@@ -109,7 +117,45 @@ constexpr int kLogAlarmHddFull = 2;
 constexpr int kLogAlarmHddError = 6;
 static_assert(ZKLocalRecordOperator::kRecordErrorEvent == ZKEvent::RecordError);
 static_assert(ZKLocalRecordOperator::kCrossDayEvent == ZKEvent::CrossDay);
+
+// The start of the path and its file name's end around an ellipsis.
+QString shortenedPath(const QString &path)
+{
+    const int keep = ZKLocalRecordOperator::kNoticePathChars;
+    if (path.size() <= keep)
+        return path;
+    const int head = keep / 3;
+    return path.left(head) + QChar(0x2026) + path.right(keep - head - 1);
 }
+
+// Why the system refuses to create the record file the device could not start: the device says
+// only that it failed. Creating it here gives the system's own reason.
+QString refusalOf(const QString &path, int *systemError)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        *systemError = 0;
+        return QStringLiteral("%1 cannot be created").arg(path);
+    }
+    *systemError = errno;
+    return QStringLiteral("%1 cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(*systemError)));
+}
+
+// The same for a day folder that could not be made.
+QString folderRefusalOf(const QString &folder, int *systemError)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    *systemError = ::mkdir(name.constData(), 0755) == 0 ? 0 : errno;
+    if (*systemError == 0) {
+        ::rmdir(name.constData());
+        return QStringLiteral("folder %1 cannot be created").arg(folder);
+    }
+    return QStringLiteral("folder %1 cannot be created: %2").arg(folder, QString::fromLocal8Bit(std::strerror(*systemError)));
+}
+} // namespace
 
 ZKLocalRecordOperator *ZKLocalRecordOperator::current()
 {
@@ -236,14 +282,17 @@ void ZKLocalRecordOperator::timerEvent(QTimerEvent *event)
 
 void ZKLocalRecordOperator::tick()
 {
-    // The disk rule keeps a usable save path before the pass, outside the schedule mutex.
+    // The disk rule keeps a usable save path before the pass, outside the schedule mutex; while
+    // no path has room it measures them again, and says so when one has.
     ZKLocalRecordFileMng::getInstance()->checkDisk(m_dirFull);
-    if (m_dirFull)
-        return;
-    if (noUsableSavePath()) {
-        m_dirFull = true;
-        return;
+    if (!m_dirFull && noUsableSavePath()) {
+        {
+            QMutexLocker lock(m_registry->mutex());
+            stopEverything(true);
+        }
+        enterNoRoom();
     }
+    // Without room the pass records nothing but keeps every row's schedule and status true.
     recordOperMng();
 }
 
@@ -285,7 +334,6 @@ void ZKLocalRecordOperator::runPass(const QDateTime &now)
 {
     for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies()) {
         const int state = strategyScheduleState(strategy, now);
-        m_scheduleState = state;
         {
             QMutexLocker reports(&m_reportMutex);
             m_strategyStates.insert(strategy->ID, state);
@@ -296,14 +344,16 @@ void ZKLocalRecordOperator::runPass(const QDateTime &now)
             ZKDevice *device = channel->device();
             if (device && (device->status() == ZKDevice::NotConnected || device->status() == ZKDevice::Offline))
                 continue;
-            if (state == 0 && channel->scheduleStarted) {
+            if (state == 0 && channel->scheduleStarted && m_dirFull) {
+                reportIfChanged(channel, StatusNoSavePath, state);
+            } else if (state == 0 && channel->scheduleStarted) {
                 startChannelRecord(channel);
             } else {
                 {
                     QMutexLocker s(&m_stateMutex);
                     stopRecordLocked(channel, false);
                 }
-                reportScheduleChange(channel, state);
+                reportIfChanged(channel, StatusStopped, state);
             }
             checkFileSwitch(channel, now);
         }
@@ -345,11 +395,11 @@ void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
     if (!device || device->status() != ZKDevice::Online)
         return;
     if (noUsableSavePath()) {
-        report(channel, StatusNoSavePath, m_scheduleState);
+        report(channel, StatusNoSavePath);
         return;
     }
     if (!m_access->hasSession(device)) {
-        report(channel, StatusNoStream, m_scheduleState);
+        report(channel, StatusNoStream);
         return;
     }
     PreviewRequest request;
@@ -365,7 +415,7 @@ void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
         return;
     m_previews.insert(channel, context);
     if (m_access->playedTime(device, context) == 0) {
-        report(channel, StatusNoStream, m_scheduleState);
+        report(channel, StatusNoStream);
         return;
     }
     startRecordFileLocked(channel);
@@ -379,13 +429,21 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         return;
     const qint64 t = m_access->playedTime(device, context);
     if (t == 0) {
-        report(channel, StatusNoStream, m_scheduleState);
+        report(channel, StatusNoStream);
         return;
     }
     const QDateTime start = FileSearch::microsecondsToDateTime(quint64(t));
     const QString path = FileSearch::makeLocalRecordFileName(start, channel, FileSearch::KindScheduledRecord);
     if (path.isEmpty()) {
-        report(channel, StatusNoFile, m_scheduleState);
+        report(channel, StatusNoFile);
+        // A save path whose day folder cannot be made is told once, with the system's reason;
+        // without a save path the disk rule tells why.
+        const QString root = ZKTreeModel::instance() ? ZKTreeModel::instance()->currentSavePath() : QString();
+        if (!root.isEmpty() && !m_failing.contains(channel)) {
+            const QString folder = QDir(root).filePath(start.toString(QStringLiteral("yyyyMMdd")));
+            int systemError = 0;
+            announceFailureLocked(channel, folderRefusalOf(folder, &systemError), systemError, folder);
+        }
         return;
     }
     const QString picture = FileSearch::snapshotNameOfVideo(path);
@@ -397,19 +455,23 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     if (!FileSearch::copyToBuffer(request.path, nativePath, int(sizeof request.path))
         || !FileSearch::copyToBuffer(request.secondPath, QDir::toNativeSeparators(picture),
                                      int(sizeof request.secondPath))) {
-        qWarning() << "record file path too long:" << nativePath;
-        report(channel, StatusNoFile, m_scheduleState);
+        report(channel, StatusNoFile);
+        announceFailureLocked(channel, QStringLiteral("the path %1 is too long").arg(nativePath), 0, path);
         return;
     }
     const int r = m_access->startFile(device, context, request);
     if (r != 0) {
-        // Told, and tried again at the next pass rather than only after the next cut.
-        report(channel, StatusNoFile, m_scheduleState);
-        announceFailureLocked(channel, QStringLiteral("%1 cannot be created").arg(path), 0);
+        // Told once, and tried again at the next pass rather than only after the next cut.
+        report(channel, StatusNoFile);
+        if (!m_failing.contains(channel)) {
+            int systemError = 0;
+            announceFailureLocked(channel, refusalOf(path, &systemError), systemError, path);
+        }
         return;
     }
     m_failing.remove(channel);
-    report(channel, StatusRecording, m_scheduleState);
+    m_noRoomAnnounced = false;
+    report(channel, StatusRecording);
     if (ZKLocalRecordFileInfosMng *files = index())
         if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
             emit addRecordFileReq(info);
@@ -438,7 +500,7 @@ void ZKLocalRecordOperator::finishFileLocked(ZKGroupChannel *channel, PlayContex
     // Not a recording: nothing came before the cut, or what came could not be stored.
     const QString path = dropOpenFileLocked(channel);
     if (start != 0)
-        announceFailureLocked(channel, QStringLiteral("%1 could not be completed").arg(path), 0);
+        announceFailureLocked(channel, QStringLiteral("%1 could not be completed").arg(path), 0, path);
     else
         qCDebug(lcLocalRecord) << "record file without pictures dropped:" << path;
 }
@@ -457,17 +519,38 @@ QString ZKLocalRecordOperator::dropOpenFileLocked(ZKGroupChannel *channel)
     return path;
 }
 
-void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError)
+QString ZKLocalRecordOperator::failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path)
 {
-    qCWarning(lcLocalRecord) << "recording of" << channel->Name << "failed:" << reason;
+    QStringList names;
+    const ZKGroupDevice *groupDevice = channel ? groupDeviceOf(channel) : nullptr;
+    if (const ZKGroup *group = groupDevice ? (groupDevice->group() ? groupDevice->group() : groupDevice->parentGroup()) : nullptr)
+        names << group->Name;
+    if (groupDevice)
+        names << groupDevice->Name;
+    if (channel)
+        names << channel->Name;
+    // The pop-up wraps at spaces only: a path longer than a line would cut the text off.
+    QString why = reason;
+    if (!path.isEmpty()) {
+        const QString native = QDir::toNativeSeparators(path);
+        const QString shortPath = shortenedPath(native);
+        why.replace(native, shortPath);
+        why.replace(QDir::fromNativeSeparators(path), shortPath);
+    }
+    return uiText(kTextRecordFailed).arg(names.join(QLatin1Char('/')), why);
+}
+
+void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError,
+                                                  const QString &path)
+{
+    // Once per channel until one of its files starts well again, not once per retry.
     if (m_failing.contains(channel))
         return;
     m_failing.insert(channel);
+    qCWarning(lcLocalRecord).noquote() << "recording of" << channel->Name << "failed:" << reason;
     const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
     logAlarmObject(noRoom ? kLogAlarmHddFull : kLogAlarmHddError, logObjectIds(channel), logObjectNames(channel));
-    const ZKGroupDevice *groupDevice = qobject_cast<const ZKGroupDevice *>(channel->parent());
-    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel->Name : channel->Name;
-    const QString text = uiText(kTextRecordFailed).arg(name, reason);
+    const QString text = failureNotice(channel, reason, path);
     // The message helper's pop-ups live on the GUI thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
                               Qt::QueuedConnection);
@@ -491,8 +574,8 @@ void ZKLocalRecordOperator::recordFileFailed(PlayContext *context, const QString
         m_access->stopFile(channel->device(), context, &start, &end);
         path = dropOpenFileLocked(channel);
         m_attempts.insert(channel, kFileFailed);
-        report(channel, StatusNoFile, m_scheduleState);
-        announceFailureLocked(channel, reason, systemError);
+        report(channel, StatusNoFile);
+        announceFailureLocked(channel, reason, systemError, path);
     }
     // Outside the state lock: the rule may stop every recording through the engine's slots.
     if ((systemError == ENOSPC || systemError == EDQUOT) && !path.isEmpty())
@@ -516,7 +599,7 @@ void ZKLocalRecordOperator::stopRecordLocked(ZKGroupChannel *channel, bool clear
     if (it == m_previews.end() || !it.value() || !channel->device())
         return;
     dropChannelLocked(channel);
-    report(channel, StatusStopped, m_scheduleState);
+    report(channel, StatusStopped);
     if (clearFlags) {
         channel->scheduleStarted = false;
         channel->scheduleChecked = false;
@@ -684,7 +767,7 @@ void ZKLocalRecordOperator::stopDeviceRecordsOffline(ZKDevice *device)
         for (ZKGroupChannel *channel : strategy->channels())
             if (channel->device() == device) {
                 stopRecordLocked(channel, false);
-                report(channel, StatusOffline, 0);
+                report(channel, StatusOffline);
             }
 }
 
@@ -692,16 +775,17 @@ void ZKLocalRecordOperator::reportDeviceRecordsStopped(ZKDevice *device)
 {
     if (!device)
         return;
+    // A channel recording under the new session keeps its report.
+    QMutexLocker s(&m_stateMutex);
     for (ZKLocalRecordStrategy *strategy : m_registry->listedStrategies())
         for (ZKGroupChannel *channel : strategy->channels())
-            if (channel->device() == device)
-                report(channel, StatusStopped, 0);
+            if (channel->device() == device && !m_previews.contains(channel))
+                report(channel, StatusStopped);
 }
 
 void ZKLocalRecordOperator::reportRecordStatus(ZKGroupChannel *channel, int status)
 {
-    // The state of the channel's own strategy: the pass's last one may be another strategy's.
-    report(channel, status, scheduleStateOf(channel));
+    report(channel, status);
 }
 
 int ZKLocalRecordOperator::scheduleStateOf(const ZKGroupChannel *channel)
@@ -709,26 +793,28 @@ int ZKLocalRecordOperator::scheduleStateOf(const ZKGroupChannel *channel)
     if (!channel || !channel->recordStrategy)
         return -2;
     QMutexLocker reports(&m_reportMutex);
-    return m_strategyStates.value(channel->recordStrategy->ID, -1);
+    return m_strategyStates.value(channel->recordStrategy->ID, LocalRecordResults::kStateUnknown);
 }
 
-void ZKLocalRecordOperator::reportScheduleChange(ZKGroupChannel *channel, int state)
+void ZKLocalRecordOperator::reportIfChanged(ZKGroupChannel *channel, int status, int state)
 {
     {
         QMutexLocker reports(&m_reportMutex);
-        const auto it = m_reportedStates.constFind(channel->ID);
-        // A row the engine never reported on still waits for Start Record.
-        if (it == m_reportedStates.constEnd() || it.value() == state)
+        const auto it = m_reported.constFind(channel->ID);
+        if (it == m_reported.constEnd() ? !channel->scheduleStarted
+                                         : it->state == state && it->status == status)
             return;
     }
-    report(channel, StatusStopped, state);
+    report(channel, status);
 }
 
-void ZKLocalRecordOperator::report(ZKGroupChannel *channel, int status, int scheduleState)
+void ZKLocalRecordOperator::report(ZKGroupChannel *channel, int status)
 {
+    // The pass's strategy may be another than the channel's: its own strategy decides.
+    const int scheduleState = scheduleStateOf(channel);
     if (channel) {
         QMutexLocker reports(&m_reportMutex);
-        m_reportedStates.insert(channel->ID, scheduleState);
+        m_reported.insert(channel->ID, {scheduleState, status});
     }
     emit localRecordStatusChanegeReq(channel, new LocalRecordResults{scheduleState, status});
 }
@@ -742,7 +828,7 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
             finishFileLocked(channel, it.value());
         m_access->stopPreview(channel->device(), it.value());
         if (reportFull)
-            report(channel, StatusNoSavePath, -1);
+            report(channel, StatusNoSavePath);
     }
     m_previews.clear();
     m_attempts.clear();
@@ -770,6 +856,8 @@ void ZKLocalRecordOperator::changeVideoPathToStopAll()
 void ZKLocalRecordOperator::DirFullShowMsg(bool start)
 {
     if (start) {
+        if (m_dirFull)
+            qCInfo(lcLocalRecord) << "a save path has room again: recording resumes";
         m_dirFull = false;
         return;
     }
@@ -777,7 +865,42 @@ void ZKLocalRecordOperator::DirFullShowMsg(bool start)
         QMutexLocker lock(m_registry->mutex());
         stopEverything(true);
     }
+    enterNoRoom();
+}
+
+void ZKLocalRecordOperator::enterNoRoom()
+{
     m_dirFull = true;
+    if (m_noRoomAnnounced.exchange(true))
+        return;
+    announceNoRoom();
+}
+
+void ZKLocalRecordOperator::announceNoRoom()
+{
+    QStringList paths;
+    QString first; // the pop-up has room for one path, shortened: it wraps at spaces only
+    if (ZKTreeModel *tree = ZKTreeModel::instance())
+        for (const SavePathInfo &entry : tree->savePaths()) {
+            if (entry.flag == ZKTreeModel::SavePathUnchecked)
+                continue;
+            const QString path = QDir::toNativeSeparators(entry.path);
+            const std::optional<quint64> free = ZKLocalDiskInfo::freeSpaceMB(entry.path);
+            const QString room = free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
+            if (paths.isEmpty())
+                first = shortenedPath(path) + room;
+            paths << path + room;
+        }
+    const QString none = QStringLiteral("-");
+    qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:"
+                                       << (paths.isEmpty() ? none : paths.join(QStringLiteral(", ")));
+    logAlarmObject(kLogAlarmHddFull, {}, {});
+    if (paths.size() > 1)
+        first += QStringLiteral(" +%1").arg(paths.size() - 1);
+    const QString text = uiText(kTextNoRoom).arg(paths.isEmpty() ? none : first);
+    // The message helper's pop-ups live on the GUI thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
+                              Qt::QueuedConnection);
 }
 
 void ZKLocalRecordOperator::startWork()

@@ -27,6 +27,8 @@ struct PreviewRequest;
 // One status report of the engine for one channel; the receiver owns it.
 struct LocalRecordResults
 {
+    // The engine has not looked at the channel's schedule yet: a row keeps the state it shows.
+    static constexpr int kStateUnknown = -3;
     int scheduleState = -1; // 0 inside the schedule now, -1 outside, -2 no strategy
     int status = 2;
 };
@@ -82,6 +84,13 @@ public:
     static constexpr int kRecordErrorEvent = 1021;
     // The toast that tells the operator a channel's recording failed: channel, reason.
     static constexpr int kTextRecordFailed = 8310;
+    // The toast that tells the operator no save path has room: the paths and their free space.
+    static constexpr int kTextNoRoom = 8420;
+    // A path in a notice is shortened to this many characters so that the reason stays whole.
+    static constexpr int kNoticePathChars = 20;
+    // The notice of a channel whose recording failed: group/device/channel and the reason, the
+    // record file's path in the reason shortened.
+    static QString failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path);
     // The file of a channel failed (reason, system error number): nothing more is written to it.
     // Its file and picture are deleted and leave the index, the row shows status 6, the operator
     // and the log hear why, and a disk without room gets the disk rule. The channel keeps its
@@ -112,6 +121,8 @@ public:
     }
 
     // --- the pass --------------------------------------------------------------------------
+    // One timer tick: the disk rule, then the pass.
+    void tick();
     // One tick without the disk check: holding the schedule mutex, the pass over every strategy.
     void recordOperMng();
     // -2 no strategy, 0 the strategy's mask covers the half hour of `now`, -1 otherwise.
@@ -139,6 +150,8 @@ public:
     // The main window's close: weekday entries written, every file closed.
     void stopAllRecords();
 
+    // No save path has room: nothing records, the rows of started channels inside their schedule
+    // say so, and the disk rule measures the paths again until one has room.
     bool dirFull() const { return m_dirFull; }
     int timerId() const { return m_timerId; }
     // For tests: whether the engine holds a stream or a running file for the channel.
@@ -179,7 +192,6 @@ private:
     };
     // The attempt of a channel whose file failed: it waits for its next cut.
     static constexpr int kFileFailed = 1;
-    void tick();
     void rebuildStrategyTimes();
     void runPass(const QDateTime &now);
     void stopRecordLocked(ZKGroupChannel *channel, bool clearFlags);
@@ -192,19 +204,26 @@ private:
     QString dropOpenFileLocked(ZKGroupChannel *channel);
     // Tells the operator and the log that the channel's file failed, once until a file of the
     // channel starts well again.
-    void announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError);
+    // path: the record file, shortened in the notice.
+    void announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError, const QString &path);
     void dropChannelLocked(ZKGroupChannel *channel);
     void dropMatchingChannels(const std::function<bool(const ZKGroupChannel *)> &matches);
     void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
     bool isDateChanged(const QDateTime &now);
-    // Stops every stream; status 5 with state -1 when reportFull.
+    // Stops every stream; status 5 when reportFull.
     void stopEverything(bool reportFull);
-    void report(ZKGroupChannel *channel, int status, int scheduleState);
-    // The schedule state of the channel's strategy at the last pass (-1 before any, -2 unbound).
+    // Every report carries the state of the channel's own strategy.
+    void report(ZKGroupChannel *channel, int status);
+    // The schedule state of the channel's strategy at the last pass (unknown before any, -2
+    // unbound).
     int scheduleStateOf(const ZKGroupChannel *channel);
-    // A stopped channel that the pass neither starts nor stops is told when its schedule begins
-    // or ends, so that its row does not keep the state of an earlier report.
-    void reportScheduleChange(ZKGroupChannel *channel, int state);
+    // A channel the pass does not record is reported when its row would show another state or
+    // status than the last report; a row the engine never reported on and that was not started
+    // still waits for Start Record.
+    void reportIfChanged(ZKGroupChannel *channel, int status, int state);
+    // Recording stopped for want of room: the flag set, the operator and the logs told once.
+    void enterNoRoom();
+    void announceNoRoom();
     bool noUsableSavePath() const;
     void installHooks();
     ZKLocalRecordFileInfosMng *index() const;
@@ -220,12 +239,18 @@ private:
     QHash<ZKGroupChannel *, int> m_attempts;  // 0 a running file, kFileFailed one that failed
     QSet<ZKGroupChannel *> m_failing;          // told of a failure, no good file since
     QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
-    std::atomic<int> m_scheduleState{-1};
     // Reports come from the engine thread and from callers' threads; a leaf lock.
     QMutex m_reportMutex;
     QHash<qint64, int> m_strategyStates; // by strategy ID, at the last pass
-    QHash<qint64, int> m_reportedStates; // by channel ID, the state last reported
+    struct Reported
+    {
+        int state;
+        int status;
+    };
+    QHash<qint64, Reported> m_reported; // by channel ID, the last report
     std::atomic<bool> m_dirFull{false};
+    // Told that no path has room; cleared when a file starts well again.
+    std::atomic<bool> m_noRoomAnnounced{false};
     QDateTime m_lastDate;
     // Set and cleared on the worker's thread; read from others to see whether it runs.
     std::atomic<int> m_timerId{0};

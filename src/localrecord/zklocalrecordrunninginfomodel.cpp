@@ -34,7 +34,7 @@ const ZKGroup *groupOf(const ZKGroupChannel *channel)
 
 // Before Start Record the engine has not looked at any schedule: saying "out of schedule" during
 // a schedule's hours would be false, so the row says what starts it.
-constexpr int kNotStarted = -3;
+constexpr int kNotStarted = LocalRecordResults::kStateUnknown;
 constexpr int kTextNotStarted = 8008;
 
 QString scheduleText(int state)
@@ -192,7 +192,9 @@ void ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes(ZKGroupChannel *
     }
     const auto it = m_results.find(channel);
     if (it != m_results.end()) {
-        if (results->scheduleState == -1 && it.value()->scheduleState != kNotStarted)
+        // Every report carries the state of the channel's own strategy, out of schedule too;
+        // only one made before the engine looked at the schedule leaves the row's state.
+        if (results->scheduleState == LocalRecordResults::kStateUnknown)
             results->scheduleState = it.value()->scheduleState;
         delete it.value();
         it.value() = results;

@@ -10,12 +10,16 @@
 #include "localrecord/ui/widhet_local_record_scheandmng.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "mainwindow/mainwindow_featurepages.h"
+#include "common/widget_popup.h"
+#include "db/zkgroup.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zktableview.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -103,6 +107,72 @@ private slots:
         QCOMPARE(table->horizontalHeaderItem(1)->text(), uiText(538));
         QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Checked);
         QCOMPARE(page.showOrHideButton()->objectName(), QStringLiteral("showorhide"));
+    }
+
+    // The figures are those of each folder now: a volume mounted over it, or one filling up,
+    // shows when the page is shown and while it stays shown.
+    void diskTableFollowsTheFoldersFigures()
+    {
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("97.66"));
+        const auto measure = [](quint64 totalMB, quint64 freeMB) {
+            ZKLocalDiskInfo::setMeasurement([totalMB, freeMB](const QString &) {
+                return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), totalMB * kMB, freeMB * kMB});
+            });
+        };
+        measure(20, 10); // a small volume mounted over the folders
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QCOMPARE(table->item(row, 2)->text(), QStringLiteral("0.02"));
+            QCOMPARE(table->item(row, 3)->text(), QStringLiteral("0.01"));
+        }
+        measure(4096, 2048);
+        QTRY_COMPARE_WITH_TIMEOUT(table->item(0, 3)->text(), QStringLiteral("2.00"), kEventWaitMs);
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("4.00"));
+    }
+
+    // The notices of recording failures show whole in their pop-up: a long path is shortened,
+    // the reason and the names never.
+    void recordingNoticesShowWholeInTheirPopUp()
+    {
+        const auto fits = [](const QString &text) -> QString {
+            Widget_Popup popup(1000);
+            popup.setContent(text, 0);
+            QLabel *label = popup.findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+            const QMargins margins = popup.layout()->contentsMargins();
+            const int width = Widget_Popup::kWidth - margins.left() - margins.right();
+            const int height = Widget_Popup::kHeight - margins.top() - margins.bottom();
+            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (label->fontMetrics().horizontalAdvance(word) > width)
+                    return QStringLiteral("wider than the pop-up: ") + word;
+            if (label->heightForWidth(width) > height)
+                return QStringLiteral("taller than the pop-up: %1 px").arg(label->heightForWidth(width));
+            return {};
+        };
+        ZKGroup group(QStringLiteral("Yard"), 0, nullptr);
+        group.Name = QStringLiteral("Yard");
+        auto *gateway = new ZKGroupDevice(QStringLiteral("Gate"), 41, &group);
+        auto *front = new ZKGroupChannel(QStringLiteral("Front"), 410, gateway);
+        const QString path = QStringLiteral("/srv/recordings/%1/localRecordFile/20260302/CH4-131073_41_410_20260302070000123.rf")
+                                 .arg(QString(60, QLatin1Char('d')));
+        const QString reason = QStringLiteral("Read-only file system");
+        const QString failure = ZKLocalRecordOperator::failureNotice(
+            front, QStringLiteral("%1 cannot be created: %2").arg(path, reason), path);
+        QVERIFY2(failure.contains(QStringLiteral("Yard/Gate/Front")) && failure.contains(reason), qPrintable(failure));
+        QCOMPARE(fits(failure), QString());
+
+        // No save path has room: one notice for all of them.
+        ZKLocalDiskInfo::setMeasurement([](const QString &) {
+            return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), 100000 * kMB, 20 * kMB});
+        });
+        f.toasts.clear();
+        f.engine->DirFullShowMsg(false);
+        f.engine->DirFullShowMsg(true);
+        QTRY_COMPARE_WITH_TIMEOUT(f.toasts.size(), 1, kEventWaitMs);
+        QVERIFY2(f.toasts.first().contains(QStringLiteral("20 MB")), qPrintable(f.toasts.first()));
+        QCOMPARE(fits(f.toasts.first()), QString());
     }
 
     void diskHeaderBoxIsTriState()

@@ -17,9 +17,16 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "db/zkgroup.h"
+#include "localrecord/zklocalrecordfilemng.h"
+
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include "testwait.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 // A Monday.
@@ -37,6 +44,50 @@ QBitArray bits(std::initializer_list<int> set)
         mask.setBit(b);
     return mask;
 }
+
+QBitArray allDay()
+{
+    return QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
+}
+
+// What the engine writes to standard error as warnings.
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && context.category && qstrcmp(context.category, "orvadex.localrecord") == 0)
+        g_warnings << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+// Toasts, alarm-log types and warnings while it lives.
+struct Notices
+{
+    QStringList toasts;
+    QList<int> alarms;
+    QMetaObject::Connection logged;
+
+    explicit Notices(QObject *context)
+    {
+        QCoreApplication::processEvents(); // toasts still on their way from earlier cases
+        g_warnings.clear();
+        g_previousHandler = qInstallMessageHandler(collectWarnings);
+        setToastHandler([this](const QString &text) { toasts << text; });
+        logged = QObject::connect(ZKLog::instance(), &ZKLog::writeLog, context, [this](ZKLogStruct *r) {
+            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
+                alarms << alarm->logType;
+        }, Qt::DirectConnection);
+    }
+    ~Notices()
+    {
+        QObject::disconnect(logged);
+        setToastHandler({});
+        qInstallMessageHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+    }
+};
+
 } // namespace
 
 class tst_RecordEngine : public QObject
@@ -546,12 +597,182 @@ private slots:
         QVERIFY(m_engine->dirFull());
         QCOMPARE(m_log.statuses(a), QList<int>{5});
         QCOMPARE(m_log.statuses(b), QList<int>{5});
+        // Still inside their schedule: only the room is missing.
         for (const ReportLog::Entry &e : m_log.entries)
-            QCOMPARE(e.state, -1);
+            QCOMPARE(e.state, 0);
         QCOMPARE(m_device->openStreams(), 0);
         QCOMPARE(m_engine->previewCount(), 0);
         m_engine->DirFullShowMsg(true);
         QVERIFY(!m_engine->dirFull());
+    }
+
+    // No save path with room: every started row inside its schedule says so at the next tick
+    // (those outside it stay "Stopped"), the operator, the alarm log and standard error hear it
+    // once, and recording resumes by itself once the path has room again. A second path with
+    // room takes the recordings instead. The volumes answer scripted figures.
+    void noRoomIsToldOnceAndRecordingResumesWithRoom_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("secondPath");
+        QTest::newRow("one path, overwrite") << true << false;
+        QTest::newRow("one path, stop") << false << false;
+        QTest::newRow("second path with room, overwrite") << true << true;
+        QTest::newRow("second path with room, stop") << false << true;
+    }
+
+    void noRoomIsToldOnceAndRecordingResumesWithRoom()
+    {
+        QFETCH(bool, overwrite);
+        QFETCH(bool, secondPath);
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(overwrite);
+        config->localRecordAutoCover.setValue(true);
+        const QString first = m_paths->volumes.at(0).rootPath;
+        std::atomic<quint64> firstFreeMB{20};
+        ZKLocalDiskInfo::setMeasurement([first, &firstFreeMB](const QString &path) {
+            const quint64 free = QDir::cleanPath(path).startsWith(first) ? firstFreeMB.load() : quint64(90000);
+            return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, free << 20});
+        });
+        const auto restore = qScopeGuard([] {
+            ZKLocalDiskInfo::setMeasurement([](const QString &) {
+                return std::optional<Platform::DiskSpace>(
+                    Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, quint64(90000) << 20});
+            });
+            AppConfig::instance()->localRecordSaveIsCover.setValue(true);
+        });
+        ZKTreeModel *tree = ZKTreeModel::getInstance();
+        if (!secondPath)
+            tree->setSavePathFlag(1, ZKTreeModel::SavePathUnchecked);
+        QCOMPARE(tree->currentSavePathIndex(), 0);
+        Notices notices(this);
+        // The engine hears the disk rule as in the console.
+        m_engine->doWork();
+        m_engine->quitWork();
+
+        ZKGroupChannel *a = channel(strategy(allDay()));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        ZKGroupChannel *outside = channel(strategy(bits({})), 2);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        m_now = t;
+        m_device->played = streamTime(t);
+        for (int i = 0; i < 5; ++i)
+            m_engine->tick();
+
+        if (secondPath) {
+            QVERIFY(!m_engine->dirFull());
+            QVERIFY(tree->currentSavePath().startsWith(m_paths->volumes.at(1).rootPath));
+            for (ZKGroupChannel *c : {a, b})
+                QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+            for (const QString &path : m_device->paths())
+                QVERIFY2(QDir::fromNativeSeparators(path).startsWith(m_paths->volumes.at(1).rootPath), qPrintable(path));
+            QCoreApplication::processEvents();
+            QCOMPARE(notices.toasts, QStringList());
+            return;
+        }
+        QVERIFY(m_engine->dirFull());
+        QCOMPARE(m_device->filesStarted.load(), 0);
+        for (ZKGroupChannel *c : {a, b}) {
+            QCOMPARE(m_log.statuses(c), QList<int>{int(ZKLocalRecordOperator::StatusNoSavePath)});
+            for (const ReportLog::Entry &e : m_log.entries)
+                if (e.channel == c)
+                    QCOMPARE(e.state, 0);
+        }
+        QCOMPARE(m_log.statuses(outside), QList<int>{int(ZKLocalRecordOperator::StatusStopped)});
+        QCOMPARE(m_log.entries.last().state, -1);
+        QTRY_COMPARE(notices.toasts.size(), 1);
+        QVERIFY2(notices.toasts.first().contains(QStringLiteral("20 MB")), qPrintable(notices.toasts.first()));
+        QCOMPARE(notices.alarms, QList<int>{2}); // HDD Full
+        QCOMPARE(g_warnings.size(), 1);
+
+        // Measured again while stopped: room comes back, recording resumes by itself.
+        firstFreeMB = 5000;
+        m_engine->tick();
+        m_engine->tick();
+        QVERIFY(!m_engine->dirFull());
+        for (ZKGroupChannel *c : {a, b})
+            QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+        QCOMPARE(m_device->filesStarted.load(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 1);
+        QCOMPARE(notices.alarms.size(), 1);
+    }
+
+    // A folder that refuses the record files: the rows show status 6 at every pass, while the
+    // operator, the alarm log and standard error hear it once per channel, naming group, device
+    // and channel and giving the system's reason, the notice whole in its pop-up.
+    void aRefusingFolderIsToldOncePerChannelWithItsReason_data()
+    {
+        QTest::addColumn<bool>("readOnlyVolume");
+        QTest::addColumn<int>("systemError");
+        QTest::newRow("read-only volume") << true << int(EROFS);
+        QTest::newRow("day folder taken by a plain file") << false << int(EEXIST);
+    }
+
+    void aRefusingFolderIsToldOncePerChannelWithItsReason()
+    {
+        QFETCH(bool, readOnlyVolume);
+        QFETCH(int, systemError);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        const QString savePath = ZKTreeModel::getInstance()->currentSavePath();
+        const QString day = QDir(savePath).filePath(t.toString(QStringLiteral("yyyyMMdd")));
+        const QByteArray mountPoint = QFile::encodeName(QDir::cleanPath(savePath));
+        bool mounted = false;
+        const auto unmount = qScopeGuard([&mounted, mountPoint] {
+            if (mounted)
+                ::umount2(mountPoint.constData(), MNT_DETACH);
+        });
+        if (readOnlyVolume) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a read-only test volume needs root; the plain-file row covers the telling");
+            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+            mounted = true;
+            QVERIFY(QDir().mkpath(day));
+            QVERIFY(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+            m_device->failFile = true; // the device cannot create it either
+        } else {
+            QFile plain(day);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
+        Notices notices(this);
+
+        ZKGroup group(QStringLiteral("Yard"), 0, nullptr);
+        group.Name = QStringLiteral("Yard");
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        QList<ZKGroupChannel *> channels;
+        std::vector<std::unique_ptr<ZKDevice>> devices;
+        for (const char *name : {"Gate", "Door"}) {
+            auto *gd = new ZKGroupDevice(QString::fromLatin1(name), 40 + int(channels.size()), &group);
+            auto *c = new ZKGroupChannel(QStringLiteral("Front %1").arg(name), 400 + int(channels.size()), gd);
+            devices.push_back(std::make_unique<ZKDevice>());
+            devices.back()->setStatus(ZKDevice::Online);
+            c->setDevice(devices.back().get());
+            c->recordStrategy = s;
+            c->scheduleStarted = c->scheduleChecked = true;
+            s->appendChannel(c);
+            channels << c;
+        }
+        const auto unbind = qScopeGuard([&] {
+            for (ZKGroupChannel *c : std::as_const(channels)) {
+                m_engine->stopChannelRecord(c);
+                s->removeChannel(c);
+            }
+        });
+        for (int i = 0; i < 6; ++i)
+            passAt(t.addMSecs(400 * i));
+
+        const QString reason = QString::fromLocal8Bit(std::strerror(systemError));
+        for (ZKGroupChannel *c : std::as_const(channels))
+            QCOMPARE(m_log.statuses(c), QList<int>(6, int(ZKLocalRecordOperator::StatusNoFile)));
+        QCOMPARE(g_warnings.size(), 2);
+        QTRY_COMPARE(notices.toasts.size(), 2);
+        QCOMPARE(notices.alarms, (QList<int>{6, 6})); // HDD Error
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("Yard/%1/%2").arg(channels.at(i)->groupDevice()->Name, channels.at(i)->Name);
+            QVERIFY2(notices.toasts.at(i).contains(name) && notices.toasts.at(i).contains(reason),
+                     qPrintable(notices.toasts.at(i)));
+            QVERIFY2(g_warnings.at(i).contains(reason), qPrintable(g_warnings.at(i)));
+        }
     }
 
     // The disk rule switched the save path: every file closes, the next pass starts each one

@@ -150,14 +150,18 @@ private slots:
         QCOMPARE(model.data(model.index(1, 7)).toString(), uiText(506));
     }
 
-    void aReportOutsideTheScheduleKeepsTheKnownState()
+    // Every report carries the state of the channel's own strategy; only one made before the
+    // engine looked at the schedule keeps the state the row shows.
+    void aReportBeforeTheEngineLookedKeepsTheKnownState()
     {
         ZKLocalRecordRunningInfoModel model(m_registry.get());
         report(model, QStringLiteral("A1"), 0, 0);
         QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(506));
-        report(model, QStringLiteral("A1"), -1, 4);
+        report(model, QStringLiteral("A1"), LocalRecordResults::kStateUnknown, 4);
         QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(506));
         QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(514));
+        report(model, QStringLiteral("A1"), -1, 2);
+        QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(505));
         report(model, QStringLiteral("B1"), -1, 2);
         report(model, QStringLiteral("B1"), 0, 0);
         QCOMPARE(model.data(model.index(1, 7)).toString(), uiText(506));
@@ -357,7 +361,8 @@ private slots:
             << QStringList{"pass 07:00", "bind", "pass 07:30", "pass 08:00"} << 506 << 512;
         QTest::newRow("out of schedule") << QStringList{"pass 07:00", "bind", "pass 07:30"} << 505 << 512;
         QTest::newRow("left out of schedule while recording")
-            << QStringList{"bind", "start", "pass 07:00", "pass 08:00", "pass 18:00"} << 506 << 512;
+            << QStringList{"bind", "start", "pass 07:00", "pass 08:00", "pass 18:00"} << 505 << 512;
+        QTest::newRow("started out of schedule") << QStringList{"bind", "start", "pass 07:00"} << 505 << 512;
         QTest::newRow("not started since the console began") << QStringList{"pass 10:00", "pass 10:30"} << 8008 << 512;
     }
 
@@ -414,6 +419,75 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0, 7)).toString(), uiText(stateText));
         QCOMPARE(model.data(model.index(0, 8)).toString(), uiText(statusText));
+    }
+
+    // After a restart every started row follows its own strategy's times from the first pass,
+    // whatever order the devices' logins and the passes come in. At 22:46 on a Tuesday DevA's
+    // Strategy0 (Tuesday 00:00-22:00) has ended, DevB's Strategy1 (Tuesday 18:00-24:00) has not.
+    void afterARestartEachRowFollowsItsOwnStrategy_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("logins before the first pass") << QStringList{"login", "pass"};
+        QTest::newRow("logins after the first pass") << QStringList{"pass", "login", "pass"};
+        QTest::newRow("no login") << QStringList{"pass"};
+    }
+
+    void afterARestartEachRowFollowsItsOwnStrategy()
+    {
+        QFETCH(QStringList, steps);
+        TestSavePaths paths;
+        const QDateTime now(QDate(2026, 3, 3), QTime(22, 46));
+        QCOMPARE(now.date().dayOfWeek(), 2);
+        m_engine->setClock([now] { return now; });
+        const auto tuesday = [this](ZKLocalRecordStrategy *strategy, int fromBit, int toBit) {
+            auto *t = new ZKLocalRecordStrategyTime;
+            t->weekDay = 2;
+            t->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours);
+            for (int bit = fromBit; bit < toBit; ++bit)
+                t->NomalRecord.setBit(bit);
+            t->StrategyID = strategy->ID;
+            QVERIFY(m_registry->addTime(t));
+        };
+        ZKLocalRecordStrategy *late = m_registry->newStrategy(QStringLiteral("Strategy1"));
+        tuesday(m_strategy, 0, 44);
+        tuesday(late, 36, 48);
+        TestChannel devA(QStringLiteral("DevA"), 7, 70, 0, 0);
+        TestChannel devB(QStringLiteral("DevB"), 8, 80, 0, 0);
+        // Bound and started as the stored schedule rows bring them back.
+        for (auto [ch, strategy] : {std::pair{&devA, m_strategy}, std::pair{&devB, late}}) {
+            ch->device->setStatus(ZKDevice::Online);
+            ch->channel->recordStrategy = strategy;
+            ch->channel->scheduleChecked = ch->channel->scheduleStarted = true;
+            strategy->appendChannel(ch->channel);
+        }
+        const auto unbind = qScopeGuard([&] {
+            for (auto [ch, strategy] : {std::pair{&devA, m_strategy}, std::pair{&devB, late}}) {
+                m_engine->stopChannelRecord(ch->channel);
+                strategy->removeChannel(ch->channel);
+            }
+        });
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        connect(m_engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq, &model,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        for (const QString &step : std::as_const(steps)) {
+            if (step == QLatin1String("login")) {
+                m_engine->reportDeviceRecordsStopped(devA.device.get());
+                m_engine->reportDeviceRecordsStopped(devB.device.get());
+            } else {
+                m_device->played = now.toSecsSinceEpoch() * 1000000;
+                m_engine->recordOperMng();
+            }
+        }
+        const auto cell = [&model](const ZKGroupChannel *channel, int column) {
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (model.index(row, 0).internalPointer() == channel)
+                    return model.data(model.index(row, column)).toString();
+            return QStringLiteral("no row");
+        };
+        QCOMPARE(cell(devA.channel, 7), uiText(505));
+        QCOMPARE(cell(devA.channel, 8), uiText(512));
+        QCOMPARE(cell(devB.channel, 7), uiText(506));
+        QCOMPARE(cell(devB.channel, 8), uiText(509));
     }
 };
 

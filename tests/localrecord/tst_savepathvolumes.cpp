@@ -1,4 +1,14 @@
 #include "localrecordtestsupport.h"
+#include "programdir.h"
+#include "recordenginetestsupport.h"
+#include "testwait.h"
+
+#include "common/uitexttable.h"
+#include "device/session/zksubsystemhooks.h"
+#include "localrecord/zklocalrecordstrategy.h"
+#include "localrecord/zkrecordschemodelmanager.h"
+#include "log/zklog.h"
+#include "log/zklogstruct.h"
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
@@ -7,6 +17,7 @@
 #include "localrecord/zktreemodel.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,7 +49,11 @@ class tst_SavePathVolumes : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(initTestConfig()); }
+    void initTestCase()
+    {
+        QVERIFY(initTestConfig());
+        loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
+    }
 
     void cleanupTestCase()
     {
@@ -112,6 +127,121 @@ private slots:
         const QString after = FileSearch::makeLocalRecordFileName(now, gate.channel, FileSearch::KindScheduledRecord);
         QVERIFY2(after.startsWith(second + QStringLiteral("/localRecordFile/")), qPrintable(after));
         QVERIFY(QFileInfo(QFileInfo(after).absolutePath()).isDir());
+    }
+
+    // A 20 MB volume mounted over the save path itself, as the operator may do: no path has
+    // room. Every started row inside its schedule says so, one message and one alarm-log entry
+    // say why, the save path's figures are the folder's own, and once the volume is gone the
+    // path is measured again and recording resumes by itself, under either rule.
+    void aSavePathWithoutRoomStopsSaysWhyAndResumes_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("overwrite") << true;
+        QTest::newRow("stop") << false;
+    }
+
+    void aSavePathWithoutRoomStopsSaysWhyAndResumes()
+    {
+        QFETCH(bool, overwrite);
+        if (::geteuid() != 0)
+            QSKIP("mounting test volumes needs root; the engine tests cover the rule on scripted figures");
+        const QString disk = m_dir.filePath(QStringLiteral("disk-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(disk));
+        const std::optional<quint64> diskFree = ZKLocalDiskInfo::freeSpaceMB(disk);
+        if (!diskFree || *diskFree < ZKLocalRecordFileMng::kUsableMB + 100)
+            QSKIP("the test folder's own volume has too little room to record on once the test volume goes");
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        config->localRecordSaveIsCover.setValue(overwrite);
+        config->localRecordAutoCover.setValue(true);
+        ZKTreeModel::setVolumeSource([disk] {
+            Platform::DiskVolume v;
+            v.rootPath = disk;
+            return QList<Platform::DiskVolume>{v};
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 1);
+        const QString folder = model->savePaths().first().path;
+        const QByteArray mountPoint = QFile::encodeName(QDir::cleanPath(folder));
+        if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=20m") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + QString::fromLocal8Bit(std::strerror(errno))));
+        bool mounted = true;
+        const auto unmount = qScopeGuard([&mounted, mountPoint] {
+            if (mounted)
+                ::umount2(mountPoint.constData(), MNT_DETACH);
+        });
+        model->refreshSavePaths();
+        QCOMPARE(model->savePaths().first().totalMB, quint64(20)); // the folder's volume, not its parent's
+
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        QList<int> alarms;
+        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
+            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
+                alarms << alarm->logType;
+        }, Qt::DirectConnection);
+        const auto release = qScopeGuard([logged] {
+            disconnect(logged);
+            setToastHandler({});
+        });
+
+        FakeRecordDevice device;
+        device.played = FileSearch::dateTimeToMicroseconds(QDateTime::currentDateTime());
+        ZKLocalRecordFileInfosMng index;
+        ZKRecordScheModelManager registry;
+        // The engine loads the registry: the strategy comes after it.
+        ZKLocalRecordOperator engine(&registry, &device, &index);
+        ZKLocalRecordStrategy *strategy = registry.newStrategy(QStringLiteral("All day"));
+        auto *times = new ZKLocalRecordStrategyTime;
+        times->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
+        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
+        times->StrategyID = strategy->ID;
+        QVERIFY(registry.addTime(times));
+        std::vector<std::unique_ptr<TestChannel>> channels;
+        for (ushort no = 0; no < 2; ++no) {
+            channels.push_back(std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 20 + no, 200 + no, no, 0));
+            ZKGroupChannel *c = channels.back()->channel;
+            channels.back()->device->setStatus(ZKDevice::Online);
+            c->recordStrategy = strategy;
+            c->scheduleStarted = c->scheduleChecked = true;
+            strategy->appendChannel(c);
+        }
+        ReportLog log;
+        log.attach(&engine);
+        // The timer runs on this thread while the waits below turn the event loop.
+        engine.doWork();
+        const auto stop = qScopeGuard([&] {
+            engine.quitWork();
+            engine.stopAllRecords();
+            for (const auto &ch : channels)
+                strategy->removeChannel(ch->channel);
+        });
+        const auto lastState = [&log](ZKGroupChannel *c) {
+            for (qsizetype i = log.entries.size() - 1; i >= 0; --i)
+                if (log.entries.at(i).channel == c)
+                    return log.entries.at(i).state;
+            return -100;
+        };
+        for (const auto &ch : channels) {
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusNoSavePath), kEventWaitMs);
+            QCOMPARE(lastState(ch->channel), 0); // inside its schedule: only the room is missing
+        }
+        QCOMPARE(device.filesStarted.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kEventWaitMs);
+        QVERIFY2(toasts.first().contains(QStringLiteral("MB free")), qPrintable(toasts.first()));
+        QCOMPARE(alarms, QList<int>{2}); // HDD Full
+
+        QCOMPARE(::umount2(mountPoint.constData(), 0), 0);
+        mounted = false;
+        for (const auto &ch : channels)
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        for (const QString &path : device.paths())
+            QVERIFY2(QDir::fromNativeSeparators(path).startsWith(folder), qPrintable(path));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(alarms.size(), 1);
     }
 };
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -108,6 +109,39 @@ void Widget_local_record_RunningInfo::fillSavePathTable(QTableWidget *table, ZKT
         table->setItem(row, 2, new QTableWidgetItem(sizeText(total)));
         table->setItem(row, 3, new QTableWidgetItem(sizeText(free)));
     }
+}
+
+void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model)
+{
+    if (!model)
+        return;
+    QSignalBlocker block(table);
+    const QList<SavePathInfo> paths = model->savePaths();
+    for (int row = 0; row < table->rowCount() && row < paths.size(); ++row) {
+        // A row being edited shows the figures of the folder picked for it.
+        if (table->cellWidget(row, kPathColumn))
+            continue;
+        quint64 total = 0;
+        quint64 free = 0;
+        if (!ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
+            continue;
+        for (const auto &[column, megabytes] : {std::pair{2, total}, std::pair{3, free}})
+            if (QTableWidgetItem *item = table->item(row, column))
+                item->setText(sizeText(megabytes));
+    }
+}
+
+void Widget_local_record_RunningInfo::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    refreshSavePathSizes(m_pTableDisk, ZKTreeModel::getInstance());
+    m_sizeTimer->start();
+}
+
+void Widget_local_record_RunningInfo::hideEvent(QHideEvent *event)
+{
+    m_sizeTimer->stop();
+    QFrame::hideEvent(event);
 }
 
 void Widget_local_record_RunningInfo::buildForm()
@@ -206,6 +240,11 @@ void Widget_local_record_RunningInfo::initContent()
     m_model = ZKLocalRecordRunningInfoModel::getInstance();
     m_pTableInfo->setModel(m_model);
     m_pTableInfo->setItemDelegate(QTableDiskDelegate::getInstance());
+
+    m_sizeTimer = new QTimer(this);
+    m_sizeTimer->setInterval(kSizeRefreshMs);
+    connect(m_sizeTimer, &QTimer::timeout, this,
+            [this] { refreshSavePathSizes(m_pTableDisk, ZKTreeModel::getInstance()); });
 
     m_diskHeaderBox = new QCheckBox(m_pTableDisk->horizontalHeader());
     m_diskHeaderBox->setGeometry(kHeaderBoxX, kHeaderBoxY, kHeaderBoxSize, kHeaderBoxSize);

@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+class QTimer;
 class ZkTableView;
 class ZKLocalRecordRunningInfoModel;
 class ZKTreeModel;
@@ -32,6 +33,11 @@ public:
     static QString sizeText(quint64 megabytes);
     // Fills a table with the model's save paths: number and check box, path, total, free.
     static void fillSavePathTable(QTableWidget *table, ZKTreeModel *model);
+    // Total and free of each row's folder measured now: a volume mounted over a folder, or one
+    // filling up, shows its own figures.
+    static void refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model);
+    // How often the shown page measures its save paths again.
+    static constexpr int kSizeRefreshMs = 5000;
 
     QGroupBox *settingsBox() const { return m_pGroupBoxDisk; }
     QCheckBox *loopBox() const { return m_pCheckLoop; }
@@ -48,6 +54,10 @@ public:
 
 signals:
     void StopOrStartRecord(bool start);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 public slots:
     void OnShowOrHideDisk();
@@ -85,4 +95,5 @@ private:
     QPushButton *m_pBtnStop = nullptr;
     QCheckBox *m_diskHeaderBox = nullptr;
     ZKLocalRecordRunningInfoModel *m_model = nullptr;
+    QTimer *m_sizeTimer = nullptr;
 };
