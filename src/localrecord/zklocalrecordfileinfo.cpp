@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QSqlQuery>
 
 const QString ZKLocalRecordFileInfo::kTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
 
@@ -50,9 +51,49 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectAll()
     return selectWhere(QString());
 }
 
-QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectOpen()
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectOpen(bool skipUnreadable)
 {
-    return selectWhere(QStringLiteral("WHERE StartTime IS NULL OR StartTime = '' OR EndTime IS NULL OR EndTime = '' "));
+    const QString open = QStringLiteral("(StartTime IS NULL OR StartTime = '' OR EndTime IS NULL OR EndTime = '') ");
+    return selectWhere(QStringLiteral("WHERE ") + open + (skipUnreadable ? QStringLiteral("AND Unreadable = 0 ") : QString()));
+}
+
+bool ZKLocalRecordFileInfoTable::deleteByIds(const QList<qint64> &ids)
+{
+    if (!isConnected())
+        return false;
+    QSqlQuery q = freshQuery();
+    if (!q.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID = ?"))) {
+        qWarning("ZKLocalRecordFileInfoTable::deleteByIds: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    for (const qint64 id : ids) {
+        q.bindValue(0, id);
+        if (!q.exec()) {
+            qWarning("ZKLocalRecordFileInfoTable::deleteByIds: %s", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZKLocalRecordFileInfoTable::markUnreadable(qint64 id)
+{
+    return exec(QStringLiteral("UPDATE TLocalRecordFileInfo SET Unreadable = 1 WHERE ID = ?"), {id},
+                "ZKLocalRecordFileInfoTable::markUnreadable");
+}
+
+bool ZKLocalRecordFileInfoTable::upgradeUnreadableColumn()
+{
+    if (!isConnected())
+        return false;
+    QSqlQuery q = freshQuery();
+    if (q.exec(QStringLiteral("SELECT Unreadable FROM TLocalRecordFileInfo LIMIT 1")))
+        return true;
+    if (!q.exec(QStringLiteral("ALTER TABLE TLocalRecordFileInfo ADD Unreadable INTEGER NOT NULL DEFAULT 0"))) {
+        qWarning("ZKLocalRecordFileInfoTable::upgradeUnreadableColumn: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
 }
 
 QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QString &where)

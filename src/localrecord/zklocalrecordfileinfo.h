@@ -60,8 +60,17 @@ public:
     bool deleteAll();
     // New entries (owned by the caller) in ascending SaveTime; empty on failure.
     QList<ZKLocalRecordFileInfo *> selectAll();
-    // The same for the entries whose file was never closed (a time is empty).
-    QList<ZKLocalRecordFileInfo *> selectOpen();
+    // The same for the entries whose file was never closed (a time is empty), without those
+    // whose file was found unreadable when skipUnreadable.
+    QList<ZKLocalRecordFileInfo *> selectOpen(bool skipUnreadable = false);
+    // Deletes the rows with these IDs through one prepared statement; meant to run inside the
+    // caller's transaction. False at the first failure.
+    bool deleteByIds(const QList<qint64> &ids);
+    // Marks the row's file as unreadable, so the start does not read it again.
+    bool markUnreadable(qint64 id);
+    // Tables of older databases lack the column that marks unreadable files: it is added. False
+    // when it is missing and cannot be added (the marks are then not used).
+    bool upgradeUnreadableColumn();
 
     static QString timeText(const QDateTime &time);
 
