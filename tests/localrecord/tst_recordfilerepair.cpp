@@ -21,6 +21,7 @@
 #include <media/testpatterngenerator.h>
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QThread>
 #include <QtTest>
@@ -500,11 +501,14 @@ private slots:
         QVERIFY(insertClosedRows(1, [&](int) { return refused; }));
         QVERIFY(runSql(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordFileInfo "
                                       "WHEN OLD.filePath LIKE '%refused.rf' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        // The tests after this one delete rows too.
+        auto dropTrigger = qScopeGuard([] { runSql(QStringLiteral("DROP TRIGGER IF EXISTS refuse")); });
 
         startAgain();
         QCOMPARE(storedRows(), kGone + 2);
         QCOMPARE(index()->count(), kGone + 2);
 
+        dropTrigger.dismiss();
         QVERIFY(runSql(QStringLiteral("DROP TRIGGER refuse")));
         startAgain();
         QCOMPARE(storedRows(), 1);
