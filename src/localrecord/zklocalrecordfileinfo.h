@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 // One file of scheduled local recording: which channel wrote it, where it lies, when it was
 // entered (PC clock) and, once closed, the stream times it covers.
 class ZKLocalRecordFileInfo : public QObject
@@ -63,8 +65,11 @@ public:
     // The same for the entries whose file was never closed (a time is empty), without those
     // whose file was found unreadable when skipUnreadable.
     QList<ZKLocalRecordFileInfo *> selectOpen(bool skipUnreadable = false);
-    // Deletes the rows with these IDs through one prepared statement; meant to run inside the
-    // caller's transaction. False at the first failure.
+    // The ID and path of every row, read forward only: a month's rows come without building
+    // an entry each. Empty on failure.
+    QList<std::pair<qint64, QString>> selectPaths();
+    // Deletes the rows with these IDs; meant to run inside the caller's transaction. False at
+    // the first failure.
     bool deleteByIds(const QList<qint64> &ids);
     // Marks the row's file as unreadable, so the start does not read it again.
     bool markUnreadable(qint64 id);

@@ -180,12 +180,12 @@ Pruned removeGoneFiles()
 {
     Pruned pruned;
     ZKLocalRecordFileInfoTable table;
-    const QList<ZKLocalRecordFileInfo *> rows = table.selectAll();
+    const QList<std::pair<qint64, QString>> rows = table.selectPaths();
     // Thousands of rows share a few day folders.
     QHash<QString, bool> folders;
     QList<qint64> gone;
-    for (const ZKLocalRecordFileInfo *row : rows) {
-        const QString path = QDir::fromNativeSeparators(row->filePath);
+    for (const auto &[id, stored] : rows) {
+        const QString path = QDir::fromNativeSeparators(stored);
         const QFileInfo file(path);
         if (path.isEmpty() || file.isRelative())
             continue; // names no place to look
@@ -196,11 +196,10 @@ Pruned removeGoneFiles()
         if (present == folders.cend())
             present = folders.insert(folder, folderPresent(folder));
         if (*present)
-            gone.append(row->ID);
+            gone.append(id);
         else
             ++pruned.away;
     }
-    qDeleteAll(rows);
     if (!gone.isEmpty()) {
         ZKDbTransaction transaction;
         if (transaction.begun() && table.deleteByIds(gone) && transaction.commit())
