@@ -208,7 +208,10 @@ int run(CSingleApp &app)
         return fail(databaseError);
     }
     ZKDevicesModel::prepareDeviceTable();
-    // Before the index loads: files a killed console left open get their times from the files.
+    // Before the index loads, off this thread: rows of files deleted outside the console go (in
+    // one transaction, tens of thousands after a month), then files a killed console left open
+    // get their times from the files.
+    splash->runStep(QStringLiteral("Checking recorded files on disk…"), [] { ZKRecordFileRepair::removeGoneFiles(); });
     splash->runStep(QStringLiteral("Completing recordings cut short…"), [] { ZKRecordFileRepair::completeOpenRows(); });
     setToastHandler([](const QString &text) {
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())

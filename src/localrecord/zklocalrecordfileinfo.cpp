@@ -2,6 +2,10 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
 
 const QString ZKLocalRecordFileInfo::kTimeFormat = QStringLiteral("yyyyMMdd hh:mm:ss");
 
@@ -50,9 +54,79 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectAll()
     return selectWhere(QString());
 }
 
-QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectOpen()
+QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectOpen(bool skipUnreadable)
 {
-    return selectWhere(QStringLiteral("WHERE StartTime IS NULL OR StartTime = '' OR EndTime IS NULL OR EndTime = '' "));
+    const QString open = QStringLiteral("(StartTime IS NULL OR StartTime = '' OR EndTime IS NULL OR EndTime = '') ");
+    return selectWhere(QStringLiteral("WHERE ") + open + (skipUnreadable ? QStringLiteral("AND Unreadable = 0 ") : QString()));
+}
+
+QList<std::pair<qint64, QString>> ZKLocalRecordFileInfoTable::selectPaths()
+{
+    QList<std::pair<qint64, QString>> out;
+    if (!isConnected())
+        return out;
+    QSqlQuery q = freshQuery();
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID, filePath FROM TLocalRecordFileInfo"))) {
+        qWarning("ZKLocalRecordFileInfoTable::selectPaths: %s", qPrintable(q.lastError().text()));
+        return out;
+    }
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    if (q.lastError().isValid()) {
+        qWarning("ZKLocalRecordFileInfoTable::selectPaths: %s", qPrintable(q.lastError().text()));
+        return {};
+    }
+    return out;
+}
+
+bool ZKLocalRecordFileInfoTable::deleteByIds(const QList<qint64> &ids)
+{
+    if (!isConnected())
+        return false;
+    // A few hundred IDs a statement: one statement per row costs seconds for a month's rows.
+    constexpr qsizetype kBatch = 500;
+    QSqlQuery q = freshQuery();
+    qsizetype prepared = 0;
+    for (qsizetype from = 0; from < ids.size(); from += kBatch) {
+        const qsizetype count = std::min(kBatch, ids.size() - from);
+        if (count != prepared) {
+            QStringList marks(count, QStringLiteral("?"));
+            if (!q.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE ID IN (%1)")
+                               .arg(marks.join(QLatin1Char(','))))) {
+                qWarning("ZKLocalRecordFileInfoTable::deleteByIds: %s", qPrintable(q.lastError().text()));
+                return false;
+            }
+            prepared = count;
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            q.bindValue(int(i), ids.at(from + i));
+        if (!q.exec()) {
+            qWarning("ZKLocalRecordFileInfoTable::deleteByIds: %s", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZKLocalRecordFileInfoTable::markUnreadable(qint64 id)
+{
+    return exec(QStringLiteral("UPDATE TLocalRecordFileInfo SET Unreadable = 1 WHERE ID = ?"), {id},
+                "ZKLocalRecordFileInfoTable::markUnreadable");
+}
+
+bool ZKLocalRecordFileInfoTable::upgradeUnreadableColumn()
+{
+    if (!isConnected())
+        return false;
+    QSqlQuery q = freshQuery();
+    if (q.exec(QStringLiteral("SELECT Unreadable FROM TLocalRecordFileInfo LIMIT 1")))
+        return true;
+    if (!q.exec(QStringLiteral("ALTER TABLE TLocalRecordFileInfo ADD Unreadable INTEGER NOT NULL DEFAULT 0"))) {
+        qWarning("ZKLocalRecordFileInfoTable::upgradeUnreadableColumn: %s", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
 }
 
 QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QString &where)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 // One file of scheduled local recording: which channel wrote it, where it lies, when it was
 // entered (PC clock) and, once closed, the stream times it covers.
 class ZKLocalRecordFileInfo : public QObject
@@ -60,8 +62,20 @@ public:
     bool deleteAll();
     // New entries (owned by the caller) in ascending SaveTime; empty on failure.
     QList<ZKLocalRecordFileInfo *> selectAll();
-    // The same for the entries whose file was never closed (a time is empty).
-    QList<ZKLocalRecordFileInfo *> selectOpen();
+    // The same for the entries whose file was never closed (a time is empty), without those
+    // whose file was found unreadable when skipUnreadable.
+    QList<ZKLocalRecordFileInfo *> selectOpen(bool skipUnreadable = false);
+    // The ID and path of every row, read forward only: a month's rows come without building
+    // an entry each. Empty on failure.
+    QList<std::pair<qint64, QString>> selectPaths();
+    // Deletes the rows with these IDs; meant to run inside the caller's transaction. False at
+    // the first failure.
+    bool deleteByIds(const QList<qint64> &ids);
+    // Marks the row's file as unreadable, so the start does not read it again.
+    bool markUnreadable(qint64 id);
+    // Tables of older databases lack the column that marks unreadable files: it is added. False
+    // when it is missing and cannot be added (the marks are then not used).
+    bool upgradeUnreadableColumn();
 
     static QString timeText(const QDateTime &time);
 

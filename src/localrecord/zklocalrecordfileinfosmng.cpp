@@ -12,17 +12,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
-namespace {
-// Files lie in <save path>/<yyyyMMdd>/. A save path that is missing or empty is a volume that is
-// not mounted now, not a sign that its recordings were deleted.
-bool savePathPresent(const QString &filePath)
-{
-    const QFileInfo file(QDir::fromNativeSeparators(filePath));
-    const QDir savePath(QFileInfo(file.absolutePath()).absolutePath());
-    return savePath.exists() && !savePath.isEmpty();
-}
-} // namespace
-
 ZKLocalRecordFileInfosMng::ZKLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
 {
@@ -38,18 +27,9 @@ ZKLocalRecordFileInfosMng::~ZKLocalRecordFileInfosMng()
 void ZKLocalRecordFileInfosMng::load()
 {
     QList<ZKLocalRecordFileInfo *> loaded = ZKLocalRecordFileInfoTable().selectAll();
-    QList<ZKLocalRecordFileInfo *> kept;
-    for (ZKLocalRecordFileInfo *info : std::as_const(loaded)) {
-        if (QFileInfo(QDir::fromNativeSeparators(info->filePath)).isFile() || !savePathPresent(info->filePath)) {
-            kept.append(info);
-            continue;
-        }
-        ZKLocalRecordFileInfoTable().deleteById(info->ID);
-        delete info;
-    }
     QMutexLocker lock(&m_mutex);
     qDeleteAll(m_infos);
-    m_infos = kept;
+    m_infos = loaded;
 }
 
 ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::createFileInfo(const ZKGroupChannel *channel, const QString &filePath)

@@ -25,8 +25,8 @@ public:
     explicit ZKLocalRecordFileInfosMng(QObject *parent = nullptr);
     ~ZKLocalRecordFileInfosMng() override;
 
-    // Reads the table again. Rows whose file is gone are dropped, unless the save path that held
-    // them is missing or empty (an unmounted volume): those recordings come back with the volume.
+    // Reads the table again, as it is: the rows of files gone were dropped by the start before
+    // (ZKRecordFileRepair::removeGoneFiles), off the window's thread.
     void load();
 
     // A new entry for a file just started; null for a null channel. When the row cannot be

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace ZKRecordFileRepair {
 
@@ -28,8 +29,10 @@ public:
 
     bool range(const QString &path, quint64 *first, quint64 *last, QString *error)
     {
-        if (!m_instance)
+        if (!m_instance && !m_unavailable) {
             m_instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+            m_unavailable = !m_instance;
+        }
         if (!m_instance) {
             *error = QStringLiteral("the play library cannot read files");
             return false;
@@ -51,8 +54,12 @@ public:
         return true;
     }
 
+    // False once the play library refused to make its file instance: no file could be tried.
+    bool available() const { return !m_unavailable; }
+
 private:
     int m_instance = 0;
+    bool m_unavailable = false;
 };
 
 // Frame times are signed microseconds since 1970; a file claims no more than this.
@@ -106,7 +113,9 @@ Outcome completeOpenRows()
 {
     Outcome outcome;
     ZKLocalRecordFileInfoTable table;
-    const QList<ZKLocalRecordFileInfo *> rows = table.selectOpen();
+    // Without the column (an older file that could not be upgraded) every open row is tried.
+    const bool marks = table.upgradeUnreadableColumn();
+    const QList<ZKLocalRecordFileInfo *> rows = table.selectOpen(marks);
     FileReader reader;
     for (ZKLocalRecordFileInfo *row : rows) {
         const QString path = QDir::fromNativeSeparators(row->filePath);
@@ -130,22 +139,79 @@ Outcome completeOpenRows()
             ++outcome.completed;
         } else {
             // Still found by its day and start: the operator can copy it or try it in a player.
+            // A file refused for its bytes is told once: the mark keeps later starts from reading
+            // it again. One that could not be tried at all is tried again next time.
+            ++outcome.unreadable;
+            const bool refused = reader.available() && file.isReadable();
+            if (marks && refused && !ZKLocalRecordFileInfoTable().markUnreadable(row->ID))
+                qCWarning(lcLocalRecord) << "record file not marked unreadable:" << path;
+            const QString kept = known.isValid()
+                ? QStringLiteral("indexed at its start %1").arg(known.toString(ZKLocalRecordFileInfo::kTimeFormat))
+                : QStringLiteral("kept without times");
             qCWarning(lcLocalRecord).noquote() << "record file cut short cannot be read:" << path << "-" << error
-                                               << "- indexed at its start" << known.toString(ZKLocalRecordFileInfo::kTimeFormat);
+                                               << "-" << kept;
             if (!known.isValid())
                 continue;
             row->StartTime = known;
             row->EndTime = known;
-            ++outcome.unreadable;
         }
         if (!ZKLocalRecordFileInfoTable().updateTimes(row))
             qCWarning(lcLocalRecord) << "record file times not stored:" << path;
     }
     qDeleteAll(rows);
     if (outcome.completed + outcome.unreadable + outcome.removed > 0)
-        qCInfo(lcLocalRecord, "record files cut short: %d completed from the file, %d unreadable kept at their start, "
+        qCInfo(lcLocalRecord, "record files cut short: %d completed from the file, %d unreadable kept in the index, "
                               "%d empty removed", outcome.completed, outcome.unreadable, outcome.removed);
     return outcome;
+}
+
+namespace {
+
+// A day folder that cannot be listed says nothing about its files.
+bool folderPresent(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+} // namespace
+
+Pruned removeGoneFiles()
+{
+    Pruned pruned;
+    ZKLocalRecordFileInfoTable table;
+    const QList<std::pair<qint64, QString>> rows = table.selectPaths();
+    // Thousands of rows share a few day folders.
+    QHash<QString, bool> folders;
+    QList<qint64> gone;
+    for (const auto &[id, stored] : rows) {
+        const QString path = QDir::fromNativeSeparators(stored);
+        const QFileInfo file(path);
+        if (path.isEmpty() || file.isRelative())
+            continue; // names no place to look
+        if (file.exists())
+            continue;
+        const QString folder = file.absolutePath();
+        auto present = folders.constFind(folder);
+        if (present == folders.cend())
+            present = folders.insert(folder, folderPresent(folder));
+        if (*present)
+            gone.append(id);
+        else
+            ++pruned.away;
+    }
+    if (!gone.isEmpty()) {
+        ZKDbTransaction transaction;
+        if (transaction.begun() && table.deleteByIds(gone) && transaction.commit())
+            pruned.removed = int(gone.size());
+        else
+            qCWarning(lcLocalRecord, "rows of %lld record files no longer on disk not removed; tried again at the next start",
+                      qint64(gone.size()));
+    }
+    if (pruned.removed + pruned.away > 0)
+        qCInfo(lcLocalRecord, "record files not on disk: %d no longer indexed, %d kept while their folder is not there",
+               pruned.removed, pruned.away);
+    return pruned;
 }
 
 } // namespace ZKRecordFileRepair

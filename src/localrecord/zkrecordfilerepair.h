@@ -5,14 +5,21 @@
 
 // Files of scheduled recording whose console ended while writing them (killed, power lost) keep
 // index rows without times, which no search by time finds. The next start reads the times from
-// the files themselves, before the index is loaded.
+// the files themselves, before the index is loaded. The start also drops the rows of files
+// deleted outside the console. Both run on a start-up step's thread, while nothing records.
 namespace ZKRecordFileRepair {
 
 struct Outcome {
     int completed = 0;  // times read from the file
-    int unreadable = 0; // the file holds no readable recording: its known start is kept for both times
+    int unreadable = 0; // the file holds no readable recording: its known start is kept for both
+                        // times, and it is marked so that no later start reads it again
     int removed = 0;    // empty files: nothing was recorded, the row is gone
-    int absent = 0;     // the file is not there now (left to the index's own check)
+    int absent = 0;     // the file is not there now (left to removeGoneFiles)
+};
+
+struct Pruned {
+    int removed = 0; // rows of files gone from a folder that is there
+    int away = 0;    // rows kept: their day folder or save path is not there now (a volume away)
 };
 
 // The times of a record file's first and last frame, rounded to the second as the recording's
@@ -23,8 +30,14 @@ bool readFileTimes(const QString &path, QDateTime *start, QDateTime *end, QStrin
 // time it was entered.
 QDateTime knownStart(const QString &path, const QDateTime &saveTime);
 
-// Completes every open row of the index on the calling thread's connection. Meant for the start,
-// while nothing records.
+// Completes every open row of the index on the calling thread's connection; a file found
+// unreadable before is left as it is.
 Outcome completeOpenRows();
+
+// Deletes, in one transaction on the calling thread's connection, the rows whose file is not in
+// its day folder although the folder is there. Rows whose folder is missing stay: an unmounted
+// volume takes the folder with it, and its recordings come back with the volume. Nothing is
+// deleted when the transaction fails.
+Pruned removeGoneFiles();
 
 } // namespace ZKRecordFileRepair

@@ -359,6 +359,42 @@ private slots:
         QVERIFY(QFile::exists(empty));
     }
 
+    // Recordings deleted outside the console: their rows go at the start, beside the splash
+    // naming the step, before the login and the window; the rows of a day folder that is not
+    // there now (a volume away) stay.
+    void rowsOfRecordingsGoneFromDiskLeaveAtTheStart()
+    {
+        const QString home = newHome(QStringLiteral("gone-recordings"));
+        const QString records = home + QStringLiteral("/records/");
+        QVERIFY(QDir().mkpath(records + QStringLiteral("20260314")));
+        const QString present = records + QStringLiteral("20260314/CH1-131073_1_1_20260314095959.rf");
+        QVERIFY(writeFile(present, randomBytes(64, 7)));
+        const QString away = records + QStringLiteral("20260313/CH1-131073_1_1_20260313095959.rf");
+        const QString db = home + kConfig + QStringLiteral("/orvadex.db");
+        const auto closedRow = [](const QString &path) {
+            return QStringLiteral("INSERT INTO TLocalRecordFileInfo(GroupDevId, ChannelId, filePath, SaveTime, StartTime, "
+                                  "EndTime) VALUES(1, 1, '%1', '20260314 10:00:00', '20260314 10:00:00', "
+                                  "'20260314 10:00:03')").arg(path);
+        };
+        const QString gone = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO TLocalRecordFileInfo(GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime) "
+            "SELECT 1, 1, '%1' || i || '.rf', '20260314 10:00:00', '20260314 10:00:00', '20260314 10:00:03' FROM n")
+                                 .arg(records + QStringLiteral("20260314/gone"));
+        QVERIFY(runSqlOnFile(db, {closedRow(present), closedRow(away), gone}));
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT count(*) FROM TLocalRecordFileInfo")), QStringList{QStringLiteral("2002")});
+
+        QProcessEnvironment traces;
+        traces.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.startup.debug=true"));
+        const Run r = start(home, true, 2 * kEventWaitMs, traces);
+        QVERIFY2(r.exitCode == 0, r.err.right(3000).constData());
+        const qsizetype begins = r.err.indexOf("step: Checking recorded files on disk");
+        const qsizetype ends = r.err.indexOf("ms: Checking recorded files on disk");
+        QVERIFY2(begins >= 0 && ends > begins, r.err.right(3000).constData());
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo ORDER BY ID")),
+                 QStringList({present, away}));
+    }
+
     void damagedSettingsFileIsSetAsideWhole()
     {
         const QString home = newHome(QStringLiteral("settings"));

@@ -110,18 +110,17 @@ private slots:
         QCOMPARE(reloaded.fileInfos().first()->filePath, path);
     }
 
-    void filesGoneFromAMountedSavePathLeaveTheIndexAtStart()
+    // Loading runs on the window's thread after the login: it reads the rows as they are and
+    // looks at no file. The start's own step drops the rows of files gone, before the login.
+    void loadingKeepsEveryRowWhateverIsOnDisk()
     {
         TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
         const QString kept = file("mounted", "kept.rf");
         const QString deleted = file("mounted", "deleted.rf");
-        // A volume that is not mounted now: its save path folder is missing or an empty mount point.
         const QString unmounted = file("unmounted/localRecordFile", "away.rf", false);
-        QDir().mkpath(m_dir.filePath(QStringLiteral("emptymount")));
-        const QString emptyMount = m_dir.filePath(QStringLiteral("emptymount/20240305/away.rf"));
         {
             ZKLocalRecordFileInfosMng index;
-            for (const QString &p : {kept, deleted, unmounted, emptyMount})
+            for (const QString &p : {kept, deleted, unmounted})
                 QVERIFY(index.contains(index.createFileInfo(a.channel, p)));
         }
         QVERIFY(QFile::remove(deleted));
@@ -129,7 +128,7 @@ private slots:
         QStringList paths;
         for (const ZKLocalRecordFileInfo *info : reloaded.fileInfos())
             paths.append(info->filePath);
-        QCOMPARE(paths, QStringList({kept, unmounted, emptyMount}));
+        QCOMPARE(paths, QStringList({kept, deleted, unmounted}));
         QCOMPARE(m_db->rows(), 3);
     }
 

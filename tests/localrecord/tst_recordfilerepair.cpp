@@ -1,6 +1,8 @@
 // Record files whose console was killed while writing them: their index rows have no times, and
 // the next start reads the times from the files (cut short as a kill leaves them) so that the
-// playback's search by day lists them.
+// playback's search by day lists them. The start also drops the rows of files deleted from a
+// folder that is there, in one transaction, keeps those of a volume away, and reads a file it
+// found unreadable only once.
 #include "recordconsoletestsupport.h"
 
 #include "common/model_servicelocator.h"
@@ -18,8 +20,13 @@
 #include <media/mediaframe.h>
 #include <media/testpatterngenerator.h>
 
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QThread>
 #include <QtTest>
+
+#include <functional>
 
 using namespace orvadex;
 
@@ -111,9 +118,62 @@ QString timeText(const QDateTime &time)
 {
     return ZKLocalRecordFileInfoTable::timeText(time);
 }
+
+// Counts the warnings (of any thread) that name a text, passing every message on.
+class WarningCounter
+{
+public:
+    explicit WarningCounter(const QString &text)
+    {
+        QMutexLocker lock(&s_mutex);
+        s_text = text;
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&WarningCounter::handle);
+    }
+    ~WarningCounter()
+    {
+        qInstallMessageHandler(s_previous);
+        QMutexLocker lock(&s_mutex);
+        s_text.clear();
+    }
+    int count() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_count;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            if (type == QtWarningMsg && !s_text.isEmpty() && message.contains(s_text))
+                ++s_count;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QString s_text;
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Where a row's file is at the next start.
+enum class Place {
+    Present,          // in its day folder
+    GoneFromDay,      // deleted from a day folder that is there
+    DayFolderAway,    // its day folder is missing, other days of the save path are there
+    SavePathAway,     // the save path itself is missing
+    EmptyMountPoint,  // the save path is an empty folder (a volume's mount point, not mounted)
+    Garbage,          // there, not a record file, a time in its name
+    GarbageNoTime,    // there, not a record file, neither its name nor its row has a time
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Cut)
+Q_DECLARE_METATYPE(Place)
 
 class tst_RecordFileRepair : public QObject
 {
@@ -146,6 +206,88 @@ class tst_RecordFileRepair : public QObject
         thread->start();
         thread->wait();
         return outcome;
+    }
+
+    // The next start as the console runs it: its two steps on a thread of their own, then the
+    // index's load on this one, the window's.
+    void startAgain()
+    {
+        std::unique_ptr<QThread> thread(QThread::create([] {
+            ZKRecordFileRepair::removeGoneFiles();
+            ZKRecordFileRepair::completeOpenRows();
+        }));
+        thread->start();
+        thread->wait();
+        index()->load();
+    }
+
+    static bool rowStored(qint64 id)
+    {
+        ZKDatabase db(false);
+        QSqlQuery q = db.freshQuery();
+        q.prepare(QStringLiteral("SELECT count(*) FROM TLocalRecordFileInfo WHERE ID = ?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() && q.value(0).toInt() == 1;
+    }
+
+    static int storedRows()
+    {
+        ZKDatabase db(false);
+        QSqlQuery q = db.freshQuery();
+        return q.exec(QStringLiteral("SELECT count(*) FROM TLocalRecordFileInfo")) && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    static bool runSql(const QString &sql)
+    {
+        ZKDatabase db(false);
+        QSqlQuery q = db.freshQuery();
+        if (!q.exec(sql)) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return false;
+        }
+        return true;
+    }
+
+    // Rows of one channel in a single transaction through one prepared statement: closed ones of
+    // paths made by name(i), SaveTime one second apart.
+    static bool insertClosedRows(int count, const std::function<QString(int)> &name)
+    {
+        ZKDatabase db(false);
+        QSqlQuery q = db.freshQuery();
+        if (!db.beginTransaction())
+            return false;
+        if (!q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo(GroupDevId, ChannelId, filePath, SaveTime, "
+                                      "StartTime, EndTime) VALUES(1, 1, ?, ?, ?, ?)"))) {
+            db.rollbackTransaction();
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const QString at = timeText(kFirstFrame.addSecs(i));
+            q.bindValue(0, name(i));
+            q.bindValue(1, at);
+            q.bindValue(2, at);
+            q.bindValue(3, at);
+            if (!q.exec()) {
+                db.rollbackTransaction();
+                return false;
+            }
+        }
+        return db.endTransaction();
+    }
+
+    // A row entered straight into the table, as an earlier run left it.
+    static qint64 storeRow(const QString &path, const QDateTime &saveTime, bool open)
+    {
+        ZKLocalRecordFileInfo row;
+        row.GroupDevId = 1;
+        row.ChannelId = 1;
+        row.filePath = path;
+        row.SaveTime = saveTime;
+        if (!open) {
+            row.StartTime = kFirstFrame;
+            row.EndTime = kFirstFrame.addSecs(3);
+        }
+        return ZKLocalRecordFileInfoTable().insert(&row) ? row.ID : 0;
     }
 
     // A file entered by the recording engine and never closed, in the save path's day folder.
@@ -190,8 +332,8 @@ private slots:
 
     void init()
     {
-        for (ZKLocalRecordFileInfo *info : index()->fileInfos())
-            index()->removeFileInfo(info);
+        QVERIFY(ZKLocalRecordFileInfoTable().deleteAll());
+        index()->load();
     }
 
     void cutFilesAreFoundByTheirDayAfterTheNextStart_data()
@@ -263,6 +405,115 @@ private slots:
             QVERIFY(!copy || tree()->recordDaysOfChannel(copy).isEmpty());
         }
         QFile::remove(path);
+    }
+
+    // Each row alone in a save path of its own, as the next start finds it; then a start after
+    // that one, which must not read an unreadable file again.
+    void theStartKeepsRowsOfVolumesAwayAndDropsFilesGone_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("olderTable");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("file present") << Place::Present << false << true;
+        QTest::newRow("file gone from its day folder") << Place::GoneFromDay << false << false;
+        QTest::newRow("day folder away") << Place::DayFolderAway << false << true;
+        QTest::newRow("save path away") << Place::SavePathAway << false << true;
+        QTest::newRow("save path an empty mount point") << Place::EmptyMountPoint << false << true;
+        QTest::newRow("garbage with a time in its name") << Place::Garbage << false << true;
+        QTest::newRow("garbage without any time") << Place::GarbageNoTime << false << true;
+        QTest::newRow("garbage without any time, older table") << Place::GarbageNoTime << true << true;
+    }
+
+    void theStartKeepsRowsOfVolumesAwayAndDropsFilesGone()
+    {
+        QFETCH(Place, place);
+        QFETCH(bool, olderTable);
+        QFETCH(bool, kept);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString savePath = root.filePath(QStringLiteral("localRecordFile"));
+        const QString day = savePath + QStringLiteral("/20260314");
+        const bool garbage = place == Place::Garbage || place == Place::GarbageNoTime;
+        const QString path = day + (place == Place::GarbageNoTime ? QStringLiteral("/clip.mp4")
+                                                                  : QStringLiteral("/CH1-131073_1_1_20260314095959.rf"));
+        switch (place) {
+        case Place::Present:
+            QVERIFY(writeCutFile(path, Cut::InsideLastFrame, m_frames));
+            break;
+        case Place::GoneFromDay:
+            QVERIFY(QDir().mkpath(day));
+            break;
+        case Place::DayFolderAway:
+            QVERIFY(writeCutFile(savePath + QStringLiteral("/20260315/other.rf"), Cut::Garbage, m_frames));
+            break;
+        case Place::SavePathAway:
+            break;
+        case Place::EmptyMountPoint:
+            QVERIFY(QDir().mkpath(savePath));
+            break;
+        case Place::Garbage:
+        case Place::GarbageNoTime:
+            QVERIFY(writeCutFile(path, Cut::Garbage, m_frames));
+            break;
+        }
+        if (olderTable)
+            QVERIFY(runSql(QStringLiteral("ALTER TABLE TLocalRecordFileInfo DROP COLUMN Unreadable")));
+        // Garbage is a file a killed console left open; the others were closed by their recording.
+        const QDateTime saveTime = place == Place::GarbageNoTime ? QDateTime() : kFirstFrame;
+        const qint64 id = storeRow(QDir::toNativeSeparators(path), saveTime, garbage);
+        QVERIFY(id > 0);
+
+        int firstReads = 0;
+        {
+            const WarningCounter lines(path);
+            startAgain();
+            firstReads = lines.count();
+        }
+        QCOMPARE(firstReads, garbage ? 1 : 0);
+        QCOMPARE(rowStored(id), kept);
+        QCOMPARE(index()->count(), kept ? 1 : 0);
+
+        // The start after: nothing is read again and nothing more leaves.
+        int secondReads = 0;
+        {
+            const WarningCounter lines(path);
+            startAgain();
+            secondReads = lines.count();
+        }
+        QCOMPARE(secondReads, 0);
+        QCOMPARE(rowStored(id), kept);
+        QCOMPARE(index()->count(), kept ? 1 : 0);
+    }
+
+    // A month of recordings deleted outside the console leaves the index at once or not at all:
+    // one refused deletion keeps every row for the next start.
+    void filesGoneLeaveTheIndexInOneTransaction()
+    {
+        constexpr int kGone = 20000;
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString day = root.filePath(QStringLiteral("localRecordFile/20260314"));
+        const QString present = day + QStringLiteral("/present.rf");
+        QVERIFY(writeCutFile(present, Cut::InsideLastFrame, m_frames));
+        const QString refused = day + QStringLiteral("/refused.rf");
+        QVERIFY(insertClosedRows(kGone, [&](int i) { return day + QStringLiteral("/gone%1.rf").arg(i); }));
+        QVERIFY(insertClosedRows(1, [&](int) { return present; }));
+        QVERIFY(insertClosedRows(1, [&](int) { return refused; }));
+        QVERIFY(runSql(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TLocalRecordFileInfo "
+                                      "WHEN OLD.filePath LIKE '%refused.rf' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        // The tests after this one delete rows too.
+        auto dropTrigger = qScopeGuard([] { runSql(QStringLiteral("DROP TRIGGER IF EXISTS refuse")); });
+
+        startAgain();
+        QCOMPARE(storedRows(), kGone + 2);
+        QCOMPARE(index()->count(), kGone + 2);
+
+        dropTrigger.dismiss();
+        QVERIFY(runSql(QStringLiteral("DROP TRIGGER refuse")));
+        startAgain();
+        QCOMPARE(storedRows(), 1);
+        QCOMPARE(index()->count(), 1);
+        QCOMPARE(index()->entries().first().filePath, present);
     }
 
     // Rows the step cannot judge now stay as they are: the index's own load decides about them.
