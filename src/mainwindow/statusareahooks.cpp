@@ -62,6 +62,7 @@ bool readAlarm(Model_Alarm *alarm, StatusAlarmInfo &info)
     info.time = alarm->time();
     info.capturePath = alarm->capturePath();
     info.recordPath = alarm->recordPath();
+    info.watchable = mayWatch(alarm);
     return true;
 }
 

@@ -161,7 +161,7 @@ void Widget_StatusWidget::clicked(QModelIndex index)
     if (!alarm || !StatusAreaHooks::readAlarm(alarm, info))
         return;
     // The row of a channel the user may not watch opens neither its picture nor its recording.
-    if ((index.column() == kPictureColumn || index.column() == kRecordColumn) && !StatusAreaHooks::mayWatch(alarm))
+    if ((index.column() == kPictureColumn || index.column() == kRecordColumn) && !info.watchable)
         return;
     if (index.column() == kPictureColumn && !info.capturePath.isEmpty()) {
         // The stored path is used as it stands; native separators are only for display.
