@@ -235,6 +235,12 @@ void TestAccountSwitchPages::cleanupTestCase()
 
 void TestAccountSwitchPages::init()
 {
+    // A row starts without the operator's channel rights and media files that another left.
+    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
+    for (ZKGroupChannel *c : m_fixture->channels())
+        AccountRightsFixture::setChannelRow(m_fixture->admin->ID, c->ID);
+    for (const QString &folder : {AppConfig::instance()->picturePath.value(), AppConfig::instance()->videoPath.value()})
+        QDir(folder).removeRecursively();
     QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
     // Each test starts with the home page alone, not with the pages the last one left.
     std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
@@ -247,6 +253,8 @@ void TestAccountSwitchPages::init()
 
 void TestAccountSwitchPages::cleanup()
 {
+    VideoSearchWidget::setFileOpener({});
+    ZKAlarmPopupWindowHost::setContentFactory({});
     if (m_window)
         m_window->close();
     m_window.reset();
@@ -454,7 +462,6 @@ void TestAccountSwitchPages::ownModifyDialogGrantsNothingByDefault()
         }
     }
     QCOMPARE(editor.workingRight(channel)->rights(), before);
-    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
 }
 
 // A user editing another: a channel privilege that he holds on no channel is no offer.
@@ -486,8 +493,6 @@ void TestAccountSwitchPages::privilegeNoChannelBoundsIsDisabled()
         for (ZKGroupChannel *c : m_fixture->channels())
             QVERIFY(!editor.workingRight(c)->rights().value(flag));
     }
-    for (ZKGroupChannel *c : m_fixture->channels())
-        AccountRightsFixture::setChannelRow(m_fixture->admin->ID, c->ID);
 }
 
 // Sorting the groups reorders the one tree every user sees: a stale click without the group
@@ -609,8 +614,6 @@ void TestAccountSwitchPages::mediaFilesFollowTheChannelRights()
     QCOMPARE(!QFile::exists(path), mayDelete);
 
     VideoSearchWidget::setFileOpener({});
-    QFile::remove(path);
-    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
 }
 
 // A file whose channel is gone is the super user's: the operator with every right on every
@@ -667,7 +670,6 @@ void TestAccountSwitchPages::filesOfRemovedChannelsAreTheSuperUsers()
     QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
     QCOMPARE(view->removeFiles({path}), QStringList{path});
     QVERIFY(!QFile::exists(path));
-    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
 }
 
 // Alarm pop-ups carry the channel's live picture: none opens for a channel the user may not
@@ -719,7 +721,6 @@ void TestAccountSwitchPages::alarmPopupShowsOnlyAWatchableChannel()
     if (hiddenPopup)
         host->close(hiddenPopup);
     ZKAlarmPopupWindowHost::setContentFactory({});
-    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
 }
 
 // The alarm list's rows say whether their channel may be watched, which decides whether a
@@ -747,7 +748,6 @@ void TestAccountSwitchPages::alarmRowOfAnUnwatchableChannelSaysSo()
     QVERIFY(!info.watchable);
     QVERIFY(StatusAreaHooks::readAlarm(&watched, info));
     QVERIFY(info.watchable);
-    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
 }
 
 QTEST_MAIN(TestAccountSwitchPages)
