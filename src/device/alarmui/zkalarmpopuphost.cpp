@@ -106,7 +106,7 @@ QRect ZKAlarmPopupWindowHost::workingDialogGeometry() const
 QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QString &title)
 {
     // No picture of a channel the logged-in user may not watch, not even an empty frame for it.
-    if (!mayWatch(channel)) {
+    if (channel && !mayWatch(channel)) {
         qCInfo(lcDevice) << "no alarm pop-up: the logged-in user may not watch the channel";
         return nullptr;
     }
