@@ -102,6 +102,7 @@ private:
     void showPrivilege();
     void applyPrivilege(int state, QListWidgetItem *item, int mode);
     void refreshTreeParents();
+    void showNothingGrantable();
     void showScope(int category);
     void markCurrentPrivilege(QListWidgetItem *current, QListWidgetItem *previous);
     void refuse(QWidget *focusField, QWidget *tipField, int textId);

@@ -391,8 +391,44 @@ void Widget_Account_Add::syncPrivilegeChecks()
         }
     }
     m_showing = false;
-    if (m_user && m_rightsReadOnly)
-        m_pListPrivilege->setMouseCheckable(false);
+    if (m_rightsReadOnly) {
+        showNothingGrantable();
+        return;
+    }
+    // A channel or device privilege that no channel or device bounds is no offer either.
+    for (int i = 1; i < int(m_rows.size()); ++i) {
+        PrivilegeRow &row = m_rows[size_t(i)];
+        bool grantable = false;
+        if (row.category == ChannelCategory) {
+            for (const auto &entry : m_channels)
+                grantable = grantable || channelFlag(entry->limit.get(), row.flag);
+        } else if (row.category == DeviceCategory) {
+            for (const auto &entry : m_devices)
+                grantable = grantable || deviceFlag(entry->limit.get(), row.flag);
+        } else {
+            continue;
+        }
+        setItemEnabled(row.item, grantable);
+    }
+}
+
+// Rights the user cannot change here (his own, or another's in the two-level edition without
+// the super user) are shown, never offered: every box is drawn disabled, and Default Privilege
+// is off, since Save would store none of it.
+void Widget_Account_Add::showNothingGrantable()
+{
+    m_pListPrivilege->setMouseCheckable(false);
+    m_pDefault->setEnabled(false);
+    for (PrivilegeRow &row : m_rows)
+        setItemEnabled(row.item, false);
+    for (QTreeWidgetItem *item : std::as_const(m_groupItems))
+        setItemEnabled(item, false);
+    for (QTreeWidgetItem *item : std::as_const(m_groupDeviceItems))
+        setItemEnabled(item, false);
+    for (const auto &entry : m_channels)
+        setItemEnabled(entry->item, false);
+    for (const auto &entry : m_devices)
+        setItemEnabled(entry->item, false);
 }
 
 // --- the current privilege -------------------------------------------------------------------
@@ -451,7 +487,7 @@ void Widget_Account_Add::showPrivilege()
         }
     } else {
         const bool allowed = m_limitBase.get()->*row.module;
-        setItemEnabled(row.item, allowed);
+        setItemEnabled(row.item, allowed && !m_rightsReadOnly);
         row.item->setCheckState(checkOf(allowed && m_workingBase.get()->*row.module));
     }
     m_showing = false;
@@ -568,6 +604,9 @@ void Widget_Account_Add::applyPrivilege(int state, QListWidgetItem *item, int mo
 
 void Widget_Account_Add::defaultUserRight()
 {
+    // Nothing of it would be stored.
+    if (m_rightsReadOnly)
+        return;
     for (const PrivilegeRow &row : m_rows)
         applyPrivilege(row.item->checkState(), row.item, 0);
     if (QListWidgetItem *current = m_pListPrivilege->currentItem())

@@ -406,7 +406,8 @@ void Widget_Wizard_ImportGroup::applyUserRights()
     // The device list file carries every device and its credentials.
     for (QPushButton *b : {m_exportDevice, m_importDevice})
         b->setEnabled(devices && groups);
-    for (QPushButton *b : {m_addGroup, m_modifyGroup, m_deleteGroup, m_importBtn, m_importAllBtn})
+    // Sorting the groups reorders the one tree every user and every page shows.
+    for (QPushButton *b : {m_addGroup, m_modifyGroup, m_deleteGroup, m_importBtn, m_importAllBtn, m_sortGroup})
         b->setEnabled(groups);
 }
 
@@ -505,6 +506,8 @@ void Widget_Wizard_ImportGroup::SortClicked()
 
 void Widget_Wizard_ImportGroup::GroupSortClicked()
 {
+    if (!hasGroupRight())
+        return;
     m_groupView->refreshView();
     update();
 }

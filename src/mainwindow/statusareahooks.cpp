@@ -3,6 +3,8 @@
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkcuruserright.h"
+#include "db/zkgroupchannel.h"
 #include "device/session/devmsgdistributor.h"
 #include "device/session/model_alarms.h"
 #include "widgets/dialog_base.h"
@@ -60,7 +62,16 @@ bool readAlarm(Model_Alarm *alarm, StatusAlarmInfo &info)
     info.time = alarm->time();
     info.capturePath = alarm->capturePath();
     info.recordPath = alarm->recordPath();
+    info.watchable = mayWatch(alarm);
     return true;
+}
+
+bool mayWatch(const Model_Alarm *alarm)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights)
+        return false;
+    return rights->isSuperUser() || (alarm && rights->canLiveView(alarm->channel()));
 }
 
 void setFilterSink(FilterSink sink) { hooks().filter = std::move(sink); }

@@ -15,6 +15,8 @@ struct StatusAlarmInfo {
     QDateTime time;
     QString capturePath;
     QString recordPath;
+    // The logged-in user may watch the alarm's channel, and so see its picture or recording.
+    bool watchable = true;
 };
 
 // The bottom area's links to the alarm list, the device message distributor, the viewers and
@@ -30,6 +32,9 @@ using RecordOpener = std::function<void(const QString &path, const QDateTime &ti
 
 void setAlarmReader(AlarmReader reader);
 bool readAlarm(Model_Alarm *alarm, StatusAlarmInfo &info);
+// Whether the logged-in user may watch the alarm's channel; an alarm whose channel is gone is the
+// super user's.
+bool mayWatch(const Model_Alarm *alarm);
 
 // Model_Alarms::setAlarmTypeFilter.
 void setFilterSink(FilterSink sink);

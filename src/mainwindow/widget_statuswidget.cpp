@@ -160,6 +160,9 @@ void Widget_StatusWidget::clicked(QModelIndex index)
     StatusAlarmInfo info;
     if (!alarm || !StatusAreaHooks::readAlarm(alarm, info))
         return;
+    // The row of a channel the user may not watch opens neither its picture nor its recording.
+    if ((index.column() == kPictureColumn || index.column() == kRecordColumn) && !info.watchable)
+        return;
     if (index.column() == kPictureColumn && !info.capturePath.isEmpty()) {
         // The stored path is used as it stands; native separators are only for display.
         const QFileInfo file(info.capturePath);

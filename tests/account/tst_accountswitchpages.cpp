@@ -14,6 +14,8 @@
 #include "db/zkuser.h"
 #include "device/alarmui/alarmpages.h"
 #include "device/alarmui/widget_alarmconfig.h"
+#include "device/alarmui/zkalarmpopuphost.h"
+#include "device/session/zkalarmrecord.h"
 #include "devicemanagement/deviceinfopages.h"
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
@@ -21,7 +23,12 @@
 #include "liveview/liveviewpages.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/localviewers.h"
+#include "localrecord/filemanagement/capturesearchwidget.h"
 #include "localrecord/filemanagement/filemanagementpages.h"
+#include "localrecord/filemanagement/videosearchwidget.h"
+#include "localrecord/filemanagement/widget_filemanagement.h"
+#include "localrecord/filemanagement/zkpictureview.h"
+#include "localrecord/filesearch.h"
 #include "localrecord/ui/localrecordpages.h"
 #include "localrecord/ui/widget_local_record_runninginfo.h"
 #include "localrecord/ui/widget_local_record_schedule.h"
@@ -34,10 +41,13 @@
 #include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/statusareahooks.h"
 #include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_tabwidget.h"
 #include "mainwindow/window_main.h"
 #include "playback/playbackpages.h"
+#include "widgets/dialog_base.h"
+#include "widgets/zkcombobox.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -46,6 +56,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
 
@@ -140,6 +152,8 @@ QWidget *control(QWidget *page, const QString &name)
         {QStringLiteral("device search"), [&] { return qobject_cast<Widget_DeviceManagement *>(page)->searchButton(); }},
         {QStringLiteral("alarm strategy save"), [&] { return qobject_cast<Widget_AlarmConfig *>(page)->saveButton(); }},
         {QStringLiteral("alarm strategy new"), [&] { return qobject_cast<Widget_AlarmConfig *>(page)->newButton(); }},
+        {QStringLiteral("group sort"),
+         [&] { return qobject_cast<Widget_Wizard_ImportGroup *>(page)->button(QStringLiteral("SortGroup_Btn")); }},
     };
     return controls.contains(name) ? controls.value(name)() : nullptr;
 }
@@ -161,13 +175,28 @@ private slots:
     void pageTheOperatorMayNotOpenIsClosed();
     void staleStopRecordStopsNothing();
     void ownModifyDialogShowsLackedPrivilegesDisabled();
+    void ownModifyDialogGrantsNothingByDefault();
+    void privilegeNoChannelBoundsIsDisabled_data();
+    void privilegeNoChannelBoundsIsDisabled();
+    void staleGroupSortReordersNothing();
+    void mediaFilesFollowTheChannelRights_data();
+    void mediaFilesFollowTheChannelRights();
+    void filesOfRemovedChannelsAreTheSuperUsers_data();
+    void filesOfRemovedChannelsAreTheSuperUsers();
+    void alarmPopupShowsOnlyAWatchableChannel_data();
+    void alarmPopupShowsOnlyAWatchableChannel();
+    void alarmRowOfAnUnwatchableChannelSaysSo();
 
 private:
     void openAllAsSuper();
     void switchToOperator();
 
+    Widget_FileManagement *filePage();
+    QString mediaFile(ZKGroupChannel *channel, bool recording);
+
     std::unique_ptr<AccountRightsFixture> m_fixture;
     std::unique_ptr<Window_Main> m_window;
+    QTemporaryDir m_media;
 };
 
 void TestAccountSwitchPages::initTestCase()
@@ -191,6 +220,10 @@ void TestAccountSwitchPages::initTestCase()
     registerImportGroupPages();
     registerDeviceInfoPages();
     Window_Main::setExitQuestionHandler([](int) { return 0; });
+    QVERIFY(m_media.isValid());
+    AppConfig::instance()->picturePath.setValue(m_media.filePath(QStringLiteral("pictures")));
+    AppConfig::instance()->videoPath.setValue(m_media.filePath(QStringLiteral("videos")));
+    AppConfig::instance()->recordType.setValue(0);
 }
 
 void TestAccountSwitchPages::cleanupTestCase()
@@ -202,6 +235,12 @@ void TestAccountSwitchPages::cleanupTestCase()
 
 void TestAccountSwitchPages::init()
 {
+    // A row starts without the operator's channel rights and media files that another left.
+    DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {m_fixture->op1->ID});
+    for (ZKGroupChannel *c : m_fixture->channels())
+        AccountRightsFixture::setChannelRow(m_fixture->admin->ID, c->ID);
+    for (const QString &folder : {AppConfig::instance()->picturePath.value(), AppConfig::instance()->videoPath.value()})
+        QDir(folder).removeRecursively();
     QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
     // Each test starts with the home page alone, not with the pages the last one left.
     std::unique_ptr<QSettings> layout(SavedWindows::openStatusSettings());
@@ -214,6 +253,8 @@ void TestAccountSwitchPages::init()
 
 void TestAccountSwitchPages::cleanup()
 {
+    VideoSearchWidget::setFileOpener({});
+    ZKAlarmPopupWindowHost::setContentFactory({});
     if (m_window)
         m_window->close();
     m_window.reset();
@@ -254,6 +295,7 @@ void TestAccountSwitchPages::operatorLacksTheControlsOfOpenPages_data()
     QTest::newRow("device search") << QStringLiteral("device") << QStringLiteral("device search");
     QTest::newRow("alarm strategy save") << QStringLiteral("alarmconfig") << QStringLiteral("alarm strategy save");
     QTest::newRow("alarm strategy new") << QStringLiteral("alarmconfig") << QStringLiteral("alarm strategy new");
+    QTest::newRow("group sort") << QStringLiteral("import") << QStringLiteral("group sort");
 }
 
 void TestAccountSwitchPages::operatorLacksTheControlsOfOpenPages()
@@ -387,6 +429,325 @@ void TestAccountSwitchPages::ownModifyDialogShowsLackedPrivilegesDisabled()
             QCOMPARE(device->checkState(), Qt::Unchecked);
         }
     }
+}
+
+// Default Privilege on his own record would tick rights that Save never stores: it is off, and
+// a stale click changes nothing.
+void TestAccountSwitchPages::ownModifyDialogGrantsNothingByDefault()
+{
+    ZKGroupChannel *channel = m_fixture->channels().first();
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, {true, false, false, false, false, false, false, false});
+    switchToOperator();
+    Widget_Account_Add editor(AccountRightsFixture::listed(QStringLiteral("op1")));
+    QVERIFY(editor.rightsReadOnly());
+    QVERIFY(!editor.defaultButton()->isEnabled());
+    const QList<bool> before = editor.workingRight(channel)->rights();
+    ZkRightListWidget *list = editor.privilegeList();
+    for (int r = 0; r < list->count(); ++r) {
+        QListWidgetItem *item = list->item(r);
+        if (item->isHidden())
+            continue;
+        QVERIFY2(!(item->flags() & Qt::ItemIsEnabled), qPrintable(item->text()));
+        list->setCurrentRow(r);
+        editor.defaultUserRight();
+        QCOMPARE(editor.workingRight(channel)->rights(), before);
+        // His own channel: shown with what he holds, drawn disabled, and its device and group too.
+        if (editor.categoryOf(r) == Widget_Account_Add::ChannelCategory) {
+            QTreeWidgetItem *own = editor.channelItem(channel);
+            QVERIFY2(own->isDisabled(), qPrintable(item->text()));
+            QVERIFY(own->parent()->isDisabled());
+            QVERIFY(own->parent()->parent()->isDisabled());
+            for (ZKGroupChannel *other : m_fixture->channels())
+                QVERIFY2(editor.channelItem(other)->isDisabled(), qPrintable(other->Name));
+        }
+    }
+    QCOMPARE(editor.workingRight(channel)->rights(), before);
+}
+
+// A user editing another: a channel privilege that he holds on no channel is no offer.
+void TestAccountSwitchPages::privilegeNoChannelBoundsIsDisabled_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("row");
+    QTest::newRow("PTZ control") << 1 << 1;
+    QTest::newRow("capture") << 2 << 2;
+    QTest::newRow("local playback") << 7 << 7;
+}
+
+void TestAccountSwitchPages::privilegeNoChannelBoundsIsDisabled()
+{
+    QFETCH(int, flag);
+    QFETCH(int, row);
+    QList<bool> flags(8, true);
+    flags[flag] = false;
+    for (ZKGroupChannel *c : m_fixture->channels())
+        AccountRightsFixture::setChannelRow(m_fixture->admin->ID, c->ID, flags);
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("admin1")));
+    {
+        Widget_Account_Add editor(AccountRightsFixture::listed(QStringLiteral("op1")));
+        QVERIFY(!editor.rightsReadOnly());
+        ZkRightListWidget *list = editor.privilegeList();
+        for (int r = 1; r < 8; ++r)
+            QCOMPARE(bool(list->item(r)->flags() & Qt::ItemIsEnabled), r != row);
+        editor.defaultUserRight();
+        for (ZKGroupChannel *c : m_fixture->channels())
+            QVERIFY(!editor.workingRight(c)->rights().value(flag));
+    }
+}
+
+// Sorting the groups reorders the one tree every user sees: a stale click without the group
+// right leaves the order.
+void TestAccountSwitchPages::staleGroupSortReordersNothing()
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    // Added last, sorted first.
+    ZKGroup *alpha = groups->addGroup(QStringLiteral("Alpha"));
+    QVERIFY(alpha);
+    const QList<ZKGroup *> before = groups->groups();
+    QCOMPARE(before.last(), alpha);
+    openKind(*m_window, QStringLiteral("import"));
+    auto *page = qobject_cast<Widget_Wizard_ImportGroup *>(pageOf(*m_window, QStringLiteral("import")));
+    QVERIFY(page);
+    switchToOperator();
+    page->GroupSortClicked();
+    QCOMPARE(groups->groups(), before);
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
+    page->GroupSortClicked();
+    QCOMPARE(groups->groups().first(), alpha);
+    QCOMPARE(groups->deleteItem(groups->indexOfGroup(alpha)), 0);
+}
+
+Widget_FileManagement *TestAccountSwitchPages::filePage()
+{
+    openKind(*m_window, QStringLiteral("file"));
+    return qobject_cast<Widget_FileManagement *>(pageOf(*m_window, QStringLiteral("file")));
+}
+
+QString TestAccountSwitchPages::mediaFile(ZKGroupChannel *channel, bool recording)
+{
+    const QDateTime at(QDate::currentDate(), QTime(10, 0));
+    const int kind = recording ? FileSearch::KindLiveRecord : FileSearch::KindLiveCapture;
+    const QString path = FileSearch::mediaBaseNameAt(at, channel, kind)
+                         + (recording ? QStringLiteral(".rf") : QStringLiteral(".png"));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return {};
+    if (recording) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'r')) != 4096)
+            return {};
+    } else if (!QImage(40, 30, QImage::Format_RGB32).save(path)) {
+        return {};
+    }
+    return path;
+}
+
+// For a recording and a picture of a channel, the operator lacking one right: what he may list,
+// open and save elsewhere, and delete, on the file page he opened himself or the one the super
+// user left open with the file on show. A forced action on a file he may not touch does nothing.
+void TestAccountSwitchPages::mediaFilesFollowTheChannelRights_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<int>("lacking"); // channel flag: 2 capture, 3 record, 7 local playback
+    QTest::addColumn<bool>("leftOpen");
+    QTest::addColumn<bool>("maySee");
+    QTest::addColumn<bool>("mayDelete");
+    for (bool leftOpen : {false, true}) {
+        const char *how = leftOpen ? "left open" : "opened by him";
+        QTest::addRow("recording, no local playback, %s", how) << true << 7 << leftOpen << false << false;
+        QTest::addRow("recording, no record, %s", how) << true << 3 << leftOpen << true << false;
+        QTest::addRow("recording, no capture, %s", how) << true << 2 << leftOpen << true << true;
+        QTest::addRow("picture, no capture, %s", how) << false << 2 << leftOpen << false << false;
+        QTest::addRow("picture, no local playback, %s", how) << false << 7 << leftOpen << true << true;
+        QTest::addRow("picture, no record, %s", how) << false << 3 << leftOpen << true << true;
+    }
+}
+
+void TestAccountSwitchPages::mediaFilesFollowTheChannelRights()
+{
+    QFETCH(bool, recording);
+    QFETCH(int, lacking);
+    QFETCH(bool, leftOpen);
+    QFETCH(bool, maySee);
+    QFETCH(bool, mayDelete);
+    ZKGroupChannel *channel = m_fixture->channels().first();
+    QList<bool> flags(8, true);
+    flags[lacking] = false;
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
+    const QString path = mediaFile(channel, recording);
+    QVERIFY(!path.isEmpty());
+    QString played;
+    VideoSearchWidget::setFileOpener([&played](const QString &file) { played = file; });
+
+    if (!leftOpen)
+        switchToOperator();
+    Widget_FileManagement *page = filePage();
+    QVERIFY(page);
+    FileSearchWidget *view = recording ? static_cast<FileSearchWidget *>(page->videoView()) : page->pictureView();
+    page->tabWidget()->setCurrentWidget(view);
+    view->doTreeItemClicked(Model_ServiceLocator::groupsModel()->indexOfChannel(channel));
+    view->searchFiles();
+    if (leftOpen) {
+        QCOMPARE(view->resultView()->files(), QStringList{path}); // the super user's search
+        switchToOperator();
+    }
+    QCOMPARE(view->resultView()->files().contains(path), maySee);
+    view->searchFiles();
+    QCOMPARE(view->resultView()->files().contains(path), maySee);
+
+    // Forced: a double click, a click into an open viewer, Save As, Delete.
+    view->openSelectedFile(path);
+    if (recording) {
+        QCOMPARE(played == path, maySee);
+    } else {
+        CaptureSearchWidget *pictures = page->pictureView();
+        QCOMPARE(pictures->viewerDialog() && pictures->viewerDialog()->isVisible(), maySee);
+        if (pictures->viewerDialog())
+            pictures->viewerDialog()->hide();
+    }
+    if (!maySee) {
+        const QString target = m_media.filePath(QStringLiteral("saved/") + QFileInfo(path).fileName());
+        QVERIFY(!view->saveFilesAs({path}, target));
+        QVERIFY(!QFile::exists(target));
+    }
+    const QStringList removed = view->removeFiles({path});
+    QCOMPARE(removed.contains(path), mayDelete);
+    QCOMPARE(!QFile::exists(path), mayDelete);
+
+    VideoSearchWidget::setFileOpener({});
+}
+
+// A file whose channel is gone is the super user's: the operator with every right on every
+// channel can neither search for such files nor delete one the super user left on show.
+void TestAccountSwitchPages::filesOfRemovedChannelsAreTheSuperUsers_data()
+{
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("opened by him") << false;
+    QTest::newRow("left open") << true;
+}
+
+void TestAccountSwitchPages::filesOfRemovedChannelsAreTheSuperUsers()
+{
+    QFETCH(bool, leftOpen);
+    for (ZKGroupChannel *c : m_fixture->channels())
+        AccountRightsFixture::setChannelRow(m_fixture->op1->ID, c->ID);
+    const QDateTime at(QDate::currentDate(), QTime(11, 0));
+    const QString path = QDir(AppConfig::instance()->videoPath.value())
+                             .filePath(at.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("/Gone_CH1_5_9999_9998_")
+                                       + at.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".rf"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("gone");
+    }
+    if (!leftOpen)
+        switchToOperator();
+    Widget_FileManagement *page = filePage();
+    QVERIFY(page);
+    VideoSearchWidget *view = page->videoView();
+    auto *options = qobject_cast<QStandardItemModel *>(view->searchOptionBox()->model());
+    QVERIFY(options);
+    if (leftOpen) {
+        QVERIFY(options->item(FileSearchWidget::SearchOrphans)->isEnabled());
+        view->searchOptionBox()->setCurrentIndex(FileSearchWidget::SearchOrphans);
+        view->searchFiles();
+        QCOMPARE(view->resultView()->files(), QStringList{path});
+        switchToOperator();
+        QCOMPARE(view->searchOption(), int(FileSearchWidget::SearchTreeItem));
+    }
+    QVERIFY(!options->item(FileSearchWidget::SearchOrphans)->isEnabled());
+    QVERIFY(view->resultView()->files().isEmpty());
+    // Forced onto the option and searched anyway: nothing; deleted anyway: it stays.
+    {
+        const QSignalBlocker quiet(view->searchOptionBox());
+        view->searchOptionBox()->setCurrentIndex(FileSearchWidget::SearchOrphans);
+    }
+    view->searchFiles();
+    QVERIFY(view->resultView()->files().isEmpty());
+    QVERIFY(view->removeFiles({path}).isEmpty());
+    QVERIFY(QFile::exists(path));
+
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
+    QCOMPARE(view->removeFiles({path}), QStringList{path});
+    QVERIFY(!QFile::exists(path));
+}
+
+// Alarm pop-ups carry the channel's live picture: none opens for a channel the user may not
+// watch, and one the super user had open goes when such a user logs in; a watchable one stays.
+void TestAccountSwitchPages::alarmPopupShowsOnlyAWatchableChannel_data()
+{
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("opened for him") << false;
+    QTest::newRow("left open") << true;
+}
+
+void TestAccountSwitchPages::alarmPopupShowsOnlyAWatchableChannel()
+{
+    QFETCH(bool, leftOpen);
+    const QList<ZKGroupChannel *> channels = m_fixture->channels();
+    ZKGroupChannel *hidden = channels.at(0);
+    ZKGroupChannel *watched = channels.at(1);
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, watched->ID, {true, false, false, false, false, false, false, false});
+    QList<ZKGroupChannel *> pictured;
+    ZKAlarmPopupWindowHost::setContentFactory([&pictured](ZKGroupChannel *c) -> QWidget * {
+        pictured << c;
+        return nullptr;
+    });
+    ZKAlarmPopupWindowHost::install(Model_ServiceLocator::alarmsModel());
+    ZKAlarmPopupWindowHost *host = ZKAlarmPopupWindowHost::instance();
+
+    QPointer<QObject> hiddenPopup;
+    QPointer<QObject> watchedPopup;
+    if (leftOpen) {
+        hiddenPopup = host->createPopup(hidden, QStringLiteral("hidden"));
+        watchedPopup = host->createPopup(watched, QStringLiteral("watched"));
+        QVERIFY(hiddenPopup && watchedPopup);
+        host->show(hiddenPopup);
+        host->show(watchedPopup);
+        QCOMPARE(pictured, (QList<ZKGroupChannel *>{hidden, watched}));
+        pictured.clear();
+        switchToOperator();
+        QTRY_VERIFY_WITH_TIMEOUT(!hiddenPopup || !host->isVisible(hiddenPopup), kEventWaitMs);
+        QVERIFY(watchedPopup && host->isVisible(watchedPopup));
+    } else {
+        switchToOperator();
+        QVERIFY(!host->createPopup(hidden, QStringLiteral("hidden")));
+        watchedPopup = host->createPopup(watched, QStringLiteral("watched"));
+        QVERIFY(watchedPopup);
+        QCOMPARE(pictured, QList<ZKGroupChannel *>{watched});
+    }
+    if (watchedPopup)
+        host->close(watchedPopup);
+    if (hiddenPopup)
+        host->close(hiddenPopup);
+    ZKAlarmPopupWindowHost::setContentFactory({});
+}
+
+// The alarm list's rows say whether their channel may be watched, which decides whether a
+// click opens their picture or recording.
+void TestAccountSwitchPages::alarmRowOfAnUnwatchableChannelSaysSo()
+{
+    const QList<ZKGroupChannel *> channels = m_fixture->channels();
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channels.at(1)->ID, {true, false, false, false, false, false, false, false});
+    ZKGroupDevice *device = m_fixture->group->devices().first();
+    auto block = [](int channel) {
+        QByteArray bytes(104, '\0');
+        bytes[0] = char(channel);
+        bytes[4] = 1;
+        return bytes;
+    };
+    Model_Alarm hidden(device, block(0), 0);
+    Model_Alarm watched(device, block(1), 0);
+    QCOMPARE(hidden.channel(), channels.at(0));
+    QCOMPARE(watched.channel(), channels.at(1));
+    StatusAlarmInfo info;
+    QVERIFY(StatusAreaHooks::readAlarm(&hidden, info));
+    QVERIFY(info.watchable); // the super user's
+    switchToOperator();
+    QVERIFY(StatusAreaHooks::readAlarm(&hidden, info));
+    QVERIFY(!info.watchable);
+    QVERIFY(StatusAreaHooks::readAlarm(&watched, info));
+    QVERIFY(info.watchable);
 }
 
 QTEST_MAIN(TestAccountSwitchPages)

@@ -71,6 +71,8 @@ private slots:
     void fileDialogsStartInTheHomeFolder_data();
     void fileDialogsStartInTheHomeFolder();
     void rightsFollowTheLoggedInUser();
+    void resultsLeaveWithASwitchOfUser_data();
+    void resultsLeaveWithASwitchOfUser();
     void showOrHideTogglesTheTree();
 
 private:
@@ -618,6 +620,53 @@ void TestLogPage::rightsFollowTheLoggedInUser()
     QVERIFY(page.searchButton()->isEnabled());
     QVERIFY(page.importButton()->isEnabled());
     QVERIFY(!page.backupButton()->isEnabled());
+
+    Model_ServiceLocator::setCurUser(makeUser(1, "admin", ZKUser::SuperUser));
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+}
+
+// A page left open with the previous user's results: after the switch nothing of them is shown
+// or reached, by the pager, a typed page number, Backup or a search that a log entry reruns.
+void TestLogPage::resultsLeaveWithASwitchOfUser_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("operator without the log right") << int(ZKUser::Operator);
+    QTest::newRow("administrator with the log right") << int(ZKUser::Administrator);
+}
+
+void TestLogPage::resultsLeaveWithASwitchOfUser()
+{
+    QFETCH(int, type);
+    Widget_Log page;
+    page.show();
+    page.importFrom(backupOfRows(m_files.path(), 75));
+    page.nextButton()->click();
+    QCOMPARE(page.currentPage(), 2);
+    QCOMPARE(page.logsModel()->rowCount(), 30);
+
+    Model_ServiceLocator::setCurUser(makeUser(type == ZKUser::Operator ? 3 : 2, "next", type));
+    emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
+    const auto nothingShown = [&page] {
+        QCOMPARE(page.logsModel()->logCount(), 0);
+        QCOMPARE(page.logsModel()->rowCount(), 0);
+        QCOMPARE(page.pageCount(), 1);
+        QCOMPARE(page.currentPage(), 1);
+        QCOMPARE(page.pageLabel()->text(), QStringLiteral("1/1"));
+        QCOMPARE(page.itemsLabel()->text(), QStringLiteral("Total 0 items"));
+        for (QPushButton *b : {page.firstButton(), page.prevButton(), page.nextButton(), page.lastButton(),
+                               page.backupButton()})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    };
+    nothingShown();
+    // Forced: the pager's slots, a typed page and a log entry that reruns the last search.
+    page.nextPage();
+    page.lastPage();
+    page.pageEdit()->show();
+    page.pageEdit()->setText(QStringLiteral("3"));
+    page.turntoPage();
+    emit ZKLogWriter::instance()->wrLogComplete();
+    QCoreApplication::processEvents();
+    nothingShown();
 
     Model_ServiceLocator::setCurUser(makeUser(1, "admin", ZKUser::SuperUser));
     emit Model_ServiceLocator::usersModel()->curUserChangeSingal();

@@ -342,6 +342,38 @@ private slots:
         StatusAreaHooks::setRecordOpener({});
     }
 
+    // The row of a channel the user may not watch: neither its picture nor its recording opens.
+    void unwatchableRowOpensNothing_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::newRow("picture") << int(Widget_StatusWidget::kPictureColumn);
+        QTest::newRow("recording") << int(Widget_StatusWidget::kRecordColumn);
+    }
+
+    void unwatchableRowOpensNothing()
+    {
+        QFETCH(int, column);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("shot.jpg"));
+        QImage(4, 4, QImage::Format_RGB32).save(picture);
+        QStringList opened;
+        StatusAreaHooks::setPictureOpener([&](QWidget *, const QString &path) { opened << path; });
+        StatusAreaHooks::setRecordOpener([&](const QString &path, const QDateTime &) { opened << path; });
+        QStandardItemModel model(0, 8);
+        Widget_StatusWidget lists;
+        lists.setModels(&model, nullptr);
+        FakeAlarm *alarm = newAlarm(0, picture, QStringLiteral("/records/a.rf"));
+        alarm->info.watchable = false;
+        insertRow(model, alarm);
+        lists.clicked(model.index(0, column));
+        QVERIFY(opened.isEmpty());
+        alarm->info.watchable = true;
+        lists.clicked(model.index(0, column));
+        QCOMPARE(opened.size(), 1);
+        StatusAreaHooks::setPictureOpener({});
+        StatusAreaHooks::setRecordOpener({});
+    }
+
     void alarmListColumnsAndPages()
     {
         QStandardItemModel alarms(0, 8), events(0, 3);

@@ -1,5 +1,10 @@
 #include "zkalarmpopuphost.h"
 
+#include "common/model_servicelocator.h"
+#include "common/zklogcategories.h"
+#include "db/zkcuruserright.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkusersmodel.h"
 #include "widgets/dialog_base.h"
 #include "widgets/dialog_titlebar.h"
 #include "widgets/windowfront.h"
@@ -8,11 +13,41 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
 ZKAlarmPopupWindowHost::ContentFactory g_factory;
+
+// The open pop-ups with the channel each one shows.
+struct OpenPopup {
+    QPointer<QWidget> window;
+    QPointer<ZKGroupChannel> channel;
+};
+std::vector<OpenPopup> g_popups;
+
+bool mayWatch(const ZKGroupChannel *channel)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    return rights && rights->canLiveView(channel);
+}
+
+// Another user logged in: a pop-up of a channel he may not watch goes, through the alarm list
+// as its close button would.
+void closeUnwatchable()
+{
+    const std::vector<OpenPopup> popups = g_popups;
+    for (const OpenPopup &popup : popups) {
+        if (!popup.window || mayWatch(popup.channel))
+            continue;
+        QPointer<QWidget> window = popup.window;
+        QMetaObject::invokeMethod(window, "sendCloseReq", Qt::DirectConnection);
+        if (window)
+            window->close();
+    }
+    std::erase_if(g_popups, [](const OpenPopup &p) { return !p.window; });
+}
 
 QWidget *widgetOf(QObject *object)
 {
@@ -33,8 +68,11 @@ void ZKAlarmPopupWindowHost::setContentFactory(ContentFactory factory)
 
 void ZKAlarmPopupWindowHost::install(Model_Alarms *alarms)
 {
-    if (alarms)
-        alarms->setPopupHost(instance());
+    if (!alarms)
+        return;
+    alarms->setPopupHost(instance());
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        QObject::connect(users, &ZKUsersModel::curUserChangeSingal, alarms, &closeUnwatchable);
 }
 
 int ZKAlarmPopupWindowHost::openDialogCount() const
@@ -67,6 +105,11 @@ QRect ZKAlarmPopupWindowHost::workingDialogGeometry() const
 
 QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QString &title)
 {
+    // No picture of a channel the logged-in user may not watch, not even an empty frame for it.
+    if (channel && !mayWatch(channel)) {
+        qCInfo(lcDevice) << "no alarm pop-up: the logged-in user may not watch the channel";
+        return nullptr;
+    }
     QWidget *content = g_factory ? g_factory(channel) : nullptr;
     if (!content) {
         content = new QWidget;
@@ -85,6 +128,8 @@ QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QStr
     // In front, kept above, but without the keyboard: the operator may be typing elsewhere.
     dialog->setAttribute(Qt::WA_ShowWithoutActivating);
     dialog->setModal(false);
+    std::erase_if(g_popups, [](const OpenPopup &p) { return !p.window; });
+    g_popups.push_back({dialog, channel});
     return dialog;
 }
 

@@ -1,5 +1,7 @@
 #include "capturesearchwidget.h"
 
+#include "mediafilerights.h"
+
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "localMultiPlayback/widget_menu_openpicture.h"
@@ -40,11 +42,14 @@ QStringList CaptureSearchWidget::nameFilters() const
 
 void CaptureSearchWidget::openSelectedFile(QString path)
 {
+    if (!MediaFileRights::allows(path, MediaFileRights::See))
+        return;
     if (!m_viewerDialog) {
         m_viewer = new Widget_Menu_OpenPicture(nullptr, nullptr);
         m_viewerDialog = new Dialog_Base(m_viewer, uiText(kViewerTitle), nullptr, false);
         m_viewerDialog->setFixedSize(800, 600);
     }
+    m_viewerPath = path;
     m_viewer->setPicturePath(path);
     m_viewerDialog->show();
 }
@@ -52,9 +57,19 @@ void CaptureSearchWidget::openSelectedFile(QString path)
 void CaptureSearchWidget::doMouseClicked(QString path)
 {
     // Only an open viewer follows a click; the focus stays in the grid for the next click.
-    if (!m_viewerDialog || !m_viewerDialog->isVisible())
+    if (!m_viewerDialog || !m_viewerDialog->isVisible() || !MediaFileRights::allows(path, MediaFileRights::See))
         return;
+    m_viewerPath = path;
     m_viewer->setPicturePath(path);
+}
+
+void CaptureSearchWidget::applyUserRights()
+{
+    FileSearchWidget::applyUserRights();
+    // The viewer shows no picture of the previous user that this one may not see.
+    if (m_viewerDialog && m_viewerDialog->isVisible()
+        && !MediaFileRights::allows(m_viewerPath, MediaFileRights::See))
+        m_viewerDialog->hide();
 }
 
 QStringList CaptureSearchWidget::removeFiles(const QStringList &files)

@@ -24,8 +24,10 @@ public:
 public slots:
     void openSelectedFile(QString path) override;
     void doMouseClicked(QString path) override;
+    void applyUserRights() override;
 
 private:
     Widget_Menu_OpenPicture *m_viewer = nullptr;
     Dialog_Base *m_viewerDialog = nullptr;
+    QString m_viewerPath; // the search result the viewer shows
 };

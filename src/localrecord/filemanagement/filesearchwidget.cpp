@@ -1,16 +1,19 @@
 #include "filesearchwidget.h"
 
 #include "pagebuttonbox.h"
+#include "mediafilerights.h"
 #include "progressdialog.h"
 #include "zkpictureview.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "common/zklogcategories.h"
 #include "common/uitexttable.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkusersmodel.h"
 #include "device/session/zksubsystemhooks.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocalrecordfileinfo.h"
@@ -30,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -176,6 +180,29 @@ FileSearchWidget::FileSearchWidget(QWidget *parent)
     connect(this, &FileSearchWidget::removePictrueRequest, m_resultView, &ZKPictureView::removePictures);
     connect(m_searchButton, &QPushButton::clicked, this, &FileSearchWidget::searchFiles);
     connect(m_searchOption, &QComboBox::currentIndexChanged, this, &FileSearchWidget::doSearchOptionChanged);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &FileSearchWidget::applyUserRights);
+    applyUserRights();
+}
+
+void FileSearchWidget::applyUserRights()
+{
+    const bool orphans = MediaFileRights::allowsOrphanSearch();
+    if (auto *options = qobject_cast<QStandardItemModel *>(m_searchOption->model()))
+        if (QStandardItem *item = options->item(SearchOrphans))
+            item->setEnabled(orphans);
+    if (!orphans && searchOption() == SearchOrphans)
+        m_searchOption->setCurrentIndex(SearchTreeItem); // clears the grid
+    // What the previous user found and this one may not see leaves the grid.
+    const QStringList shown = m_resultView->files();
+    const QStringList kept = MediaFileRights::allowed(shown, MediaFileRights::See);
+    if (kept.size() != shown.size()) {
+        QStringList gone;
+        for (const QString &file : shown)
+            if (!kept.contains(file))
+                gone << file;
+        m_resultView->removePictures(gone);
+    }
 }
 
 int FileSearchWidget::searchOption() const
@@ -255,6 +282,8 @@ void FileSearchWidget::searchFiles()
     const QDateTime to = m_endEdit->dateTime();
     QStringList result;
     if (searchOption() != SearchTreeItem) {
+        if (!MediaFileRights::allowsOrphanSearch())
+            return;
         FileSearch::searchOrphanFiles(result, roots, from, to, filters);
     } else if (m_group) {
         for (const ZKGroupDevice *device : m_group->devices())
@@ -267,7 +296,7 @@ void FileSearchWidget::searchFiles()
         return;
     }
     m_resultView->clear();
-    m_resultView->addFiles(result);
+    m_resultView->addFiles(MediaFileRights::allowed(result, MediaFileRights::See));
 }
 
 QString FileSearchWidget::targetWithFilter(const QString &typed, const QString &nameFilter)
@@ -280,7 +309,7 @@ QString FileSearchWidget::targetWithFilter(const QString &typed, const QString &
 
 void FileSearchWidget::saveSelectedFiles()
 {
-    const QStringList files = m_resultView->selectedFiles();
+    const QStringList files = MediaFileRights::allowed(m_resultView->selectedFiles(), MediaFileRights::See);
     if (files.isEmpty())
         return;
     const QString startFolder = QFileInfo(files.first()).absolutePath();
@@ -321,9 +350,10 @@ void FileSearchWidget::saveSelectedFiles()
     saveFilesAs(files, target);
 }
 
-bool FileSearchWidget::saveFilesAs(const QStringList &files, const QString &target)
+bool FileSearchWidget::saveFilesAs(const QStringList &chosen, const QString &target)
 {
-    if (files.isEmpty() || target.isEmpty())
+    const QStringList files = MediaFileRights::allowed(chosen, MediaFileRights::See);
+    if (files.isEmpty() || files.size() != chosen.size() || target.isEmpty())
         return false;
     QString destination = target;
     if (files.size() == 1) {
@@ -375,7 +405,8 @@ QString FileSearchWidget::deleteQuestion(int recordFiles, int files)
 
 void FileSearchWidget::deleteSelectedFiles()
 {
-    const QStringList files = m_resultView->selectedFiles();
+    // A file the user may not delete is neither asked about nor touched.
+    const QStringList files = MediaFileRights::allowed(m_resultView->selectedFiles(), MediaFileRights::Delete);
     if (files.isEmpty())
         return;
     const ZKTreeModel *tree = ZKTreeModel::instance();
@@ -387,6 +418,12 @@ void FileSearchWidget::deleteSelectedFiles()
 
 bool FileSearchWidget::removeMediaFile(const QString &path, bool *refused)
 {
+    if (!MediaFileRights::allows(path, MediaFileRights::Delete)) {
+        if (refused)
+            *refused = true;
+        qCInfo(lcLocalRecord) << "not deleting" << path << ": the logged-in user lacks the right";
+        return false;
+    }
     ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
     if (index && index->isRecording(path)) {
         if (refused)

@@ -62,6 +62,9 @@ public slots:
     void searchFiles();
     void doTreeItemClicked(const QModelIndex &index);
     void doSearchOptionChanged(int index);
+    // The logged-in user's rights: the search for files of removed devices is the super user's,
+    // and shown files he may not see leave the grid.
+    virtual void applyUserRights();
     virtual void openSelectedFile(QString path) = 0;
     virtual void doMouseClicked(QString path) = 0;
 

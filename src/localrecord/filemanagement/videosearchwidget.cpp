@@ -1,5 +1,7 @@
 #include "videosearchwidget.h"
 
+#include "mediafilerights.h"
+
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "localrecord/filesearch.h"
@@ -46,6 +48,8 @@ QStringList VideoSearchWidget::nameFilters() const
 
 void VideoSearchWidget::openSelectedFile(QString path)
 {
+    if (!MediaFileRights::allows(path, MediaFileRights::See))
+        return;
     if (fileOpener())
         fileOpener()(path);
     else

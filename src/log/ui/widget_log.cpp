@@ -452,6 +452,9 @@ void Widget_Log::doTreeItemClicked(const QModelIndex &index)
 
 void Widget_Log::searchBtnOnClicked()
 {
+    if (!hasLogRight())
+        return;
+    m_searchShown = true;
     m_curPage = 1;
     const int kind = m_pCbLogType->currentIndex();
     if (kind == DeviceLogKind) {
@@ -467,7 +470,7 @@ void Widget_Log::searchLogs()
 {
     // The kind of the last Search; a device's log on show is not replaced by a local search.
     const int kind = m_model->kind();
-    if (kind == DeviceLogKind)
+    if (kind == DeviceLogKind || !m_searchShown || !hasLogRight())
         return;
     // The sub-type row belongs to the kind shown in the selector, which may have changed since.
     const int subTypeRow = m_pCbLogType->currentIndex() == kind ? m_pCbMinorType->currentIndex() : 0;
@@ -588,6 +591,17 @@ void Widget_Log::keyPressEvent(QKeyEvent *event)
 
 void Widget_Log::curuserChangeRes()
 {
+    // What the previous user found or imported is not the new user's to read: the results go,
+    // with their pages, and a device's answer still on its way is dropped.
+    if (m_remoteLog->hasPending())
+        m_remoteLog->cancelQuery();
+    m_remoteTimer->stop();
+    m_remoteDevice = nullptr;
+    m_searchShown = false;
+    m_model->setLogs({});
+    m_curPage = 1;
+    m_model->showPage(m_curPage);
+    showResult(0, false);
     applyRights();
 }
 
@@ -708,6 +722,8 @@ void Widget_Log::showRemoteLog(ZKGroupDevice *device)
 
 void Widget_Log::backupBtnOnClicked()
 {
+    if (!hasLogRight())
+        return;
     const QString chosen = pickFile(QFileDialog::AcceptSave, QFileDialog::AnyFile, QStringLiteral(".xml"));
     if (!chosen.isEmpty())
         backupTo(chosen);
@@ -731,6 +747,8 @@ void Widget_Log::backupTo(const QString &chosenName)
 
 void Widget_Log::importBtnOnClicked()
 {
+    if (!hasLogRight())
+        return;
     const QString chosen = pickFile(QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QStringLiteral("*.xml"));
     if (!chosen.isEmpty())
         importFrom(chosen);

@@ -129,6 +129,9 @@ private:
     int m_chosenKind = 0;
     // The device of the device log query under way.
     QPointer<ZKGroupDevice> m_remoteDevice;
+    // A search of this user is on show: a new log entry runs it again. Off after a switch of
+    // user, until he searches himself.
+    bool m_searchShown = true;
     int m_curPage = 1;
     int m_pageCount = 0;
 

@@ -1,0 +1,67 @@
+#include "mediafilerights.h"
+
+#include "common/model_servicelocator.h"
+#include "db/zkcuruserright.h"
+#include "db/zkgroup.h"
+#include "db/zkgroupchannel.h"
+#include "db/zkgroupdevice.h"
+#include "db/zkgroupsmodel.h"
+#include "localrecord/filesearch.h"
+
+#include <QSet>
+
+namespace MediaFileRights {
+namespace {
+
+QSet<qint64> existingChannels()
+{
+    QSet<qint64> ids;
+    if (const ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
+        for (const ZKGroup *group : groups->groups())
+            for (const ZKGroupDevice *device : group->devices())
+                for (const ZKGroupChannel *channel : device->channels())
+                    ids.insert(qint64(channel->ID));
+    return ids;
+}
+
+bool allowsOne(const ZKCurUserRight &rights, const QSet<qint64> &channels, const QString &path, Action action)
+{
+    FileSearch::NameParts parts;
+    if (!FileSearch::parseName(path, &parts) || !channels.contains(parts.channelId))
+        return false;
+    if (!FileSearch::isVideoFileName(path))
+        return rights.canCapture(parts.channelId);
+    if (!rights.canLocalPlayBack(parts.channelId))
+        return false;
+    return action == See || rights.canRecord(parts.channelId);
+}
+
+} // namespace
+
+QStringList allowed(const QStringList &paths, Action action)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights)
+        return {};
+    if (rights->isSuperUser())
+        return paths;
+    const QSet<qint64> channels = existingChannels();
+    QStringList out;
+    for (const QString &path : paths)
+        if (allowsOne(*rights, channels, path, action))
+            out << path;
+    return out;
+}
+
+bool allows(const QString &path, Action action)
+{
+    return !path.isEmpty() && !allowed({path}, action).isEmpty();
+}
+
+bool allowsOrphanSearch()
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    return rights && rights->isSuperUser();
+}
+
+} // namespace MediaFileRights

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the logged-in user may do with a picture or recording the console wrote, by his rights on
+// the channel its name carries. A recording is seen (listed, played, saved elsewhere) with the
+// Local Playback right and deleted only with the Record right as well; a picture is seen and
+// deleted with the Capture right. A file of a channel that no longer exists, or whose name says
+// no channel, is the super user's alone.
+namespace MediaFileRights {
+
+enum Action { See, Delete };
+
+bool allows(const QString &path, Action action);
+// The paths of the list that the action is allowed on, in their order.
+QStringList allowed(const QStringList &paths, Action action);
+// The search for files of devices and channels that are gone.
+bool allowsOrphanSearch();
+
+} // namespace MediaFileRights
