@@ -127,6 +127,8 @@ Widget_Config::Widget_Config(QWidget *parent)
     m_pageList->setFocusPolicy(Qt::NoFocus);
     m_saveButton->setText(uiText(kSaveText));
     m_defaultButton->setText(uiText(kDefaultText));
+    // Enter never restores the defaults, also with the focus on the button.
+    m_defaultButton->setAutoDefault(false);
 }
 
 void Widget_Config::setCurrentWidget(int row)
@@ -181,6 +183,21 @@ void Widget_Config::DefaultSet()
     case FilePage: m_file->setDefaults(); break;
     case AlarmSoundPage: m_alarmSound->setDefaults(); break;
     default: break;
+    }
+}
+
+void Widget_Config::showEvent(QShowEvent *event)
+{
+    Widget_DialogBase::showEvent(event);
+    // The focus starts in the page, never on Restore Defaults (added last, its buttons come
+    // first in the focus chain): Enter there saves.
+    QWidget *page = m_stack->currentWidget();
+    for (QWidget *w = page ? page->nextInFocusChain() : nullptr; w && w != page && page->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QWidget>
 #include <QRect>
 #include <QScreen>
 
@@ -28,7 +31,9 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
     m_shown.removeIf([](const QPointer<Widget_Popup> &p) { return p.isNull() || !p->isVisible(); });
     for (const QPointer<Widget_Popup> &p : std::as_const(m_shown))
         shown.append(QRect(p->pos(), p->size()));
-    popup->move(freePosition(area, popup->size(), shown));
+    // Not over the button just pressed: a notice the pointer rests on stays as long as it does
+    // (for reading) and takes the next clicks meant for the button.
+    popup->move(freePosition(area, popup->size(), shown, usedArea(area)));
     popup->show();
     m_shown.append(popup);
     return popup;
@@ -44,17 +49,41 @@ Widget_Popup *Model_MsgHelper::showText(const QString &text, int milliseconds)
     return showMessage(text, Text, milliseconds);
 }
 
-QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown)
+QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
+                                     const QRect &used)
 {
     const QPoint corner = Widget_Popup::cornerPosition(area, size);
-    for (int x = corner.x(); x >= area.left(); x -= size.width()) {
-        for (int y = corner.y(); y >= area.top(); y -= size.height()) {
-            const QRect place(QPoint(x, y), size);
-            if (std::none_of(shown.begin(), shown.end(), [&place](const QRect &r) { return r.intersects(place); }))
-                return place.topLeft();
+    for (const bool sparingUsed : {true, false}) {
+        if (sparingUsed && used.isEmpty())
+            continue;
+        for (int x = corner.x(); x >= area.left(); x -= size.width()) {
+            for (int y = corner.y(); y >= area.top(); y -= size.height()) {
+                const QRect place(QPoint(x, y), size);
+                if (sparingUsed && place.intersects(used))
+                    continue;
+                if (std::none_of(shown.begin(), shown.end(), [&place](const QRect &r) { return r.intersects(place); }))
+                    return place.topLeft();
+            }
         }
     }
     return corner;
+}
+
+QRect Model_MsgHelper::usedArea(const QRect &area)
+{
+    constexpr int kPointerMargin = 8;
+    const QPoint pointer = QCursor::pos();
+    if (!area.contains(pointer))
+        return {};
+    const QRect around(pointer - QPoint(kPointerMargin, kPointerMargin), QSize(2 * kPointerMargin, 2 * kPointerMargin));
+    const QWidget *under = QApplication::widgetAt(pointer);
+    if (!under || under->window()->windowType() == Qt::ToolTip)
+        return around;
+    const QRect control(under->mapToGlobal(QPoint(0, 0)), under->size());
+    // A control, not a page or a video picture the pointer happens to be over.
+    if (control.width() > area.width() / 4 || control.height() > area.height() / 4)
+        return around;
+    return control.united(around);
 }
 
 void Model_MsgHelper::setParentWindow(QWidget *window)

@@ -30,8 +30,13 @@ public:
     Widget_Popup *showText(const QString &text, int milliseconds);
 
     // Where a new pop-up of `size` goes while `shown` are on screen: the lowest free place of the
-    // rightmost column with one, the corner itself when every place is taken.
-    static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown);
+    // rightmost column with one that also leaves `used` (what the operator just clicked) uncovered;
+    // else the lowest free place; the corner itself when every place is taken.
+    static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
+                               const QRect &used = QRect());
+    // What the operator is working with: the widget under the mouse pointer when it is a control
+    // (a button, a field), else a small square around the pointer. Empty without a pointer.
+    static QRect usedArea(const QRect &area);
 
     void setParentWindow(QWidget *window);
     QWidget *parentWindow() const { return m_parentWindow; }

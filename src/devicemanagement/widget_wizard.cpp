@@ -91,6 +91,14 @@ void Widget_Wizard::cancel()
     emit doneRequest(ResultCancel, nullptr);
 }
 
+void Widget_Wizard::showEvent(QShowEvent *event)
+{
+    Widget_DialogBase::showEvent(event);
+    // The welcome page holds nothing to type into: Enter goes on with Next.
+    if (m_step == WelcomeStep)
+        m_pBtnNext->setFocus(Qt::OtherFocusReason);
+}
+
 void Widget_Wizard::updateButtons()
 {
     switch (m_step) {

@@ -39,6 +39,9 @@ public slots:
     void previous();
     void cancel();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateButtons();
 

@@ -40,6 +40,7 @@ constexpr int kTextPresetColumn = 1055;
 constexpr int kTextNameColumn = 448; // "Name"; text 0 is the program's name
 constexpr int kTextConfirmTitle = 1059;
 constexpr int kTextConfirmQuestion = 1404;
+constexpr int kTextPresetName = 8650; // "Preset %1"
 constexpr int kTextYes = 1498;
 constexpr int kTextCancel = 1496;
 
@@ -432,9 +433,11 @@ void Widget_MainView_PTZ::markPresetSet()
     m_pendingSetRow = -1;
     if (row < 0 || row >= kPresetCount)
         return;
+    // Named after its number, as the number column writes it.
     QTableWidgetItem *name = m_presetTable->item(row, 1);
+    QTableWidgetItem *number = m_presetTable->item(row, 0);
     if (!name || name->text().isEmpty())
-        setNameCell(row, tr("Preset completed"));
+        setNameCell(row, uiText(kTextPresetName).arg(number ? number->text() : QString::number(row + 1)));
 }
 
 void Widget_MainView_PTZ::markPresetCleared()

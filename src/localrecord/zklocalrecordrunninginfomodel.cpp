@@ -343,10 +343,27 @@ void QTableDiskDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.iconSize = QSize(14, 14);
     button.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
     style->drawControl(QStyle::CE_PushButtonLabel, &button, painter, option.widget);
+    const QString number = QString::number(index.row() + 1);
+    painter->save();
+    painter->setFont(option.font);
+    painter->drawText(rowNumberRect(option, number), number);
+    painter->restore();
+}
+
+QRect QTableDiskDelegate::rowNumberRect(const QStyleOptionViewItem &option, const QString &number)
+{
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, option.widget);
     const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, option.widget);
     const QRect indicator(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
-    painter->drawText(QRect(indicator.right() + 6, indicator.top(), w, h), QString::number(index.row() + 1));
+    // Right of the check box, as wide and high as the number needs (a box the indicator's size
+    // cut "10" and up in half), within the cell.
+    const QFontMetrics metrics(option.font);
+    const int width = qMax(w, metrics.horizontalAdvance(number) + 1);
+    const int height = qMax(h, metrics.height());
+    QRect box(indicator.right() + 6, option.rect.center().y() - height / 2, width, height);
+    box.setRight(qMin(box.right(), qMax(box.left(), option.rect.right())));
+    return box;
 }
 
 bool QTableDiskDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

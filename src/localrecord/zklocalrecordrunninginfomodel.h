@@ -75,4 +75,6 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // Where a cell of the check column writes its row number.
+    static QRect rowNumberRect(const QStyleOptionViewItem &option, const QString &number);
 };

@@ -305,59 +305,63 @@ void sortViewsByOrder(QList<ViewStatus> &views)
     }
 }
 
-QPoint defaultWindowPosition(const QRect &screenGeometry)
+QRect firstStartGeometry(const QRect &availableArea)
 {
-    const int x = (screenGeometry.width() - 1024) / 2;
-    const int y = qMax(0, (screenGeometry.height() - 768) / 2);
-    return {x, y};
+    const QSize size = QSize(1024, 768).boundedTo(availableArea.size());
+    return QRect(availableArea.left() + (availableArea.width() - size.width()) / 2,
+                 availableArea.top() + (availableArea.height() - size.height()) / 2, size.width(), size.height());
 }
 
 QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas)
 {
     if (availableAreas.isEmpty())
         return saved;
-    // The menu bar runs along the top edge from the top-left corner, and a restored window keeps
-    // that corner while taking its own size: the corner on a screen keeps the window reachable.
-    // A window wider than its screen, centred on it as a first start places it, stays as it was.
-    for (const QRect &area : availableAreas) {
-        const bool topOnArea = saved.top() >= area.top() && saved.top() <= area.bottom();
-        const bool spansArea = saved.left() < area.left() && saved.right() >= area.right();
-        if (topOnArea && (area.contains(saved.topLeft()) || spansArea))
-            return saved;
-    }
-    // Onto the area whose centre is nearest, top-left inside it. Reckoned wider than int: a
-    // damaged layout file may put the window anywhere in the int range, where differences overflow.
+    // Reckoned wider than int: a damaged layout file may put the window anywhere in the int
+    // range, where differences overflow.
+    const qint64 width = qint64(saved.right()) - saved.left() + 1;
+    const qint64 height = qint64(saved.bottom()) - saved.top() + 1;
+    const auto overlap = [&](const QRect &area) {
+        const qint64 w = std::min<qint64>(saved.right(), area.right()) - std::max<qint64>(saved.left(), area.left()) + 1;
+        const qint64 h = std::min<qint64>(saved.bottom(), area.bottom()) - std::max<qint64>(saved.top(), area.top()) + 1;
+        return w > 0 && h > 0 ? double(w) * double(h) : 0.0;
+    };
     const auto centreDistance = [&saved](const QRect &area) {
         const double dx = double(area.center().x()) - saved.center().x();
         const double dy = double(area.center().y()) - saved.center().y();
         return dx * dx + dy * dy;
     };
-    const QRect *best = &availableAreas.first();
-    for (const QRect &area : availableAreas)
-        if (centreDistance(area) < centreDistance(*best))
+    // The menu bar runs along the top edge from the top-left corner: the screen holding that
+    // corner is where the operator put the window.
+    const QRect *best = nullptr;
+    for (const QRect &area : availableAreas) {
+        if (area.contains(saved.topLeft())) {
             best = &area;
-    const qint64 width = qint64(saved.right()) - saved.left() + 1;
-    const qint64 height = qint64(saved.bottom()) - saved.top() + 1;
-    const qint64 x =
-        std::clamp<qint64>(saved.left(), best->left(), std::max<qint64>(best->left(), best->right() - width + 1));
-    const qint64 y =
-        std::clamp<qint64>(saved.top(), best->top(), std::max<qint64>(best->top(), best->bottom() - height + 1));
-    const auto inRange = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
-    QRect moved;
-    moved.setCoords(int(x), int(y), inRange(x + width - 1), inRange(y + height - 1));
-    return moved;
+            break;
+        }
+    }
+    for (const QRect &area : availableAreas)
+        if (!best && overlap(area) > 0 && std::none_of(availableAreas.cbegin(), availableAreas.cend(),
+                                                        [&](const QRect &other) { return overlap(other) > overlap(area); }))
+            best = &area;
+    if (!best) {
+        best = &availableAreas.first();
+        for (const QRect &area : availableAreas)
+            if (centreDistance(area) < centreDistance(*best))
+                best = &area;
+    }
+    const qint64 w = std::clamp<qint64>(width, 1, std::max(1, best->width()));
+    const qint64 h = std::clamp<qint64>(height, 1, std::max(1, best->height()));
+    const qint64 x = std::clamp<qint64>(saved.left(), best->left(), qint64(best->right()) - w + 1);
+    const qint64 y = std::clamp<qint64>(saved.top(), best->top(), qint64(best->bottom()) - h + 1);
+    return QRect(int(x), int(y), int(w), int(h));
 }
 
-RestoredSize restoredSize(const WindowStatus &window)
+QSize restoredSize(const WindowStatus &window)
 {
-    if (window.isFullScreen)
-        return RestoredSize::FullScreen;
-    // The size in 64 bits, as the corners of a damaged file's rectangle may lie further apart
-    // than an int counts.
     const QRect &g = window.windowGeometry;
-    if (qint64(g.right()) - g.left() + 1 == 1280 && qint64(g.bottom()) - g.top() + 1 == 1024)
-        return RestoredSize::Size1280x1024;
-    return RestoredSize::Size1024x768;
+    if (g.width() <= 0 || g.height() <= 0)
+        return {1024, 768};
+    return g.size();
 }
 
 } // namespace SavedWindows

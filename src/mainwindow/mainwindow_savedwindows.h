@@ -49,17 +49,17 @@ QList<WindowStatus> restoreWindowStatus(QSettings &settings, QString *warning = 
 // whose order is p; a position whose value is missing keeps its view.
 void sortViewsByOrder(QList<ViewStatus> &views);
 
-// Where the main window goes without a saved layout: centred for 1024 x 768 on the screen,
-// with a negative top edge raised to 0 (the left edge is not limited).
-QPoint defaultWindowPosition(const QRect &screenGeometry);
+// Where the main window opens without a saved layout: 1024 x 768, or the screen's free area
+// where that is smaller, centred on that area.
+QRect firstStartGeometry(const QRect &availableArea);
 
-// A saved rectangle moved onto the nearest of the available screen areas when its top-left
-// corner is on none of them (unless it spans an area's width with its top edge on it), so a
-// window saved on a removed screen or above a screen's top edge stays reachable with its menu bar.
+// Where a restored window of `saved` goes: wholly on the available area it lands on (the one
+// holding its top-left corner, else the one it overlaps most, else the nearest), shrunk to that
+// area where it is larger, so a window saved on a removed or larger screen opens whole.
 QRect keepOnScreens(const QRect &saved, const QList<QRect> &availableAreas);
 
-// The size a restored window takes: full screen, exactly 1280 x 1024, or 1024 x 768.
-enum class RestoredSize { FullScreen, Size1280x1024, Size1024x768 };
-RestoredSize restoredSize(const WindowStatus &window);
+// The normal (not full-screen) size a restored window takes: the saved one; a record without a
+// size (a file that lost the key) takes 1024 x 768.
+QSize restoredSize(const WindowStatus &window);
 
 } // namespace SavedWindows

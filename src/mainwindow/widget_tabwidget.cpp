@@ -133,13 +133,15 @@ void Widget_TabBar::resizeEvent(QResizeEvent *event)
         int overflow = used - bar->width();
         if (overflow <= 0)
             return;
-        while (overflow > 0 && bar->count() > 1) {
-            const int last = bar->count() - 1;
-            const int victim = bar->currentIndex() == last ? last - 1 : last;
-            const int victimWidth = bar->tabRect(victim).width();
-            owner->hideTab(victim, true);
-            overflow -= victimWidth;
-        }
+        owner->keepingOrder([&] {
+            while (overflow > 0 && bar->count() > 1) {
+                const int last = bar->count() - 1;
+                const int victim = bar->currentIndex() == last ? last - 1 : last;
+                const int victimWidth = bar->tabRect(victim).width();
+                owner->hideTab(victim, true);
+                overflow -= victimWidth;
+            }
+        });
     } else if (owner && newWidth > oldWidth) {
         if (m_pMenu->actions().isEmpty()) {
             m_pMenuButton->hide();
@@ -157,6 +159,7 @@ void Widget_TabBar::resizeEvent(QResizeEvent *event)
             bar->setTabData(index, pageData(page));
             owner->dropEntry(entry);
         }
+        owner->arrangeByKeptOrder();
     }
     m_pMenuButton->setVisible(!m_pMenu->actions().isEmpty());
 }
@@ -180,6 +183,11 @@ Widget_TabWidget::Widget_TabWidget(QWidget *parent)
     connect(m_pTabBar, &QTabBar::tabCloseRequested, this,
             qOverload<int>(&Widget_TabWidget::removeTab));
     connect(m_pTabBar, &QTabBar::currentChanged, this, &Widget_TabWidget::setWidget);
+    // Tabs the operator drags about are the order from then on.
+    connect(m_pTabBar, &QTabBar::tabMoved, this, [this] {
+        if (!m_bArranging)
+            forgetKeptOrder();
+    });
 }
 
 QAction *Widget_TabWidget::makeEntry(const QIcon &icon, const QString &text, int width, QWidget *page)
@@ -232,10 +240,57 @@ void Widget_TabWidget::updateMenuButton()
     m_pStrip->menuButton()->setVisible(!m_pStrip->menu()->actions().isEmpty());
 }
 
+QList<QWidget *> Widget_TabWidget::shownOrder() const
+{
+    QList<QWidget *> order;
+    for (int i = 0; i < m_pTabBar->count(); ++i)
+        order.append(m_pTabBar->pageAt(i));
+    order.append(hiddenPages());
+    return order;
+}
+
+template <class Fit>
+void Widget_TabWidget::keepingOrder(Fit fit)
+{
+    const QList<QWidget *> before = shownOrder();
+    fit();
+    if (m_keptOrder.isEmpty() && shownOrder() != before)
+        for (QWidget *page : before)
+            m_keptOrder.append(page);
+}
+
+void Widget_TabWidget::arrangeByKeptOrder()
+{
+    if (m_keptOrder.isEmpty())
+        return;
+    const auto kept = [this](QWidget *page) {
+        for (int i = 0; i < m_keptOrder.size(); ++i)
+            if (m_keptOrder.at(i) == page)
+                return i;
+        return int(m_keptOrder.size());
+    };
+    // Tabs that came back from the menu go to their places among the others.
+    m_bArranging = true;
+    for (int i = 1; i < m_pTabBar->count(); ++i) {
+        int j = i;
+        while (j > 0 && kept(m_pTabBar->pageAt(j - 1)) > kept(m_pTabBar->pageAt(j))) {
+            m_pTabBar->moveTab(j, j - 1);
+            --j;
+        }
+    }
+    m_bArranging = false;
+    QList<QWidget *> keptPages;
+    for (const QPointer<QWidget> &page : std::as_const(m_keptOrder))
+        keptPages.append(page);
+    if (shownOrder() == keptPages)
+        forgetKeptOrder();
+}
+
 void Widget_TabWidget::insertTab(int index, QWidget *page, const QIcon &icon, const QString &text)
 {
     if (!page)
         return;
+    forgetKeptOrder();
     if (m_pStack->indexOf(page) < 0) {
         m_pStack->addWidget(page);
     } else {
@@ -281,6 +336,7 @@ void Widget_TabWidget::addHiddenTab(QWidget *page, const QIcon &icon, const QStr
 {
     if (!page)
         return;
+    forgetKeptOrder();
     // The width the tab would take in this bar.
     const bool blocked = m_pTabBar->blockSignals(true);
     const int probe = m_pTabBar->addTab(icon, text);
@@ -300,7 +356,7 @@ void Widget_TabWidget::fitTabsToWidth()
     if (m_pTabBar->count() < 2)
         return;
     if (m_pTabBar->tabsWidth() >= m_widthLimit) {
-        hideFromLeft(m_widthLimit, m_pTabBar->pageAt(m_pTabBar->currentIndex()));
+        keepingOrder([this] { hideFromLeft(m_widthLimit, m_pTabBar->pageAt(m_pTabBar->currentIndex())); });
         m_pStrip->menuButton()->show();
     } else if (m_pStrip->menu()->actions().isEmpty()) {
         m_pStrip->menuButton()->hide();
@@ -311,6 +367,7 @@ void Widget_TabWidget::appendRestoredTab(QWidget *page, const QIcon &icon, const
 {
     if (!page || m_pTabBar->indexOfPage(page) >= 0)
         return;
+    forgetKeptOrder();
     if (m_pStack->indexOf(page) < 0) {
         m_pStack->addWidget(page);
     } else {
@@ -329,12 +386,16 @@ void Widget_TabWidget::appendRestoredTab(QWidget *page, const QIcon &icon, const
 void Widget_TabWidget::fitRestoredTabs()
 {
     QWidget *current = m_pTabBar->pageAt(m_pTabBar->currentIndex());
-    for (int i = m_pTabBar->count() - 1;
-         i >= 0 && m_pTabBar->count() >= 2 && m_pTabBar->tabsWidth() >= m_pTabBar->width(); --i) {
-        QWidget *page = m_pTabBar->pageAt(i);
-        if (page != current && !staysInBar(page))
-            hideTab(i, true);
-    }
+    // The tab in use stays in the bar, so tabs left of it may go into the menu: the saved order
+    // is kept all the same, and the next save writes it again.
+    keepingOrder([&] {
+        for (int i = m_pTabBar->count() - 1;
+             i >= 0 && m_pTabBar->count() >= 2 && m_pTabBar->tabsWidth() >= m_pTabBar->width(); --i) {
+            QWidget *page = m_pTabBar->pageAt(i);
+            if (page != current && !staysInBar(page))
+                hideTab(i, true);
+        }
+    });
     updateMenuButton();
 }
 
@@ -342,6 +403,20 @@ int Widget_TabWidget::indexOf(QWidget *page) const
 {
     if (!page)
         return -1;
+    if (!m_keptOrder.isEmpty()) {
+        // Only while it names exactly the pages held (a page deleted elsewhere ends it).
+        int held = 0;
+        int place = -1;
+        for (const QPointer<QWidget> &kept : m_keptOrder) {
+            if (!kept || m_pStack->indexOf(kept) < 0)
+                break;
+            if (kept == page)
+                place = held;
+            ++held;
+        }
+        if (held == m_pStack->count() && held == m_keptOrder.size())
+            return place;
+    }
     const int tab = m_pTabBar->indexOfPage(page);
     if (tab >= 0)
         return tab;
@@ -351,6 +426,14 @@ int Widget_TabWidget::indexOf(QWidget *page) const
             return m_pTabBar->count() + i;
     }
     return -1;
+}
+
+int Widget_TabWidget::lastTabOrder() const
+{
+    int last = m_pTabBar->count() - 1;
+    for (int i = 0; i < m_pTabBar->count(); ++i)
+        last = qMax(last, indexOf(m_pTabBar->pageAt(i)));
+    return last;
 }
 
 void Widget_TabWidget::pages(QList<QWidget *> &list) const
@@ -393,6 +476,7 @@ void Widget_TabWidget::removeTab(int index, bool release)
     }
     if (m_pStack->indexOf(page) < 0)
         return;
+    forgetKeptOrder();
     m_pStack->removeWidget(page);
     m_pTabBar->removeTab(m_pTabBar->indexOfPage(page));
 
@@ -413,6 +497,7 @@ void Widget_TabWidget::closePage(QWidget *page)
 {
     if (!page || m_pStack->indexOf(page) < 0 || page->objectName() == ShellPages::controlPanel)
         return;
+    forgetKeptOrder();
     const QList<QAction *> entries = m_pStrip->menu()->actions();
     for (QAction *entry : entries) {
         if (HiddenTab *record = entryRecord(entry); record && record->page == page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QTabBar>
 
 class QAction;
@@ -95,7 +96,12 @@ public:
     // the right end, ahead of the pages saved hidden, so the bar and the menu keep that order.
     void appendRestoredTab(QWidget *page, const QIcon &icon, const QString &text);
     void fitRestoredTabs();
+    // A page's place in the window's tab order: its tab index, then its place in the menu after
+    // the tabs. While fitting the tabs to the width had to send tabs left of the current one into
+    // the menu, the order they were given in, until the operator changes the tabs.
     int indexOf(QWidget *page) const;
+    // The order of the rightmost tab in the bar (the tab count minus one but for that case).
+    int lastTabOrder() const;
     void pages(QList<QWidget *> &list) const;
 
     // Pages with a hidden-pages entry, in menu order.
@@ -133,12 +139,23 @@ private:
     // tabs are narrower than `width` or fewer than two remain.
     void hideFromLeft(int width, QWidget *keep);
     void updateMenuButton();
+    // Bar then menu, as indexOf reports them when no order is kept.
+    QList<QWidget *> shownOrder() const;
+    // Runs a fitting of the tabs to the width; when it changed the order, the order from before
+    // is kept for indexOf (the first one, when one is kept already).
+    template <class Fit> void keepingOrder(Fit fit);
+    // With an order kept: the bar's tabs put in that order; the order is let go once the bar and
+    // menu show it.
+    void arrangeByKeptOrder();
+    void forgetKeptOrder() { m_keptOrder.clear(); }
 
     Widget_TabBar *m_pStrip;
     QStackedWidget *m_pStack;
     int m_widthLimit = 0;
     QVBoxLayout *m_pColumn;
     TabBar *m_pTabBar;
+    QList<QPointer<QWidget>> m_keptOrder;
+    bool m_bArranging = false;
 
     friend class Widget_TabBar;
 };

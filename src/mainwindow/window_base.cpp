@@ -184,8 +184,9 @@ void Window_Base::makeSecondaryWindow()
 {
     setGeometry(QRect(QCursor::pos(), kSize1024));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Qt::Tool keeps the window off the task bar, as a companion of the main window.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A window of its own, with its own task-bar entry: a tool window is transient for the
+    // application, and a window manager minimises the main window along with it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_pInnerFrame->layout()->setContentsMargins(0, 0, 0, 0);
     m_bSecondary = true;
     m_pTitleBar->minButton()->hide();
@@ -225,6 +226,17 @@ void Window_Base::applySize(QSize size, int widthLimit, QAction *action)
     m_pTabWidget->setWidthLimit(widthLimit);
     m_pTabWidget->fitTabsToWidth();
     markSizeAction(action);
+}
+
+void Window_Base::showRestoredSize(const QRect &geometry)
+{
+    setGeometry(geometry);
+    m_bMaximised = false;
+    m_pTabWidget->setWidthLimit(geometry.width() >= kSize1280.width() ? Widget_TabWidget::kWidthLimit1280
+                                                                      : Widget_TabWidget::kWidthLimit1024);
+    markSizeAction(geometry.size() == kSize1280 ? m_pAction1280
+                   : geometry.size() == kSize1024 ? m_pAction1024
+                                                  : nullptr);
 }
 
 void Window_Base::show1024768Response()
@@ -536,19 +548,26 @@ bool Window_Base::startTabDrag(QMouseEvent *event)
     const QPointer<QWidget> dragged = page;
     const TabDragData data = m_dragData;
     const Qt::DropAction result = drag->exec(Qt::MoveAction);
-    if (result == Qt::IgnoreAction && dragged) {
-        auto *window = new Window_Base(nullptr);
-        window->makeSecondaryWindow();
-        ShellPages::setHostWindow(dragged, window);
-        window->tabWidget()->addTab(dragged, data.icon, data.text);
-        QList<QRect> areas;
-        for (const QScreen *screen : QGuiApplication::screens())
-            areas.append(screen->availableGeometry());
-        window->setGeometry(dropGeometry(QCursor::pos(), window->size(), areas));
-        WindowFront::show(window);
-    }
+    if (result == Qt::IgnoreAction && dragged)
+        openInNewWindow(dragged, data.icon, data.text, QCursor::pos());
     m_dragData = TabDragData();
     return true;
+}
+
+Window_Base *Window_Base::openInNewWindow(QWidget *page, const QIcon &icon, const QString &text, QPoint drop)
+{
+    auto *window = new Window_Base(nullptr);
+    window->makeSecondaryWindow();
+    ShellPages::setHostWindow(page, window);
+    window->tabWidget()->addTab(page, icon, text);
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    window->setGeometry(dropGeometry(drop, window->size(), areas));
+    // Not transient for the main window: minimising one must not take the other along.
+    window->show();
+    WindowFront::raiseAndActivate(window);
+    return window;
 }
 
 bool Window_Base::eventFilter(QObject *watched, QEvent *event)

@@ -81,6 +81,9 @@ public:
     void addHiddenPage(QWidget *page, const QIcon &icon, const QString &title);
     void insertTitleBarWidget(QWidget *widget);
     void makeSecondaryWindow();
+    // A saved or first-start geometry taken as it is, not maximised; the size action of an
+    // exact 1024 x 768 or 1280 x 1024 is marked, any other size marks none.
+    void showRestoredSize(const QRect &geometry);
 
     // The main window: the one named by setMainWindow, else the first window that is not
     // secondary. Only its page list is filled and read.
@@ -114,6 +117,8 @@ public:
     // drop point (the nearest one when none is), at the drop point as far as it fits, shrunk to
     // the area when larger than it, so no part of it is off the screen.
     static QRect dropGeometry(QPoint drop, QSize size, const QList<QRect> &availableAreas);
+    // The secondary window a tab dropped outside every tab bar at `drop` opens, shown.
+    static Window_Base *openInNewWindow(QWidget *page, const QIcon &icon, const QString &text, QPoint drop);
     // The insertion index of a tab dropped at x (-1 appends) and the drop-indicator index.
     static int dropInsertIndex(const TabBar *bar, QPoint pos);
     static int dropIndicatorIndex(const TabBar *bar, QPoint pos);

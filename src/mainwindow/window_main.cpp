@@ -714,12 +714,18 @@ void Window_Main::saveWindows()
         WindowStatus status;
         status.isCurWindow = window->isActiveWindow();
         // The frameless windows maximise by covering the screen's free area, which the
-        // system does not count as full screen: the window's own flag says it.
-        status.isFullScreen = window->isFullScreen() || (base && base->isMaximised());
+        // system does not count as full screen: the window's own flag says it. A window manager
+        // may maximise a window too (its keys, or a window that came larger than the screen):
+        // that comes back as full screen as well.
+        const bool systemMaximised = window->isMaximized() || window->isFullScreen();
+        status.isFullScreen = systemMaximised || (base && base->isMaximised());
         status.isMainWindow = !base || !base->isSecondary();
-        status.maxTabIndex = base ? base->tabBar()->count() - 1 : 0;
+        // The tabs in the bar reach to this order; pages after it sit in the hidden-pages menu.
+        status.maxTabIndex = base ? base->tabWidget()->lastTabOrder() : 0;
         if (base && base->isMaximised())
             status.windowGeometry = base->unmaximisedGeometry(); // what un-maximising returns to
+        else if (systemMaximised && window->normalGeometry().isValid())
+            status.windowGeometry = window->normalGeometry(); // where the system un-maximises it to
         else
             status.windowGeometry = QRect(window->mapToGlobal(QPoint(0, 0)), window->normalGeometry().size());
         records.append(status);
@@ -768,8 +774,7 @@ void Window_Main::restoreWindows()
     if (records.isEmpty()) {
         showHomePage();
         const QScreen *screen = QGuiApplication::primaryScreen();
-        move(SavedWindows::defaultWindowPosition(screen ? screen->geometry() : QRect(0, 0, 1024, 768)));
-        show1024768Response();
+        showRestoredSize(SavedWindows::firstStartGeometry(screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768)));
         if (groups)
             for (ZKGroup *group : groups->groups())
                 for (ZKGroupDevice *device : group->devices())
@@ -819,12 +824,12 @@ void Window_Main::restoreWindow(const WindowStatus &saved)
     QList<QRect> areas;
     for (const QScreen *screen : QGuiApplication::screens())
         areas.append(screen->availableGeometry());
-    window->setGeometry(SavedWindows::keepOnScreens(status.windowGeometry, areas));
-    switch (SavedWindows::restoredSize(status)) {
-    case SavedWindows::RestoredSize::FullScreen: window->showFullScreenResponse(); break;
-    case SavedWindows::RestoredSize::Size1280x1024: window->show12801024Response(); break;
-    case SavedWindows::RestoredSize::Size1024x768: window->show1024768Response(); break;
-    }
+    // The saved size, wholly on the screen it lands on; full screen covers that screen's free
+    // area and goes back to it.
+    const QRect normal(status.windowGeometry.topLeft(), SavedWindows::restoredSize(status));
+    window->showRestoredSize(SavedWindows::keepOnScreens(normal, areas));
+    if (status.isFullScreen)
+        window->showFullScreenResponse();
     window->show();
 
     for (int i = 0; i < status.views.size(); ++i) {

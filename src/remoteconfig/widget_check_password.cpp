@@ -93,10 +93,11 @@ Widget_DialogBase *Widget_Check_Password::makeCommandGate(const QString &storedP
     return new Widget_ConfirmBox(question, parent);
 }
 
-bool Widget_Check_Password::confirmCommand(const QString &storedPassword, const QString &question, QWidget *page)
+bool Widget_Check_Password::confirmCommand(const QString &storedPassword, const QString &question, QWidget *page,
+                                           const QString &title)
 {
     Widget_DialogBase *gate = makeCommandGate(storedPassword, question, page);
-    Dialog_Base dialog(gate, QString(), page);
+    Dialog_Base dialog(gate, title, page);
     dialog.raise();
     dialog.activateWindow();
     auto *check = qobject_cast<Widget_Check_Password *>(gate);

@@ -30,7 +30,8 @@ public:
     // is true only on a match or a "yes".
     static Widget_DialogBase *makeCommandGate(const QString &storedPassword, const QString &question,
                                               QWidget *parent);
-    static bool confirmCommand(const QString &storedPassword, const QString &question, QWidget *page);
+    static bool confirmCommand(const QString &storedPassword, const QString &question, QWidget *page,
+                               const QString &title = QString());
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

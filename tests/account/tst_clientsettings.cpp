@@ -19,6 +19,7 @@
 #include "log/zklogclock.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "platform/soundoutput.h"
+#include "testwait.h"
 #include "widgets/dialog_base.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zkitemdelegate.h"
@@ -149,6 +150,7 @@ private slots:
     void initTestCase();
 
     void dialogShowsThreePages();
+    void focusStartsInThePageAndEnterSaves();
     void registeredForTheSettingsEntries();
     void savingUntouchedDialogWritesTheDefaults_data();
     void savingUntouchedDialogWritesTheDefaults();
@@ -208,6 +210,24 @@ void TestClientSettings::dialogShowsThreePages()
     // Without the list's own font installed it shows in the desktop's, not in a stand-in serif.
     if (!QFontDatabase::families().contains(QStringLiteral("SimSun")))
         QCOMPARE(QFontInfo(dialog.pageList()->font()).family(), QFontInfo(QApplication::font()).family());
+}
+
+// The dialog opens with the focus in its first page, not on Restore Defaults; Enter saves and
+// never restores the defaults, not even from that button.
+void TestClientSettings::focusStartsInThePageAndEnterSaves()
+{
+    SettingsFixture f;
+    auto *content = new Widget_Config;
+    Dialog_Base frame(content, uiText(1630), nullptr, true);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), kEventWaitMs);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(content->pageStack()->currentWidget()->isAncestorOf(focus), focus->metaObject()->className());
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCOMPARE(f.toasts, QStringList{uiText(874)});
+    QVERIFY(!content->defaultButton()->autoDefault());
+    QVERIFY(!content->defaultButton()->isDefault());
 }
 
 void TestClientSettings::registeredForTheSettingsEntries()

@@ -3,11 +3,14 @@
 #include "common/model_msghelper.h"
 #include "common/widget_popup.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,57 @@ private slots:
         QFETCH(QList<QRect>, shown);
         QFETCH(QPoint, position);
         QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown), position);
+    }
+
+    void leavesWhatWasJustClickedUncovered_data()
+    {
+        const QRect corner(QPoint(823, 618), QSize(200, 150));
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QRect>("used");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("button in the corner") << QList<QRect>{} << QRect(900, 700, 90, 25) << QPoint(823, 468);
+        QTest::newRow("button in the corner, one notice above")
+            << QList<QRect>{corner.translated(0, -150)} << QRect(900, 700, 90, 25) << QPoint(823, 318);
+        QTest::newRow("button elsewhere") << QList<QRect>{} << QRect(100, 100, 90, 25) << QPoint(823, 618);
+        QTest::newRow("button across two columns") << QList<QRect>{} << QRect(780, 700, 90, 25) << QPoint(823, 468);
+        QList<QRect> everywhere;
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 6; ++y)
+                if (x != 0 || y != 0)
+                    everywhere.append(corner.translated(-200 * x, -150 * y));
+        // Only the place over the button is free: better there than over another notice.
+        QTest::newRow("no other room") << everywhere << QRect(900, 700, 90, 25) << QPoint(823, 618);
+    }
+
+    void leavesWhatWasJustClickedUncovered()
+    {
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QRect, used);
+        QFETCH(QPoint, position);
+        QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, used), position);
+    }
+
+    // "Please check the channels first!" after a click on Stop Record at the corner of the screen:
+    // the notice does not sit on the button, so the next clicks reach it and the notice goes in
+    // its time.
+    void noticeDoesNotCoverTheButtonJustPressed()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QPushButton button(QStringLiteral("Stop Record"));
+        button.setWindowFlags(Qt::FramelessWindowHint);
+        button.setGeometry(QRect(area.right() - 120, area.bottom() - 40, 100, 25));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QRect pressed(button.mapToGlobal(QPoint(0, 0)), button.size());
+        QCursor::setPos(pressed.center());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::widgetAt(QCursor::pos()), &button, kEventWaitMs);
+        QPointer<Widget_Popup> popup = m_helper.showText(QStringLiteral("Please check the channels first!"));
+        QVERIFY(popup);
+        const QRect placed(popup->pos(), popup->size());
+        QVERIFY2(!placed.intersects(pressed), qPrintable(QStringLiteral("notice at %1, %2").arg(placed.x()).arg(placed.y())));
+        QVERIFY(area.contains(placed));
+        delete popup;
+        QCursor::setPos(area.topLeft());
     }
 
     void noticesShownTogetherAreAllSeen()

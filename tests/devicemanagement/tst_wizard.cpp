@@ -2,6 +2,7 @@
 // explanation, leaving it from any page, devices added on its editor page staying stored, the
 // first-run rule and the brand edition's fixed texts.
 #include "editionrows.h"
+#include "testwait.h"
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
@@ -40,6 +41,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void pagesGoForwardAndBackToTheEditorOnly();
+    void enterOnTheWelcomePageGoesOn();
     void cancelEndsFromEveryPage_data();
     void cancelEndsFromEveryPage();
     void devicesAddedOnTheEditorPageStayWhenTheWizardIsLeft();
@@ -135,6 +137,19 @@ void TestWizard::cancelEndsFromEveryPage_data()
     QTest::newRow("welcome") << 0;
     QTest::newRow("editor") << 1;
     QTest::newRow("closing") << 2;
+}
+
+// The welcome page has nothing to type into: Enter goes on as Next does, without a Tab first.
+void TestWizard::enterOnTheWelcomePageGoesOn()
+{
+    auto *wizard = new Widget_Wizard;
+    Dialog_Base frame(wizard, uiText(1345), nullptr, true);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), kEventWaitMs);
+    QCOMPARE(QApplication::focusWidget(), wizard->nextButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(wizard->step(), int(Widget_Wizard::EditorStep));
 }
 
 void TestWizard::cancelEndsFromEveryPage()

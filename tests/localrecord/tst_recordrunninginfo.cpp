@@ -12,10 +12,14 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -261,6 +265,45 @@ private slots:
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(model.headerCheckState(), 2);
         QVERIFY(!channel(QStringLiteral("A1"))->scheduleChecked);
+    }
+
+    // The row number right of the check box is written whole, however many digits it has.
+    void rowNumbersAreWrittenWhole_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("9") << 8;
+        QTest::newRow("10") << 9;
+        QTest::newRow("13") << 12;
+        QTest::newRow("128") << 127;
+    }
+
+    void rowNumbersAreWrittenWhole()
+    {
+        QFETCH(int, row);
+        QStandardItemModel model(row + 1, 1);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 100, 30);
+        option.font.setPixelSize(20);
+        option.fontMetrics = QFontMetrics(option.font);
+        QImage cell(option.rect.size(), QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        {
+            QPainter painter(&cell);
+            painter.setFont(option.font);
+            painter.setPen(Qt::black);
+            QTableDiskDelegate().paint(&painter, option, model.index(row, 0));
+        }
+        const QString number = QString::number(row + 1);
+        const QRect box = QTableDiskDelegate::rowNumberRect(option, number);
+        int inkRight = -1;
+        for (int x = box.left(); x < cell.width(); ++x)
+            for (int y = 0; y < cell.height(); ++y)
+                if (qGray(cell.pixel(x, y)) < 128)
+                    inkRight = x;
+        // The last digit ends where the number's width says, less its right bearing.
+        const int end = box.left() + QFontMetrics(option.font).horizontalAdvance(number);
+        QVERIFY2(inkRight >= end - 4, qPrintable(QStringLiteral("ink ends at %1, the number at %2").arg(inkRight).arg(end)));
+        QVERIFY(box.right() <= option.rect.right());
     }
 
     void startAndStopActOnCheckedRows()

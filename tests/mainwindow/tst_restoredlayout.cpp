@@ -135,13 +135,13 @@ void TestRestoredLayout::mainWindowStartsWithHomeOnScreen()
 
     Window_Main window;
     QCOMPARE(tabKinds(&window), tabs);
-    QCOMPARE(window.size(), QSize(1024, 768));
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (dropped) // placed as on a first start
-        QCOMPARE(window.pos(), SavedWindows::defaultWindowPosition(screen->geometry()));
+        QCOMPARE(window.geometry(), SavedWindows::firstStartGeometry(screen->availableGeometry()));
     else
-        QVERIFY2(screen->availableGeometry().contains(window.pos()),
-                 qPrintable(QStringLiteral("window at %1, %2").arg(window.x()).arg(window.y())));
+        QVERIFY2(screen->availableGeometry().contains(window.geometry()),
+                 qPrintable(QStringLiteral("window at %1, %2, %3 x %4")
+                                .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())));
     QFile aside(path + QStringLiteral(".damaged"));
     QCOMPARE(aside.exists(), dropped);
     if (dropped) {

@@ -23,10 +23,10 @@ private slots:
     void missingValuesReadAsEmptyValues();
     void viewsAreSortedByOrder_data();
     void viewsAreSortedByOrder();
-    void defaultPositionCentresTheWindow_data();
-    void defaultPositionCentresTheWindow();
-    void restoredSizeRules_data();
-    void restoredSizeRules();
+    void firstStartCentresTheWindowOnTheFreeArea_data();
+    void firstStartCentresTheWindowOnTheFreeArea();
+    void restoredSizeIsTheSavedOne_data();
+    void restoredSizeIsTheSavedOne();
     void windowIsKeptReachable_data();
     void windowIsKeptReachable();
     void outOfRangeLayoutIsDroppedAndKeptAside_data();
@@ -215,43 +215,51 @@ void TestSavedWindows::viewsAreSortedByOrder()
     QCOMPARE(orders(views), sorted);
 }
 
-void TestSavedWindows::defaultPositionCentresTheWindow_data()
+void TestSavedWindows::firstStartCentresTheWindowOnTheFreeArea_data()
 {
-    QTest::addColumn<QRect>("screen");
-    QTest::addColumn<QPoint>("position");
-    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QPoint(448, 156);
-    QTest::newRow("1025x769 truncates") << QRect(0, 0, 1025, 769) << QPoint(0, 0);
-    QTest::newRow("lower than 768") << QRect(0, 0, 1280, 700) << QPoint(128, 0);
-    QTest::newRow("narrower than 1024 truncates towards zero") << QRect(0, 0, 801, 600) << QPoint(-111, 0);
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect(448, 156, 1024, 768);
+    QTest::newRow("1025x769 truncates") << QRect(0, 0, 1025, 769) << QRect(0, 0, 1024, 768);
+    // Never larger than the free area: its bottom (status bar, Alarm button) stays on it.
+    QTest::newRow("lower than 768") << QRect(0, 0, 1280, 700) << QRect(128, 0, 1024, 700);
+    QTest::newRow("1280x720") << QRect(0, 0, 1280, 720) << QRect(128, 0, 1024, 720);
+    QTest::newRow("narrower than 1024") << QRect(0, 0, 801, 600) << QRect(0, 0, 801, 600);
+    QTest::newRow("below a panel") << QRect(0, 30, 1280, 690) << QRect(128, 30, 1024, 690);
+    QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QRect(2048, 128, 1024, 768);
 }
 
-void TestSavedWindows::defaultPositionCentresTheWindow()
+void TestSavedWindows::firstStartCentresTheWindowOnTheFreeArea()
 {
-    QFETCH(QRect, screen);
-    QFETCH(QPoint, position);
-    QCOMPARE(SavedWindows::defaultWindowPosition(screen), position);
+    QFETCH(QRect, area);
+    QFETCH(QRect, geometry);
+    QCOMPARE(SavedWindows::firstStartGeometry(area), geometry);
 }
 
-void TestSavedWindows::restoredSizeRules_data()
+void TestSavedWindows::restoredSizeIsTheSavedOne_data()
 {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("fullScreen");
-    QTest::addColumn<int>("size");
-    QTest::newRow("exactly 1280x1024") << QRect(10, 10, 1280, 1024) << false << int(SavedWindows::RestoredSize::Size1280x1024);
-    QTest::newRow("1280x1023") << QRect(10, 10, 1280, 1023) << false << int(SavedWindows::RestoredSize::Size1024x768);
-    QTest::newRow("odd size") << QRect(10, 10, 1500, 900) << false << int(SavedWindows::RestoredSize::Size1024x768);
-    QTest::newRow("full screen wins") << QRect(0, 0, 1280, 1024) << true << int(SavedWindows::RestoredSize::FullScreen);
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("exactly 1280x1024") << QRect(10, 10, 1280, 1024) << false << QSize(1280, 1024);
+    QTest::newRow("1280x1023") << QRect(10, 10, 1280, 1023) << false << QSize(1280, 1023);
+    QTest::newRow("odd size") << QRect(10, 10, 1500, 900) << false << QSize(1500, 900);
+    QTest::newRow("dragged-out window") << QRect(500, 380, 1000, 480) << false << QSize(1000, 480);
+    // Full screen goes back to the saved size.
+    QTest::newRow("full screen") << QRect(0, 0, 1000, 700) << true << QSize(1000, 700);
+    QTest::newRow("no size saved") << QRect() << false << QSize(1024, 768);
+    QTest::newRow("no width saved") << QRect(10, 10, 0, 500) << false << QSize(1024, 768);
 }
 
-void TestSavedWindows::restoredSizeRules()
+void TestSavedWindows::restoredSizeIsTheSavedOne()
 {
     QFETCH(QRect, geometry);
     QFETCH(bool, fullScreen);
-    QFETCH(int, size);
+    QFETCH(QSize, size);
     WindowStatus window;
     window.windowGeometry = geometry;
     window.isFullScreen = fullScreen;
-    QCOMPARE(int(SavedWindows::restoredSize(window)), size);
+    QCOMPARE(SavedWindows::restoredSize(window), size);
 }
 
 void TestSavedWindows::windowIsKeptReachable_data()
@@ -262,19 +270,28 @@ void TestSavedWindows::windowIsKeptReachable_data()
     const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
     const QList<QRect> narrow{QRect(0, 0, 800, 600)};
     QTest::newRow("on the screen") << QRect(100, 100, 1024, 768) << two << QRect(100, 100, 1024, 768);
-    QTest::newRow("right part off the screen") << QRect(1500, 100, 1024, 768) << two << QRect(1500, 100, 1024, 768);
+    // Wholly on the screen its top-left corner is on.
+    QTest::newRow("right part off the screen") << QRect(1500, 100, 1024, 768) << two << QRect(896, 100, 1024, 768);
     QTest::newRow("on the second screen") << QRect(2000, 50, 1024, 768) << two << QRect(2000, 50, 1024, 768);
-    // As a first start centres it on a screen narrower than the window.
+    QTest::newRow("1000x480 on a 900-pixel screen") << QRect(500, 380, 1000, 480) << QList<QRect>{QRect(0, 0, 1600, 900)}
+                                                    << QRect(500, 380, 1000, 480);
+    QTest::newRow("bottom below a 720-pixel screen") << QRect(500, 380, 1000, 480) << QList<QRect>{QRect(0, 0, 1280, 720)}
+                                                     << QRect(280, 240, 1000, 480);
+    QTest::newRow("1024x768 on a 1280x720 screen") << QRect(0, 0, 1024, 768) << QList<QRect>{QRect(0, 0, 1280, 720)}
+                                                   << QRect(0, 0, 1024, 720);
+    // Larger than its screen: shrunk to it.
     QTest::newRow("wider than a narrow screen, centred") << QRect(-112, 16, 1024, 768) << narrow
-                                                          << QRect(-112, 16, 1024, 768);
+                                                          << QRect(0, 0, 800, 600);
+    QTest::newRow("larger than the second screen") << QRect(2000, 0, 2500, 1200) << two << QRect(1920, 0, 1920, 1080);
     // Saved on a second screen that is gone, or with the menu bar off a screen: moved fully
-    // onto the nearest screen, as far as it fits.
+    // onto the screen it overlaps most, else the nearest one.
     QTest::newRow("on a removed screen") << QRect(4500, 200, 1024, 768) << two << QRect(2816, 200, 1024, 768);
     QTest::newRow("menu bar above the screen") << QRect(300, -300, 1024, 768) << two << QRect(300, 0, 1024, 768);
     QTest::newRow("left of the screen") << QRect(-700, 20, 1024, 768) << two << QRect(0, 20, 1024, 768);
-    QTest::newRow("left part off a narrow screen") << QRect(-300, 16, 1024, 768) << narrow << QRect(0, 0, 1024, 768);
+    QTest::newRow("left part off a narrow screen") << QRect(-300, 16, 1024, 768) << narrow << QRect(0, 0, 800, 600);
     QTest::newRow("below the second screen's top") << QRect(2000, -5, 1024, 768) << two << QRect(2000, 0, 1024, 768);
     QTest::newRow("taller than the screen") << QRect(100, -50, 1280, 1024) << two << QRect(100, 0, 1280, 1024);
+    QTest::newRow("mostly on the second screen") << QRect(1800, -100, 1024, 768) << two << QRect(1920, 0, 1024, 768);
 }
 
 void TestSavedWindows::windowIsKeptReachable()

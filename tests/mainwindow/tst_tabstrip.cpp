@@ -110,10 +110,13 @@ private slots:
         QCOMPARE(s.widget.tabBar()->tabText(s.widget.tabBar()->currentIndex()), QStringLiteral("Page E"));
         QVERIFY(s.widget.strip()->menuButton()->isVisibleTo(&s.widget));
 
-        // Widening brings pages back from the top of the menu while they fit, appended.
+        // The order the tabs had before the narrowing is still theirs: a save writes it.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(s.widget.indexOf(s.pages.at(i)), i);
+        // Widening brings pages back from the top of the menu while they fit, to their places.
         s.widget.resize(5 * w + w / 2 + Widget_Cpu::kWidth + s.widget.strip()->menuButton()->width(), 400);
         QCoreApplication::processEvents();
-        QCOMPARE(tabTexts(s.widget), (QStringList{"Page A", "Page B", "Page E", "Page C", "Page D"}));
+        QCOMPARE(tabTexts(s.widget), (QStringList{"Page A", "Page B", "Page C", "Page D", "Page E"}));
         QCOMPARE(menuTexts(s.widget), QStringList());
         QVERIFY(!s.widget.strip()->menuButton()->isVisibleTo(&s.widget));
     }

@@ -128,9 +128,8 @@ void TestWindowMain::withoutSavedLayoutOnlyTheHomePageCentred()
 {
     Window_Main window;
     QCOMPARE(tabKinds(&window), QStringList{QStringLiteral("controlpanel")});
-    QCOMPARE(window.size(), QSize(1024, 768));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window.pos(), SavedWindows::defaultWindowPosition(screen));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.geometry(), SavedWindows::firstStartGeometry(screen));
     QVERIFY(window.askOnExit());
     QVERIFY(!window.liveViewRestored());
     QCOMPARE(Window_Main::instance(), &window);
@@ -245,7 +244,7 @@ void TestWindowMain::twoWindowsWithTabsAndCurrentTabsComeBack()
         // The live page is dragged out into a secondary window.
         auto *second = new Window_Base;
         second->makeSecondaryWindow();
-        second->setGeometry(QRect(120, 90, 1024, 768));
+        second->setGeometry(QRect(120, 90, 600, 500));
         second->show();
         window.tabWidget()->removeTab(window.tabWidget()->indexOf(live), false);
         second->showPage(live, QIcon(), QStringLiteral("live"));
@@ -267,7 +266,7 @@ void TestWindowMain::twoWindowsWithTabsAndCurrentTabsComeBack()
             second = w;
     QVERIFY(second);
     QCOMPARE(tabKinds(second), QStringList{QStringLiteral("mainview")});
-    QCOMPARE(second->pos(), secondGeometry.topLeft());
+    QCOMPARE(second->geometry(), secondGeometry); // its own size, as it fits the screen
     QVERIFY(second->isVisible());
     // Restored pages are the main window's pages wherever they sit.
     QWidget *live = currentPage(second);
@@ -285,7 +284,7 @@ void TestWindowMain::maximisedWindowComesBackMaximised()
         Window_Main window;
         window.show();
         before = window.geometry();
-        QCOMPARE(before.size(), QSize(1024, 768));
+        QCOMPARE(before, SavedWindows::firstStartGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
         window.showFullScreenResponse();
         QVERIFY(window.isMaximised());
         QVERIFY(window.close());

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             QList<ViewStatus> views = w.views;
             SavedWindows::sortViewsByOrder(views);
-            const QRect placed = SavedWindows::keepOnScreens(w.windowGeometry, {QRect(0, 0, 1920, 1080)});
-            if (!QRect(0, 0, 1920, 1080).contains(placed.topLeft()))
+            const QRect normal(w.windowGeometry.topLeft(), SavedWindows::restoredSize(w));
+            const QRect placed = SavedWindows::keepOnScreens(normal, {QRect(0, 0, 1920, 1080)});
+            if (!QRect(0, 0, 1920, 1080).contains(placed))
                 std::abort();
-            SavedWindows::restoredSize(w);
         }
         if (!windows.isEmpty() && homes == 0)
             std::abort();

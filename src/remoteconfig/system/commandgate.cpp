@@ -26,18 +26,18 @@ CommandGate::PasswordRunner &passwordRunner()
 
 namespace CommandGate {
 
-bool confirm(QWidget *page, const QString &storedPassword, const QString &question)
+bool confirm(QWidget *page, const QString &storedPassword, const QString &question, const QString &title)
 {
     if (runner())
         return runner()(question);
     // First the device's password, when the session has one; only then the question.
     if (!storedPassword.isEmpty()) {
         const bool typed = passwordRunner() ? passwordRunner()(storedPassword)
-                                            : Widget_Check_Password::confirmCommand(storedPassword, QString(), page);
+                                            : Widget_Check_Password::confirmCommand(storedPassword, QString(), page, title);
         if (!typed)
             return false;
     }
-    return NetworkPages::showMessage(page, question, QString());
+    return NetworkPages::showMessage(page, question, title);
 }
 
 void setRunner(Runner r) { runner() = std::move(r); }

@@ -10,7 +10,8 @@ class QWidget;
 namespace CommandGate {
 // True when the operator typed the password (if asked) and answered the question with Yes. The
 // question comes only after the right password; a command is never sent on the password alone.
-bool confirm(QWidget *page, const QString &storedPassword, const QString &question);
+// Both dialogs carry `title` (the command's name).
+bool confirm(QWidget *page, const QString &storedPassword, const QString &question, const QString &title = QString());
 // Tests answer the whole gate instead of the dialogs; null restores them.
 using Runner = std::function<bool(const QString &question)>;
 void setRunner(Runner runner);

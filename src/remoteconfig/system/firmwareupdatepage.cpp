@@ -31,6 +31,8 @@ constexpr int kKindByte = 230;
 constexpr uint8_t kKindBit = 0x80;
 constexpr int kProtocolOffset = 38;
 constexpr int kModelClassOffset = 40;
+// "Device Firmware Upgrade": the title of the password prompt and the question before a start.
+constexpr int kTextUpgradeTitle = 1764;
 // Camera firmware families the ".sw" images are built for, by protocol.
 const char *const kFamiliesProtocol1[] = {"ipc1", "ipcx"};
 const char *const kFamiliesProtocol2[] = {"ipc2", "ipcn"};
@@ -355,7 +357,8 @@ bool FirmwareUpdatePage::start(Mode mode)
     const int kind = mode == DeviceMode ? deviceUpgradeKind() : cameraUpgradeKind(path);
     if (kind < 0)
         return false;
-    if (!CommandGate::confirm(this, deviceBlock() ? deviceBlock()->password : QString(), uiText(4323)))
+    if (!CommandGate::confirm(this, deviceBlock() ? deviceBlock()->password : QString(), uiText(4323),
+                              uiText(kTextUpgradeTitle)))
         return false;
     m_mode = mode;
     m_status[mode]->hide();
@@ -395,6 +398,7 @@ void FirmwareUpdatePage::clickedButtonStop()
         m_deviceHandle = 0;
         m_progress[DeviceMode]->setValue(0);
     }
+    m_stop->setEnabled(false);
     if (m_cameraHandle) {
         QZKAdapterStopRemoteUpgrade(handle, m_cameraHandle);
         m_cameraHandle = 0;
@@ -412,6 +416,9 @@ void FirmwareUpdatePage::finish(Mode mode, int text)
         h = 0;
     }
     m_progress[mode]->setValue(0);
+    // Nothing left to stop.
+    if (mode == DeviceMode)
+        m_stop->setEnabled(false);
 }
 
 void FirmwareUpdatePage::upgradeEvent(int code, qintptr value)

@@ -26,15 +26,20 @@
 #include "remoteconfig/system/loaddefaultpage.h"
 #include "remoteconfig/system/maintainpage.h"
 #include "remoteconfig/system/userspage.h"
+#include "remoteconfig/widget_check_password.h"
+#include "widgets/dialog_base.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -154,6 +159,7 @@ private slots:
     void ipCameraDefaults();
     void firmwareUpload();
     void cameraFirmwareUpload();
+    void upgradePasswordPromptHasATitle();
     void newFirmwareQuestion_data();
     void newFirmwareQuestion();
     void repliesAfterThePageIsGone();
@@ -713,9 +719,11 @@ void TestDevicePagesEmulator::firmwareUpload()
     QCOMPARE(page->deviceStatus()->text(), uiText(FirmwareUpdatePage::kTextNoFile));
     QVERIFY(page->deviceStatus()->isVisible());
     page->setDevicePath(path);
+    QVERIFY(!page->stopButton()->isEnabled());
     page->clickedButtonStart();
     QCOMPARE(g_messages.last(), uiText(4323));
     QVERIFY(page->deviceHandle() != 0);
+    QVERIFY(page->stopButton()->isEnabled());
     // A camera upgrade's failure leaves the running device upgrade alone.
     page->upgradeEvent(-1, 0);
     QVERIFY(page->deviceHandle() != 0);
@@ -723,9 +731,48 @@ void TestDevicePagesEmulator::firmwareUpload()
     QTRY_COMPARE_WITH_TIMEOUT(page->deviceStatus()->text(), uiText(120), kEventWaitMs);
     QCOMPARE(d.emu->firmwareReceived(0), image);
     QCOMPARE(d.emu->lastUpgradeStart(0), (QPair<int, uint32_t>(1, 0)));
-    // The handle is free again: a second upgrade may start.
+    // The handle is free again: a second upgrade may start, and there is nothing to stop.
     QCOMPARE(page->deviceHandle(), 0);
     QVERIFY(!page->deviceProgress()->isVisible());
+    QVERIFY(!page->stopButton()->isEnabled());
+}
+
+// The device password asked before an upgrade, and the question after it, name the command.
+void TestDevicePagesEmulator::upgradePasswordPromptHasATitle()
+{
+    Device d;
+    QVERIFY(d.start(spec(1)));
+    QVERIFY(!d.block.password.isEmpty());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("device.sw"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024, 'f'));
+    }
+    auto *page = d.attach<FirmwareUpdatePage>({}, 2);
+    page->setDevicePath(path);
+    CommandGate::setRunner(nullptr);
+    const auto restore = qScopeGuard([] {
+        CommandGate::setRunner([](const QString &question) {
+            g_messages << question;
+            return g_gateAnswer;
+        });
+    });
+    QString title;
+    bool seen = false;
+    QTimer::singleShot(0, page, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        QVERIFY(frame);
+        QVERIFY(qobject_cast<Widget_Check_Password *>(frame->contentWidget()));
+        seen = true;
+        title = frame->windowTitle();
+        frame->reject();
+    });
+    page->clickedButtonStart();
+    QVERIFY(seen);
+    QCOMPARE(title, uiText(1764));
+    QCOMPARE(page->deviceHandle(), 0);
 }
 
 void TestDevicePagesEmulator::cameraFirmwareUpload()
