@@ -110,11 +110,14 @@ private slots:
     void recordingOnASmallDiskStopsWithTheReason();
     void secondFamilyPaneShowsPictures_data();
     void secondFamilyPaneShowsPictures();
+    void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
 
 private:
     std::unique_ptr<Emulator> startEmulator(int devices);
     QList<LiveDevice *> loginAll(Emulator &emu, int devices);
     void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
+    // A second-family device of the emulator's JSON devices, logged in with its first channel.
+    static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
 
     std::unique_ptr<Emulator> m_emu;
     QList<LiveDevice *> m_devices;
@@ -622,26 +625,9 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QString error;
     QVERIFY2(devices.start(&error), qPrintable(error));
     LiveDevice live;
-    live.device = std::make_unique<ZKDevice>();
+    QVERIFY(loginSecondFamily(devices, live));
     ZKDevice *device = live.device.get();
-    device->ID = 2000;
-    device->Name = QStringLiteral("Second family");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = devices.port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannelsPerDevice;
-    device->FactoryType = 1;
-    live.groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
-    live.groupDevice->ID = device->ID * 10;
-    auto *channel = new ZKGroupChannel(QStringLiteral("CH1"), 0, live.groupDevice->ID, 0, live.groupDevice.get());
-    channel->ID = live.groupDevice->ID + 1;
-    channel->setDevice(device);
-    channel->StreamType = 1;
-    live.groupDevice->channels().append(channel);
-    device->login();
-    QVERIFY(QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, 20000));
-    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+    ZKGroupChannel *channel = live.channels[0];
 
     ZKVideoScreen grid;
     grid.resize(gridSize);
@@ -660,6 +646,79 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QVERIFY(video->playRecord()); // still playing: pictures keep the stream alive
     grid.stopAllPreview();
     device->logout(0);
+}
+
+bool TestLiveGridEmulator::loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live)
+{
+    live.device = std::make_unique<ZKDevice>();
+    ZKDevice *device = live.device.get();
+    device->ID = 2000;
+    device->Name = QStringLiteral("Second family");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = devices.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannelsPerDevice;
+    device->FactoryType = 1;
+    live.groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
+    live.groupDevice->ID = device->ID * 10;
+    auto *channel = new ZKGroupChannel(QStringLiteral("CH1"), 0, live.groupDevice->ID, 0, live.groupDevice.get());
+    channel->ID = live.groupDevice->ID + 1;
+    channel->setDevice(device);
+    channel->StreamType = 1;
+    live.groupDevice->channels().append(channel);
+    live.channels.append(channel);
+    device->login();
+    if (!QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs))
+        return false;
+    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+    return true;
+}
+
+// A second-family pane records onto a disk that really fills: its SDK writes the file, and the
+// pane stops recording with the channel and the reason as a first-family pane does; the broken
+// file goes.
+void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(folder.path(), "256k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1)").arg(disk.error())));
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = kChannelsPerDevice;
+    orvadex::emu::JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    LiveDevice live;
+    QVERIFY(loginSecondFamily(devices, live));
+    auto logout = qScopeGuard([&] { live.device->logout(0); });
+    RecordSettingsScope settings(folder.path(), 0);
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    grid.showChannelInPane(0, live.channels[0]);
+    PreviewVideoFrame *pane = grid.panes()[0];
+    grid.setSelectedVideo(pane);
+    PreviewVideo *video = pane->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    QVERIFY2(path.startsWith(folder.path()), qPrintable(path));
+    QSignalSpy pageState(&grid, &ZKVideoScreen::curVideoStatusChanged);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+    const QString name = live.groupDevice->Name + QLatin1Char('/') + live.channels[0]->Name;
+    const QString notice = notices.notices.last().first;
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace), qPrintable(notice));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!pageState.isEmpty());
+    grid.stopAllPreview();
 }
 
 QTEST_MAIN(TestLiveGridEmulator)
