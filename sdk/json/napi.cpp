@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -258,8 +259,20 @@ void Login::handleStreamFrame(const proto::Frame &f)
     if (channel >= kMaxChannels || !(s->channelMask & (1u << channel)))
         return;
     NAV_InputData(s->nav, s->windowOfChannel[channel], bytes, int(size));
-    if (s->recorder)
-        s->recorder->write(bytes, size);
+    if (s->recorder) {
+        errno = 0;
+        if (!s->recorder->write(bytes, size)) {
+            // A record file the disk refuses ends at once, and the client hears why: a recording
+            // that only stops growing looks alive for ever.
+            const int systemError = errno;
+            s->recorder->close();
+            s->recorder.reset();
+            std::string reason = "write error";
+            if (systemError)
+                reason += std::string(": ") + std::strerror(systemError);
+            callStream(*s, NAPI_CB_RECORD_ERROR, reason.c_str(), int(reason.size()) + 1, systemError);
+        }
+    }
     callStream(*s, NAPI_CB_STREAM_DATA, f.payload.constData(), int(size), channel);
     if (header.kind != media::StreamKind::Video)
         return;

@@ -48,6 +48,8 @@ extern "C" {
 #define NAPI_CB_CONNECTED 10    /* the login's connection is up (once, right after LOGIN) */
 #define NAPI_CB_PLAY_END 7      /* a remote playback stream reached its end */
 #define NAPI_CB_FILE_END 15     /* the file player reached the end of its file */
+#define NAPI_CB_RECORD_ERROR 16 /* a live stream's record file cannot be written and has ended: data: the reason
+                                   (NUL-terminated), index: the system's error number (0 when unknown) */
 
 typedef int (*NAPI_Callback)(int type, void *context, const char *data, int length, int index);
 

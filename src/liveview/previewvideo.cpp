@@ -824,18 +824,10 @@ void PreviewVideo::record()
     if (!m_record || m_record->instance == 0)
         return;
     if (m_recording) {
-        quint64 start = 0, end = 0;
-        const int result = QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
-        m_recording = false;
-        if (start != 0 && end != 0 && result == 0) {
+        if (finishRecording())
             LiveNotice::message(m_recordPath, 2, 3000);
-        } else {
-            // Only a file that holds nothing goes; recorded data is never thrown away.
-            const QFileInfo info(m_recordPath);
-            if (!info.exists() || info.size() == 0)
-                QFile::remove(m_recordPath);
+        else
             LiveNotice::message(uiText(kTextRecordStopFailed), 0, 3000);
-        }
         emit videoStatusChanged();
         return;
     }
@@ -865,6 +857,42 @@ void PreviewVideo::record()
     emit videoStatusChanged();
 }
 
+// Closes the record file; false when it holds no recording (then it goes, unless it has data:
+// recorded data is never thrown away).
+bool PreviewVideo::finishRecording()
+{
+    quint64 start = 0, end = 0;
+    const int result = QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
+    m_recording = false;
+    if (start != 0 && end != 0 && result == 0)
+        return true;
+    const QFileInfo info(m_recordPath);
+    if (!info.exists() || info.size() == 0)
+        QFile::remove(m_recordPath);
+    return false;
+}
+
+QString PreviewVideo::channelTitle() const
+{
+    const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
+    const QString channel = m_channel ? m_channel->Name : QString();
+    return device.isEmpty() ? channel : device + QLatin1Char('/') + channel;
+}
+
+// The console itself ends the recording (the disk guard): what was recorded stays, as after the
+// operator's stop, and the notice names the channel and why.
+void PreviewVideo::stopRecording(const QString &reason)
+{
+    if (!m_recording || !m_record || m_record->instance == 0)
+        return;
+    const bool kept = finishRecording();
+    qCWarning(lcLiveView) << "recording of" << channelTitle() << "into" << m_recordPath << "stopped:" << reason;
+    LiveNotice::text(uiText(kTextRecordingStopped).arg(channelTitle(), reason));
+    if (kept)
+        LiveNotice::message(m_recordPath, 2, 3000);
+    emit videoStatusChanged();
+}
+
 // The player gave up on the pane's record file (a full disk, a folder that refuses it): the pane
 // stops recording, says why, and the broken file does not stay behind as a recording.
 void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
@@ -876,9 +904,7 @@ void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
     m_recording = false;
     QFile::remove(m_recordPath);
     QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
-    const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
-    const QString channel = m_channel ? m_channel->Name : QString();
-    const QString name = device.isEmpty() ? channel : device + QLatin1Char('/') + channel;
+    const QString name = channelTitle();
     qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason();
     LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
     emit videoStatusChanged();

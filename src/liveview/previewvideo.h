@@ -204,6 +204,8 @@ public:
     bool trueAspect() const { return m_trueAspect; }
     void setTrueAspect(bool on);
     const QString &recordFilePath() const { return m_recordPath; }
+    // Ends a running recording for a reason of the console's own; the notice names the channel.
+    void stopRecording(const QString &reason);
     QPoint lastPressPoint() const { return m_lastPress; }
     void zoomArea(int out[4]) const;
 
@@ -232,6 +234,9 @@ protected:
 
 private:
     void recordFileFailed(const QRecordErrorEvent *failure);
+    bool finishRecording();
+    // "device/channel" as notices name it.
+    QString channelTitle() const;
     static void drawRules(void *painter, int w, int h, void *user, int mx, int my);
     static void drawZoomRect(void *painter, int w, int h, void *user, int mx, int my);
     void refreshVideoColor();

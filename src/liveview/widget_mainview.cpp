@@ -38,6 +38,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBrandEdition = 18;
@@ -850,6 +852,15 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
 {
     ZKGroupChannel *channel = pane ? pane->channel() : nullptr;
     if (brand()) {
+        // "Record all" ends when no pane records any more (the disk guard or a full disk stopped
+        // them): the next press starts recording again instead of stopping nothing.
+        if (m_recordAllOn) {
+            const QVector<PreviewVideoFrame *> &panes = m_videoScreen->panes();
+            if (std::none_of(panes.begin(), panes.end(), [](PreviewVideoFrame *p) { return p->previewVideo()->isRecording(); })) {
+                m_recordAllOn = false;
+                setIcon(m_btnRecording, QStringLiteral("playback-record"));
+            }
+        }
         if (!pane) {
             m_btnRecording->setEnabled(false);
             m_btnCapture->setEnabled(false);

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
@@ -50,6 +51,7 @@ constexpr int kTextPageInfo = 580;
 constexpr int kTextStopRecord = 581;
 constexpr int kTextExitFullScreen = 582;
 constexpr int kTextFullScreen = 583;
+constexpr int kTextDiskShort = 8313; // "less than %1 MB are free in %2"
 
 constexpr int kMainStream = 0;
 constexpr int kSubStream = 1;
@@ -535,6 +537,12 @@ void ZKVideoScreen::doVideoStatusChanged()
 {
     if (m_controlBars)
         m_controlBars->updateButtonStatus();
+    // A pane that stopped recording on its own (a full disk, the disk guard): the page's record
+    // button follows the selected pane (the brand edition's, every pane), so it is not left
+    // showing a recording.
+    auto *pane = qobject_cast<PreviewVideoFrame *>(sender());
+    if (pane && (pane == m_selected || !pane->previewVideo()->isRecording()))
+        emit curVideoStatusChanged(m_selected);
 }
 
 // --- pane actions ----------------------------------------------------------------------------
@@ -594,11 +602,12 @@ void ZKVideoScreen::StartAllVideoCapture()
             pane->capture();
 }
 
-void ZKVideoScreen::onStopRecord(const QString &)
+void ZKVideoScreen::onStopRecord(const QString &drive)
 {
+    const QString reason = uiText(kTextDiskShort).arg(ZKLocalDiskInfo::kStopRecordMB).arg(QDir::toNativeSeparators(drive));
     for (PreviewVideoFrame *pane : std::as_const(m_panes))
         if (pane->previewVideo()->isRecording())
-            pane->previewVideo()->record();
+            pane->previewVideo()->stopRecording(reason);
 }
 
 void ZKVideoScreen::doVideoModeSwicthClicked()

@@ -4,6 +4,7 @@
 // second family shows its pictures in small and large panes.
 #include "livetestsupport.h"
 #include "device/session/sessiontestsupport.h"
+#include "smalldisk.h"
 #include "testwait.h"
 
 #include "common/appconfig.h"
@@ -17,12 +18,14 @@
 #include "liveview/zkvideoscreen.h"
 #include "liveview/zkvideoscreenlayout.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/zklocaldiskinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -72,6 +75,27 @@ bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textI
     return some && !texts.contains(uiText(2183));
 }
 
+// The folder and the kind of the panes' record files while it lives.
+struct RecordSettingsScope
+{
+    RecordSettingsScope(const QString &folder, int recordType)
+    {
+        AppConfig *c = AppConfig::instance();
+        video = c->videoPath.value();
+        type = c->recordType.value();
+        c->videoPath.setValue(folder);
+        c->recordType.setValue(recordType);
+    }
+    ~RecordSettingsScope()
+    {
+        AppConfig *c = AppConfig::instance();
+        c->videoPath.setValue(video);
+        c->recordType.setValue(type);
+    }
+    QString video;
+    int type = 0;
+};
+
 } // namespace
 
 class TestLiveGridEmulator : public QObject
@@ -90,13 +114,18 @@ private slots:
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
     void recordingTheFolderRefusesStopsWithTheReason();
+    void recordingOnASmallDiskStopsWithTheReason_data();
+    void recordingOnASmallDiskStopsWithTheReason();
     void secondFamilyPaneShowsPictures_data();
     void secondFamilyPaneShowsPictures();
+    void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
 
 private:
     std::unique_ptr<Emulator> startEmulator(int devices);
     QList<LiveDevice *> loginAll(Emulator &emu, int devices);
     void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
+    // A second-family device of the emulator's JSON devices, logged in with its first channel.
+    static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
 
     std::unique_ptr<Emulator> m_emu;
     QList<LiveDevice *> m_devices;
@@ -534,6 +563,84 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
     grid.stopAllPreview();
 }
 
+// A pane records onto a small disk, in each record type. Either the disk guard finds the disk
+// short (below 300 MB, as a small disk always is) while the file grows, or the file fills the
+// disk before the guard looks. Both stop the recording: the notice names the channel and why, the
+// page hears that the selected pane changed (its record button must not stay red), and a guard's
+// stop keeps what was recorded while a full disk's broken file goes.
+void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason_data()
+{
+    QTest::addColumn<int>("recordType"); // the "file/RecordType" setting
+    QTest::addColumn<bool>("guardFirst");
+    const std::pair<const char *, int> types[] = {{"own format", 0}, {"AVI", 1}, {"MP4", 2}};
+    for (const auto &[name, type] : types) {
+        QTest::addRow("%s, disk guard", name) << type << true;
+        QTest::addRow("%s, disk full", name) << type << false;
+    }
+}
+
+void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
+{
+    QFETCH(int, recordType);
+    QFETCH(bool, guardFirst);
+    // The guard's disk has room for the whole test; the other fills within seconds of stream.
+    constexpr qint64 kGrownBytes = 64 * 1024;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(folder.path(), guardFirst ? "16m" : "512k");
+    auto measured = qScopeGuard([] { ZKLocalDiskInfo::setMeasurement({}); });
+    if (!disk.mounted()) {
+        if (!guardFirst)
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1); recordingTheFolderRefusesStopsWithTheReason "
+                                            "covers a write the folder refuses").arg(disk.error())));
+        // The guard sees the plain folder as a disk with 100 MB left.
+        ZKLocalDiskInfo::setMeasurement([](const QString &) {
+            return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), 1ull << 40, 100ull << 20});
+        });
+    }
+    RecordSettingsScope settings(folder.path(), recordType);
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    LiveDevice *live = m_devices[1];
+    ZKGroupChannel *channel = live->channels[2];
+    grid.showChannelInPane(0, channel);
+    PreviewVideoFrame *pane = grid.panes()[0];
+    grid.setSelectedVideo(pane);
+    PreviewVideo *video = pane->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    QVERIFY2(path.startsWith(folder.path()), qPrintable(path));
+    QSignalSpy pageState(&grid, &ZKVideoScreen::curVideoStatusChanged);
+    const QString name = live->groupDevice->Name + QLatin1Char('/') + channel->Name;
+
+    if (guardFirst) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, kEventWaitMs);
+        // What the guard's timer does every 20 s.
+        QVERIFY(ZKLocalDiskInfo::getInstance()->checkDiskSpace(folder.path()));
+        QVERIFY(!video->isRecording());
+        const QString reason = uiText(8313).arg(ZKLocalDiskInfo::kStopRecordMB).arg(QDir::toNativeSeparators(folder.path()));
+        const QStringList texts = notices.texts();
+        QVERIFY2(texts.contains(uiText(8310).arg(name, reason)), qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(notices.notices.last(), qMakePair(path, 2)); // the kept file, as after the operator's stop
+        QVERIFY(QFileInfo(path).size() > kGrownBytes);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+        const QString notice = notices.notices.last().first;
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace), qPrintable(notice));
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
+    }
+    QVERIFY(!pageState.isEmpty());
+    QCOMPARE(pageState.last().at(0).value<PreviewVideoFrame *>(), pane);
+    grid.stopAllPreview();
+}
+
 void TestLiveGridEmulator::secondFamilyPaneShowsPictures_data()
 {
     QTest::addColumn<QSize>("gridSize");
@@ -554,26 +661,9 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QString error;
     QVERIFY2(devices.start(&error), qPrintable(error));
     LiveDevice live;
-    live.device = std::make_unique<ZKDevice>();
+    QVERIFY(loginSecondFamily(devices, live));
     ZKDevice *device = live.device.get();
-    device->ID = 2000;
-    device->Name = QStringLiteral("Second family");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = devices.port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannelsPerDevice;
-    device->FactoryType = 1;
-    live.groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
-    live.groupDevice->ID = device->ID * 10;
-    auto *channel = new ZKGroupChannel(QStringLiteral("CH1"), 0, live.groupDevice->ID, 0, live.groupDevice.get());
-    channel->ID = live.groupDevice->ID + 1;
-    channel->setDevice(device);
-    channel->StreamType = 1;
-    live.groupDevice->channels().append(channel);
-    device->login();
-    QVERIFY(QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs));
-    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+    ZKGroupChannel *channel = live.channels[0];
 
     ZKVideoScreen grid;
     grid.resize(gridSize);
@@ -592,6 +682,79 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QVERIFY(video->playRecord()); // still playing: pictures keep the stream alive
     grid.stopAllPreview();
     device->logout(0);
+}
+
+bool TestLiveGridEmulator::loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live)
+{
+    live.device = std::make_unique<ZKDevice>();
+    ZKDevice *device = live.device.get();
+    device->ID = 2000;
+    device->Name = QStringLiteral("Second family");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = devices.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannelsPerDevice;
+    device->FactoryType = 1;
+    live.groupDevice = std::make_unique<ZKGroupDevice>(device, 0, nullptr);
+    live.groupDevice->ID = device->ID * 10;
+    auto *channel = new ZKGroupChannel(QStringLiteral("CH1"), 0, live.groupDevice->ID, 0, live.groupDevice.get());
+    channel->ID = live.groupDevice->ID + 1;
+    channel->setDevice(device);
+    channel->StreamType = 1;
+    live.groupDevice->channels().append(channel);
+    live.channels.append(channel);
+    device->login();
+    if (!QTest::qWaitFor([&] { return device->status() == ZKDevice::Online; }, kEventWaitMs))
+        return false;
+    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+    return true;
+}
+
+// A second-family pane records onto a disk that really fills: its SDK writes the file, and the
+// pane stops recording with the channel and the reason as a first-family pane does; the broken
+// file goes.
+void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(folder.path(), "256k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1)").arg(disk.error())));
+    orvadex::emu::JsonDeviceOptions options;
+    options.channels = kChannelsPerDevice;
+    orvadex::emu::JsonDevices devices(options);
+    QString error;
+    QVERIFY2(devices.start(&error), qPrintable(error));
+    LiveDevice live;
+    QVERIFY(loginSecondFamily(devices, live));
+    auto logout = qScopeGuard([&] { live.device->logout(0); });
+    RecordSettingsScope settings(folder.path(), 0);
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    grid.showChannelInPane(0, live.channels[0]);
+    PreviewVideoFrame *pane = grid.panes()[0];
+    grid.setSelectedVideo(pane);
+    PreviewVideo *video = pane->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    QVERIFY2(path.startsWith(folder.path()), qPrintable(path));
+    QSignalSpy pageState(&grid, &ZKVideoScreen::curVideoStatusChanged);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+    const QString name = live.groupDevice->Name + QLatin1Char('/') + live.channels[0]->Name;
+    const QString notice = notices.notices.last().first;
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace), qPrintable(notice));
+    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(!pageState.isEmpty());
+    grid.stopAllPreview();
 }
 
 QTEST_MAIN(TestLiveGridEmulator)

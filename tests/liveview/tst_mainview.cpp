@@ -155,6 +155,7 @@ private slots:
     void bottomButtonsFollowTheSelectedPane();
     void brandEmptyPaneLeavesTheButtons();
     void brandStopAllTogglesPlayAll();
+    void brandRecordAllEndsWhenNoPaneRecords();
     void openingAllChannelsOfADeviceChoosesTheLayout();
     void doubleClickOpensOnceThenEnlarges();
     void deviceOwnPermissionDecidesWhenReported_data();
@@ -348,6 +349,26 @@ void TestMainView::brandStopAllTogglesPlayAll()
     QCOMPARE(page.iconNameOf(page.button("m_pBtnRecording")), QStringLiteral("playback-record"));
     // The record-all state is the page's own and stays.
     QVERIFY(page.recordAllOn());
+}
+
+// The brand edition's "record all" shows a recording only while a pane records: once none does
+// (the disk guard or a full disk stopped them; here none could start), the next pane state the
+// page hears ends it, and the next press starts recording instead of stopping nothing.
+void TestMainView::brandRecordAllEndsWhenNoPaneRecords()
+{
+    EditionScope edition(true);
+    Widget_MainView page(nullptr);
+    page.switchScreenLayout(4);
+    page.button("m_pBtnStopAll")->click();
+    QCOMPARE(page.videoScreen()->getOpenedVideoCount(), 8);
+    page.button("m_pBtnRecording")->setEnabled(true);
+    page.doRecordButtonClicked();
+    QVERIFY(page.recordAllOn());
+    QCOMPARE(page.iconNameOf(page.button("m_pBtnRecording")), QStringLiteral("playback-record_r"));
+
+    page.videoScreen()->setSelectedVideo(page.videoScreen()->panes().at(1));
+    QVERIFY(!page.recordAllOn());
+    QCOMPARE(page.iconNameOf(page.button("m_pBtnRecording")), QStringLiteral("playback-record"));
 }
 
 void TestMainView::openingAllChannelsOfADeviceChoosesTheLayout()

@@ -1,4 +1,5 @@
 #include "playtesthelpers.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace playtest;
 using orvadex::media::Codec;
@@ -427,6 +429,75 @@ private slots:
         QCOMPARE(QString::fromUtf8(ZKPlayGetRecordError(live, nullptr)), QString());
         if (pictureRefused)
             QVERIFY(!QFileInfo(picture).isSymLink() && !QFileInfo::exists(picture));
+        ZKPlayDestroyPlayInstance(live);
+    }
+
+    // A disk that really fills while the file grows, in every record type: the instance says so
+    // once with the system's reason (a fragmented MP4 at the key frame whose fragment no longer
+    // fits), takes nothing more into the file, and its stop fails with that reason.
+    void aRecordFileThatFillsTheDiskIsToldAndEnded_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("own format") << int(ZKPLAY_RECORD_OWN);
+        QTest::newRow("AVI") << int(ZKPLAY_RECORD_AVI);
+        QTest::newRow("MP4") << int(ZKPLAY_RECORD_MP4);
+    }
+
+    void aRecordFileThatFillsTheDiskIsToldAndEnded()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SmallDisk disk(folder.path(), "96k");
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1); aRecordFileTheDiskRefusesIsToldAndEnded "
+                                            "covers a refused write with /dev/full").arg(disk.error())));
+        const QByteArray video = QFile::encodeName(folder.filePath(QStringLiteral("fills.rec")));
+        const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
+        InstanceGuard liveGuard(live);
+        static std::atomic<int> recordErrors;
+        recordErrors = 0;
+        ZKPlaySetCallbackMessageEx(live, [](int code, void *) {
+            if (code == ZKPLAY_MSG_RECORD_ERROR)
+                ++recordErrors;
+            return 0;
+        }, nullptr);
+        ZKPlayLocalRecord record{};
+        record.path = video.constData();
+        record.kind = uint32_t(kind);
+        QCOMPARE(ZKPlayStartlocalrecordFile(live, &record), 0);
+        // The stream again and again on one time line, until the disk is full and one more.
+        const int64_t span = int64_t(m_stream.size()) * 40000;
+        for (int round = 0; round < 40 && recordErrors == 0; ++round) {
+            for (size_t i = 0; i < m_stream.size(); ++i) {
+                Bytes frame = m_stream[i];
+                QVERIFY(orvadex::media::restampFrame(frame, kBaseUs + round * span + int64_t(i) * 40000,
+                                                     uint32_t(round * m_stream.size() + i)));
+                while (feed(live, frame) == ZKPLAY_E_OUTOFMEMORY)
+                    QThread::msleep(5);
+            }
+            QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        }
+        QVERIFY(waitFor([&] { return recordErrors > 0; }));
+        const qint64 size = QFileInfo(QFile::decodeName(video)).size();
+        QVERIFY(size > 0);
+        int systemError = 0;
+        const QString why = QString::fromUtf8(ZKPlayGetRecordError(live, &systemError));
+        QCOMPARE(systemError, ENOSPC);
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QVERIFY2(why.contains(noSpace), qPrintable(why));
+        // Nothing more goes into the file, and the error is told once.
+        for (size_t i = 0; i < m_stream.size(); ++i) {
+            Bytes frame = m_stream[i];
+            QVERIFY(orvadex::media::restampFrame(frame, kBaseUs + 41 * span + int64_t(i) * 40000, uint32_t(i)));
+            feed(live, frame);
+        }
+        QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0; }));
+        QCOMPARE(QFileInfo(QFile::decodeName(video)).size(), size);
+        QCOMPARE(recordErrors.load(), 1);
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_FILE);
+        QVERIFY2(QString::fromUtf8(ZKPlayGetLastError(live)).contains(noSpace), ZKPlayGetLastError(live));
         ZKPlayDestroyPlayInstance(live);
     }
 

@@ -502,6 +502,7 @@ PlayContext *QRMWin::StartPreview(int login, const PreviewRequest *request, cons
     record->adapter = this;
     record->channel = request->channel;
     record->login = login;
+    context->record = record;
     return record;
 }
 
@@ -646,6 +647,13 @@ int QRMWin::jsonSdkCallback(int type, void *ctx, const char *data, int length, i
     case 15:
         if (context->receiver)
             QCoreApplication::postEvent(context->receiver, new QConnectEvent(ZKEvent::PlayMessage, 11, 0));
+        return 0;
+    case NAPI_CB_RECORD_ERROR:
+        // The live pane's record file the disk refused: the pane hears why, as from the player.
+        if (PlayContext *record = context->record.load(); record && context->receiver) {
+            const QString reason = data && length > 0 ? QString::fromUtf8(data, int(strnlen(data, size_t(length)))) : QString();
+            QCoreApplication::postEvent(context->receiver, new QRecordErrorEvent(record, reason, index));
+        }
         return 0;
     default:
         return 0;

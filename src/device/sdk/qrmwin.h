@@ -40,6 +40,8 @@ struct JsonStreamContext
     QMutex fileMutex;
     std::vector<uint32_t> windows; // windows registered with the file player for this stream
     JsonLogin *login = nullptr;    // the login this context belongs to (kind 0)
+    // The live preview's play record (kind 1), named by its record errors; set once it exists.
+    std::atomic<PlayContext *> record{nullptr};
     ~JsonStreamContext();
 };
 

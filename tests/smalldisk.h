@@ -1,0 +1,42 @@
+#pragma once
+// A disk that really fills: a tmpfs of a few hundred kilobytes mounted over a folder for as long
+// as the object lives (unmounted on every way out, also when a file on it is still open). Root
+// may mount; elsewhere mounted() is false and error() says why, and the test covers the
+// condition another way.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, const QByteArray &size)
+        : m_path(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + size + ",mode=0700";
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                            options.constData()) == 0;
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    QString m_error;
+};
