@@ -149,6 +149,9 @@ void fillSearchRecord(const Json::Value &reply, uint8_t record[448])
     text(sr::Gateway, sr::GatewayWidth, stringOf(eth, "GATEWAY"));
     orvadex::rec::setU32At(record, sr::MediaPort, uint32_t(intOf(resp, "MEDIAPORT")));
     orvadex::rec::setU32At(record, sr::WebPort, uint32_t(intOf(resp, "WEBPORT")));
+    // The device's own name and firmware version, as the first family's search shows them.
+    text(sr::Name, sr::NameWidth, stringOf(resp, "DEVICENAME"));
+    text(sr::Version, sr::VersionWidth, stringOf(resp, "SOFTWAREVERSION"));
     text(sr::DeviceType, sr::DeviceTypeWidth, "RM-DVR");
     text(sr::Mac, sr::MacWidth, stringOf(eth, "MAC"));
     orvadex::rec::setU32At(record, sr::ChannelCount, uint32_t(intOf(resp, "VIDEOCHANEL")));

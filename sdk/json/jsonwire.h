@@ -46,7 +46,8 @@ bool parseDeviceReply(const char *text, size_t size, int *result, Json::Value *r
 const std::string &discoveryProbe();
 
 // Fills a 448-byte LAN-search record from a discovery answer (members RESPONSE.ETHERNET.ADDRESS,
-// NETMASK, GATEWAY, MAC, RESPONSE.MEDIAPORT, WEBPORT, VIDEOCHANEL); device type "RM-DVR".
+// NETMASK, GATEWAY, MAC, RESPONSE.MEDIAPORT, WEBPORT, VIDEOCHANEL, DEVICENAME, SOFTWAREVERSION);
+// device type "RM-DVR".
 void fillSearchRecord(const Json::Value &reply, uint8_t record[448]);
 
 // Time texts "yyyyMMddHHmmss" (UTC on the wire) to and from seconds since 1970; false/-1 when

@@ -523,8 +523,8 @@ void Widget_Device_Item::updateButtons()
 
 void Widget_Device_Item::applyRemoteConfigRule()
 {
-    m_control->setEnabled(m_device && !m_device->IsVirtualDevice && m_device->status() == ZKDevice::Online
-                          && canConfig(m_device));
+    m_control->setEnabled(m_device && !m_device->IsVirtualDevice && m_device->offersRemoteConfig()
+                          && m_device->status() == ZKDevice::Online && canConfig(m_device));
 }
 
 void Widget_Device_Item::enterEvent(QEnterEvent *event)

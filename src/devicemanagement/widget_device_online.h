@@ -64,6 +64,7 @@ public:
     QPushButton *addButton() const { return m_add; }
     QLineEdit *addressBox() const { return m_ip; }
     QLineEdit *deviceNameBox() const { return m_deviceName; }
+    QLineEdit *versionBox() const { return m_version; }
     QLineEdit *portBox() const { return m_port; }
     QComboBox *loginTypeBox() const { return m_loginTypeBox; }
     widget_device_modify *modifyForm() const;

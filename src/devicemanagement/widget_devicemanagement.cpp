@@ -188,7 +188,8 @@ void Widget_DeviceManagement::updateButtons()
         ZKDevice *device = devices ? devices->deviceAt(rows.first().row()) : nullptr;
         m_modify->setEnabled(true);
         m_delete->setEnabled(true);
-        m_remoteConfig->setEnabled(device && canConfig(device) && device->status() == ZKDevice::Online);
+        m_remoteConfig->setEnabled(device && device->offersRemoteConfig() && canConfig(device)
+                                   && device->status() == ZKDevice::Online);
     } else {
         m_modify->setEnabled(false);
         m_delete->setEnabled(rows.size() > 1);
@@ -215,7 +216,7 @@ void Widget_DeviceManagement::curuserChangeRes()
 
 void Widget_DeviceManagement::deviceLoginStatus(bool ok)
 {
-    m_remoteConfig->setEnabled(ok);
+    m_remoteConfig->setEnabled(ok && m_followed && m_followed->offersRemoteConfig());
 }
 
 void Widget_DeviceManagement::followLogin(ZKDevice *device)
@@ -242,7 +243,7 @@ void Widget_DeviceManagement::addDevice()
     // The model deletes a device it refuses; follow the login only of one it took.
     const bool added = devices->addDevice(device, true) == 0;
     m_remoteConfig->setEnabled(false);
-    if (added && canConfig(device))
+    if (added && canConfig(device) && device->offersRemoteConfig())
         followLogin(device);
 }
 
@@ -264,7 +265,7 @@ void Widget_DeviceManagement::modifyDevice()
     std::unique_ptr<ZKDevice> copy(qobject_cast<ZKDevice *>(dialog.resultObject()));
     if (result != ResultAccept || !copy)
         return;
-    if (canConfig(stored)) {
+    if (canConfig(stored) && copy->offersRemoteConfig()) {
         m_remoteConfig->setEnabled(true);
         const bool newLogin = !wasOnline || copy->User != stored->User || copy->Password != stored->Password;
         if (newLogin) {

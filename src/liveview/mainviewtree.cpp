@@ -230,7 +230,8 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
     alarm->setChecked(groupDevice->active);
     audio->setEnabled(online);
     config->setEnabled(online && mayConfigure(groupDevice));
-    config->setVisible(MainViewActions::hasRemoteConfigRunner());
+    // Not offered at all for a device that has no configuration pages, as talk is not.
+    config->setVisible(MainViewActions::hasRemoteConfigRunner() && device && device->offersRemoteConfig());
     talk->setVisible(talkFlag);
     if (online && talkFlag && mayTalk(device)) {
         talk->setEnabled(true);

@@ -26,11 +26,23 @@ bool showMessage(QWidget *parent, const QString &text, const QString &title)
     return dialog.exec() == ResultDone;
 }
 
+void showNotice(QWidget *parent, const QString &text, const QString &title)
+{
+    if (messageRunner()) {
+        messageRunner()(text, title);
+        return;
+    }
+    auto *box = new Widget_ConfirmBox(text);
+    box->setInformOnly();
+    Dialog_Base dialog(box, title, parent);
+    dialog.exec();
+}
+
 void setMessageRunner(MessageRunner runner) { messageRunner() = std::move(runner); }
 
 int refuseSave(QWidget *page, const QString &title, const QString &text, QWidget *field)
 {
-    showMessage(page, text, title);
+    showNotice(page, text, title);
     // However the message was closed, the operator goes on at the field to mend.
     if (field)
         field->setFocus(Qt::OtherFocusReason);

@@ -29,11 +29,13 @@ uint8_t listByte(const QComboBox *box, uint8_t asRead);
 // page's window): true when the operator answered with the confirming button. Every refusal and
 // question of the pages goes this way, so that it shows where the operator is looking.
 bool showMessage(QWidget *parent, const QString &text, const QString &title);
+// A notice that only informs, over the dialog as showMessage's: one OK button.
+void showNotice(QWidget *parent, const QString &text, const QString &title);
 // Tests replace the modal frame.
 using MessageRunner = std::function<bool(const QString &text, const QString &title)>;
 void setMessageRunner(MessageRunner runner);
 
-// A save the page will not send: the message (naming the field) over the dialog, then the focus
+// A save the page will not send: the notice (naming the field) over the dialog, then the focus
 // on the field to mend. Returns the write result of a refusal, -1; the shell then reports the
 // failed save and leaves Save usable.
 int refuseSave(QWidget *page, const QString &title, const QString &text, QWidget *field);

@@ -15,7 +15,6 @@
 
 namespace {
 void (*g_openedHook)(RemoteConfigDialogBase *) = nullptr;
-constexpr int kJsonFamily = 1; // FactoryType of the second device family
 }
 
 RemoteConfigDialogBase::RemoteConfigDialogBase(ZKDevice *device, QWidget *parent)
@@ -81,7 +80,7 @@ void RemoteConfigDialogBase::setOpenedHook(void (*hook)(RemoteConfigDialogBase *
 
 bool RemoteConfigDialogBase::offersPages(const ZKDevice *device)
 {
-    return device && device->FactoryType != kJsonFamily;
+    return device && device->offersRemoteConfig();
 }
 
 void RemoteConfigDialogBase::run(ZKDevice *device, QWidget *parent)
@@ -89,7 +88,7 @@ void RemoteConfigDialogBase::run(ZKDevice *device, QWidget *parent)
     if (device && !offersPages(device)) {
         // Over the window the operator asked from: a notice elsewhere goes unseen, and the
         // action would seem to do nothing.
-        RemoteConfig::showMessage(parent, uiText(kTextNotSupported), uiText(kTextMessageTitle));
+        RemoteConfig::showNotice(parent, uiText(kTextNotSupported), uiText(kTextMessageTitle));
         return;
     }
     RemoteConfigDialogBase dialog(device, parent);

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr int kYesText = 1498;
+constexpr int kConfirmBoxOkText = 1495;
 constexpr int kCancelText = 1496;
 constexpr int kBoxWidth = 330;
 constexpr int kBoxHeight = 120;
@@ -82,6 +83,14 @@ void Widget_ConfirmBox::setAnswers(const QString &yesText, const QString &otherT
     m_yes->setText(yesText);
     m_other->setText(otherText);
     m_other->setVisible(true);
+    fitContent();
+}
+
+void Widget_ConfirmBox::setInformOnly()
+{
+    m_yes->setText(uiText(kConfirmBoxOkText));
+    m_other->hide();
+    m_cancel->hide();
     fitContent();
 }
 

@@ -25,6 +25,8 @@ public:
     // button reads yesText (ResultDone), a second button otherText (ResultAccept).
     void setAnswers(const QString &yesText, const QString &otherText);
     QPushButton *otherButton() const { return m_other; }
+    // A notice that only informs: one OK button (yesButton(), ResultDone), no Cancel.
+    void setInformOnly();
 
 public slots:
     void yesRequest();

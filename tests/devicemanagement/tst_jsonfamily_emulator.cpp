@@ -1,11 +1,13 @@
 // End to end with a device of the JSON-command family, in the edition that offers the family:
 // the page's LAN search finds the emulated device through a discovery target given as
-// "address:port" (as the console's environment gives it), the operator adds it, it logs in,
-// and remote configuration tells the operator the device has none instead of opening pages
-// whose every read would fail with made-up values. A device of the first family still gets
+// "address:port" (as the console's environment gives it) and lists it with the name and
+// version its discovery answer gives, the operator adds it, it logs in, and remote
+// configuration is not offered for it (its pages would each fail to read); asked for anyway,
+// the console says so in a notice with one OK button. A device of the first family still gets
 // its dialog.
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
+#include "testwait.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -24,10 +26,13 @@
 #include "remoteconfig/pageconventions.h"
 #include "remoteconfig/remoteconfigdialogbase.h"
 #include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 #include "widgets/zktableview.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include "testwait.h"
 
@@ -37,6 +42,7 @@ using orvadex::emu::JsonDevices;
 namespace {
 
 constexpr int kWaitMs = kEventWaitMs;
+constexpr int kFoundNameColumn = 5;
 
 struct Flag
 {
@@ -80,7 +86,7 @@ class TestJsonFamilyEmulator : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void foundAddedAndRemoteConfigurationRefused();
+    void foundWithItsNameAddedAndConfigurationNotOffered();
     void firstFamilyDeviceStillGetsItsDialog();
     void deviceAddedAsTheOtherFamilyIsNotLeftSilent();
 
@@ -134,7 +140,7 @@ void TestJsonFamilyEmulator::cleanupTestCase()
     QZKAdapterRelease();
 }
 
-void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
+void TestJsonFamilyEmulator::foundWithItsNameAddedAndConfigurationNotOffered()
 {
     Flag edition(43); // the edition that offers the second family
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
@@ -143,13 +149,18 @@ void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
     page.show();
 
     int listed = -1;
+    QString listedName, listedVersion;
     bool familyShown = false;
     Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
             if (!QTest::qWaitFor([search] { return search->addButton()->isEnabled(); }, kWaitMs))
                 return int(ResultCancel);
             listed = search->table()->model()->rowCount();
+            const QModelIndex row = search->table()->model()->index(0, kFoundNameColumn);
+            listedName = row.data().toString();
             search->table()->selectRow(0);
+            emit search->table()->clicked(row);
+            listedVersion = search->versionBox()->text();
             search->addButton()->click();
             return dialog->result();
         }
@@ -165,6 +176,8 @@ void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
     });
     page.searchButton()->click();
     QCOMPARE(listed, 1);
+    QCOMPARE(listedName, QStringLiteral("RM-DVR-1"));
+    QCOMPARE(listedVersion, QStringLiteral("RM2.4.0 build 20260101"));
     QVERIFY(familyShown);
     QCOMPARE(devices->rowCount(), 1);
     ZKDevice *device = devices->deviceAt(0);
@@ -175,25 +188,38 @@ void TestJsonFamilyEmulator::foundAddedAndRemoteConfigurationRefused()
     QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_json->sessionCount(0) > 0, kEventWaitMs);
 
-    // Remote configuration: a message, no dialog, and no parameter request reaches the device.
+    // Remote configuration is not offered: the page's button stays off for the device.
     const int commandsBefore = int(m_json->commands(0).size());
     Toasts toasts;
-    QStringList messages;
-    RemoteConfig::setMessageRunner([&messages](const QString &text, const QString &) {
-        messages << text;
-        return true;
-    });
     g_dialogsOpened = 0;
     page.table()->selectRow(0);
-    QVERIFY(page.remoteConfigButton()->isEnabled());
-    page.remoteConfigButton()->click();
-    RemoteConfig::setMessageRunner({});
+    QVERIFY(!RemoteConfigDialogBase::offersPages(device));
+    QVERIFY(!page.remoteConfigButton()->isEnabled());
+
+    // Asked for all the same: a notice over the page with one OK button, no dialog, and no
+    // parameter request reaches the device.
+    QString notice;
+    bool okOnly = false;
+    QTimer::singleShot(0, &page, [&] {
+        QWidget *modal = nullptr;
+        if (QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }, kWaitMs)) {
+            auto *dialog = qobject_cast<Dialog_Base *>(modal);
+            auto *box = dialog ? qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget()) : nullptr;
+            if (box) {
+                notice = box->messageLabel()->text();
+                okOnly = box->yesButton()->text() == uiText(1495) && box->cancelButton()->isHidden();
+                box->yesButton()->click();
+            } else {
+                modal->close();
+            }
+        }
+    });
+    RemoteConfigDialogBase::run(device, &page);
     QCOMPARE(g_dialogsOpened, 0);
-    // A message over the page the operator asked from, not a notice elsewhere.
-    QCOMPARE(messages, QStringList{uiText(RemoteConfigDialogBase::kTextNotSupported)});
+    QCOMPARE(notice, uiText(RemoteConfigDialogBase::kTextNotSupported));
+    QVERIFY(okOnly);
     QVERIFY(toasts.seen.isEmpty());
     QCOMPARE(int(m_json->commands(0).size()), commandsBefore);
-    QVERIFY(!RemoteConfigDialogBase::offersPages(device));
 
     devices->deleteDevices({device}, true);
     Widget_DeviceManagement::setDialogRunner({});

@@ -173,6 +173,8 @@ private slots:
     void onlineDeviceActions_data();
     void onlineDeviceActions();
     void remoteConfigFollowsTheUsersRights();
+    void remoteConfigOfferedByFamily_data();
+    void remoteConfigOfferedByFamily();
     void deviceStreamChoice_data();
     void deviceStreamChoice();
     void deviceWithoutChannelsHasNoStreamToChoose();
@@ -596,6 +598,31 @@ void TestMainViewTree::remoteConfigFollowsTheUsersRights()
     MainViewActions::setRemoteConfigRunner([](ZKDevice *, QWidget *) {});
     tree.prepareDeviceMenu(groupDevice);
     QVERIFY(tree.action(289)->isVisible());
+}
+
+void TestMainViewTree::remoteConfigOfferedByFamily_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("first family") << 0 << true;
+    // Its adapter answers no configuration page: the entry is not there at all.
+    QTest::newRow("JSON-command family") << int(ZKDevice::kJsonFamily) << false;
+}
+
+void TestMainViewTree::remoteConfigOfferedByFamily()
+{
+    QFETCH(int, family);
+    QFETCH(bool, offered);
+    Records records;
+    ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
+    gd->device()->FactoryType = family;
+    MainViewTree tree;
+    MainViewTree::LiveFacts facts;
+    facts.canConfigDevice = [](const ZKDevice *) { return true; };
+    facts.hasDeviceRight = [] { return true; };
+    tree.setLiveFacts(facts);
+    tree.prepareDeviceMenu(gd);
+    QCOMPARE(tree.action(289)->isVisible(), offered);
 }
 
 void TestMainViewTree::deviceStreamChoice_data()

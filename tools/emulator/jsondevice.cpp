@@ -41,6 +41,8 @@ constexpr uint32_t kStreamIdStep = 64;
 constexpr int kMaxChannels = 32;
 constexpr int kDownloadBatch = 50;
 constexpr int kMaxSearchEntries = 1500;
+// The firmware version the devices give in their discovery answer.
+constexpr char kJsonDeviceVersion[] = "RM2.4.0 build 20260101";
 
 struct Colour
 {
@@ -573,6 +575,8 @@ void JsonDevices::Private::discoveryLoop()
             r["ETHERNET"]["MAC"] = mac;
             r["MEDIAPORT"] = dev->port;
             r["WEBPORT"] = 80;
+            r["DEVICENAME"] = dev->name.toStdString();
+            r["SOFTWAREVERSION"] = kJsonDeviceVersion;
             r["VIDEOCHANEL"] = dev->channels;
             const std::string text = json::write(v);
             ::sendto(udpFd, text.data(), text.size(), 0, reinterpret_cast<sockaddr *>(&from), len);

@@ -55,6 +55,8 @@ public:
     static constexpr int kToastNameLength = 20;
     // The factory-default device password: only ever compared, to ask for a change.
     static const char *const kFactoryDevicePassword;
+    // FactoryType of the JSON-command family.
+    static constexpr int kJsonFamily = 1;
 
     explicit ZKDevice(QObject *parent = nullptr);
     ZKDevice(const ZKDevice &other);
@@ -119,6 +121,10 @@ public:
     void handleConnectionCode(int code);
     void handleDeviceMessage(int code, const QByteArray &data);
     void handlePlayEvent(int code);
+
+    // Whether the console has configuration pages for the device: the JSON-command family's
+    // adapter answers none of their parameter requests.
+    bool offersRemoteConfig() const { return FactoryType != kJsonFamily; }
 
     // Per-channel state.
     bool hasIpChannels() const;

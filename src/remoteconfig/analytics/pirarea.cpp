@@ -12,6 +12,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -183,10 +184,21 @@ void PirArea::settle()
         m_state.placed = kAllPlaced;
 }
 
+std::array<QPoint, PirArea::kEdited> PirArea::rectangleOutline(QPoint a, QPoint b)
+{
+    const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+    const int t = std::min(a.y(), b.y()), btm = std::max(a.y(), b.y());
+    const int middle = (l + r) / 2;
+    return {QPoint(l, t), QPoint(l, btm), QPoint(middle, btm), QPoint(r, btm), QPoint(r, t), QPoint(middle, t)};
+}
+
 bool PirArea::press(QPoint at, bool leftButton)
 {
     if (!available())
         return false;
+    m_droppedThin = false;
+    m_rectangleArmed = false;
+    m_rectangle = false;
     bool changed = false;
     if (leftButton)
         m_buttonHeld = true;
@@ -222,6 +234,7 @@ bool PirArea::press(QPoint at, bool leftButton)
             if (m_checkedPoint < 0 && pointInArea(at, m_state.vertices))
                 m_checkedPoint = kEdited;
         } else if (!selected) {
+            const bool empty = m_state.placed == 0;
             for (int i = 0; i < kEdited; ++i) {
                 if (m_state.placed & (1u << i))
                     continue;
@@ -229,6 +242,11 @@ bool PirArea::press(QPoint at, bool leftButton)
                 m_state.placed |= uint8_t(1u << i);
                 changed = true;
                 break;
+            }
+            // Vertex 0 of an empty area: held and moved, the press draws a rectangle from here.
+            if (empty && leftButton && m_state.placed == 1) {
+                m_rectangleArmed = true;
+                m_rectangleFrom = start;
             }
         }
     }
@@ -241,10 +259,26 @@ bool PirArea::move(QPoint at)
     if (!available())
         return false;
     const QPoint p = nonZero(at);
+    const int right = m_size.width() - 1, bottom = m_size.height() - 1;
+    if (m_rectangleArmed && m_buttonHeld) {
+        const QPoint to(std::clamp(p.x(), 1, right), std::clamp(p.y(), 1, bottom));
+        if (!m_rectangle && std::abs(to.x() - m_rectangleFrom.x()) < kMoveSlack
+            && std::abs(to.y() - m_rectangleFrom.y()) < kMoveSlack)
+            return false;
+        m_rectangle = true;
+        const auto outline = rectangleOutline(m_rectangleFrom, to);
+        {
+            std::lock_guard lock(m_areaLock);
+            for (int i = 0; i < kEdited; ++i)
+                m_state.vertices[size_t(i)] = outline[size_t(i)];
+        }
+        m_lastMove = p;
+        settle();
+        return true;
+    }
     if (std::abs(p.x() - m_lastMove.x()) < kMoveSlack && std::abs(p.y() - m_lastMove.y()) < kMoveSlack) {
         return false;
     }
-    const int right = m_size.width() - 1, bottom = m_size.height() - 1;
     {
         std::lock_guard lock(m_areaLock);
         for (int i = 0; i < kEdited; ++i)
@@ -271,10 +305,29 @@ bool PirArea::move(QPoint at)
     return true;
 }
 
-void PirArea::release()
+bool PirArea::release()
 {
+    bool changed = false;
+    if (m_rectangle) {
+        std::lock_guard lock(m_areaLock);
+        const QPoint topLeft = m_state.vertices[0], bottomRight = m_state.vertices[3];
+        if (bottomRight.x() - topLeft.x() < kMinSide || bottomRight.y() - topLeft.y() < kMinSide) {
+            // A line, not an area: the picture is empty again, as before the press.
+            m_state.vertices = {};
+            m_state.placed = 0;
+            m_droppedThin = true;
+        } else {
+            m_state.placed = kAllPlaced;
+        }
+        changed = true;
+    }
+    m_rectangle = false;
+    m_rectangleArmed = false;
     m_buttonHeld = false;
     m_dragArmed = false;
+    if (changed)
+        settle();
+    return changed;
 }
 
 void PirArea::selectAll()
@@ -317,6 +370,34 @@ bool PirArea::halfDrawn() const
 {
     const State s = snapshot();
     return !s.wholePicture && s.placed != 0 && s.placed != kAllPlaced;
+}
+
+int PirArea::placedCount() const
+{
+    const State s = snapshot();
+    return s.wholePicture ? kEdited : std::popcount(unsigned(s.placed & kAllPlaced));
+}
+
+PirArea::Problem PirArea::problem() const
+{
+    if (!changedSinceLoad())
+        return Problem::None;
+    const State s = snapshot();
+    if (s.wholePicture || s.placed == 0)
+        return Problem::None;
+    if (s.placed != kAllPlaced)
+        return Problem::HalfDrawn;
+    const int right = m_size.width() - 1, bottom = m_size.height() - 1;
+    double twice = 0; // twice the signed surface (shoelace)
+    for (int i = 0; i < kEdited; ++i) {
+        const QPoint a = s.vertices[size_t(i)], b = s.vertices[size_t((i + 1) % kEdited)];
+        if (a.x() < 1 || a.y() < 1 || a.x() > right || a.y() > bottom)
+            return Problem::OutsidePicture;
+        twice += double(a.x()) * b.y() - double(b.x()) * a.y();
+    }
+    if (std::abs(twice) < 2.0 * kMinSide * kMinSide)
+        return Problem::NoSurface;
+    return Problem::None;
 }
 
 void PirArea::load(const QByteArray &record)
@@ -363,7 +444,7 @@ bool PirArea::changedSinceLoad() const
 
 void PirArea::store(QByteArray &record) const
 {
-    if (record.size() < rp::kSize || halfDrawn() || !changedSinceLoad())
+    if (record.size() < rp::kSize || problem() != Problem::None || !changedSinceLoad())
         return;
     const State s = snapshot();
     const auto placed = effective(s);

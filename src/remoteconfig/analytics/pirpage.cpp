@@ -4,6 +4,7 @@
 #include "remoteconfig/channel/channelparams.h"
 #include "remoteconfig/channel/pagepreview.h"
 #include "remoteconfig/copywidget.h"
+#include "remoteconfig/fieldcheck.h"
 #include "remoteconfig/pageconventions.h"
 #include "remoteconfig/recschedulebox.h"
 
@@ -59,7 +60,14 @@ constexpr int kPirPageLongRecordEdition = 27;
 constexpr int kPlainEdition = 59;
 constexpr uint8_t kPirPagePushSupport = 0x80;
 const char kPirPageStripSheet[] = ":checked {background-color: rgb(0, 147, 220);}";
-const QString kHalfDrawn = QStringLiteral("Please draw a fill picture !");
+constexpr int kPirPageHowToDrawText = 8340;
+constexpr int kPirPageAreaText = 8341;
+constexpr int kPirPageHalfDrawnText = 8342;
+constexpr int kPirPageNoSurfaceText = 8343;
+constexpr int kPirPageOutsideAreaText = 8344;
+constexpr int kPirPageOthersSavedText = 8345;
+constexpr int kPirPageThinDragText = 8346;
+constexpr int kPirPageDisplayTitleText = 8347;
 
 template <class... W>
 void setAll(bool on, W *...widgets)
@@ -88,7 +96,8 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
       m_area(QSize(kAreaWidth, kAreaHeight))
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
-    infoLabel()->setText(uiText(kPirPageTitleText));
+    // The display menu's page says what it sets, apart from the alarm menu's PIR page.
+    infoLabel()->setText(uiText(variant == DetectionVariant ? kPirPageDisplayTitleText : kPirPageTitleText));
     for (int i = 0; i < kMaxChannels; ++i)
         m_records << QByteArray(kItemSize, '\0');
 
@@ -250,12 +259,18 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
     buttons->addSpacing(16);
     buttons->addWidget(m_clear);
     buttons->addSpacing(20);
+    // How an area is drawn, or why the last drag drew none.
+    m_hint = new QLabel(uiText(kPirPageHowToDrawText), m_rightColumn);
+    m_hint->setObjectName(QStringLiteral("areaHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setFixedWidth(kAreaWidth);
     auto *right = new QVBoxLayout(m_rightColumn);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(3);
     right->addSpacing(1);
     right->addWidget(m_video);
     right->addLayout(buttons);
+    right->addWidget(m_hint);
     right->addStretch();
 
     m_containerLayout = new QHBoxLayout(m_container);
@@ -608,13 +623,49 @@ int PirPage::writeParam()
     // Nothing was read: there is no record to send back.
     if (m_delivered == 0)
         return 1;
-    // A half-drawn area is not saved: the operator finishes it or clears it first.
-    if (!OnSelectChange(m_current, true, true))
-        return -1;
+    const PirArea::Problem problem = m_area.problem();
+    if (problem == PirArea::Problem::None) {
+        OnSelectChange(m_current, true, true);
+        return sendRecords();
+    }
+    // An area the device cannot take is not sent: the device keeps its own, the drawing stays
+    // on the page to be mended, and the other settings are saved all the same.
+    OnSelectChange(m_current, true, false);
+    const int rc = sendRecords();
+    QString text = areaProblemText(problem);
+    if (rc == 0)
+        text += QLatin1Char(' ') + uiText(kPirPageOthersSavedText);
+    RemoteConfig::refuseSave(this, infoLabel()->text().section(QLatin1Char(':'), 0, 0),
+                             RemoteConfig::namedMessage(uiText(kPirPageAreaText), text), m_video);
+    return rc == 0 ? -1 : rc;
+}
+
+int PirPage::sendRecords()
+{
     QList<QByteArray> out = m_records.mid(0, m_delivered);
     for (QByteArray &r : out)
         orvadex::rec::setU32At(reinterpret_cast<uint8_t *>(r.data()), 0, kItemSize);
     return ChannelParams::send(handle, kParamType, ChannelParams::Records{QByteArray(), out});
+}
+
+QString PirPage::areaProblemText(PirArea::Problem problem) const
+{
+    switch (problem) {
+    case PirArea::Problem::HalfDrawn:
+        return uiText(kPirPageHalfDrawnText).arg(m_area.placedCount());
+    case PirArea::Problem::NoSurface:
+        return uiText(kPirPageNoSurfaceText);
+    case PirArea::Problem::OutsidePicture:
+        return uiText(kPirPageOutsideAreaText);
+    case PirArea::Problem::None:
+        break;
+    }
+    return {};
+}
+
+void PirPage::tellAreaKept(PirArea::Problem problem)
+{
+    subsystemHooks()->toast(RemoteConfig::namedMessage(uiText(kPirPageAreaText), areaProblemText(problem)));
 }
 
 QByteArray *PirPage::recordOfEntry(int entry)
@@ -633,11 +684,9 @@ bool PirPage::OnSelectChange(int entry, bool store, bool load)
         return true;
     if (store) {
         if (QByteArray *r = recordOfEntry(m_current)) {
-            if (!storeForm(*r)) {
-                if (!m_channelChange)
-                    subsystemHooks()->toast(kHalfDrawn);
+            // The other values are in the record; the area the device cannot take is not.
+            if (!storeForm(*r))
                 return false;
-            }
         }
     }
     if (load) {
@@ -686,7 +735,7 @@ bool PirPage::storeForm(QByteArray &r)
     b[rp::Action1472] = deviceKind == 0 ? RemoteConfig::listByte(m_list1472, b[rp::Action1472])
                                         : AlarmFields::boolByte(m_box1472->isChecked());
     AlarmFields::storeRecordChannels(r, m_channelBoxes, listChannelCount());
-    if (m_area.halfDrawn())
+    if (m_area.problem() != PirArea::Problem::None)
         return false;
     m_area.store(r);
     return true;
@@ -845,9 +894,10 @@ void PirPage::OnCbnSelchangeComboCh()
         doPreview();
     }
     RemoteConfig::FormFill fill;
+    const PirArea::Problem problem = m_area.problem();
     if (!OnSelectChange(entry, true, true)) {
-        // The half-drawn area stays off the record it was drawn on; the next channel shows its own.
-        subsystemHooks()->toast(kHalfDrawn);
+        // The area stays off the record it was drawn on; the next channel shows its own.
+        tellAreaKept(problem);
         m_area.clear();
         OnSelectChange(entry, false, true);
     }
@@ -870,7 +920,9 @@ void PirPage::clickCopyButtonOk()
     if (!m_copyWidget)
         return;
     const QList<int> chosen = ChannelParams::takeCopyChoice(this, m_copyWidget);
-    OnSelectChange(m_current, true, false);
+    const PirArea::Problem problem = m_area.problem();
+    if (!OnSelectChange(m_current, true, false))
+        tellAreaKept(problem); // the copies take the area the record holds
     const int current = ChannelParams::entryChannel(m_channels);
     if (current >= 0 && current < m_delivered) {
         const QByteArray source = m_records.at(current);
@@ -973,6 +1025,7 @@ bool PirPage::eventFilter(QObject *watched, QEvent *event)
         // Every press counts as an edit, whether or not it changes the area.
         QCoreApplication::postEvent(this, new QEvent(PAGE_MODIFIED_EVENT));
         m_area.press(mouse->position().toPoint(), mouse->button() == Qt::LeftButton);
+        m_hint->setText(uiText(kPirPageHowToDrawText));
         repaintPreview();
         break;
     }
@@ -981,7 +1034,10 @@ bool PirPage::eventFilter(QObject *watched, QEvent *event)
             repaintPreview();
         break;
     case QEvent::MouseButtonRelease:
-        m_area.release();
+        if (m_area.release())
+            repaintPreview();
+        if (m_area.droppedThin())
+            m_hint->setText(uiText(kPirPageThinDragText));
         break;
     default:
         break;

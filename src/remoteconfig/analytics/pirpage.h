@@ -66,8 +66,8 @@ public:
     static void drawCallback(void *painter, int width, int height, void *user, int x, int y);
 
     // Moves values between the controls and the records: store into the shown entry's record,
-    // show the entry's record. False when the store met a half-drawn area (the record keeps its
-    // area, the operator was told).
+    // show the entry's record. False when the store met an area the device cannot take (the
+    // record keeps its own area and took the other values; nothing was shown).
     bool OnSelectChange(int entry, bool store, bool load);
     void applyMode(int variant);
 
@@ -104,6 +104,7 @@ public:
     QWidget *videoArea() const { return m_video; }
     QPushButton *selectAllButton() const { return m_selectAll; }
     QPushButton *clearButton() const { return m_clear; }
+    QLabel *areaHint() const { return m_hint; }
 
 signals:
     void previewRequest();
@@ -135,6 +136,11 @@ private:
     // IP channel of a hybrid recorder.
     void applySensitivityRule(bool switchOn);
     void setVideoColumn(bool on);
+    int sendRecords();
+    // Why the device cannot take the area, for the operator; and a toast saying so where the
+    // record keeps its own area.
+    QString areaProblemText(PirArea::Problem problem) const;
+    void tellAreaKept(PirArea::Problem problem);
     void refuseChannel(int channel);
     bool storeForm(QByteArray &record);
     void showForm(const QByteArray &record);
@@ -192,5 +198,6 @@ private:
     QWidget *m_video = nullptr;
     PushButton *m_selectAll = nullptr;
     PushButton *m_clear = nullptr;
+    QLabel *m_hint = nullptr;
     CopyWidget *m_copyWidget = nullptr;
 };

@@ -198,9 +198,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("datagram");
         QTest::addColumn<bool>("taken");
-        const QByteArray good = "{\"RESPONSE\":{\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\",\"GATEWAY\":\"127.0.0.254\","
-                                "\"MAC\":\"02:52:4D:00:00:01\",\"NETMASK\":\"255.255.255.0\"},\"MEDIAPORT\":9000,"
-                                "\"VIDEOCHANEL\":8,\"WEBPORT\":80}}";
+        const QByteArray good = "{\"RESPONSE\":{\"DEVICENAME\":\"Yard DVR\",\"ETHERNET\":{\"ADDRESS\":\"127.0.0.1\","
+                                "\"GATEWAY\":\"127.0.0.254\",\"MAC\":\"02:52:4D:00:00:01\",\"NETMASK\":\"255.255.255.0\"},"
+                                "\"MEDIAPORT\":9000,\"SOFTWAREVERSION\":\"V2.1 build 20260310\",\"VIDEOCHANEL\":8,\"WEBPORT\":80}}";
         QTest::newRow("good") << good << true;
         QTest::newRow("other address") << QByteArray(good).replace("127.0.0.1", "10.0.0.9") << false;
         QTest::newRow("no address") << QByteArray("{\"RESPONSE\":{\"MEDIAPORT\":9000}}") << false;
@@ -224,6 +224,8 @@ private slots:
         QCOMPARE(rec::textAt(record.bytes, sr::DeviceType, sr::DeviceTypeWidth), std::string("RM-DVR"));
         QCOMPARE(rec::textAt(record.bytes, sr::Mac, sr::MacWidth), std::string("02:52:4D:00:00:01"));
         QCOMPARE(rec::textAt(record.bytes, sr::Netmask, sr::NetmaskWidth), std::string("255.255.255.0"));
+        QCOMPARE(rec::textAt(record.bytes, sr::Name, sr::NameWidth), std::string("Yard DVR"));
+        QCOMPARE(rec::textAt(record.bytes, sr::Version, sr::VersionWidth), std::string("V2.1 build 20260310"));
     }
 
     void longTextsFillTheirFieldWithoutTerminator()
@@ -256,6 +258,8 @@ private slots:
         QCOMPARE(rec::u32At(b, rec::search::MediaPort), uint32_t(m_devices->port(0)));
         QCOMPARE(rec::u32At(b, rec::search::ChannelCount), 4u);
         QCOMPARE(rec::textAt(b, rec::search::DeviceType, 36), std::string("RM-DVR"));
+        QCOMPARE(rec::textAt(b, rec::search::Name, rec::search::NameWidth), std::string("RM-DVR-1"));
+        QVERIFY(!rec::textAt(b, rec::search::Version, rec::search::VersionWidth).empty());
         QVERIFY(hits.first().onGuiThread);
         m_devices->setAnnouncedAddress(1, "127.0.0.1");
         // Each start sends one probe again.

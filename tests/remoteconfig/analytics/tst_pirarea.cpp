@@ -1,6 +1,7 @@
 // The PIR detection area: the six vertices between the record's 704 x 576 space and the fixed
-// 375 x 300 video area, the clicks that place them, the selection through the number box, the
-// drags of one vertex or the whole outline, and the drawing, which never changes the state.
+// 375 x 300 video area, the clicks that place them, a drag over an empty picture that draws a
+// rectangle, the selection through the number box, the drags of one vertex or the whole
+// outline, what the device cannot take, and the drawing, which never changes the state.
 #include "remoteconfig/analytics/pirarea.h"
 
 #include "protocol/pirparams.h"
@@ -70,6 +71,10 @@ private slots:
     void numberBoxTogglesSelection();
     void drags_data();
     void drags();
+    void dragOnAnEmptyPictureDrawsARectangle_data();
+    void dragOnAnEmptyPictureDrawsARectangle();
+    void whatTheDeviceCannotTake_data();
+    void whatTheDeviceCannotTake();
     void drawingLeavesTheStateAlone();
     void notAvailableIgnoresTheMouse();
 };
@@ -246,6 +251,99 @@ void TestPirArea::drags()
     // Released: moves no longer drag.
     area.move(to + QPoint(30, 30));
     QCOMPARE(shown(area), after);
+}
+
+void TestPirArea::dragOnAnEmptyPictureDrawsARectangle_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<int>("placed");
+    QTest::addColumn<QList<QPoint>>("outline"); // empty: as placed, not checked
+    QTest::addColumn<bool>("dropped");
+    const QList<QPoint> box{{50, 40}, {50, 250}, {175, 250}, {300, 250}, {300, 40}, {175, 40}};
+    QTest::newRow("down and right") << QPoint(50, 40) << QPoint(300, 250) << int(PirArea::kAllPlaced) << box << false;
+    QTest::newRow("up and left") << QPoint(300, 250) << QPoint(50, 40) << int(PirArea::kAllPlaced) << box << false;
+    QTest::newRow("past the picture: held at its edge")
+        << QPoint(100, 100) << QPoint(500, 400) << int(PirArea::kAllPlaced)
+        << QList<QPoint>{{100, 100}, {100, 299}, {237, 299}, {374, 299}, {374, 100}, {237, 100}} << false;
+    QTest::newRow("along a line: no area") << QPoint(40, 100) << QPoint(300, 102) << 0 << QList<QPoint>() << true;
+    QTest::newRow("a shaken click places vertex 1") << QPoint(40, 100) << QPoint(42, 102) << 1 << QList<QPoint>() << false;
+}
+
+void TestPirArea::dragOnAnEmptyPictureDrawsARectangle()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, placed);
+    QFETCH(QList<QPoint>, outline);
+    QFETCH(bool, dropped);
+    PirArea area(kArea);
+    area.load(recordWith({}));
+    area.press(from, true);
+    area.move((from + to) / 2);
+    area.move(to);
+    // While the button is held the outline is closed, numbered and painted.
+    if (placed == PirArea::kAllPlaced) {
+        QVERIFY(PirArea::closes(area.snapshot()));
+        QImage picture(kArea, QImage::Format_ARGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        area.paint(painter);
+        QCOMPARE(picture.pixel(outline[0].x(), (outline[0].y() + outline[1].y()) / 2), qRgb(255, 255, 0));
+    }
+    area.release();
+    const PirArea::State s = area.snapshot();
+    QCOMPARE(int(s.placed), placed);
+    if (!outline.isEmpty()) {
+        QCOMPARE(shown(area), outline);
+        QVERIFY(!s.numberBox.isNull());
+        QCOMPARE(area.problem(), PirArea::Problem::None);
+    }
+    QCOMPARE(area.droppedThin(), dropped);
+    // Moves after the release draw nothing more.
+    area.move(to + QPoint(-20, -20));
+    QCOMPARE(int(area.snapshot().placed), placed);
+}
+
+void TestPirArea::whatTheDeviceCannotTake_data()
+{
+    QTest::addColumn<QList<QPoint>>("onDevice");
+    QTest::addColumn<QList<QPoint>>("clicks");
+    QTest::addColumn<bool>("clearFirst");
+    QTest::addColumn<int>("problem");
+    const QList<QPoint> none;
+    const QList<QPoint> odd{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {350, 50}};
+    QTest::newRow("empty") << none << none << false << int(PirArea::Problem::None);
+    QTest::newRow("cleared") << odd << none << true << int(PirArea::Problem::None);
+    QTest::newRow("the device's own, unchanged") << odd << none << false << int(PirArea::Problem::None);
+    QTest::newRow("six corners") << none << kHexagon << false << int(PirArea::Problem::None);
+    QTest::newRow("three corners") << none << kHexagon.mid(0, 3) << false << int(PirArea::Problem::HalfDrawn);
+    QTest::newRow("corners on one line") << none
+                                         << QList<QPoint>{{40, 40}, {80, 80}, {120, 120}, {160, 160}, {200, 200}, {240, 240}}
+                                         << false << int(PirArea::Problem::NoSurface);
+    QTest::newRow("corners on one point") << none << QList<QPoint>(6, QPoint(90, 90)) << false
+                                          << int(PirArea::Problem::NoSurface);
+}
+
+// An area the device cannot take is never stored: the record keeps the device's vertices.
+void TestPirArea::whatTheDeviceCannotTake()
+{
+    QFETCH(QList<QPoint>, onDevice);
+    QFETCH(QList<QPoint>, clicks);
+    QFETCH(bool, clearFirst);
+    QFETCH(int, problem);
+    PirArea area(kArea);
+    QByteArray record = recordWith(onDevice);
+    area.load(record);
+    if (clearFirst)
+        area.clear();
+    for (const QPoint &p : clicks)
+        click(area, p);
+    QCOMPARE(int(area.problem()), problem);
+    const QByteArray before = record;
+    area.store(record);
+    if (problem != int(PirArea::Problem::None))
+        QCOMPARE(record, before);
 }
 
 void TestPirArea::drawingLeavesTheStateAlone()

@@ -1,7 +1,8 @@
 // The PIR detection page against emulated devices: the variant each device's menu entry
-// creates, the output-time coding and the alarm-output bytes, a half-drawn area refused at Save
-// and at a channel change, and end to end an area drawn over the live picture, saved, and seen
-// again after a restart of the emulator.
+// creates, the output-time coding and the alarm-output bytes, an area drawn by a drag with the
+// page's hint, an area the device cannot take refused at Save (the other settings saved) and at
+// a channel change, and end to end an area drawn over the live picture, saved, and seen again
+// after a restart of the emulator.
 #include "analyticsfixture.h"
 #include "testwait.h"
 
@@ -96,7 +97,9 @@ private slots:
     void outputTimeCoding_data();
     void outputTimeCoding();
     void alarmOutputBytes();
-    void halfDrawnAreaIsNotSaved();
+    void dragDrawsTheAreaOnTheDisplayPage();
+    void areaTheDeviceCannotTakeIsRefusedTheRestSaved_data();
+    void areaTheDeviceCannotTakeIsRefusedTheRestSaved();
     void cornersPastThePictureAreClampedAndTold();
     void dialogOpensThePirPages_data();
     void dialogOpensThePirPages();
@@ -255,48 +258,122 @@ void TestPirPage::alarmOutputBytes()
     }
 }
 
-void TestPirPage::halfDrawnAreaIsNotSaved()
+// The display menu's page of the display model: its own heading, the hint how an area is
+// drawn, a drag that draws the area as a rectangle, and a drag along a line that draws none.
+void TestPirPage::dragDrawsTheAreaOnTheDisplayPage()
 {
-    EmulatedRecorder emu(pir::polygonDevice(2, 1));
+    EmulatedRecorder emu(pir::displayDevice());
+    QVERIFY(emu.start());
+    setFirstRecord(emu, [](QByteArray &r) { r[rp::Enable] = 1; });
+    BoundPir bound;
+    QVERIFY(bound.bind(emu.port(), PirPage::DetectionVariant));
+    PirPage *page = bound.page;
+    QCOMPARE(page->readParam(), 0);
+    drainPostedEvents();
+    QVERIFY(!pageModified[PirPage::kDetectionPageIndex]);
+
+    // Named as its menu entry, not as the alarm menu's PIR page of the same device.
+    const QString heading = page->infoLabel()->text();
+    const PirPage alarmPage(nullptr, PirPage::LinkageVariant, bound.block.info);
+    QVERIFY(heading != alarmPage.infoLabel()->text());
+    QCOMPARE(heading.section(QLatin1Char(':'), 0, 0).toLower(), uiText(2288).toLower());
+
+    // A press that changes nothing still counts as an edit.
+    page->area().selectAll();
+    click(page->videoArea(), QPoint(200, 150));
+    drainPostedEvents();
+    QVERIFY(pageModified[PirPage::kDetectionPageIndex]);
+    pageModified[PirPage::kDetectionPageIndex] = false;
+    page->clearMaskZone();
+
+    QVERIFY(page->areaHint()->isVisibleTo(page));
+    const QString hint = page->areaHint()->text();
+    QVERIFY(!hint.isEmpty());
+
+    const QList<QPoint> rectangle{{50, 40}, {50, 250}, {175, 250}, {300, 250}, {300, 40}, {175, 40}};
+    drag(page->videoArea(), QPoint(50, 40), QPoint(300, 250));
+    const PirArea::State s = page->area().snapshot();
+    QCOMPARE(s.placed, PirArea::kAllPlaced);
+    QCOMPARE(QList<QPoint>(s.vertices.begin(), s.vertices.begin() + 6), rectangle);
+    QVERIFY(!s.numberBox.isNull());
+    drainPostedEvents();
+    QVERIFY(pageModified[PirPage::kDetectionPageIndex]);
+    QCOMPARE(page->writeParam(), 0);
+    QList<QPoint> stored;
+    for (const QPoint &p : rectangle)
+        stored << PirArea::toDevice(p, kArea);
+    QCOMPARE(deviceVertices(emu.stored(rp::kType).items.at(0)), stored);
+
+    // A drag along a line is no area: the picture stays empty and the hint says why.
+    page->clearMaskZone();
+    drag(page->videoArea(), QPoint(40, 100), QPoint(300, 102));
+    QCOMPARE(page->area().snapshot().placed, uint8_t(0));
+    QVERIFY(page->areaHint()->text() != hint);
+    click(page->videoArea(), QPoint(60, 60));
+    QCOMPARE(page->areaHint()->text(), hint);
+    page->stopPreview();
+}
+
+void TestPirPage::areaTheDeviceCannotTakeIsRefusedTheRestSaved_data()
+{
+    QTest::addColumn<QList<QPoint>>("clicks");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("three of six corners") << kHexagon.mid(0, 3) << uiText(8342).arg(3);
+    const QList<QPoint> line{{40, 40}, {80, 80}, {120, 120}, {160, 160}, {200, 200}, {240, 240}};
+    QTest::newRow("corners on one line") << line << uiText(8343);
+}
+
+// Save sends what the device can take: the sensitivity reaches it, the device keeps its area,
+// the drawing stays on the page, and the operator is told which part was not saved and why.
+void TestPirPage::areaTheDeviceCannotTakeIsRefusedTheRestSaved()
+{
+    QFETCH(QList<QPoint>, clicks);
+    QFETCH(QString, reason);
+    EmulatedRecorder emu(pir::displayDevice());
     QVERIFY(emu.start());
     const QList<QPoint> onDevice{{100, 100}, {100, 400}, {350, 500}, {600, 400}, {600, 100}, {350, 50}};
     setFirstRecord(emu, [&](QByteArray &r) {
+        r[rp::Enable] = 1;
+        r[rp::Sensitivity] = 0;
         for (int k = 0; k < 6; ++k) {
             const uint16_t xy[2] = {uint16_t(onDevice[k].x()), uint16_t(onDevice[k].y())};
             std::memcpy(r.data() + rp::vertexAt(k), xy, 4);
         }
     });
     Toasts toasts;
+    Messages messages;
     BoundPir bound;
-    QVERIFY(bound.bind(emu.port(), PirPage::PolygonVariant));
+    QVERIFY(bound.bind(emu.port(), PirPage::DetectionVariant));
     PirPage *page = bound.page;
     QCOMPARE(page->readParam(), 0);
-    drainPostedEvents();
-    QVERIFY(!pageModified[PirPage::kPolygonPageIndex]);
 
-    // A press that changes nothing still counts as an edit.
-    page->area().selectAll();
-    click(page->videoArea(), QPoint(200, 150));
-    drainPostedEvents();
-    QVERIFY(pageModified[PirPage::kPolygonPageIndex]);
-
+    choose(page->sensitivityBox(), 5);
     page->clearMaskZone();
-    for (int i = 0; i < 3; ++i)
-        click(page->videoArea(), kHexagon[i]);
+    for (const QPoint &p : clicks)
+        click(page->videoArea(), p);
+    const PirArea::State drawn = page->area().snapshot();
     const int writes = emu.writes(rp::kType);
     QCOMPARE(page->writeParam(), -1);
-    QCOMPARE(toasts.texts, QStringList{QStringLiteral("Please draw a fill picture !")});
-    QCOMPARE(emu.writes(rp::kType), writes);
-    QCOMPARE(deviceVertices(emu.stored(rp::kType).items.at(0)), onDevice);
+    const QString named = uiText(8341) + QStringLiteral(": ") + reason;
+    QCOMPARE(messages.texts, QStringList{named + QLatin1Char(' ') + uiText(8345)});
+    QCOMPARE(emu.writes(rp::kType), writes + 1);
+    const QByteArray written = emu.stored(rp::kType).items.at(0);
+    QCOMPARE(int(written.at(rp::Sensitivity)), 5);
+    QCOMPARE(deviceVertices(written), onDevice);
+    // Nothing on the page was lost: the edits and the drawing to mend.
+    QCOMPARE(page->sensitivityBox()->currentIndex(), 5);
+    QCOMPARE(page->area().snapshot().vertices, drawn.vertices);
+    QCOMPARE(page->area().snapshot().placed, drawn.placed);
 
     // Changing the channel: the operator is told, channel 1 keeps its area, channel 2 shows its own.
     choose(page->channelList(), 1);
-    QCOMPARE(toasts.texts.size(), 2);
+    QCOMPARE(toasts.texts, QStringList{named});
     QCOMPARE(page->currentEntry(), 1);
     QCOMPARE(deviceVertices(page->records().at(0)), onDevice);
     QCOMPARE(page->area().snapshot().placed, uint8_t(0));
     QCOMPARE(page->writeParam(), 0);
     QCOMPARE(deviceVertices(emu.stored(rp::kType).items.at(0)), onDevice);
+    QCOMPARE(messages.texts.size(), 1);
     page->stopPreview();
 }
 
