@@ -85,7 +85,7 @@ public:
     // The toast that tells the operator a channel's recording failed: channel, reason.
     static constexpr int kTextRecordFailed = 8310;
     // The toast that tells the operator no save path has room: the paths and their free space.
-    static constexpr int kTextNoRoom = 8420;
+    static constexpr int kTextNoRoom = 8460;
     // A path in a notice is shortened to this many characters so that the reason stays whole.
     static constexpr int kNoticePathChars = 20;
     // The notice of a channel whose recording failed: group/device/channel and the reason, the
