@@ -349,6 +349,8 @@ ZKPreviewVideoForEmap::ZKPreviewVideoForEmap(ZKGroupChannel *channel, QWidget *p
     m_video->show();
     m_video->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_bar = new ZKVideoControlBar(m_video, this);
+    // A recording that ends on its own (a full disk) is not left showing on the bar.
+    connect(m_video, &PreviewVideo::videoStatusChanged, m_bar, &ZKVideoControlBar::updateButtons);
     m_bar->setFixedSize(kWidth, kBarHeight);
     m_bar->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);

@@ -5,7 +5,10 @@
 #include "emapcanvassupport.h"
 #include "net/zknet.h"
 #include "emaprecorder.h"
+#include "smalldisk.h"
 #include "testwait.h"
+#include "common/appconfig.h"
+#include "common/model_servicelocator.h"
 
 #include "db/zkdevicesmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -21,9 +24,15 @@
 #include "log/zklogwriter.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QPainter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,6 +75,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void alarmLightsTheCameraAndThePreviewWindowWorks();
+    void previewRecordingOnAFullDiskStopsAndItsButtonFollows();
 };
 
 void TestEmapEmulator::initTestCase()
@@ -181,6 +191,65 @@ void TestEmapEmulator::alarmLightsTheCameraAndThePreviewWindowWorks()
     QCOMPARE(liveClosedRecords(), before + 1);
 
     canvas.closeMap();
+}
+
+namespace {
+// Whether the button shows that skin icon.
+bool showsIcon(const QToolButton *button, const char *name)
+{
+    const QIcon icon(Model_ServiceLocator::iconPath(QString::fromLatin1(name)));
+    return button->icon().pixmap(16, 16).toImage() == icon.pixmap(16, 16).toImage();
+}
+} // namespace
+
+// The preview window's recording onto a disk that really fills stops: the message names the
+// channel and the reason, and the window's record button no longer shows a recording.
+void TestEmapEmulator::previewRecordingOnAFullDiskStopsAndItsButtonFollows()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // Room for the file's picture and a few seconds of the main stream.
+    SmallDisk disk(folder.path(), "1536k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1)").arg(disk.error())));
+    QString error;
+    const std::unique_ptr<Emulator> emu = startEmapRecorder(kChannels, "fill", &error);
+    QVERIFY2(emu, qPrintable(error));
+    EmapCanvasFixture f;
+    ZKGroupDevice *groupDevice = addEmapRecorder(QStringLiteral("Quay"), QStringLiteral("Crane"), emu->port(0), kChannels);
+    QVERIFY(groupDevice);
+    ZKDevice *device = groupDevice->device();
+    ZKGroupChannel *channel = groupDevice->channels().at(1);
+    device->login();
+    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(ZKDevice::Online), kEventWaitMs);
+    AppConfig *config = AppConfig::instance();
+    const QString videoPath = config->videoPath.value();
+    config->videoPath.setValue(folder.path());
+    auto restore = qScopeGuard([&] {
+        config->videoPath.setValue(videoPath);
+        LiveNotice::setSink(nullptr);
+        device->logout(0);
+    });
+
+    auto preview = std::make_unique<ZKPreviewVideoForEmap>(channel);
+    preview->show();
+    PreviewVideo *video = preview->video();
+    QVERIFY(QTest::qWaitFor([&] { return pictureHasContent(video->videoScreen()->picture(), 7); }, kEventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; },
+                            kEventWaitMs));
+    QStringList notices;
+    LiveNotice::setSink([&](const QString &text, int) { notices << text; });
+    QToolButton *record = preview->controlBar()->recordButton();
+    record->click();
+    QVERIFY(video->isRecording());
+    QVERIFY(showsIcon(record, "playback-record_r"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QVERIFY2(!notices.isEmpty() && notices.last().contains(channel->Name) && notices.last().contains(noSpace),
+             qPrintable(notices.join(QLatin1Char('|'))));
+    QVERIFY(showsIcon(record, "playback-record"));
+    preview.reset();
 }
 
 QTEST_MAIN(TestEmapEmulator)

@@ -713,14 +713,16 @@ bool TestLiveGridEmulator::loginSecondFamily(orvadex::emu::JsonDevices &devices,
 
 // A second-family pane records onto a disk that really fills: its SDK writes the file, and the
 // pane stops recording with the channel and the reason as a first-family pane does; the broken
-// file goes.
+// file goes. Where no tmpfs can be mounted, the process's file size limit refuses the next write
+// instead (past the settings files, which the limit must leave alone while it holds).
 void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
 {
+    constexpr qint64 kGrownBytes = 256 * 1024;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     SmallDisk disk(folder.path(), "256k");
     if (!disk.mounted())
-        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1)").arg(disk.error())));
+        qInfo() << "no tmpfs can be mounted here (" << disk.error() << "): the file size limit refuses the write";
     orvadex::emu::JsonDeviceOptions options;
     options.channels = kChannelsPerDevice;
     orvadex::emu::JsonDevices devices(options);
@@ -747,11 +749,26 @@ void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
     QVERIFY2(path.startsWith(folder.path()), qPrintable(path));
     QSignalSpy pageState(&grid, &ZKVideoScreen::curVideoStatusChanged);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+    bool stopped = false;
+    if (disk.mounted()) {
+        stopped = QTest::qWaitFor([&] { return !video->isRecording(); }, kEventWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kGrownBytes, kEventWaitMs);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = rlim_t(QFileInfo(path).size());
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        stopped = QTest::qWaitFor([&] { return !video->isRecording(); }, kEventWaitMs);
+        limit.rlim_cur = unlimited;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    QVERIFY(stopped);
     const QString name = live.groupDevice->Name + QLatin1Char('/') + live.channels[0]->Name;
     const QString notice = notices.notices.last().first;
-    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace), qPrintable(notice));
+    const QString reason = QString::fromLocal8Bit(std::strerror(disk.mounted() ? ENOSPC : EFBIG));
+    QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(reason), qPrintable(notice));
     QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QVERIFY(!pageState.isEmpty());
     grid.stopAllPreview();
