@@ -121,6 +121,8 @@ private slots:
     void statusIconKeepsTheNameInPlace();
     void virtualRowsSkipAChannelWithoutItsDevice();
     void longNameLeavesTheItemsButtonsInReach();
+    void remoteConfigurationOnlyWhereTheDeviceHasIt_data();
+    void remoteConfigurationOnlyWhereTheDeviceHasIt();
     void refusedDeviceRowIsShownAsInTheTree_data();
     void refusedDeviceRowIsShownAsInTheTree();
     void clicksChooseDevicesAndChannels();
@@ -350,6 +352,33 @@ void TestImportGroupPage::longNameLeavesTheItemsButtonsInReach()
     QVERIFY(bar->nameLabel()->width() < bar->nameLabel()->fontMetrics().horizontalAdvance(bar->nameLabel()->text()));
     QVERIFY(bar->nameLabel()->text().startsWith(name));
     QVERIFY(bar->toolTip().startsWith(name));
+}
+
+void TestImportGroupPage::remoteConfigurationOnlyWhereTheDeviceHasIt_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("first family") << 0 << true;
+    QTest::newRow("JSON-command family") << int(ZKDevice::kJsonFamily) << false;
+}
+
+// The item's configuration button is off for a device whose family has no configuration pages.
+void TestImportGroupPage::remoteConfigurationOnlyWhereTheDeviceHasIt()
+{
+    QFETCH(int, family);
+    QFETCH(bool, offered);
+    ZKDevice *device = offlineDevice(QStringLiteral("Shed"), QStringLiteral("127.0.0.7"), 2);
+    device->FactoryType = family;
+    m_devices->addDevice(device);
+    Widget_Wizard_ImportGroup page;
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    Widget_Device_Item *item = page.deviceItems()->items().at(0);
+    device->setStatus(ZKDevice::Online);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), item->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(item, &enter);
+    QCOMPARE(item->titleBar()->controlButton()->isEnabled(), offered);
 }
 
 void TestImportGroupPage::refusedDeviceRowIsShownAsInTheTree_data()

@@ -2474,6 +2474,12 @@ const QList<GalleryEntry> &entries()
              box->setAnswers(uiText(3733), uiText(3734));
              return inFrame(box, uiText(3726));
          }},
+        // A notice that only informs: one OK button.
+        {QStringLiteral("notice_ok_only"), [] {
+             auto *box = new Widget_ConfirmBox(uiText(7720));
+             box->setInformOnly();
+             return inFrame(box, uiText(1631));
+         }},
         {QStringLiteral("confirm_widget"), [] { return inFrame(new Confirm_Widget(QStringLiteral("Apply the new settings to all channels?")), QStringLiteral("Confirm")); }},
         {QStringLiteral("checkcurrentpassword"), [] { return inFrame(new CheckCurrentPassword, QStringLiteral("Current password")); }},
         {QStringLiteral("contactus"), [] { return inFrame(new ContactUs, QStringLiteral("Contact us")); }},
