@@ -67,7 +67,6 @@ constexpr int kPirPageNoSurfaceText = 8343;
 constexpr int kPirPageOutsideAreaText = 8344;
 constexpr int kPirPageOthersSavedText = 8345;
 constexpr int kPirPageThinDragText = 8346;
-constexpr int kPirPageDisplayTitleText = 8347;
 
 template <class... W>
 void setAll(bool on, W *...widgets)
@@ -97,7 +96,7 @@ PirPage::PirPage(QWidget *parent, int variant, const ZKDevInfoRecord &info)
 {
     setObjectName(QString::fromLatin1(RemoteConfig::kPageObjectName));
     // The display menu's page says what it sets, apart from the alarm menu's PIR page.
-    infoLabel()->setText(uiText(variant == DetectionVariant ? kPirPageDisplayTitleText : kPirPageTitleText));
+    infoLabel()->setText(uiText(kPirPageTitleText));
     for (int i = 0; i < kMaxChannels; ++i)
         m_records << QByteArray(kItemSize, '\0');
 

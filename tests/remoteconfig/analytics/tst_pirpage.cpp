@@ -258,7 +258,7 @@ void TestPirPage::alarmOutputBytes()
     }
 }
 
-// The display menu's page of the display model: its own heading, the hint how an area is
+// The display menu's page of the display model: the PIR page's heading, the hint how an area is
 // drawn, a drag that draws the area as a rectangle, and a drag along a line that draws none.
 void TestPirPage::dragDrawsTheAreaOnTheDisplayPage()
 {
@@ -272,11 +272,10 @@ void TestPirPage::dragDrawsTheAreaOnTheDisplayPage()
     drainPostedEvents();
     QVERIFY(!pageModified[PirPage::kDetectionPageIndex]);
 
-    // Named as its menu entry, not as the alarm menu's PIR page of the same device.
-    const QString heading = page->infoLabel()->text();
+    // Headed as the alarm menu's PIR page of the same device.
     const PirPage alarmPage(nullptr, PirPage::LinkageVariant, bound.block.info);
-    QVERIFY(heading != alarmPage.infoLabel()->text());
-    QCOMPARE(heading.section(QLatin1Char(':'), 0, 0).toLower(), uiText(2288).toLower());
+    QCOMPARE(page->infoLabel()->text(), alarmPage.infoLabel()->text());
+    QCOMPARE(page->infoLabel()->text(), uiText(2286));
 
     // A press that changes nothing still counts as an edit.
     page->area().selectAll();
