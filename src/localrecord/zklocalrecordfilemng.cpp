@@ -237,7 +237,8 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
             break;
         }
     }
-    if (refused < 0 || paths.at(refused).flag == ZKTreeModel::SavePathUnchecked)
+    // Unchecked paths are not recorded to; one already full was handled by the first refusal.
+    if (refused < 0 || paths.at(refused).flag != ZKTreeModel::SavePathUsable)
         return;
     qCWarning(lcLocalRecord) << "save path has no room for recordings:" << paths.at(refused).path;
     m->setSavePathFlag(refused, ZKTreeModel::SavePathFull);

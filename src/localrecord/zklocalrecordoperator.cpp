@@ -480,6 +480,11 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         if (!m_failing.contains(channel)) {
             int systemError = 0;
             announceFailureLocked(channel, refusalOf(path, &systemError), systemError, path);
+            // A volume without room gets the disk rule, once the pass let go of the schedule
+            // mutex the rule's stop takes.
+            if (systemError == ENOSPC || systemError == EDQUOT)
+                QMetaObject::invokeMethod(this, [path] { ZKLocalRecordFileMng::getInstance()->savePathRefused(path); },
+                                          Qt::QueuedConnection);
         }
         return;
     }
