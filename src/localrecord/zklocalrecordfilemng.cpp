@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 ZKLocalRecordFileMng *ZKLocalRecordFileMng::getInstance()
 {
     static ZKLocalRecordFileMng *instance = new ZKLocalRecordFileMng;
@@ -95,6 +97,15 @@ void ZKLocalRecordFileMng::remeasureFullPaths()
     }
 }
 
+bool ZKLocalRecordFileMng::hasClosedFile() const
+{
+    const ZKLocalRecordFileInfosMng *files = index();
+    if (!files)
+        return false;
+    const QList<ZKLocalRecordFileEntry> entries = files->entries();
+    return std::any_of(entries.cbegin(), entries.cend(), [](const ZKLocalRecordFileEntry &e) { return !e.recording; });
+}
+
 void ZKLocalRecordFileMng::resumeWhenRoom()
 {
     ZKTreeModel *m = model();
@@ -104,7 +115,8 @@ void ZKLocalRecordFileMng::resumeWhenRoom()
     // volume mounted, files deleted by hand.
     if (noUsablePath())
         remeasureFullPaths();
-    if (noUsablePath() && isDeletionAllowed())
+    // Deleting is tried while there is a closed file to delete, not at every tick of a long wait.
+    if (noUsablePath() && isDeletionAllowed() && hasClosedFile())
         nextUsableSavePath();
     if (noUsablePath())
         return;
@@ -237,7 +249,8 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
             break;
         }
     }
-    if (refused < 0 || paths.at(refused).flag == ZKTreeModel::SavePathUnchecked)
+    // Unchecked paths are not recorded to; one already full was handled by the first refusal.
+    if (refused < 0 || paths.at(refused).flag != ZKTreeModel::SavePathUsable)
         return;
     qCWarning(lcLocalRecord) << "save path has no room for recordings:" << paths.at(refused).path;
     m->setSavePathFlag(refused, ZKTreeModel::SavePathFull);

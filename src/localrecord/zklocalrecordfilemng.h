@@ -67,6 +67,8 @@ public slots:
 private:
     // Paths marked full with room again are usable again.
     void remeasureFullPaths();
+    // The index holds a file the oldest-day deletion may take.
+    bool hasClosedFile() const;
     ZKLocalRecordFileInfosMng *index() const;
     ZKTreeModel *model() const;
 

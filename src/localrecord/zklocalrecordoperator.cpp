@@ -118,6 +118,20 @@ constexpr int kLogAlarmHddError = 6;
 static_assert(ZKLocalRecordOperator::kRecordErrorEvent == ZKEvent::RecordError);
 static_assert(ZKLocalRecordOperator::kCrossDayEvent == ZKEvent::CrossDay);
 
+// "group/device/channel", as the device tree shows them.
+QString treeName(const ZKGroupChannel *channel)
+{
+    QStringList names;
+    const ZKGroupDevice *groupDevice = channel ? groupDeviceOf(channel) : nullptr;
+    if (const ZKGroup *group = groupDevice ? (groupDevice->group() ? groupDevice->group() : groupDevice->parentGroup()) : nullptr)
+        names << group->Name;
+    if (groupDevice)
+        names << groupDevice->Name;
+    if (channel)
+        names << channel->Name;
+    return names.join(QLatin1Char('/'));
+}
+
 // The start of the path and its file name's end around an ellipsis.
 QString shortenedPath(const QString &path)
 {
@@ -466,6 +480,11 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         if (!m_failing.contains(channel)) {
             int systemError = 0;
             announceFailureLocked(channel, refusalOf(path, &systemError), systemError, path);
+            // A volume without room gets the disk rule, once the pass let go of the schedule
+            // mutex the rule's stop takes.
+            if (systemError == ENOSPC || systemError == EDQUOT)
+                QMetaObject::invokeMethod(this, [path] { ZKLocalRecordFileMng::getInstance()->savePathRefused(path); },
+                                          Qt::QueuedConnection);
         }
         return;
     }
@@ -521,14 +540,6 @@ QString ZKLocalRecordOperator::dropOpenFileLocked(ZKGroupChannel *channel)
 
 QString ZKLocalRecordOperator::failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path)
 {
-    QStringList names;
-    const ZKGroupDevice *groupDevice = channel ? groupDeviceOf(channel) : nullptr;
-    if (const ZKGroup *group = groupDevice ? (groupDevice->group() ? groupDevice->group() : groupDevice->parentGroup()) : nullptr)
-        names << group->Name;
-    if (groupDevice)
-        names << groupDevice->Name;
-    if (channel)
-        names << channel->Name;
     // The pop-up wraps at spaces only: a path longer than a line would cut the text off.
     QString why = reason;
     if (!path.isEmpty()) {
@@ -537,7 +548,7 @@ QString ZKLocalRecordOperator::failureNotice(const ZKGroupChannel *channel, cons
         why.replace(native, shortPath);
         why.replace(QDir::fromNativeSeparators(path), shortPath);
     }
-    return uiText(kTextRecordFailed).arg(names.join(QLatin1Char('/')), why);
+    return uiText(kTextRecordFailed).arg(treeName(channel), why);
 }
 
 void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError,
@@ -547,7 +558,7 @@ void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const
     if (m_failing.contains(channel))
         return;
     m_failing.insert(channel);
-    qCWarning(lcLocalRecord).noquote() << "recording of" << channel->Name << "failed:" << reason;
+    qCWarning(lcLocalRecord).noquote() << "recording of" << treeName(channel) << "failed:" << reason;
     const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
     logAlarmObject(noRoom ? kLogAlarmHddFull : kLogAlarmHddError, logObjectIds(channel), logObjectNames(channel));
     const QString text = failureNotice(channel, reason, path);

@@ -700,18 +700,22 @@ private slots:
     // A folder that refuses the record files: the rows show status 6 at every pass, while the
     // operator, the alarm log and standard error hear it once per channel, naming group, device
     // and channel and giving the system's reason, the notice whole in its pop-up.
+    // A volume without room also gets the disk rule: recording moves to the next save path.
     void aRefusingFolderIsToldOncePerChannelWithItsReason_data()
     {
-        QTest::addColumn<bool>("readOnlyVolume");
+        QTest::addColumn<QString>("volume");
         QTest::addColumn<int>("systemError");
-        QTest::newRow("read-only volume") << true << int(EROFS);
-        QTest::newRow("day folder taken by a plain file") << false << int(EEXIST);
+        QTest::addColumn<int>("alarmType");
+        QTest::newRow("read-only volume") << QStringLiteral("read-only") << int(EROFS) << 6;   // HDD Error
+        QTest::newRow("volume without room") << QStringLiteral("full") << int(ENOSPC) << 2; // HDD Full
+        QTest::newRow("day folder taken by a plain file") << QString() << int(EEXIST) << 6;
     }
 
     void aRefusingFolderIsToldOncePerChannelWithItsReason()
     {
-        QFETCH(bool, readOnlyVolume);
+        QFETCH(QString, volume);
         QFETCH(int, systemError);
+        QFETCH(int, alarmType);
         const QDateTime t(kMonday.date(), QTime(7, 0));
         const QString savePath = ZKTreeModel::getInstance()->currentSavePath();
         const QString day = QDir(savePath).filePath(t.toString(QStringLiteral("yyyyMMdd")));
@@ -721,14 +725,21 @@ private slots:
             if (mounted)
                 ::umount2(mountPoint.constData(), MNT_DETACH);
         });
-        if (readOnlyVolume) {
+        if (!volume.isEmpty()) {
             if (::geteuid() != 0)
-                QSKIP("mounting a read-only test volume needs root; the plain-file row covers the telling");
-            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m") != 0)
+                QSKIP("mounting a test volume needs root; the plain-file row covers the telling");
+            // A volume with a handful of inodes runs out of room for new files at once, whatever
+            // its measured size says.
+            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m,nr_inodes=8") != 0)
                 QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + QString::fromLocal8Bit(std::strerror(errno))));
             mounted = true;
             QVERIFY(QDir().mkpath(day));
-            QVERIFY(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+            if (volume == QLatin1String("read-only")) {
+                QVERIFY(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+            } else {
+                for (int i = 0; QFile(QDir(day).filePath(QStringLiteral("filler%1").arg(i))).open(QIODevice::WriteOnly); ++i)
+                    QVERIFY(i < 100);
+            }
             m_device->failFile = true; // the device cannot create it either
         } else {
             QFile plain(day);
@@ -744,6 +755,7 @@ private slots:
         for (const char *name : {"Gate", "Door"}) {
             auto *gd = new ZKGroupDevice(QString::fromLatin1(name), 40 + int(channels.size()), &group);
             auto *c = new ZKGroupChannel(QStringLiteral("Front %1").arg(name), 400 + int(channels.size()), gd);
+            c->NO = ushort(channels.size());
             devices.push_back(std::make_unique<ZKDevice>());
             devices.back()->setStatus(ZKDevice::Online);
             c->setDevice(devices.back().get());
@@ -766,13 +778,17 @@ private slots:
             QCOMPARE(m_log.statuses(c), QList<int>(6, int(ZKLocalRecordOperator::StatusNoFile)));
         QCOMPARE(g_warnings.size(), 2);
         QTRY_COMPARE(notices.toasts.size(), 2);
-        QCOMPARE(notices.alarms, (QList<int>{6, 6})); // HDD Error
+        QCOMPARE(notices.alarms, (QList<int>{alarmType, alarmType}));
         for (int i = 0; i < 2; ++i) {
             const QString name = QStringLiteral("Yard/%1/%2").arg(channels.at(i)->groupDevice()->Name, channels.at(i)->Name);
             QVERIFY2(notices.toasts.at(i).contains(name) && notices.toasts.at(i).contains(reason),
                      qPrintable(notices.toasts.at(i)));
             QVERIFY2(g_warnings.at(i).contains(reason), qPrintable(g_warnings.at(i)));
         }
+        if (systemError == ENOSPC)
+            QTRY_VERIFY(ZKTreeModel::getInstance()->currentSavePath().startsWith(m_paths->volumes.at(1).rootPath));
+        else
+            QCOMPARE(ZKTreeModel::getInstance()->currentSavePath(), savePath);
     }
 
     // The disk rule switched the save path: every file closes, the next pass starts each one
