@@ -189,6 +189,7 @@ void Window_Base::makeSecondaryWindow()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_pInnerFrame->layout()->setContentsMargins(0, 0, 0, 0);
     m_bSecondary = true;
+    m_pInnerFrame->installEventFilter(this);
     m_pTitleBar->minButton()->hide();
     m_pTabWidget->strip()->cpuWidget()->hide();
     markSizeAction(m_pSizeMenu->actions().constFirst());
@@ -570,8 +571,21 @@ Window_Base *Window_Base::openInNewWindow(QWidget *page, const QIcon &icon, cons
     return window;
 }
 
+void Window_Base::keepContentWidth()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int content = m_pInnerFrame->minimumSizeHint().width();
+    setMinimumWidth(screen ? qMin(content, screen->availableGeometry().width()) : content);
+}
+
 bool Window_Base::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_pInnerFrame) {
+        // Pages come and go, and with them the width the content needs.
+        if (event->type() == QEvent::LayoutRequest && m_bSecondary)
+            keepContentWidth();
+        return QFrame::eventFilter(watched, event);
+    }
     if (watched != m_pTabBar)
         return QFrame::eventFilter(watched, event);
 

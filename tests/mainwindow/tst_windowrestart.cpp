@@ -101,6 +101,7 @@ private slots:
     void savedWindowsOpenWholeOnTheScreen_data();
     void savedWindowsOpenWholeOnTheScreen();
     void draggedOutWindowIsAWindowOfItsOwn();
+    void draggedOutWindowIsNeverNarrowerThanItsPage();
 };
 
 void TestWindowRestart::initTestCase()
@@ -305,6 +306,26 @@ void TestWindowRestart::draggedOutWindowIsAWindowOfItsOwn()
     QVERIFY(kScreen.contains(second->geometry()));
     second->showMinimized();
     QVERIFY(!window.isMinimized());
+}
+
+// Narrowed below what its page needs, a dragged-out window would cut its sides off (the tab
+// strip, its title bar's buttons): it keeps the page's width, up to the screen's.
+void TestWindowRestart::draggedOutWindowIsNeverNarrowerThanItsPage()
+{
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.pageOpener()->openPage(QStringLiteral("log")));
+    QWidget *page = pageOf(window, QStringLiteral("log"));
+    page->setMinimumWidth(900);
+    window.tabWidget()->removeTab(window.tabBar()->indexOfPage(page), false);
+    Window_Base *second = Window_Base::openInNewWindow(page, QIcon(), QStringLiteral("log"), QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    second->resize(450, 480);
+    QTRY_VERIFY_WITH_TIMEOUT(second->width() >= 900, kEventWaitMs);
+    // Never wider than the screen, whatever the page asks.
+    page->setMinimumWidth(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(second->minimumWidth(), kScreen.width(), kEventWaitMs);
 }
 
 ORVADEX_TEST_MAIN_ON_SCREENS(TestWindowRestart, kScreen)
