@@ -574,7 +574,10 @@ Window_Base *Window_Base::openInNewWindow(QWidget *page, const QIcon &icon, cons
 void Window_Base::keepContentWidth()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int content = m_pInnerFrame->minimumSizeHint().width();
+    // The scroll area's frame and the window's margins come on top of what the content needs.
+    const QWidget *viewport = m_pInnerFrame->parentWidget();
+    const int around = viewport && isVisible() ? qMax(0, width() - viewport->width()) : 0;
+    const int content = qMax(m_pInnerFrame->minimumSizeHint().width(), m_pInnerFrame->minimumWidth()) + around;
     setMinimumWidth(screen ? qMin(content, screen->availableGeometry().width()) : content);
 }
 
