@@ -578,7 +578,15 @@ void Window_Base::keepContentWidth()
     const QWidget *viewport = m_pInnerFrame->parentWidget();
     const int around = viewport && isVisible() ? qMax(0, width() - viewport->width()) : 0;
     const int content = qMax(m_pInnerFrame->minimumSizeHint().width(), m_pInnerFrame->minimumWidth()) + around;
-    setMinimumWidth(screen ? qMin(content, screen->availableGeometry().width()) : content);
+    if (!screen) {
+        setMinimumWidth(content);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    setMinimumWidth(qMin(content, area.width()));
+    // Grown to it, the window stays on its screen.
+    if (isVisible() && !m_bMaximised && geometry().right() > area.right())
+        move(qMax(area.left(), area.right() - width() + 1), y());
 }
 
 bool Window_Base::eventFilter(QObject *watched, QEvent *event)

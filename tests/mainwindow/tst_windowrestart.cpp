@@ -336,6 +336,8 @@ void TestWindowRestart::draggedOutWindowIsNeverNarrowerThanItsPage()
     // Never wider than the screen, whatever the page asks.
     page->setMinimumWidth(3000);
     QTRY_COMPARE_WITH_TIMEOUT(second->minimumWidth(), kScreen.width(), kEventWaitMs);
+    QCOMPARE(second->geometry().left(), kScreen.left());
+    QVERIFY(kScreen.contains(second->geometry()));
 }
 
 ORVADEX_TEST_MAIN_ON_SCREENS(TestWindowRestart, kScreen)
