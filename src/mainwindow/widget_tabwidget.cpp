@@ -356,7 +356,7 @@ void Widget_TabWidget::fitTabsToWidth()
     if (m_pTabBar->count() < 2)
         return;
     if (m_pTabBar->tabsWidth() >= m_widthLimit) {
-        keepingOrder([this] { hideFromLeft(m_widthLimit, m_pTabBar->pageAt(m_pTabBar->currentIndex())); });
+        hideFromLeft(m_widthLimit, m_pTabBar->pageAt(m_pTabBar->currentIndex()));
         m_pStrip->menuButton()->show();
     } else if (m_pStrip->menu()->actions().isEmpty()) {
         m_pStrip->menuButton()->hide();

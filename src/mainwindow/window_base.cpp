@@ -189,6 +189,7 @@ void Window_Base::makeSecondaryWindow()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_pInnerFrame->layout()->setContentsMargins(0, 0, 0, 0);
     m_bSecondary = true;
+    m_pInnerFrame->installEventFilter(this);
     m_pTitleBar->minButton()->hide();
     m_pTabWidget->strip()->cpuWidget()->hide();
     markSizeAction(m_pSizeMenu->actions().constFirst());
@@ -570,8 +571,32 @@ Window_Base *Window_Base::openInNewWindow(QWidget *page, const QIcon &icon, cons
     return window;
 }
 
+void Window_Base::keepContentWidth()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    // The scroll area's frame and the window's margins come on top of what the content needs.
+    const QWidget *viewport = m_pInnerFrame->parentWidget();
+    const int around = viewport && isVisible() ? qMax(0, width() - viewport->width()) : 0;
+    const int content = qMax(m_pInnerFrame->minimumSizeHint().width(), m_pInnerFrame->minimumWidth()) + around;
+    if (!screen) {
+        setMinimumWidth(content);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    setMinimumWidth(qMin(content, area.width()));
+    // Grown to it, the window stays on its screen.
+    if (isVisible() && !m_bMaximised && geometry().right() > area.right())
+        move(qMax(area.left(), area.right() - width() + 1), y());
+}
+
 bool Window_Base::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_pInnerFrame) {
+        // Pages come and go, and with them the width the content needs.
+        if (event->type() == QEvent::LayoutRequest && m_bSecondary)
+            keepContentWidth();
+        return QFrame::eventFilter(watched, event);
+    }
     if (watched != m_pTabBar)
         return QFrame::eventFilter(watched, event);
 

@@ -172,6 +172,9 @@ private:
     void applySize(QSize size, int widthLimit, QAction *action);
     bool startTabDrag(QMouseEvent *event);
     void closeSecondaryWindow();
+    // A secondary window is never narrower than its title bar, tab strip and pages need (nor
+    // than its screen): narrower, the scroll area cut their sides off.
+    void keepContentWidth();
     void restoreAlarmArea(QWidget *dock);
     static void deletePage(QWidget *page);
 };

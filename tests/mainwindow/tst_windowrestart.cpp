@@ -101,6 +101,7 @@ private slots:
     void savedWindowsOpenWholeOnTheScreen_data();
     void savedWindowsOpenWholeOnTheScreen();
     void draggedOutWindowIsAWindowOfItsOwn();
+    void draggedOutWindowIsNeverNarrowerThanItsPage();
 };
 
 void TestWindowRestart::initTestCase()
@@ -201,9 +202,10 @@ void TestWindowRestart::windowsComeBackAsTheyWereLeft()
     QVERIFY(window.close());
 }
 
-// Ten tabs in a window too narrow for them, the tab in use further right than the bar reaches
-// with the tabs before it: the order and the tab in use come back unchanged, restart after
-// restart.
+// Ten tabs left in a wide window, the seventh in use, coming back in a window too narrow for
+// them (from a larger screen, or not maximised): the tab in use stays in the bar, further right
+// than the bar reaches with the tabs before it. The order and the tab in use come back unchanged,
+// restart after restart.
 void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
 {
     QStringList savedOrder;
@@ -213,18 +215,26 @@ void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (const QString &name : kKinds)
             QVERIFY(window.pageOpener()->openPage(name));
-        window.showFullScreenResponse(); // room for every tab while they are arranged
+        window.showFullScreenResponse(); // room for the tabs while they are arranged
         QList<QWidget *> pages;
         window.tabWidget()->pages(pages);
         for (QWidget *page : pages)
             if (window.tabWidget()->isHidden(page))
                 window.tabWidget()->addTab(page, QIcon(), page->objectName());
-        // The seventh tab is the one in use.
+        QVERIFY(window.tabBar()->count() >= 7);
         window.tabBar()->setCurrentIndex(6);
         savedOrder = tabOrder(window);
         QCOMPARE(savedOrder.size(), 10);
-        window.showFullScreenResponse(); // back to the first-start size for the close
         QVERIFY(window.close());
+    }
+    {
+        // Not maximised at the next start: the window has its first-start width.
+        std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+        QList<WindowStatus> saved = SavedWindows::restoreWindowStatus(*settings);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(saved.first().isFullScreen);
+        saved.first().isFullScreen = false;
+        SavedWindows::saveWindowStatus(*settings, saved);
     }
     const QString inUse = savedOrder.at(6);
     for (int restart = 1; restart <= 3; ++restart) {
@@ -232,12 +242,13 @@ void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!window.isMaximised());
         QVERIFY2(!window.tabWidget()->hiddenPages().isEmpty(), "the window shows every tab: not narrow enough");
+        QVERIFY2(window.tabBar()->currentIndex() < 6, "the tab in use is where the bar reaches: nothing to show");
         QCOMPARE(currentKind(window), inUse);
         QCOMPARE(window.tabBar()->pageAt(window.tabBar()->currentIndex())->objectName(), inUse);
         QCOMPARE(tabOrder(window), savedOrder);
         QVERIFY(window.close());
     }
-    // Wider again (full screen), the bar shows the tabs in that order.
+    // Wide again, the bar shows the tabs in that order.
     Window_Main window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.showFullScreenResponse();
@@ -305,6 +316,28 @@ void TestWindowRestart::draggedOutWindowIsAWindowOfItsOwn()
     QVERIFY(kScreen.contains(second->geometry()));
     second->showMinimized();
     QVERIFY(!window.isMinimized());
+}
+
+// Narrowed below what its page needs, a dragged-out window would cut its sides off (the tab
+// strip, its title bar's buttons): it keeps the page's width, up to the screen's.
+void TestWindowRestart::draggedOutWindowIsNeverNarrowerThanItsPage()
+{
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.pageOpener()->openPage(QStringLiteral("log")));
+    QWidget *page = pageOf(window, QStringLiteral("log"));
+    page->setMinimumWidth(900);
+    window.tabWidget()->removeTab(window.tabBar()->indexOfPage(page), false);
+    Window_Base *second = Window_Base::openInNewWindow(page, QIcon(), QStringLiteral("log"), QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    second->resize(450, 480);
+    QTRY_VERIFY_WITH_TIMEOUT(second->width() >= 900, kEventWaitMs);
+    // Never wider than the screen, whatever the page asks.
+    page->setMinimumWidth(3000);
+    QTRY_COMPARE_WITH_TIMEOUT(second->minimumWidth(), kScreen.width(), kEventWaitMs);
+    QCOMPARE(second->geometry().left(), kScreen.left());
+    QVERIFY(kScreen.contains(second->geometry()));
 }
 
 ORVADEX_TEST_MAIN_ON_SCREENS(TestWindowRestart, kScreen)
