@@ -457,8 +457,13 @@ void TestAccountSwitchPages::ownModifyDialogGrantsNothingByDefault()
             QVERIFY2(own->isDisabled(), qPrintable(item->text()));
             QVERIFY(own->parent()->isDisabled());
             QVERIFY(own->parent()->parent()->isDisabled());
-            for (ZKGroupChannel *other : m_fixture->channels())
-                QVERIFY2(editor.channelItem(other)->isDisabled(), qPrintable(other->Name));
+            // Every item of the tree looks disabled, its text too.
+            for (ZKGroupChannel *other : m_fixture->channels()) {
+                for (QTreeWidgetItem *item = editor.channelItem(other); item; item = item->parent()) {
+                    QVERIFY2(item->isDisabled(), qPrintable(item->text(0)));
+                    QVERIFY2(item->data(0, Qt::ForegroundRole).isValid(), qPrintable(item->text(0)));
+                }
+            }
         }
     }
     QCOMPARE(editor.workingRight(channel)->rights(), before);
