@@ -1,7 +1,7 @@
 #include "filesearchwidget.h"
 
 #include "pagebuttonbox.h"
-#include "mediafilerights.h"
+#include "localrecord/mediafilerights.h"
 #include "progressdialog.h"
 #include "zkpictureview.h"
 
