@@ -94,10 +94,13 @@ const QColor kDisabledText(0x80, 0x80, 0x80);
 
 void setItemEnabled(QTreeWidgetItem *item, bool on)
 {
-    if (item->flags() == (on ? kEnabledFlags : kDisabledFlags))
-        return;
-    item->setFlags(on ? kEnabledFlags : kDisabledFlags);
-    item->setData(0, Qt::ForegroundRole, on ? QVariant() : QVariant(kDisabledText));
+    if (item->flags() != (on ? kEnabledFlags : kDisabledFlags))
+        item->setFlags(on ? kEnabledFlags : kDisabledFlags);
+    // A disabled parent has taken the flag from its children already: their text still needs
+    // the grey.
+    const QVariant text = on ? QVariant() : QVariant(kDisabledText);
+    if (item->data(0, Qt::ForegroundRole) != text)
+        item->setData(0, Qt::ForegroundRole, text);
 }
 
 void setItemEnabled(QListWidgetItem *item, bool on)

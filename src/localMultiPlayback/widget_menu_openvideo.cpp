@@ -9,8 +9,10 @@
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
+#include "db/zkusersmodel.h"
 #include "device/session/devmsgdistributor.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/mediafilerights.h"
 #include "widgets/dialog_base.h"
 #include "widgets/zkitemdelegate.h"
 
@@ -103,6 +105,8 @@ Widget_Menu_OpenVideo::Widget_Menu_OpenVideo(void *userData, QWidget *parent)
     applyControls();
 
     connect(m_progressTimer, &QTimer::timeout, this, &Widget_Menu_OpenVideo::OnTimer);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &Widget_Menu_OpenVideo::applyUserRights);
     connect(m_showOrHide, &QPushButton::clicked, this, &Widget_Menu_OpenVideo::hideListWidget);
     connect(m_videoSlider, &QSlider::sliderPressed, this, &Widget_Menu_OpenVideo::videoSliderPressed);
     connect(m_videoSlider, &QSlider::sliderReleased, this, &Widget_Menu_OpenVideo::videoSliderReleased);
@@ -283,6 +287,8 @@ void Widget_Menu_OpenVideo::setPlayMode(int state)
 
 void Widget_Menu_OpenVideo::openFile(const QString &path, quint64 position)
 {
+    if (!MediaFileRights::allowsPlaying(path))
+        return;
     if (m_fileHandle)
         stop();
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -316,7 +322,7 @@ void Widget_Menu_OpenVideo::play(quint64 position)
         return;
     }
     QListWidgetItem *entry = m_listWidget->currentItem();
-    if (!entry)
+    if (!entry || !MediaFileRights::allowsPlaying(entry->toolTip()))
         return;
     m_playingItem = entry;
     m_currentPath = entry->toolTip();
@@ -482,6 +488,19 @@ void Widget_Menu_OpenVideo::deleteOneItem()
     if (entry == m_playingItem)
         stop();
     delete m_listWidget->takeItem(m_listWidget->row(entry));
+}
+
+// Another user logged in: a recording of a channel he may not play back stops and leaves the list.
+void Widget_Menu_OpenVideo::applyUserRights()
+{
+    for (int i = m_listWidget->count() - 1; i >= 0; --i) {
+        QListWidgetItem *entry = m_listWidget->item(i);
+        if (MediaFileRights::allowsPlaying(entry->toolTip()))
+            continue;
+        if (entry == m_playingItem)
+            stop();
+        delete m_listWidget->takeItem(i);
+    }
 }
 
 void Widget_Menu_OpenVideo::clearAllItems()

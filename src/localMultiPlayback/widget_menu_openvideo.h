@@ -43,6 +43,7 @@ public:
     QToolButton *button(const QString &objectName) const;
 
 public slots:
+    void applyUserRights();
     void closeRsp();
 
 private slots:

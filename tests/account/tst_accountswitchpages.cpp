@@ -23,6 +23,7 @@
 #include "liveview/liveviewpages.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/localviewers.h"
+#include "localMultiPlayback/widget_menu_openvideo.h"
 #include "localrecord/filemanagement/capturesearchwidget.h"
 #include "localrecord/filemanagement/filemanagementpages.h"
 #include "localrecord/filemanagement/videosearchwidget.h"
@@ -186,6 +187,8 @@ private slots:
     void alarmPopupShowsOnlyAWatchableChannel_data();
     void alarmPopupShowsOnlyAWatchableChannel();
     void alarmRowOfAnUnwatchableChannelSaysSo();
+    void filePlayerDropsRecordingsTheUserMayNotPlay_data();
+    void filePlayerDropsRecordingsTheUserMayNotPlay();
 
 private:
     void openAllAsSuper();
@@ -457,8 +460,13 @@ void TestAccountSwitchPages::ownModifyDialogGrantsNothingByDefault()
             QVERIFY2(own->isDisabled(), qPrintable(item->text()));
             QVERIFY(own->parent()->isDisabled());
             QVERIFY(own->parent()->parent()->isDisabled());
-            for (ZKGroupChannel *other : m_fixture->channels())
-                QVERIFY2(editor.channelItem(other)->isDisabled(), qPrintable(other->Name));
+            // Every item of the tree looks disabled, its text too.
+            for (ZKGroupChannel *other : m_fixture->channels()) {
+                for (QTreeWidgetItem *item = editor.channelItem(other); item; item = item->parent()) {
+                    QVERIFY2(item->isDisabled(), qPrintable(item->text(0)));
+                    QVERIFY2(item->data(0, Qt::ForegroundRole).isValid(), qPrintable(item->text(0)));
+                }
+            }
         }
     }
     QCOMPARE(editor.workingRight(channel)->rights(), before);
@@ -748,6 +756,42 @@ void TestAccountSwitchPages::alarmRowOfAnUnwatchableChannelSaysSo()
     QVERIFY(!info.watchable);
     QVERIFY(StatusAreaHooks::readAlarm(&watched, info));
     QVERIFY(info.watchable);
+}
+
+// The file player the super user left with his recordings: after the switch those of a channel
+// without the Local Playback right are gone from its list, and opening one again does nothing;
+// a file that is no console recording stays.
+void TestAccountSwitchPages::filePlayerDropsRecordingsTheUserMayNotPlay_data()
+{
+    QTest::addColumn<bool>("localPlayback");
+    QTest::newRow("without local playback") << false;
+    QTest::newRow("with local playback") << true;
+}
+
+void TestAccountSwitchPages::filePlayerDropsRecordingsTheUserMayNotPlay()
+{
+    QFETCH(bool, localPlayback);
+    ZKGroupChannel *channel = m_fixture->channels().first();
+    QList<bool> flags(8, true);
+    flags[7] = localPlayback;
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
+    const QString recording = mediaFile(channel, true);
+    QVERIFY(!recording.isEmpty());
+    const QString other = m_media.filePath(QStringLiteral("holiday.rf"));
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'h'));
+    }
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    player.openFile(recording, 0);
+    player.openFile(other, 0);
+    QCOMPARE(player.listWidget()->count(), 2);
+    switchToOperator();
+    QCOMPARE(player.listWidget()->count(), localPlayback ? 2 : 1);
+    QCOMPARE(player.listWidget()->item(0)->toolTip() == QFileInfo(recording).absoluteFilePath(), localPlayback);
+    player.openFile(recording, 0);
+    QCOMPARE(player.listWidget()->count(), localPlayback ? 2 : 1);
 }
 
 QTEST_MAIN(TestAccountSwitchPages)

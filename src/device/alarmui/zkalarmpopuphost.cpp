@@ -107,7 +107,7 @@ QObject *ZKAlarmPopupWindowHost::createPopup(ZKGroupChannel *channel, const QStr
 {
     // No picture of a channel the logged-in user may not watch, not even an empty frame for it.
     if (channel && !mayWatch(channel)) {
-        qCInfo(lcDevice) << "no alarm pop-up: the logged-in user may not watch the channel";
+        qCDebug(lcDevice) << "no alarm pop-up: the logged-in user may not watch the channel";
         return nullptr;
     }
     QWidget *content = g_factory ? g_factory(channel) : nullptr;

@@ -1,6 +1,6 @@
 #include "capturesearchwidget.h"
 
-#include "mediafilerights.h"
+#include "localrecord/mediafilerights.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"

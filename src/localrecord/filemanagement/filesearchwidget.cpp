@@ -1,7 +1,7 @@
 #include "filesearchwidget.h"
 
 #include "pagebuttonbox.h"
-#include "mediafilerights.h"
+#include "localrecord/mediafilerights.h"
 #include "progressdialog.h"
 #include "zkpictureview.h"
 
@@ -67,6 +67,7 @@ constexpr int kRowHeight = 20;
 constexpr int kChooseFirstText = 8009; // search with nothing chosen in the tree
 constexpr int kSavedText = 8010;       // "%1": where the files went
 constexpr QRgb kGridBackground = qRgb(230, 230, 230);
+constexpr QRgb kUnavailableText = qRgb(0x80, 0x80, 0x80);
 const char kDateTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 
 bool ask(const QString &message, int titleId)
@@ -189,8 +190,12 @@ void FileSearchWidget::applyUserRights()
 {
     const bool orphans = MediaFileRights::allowsOrphanSearch();
     if (auto *options = qobject_cast<QStandardItemModel *>(m_searchOption->model()))
-        if (QStandardItem *item = options->item(SearchOrphans))
+        if (QStandardItem *item = options->item(SearchOrphans)) {
             item->setEnabled(orphans);
+            // The skins give every entry one text colour: an entry that cannot be chosen is
+            // greyed here.
+            item->setData(orphans ? QVariant() : QVariant(QColor(kUnavailableText)), Qt::ForegroundRole);
+        }
     if (!orphans && searchOption() == SearchOrphans)
         m_searchOption->setCurrentIndex(SearchTreeItem); // clears the grid
     // What the previous user found and this one may not see leaves the grid.

@@ -17,5 +17,8 @@ bool allows(const QString &path, Action action);
 QStringList allowed(const QStringList &paths, Action action);
 // The search for files of devices and channels that are gone.
 bool allowsOrphanSearch();
+// The file player: a console picture or recording (its name says its channel) by the See rule;
+// any other file the operator opens from the PC as before.
+bool allowsPlaying(const QString &path);
 
 } // namespace MediaFileRights

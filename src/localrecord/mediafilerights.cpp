@@ -58,6 +58,12 @@ bool allows(const QString &path, Action action)
     return !path.isEmpty() && !allowed({path}, action).isEmpty();
 }
 
+bool allowsPlaying(const QString &path)
+{
+    FileSearch::NameParts parts;
+    return !FileSearch::parseName(path, &parts) || allows(path, See);
+}
+
 bool allowsOrphanSearch()
 {
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
