@@ -860,9 +860,9 @@ void ZKDevice::handleRemoteChannelStatus(const QByteArray &data)
     if (result.unreadable) {
         // Sent again at every refresh: warned once, until a good one comes.
         if (!m_statusUnreadable)
-            qCWarning(lcDevice) << "device" << Name << "sends channel status messages that cannot be read (item size"
-                                << (data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : 0u) << "in"
-                                << data.size() << "bytes)";
+            qCWarning(lcDevice).noquote() << "device" << Name << "sends channel status messages that cannot be read (item size"
+                                          << (data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : 0u)
+                                          << "in" << data.size() << "bytes)";
         m_statusUnreadable = true;
         return;
     }
