@@ -171,6 +171,7 @@ private slots:
     void popupsOpenRightAboveTheirButtons();
     void closedSoundsRefreshTheVolumeButton();
     void volumeButtonPerSoundSetting();
+    void talkMarkShowsWhetherTalkRuns();
 
 private:
     std::unique_ptr<PageFixture> m_f;
@@ -716,4 +717,16 @@ void TestMainView::volumeButtonPerSoundSetting()
 }
 
 QTEST_MAIN(TestMainView)
+// The tree's Two-way Talk action is checkable, so a click ticks it whatever happens: the page
+// puts the mark back to what runs, here nothing (no device is chosen).
+void TestMainView::talkMarkShowsWhetherTalkRuns()
+{
+    Widget_MainView page(nullptr);
+    QAction *talk = page.groupTree()->deviceAction(MainViewTree::kDualTalk);
+    QVERIFY(talk->isCheckable());
+    talk->setChecked(false);
+    talk->trigger();
+    QVERIFY(!talk->isChecked());
+}
+
 #include "tst_mainview.moc"

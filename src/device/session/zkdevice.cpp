@@ -88,6 +88,22 @@ constexpr int kTextDeviceInfoForeign = 8425;
 constexpr int kTextStatusUnreadable = 8426;
 constexpr int kTextRemoteRefused = 8427;
 
+const char *infoFailureTrace(int failure)
+{
+    switch (failure) {
+    case ZKDevice::kInfoTimedOut:
+        return "(no answer in time)";
+    case ZKDevice::kInfoShort:
+        return "(the answer was cut short)";
+    case ZKDevice::kInfoLong:
+        return "(the answer was longer than a record)";
+    case ZKDevice::kInfoForeign:
+        return "(the answer was of another protocol)";
+    default:
+        return "(the answer is not a readable record)";
+    }
+}
+
 int infoFailureText(int failure)
 {
     switch (failure) {
@@ -598,7 +614,8 @@ void ZKDevice::handleConnectionCode(int code)
             const QString reason = uiText(infoFailureText(failure));
             // Warned once per failure, not at every retry: again only after a successful read.
             if (!m_infoUnreadableWarned)
-                qCWarning(lcDevice).noquote() << "device" << Name + reason;
+                qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read"
+                                    << infoFailureTrace(failure);
             m_infoUnreadableWarned = true;
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
@@ -860,9 +877,9 @@ void ZKDevice::handleRemoteChannelStatus(const QByteArray &data)
     if (result.unreadable) {
         // Sent again at every refresh: warned once, until a good one comes.
         if (!m_statusUnreadable)
-            qCWarning(lcDevice) << "device" << Name << "sends channel status messages that cannot be read (item size"
-                                << (data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : 0u) << "in"
-                                << data.size() << "bytes)";
+            qCWarning(lcDevice).noquote() << "device" << Name << "sends channel status messages that cannot be read (item size"
+                                          << (data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : 0u)
+                                          << "in" << data.size() << "bytes)";
         m_statusUnreadable = true;
         return;
     }

@@ -159,6 +159,7 @@ void TestDeviceMessages::remoteStatusRefusesBadItemSize()
     status[1].setState(2);
     const ZKRemoteStatusResult r = applyRemoteChannelStatus(data, 0, status);
     QVERIFY(!r.accepted);
+    QVERIFY(r.unreadable); // the device's tool tip says so
     QCOMPARE(r.items, 0);
     QCOMPARE(status[0].state(), uint8_t(0));
     QCOMPARE(status[1].state(), uint8_t(2));
