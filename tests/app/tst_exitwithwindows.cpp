@@ -374,10 +374,11 @@ void tst_ExitWithWindows::exitEndsCleanly()
 # The console's own lines go to a file the steps read, and to the output at the end.
 log="$3.log"
 trap 'kill $pid $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
-"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$3" 2>/dev/null & xpid=$!
+"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>/dev/null & xpid=$!
 until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 export DISPLAY=:$(cat "$3")
-# The number comes before the server answers its first client on a loaded machine.
+# The console starts once the server answers. The server keeps going when that first client
+# leaves (-noreset): a reset just then refuses the console.
 until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 "$1" >"$log" 2>&1 & pid=$!
 ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }

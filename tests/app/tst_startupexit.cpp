@@ -211,13 +211,13 @@ private slots:
         QProcessEnvironment env = environmentFor(home.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Start the console on a virtual display once it answers, wait for its first window, press
-        // Escape. The X server picks a free display itself (-displayfd): choosing one by looking, as
+        // Start the console on a virtual display once it answers (and does not reset as that first
+        // client leaves, -noreset), wait for its first window, press Escape. The X server picks a free display itself (-displayfd): choosing one by looking, as
         // xvfb-run -a does, races with any other virtual display starting at the same time. On a loaded
         // machine the window can take long to come and the key can arrive before the focus: wait
         // as long as the console runs, and press again until it has ended.
         const QString script = QStringLiteral(
-            "\"$2\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$3\" 2>/dev/null & xpid=$!; "
+            "\"$2\" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>\"$3\" 2>/dev/null & xpid=$!; "
             "until [ -s \"$3\" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done; "
             "export DISPLAY=:$(cat \"$3\"); "
             "until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done; "
