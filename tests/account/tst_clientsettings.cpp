@@ -220,7 +220,7 @@ void TestClientSettings::focusStartsInThePageAndEnterSaves()
     auto *content = new Widget_Config;
     Dialog_Base frame(content, uiText(1630), nullptr, true);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(QTest::qWaitForWindowActive(&frame, kEventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), kEventWaitMs);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(content->pageStack()->currentWidget()->isAncestorOf(focus), focus->metaObject()->className());

@@ -109,7 +109,7 @@ private slots:
         button.setWindowFlags(Qt::FramelessWindowHint);
         button.setGeometry(QRect(area.right() - 120, area.bottom() - 40, 100, 25));
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(QTest::qWaitForWindowExposed(&button, kEventWaitMs));
         const QRect pressed(button.mapToGlobal(QPoint(0, 0)), button.size());
         QCursor::setPos(pressed.center());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::widgetAt(QCursor::pos()), &button, kEventWaitMs);

@@ -373,7 +373,7 @@ void TestImportGroupPage::remoteConfigurationOnlyWhereTheDeviceHasIt()
     Widget_Wizard_ImportGroup page;
     page.resize(900, 600);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
     Widget_Device_Item *item = page.deviceItems()->items().at(0);
     device->setStatus(ZKDevice::Online);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), item->mapToGlobal(QPointF(5, 5)));

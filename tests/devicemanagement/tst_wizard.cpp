@@ -145,7 +145,7 @@ void TestWizard::enterOnTheWelcomePageGoesOn()
     auto *wizard = new Widget_Wizard;
     Dialog_Base frame(wizard, uiText(1345), nullptr, true);
     frame.show();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(QTest::qWaitForWindowActive(&frame, kEventWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), kEventWaitMs);
     QCOMPARE(QApplication::focusWidget(), wizard->nextButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -123,7 +123,7 @@ private slots:
         };
         measure(20, 10); // a small volume mounted over the folders
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
         for (int row = 0; row < table->rowCount(); ++row) {
             QCOMPARE(table->item(row, 2)->text(), QStringLiteral("0.02"));
             QCOMPARE(table->item(row, 3)->text(), QStringLiteral("0.01"));

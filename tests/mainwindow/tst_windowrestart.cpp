@@ -138,7 +138,7 @@ void TestWindowRestart::firstStartFitsTheScreen()
 {
     Window_Main window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     // The status bar with the Alarm button is on the screen.
     QVERIFY2(kScreen.contains(window.geometry()), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
                                                                  .arg(window.width()).arg(window.height())
@@ -164,7 +164,7 @@ void TestWindowRestart::windowsComeBackAsTheyWereLeft()
     {
         Window_Main window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         normal = window.geometry();
         for (const QString &name : kKinds)
             QVERIFY(window.pageOpener()->openPage(name));
@@ -186,7 +186,7 @@ void TestWindowRestart::windowsComeBackAsTheyWereLeft()
     }
 
     Window_Main window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     QVERIFY(window.isMaximised());
     QCOMPARE(window.geometry(), kScreen);
     QCOMPARE(tabOrder(window), savedOrder);
@@ -212,7 +212,7 @@ void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
     {
         Window_Main window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         for (const QString &name : kKinds)
             QVERIFY(window.pageOpener()->openPage(name));
         window.showFullScreenResponse(); // room for the tabs while they are arranged
@@ -239,7 +239,7 @@ void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
     const QString inUse = savedOrder.at(6);
     for (int restart = 1; restart <= 3; ++restart) {
         Window_Main window;
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
         QVERIFY(!window.isMaximised());
         QVERIFY2(!window.tabWidget()->hiddenPages().isEmpty(), "the window shows every tab: not narrow enough");
         QVERIFY2(window.tabBar()->currentIndex() < 6, "the tab in use is where the bar reaches: nothing to show");
@@ -250,7 +250,7 @@ void TestWindowRestart::tabOrderAndTabInUseSurviveRestartsInANarrowWindow()
     }
     // Wide again, the bar shows the tabs in that order.
     Window_Main window;
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     window.showFullScreenResponse();
     QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), kScreen, kEventWaitMs);
     QStringList bar;
@@ -304,12 +304,12 @@ void TestWindowRestart::draggedOutWindowIsAWindowOfItsOwn()
 {
     Window_Main window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     QVERIFY(window.pageOpener()->openPage(QStringLiteral("log")));
     QWidget *page = pageOf(window, QStringLiteral("log"));
     window.tabWidget()->removeTab(window.tabBar()->indexOfPage(page), false);
     Window_Base *second = Window_Base::openInNewWindow(page, QIcon(), QStringLiteral("log"), QPoint(100, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QVERIFY(QTest::qWaitForWindowExposed(second, kEventWaitMs));
     QCOMPARE(second->windowType(), Qt::Window);
     QVERIFY(second->windowHandle());
     QCOMPARE(second->windowHandle()->transientParent(), nullptr);
@@ -324,13 +324,13 @@ void TestWindowRestart::draggedOutWindowIsNeverNarrowerThanItsPage()
 {
     Window_Main window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
     QVERIFY(window.pageOpener()->openPage(QStringLiteral("log")));
     QWidget *page = pageOf(window, QStringLiteral("log"));
     page->setMinimumWidth(900);
     window.tabWidget()->removeTab(window.tabBar()->indexOfPage(page), false);
     Window_Base *second = Window_Base::openInNewWindow(page, QIcon(), QStringLiteral("log"), QPoint(100, 100));
-    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QVERIFY(QTest::qWaitForWindowExposed(second, kEventWaitMs));
     second->resize(450, 480);
     QTRY_VERIFY_WITH_TIMEOUT(second->width() >= 900, kEventWaitMs);
     // Never wider than the screen, whatever the page asks.
