@@ -8,6 +8,7 @@
 #include "localplaybacktestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
+#include "localrecord/recordenginethread.h"
 
 #include "../localrecord/recordemulatortestsupport.h"
 #include "../localrecord/recordfiledurations.h"
@@ -115,31 +116,13 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        RecordEngineThread engineThread(engine);
         // Every channel has begun (a loaded machine starts them seconds apart) before the span all
         // four record together.
         for (ZKGroupChannel *channel : m_groupDevice->channels())
             QTRY_VERIFY_WITH_TIMEOUT(m_fx.copyOf(channel), kEventWaitMs);
         QTest::qWait(8000);
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
         for (ZKGroupChannel *channel : m_groupDevice->channels())
             QTRY_VERIFY_WITH_TIMEOUT(!m_fx.tree()->recordFilesOfChannel(channel->ID).isEmpty(), kEventWaitMs);
         const QList<QDate> days = m_fx.tree()->recordDaysOfChannel(m_fx.copyOf(m_groupDevice->channels().first()));

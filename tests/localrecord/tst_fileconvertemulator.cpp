@@ -31,6 +31,7 @@
 
 #include <ctime>
 #include "testwait.h"
+#include "localrecord/recordenginethread.h"
 
 class tst_FileConvertEmulator : public QObject
 {
@@ -94,29 +95,11 @@ private:
             return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
 
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        RecordEngineThread engineThread(engine);
         ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
         QTRY_VERIFY_WITH_TIMEOUT(index->count() > 0, kEventWaitMs);
         QTest::qWait(6000);
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
         for (ZKLocalRecordFileInfo *f : index->fileInfos())
             if (f->filePath.endsWith(QStringLiteral(".rf")) && playerDurationUs(f->filePath) > 2000000)
                 m_recording = f->filePath;

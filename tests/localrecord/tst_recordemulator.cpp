@@ -5,6 +5,7 @@
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
+#include "localrecord/recordenginethread.h"
 #include "recordfiledurations.h"
 
 #include "common/appconfig.h"
@@ -118,19 +119,7 @@ private slots:
         orvadex::emu::setStreamClockOffsetUs(streamStart - nowUs);
         const QDate before = FileSearch::microsecondsToDateTime(quint64(streamStart)).date();
 
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        RecordEngineThread engineThread(engine);
         auto statusOf = [&](int row) { return info->data(info->index(row, 8)).toString(); };
         QTRY_VERIFY_WITH_TIMEOUT(statusOf(0) == uiText(509) && statusOf(1) == uiText(509), kEventWaitMs);
 
@@ -146,13 +135,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(filesOf(channels.at(0)).size() >= 2 && filesOf(channels.at(1)).size() >= 2,
                                  kBeforeMidnightS * 1000 + kEventWaitMs);
         QTest::qWait((kRecordS - kBeforeMidnightS) * 1000);
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
 
         for (ZKGroupChannel *c : channels) {
             const QList<ZKLocalRecordFileInfo *> files = filesOf(c);

@@ -2,6 +2,7 @@
 // start and stop decisions, file cuts, failures and the stop operations.
 #include "programdir.h"
 #include "recordenginetestsupport.h"
+#include "recordnotices.h"
 
 #include "common/uitexttable.h"
 #include "device/sdk/zkevents.h"
@@ -62,27 +63,15 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 }
 
 // Toasts, alarm-log types and warnings while it lives.
-struct Notices
+struct Notices : RecordNotices
 {
-    QStringList toasts;
-    QList<int> alarms;
-    QMetaObject::Connection logged;
-
-    explicit Notices(QObject *context)
+    explicit Notices()
     {
-        QCoreApplication::processEvents(); // toasts still on their way from earlier cases
         g_warnings.clear();
         g_previousHandler = qInstallMessageHandler(collectWarnings);
-        setToastHandler([this](const QString &text) { toasts << text; });
-        logged = QObject::connect(ZKLog::instance(), &ZKLog::writeLog, context, [this](ZKLogStruct *r) {
-            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
-                alarms << alarm->logType;
-        }, Qt::DirectConnection);
     }
     ~Notices()
     {
-        QObject::disconnect(logged);
-        setToastHandler({});
         qInstallMessageHandler(g_previousHandler);
         g_previousHandler = nullptr;
     }
@@ -356,18 +345,9 @@ private slots:
         QFETCH(int, systemError);
         QFETCH(int, alarmType);
         QFETCH(bool, pathSwitched);
-        QCoreApplication::processEvents(); // toasts still on their way from earlier cases
-        QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
-        QList<int> alarms;
-        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
-            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
-                alarms << alarm->logType;
-        }, Qt::DirectConnection);
-        const auto release = qScopeGuard([logged] {
-            disconnect(logged);
-            setToastHandler({});
-        });
+        RecordNotices notices;
+        QStringList &toasts = notices.toasts;
+        QList<int> &alarms = notices.alarms;
 
         ZKGroupChannel *c = channel(strategy(bits({14, 15})), 3);
         const QDateTime t(kMonday.date(), QTime(7, 0));
@@ -644,7 +624,7 @@ private slots:
         if (!secondPath)
             tree->setSavePathFlag(1, ZKTreeModel::SavePathUnchecked);
         QCOMPARE(tree->currentSavePathIndex(), 0);
-        Notices notices(this);
+        Notices notices;
         // The engine hears the disk rule as in the console.
         m_engine->doWork();
         m_engine->quitWork();
@@ -679,7 +659,7 @@ private slots:
         }
         QCOMPARE(m_log.statuses(outside), QList<int>{int(ZKLocalRecordOperator::StatusStopped)});
         QCOMPARE(m_log.entries.last().state, -1);
-        QTRY_COMPARE(notices.toasts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
         QVERIFY2(notices.toasts.first().contains(QStringLiteral("20 MB")), qPrintable(notices.toasts.first()));
         QCOMPARE(notices.alarms, QList<int>{2}); // HDD Full
         QCOMPARE(g_warnings.size(), 1);
@@ -745,7 +725,7 @@ private slots:
             QFile plain(day);
             QVERIFY(plain.open(QIODevice::WriteOnly));
         }
-        Notices notices(this);
+        Notices notices;
 
         ZKGroup group(QStringLiteral("Yard"), 0, nullptr);
         group.Name = QStringLiteral("Yard");

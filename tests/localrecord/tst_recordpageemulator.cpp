@@ -4,6 +4,7 @@
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
+#include "localrecord/recordenginethread.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -97,19 +98,7 @@ private slots:
         ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
         connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
                 &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        RecordEngineThread engineThread(engine);
 
         QWidget window;
         auto *frame = new Widhet_Local_record_ScheAndMng(&window);
@@ -164,13 +153,7 @@ private slots:
         QCOMPARE(filesOf().size(), 1);
         QVERIFY(channel->scheduleStarted); // stopped by the schedule, not by the operator
 
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
         QCOMPARE(engine->previewCount(), 0);
     }
 };

@@ -4,6 +4,7 @@
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
+#include "localrecord/recordenginethread.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -81,19 +82,7 @@ private slots:
             return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
 
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait();
-        });
+        RecordEngineThread engineThread(engine);
 
         // The file the engine starts shows in the tree at once, under the channel's device.
         auto copyOf = [&]() -> ZKGroupChannel * {
@@ -114,13 +103,7 @@ private slots:
         QCOMPARE(groups->data(groups->indexOfChannel(channel), ZKGroupsModel::LocalPlaybackRole).toInt(), 1);
 
         QTest::qWait(5000);
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
 
         QList<ZKLocalRecordFileInfo *> files;
         for (ZKLocalRecordFileInfo *f : Model_ServiceLocator::localRecordFileInfosMng()->fileInfos())

@@ -5,6 +5,8 @@
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
+#include "recordnotices.h"
+#include "localrecord/recordenginethread.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -90,16 +92,10 @@ private slots:
     void aFileTheFolderRefusesStopsBeingRecordingAndLeavesNothing()
     {
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.device->status(), int(ZKDevice::Online), kEventWaitMs);
-        QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
-        QList<int> alarms;
-        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
-            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
-                alarms << alarm->logType;
-        }, Qt::DirectConnection);
-        const auto release = qScopeGuard([logged] {
-            disconnect(logged);
-            setToastHandler({});
+        RecordNotices notices;
+        QStringList &toasts = notices.toasts;
+        QList<int> &alarms = notices.alarms;
+        const auto release = qScopeGuard([] {
             setFileSizeLimit(RLIM_INFINITY);
         });
 
@@ -108,19 +104,7 @@ private slots:
         armAlwaysRecording(channels);
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
         ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
-        QThread thread;
-        engine->moveToThread(&thread);
-        connect(&thread, &QThread::started, engine, &ZKLocalRecordOperator::doWork);
-        thread.start();
-        // The engine comes back to this thread and its thread ends on every way out.
-        auto stopEngine = qScopeGuard([engine, &thread] {
-            QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-            engine->stopAllRecords();
-            QThread *gui = QCoreApplication::instance()->thread();
-            QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-            thread.quit();
-            thread.wait(kEventWaitMs);
-        });
+        RecordEngineThread engineThread(engine);
         const auto status = [info] { return info->data(info->index(0, kStatusColumn)).toString(); };
         QTRY_COMPARE_WITH_TIMEOUT(status(), uiText(kTextRecording), kEventWaitMs);
 
@@ -145,13 +129,7 @@ private slots:
         for (const ZKLocalRecordFileEntry &entry : index->entries())
             QVERIFY2(QDir::fromNativeSeparators(entry.filePath) != recording, qPrintable(recording));
 
-        stopEngine.dismiss();
-        QMetaObject::invokeMethod(engine, &ZKLocalRecordOperator::quitWork, Qt::BlockingQueuedConnection);
-        engine->stopAllRecords();
-        QThread *gui = QCoreApplication::instance()->thread();
-        QMetaObject::invokeMethod(engine, [engine, gui] { engine->moveToThread(gui); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        QVERIFY(thread.wait(kEventWaitMs));
+        QVERIFY(engineThread.stop());
         // Whatever stayed indexed is a file on the disk with pictures in it.
         for (const ZKLocalRecordFileEntry &entry : index->entries())
             QVERIFY2(QFileInfo(QDir::fromNativeSeparators(entry.filePath)).size() > 0, qPrintable(entry.filePath));

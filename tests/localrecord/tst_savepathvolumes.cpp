@@ -1,6 +1,7 @@
 #include "localrecordtestsupport.h"
 #include "programdir.h"
 #include "recordenginetestsupport.h"
+#include "recordnotices.h"
 #include "testwait.h"
 
 #include "common/uitexttable.h"
@@ -176,17 +177,9 @@ private slots:
         model->refreshSavePaths();
         QCOMPARE(model->savePaths().first().totalMB, quint64(20)); // the folder's volume, not its parent's
 
-        QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
-        QList<int> alarms;
-        const QMetaObject::Connection logged = connect(ZKLog::instance(), &ZKLog::writeLog, this, [&alarms](ZKLogStruct *r) {
-            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
-                alarms << alarm->logType;
-        }, Qt::DirectConnection);
-        const auto release = qScopeGuard([logged] {
-            disconnect(logged);
-            setToastHandler({});
-        });
+        RecordNotices notices;
+        QStringList &toasts = notices.toasts;
+        QList<int> &alarms = notices.alarms;
 
         FakeRecordDevice device;
         device.played = FileSearch::dateTimeToMicroseconds(QDateTime::currentDateTime());

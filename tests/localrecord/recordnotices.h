@@ -1,0 +1,35 @@
+#pragma once
+// The toasts shown and the alarm-log types written while it lives.
+#include "device/session/zksubsystemhooks.h"
+#include "log/zklog.h"
+#include "log/zklogstruct.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QStringList>
+
+struct RecordNotices
+{
+    QStringList toasts;
+    QList<int> alarms;
+
+    RecordNotices()
+    {
+        QCoreApplication::processEvents(); // toasts still on their way from earlier cases
+        setToastHandler([this](const QString &text) { toasts << text; });
+        m_logged = QObject::connect(ZKLog::instance(), &ZKLog::writeLog, ZKLog::instance(), [this](ZKLogStruct *r) {
+            if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
+                alarms << alarm->logType;
+        }, Qt::DirectConnection);
+    }
+    ~RecordNotices()
+    {
+        QObject::disconnect(m_logged);
+        setToastHandler({});
+    }
+    RecordNotices(const RecordNotices &) = delete;
+    RecordNotices &operator=(const RecordNotices &) = delete;
+
+private:
+    QMetaObject::Connection m_logged;
+};
