@@ -456,7 +456,9 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         if (!root.isEmpty() && !m_failing.contains(channel)) {
             const QString folder = QDir(root).filePath(start.toString(QStringLiteral("yyyyMMdd")));
             int systemError = 0;
-            announceFailureLocked(channel, folderRefusalOf(folder, &systemError), systemError, folder);
+            // The reason first: it sets the error the announcement reads.
+            const QString reason = folderRefusalOf(folder, &systemError);
+            announceFailureLocked(channel, reason, systemError, folder);
         }
         return;
     }
@@ -479,7 +481,8 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         report(channel, StatusNoFile);
         if (!m_failing.contains(channel)) {
             int systemError = 0;
-            announceFailureLocked(channel, refusalOf(path, &systemError), systemError, path);
+            const QString reason = refusalOf(path, &systemError);
+            announceFailureLocked(channel, reason, systemError, path);
             // A volume without room gets the disk rule, once the pass let go of the schedule
             // mutex the rule's stop takes.
             if (systemError == ENOSPC || systemError == EDQUOT)
