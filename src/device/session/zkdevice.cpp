@@ -88,37 +88,30 @@ constexpr int kTextDeviceInfoForeign = 8425;
 constexpr int kTextStatusUnreadable = 8426;
 constexpr int kTextRemoteRefused = 8427;
 
-const char *infoFailureTrace(int failure)
+// Each way the device information could not be read: the text the operator reads and the trace's note.
+struct InfoFailureWords
 {
-    switch (failure) {
-    case ZKDevice::kInfoTimedOut:
-        return "(no answer in time)";
-    case ZKDevice::kInfoShort:
-        return "(the answer was cut short)";
-    case ZKDevice::kInfoLong:
-        return "(the answer was longer than a record)";
-    case ZKDevice::kInfoForeign:
-        return "(the answer was of another protocol)";
-    default:
-        return "(the answer is not a readable record)";
-    }
+    int failure;
+    int text;
+    const char *trace;
+};
+constexpr InfoFailureWords kInfoFailureWords[] = {
+    {ZKDevice::kInfoTimedOut, kTextDeviceInfoLate, "(no answer in time)"},
+    {ZKDevice::kInfoShort, kTextDeviceInfoShort, "(the answer was cut short)"},
+    {ZKDevice::kInfoLong, kTextDeviceInfoLong, "(the answer was longer than a record)"},
+    {ZKDevice::kInfoForeign, kTextDeviceInfoForeign, "(the answer was of another protocol)"},
+};
+constexpr InfoFailureWords kInfoUnreadableWords{ZKDevice::kInfoUnreadable, kTextNoDeviceInfo,
+                                                "(the answer is not a readable record)"};
+
+const InfoFailureWords &infoFailureWords(int failure)
+{
+    for (const InfoFailureWords &w : kInfoFailureWords)
+        if (w.failure == failure)
+            return w;
+    return kInfoUnreadableWords;
 }
 
-int infoFailureText(int failure)
-{
-    switch (failure) {
-    case ZKDevice::kInfoTimedOut:
-        return kTextDeviceInfoLate;
-    case ZKDevice::kInfoShort:
-        return kTextDeviceInfoShort;
-    case ZKDevice::kInfoLong:
-        return kTextDeviceInfoLong;
-    case ZKDevice::kInfoForeign:
-        return kTextDeviceInfoForeign;
-    default:
-        return kTextNoDeviceInfo;
-    }
-}
 constexpr int kTextCertificateChanged = 3870;
 constexpr int kTextCertificate = 3871;
 constexpr int kTextCertificatePending = 3872;
@@ -611,11 +604,11 @@ void ZKDevice::handleConnectionCode(int code)
             // session tries again as after a lost connection.
             // Each cause has its own reason: no answer in time (busy, or of the other family, which
             // ignores this family's requests), an answer cut short or too long, foreign bytes.
-            const QString reason = uiText(infoFailureText(failure));
+            const QString reason = uiText(infoFailureWords(failure).text);
             // Warned once per failure, not at every retry: again only after a successful read.
             if (!m_infoUnreadableWarned)
                 qCWarning(lcDevice) << "device" << Name << "logged in but its information could not be read"
-                                    << infoFailureTrace(failure);
+                                    << infoFailureWords(failure).trace;
             m_infoUnreadableWarned = true;
             // Told once, not at every retry, so that a device of the other family (which logs
             // in but answers none of this family's requests) is not left grey without a word.
