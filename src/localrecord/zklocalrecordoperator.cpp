@@ -697,6 +697,13 @@ void ZKLocalRecordOperator::stopStrategyChannels(ZKLocalRecordStrategy *strategy
         stopRecordLocked(channel, false);
 }
 
+void ZKLocalRecordOperator::forgetUnboundChannels(const QList<ZKGroupChannel *> &channels)
+{
+    for (ZKGroupChannel *channel : channels)
+        if (channel && !channel->recordStrategy)
+            emit removeChannelReq(channel);
+}
+
 void ZKLocalRecordOperator::changeStreamType(ZKLocalRecordStrategy *strategy, quint16 type)
 {
     if (!strategy)

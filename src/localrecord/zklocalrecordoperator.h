@@ -135,6 +135,8 @@ public:
     // Stops it, clears both flags and takes the channel's row out of the running information.
     void cancelChannelRecord(ZKGroupChannel *channel);
     void stopStrategyChannels(ZKLocalRecordStrategy *strategy);
+    // The channels left their deleted strategy: their rows leave the running information.
+    void forgetUnboundChannels(const QList<ZKGroupChannel *> &channels);
     void changeStreamType(ZKLocalRecordStrategy *strategy, quint16 type);
     // The next cut of the strategy's files follows the new length.
     void changeSwitchFileTime(ZKLocalRecordStrategy *strategy, quint16 minutes);

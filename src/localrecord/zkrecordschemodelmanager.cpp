@@ -124,11 +124,12 @@ bool ZKRecordScheModelManager::deleteStrategy(ZKLocalRecordStrategy *strategy)
             return false;
         }
     }
+    const QList<ZKGroupChannel *> bound = strategy->channels();
     if (m_engine)
         m_engine->stopStrategyChannels(strategy);
     if (ZKGroupsModel *groups = ZKGroupsModel::instance())
         groups->clearRecordStrategy(strategy);
-    for (ZKGroupChannel *channel : strategy->channels())
+    for (ZKGroupChannel *channel : bound)
         if (channel->recordStrategy == strategy)
             channel->recordStrategy = nullptr;
     {
@@ -143,6 +144,9 @@ bool ZKRecordScheModelManager::deleteStrategy(ZKLocalRecordStrategy *strategy)
     m_strategies.removeAll(strategy);
     m_listed.removeAll(strategy);
     delete strategy;
+    // A row kept for a channel without a strategy would read "Stopped" in a schedule it left.
+    if (m_engine)
+        m_engine->forgetUnboundChannels(bound);
     return true;
 }
 

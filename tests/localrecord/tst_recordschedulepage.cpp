@@ -6,6 +6,7 @@
 #include "localrecord/ui/recscheduleboard.h"
 #include "localrecord/ui/widget_local_record_schedule.h"
 #include "localrecord/ui/widget_recordsche_time.h"
+#include "localrecord/zklocalrecordrunninginfomodel.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -348,6 +349,47 @@ private slots:
         QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(8, 9));
         // The kept strategy's entries were not overwritten by the deleted one's bars.
         QCOMPARE(RecordPageFixture::storedDays(kept->ID).value(0), halfHours(8, 9));
+    }
+
+    // The deleted strategy's channels leave the running information at once: a row left behind
+    // would read "Stopped" inside a schedule the channel no longer has.
+    void deletedStrategyTakesItsRowsAway()
+    {
+        ZKLocalRecordStrategy *s = addStrategy(QStringLiteral("Strategy0"), QBitArray(48, true));
+        ZKLocalRecordStrategy *kept = addStrategy(QStringLiteral("Strategy1"), QBitArray(48, true));
+        TestChannel recording(QStringLiteral("Dev"), 10, 100, 0, 0);
+        TestChannel other(QStringLiteral("Dev2"), 11, 101, 0, 0);
+        for (auto [test, strategy] : {std::pair{&recording, s}, std::pair{&other, kept}}) {
+            test->device->setStatus(ZKDevice::Online);
+            test->channel->recordStrategy = strategy;
+            test->channel->scheduleChecked = test->channel->scheduleStarted = true;
+            strategy->appendChannel(test->channel);
+        }
+        ZKLocalRecordRunningInfoModel info(f.registry.get());
+        connect(f.engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq, &info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        connect(f.engine.get(), &ZKLocalRecordOperator::removeChannelReq, &info, &ZKLocalRecordRunningInfoModel::removeChannel);
+        f.fake->played = FileSearch::dateTimeToMicroseconds(f.now);
+        f.engine->recordOperMng();
+        f.engine->recordOperMng();
+        QVERIFY(f.engine->hasPreview(recording.channel));
+        QVERIFY(info.rows().contains(recording.channel));
+
+        QVERIFY(openPage());
+        QCOMPARE(currentStrategy(), s);
+        Widget_local_record_schedule::setConfirmRunner([](int, int) { return true; });
+        m_page->deleteButton()->click();
+        QCOMPARE(f.registry->strategies(), QList<ZKLocalRecordStrategy *>{kept});
+        QVERIFY(!f.engine->hasPreview(recording.channel));
+        QCOMPARE(recording.channel->recordStrategy, nullptr);
+        QCOMPARE(info.rows(), QList<ZKGroupChannel *>{other.channel});
+        // The engine's next pass brings no row back; the other strategy's channel records on.
+        f.engine->recordOperMng();
+        QCOMPARE(info.rows(), QList<ZKGroupChannel *>{other.channel});
+        QVERIFY(f.engine->hasPreview(other.channel));
+        f.engine->stopAllRecords();
+        kept->removeChannel(other.channel);
+        other.channel->recordStrategy = nullptr;
     }
 
     void treeBindsChannelsAndDoubleClickSelectsTheirStrategy()
