@@ -150,6 +150,18 @@ public:
     void applyChannelAlarmStrategies(const QList<ZKChannelAlarmAssignment> &assignments);
     bool saveRecordSchedules();
     bool saveChannelAlarmStrategies();
+    // A channel's local-recording binding as it stands, to be put back when an edit is refused.
+    struct RecordBinding
+    {
+        ZKLocalRecordStrategy *strategy = nullptr;
+        bool checked = false;
+        bool started = false;
+    };
+    // Every channel's binding, by channel ID.
+    QHash<qint64, RecordBinding> recordBindings() const;
+    // Binds each listed channel again as it was (a channel moved off its strategy stops its
+    // recording first) and stores the changed ones; channels not listed keep theirs.
+    void restoreRecordBindings(const QHash<qint64, RecordBinding> &bindings);
     // Releases a channel from its local-recording strategy (both sides of the binding).
     void releaseRecordStrategy(ZKGroupChannel *channel);
 

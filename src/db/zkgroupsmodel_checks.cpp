@@ -419,6 +419,48 @@ bool ZKGroupsModel::saveRecordSchedules()
     return ok && transaction.commit();
 }
 
+QHash<qint64, ZKGroupsModel::RecordBinding> ZKGroupsModel::recordBindings() const
+{
+    QHash<qint64, RecordBinding> bindings;
+    for (const ZKGroup *group : m_groups)
+        for (const ZKGroupDevice *gd : group->devices())
+            for (const ZKGroupChannel *channel : gd->channels())
+                bindings.insert(channel->ID, {channel->recordStrategy, channel->scheduleChecked, channel->scheduleStarted});
+    return bindings;
+}
+
+void ZKGroupsModel::restoreRecordBindings(const QHash<qint64, RecordBinding> &bindings)
+{
+    QList<ZKGroupChannel *> changed;
+    {
+        // The same locks as a click on the tree: the engine walks the strategies' channel lists.
+        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+        QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
+        for (ZKGroup *group : std::as_const(m_groups))
+            for (ZKGroupDevice *gd : std::as_const(group->devices()))
+                for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
+                    const auto it = bindings.constFind(channel->ID);
+                    if (it == bindings.constEnd() || channel->recordStrategy == it->strategy)
+                        continue;
+                    if (it->strategy) {
+                        bindRecordStrategy(channel, it->strategy);
+                        channel->scheduleChecked = it->checked;
+                        channel->scheduleStarted = it->started;
+                    } else {
+                        cancelRecordStrategy(channel);
+                    }
+                    changed.append(channel);
+                }
+        storeAssignments(changed);
+    }
+    if (changed.isEmpty())
+        return;
+    // The tree's check states follow the bindings of the current strategy again.
+    setCurrentRecordStrategy(m_pCurRecordStrategy);
+    for (ZKGroupChannel *channel : std::as_const(changed))
+        refreshChannel(channel);
+}
+
 bool ZKGroupsModel::saveChannelAlarmStrategies()
 {
     ZKDbTransaction transaction;

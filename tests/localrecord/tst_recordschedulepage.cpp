@@ -1,6 +1,6 @@
 // The strategy editor page: strategies listed, created and deleted, the day bars and boxes
-// saved as weekday entries, switch-time checks, the stream change, channel binding from the
-// tree and the rights of the logged-in user.
+// saved as weekday entries, switch-time checks, a refused Save, the stream change, channel
+// binding from the tree and the rights of the logged-in user.
 #include "recordpagetestsupport.h"
 
 #include "localrecord/ui/recscheduleboard.h"
@@ -44,6 +44,29 @@ void drawOnBar(Widget_RecordSche_time *bar, int firstCell, int lastCell)
 int countRows(const char *table)
 {
     return DbFixture::scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt();
+}
+
+// The stored bindings, one "channel strategy checked started" per row.
+QStringList storedBindings()
+{
+    QStringList rows;
+    ZKDatabase db;
+    if (!db.exec(QStringLiteral("SELECT ChannelID, StrategyID, IsChecked, IsStart FROM TLocalRecordSchedule "
+                                "ORDER BY ChannelID"), {}, "test"))
+        return {QStringLiteral("unreadable")};
+    while (db.query.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(db.query.value(0).toString(), db.query.value(1).toString(),
+                                                  db.query.value(2).toString(), db.query.value(3).toString());
+    return rows;
+}
+
+// The channels in the running information, by name.
+QStringList infoRows(const ZKLocalRecordRunningInfoModel &info)
+{
+    QStringList names;
+    for (const ZKGroupChannel *c : info.rows())
+        names << c->Name;
+    return names;
 }
 } // namespace
 
@@ -349,6 +372,89 @@ private slots:
         QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(8, 9));
         // The kept strategy's entries were not overwritten by the deleted one's bars.
         QCOMPARE(RecordPageFixture::storedDays(kept->ID).value(0), halfHours(8, 9));
+    }
+
+    // Save refused: a channel ticked in the tree since the strategy was loaded is bound again as
+    // it was, in the engine, in the running information and in the table; nothing else is written.
+    void refusedSaveLeavesEverythingAsItWas_data()
+    {
+        QTest::addColumn<QString>("switchTime");
+        QTest::addColumn<bool>("everyDay");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("boundBefore"); // to another strategy, checked and started
+        QTest::newRow("one minute") << QStringLiteral("1") << true << 1284 << false;
+        QTest::newRow("zero minutes") << QStringLiteral("0") << true << 1283 << false;
+        QTest::newRow("no switch time") << QString() << true << 1285 << false;
+        QTest::newRow("no day") << QStringLiteral("30") << false << 1286 << false;
+        QTest::newRow("one minute, channel of another strategy") << QStringLiteral("1") << true << 1284 << true;
+    }
+
+    void refusedSaveLeavesEverythingAsItWas()
+    {
+        QFETCH(QString, switchTime);
+        QFETCH(bool, everyDay);
+        QFETCH(int, refusal);
+        QFETCH(bool, boundBefore);
+        ZKLocalRecordStrategy *other = addStrategy(QStringLiteral("Strategy0"), halfHours(0, 47));
+        ZKLocalRecordStrategy *edited = addStrategy(QStringLiteral("Strategy1"));
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = f.channels().first();
+        if (boundBefore) {
+            groups->setCurrentRecordStrategy(other);
+            QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+            channel->scheduleChecked = channel->scheduleStarted = true;
+            QVERIFY(groups->saveRecordSchedules());
+        }
+        ZKLocalRecordRunningInfoModel info(f.registry.get());
+        connect(f.engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq, &info,
+                &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
+        connect(f.engine.get(), &ZKLocalRecordOperator::removeChannelReq, &info, &ZKLocalRecordRunningInfoModel::removeChannel);
+        if (boundBefore)
+            f.engine->reportRecordStatus(channel, 2);
+        const QStringList rowsBefore = infoRows(info);
+        const QStringList storedBefore = storedBindings();
+        QCOMPARE(rowsBefore.size(), boundBefore ? 1 : 0);
+
+        QVERIFY(openPage());
+        m_page->strategyList()->setCurrentRow(1);
+        QCOMPARE(currentStrategy(), edited);
+        const QModelIndex row = groups->indexOfChannel(channel);
+        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole)); // the tree's tick
+        QCOMPARE(channel->recordStrategy, edited);
+        if (everyDay)
+            m_page->everyDayBox()->setChecked(true);
+        setSwitchTime(switchTime);
+        m_page->saveButton()->click();
+        if (refusal == 1286)
+            QCOMPARE(f.toasts, QStringList{uiText(refusal)});
+        else
+            QCOMPARE(QToolTip::text(), uiText(refusal));
+
+        QCOMPARE(channel->recordStrategy, boundBefore ? other : nullptr);
+        QVERIFY(edited->channels().isEmpty());
+        QCOMPARE(other->channels().contains(channel), boundBefore);
+        QCOMPARE(channel->scheduleChecked, boundBefore);
+        QCOMPARE(channel->scheduleStarted, boundBefore);
+        QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), 0);
+        QCOMPARE(storedBindings(), storedBefore);
+        QCOMPARE(infoRows(info), rowsBefore);
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT SwitchFileTime FROM TLocalRecordStrategy WHERE ID = ?"),
+                                   {edited->ID}).toInt(), 30);
+        QCOMPARE(edited->SwitchFileTime, quint16(30));
+        QVERIFY(RecordPageFixture::storedDays(edited->ID).isEmpty());
+
+        // Put right and saved, the same tick binds.
+        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole));
+        m_page->everyDayBox()->setChecked(true);
+        setSwitchTime(QStringLiteral("5"));
+        f.toasts.clear();
+        m_page->saveButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(1288)});
+        QCOMPARE(channel->recordStrategy, edited);
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT StrategyID FROM TLocalRecordSchedule WHERE ChannelID = ?"),
+                                   {channel->ID}).toLongLong(), edited->ID);
+        QCOMPARE(infoRows(info), QStringList{channel->Name});
+        QVERIFY(groups->setData(row, 0, ZKGroupsModel::RecordScheduleRole));
     }
 
     // The deleted strategy's channels leave the running information at once: a row left behind

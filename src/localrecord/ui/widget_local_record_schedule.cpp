@@ -120,6 +120,7 @@ Widget_local_record_schedule::Widget_local_record_schedule(QWidget *parent)
     connectSignals();
     applyRights();
     retranslate();
+    rememberBindings();
 }
 
 Widget_local_record_schedule::~Widget_local_record_schedule() = default;
@@ -442,6 +443,7 @@ void Widget_local_record_schedule::CurItemChangedRes(QListWidgetItem *current, Q
         loadStrategy(strategy);
     }
     applyRights();
+    rememberBindings();
 }
 
 void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem *item)
@@ -558,6 +560,7 @@ void Widget_local_record_schedule::delStrateGyResponse()
         groups->setCurrentRecordStrategy(next);
     loadStrategy(next);
     applyRights();
+    rememberBindings();
 }
 
 void Widget_local_record_schedule::refuseSwitchTime(int textId)
@@ -566,43 +569,64 @@ void Widget_local_record_schedule::refuseSwitchTime(int textId)
     QToolTip::showText(m_switchTimeEdit->mapToGlobal(QPoint(0, 0)), uiText(textId), m_switchTimeEdit);
 }
 
+void Widget_local_record_schedule::rememberBindings()
+{
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
+        m_savedBindings = groups->recordBindings();
+}
+
+void Widget_local_record_schedule::refuseSave()
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    if (!groups)
+        return;
+    // A strategy deleted meanwhile is no binding to go back to.
+    QHash<qint64, ZKGroupsModel::RecordBinding> bindings = m_savedBindings;
+    const QList<ZKLocalRecordStrategy *> strategies = registry()->strategies();
+    for (auto it = bindings.begin(); it != bindings.end();)
+        it = it->strategy && !strategies.contains(it->strategy) ? bindings.erase(it) : std::next(it);
+    groups->restoreRecordBindings(bindings);
+}
+
 void Widget_local_record_schedule::SaveStrategyResponse()
 {
     if (refusedWithoutScheduleRight("strategy save"))
         return;
     if (m_pPolyceList->count() == 0) {
+        refuseSave();
         showToast(kEmptyListText);
         return;
     }
     bool ok = false;
     const int minutes = m_switchTimeEdit->text().toInt(&ok, 10);
-    if (!ok || minutes < 0 || minutes > kMaxSwitchMinutes) {
-        refuseSwitchTime(kNoMinutesText);
-        return;
-    }
-    if (minutes == 0) {
-        refuseSwitchTime(kZeroMinutesText);
-        return;
-    }
-    if (minutes < kMinSwitchMinutes) {
-        refuseSwitchTime(kTooFewMinutesText);
+    const int refusal = !ok || minutes < 0 || minutes > kMaxSwitchMinutes ? kNoMinutesText
+                        : minutes == 0                                   ? kZeroMinutesText
+                        : minutes < kMinSwitchMinutes                    ? kTooFewMinutesText
+                                                                         : 0;
+    if (refusal) {
+        refuseSave();
+        refuseSwitchTime(refusal);
         return;
     }
     bool anyDay = m_pEveryDay->isChecked();
     for (const QCheckBox *box : std::as_const(m_weekdayBoxes))
         anyDay = anyDay || box->isChecked();
     if (!anyDay) {
+        refuseSave();
         showToast(kNoDayText);
         return;
     }
     QListWidgetItem *item = m_pPolyceList->currentItem();
     if (!item) {
+        refuseSave();
         showToast(kNoRowText);
         return;
     }
     ZKLocalRecordStrategy *strategy = strategyOfItem(item);
-    if (!strategy)
+    if (!strategy) {
+        refuseSave();
         return;
+    }
     const quint16 streamType = m_mainStreamBox->isChecked() ? 0 : 1;
     if (!registry()->saveStrategySettings(strategy, quint16(minutes), streamType)) {
         showToast(kNotSavedText);
@@ -612,6 +636,7 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         showToast(kBindingsNotSavedText);
         return;
     }
+    rememberBindings();
     showToast(saveDayMasks(strategy->ID) == -1 ? kDaysNotSavedText : kSavedText);
 }
 

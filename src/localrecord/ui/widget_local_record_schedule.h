@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QTreeView>
 
 #include <functional>
+
+#include "db/zkgroupsmodel.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -90,6 +93,10 @@ private:
     void loadStrategy(ZKLocalRecordStrategy *strategy);
     void clearEditor();
     void refuseSwitchTime(int textId);
+    // A Save refused before anything was written: the tree's bindings made since the strategy
+    // was loaded or last saved go back as they were.
+    void refuseSave();
+    void rememberBindings();
     QListWidgetItem *appendRow(ZKLocalRecordStrategy *strategy, int height);
     ZKRecordScheModelManager *registry() const;
 
@@ -114,4 +121,5 @@ private:
     QLabel *m_switchTimeUnitLabel = nullptr;
     QList<QCheckBox *> m_weekdayBoxes;
     QList<Widget_RecordSche_time *> m_dayBars;
+    QHash<qint64, ZKGroupsModel::RecordBinding> m_savedBindings;
 };
