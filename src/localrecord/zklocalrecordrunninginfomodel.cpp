@@ -371,6 +371,8 @@ bool QTableDiskDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 {
     if (event->type() != QEvent::MouseButtonPress || index.column() != 0)
         return QItemDelegate::editorEvent(event, model, option, index);
+    if (m_mayToggle && !m_mayToggle())
+        return true;
     const QVariant value = index.data(Qt::CheckStateRole);
     model->setData(index, value.isValid() ? !value.toBool() : true, Qt::CheckStateRole);
     if (auto *info = qobject_cast<ZKLocalRecordRunningInfoModel *>(model))

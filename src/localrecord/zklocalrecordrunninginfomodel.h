@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class ZKGroupChannel;
 class ZKRecordScheModelManager;
 struct LocalRecordResults;
@@ -72,9 +74,16 @@ public:
     static QTableDiskDelegate *getInstance();
     explicit QTableDiskDelegate(QObject *parent = nullptr) : QItemDelegate(parent) {}
 
+    // Whether a click may toggle a row now (the page asks the logged-in user's right); a
+    // refused click changes nothing. Unset: every click toggles.
+    void setTogglePermission(std::function<bool()> mayToggle) { m_mayToggle = std::move(mayToggle); }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
     // Where a cell of the check column writes its row number.
     static QRect rowNumberRect(const QStyleOptionViewItem &option, const QString &number);
+
+private:
+    std::function<bool()> m_mayToggle;
 };

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QtTest>
@@ -48,6 +50,25 @@ class tst_LocalRecordPage : public QObject
     RecordPageFixture f;
 
     static Qt::CheckState rowCheck(QTableWidget *table, int row) { return table->item(row, 0)->checkState(); }
+
+    // Where the check box of a save path's row is drawn.
+    static QPoint checkBoxOf(QTableWidget *table, int row)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualItemRect(table->item(row, 0));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = table->item(row, 0)->text();
+        return table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table).center();
+    }
+
+    static QList<bool> checkFlags(const QList<ZKGroupChannel *> &channels)
+    {
+        QList<bool> flags;
+        for (const ZKGroupChannel *c : channels)
+            flags << c->scheduleChecked;
+        return flags;
+    }
 
 private slots:
     void initTestCase()
@@ -372,6 +393,78 @@ private slots:
         page.onHeaderClicked(0);
         for (ZKGroupChannel *c : channels)
             QVERIFY(c->scheduleChecked);
+
+        QVERIFY(groups->setData(deviceRow, 0, ZKGroupsModel::RecordScheduleRole));
+        groups->setCurrentRecordStrategy(nullptr);
+        QVERIFY(f.registry->deleteStrategy(s));
+    }
+
+    // A user without the right, switched to with the page open: the save paths' check boxes,
+    // the header boxes and the information table's check column take none of his clicks, and a
+    // folder picker the last user left open picks nothing; the super user's next Save stores the
+    // paths as they were.
+    void controlsFollowTheLoggedInUser()
+    {
+        ZKTreeModel *paths = ZKTreeModel::getInstance();
+        ZKLocalRecordStrategy *s = f.registry->newStrategy(QStringLiteral("Strategy8"));
+        QVERIFY(s);
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        groups->setCurrentRecordStrategy(s);
+        const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
+        QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
+        const QList<ZKGroupChannel *> channels = f.channels();
+        Widget_local_record_RunningInfo page;
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QTableWidget *table = page.diskTable();
+        ZkTableView *info = page.infoTable();
+        ZKLocalRecordRunningInfoModel *model = page.model();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2, kEventWaitMs);
+        const QPoint firstCheck = info->visualRect(model->index(0, 0)).center();
+
+        // For the super user the row's box and the check column toggle.
+        const QPoint box = checkBoxOf(table, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(rowCheck(table, 0), Qt::Unchecked);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(rowCheck(table, 0), Qt::Checked);
+        const bool wasChecked = model->rows().first()->scheduleChecked;
+        QTest::mouseClick(info->viewport(), Qt::LeftButton, {}, firstCheck);
+        QCOMPARE(model->rows().first()->scheduleChecked, !wasChecked);
+        const int other = paths->currentSavePathIndex() == 0 ? 1 : 0;
+        page.OnDiskItemDoubleClick(table->item(other, 1));
+        QVERIFY(table->cellWidget(other, 1));
+        const QString otherPath = table->item(other, 1)->text();
+        const QList<bool> flags = checkFlags(channels);
+
+        QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(rowCheck(table, 0), Qt::Checked);
+        QVERIFY(!page.diskHeaderBox()->isEnabled());
+        page.diskHeaderBox()->setChecked(false); // a stale click on the header box
+        page.OnCheckDisk();
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(rowCheck(table, row), Qt::Checked);
+        QCOMPARE(page.diskHeaderBox()->checkState(), Qt::Checked);
+        QVERIFY(!table->cellWidget(other, 1));
+        table->setCurrentCell(other, 1);
+        page.currentIndexChangedRes(f.paths->dir.filePath(QStringLiteral("roomy")));
+        QCOMPARE(table->item(other, 1)->text(), otherPath);
+        QTest::mouseClick(info->viewport(), Qt::LeftButton, {}, firstCheck);
+        page.onHeaderClicked(0);
+        QCOMPARE(checkFlags(channels), flags);
+
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
+        QVERIFY(page.diskHeaderBox()->isEnabled());
+        page.saveButton()->click();
+        for (const SavePathInfo &entry : paths->savePaths())
+            QVERIFY2(entry.flag != ZKTreeModel::SavePathUnchecked, qPrintable(entry.path));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+        QCOMPARE(rowCheck(table, 0), Qt::Unchecked);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+        QTest::mouseClick(info->viewport(), Qt::LeftButton, {}, firstCheck);
+        QCOMPARE(model->rows().first()->scheduleChecked, wasChecked);
 
         QVERIFY(groups->setData(deviceRow, 0, ZKGroupsModel::RecordScheduleRole));
         groups->setCurrentRecordStrategy(nullptr);

@@ -553,6 +553,34 @@ private slots:
         for (QWidget *w : controls())
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     }
+
+    // The day bars show a user without the right the strategy but take no drawing from him,
+    // and leaving the strategy stores nothing for him.
+    void dayBarsFollowTheLoggedInUser()
+    {
+        ZKLocalRecordStrategy *first = addStrategy(QStringLiteral("Strategy0"), halfHours(4, 5));
+        addStrategy(QStringLiteral("Strategy1"), halfHours(8, 9));
+        QVERIFY(openPage());
+        Widget_RecordSche_time *everyDay = m_page->dayBars().at(0);
+        drawOnBar(everyDay, 20, 22);
+        QCOMPARE(everyDay->schedule(), halfHours(4, 5) | halfHours(20, 22));
+        everyDay->setSchedule(halfHours(4, 5));
+
+        QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        drawOnBar(everyDay, 30, 32);
+        QCOMPARE(everyDay->schedule(), halfHours(4, 5));
+        everyDay->setSchedule(halfHours(4, 5) | halfHours(40, 41)); // as a stale drawing would leave it
+        m_page->strategyList()->setCurrentRow(1);
+        QCOMPARE(RecordPageFixture::storedDays(first->ID).value(0), halfHours(4, 5));
+        m_page->strategyList()->setCurrentRow(0);
+        QCOMPARE(everyDay->schedule(), halfHours(4, 5));
+        drawOnBar(everyDay, 30, 32);
+        QCOMPARE(everyDay->schedule(), halfHours(4, 5));
+
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
+        drawOnBar(everyDay, 30, 32);
+        QCOMPARE(everyDay->schedule(), halfHours(4, 5) | halfHours(30, 32));
+    }
 };
 
 QTEST_MAIN(tst_RecordSchedulePage)

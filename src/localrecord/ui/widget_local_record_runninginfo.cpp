@@ -55,6 +55,13 @@ constexpr int kHeaderBoxX = 6;
 constexpr int kHeaderBoxY = 7;
 constexpr int kHeaderBoxSize = 16;
 
+// A save path's check box toggles only for a user who may change the settings.
+Qt::ItemFlags savePathCheckFlags(bool allowed)
+{
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return allowed ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
 void showToast(const QString &text)
 {
     subsystemHooks()->toast(text);
@@ -99,7 +106,7 @@ void Widget_local_record_RunningInfo::fillSavePathTable(QTableWidget *table, ZKT
     for (int row = 0; row < paths.size(); ++row) {
         const SavePathInfo &entry = paths.at(row);
         auto *number = new QTableWidgetItem(QString::number(row + 1));
-        number->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        number->setFlags(savePathCheckFlags(hasLocalRecordScheduleRight()));
         number->setCheckState(entry.flag == ZKTreeModel::SavePathUnchecked ? Qt::Unchecked : Qt::Checked);
         table->setItem(row, 0, number);
         table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
@@ -240,6 +247,8 @@ void Widget_local_record_RunningInfo::initContent()
     m_model = ZKLocalRecordRunningInfoModel::getInstance();
     m_pTableInfo->setModel(m_model);
     m_pTableInfo->setItemDelegate(QTableDiskDelegate::getInstance());
+    // The check column marks what Start and Stop act on; it is stored at once.
+    QTableDiskDelegate::getInstance()->setTogglePermission(&hasLocalRecordScheduleRight);
 
     m_sizeTimer = new QTimer(this);
     m_sizeTimer->setInterval(kSizeRefreshMs);
@@ -273,9 +282,18 @@ void Widget_local_record_RunningInfo::connectSignals()
 void Widget_local_record_RunningInfo::applyRights()
 {
     const bool allowed = hasLocalRecordScheduleRight();
-    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnStart, m_pBtnStop})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnStart,
+                                                             m_pBtnStop, m_diskHeaderBox})
         control->setEnabled(allowed);
     m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
+    QSignalBlocker block(m_pTableDisk);
+    for (int row = 0; row < m_pTableDisk->rowCount(); ++row) {
+        if (QTableWidgetItem *check = m_pTableDisk->item(row, 0))
+            check->setFlags(savePathCheckFlags(allowed));
+        // A folder picker the last user left open picks nothing for this one.
+        if (!allowed && m_pTableDisk->cellWidget(row, kPathColumn))
+            m_pTableDisk->removeCellWidget(row, kPathColumn);
+    }
 }
 
 void Widget_local_record_RunningInfo::retranslate()
@@ -320,6 +338,10 @@ void Widget_local_record_RunningInfo::OnDiskItemCheckeChanged(int, int column)
 
 void Widget_local_record_RunningInfo::OnCheckDisk()
 {
+    if (refusedWithoutScheduleRight("check of every save path")) {
+        OnDiskItemCheckeChanged(0, 0);
+        return;
+    }
     m_diskHeaderBox->setTristate(false);
     const Qt::CheckState state = m_diskHeaderBox->isChecked() ? Qt::Checked : Qt::Unchecked;
     for (int row = 0; row < m_pTableDisk->rowCount(); ++row)
@@ -352,6 +374,8 @@ void Widget_local_record_RunningInfo::OnDiskItemDoubleClick(QTableWidgetItem *it
 
 void Widget_local_record_RunningInfo::currentIndexChangedRes(const QString &text)
 {
+    if (refusedWithoutScheduleRight("save path change"))
+        return;
     QTableWidgetItem *current = m_pTableDisk->currentItem();
     if (!current)
         return;
@@ -447,7 +471,7 @@ void Widget_local_record_RunningInfo::OnStopCheckedRecord()
 
 void Widget_local_record_RunningInfo::onHeaderClicked(int section)
 {
-    if (section != 0 || !m_model)
+    if (section != 0 || !m_model || refusedWithoutScheduleRight("check of every recording channel"))
         return;
     const bool checkAll = m_model->headerCheckState() != 1;
     m_model->setHeaderCheckState(checkAll ? 1 : 0);

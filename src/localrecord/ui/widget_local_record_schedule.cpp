@@ -351,6 +351,9 @@ void Widget_local_record_schedule::applyRights()
         w->setDisabled(disabled);
     for (QCheckBox *box : std::as_const(m_weekdayBoxes))
         box->setDisabled(disabled);
+    // The bars show the strategy to every user; only one with the right draws on them.
+    for (Widget_RecordSche_time *bar : std::as_const(m_dayBars))
+        bar->board()->setDisabled(disabled);
 }
 
 void Widget_local_record_schedule::curUserChangeRes()
@@ -434,7 +437,7 @@ void Widget_local_record_schedule::CurItemChangedRes(QListWidgetItem *current, Q
 {
     // The bars of the strategy being left are kept without asking; its stream and switch time
     // wait for Save.
-    if (ZKLocalRecordStrategy *left = strategyOfItem(previous))
+    if (ZKLocalRecordStrategy *left = strategyOfItem(previous); left && hasLocalRecordScheduleRight())
         saveDayMasks(left->ID);
     clearEditor();
     if (ZKLocalRecordStrategy *strategy = strategyOfItem(current)) {
