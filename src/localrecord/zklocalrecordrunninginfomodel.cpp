@@ -271,6 +271,8 @@ void ZKLocalRecordRunningInfoModel::removeChannel(ZKGroupChannel *channel)
     delete m_results.take(channel);
     m_rows.removeAt(row);
     endRemoveRows();
+    // The header box speaks of the rows that are left: none ticked, or none at all, is empty.
+    setHeaderCheckState(computeHeaderCheckState());
 }
 
 void ZKLocalRecordRunningInfoModel::refreshChannel(ZKGroupChannel *channel)

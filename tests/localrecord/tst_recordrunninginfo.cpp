@@ -267,6 +267,21 @@ private slots:
         QVERIFY(!channel(QStringLiteral("A1"))->scheduleChecked);
     }
 
+    // A row leaving takes its tick out of the header box: the rows left decide it.
+    void theHeaderCheckFollowsARemovedRow()
+    {
+        ZKLocalRecordRunningInfoModel model(m_registry.get());
+        report(model, QStringLiteral("A1"), 0, 2);
+        report(model, QStringLiteral("A2"), 0, 2);
+        QVERIFY(model.setData(model.index(0, 0), true, Qt::CheckStateRole));
+        model.setHeaderCheckState(model.computeHeaderCheckState());
+        QCOMPARE(model.headerCheckState(), 2);
+        model.removeChannel(channel(QStringLiteral("A2")));
+        QCOMPARE(model.headerCheckState(), 1);
+        model.removeChannel(channel(QStringLiteral("A1")));
+        QCOMPARE(model.headerCheckState(), 0);
+    }
+
     // The row number right of the check box is written whole, however many digits it has.
     void rowNumbersAreWrittenWhole_data()
     {
