@@ -343,7 +343,9 @@ void QTableDiskDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.rect = option.rect;
     button.icon = QIcon(QString::fromLatin1(checked ? kCheckIcons[2] : kCheckIcons[0]));
     button.iconSize = QSize(14, 14);
-    button.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    // Drawn grey while a click would not toggle it, as the page's disabled buttons are.
+    const bool mayToggle = !m_mayToggle || m_mayToggle();
+    button.state = (mayToggle ? QStyle::State_Enabled : QStyle::State_None) | (checked ? QStyle::State_On : QStyle::State_Off);
     style->drawControl(QStyle::CE_PushButtonLabel, &button, painter, option.widget);
     const QString number = QString::number(index.row() + 1);
     painter->save();

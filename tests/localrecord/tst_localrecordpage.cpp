@@ -439,6 +439,7 @@ private slots:
         const QList<bool> flags = checkFlags(channels);
 
         QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        QVERIFY(!(table->item(0, 0)->flags() & Qt::ItemIsEnabled)); // drawn grey
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
         QCOMPARE(rowCheck(table, 0), Qt::Checked);
         QVERIFY(!page.diskHeaderBox()->isEnabled());

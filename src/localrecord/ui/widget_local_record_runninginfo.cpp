@@ -55,11 +55,11 @@ constexpr int kHeaderBoxX = 6;
 constexpr int kHeaderBoxY = 7;
 constexpr int kHeaderBoxSize = 16;
 
-// A save path's check box toggles only for a user who may change the settings.
+// A save path's check box toggles only for a user who may change the settings; for another it
+// is drawn grey, as the settings' other controls are.
 Qt::ItemFlags savePathCheckFlags(bool allowed)
 {
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    return allowed ? flags | Qt::ItemIsUserCheckable : flags;
+    return allowed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable : Qt::ItemIsSelectable;
 }
 
 void showToast(const QString &text)
@@ -285,6 +285,7 @@ void Widget_local_record_RunningInfo::applyRights()
     for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnStart,
                                                              m_pBtnStop, m_diskHeaderBox})
         control->setEnabled(allowed);
+    m_pTableInfo->viewport()->update(); // its check column is drawn grey or not
     m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
     QSignalBlocker block(m_pTableDisk);
     for (int row = 0; row < m_pTableDisk->rowCount(); ++row) {
