@@ -381,12 +381,16 @@ private slots:
         QTest::addColumn<QString>("switchTime");
         QTest::addColumn<bool>("everyDay");
         QTest::addColumn<int>("refusal");
-        QTest::addColumn<bool>("boundBefore"); // to another strategy, checked and started
-        QTest::newRow("one minute") << QStringLiteral("1") << true << 1284 << false;
-        QTest::newRow("zero minutes") << QStringLiteral("0") << true << 1283 << false;
-        QTest::newRow("no switch time") << QString() << true << 1285 << false;
-        QTest::newRow("no day") << QStringLiteral("30") << false << 1286 << false;
-        QTest::newRow("one minute, channel of another strategy") << QStringLiteral("1") << true << 1284 << true;
+        // Where the channel was bound before (checked and started): "", "other" or "edited".
+        // The tree ticks it onto the edited strategy, or unticks it from there.
+        QTest::addColumn<QString>("boundTo");
+        QTest::newRow("one minute") << QStringLiteral("1") << true << 1284 << QString();
+        QTest::newRow("zero minutes") << QStringLiteral("0") << true << 1283 << QString();
+        QTest::newRow("no switch time") << QString() << true << 1285 << QString();
+        QTest::newRow("no day") << QStringLiteral("30") << false << 1286 << QString();
+        QTest::newRow("one minute, channel of another strategy") << QStringLiteral("1") << true << 1284
+                                                                 << QStringLiteral("other");
+        QTest::newRow("one minute, channel unticked") << QStringLiteral("1") << true << 1284 << QStringLiteral("edited");
     }
 
     void refusedSaveLeavesEverythingAsItWas()
@@ -394,14 +398,18 @@ private slots:
         QFETCH(QString, switchTime);
         QFETCH(bool, everyDay);
         QFETCH(int, refusal);
-        QFETCH(bool, boundBefore);
+        QFETCH(QString, boundTo);
         ZKLocalRecordStrategy *other = addStrategy(QStringLiteral("Strategy0"), halfHours(0, 47));
         ZKLocalRecordStrategy *edited = addStrategy(QStringLiteral("Strategy1"));
+        ZKLocalRecordStrategy *before = boundTo == QLatin1String("other")    ? other
+                                        : boundTo == QLatin1String("edited") ? edited
+                                                                             : nullptr;
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroupChannel *channel = f.channels().first();
-        if (boundBefore) {
-            groups->setCurrentRecordStrategy(other);
-            QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        const QModelIndex row = groups->indexOfChannel(channel);
+        if (before) {
+            groups->setCurrentRecordStrategy(before);
+            QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole));
             channel->scheduleChecked = channel->scheduleStarted = true;
             QVERIFY(groups->saveRecordSchedules());
         }
@@ -409,18 +417,18 @@ private slots:
         connect(f.engine.get(), &ZKLocalRecordOperator::localRecordStatusChanegeReq, &info,
                 &ZKLocalRecordRunningInfoModel::localRecordStatusChanegeRes);
         connect(f.engine.get(), &ZKLocalRecordOperator::removeChannelReq, &info, &ZKLocalRecordRunningInfoModel::removeChannel);
-        if (boundBefore)
+        if (before)
             f.engine->reportRecordStatus(channel, 2);
         const QStringList rowsBefore = infoRows(info);
         const QStringList storedBefore = storedBindings();
-        QCOMPARE(rowsBefore.size(), boundBefore ? 1 : 0);
+        QCOMPARE(rowsBefore.size(), before ? 1 : 0);
 
         QVERIFY(openPage());
         m_page->strategyList()->setCurrentRow(1);
         QCOMPARE(currentStrategy(), edited);
-        const QModelIndex row = groups->indexOfChannel(channel);
-        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole)); // the tree's tick
-        QCOMPARE(channel->recordStrategy, edited);
+        const int tick = before == edited ? 0 : 2; // the tree's click
+        QVERIFY(groups->setData(row, tick, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(channel->recordStrategy, tick ? edited : nullptr);
         if (everyDay)
             m_page->everyDayBox()->setChecked(true);
         setSwitchTime(switchTime);
@@ -430,12 +438,12 @@ private slots:
         else
             QCOMPARE(QToolTip::text(), uiText(refusal));
 
-        QCOMPARE(channel->recordStrategy, boundBefore ? other : nullptr);
-        QVERIFY(edited->channels().isEmpty());
-        QCOMPARE(other->channels().contains(channel), boundBefore);
-        QCOMPARE(channel->scheduleChecked, boundBefore);
-        QCOMPARE(channel->scheduleStarted, boundBefore);
-        QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), 0);
+        QCOMPARE(channel->recordStrategy, before);
+        QCOMPARE(edited->channels().contains(channel), before == edited);
+        QCOMPARE(other->channels().contains(channel), before == other);
+        QCOMPARE(channel->scheduleChecked, before != nullptr);
+        QCOMPARE(channel->scheduleStarted, before != nullptr);
+        QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), before == edited ? 2 : 0);
         QCOMPARE(storedBindings(), storedBefore);
         QCOMPARE(infoRows(info), rowsBefore);
         QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT SwitchFileTime FROM TLocalRecordStrategy WHERE ID = ?"),
@@ -443,18 +451,20 @@ private slots:
         QCOMPARE(edited->SwitchFileTime, quint16(30));
         QVERIFY(RecordPageFixture::storedDays(edited->ID).isEmpty());
 
-        // Put right and saved, the same tick binds.
-        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole));
+        // Put right and saved, the same click takes.
+        QVERIFY(groups->setData(row, tick, ZKGroupsModel::RecordScheduleRole));
         m_page->everyDayBox()->setChecked(true);
         setSwitchTime(QStringLiteral("5"));
         f.toasts.clear();
         m_page->saveButton()->click();
         QCOMPARE(f.toasts, QStringList{uiText(1288)});
-        QCOMPARE(channel->recordStrategy, edited);
-        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT StrategyID FROM TLocalRecordSchedule WHERE ChannelID = ?"),
-                                   {channel->ID}).toLongLong(), edited->ID);
-        QCOMPARE(infoRows(info), QStringList{channel->Name});
-        QVERIFY(groups->setData(row, 0, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(channel->recordStrategy, tick ? edited : nullptr);
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordSchedule WHERE ChannelID = ? "
+                                                  "AND StrategyID = ?"), {channel->ID, edited->ID}).toInt(),
+                 tick ? 1 : 0);
+        QCOMPARE(infoRows(info), tick ? QStringList{channel->Name} : QStringList{});
+        if (tick)
+            QVERIFY(groups->setData(row, 0, ZKGroupsModel::RecordScheduleRole));
     }
 
     // The deleted strategy's channels leave the running information at once: a row left behind
