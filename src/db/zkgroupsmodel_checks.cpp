@@ -422,6 +422,9 @@ bool ZKGroupsModel::saveRecordSchedules()
 QHash<qint64, ZKGroupsModel::RecordBinding> ZKGroupsModel::recordBindings() const
 {
     QHash<qint64, RecordBinding> bindings;
+    // The engine changes the flags under these locks.
+    QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+    QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
     for (const ZKGroup *group : m_groups)
         for (const ZKGroupDevice *gd : group->devices())
             for (const ZKGroupChannel *channel : gd->channels())
