@@ -1,9 +1,13 @@
 #include "mainwindow_featurepages.h"
+#include "widget_tabwidget.h"
+#include "window_base.h"
 
 #include "common/appconfig.h"
+#include "common/zklogcategories.h"
 #include "common/uitexttable.h"
 
 #include <QHash>
+#include <QStackedWidget>
 
 namespace {
 
@@ -137,6 +141,11 @@ QWidget *hostWindow(QWidget *page)
 {
     if (!page)
         return nullptr;
+    // Where its tab is: a recorded host that missed a move must not pull the page out of the
+    // window that shows it, nor name a window that is gone.
+    for (Window_Base *window : Window_Base::windows())
+        if (window->tabWidget()->pageStack()->indexOf(page) >= 0)
+            return window;
     if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow)
         return k->hostWindow(page);
     // A page sits in the window whose tab holds it, or still with its creator, the main window.
@@ -179,6 +188,10 @@ QWidget *FeaturePageOpener::createPage(const FeaturePageKind &kind)
         return nullptr;
     page->setObjectName(kind.objectName);
     m_pages->append(page);
+    // However the page goes (its window closed by the window manager, a tab, a switch of user),
+    // the list the exit walks never keeps its address.
+    // The address is compared as taken here: the object is half destroyed by then.
+    QObject::connect(page, &QObject::destroyed, &m_listGuard, [pages = m_pages, page] { pages->removeAll(page); });
     return page;
 }
 
@@ -204,6 +217,7 @@ QWidget *FeaturePageOpener::openPage(const QString &objectName, const QString &t
     if (!host)
         return page; // a page without a host is not shown
     m_showPage(host, page, kind->icon, title);
+    qCDebug(lcMainWindow) << "page shown:" << objectName;
     return page;
 }
 

@@ -977,6 +977,7 @@ void Window_Main::closeEvent(QCloseEvent *event)
     }
     m_bClosed = true;
     QWidget::closeEvent(event);
+    emit exitAccepted();
 }
 
 // ---------------------------------------------------------------------------------------------
