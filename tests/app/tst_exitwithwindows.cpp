@@ -67,7 +67,7 @@ const QPoint kLivePicture(600, 350);
 const QPoint kPtzButton(923, 662);
 const QPoint kTreeDevice(80, 99);
 // The home page's Log button.
-const QPoint kHomeLog(0, 0);
+const QPoint kHomeLog(466, 145);
 
 // A step of the mouse in the main window: move there, then click the button so often.
 QString step(const QPoint &at, int clicks, int button = 1)
