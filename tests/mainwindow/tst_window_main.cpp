@@ -502,6 +502,8 @@ void TestWindowMain::everyWayADraggedOutPageGoesLeavesASafeExit()
     QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QVERIFY(window.close());
     QCOMPARE(accepted.count(), 1);
+    for (Window_Base *w : Window_Base::windows())
+        QVERIFY(!w->isVisible());
     std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
     const QList<WindowStatus> saved = SavedWindows::restoreWindowStatus(*settings);
     QCOMPARE(saved.size(), stayed ? 2 : 1);
