@@ -6,6 +6,7 @@
 #include "common/zklogcategories.h"
 #include "common/uitexttable.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QStackedWidget>
 
@@ -141,14 +142,16 @@ QWidget *hostWindow(QWidget *page)
 {
     if (!page)
         return nullptr;
-    // Where its tab is: a recorded host that missed a move must not pull the page out of the
-    // window that shows it, nor name a window that is gone.
+    if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow) {
+        // Only compared until known alive: a recorded host may be a window that is gone.
+        QWidget *recorded = k->hostWindow(page);
+        if (recorded && QApplication::allWidgets().contains(recorded))
+            return recorded;
+    }
+    // Else the window whose tab holds it, or still its creator, the main window.
     for (Window_Base *window : Window_Base::windows())
         if (window->tabWidget()->pageStack()->indexOf(page) >= 0)
             return window;
-    if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow)
-        return k->hostWindow(page);
-    // A page sits in the window whose tab holds it, or still with its creator, the main window.
     return page->window();
 }
 
