@@ -193,10 +193,12 @@ void TestWindowMain::declinedCloseKeepsEverythingRunning()
     QVERIFY(live);
     live->busy = true;
     QSignalSpy quit(&window, &Window_Main::quitSig);
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QVERIFY(!window.close());
     QCOMPARE(asked, QList<int>{1298});
     QVERIFY(window.isVisible());
     QCOMPARE(quit.count(), 0);
+    QCOMPARE(accepted.count(), 0); // the process does not end either
     QVERIFY(live->stops.isEmpty());
     QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != QThread::currentThread());
     Window_Main::setExitQuestionHandler([](int) { return 0; });
