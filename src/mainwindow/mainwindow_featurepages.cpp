@@ -143,7 +143,7 @@ QWidget *hostWindow(QWidget *page)
     if (!page)
         return nullptr;
     if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow) {
-        // Only compared until known alive: a recorded host may be a window that is gone.
+        // A recorded host may be a window that is gone: its address is only looked up until then.
         QWidget *recorded = k->hostWindow(page);
         if (recorded && QApplication::allWidgets().contains(recorded))
             return recorded;
@@ -192,8 +192,8 @@ QWidget *FeaturePageOpener::createPage(const FeaturePageKind &kind)
     page->setObjectName(kind.objectName);
     m_pages->append(page);
     // However the page goes (its window closed by the window manager, a tab, a switch of user),
-    // the list the exit walks never keeps its address.
-    // The address is compared as taken here: the object is half destroyed by then.
+    // the list the exit walks never keeps its address. Compared as taken here: by the time the
+    // signal comes the object is half destroyed.
     QObject::connect(page, &QObject::destroyed, &m_listGuard, [pages = m_pages, page] { pages->removeAll(page); });
     return page;
 }
