@@ -273,6 +273,10 @@ int run(CSingleApp &app)
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(appName());
+        // The agreed exit ends the loop itself: a window still shown (a dialog, a pop-up) would
+        // keep the last-window rule from ever ending it.
+        QObject::connect(&window, &Window_Main::exitAccepted, qApp, [] { QCoreApplication::exit(0); },
+                         Qt::QueuedConnection);
         const auto loginAll = [] {
             if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
                 devices->loginAll();

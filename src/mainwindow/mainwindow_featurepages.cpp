@@ -1,9 +1,14 @@
 #include "mainwindow_featurepages.h"
+#include "widget_tabwidget.h"
+#include "window_base.h"
 
 #include "common/appconfig.h"
+#include "common/zklogcategories.h"
 #include "common/uitexttable.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QStackedWidget>
 
 namespace {
 
@@ -137,9 +142,16 @@ QWidget *hostWindow(QWidget *page)
 {
     if (!page)
         return nullptr;
-    if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow)
-        return k->hostWindow(page);
-    // A page sits in the window whose tab holds it, or still with its creator, the main window.
+    if (const FeaturePageKind *k = kind(page->objectName()); k && k->hostWindow) {
+        // A recorded host may be a window that is gone: its address is only looked up until then.
+        QWidget *recorded = k->hostWindow(page);
+        if (recorded && QApplication::allWidgets().contains(recorded))
+            return recorded;
+    }
+    // Else the window whose tab holds it, or still its creator, the main window.
+    for (Window_Base *window : Window_Base::windows())
+        if (window->tabWidget()->pageStack()->indexOf(page) >= 0)
+            return window;
     return page->window();
 }
 
@@ -179,6 +191,10 @@ QWidget *FeaturePageOpener::createPage(const FeaturePageKind &kind)
         return nullptr;
     page->setObjectName(kind.objectName);
     m_pages->append(page);
+    // However the page goes (its window closed by the window manager, a tab, a switch of user),
+    // the list the exit walks never keeps its address. Compared as taken here: by the time the
+    // signal comes the object is half destroyed.
+    QObject::connect(page, &QObject::destroyed, &m_listGuard, [pages = m_pages, page] { pages->removeAll(page); });
     return page;
 }
 
@@ -204,6 +220,7 @@ QWidget *FeaturePageOpener::openPage(const QString &objectName, const QString &t
     if (!host)
         return page; // a page without a host is not shown
     m_showPage(host, page, kind->icon, title);
+    qCDebug(lcMainWindow) << "page shown:" << objectName;
     return page;
 }
 

@@ -69,7 +69,8 @@ bool isAvailable(const QString &objectName);
 // Registered and open to the logged-in user.
 bool mayOpen(const QString &objectName);
 
-// The page's host window: the kind's getter, else the page's top-level window.
+// The page's host window: the kind's getter while it names a widget that exists, else the
+// shell window whose page stack holds the page, else the page's top-level window.
 QWidget *hostWindow(QWidget *page);
 // Through the kind's setter; nothing for a kind without one.
 void setHostWindow(QWidget *page, QWidget *window);
@@ -109,6 +110,9 @@ private:
     ShowPage m_showPage;
     // Guarded: a page deleted with its tab reads as null, never as a stale address.
     QHash<QString, QPointer<QWidget>> m_pointers;
+    // Context of the connections that take a deleted page out of the list; goes with the opener,
+    // before the list does.
+    QObject m_listGuard;
 };
 
 class Widget_DialogBase;

@@ -188,6 +188,46 @@ Widget_TabWidget::Widget_TabWidget(QWidget *parent)
         if (!m_bArranging)
             forgetKeptOrder();
     });
+    connect(m_pStack, &QStackedWidget::widgetRemoved, this, [this] {
+        if (!m_bRemoving)
+            dropLostPages();
+    });
+}
+
+Widget_TabWidget::~Widget_TabWidget()
+{
+    // The pages go after this part of the widget: their leaving is no news to it then.
+    disconnect(m_pStack, nullptr, this, nullptr);
+}
+
+void Widget_TabWidget::dropLostPages()
+{
+    // Only addresses are compared: a lost page may be half destroyed.
+    const auto held = [this](const void *page) {
+        for (int i = 0; i < m_pStack->count(); ++i)
+            if (m_pStack->widget(i) == page)
+                return true;
+        return false;
+    };
+    bool dropped = false;
+    for (int i = m_pTabBar->count() - 1; i >= 0; --i) {
+        if (!held(m_pTabBar->tabData(i).value<void *>())) {
+            m_pTabBar->removeTab(i);
+            dropped = true;
+        }
+    }
+    const QList<QAction *> entries = m_pStrip->menu()->actions();
+    for (QAction *entry : entries) {
+        if (HiddenTab *record = entryRecord(entry); record && !held(record->page.data())) {
+            dropEntry(entry);
+            dropped = true;
+        }
+    }
+    if (!dropped)
+        return;
+    forgetKeptOrder();
+    updateMenuButton();
+    emit pageLeft();
 }
 
 QAction *Widget_TabWidget::makeEntry(const QIcon &icon, const QString &text, int width, QWidget *page)
@@ -477,7 +517,9 @@ void Widget_TabWidget::removeTab(int index, bool release)
     if (m_pStack->indexOf(page) < 0)
         return;
     forgetKeptOrder();
+    m_bRemoving = true;
     m_pStack->removeWidget(page);
+    m_bRemoving = false;
     m_pTabBar->removeTab(m_pTabBar->indexOfPage(page));
 
     if (m_pTabBar->count() > 0) {
@@ -507,7 +549,9 @@ void Widget_TabWidget::closePage(QWidget *page)
     if (tab >= 0) {
         removeTab(tab, false);
     } else {
+        m_bRemoving = true;
         m_pStack->removeWidget(page);
+        m_bRemoving = false;
         updateMenuButton();
     }
     emit widgetRemoved(page);

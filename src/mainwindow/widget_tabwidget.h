@@ -22,7 +22,7 @@ public:
     HiddenTab(int width, QWidget *page, QObject *parent)
         : QObject(parent), width(width), page(page) {}
     int width;
-    QWidget *page;
+    QPointer<QWidget> page;
 };
 
 // The tabs of a shell window. Tabs can be reordered inside the bar and carry their page
@@ -86,6 +86,7 @@ public:
     static constexpr int kWidthLimit1280 = 1050;
 
     explicit Widget_TabWidget(QWidget *parent = nullptr);
+    ~Widget_TabWidget() override;
 
     void insertTab(int index, QWidget *page, const QIcon &icon, const QString &text);
     void addTab(QWidget *page, const QIcon &icon, const QString &text);
@@ -122,6 +123,9 @@ public:
 
 signals:
     void widgetRemoved(QWidget *widget);
+    // A page left the stack by other means than this widget (deleted, or taken into another
+    // window's stack); its tab or menu entry is gone already.
+    void pageLeft();
 
 public slots:
     void removeTab(int index);
@@ -148,6 +152,8 @@ private:
     // menu show it.
     void arrangeByKeptOrder();
     void forgetKeptOrder() { m_keptOrder.clear(); }
+    // Drops the tabs and menu entries whose page is no longer in the stack.
+    void dropLostPages();
 
     Widget_TabBar *m_pStrip;
     QStackedWidget *m_pStack;
@@ -156,6 +162,7 @@ private:
     TabBar *m_pTabBar;
     QList<QPointer<QWidget>> m_keptOrder;
     bool m_bArranging = false;
+    bool m_bRemoving = false; // this widget takes a page out itself
 
     friend class Widget_TabBar;
 };

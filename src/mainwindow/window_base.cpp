@@ -1,4 +1,5 @@
 #include "window_base.h"
+#include "mainwindow_featurepages.h"
 #include "shellpages.h"
 #include "widget_cpu.h"
 #include "widget_statusbar.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -123,6 +125,11 @@ Window_Base::Window_Base(QWidget *parent)
     connect(m_pAction1280, &QAction::triggered, this, &Window_Base::show12801024Response);
     connect(m_pFullScreenAction, &QAction::triggered, this, &Window_Base::showFullScreenResponse);
     connect(m_pTabWidget, &Widget_TabWidget::widgetRemoved, this, &Window_Base::tabClosed);
+    // A page taken into another window or deleted elsewhere: an emptied secondary window goes.
+    connect(m_pTabWidget, &Widget_TabWidget::pageLeft, this, [this] {
+        if (m_bSecondary && m_pTabWidget->pageStack()->count() == 0)
+            close();
+    });
 
     setObjectName(QStringLiteral("basewindow"));
 }
@@ -365,6 +372,17 @@ int Window_Base::secondaryCloseQuestion(bool busyLiveView, bool remotePlaying, b
     return 1299;
 }
 
+void Window_Base::handOverPage(QWidget *page, Window_Base *window)
+{
+    // The kind's own setter first: most pages keep their host in a plain member, which the
+    // by-name call of the shell table cannot reach.
+    const FeaturePageKind *kind = page ? FeaturePages::kind(page->objectName()) : nullptr;
+    if (kind && kind->setHostWindow)
+        kind->setHostWindow(page, window);
+    else
+        ShellPages::setHostWindow(page, window);
+}
+
 void Window_Base::deletePage(QWidget *page)
 {
     if (Window_Base *main = mainWindow())
@@ -373,7 +391,7 @@ void Window_Base::deletePage(QWidget *page)
     delete page;
 }
 
-void Window_Base::closeSecondaryWindow()
+bool Window_Base::releasePages()
 {
     QList<QWidget *> pages;
     m_pTabWidget->pages(pages);
@@ -393,7 +411,7 @@ void Window_Base::closeSecondaryWindow()
     const int question = secondaryCloseQuestion(!busyLiveViews.isEmpty(), remotePlaying, localPlaying);
     if (question != 0) {
         if (ShellPages::ask(uiText(question)) != 0)
-            return;
+            return false;
         for (QWidget *page : std::as_const(busyLiveViews))
             ShellPages::stopBusy(page);
         if (remotePlaying)
@@ -401,7 +419,18 @@ void Window_Base::closeSecondaryWindow()
     }
     for (QWidget *page : std::as_const(pages))
         deletePage(page);
-    close();
+    return true;
+}
+
+void Window_Base::closeEvent(QCloseEvent *event)
+{
+    // However a secondary window goes (its button, the window manager's close, its last tab),
+    // its pages go with it and out of the main window's list.
+    if (m_bSecondary && !releasePages()) {
+        event->ignore();
+        return;
+    }
+    QFrame::closeEvent(event);
 }
 
 void Window_Base::CloseButtonClicked()
@@ -410,7 +439,7 @@ void Window_Base::CloseButtonClicked()
         emit closeWindowRequest();
         return;
     }
-    closeSecondaryWindow();
+    close();
 }
 
 void Window_Base::restoreAlarmArea(QWidget *widget)
@@ -559,7 +588,7 @@ Window_Base *Window_Base::openInNewWindow(QWidget *page, const QIcon &icon, cons
 {
     auto *window = new Window_Base(nullptr);
     window->makeSecondaryWindow();
-    ShellPages::setHostWindow(page, window);
+    handOverPage(page, window);
     window->tabWidget()->addTab(page, icon, text);
     QList<QRect> areas;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -656,7 +685,7 @@ bool Window_Base::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const int index = dropInsertIndex(m_pTabBar, drop->position().toPoint());
-        ShellPages::setHostWindow(data->page, this);
+        handOverPage(data->page, this);
         m_pTabWidget->insertTab(index, data->page, data->icon, data->text);
         m_pTabBar->setDropIndicator(-2);
         drop->setDropAction(Qt::MoveAction);

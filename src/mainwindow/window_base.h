@@ -69,7 +69,7 @@ public:
     static inline const QString kTabDragFormat = QStringLiteral("tab-drag-data");
 
     struct TabDragData {
-        QWidget *page = nullptr;
+        QPointer<QWidget> page;
         QIcon icon;
         QString text;
     };
@@ -125,6 +125,9 @@ public:
     // The question asked before a secondary window closes: 0 when none.
     static int secondaryCloseQuestion(bool busyLiveView, bool remotePlaying, bool localPlaying);
 
+    // Tells a page the window that now holds it, through its kind's setter or the shell table.
+    static void handOverPage(QWidget *page, Window_Base *window);
+
     // The lock dialog runner; tests replace it.
     static void setLockHandler(void (*handler)());
 
@@ -148,6 +151,7 @@ protected slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void markSizeAction(QAction *action);
 
     QList<QWidget *> m_pageList;
@@ -171,7 +175,9 @@ protected:
 private:
     void applySize(QSize size, int widthLimit, QAction *action);
     bool startTabDrag(QMouseEvent *event);
-    void closeSecondaryWindow();
+    // A secondary window's close: asks about busy pages (false: declined, nothing stopped),
+    // else deletes every page it holds.
+    bool releasePages();
     // A secondary window is never narrower than its title bar, tab strip and pages need (nor
     // than its screen): narrower, the scroll area cut their sides off.
     void keepContentWidth();

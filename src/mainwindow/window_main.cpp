@@ -976,7 +976,13 @@ void Window_Main::closeEvent(QCloseEvent *event)
         return;
     }
     m_bClosed = true;
+    // Nothing of the shell stays on screen: a window the layout did not list (one whose pages
+    // all left) would otherwise outlive the exit.
+    for (Window_Base *window : Window_Base::windows())
+        if (window != this)
+            window->hide();
     QWidget::closeEvent(event);
+    emit exitAccepted();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,6 +64,8 @@ public:
     Dialog_Base *pictureFrame() const { return m_pictureFrame; }
 
 signals:
+    // The operator agreed to the exit and everything was stopped: the process may end now.
+    void exitAccepted();
     void quitSig();
     void recordStop();
     void updateOrNotRequest(bool update);

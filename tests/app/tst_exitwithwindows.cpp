@@ -50,6 +50,7 @@ constexpr int kRunMs = 240000;
 // Where the main window comes back from the window layout, and the page kind of the e-map.
 const QRect kMainGeometry(100, 50, 1024, 768);
 constexpr int kLiveViewType = 1;
+constexpr int kLogViewType = 4;
 constexpr int kEmapViewType = 8;
 // The map's navigator area (its coordinates are the objects'), and a picture of the same shape
 // small enough to show whole at its own size: the map's middle is the canvas's middle.
@@ -57,7 +58,7 @@ constexpr int kMapAreaWidth = 210;
 constexpr int kMapAreaHeight = 180;
 
 // The pages the console opens with.
-enum Layout { HomeOnly, DraggedOutLiveView, EmapOpen, LiveViewOpen };
+enum Layout { HomeOnly, DraggedOutLiveView, EmapOpen, LiveViewOpen, DraggedOutLog };
 
 // Points in the main window at its restored size. The map's canvas fills the page right of the
 // channel tree, below the page's bar; the camera's symbol sits a little right of its point.
@@ -65,6 +66,8 @@ const QPoint kMapCamera(627, 378);
 const QPoint kLivePicture(600, 350);
 const QPoint kPtzButton(923, 662);
 const QPoint kTreeDevice(80, 99);
+// The home page's Log button.
+const QPoint kHomeLog(466, 145);
 
 // A step of the mouse in the main window: move there, then click the button so often.
 QString step(const QPoint &at, int clicks, int button = 1)
@@ -251,6 +254,9 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
     QTest::addColumn<int>("layout");     // the pages the console opens with (Layout)
     QTest::addColumn<QString>("steps");   // mouse steps in the main window and keys that open it, or nothing
     QTest::addColumn<bool>("closedFirst"); // a window that holds the console modal is closed before the exit
+    // The window is closed through the window manager (openbox), then these mouse steps reopen
+    // its page in the main window, before the exit.
+    QTest::addColumn<QString>("afterWmClose");
 
     struct Window {
         const char *name;
@@ -260,6 +266,7 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         Layout layout;
         QString steps;
         bool closedFirst = false;
+        QString afterWmClose;
     };
     // The alarm pop-up opens by itself on motion; the others from the File menu, on their own,
     // by a double click on the camera of the map the console opens with, or from the bar over
@@ -277,17 +284,20 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         {"remote configuration", "^Remote Configuration$", "", false, LiveViewOpen,
          step(kLivePicture, 0) + kBarShown + step(kLivePicture, 1) + step(kTreeDevice, 1, 3) + QStringLiteral("Up Up Return "),
          true},
+        // Its window gone by the window manager's close, the page opens again from the home page.
+        {"dragged-out log closed by the window manager", "^Log$", "", false, DraggedOutLog, {}, false,
+         step(kHomeLog, 1)},
     };
     for (const Window &w : windows)
         for (const char *exit : {"menu", "close"}) {
             // With a window of its own beside it, the main window's menu does not reliably take
             // xdotool's click on this X server without a window manager; its Exit is the
             // same close as the button's.
-            if (w.layout == DraggedOutLiveView && qstrcmp(exit, "menu") == 0)
+            if ((w.layout == DraggedOutLiveView || w.layout == DraggedOutLog) && qstrcmp(exit, "menu") == 0)
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
-                << int(w.layout) << w.steps << w.closedFirst;
+                << int(w.layout) << w.steps << w.closedFirst << w.afterWmClose;
         }
 }
 
@@ -300,6 +310,11 @@ void tst_ExitWithWindows::exitEndsCleanly()
     QFETCH(int, layout);
     QFETCH(QString, steps);
     QFETCH(bool, closedFirst);
+    QFETCH(QString, afterWmClose);
+    if (!afterWmClose.isEmpty()
+        && (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty()))
+        QSKIP("openbox and wmctrl are needed for a window manager's close");
     const QString home = m_tmp.filePath(QStringLiteral("home-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     copyTree(m_template, home);
     if (!popups)
@@ -309,7 +324,8 @@ void tst_ExitWithWindows::exitEndsCleanly()
         // live view playing the first channel; or a window of its own playing that channel.
         const bool emap = layout == EmapOpen;
         const bool live = layout == LiveViewOpen;
-        const bool dragged = layout == DraggedOutLiveView;
+        const bool draggedLog = layout == DraggedOutLog;
+        const bool dragged = layout == DraggedOutLiveView || draggedLog;
         QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
         windows.beginWriteArray(QStringLiteral("window_status"), dragged ? 2 : 1);
         windows.setArrayIndex(0);
@@ -341,7 +357,14 @@ void tst_ExitWithWindows::exitEndsCleanly()
             windows.setValue(QStringLiteral("maxTabIndex"), 5);
             windows.setValue(QStringLiteral("windowGeometry"), QRect(600, 100, 800, 600));
             windows.beginWriteArray(QStringLiteral("view_status"), 1);
-            writeLiveView(windows, 0);
+            if (draggedLog) {
+                windows.setArrayIndex(0);
+                windows.setValue(QStringLiteral("viewType"), kLogViewType);
+                windows.setValue(QStringLiteral("order"), 0);
+                windows.setValue(QStringLiteral("isCurView"), true);
+            } else {
+                writeLiveView(windows, 0);
+            }
             windows.endArray();
         }
         windows.endArray();
@@ -355,8 +378,9 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("TMPDIR"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
-    // The live view's trace tells the script when a picture's control bar comes and goes.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.liveview.debug=true"));
+    // The live view's trace tells the script when a picture's control bar comes and goes, the
+    // main window's when a page was shown.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvadex.liveview.debug=true;orvadex.mainwindow.debug=true"));
     // System libraries (D-Bus, fontconfig) keep allocations until exit; only faults matter here.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
@@ -365,6 +389,7 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("EXIT_BY"), exit);
     env.insert(QStringLiteral("STEPS"), steps);
     env.insert(QStringLiteral("CLOSED_FIRST"), closedFirst ? QStringLiteral("1") : QString());
+    env.insert(QStringLiteral("AFTER_WM_CLOSE"), afterWmClose);
 
     // The X server picks a free display itself (-displayfd). The window under test is waited
     // for by its name before the operator exits (xdotool, no window manager). The exit
@@ -380,6 +405,11 @@ export DISPLAY=:$(cat "$3")
 # The console starts once the server answers. The server keeps going when that first client
 # leaves (-noreset): a reset just then refuses the console.
 until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+# A window manager only where a window is closed through it; it goes with the X server.
+if [ -n "$AFTER_WM_CLOSE" ]; then
+    openbox >/dev/null 2>&1 &
+    until wmctrl -m >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+fi
 "$1" >"$log" 2>&1 & pid=$!
 ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }
 # The main window, once shown: the splash before it bears the same name but is smaller. Asked
@@ -454,6 +484,31 @@ if [ -n "$CLOSED_FIRST" ]; then
     done
     echo "window closed: $READY_NAME"
 fi
+if [ -n "$AFTER_WM_CLOSE" ]; then
+    # The window manager's close, as its close button sends it; then the page again from the
+    # home page, until the main window's trace says it was shown.
+    sleep 2
+    for w in $(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null); do
+        wmctrl -i -c $w
+    done
+    while xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" >/dev/null 2>&1; do ended; sleep 0.2; done
+    echo "window closed: $READY_NAME"
+    shown=$(grep -c 'page shown:' "$log")
+    until [ $(grep -c 'page shown:' "$log") -gt $shown ]; do
+        ended
+        findmain
+        xdotool windowfocus $main 2>/dev/null; sleep 0.3
+        for s in $AFTER_WM_CLOSE; do
+            IFS=, read x y n b <<EOS
+$s
+EOS
+            xdotool mousemove --window $main $x $y; sleep 0.5
+            xdotool click --repeat $n --delay 80 $b
+        done
+        sleep 1
+    done
+    echo "page shown again"
+fi
 sleep 2
 while ! ended; do
     findmain
@@ -496,6 +551,22 @@ done
         QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, faultReport(output).constData());
     QVERIFY2(dumpsIn(home).isEmpty(), qPrintable(dumpsIn(home).join(QLatin1Char(' '))));
+    if (!afterWmClose.isEmpty()) {
+        QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
+        QVERIFY2(output.contains("page shown again"), faultReport(output).constData());
+        // The pages were saved on the way out: the main window alone, the log among its pages.
+        QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
+        QCOMPARE(windows.beginReadArray(QStringLiteral("window_status")), 1);
+        windows.setArrayIndex(0);
+        QVERIFY(windows.value(QStringLiteral("isMainWindow")).toBool());
+        QList<int> kinds;
+        const int views = windows.beginReadArray(QStringLiteral("view_status"));
+        for (int i = 0; i < views; ++i) {
+            windows.setArrayIndex(i);
+            kinds << windows.value(QStringLiteral("viewType")).toInt();
+        }
+        QVERIFY2(kinds.contains(kLogViewType), qPrintable(QStringLiteral("%1").arg(kinds.size())));
+    }
 }
 
 QTEST_MAIN(tst_ExitWithWindows)

@@ -3,6 +3,7 @@
 #include "db/dbtestsupport.h"
 #include "db/zkusersmodel.h"
 
+#include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/widget_cpu.h"
 #include "mainwindow/widget_statusbar.h"
 #include "mainwindow/widget_statuswidget.h"
@@ -607,6 +608,117 @@ private slots:
         QVERIFY(!ShellPages::setHostWindow(&info, &w));
         QCOMPARE(ShellPages::hostSetterName(QStringLiteral("alarmconfig")), QStringLiteral("setHostWindow"));
         QCOMPARE(ShellPages::hostSetterName(QStringLiteral("account")), QStringLiteral("setBaseWindow"));
+    }
+
+    // The window manager's close (and any other close()) is the title bar's: busy pages are
+    // asked about, and the pages go out of the main window's list with the window.
+    void secondaryWindowClosedFromOutside_data()
+    {
+        QTest::addColumn<bool>("liveBusy");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("idle") << false << -1 << true;
+        QTest::newRow("busy live, yes") << true << 0 << true;
+        QTest::newRow("busy live, cancelled") << true << -1 << false;
+    }
+
+    void secondaryWindowClosedFromOutside()
+    {
+        QFETCH(bool, liveBusy);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QuestionRecorder questions(answer);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        QPointer<Window_Base> secondary = new Window_Base(nullptr);
+        secondary->makeSecondaryWindow();
+        QPointer<FakePage> log = new FakePage(QStringLiteral("log"));
+        QPointer<FakePage> live = new FakePage(QStringLiteral("mainview"), liveBusy);
+        main.pageList() << log << live;
+        secondary->showPage(log, QIcon(), QStringLiteral("Log"));
+        secondary->addHiddenPage(live, QIcon(), QStringLiteral("Live"));
+        secondary->show();
+
+        QCOMPARE(secondary->close(), closed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(questions.asked.size(), liveBusy ? 1 : 0);
+        QCOMPARE(!secondary, closed);
+        QCOMPARE(!log, closed);
+        QCOMPARE(main.pageList().size(), closed ? 0 : 2);
+        if (!closed) {
+            QVERIFY(live->calls.isEmpty());
+            delete secondary;
+        }
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    // A page that leaves a window without its tab widget (deleted, or shown in another window)
+    // takes its tab or menu entry along; a secondary window left without pages closes.
+    void pageLeavingOtherwiseTakesItsTabAlong_data()
+    {
+        QTest::addColumn<bool>("deleted"); // else taken into the main window
+        QTest::addColumn<bool>("hiddenFirst"); // the page in the menu goes first
+        QTest::newRow("deleted, tab first") << true << false;
+        QTest::newRow("deleted, menu entry first") << true << true;
+        QTest::newRow("taken, tab first") << false << false;
+        QTest::newRow("taken, menu entry first") << false << true;
+    }
+
+    void pageLeavingOtherwiseTakesItsTabAlong()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(bool, hiddenFirst);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        QPointer<Window_Base> secondary = new Window_Base(nullptr);
+        secondary->makeSecondaryWindow();
+        QPointer<FakePage> shown = new FakePage(QStringLiteral("log"));
+        QPointer<FakePage> hidden = new FakePage(QStringLiteral("file"));
+        secondary->showPage(shown, QIcon(), QStringLiteral("Log"));
+        secondary->addHiddenPage(hidden, QIcon(), QStringLiteral("File"));
+        secondary->show();
+        Widget_TabWidget *tabs = secondary->tabWidget();
+
+        const auto leave = [&](QWidget *page) {
+            if (deleted)
+                delete page;
+            else
+                main.showPage(page, QIcon(), QStringLiteral("page"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        QWidget *first = hiddenFirst ? static_cast<QWidget *>(hidden) : shown;
+        QWidget *second = hiddenFirst ? static_cast<QWidget *>(shown) : hidden;
+        leave(first);
+        QVERIFY(secondary);
+        QCOMPARE(tabs->pageStack()->count(), 1);
+        QCOMPARE(tabs->tabBar()->count() + tabs->hiddenPages().size(), 1);
+        QCOMPARE(tabs->tabBar()->indexOfPage(first), -1);
+        QVERIFY(!tabs->hiddenPages().contains(first));
+        leave(second);
+        QVERIFY(!secondary);
+        if (!deleted) {
+            QVERIFY(shown && hidden);
+            QCOMPARE(main.tabWidget()->pageStack()->count(), 2);
+        }
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    // Most pages keep their window in a plain member: the move tells them through their kind.
+    void draggedOutPageLearnsItsWindowThroughItsKind()
+    {
+        FeaturePageKind kind;
+        kind.objectName = QStringLiteral("log");
+        kind.create = [](QWidget *parent) { return new FakePage(QStringLiteral("log"), false, parent); };
+        QWidget *told = nullptr;
+        kind.setHostWindow = [&told](QWidget *, QWidget *window) { told = window; };
+        QVERIFY(FeaturePages::registerKind(kind));
+        auto *page = new FakePage(QStringLiteral("log"));
+        QPointer<Window_Base> second = Window_Base::openInNewWindow(page, QIcon(), QStringLiteral("Log"), QPoint(50, 50));
+        QVERIFY(second);
+        QCOMPARE(told, second.data());
+        delete second;
+        FeaturePages::unregisterKind(QStringLiteral("log"));
     }
 
     // Who is logged in is on screen, and follows a user switch.

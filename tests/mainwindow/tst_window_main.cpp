@@ -9,7 +9,9 @@
 #include "mainwindow/mainwindow_savedwindows.h"
 #include "mainwindow/mainwindow_workers.h"
 #include "mainwindow/widget_statusbar.h"
+#include "mainwindow/widget_controlpanel.h"
 #include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/widget_titlebar.h"
 #include "mainwindow/window_main.h"
 #include "mainwindow/zkdockwidget.h"
 #include "programdir.h"
@@ -36,13 +38,14 @@ class KindPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit KindPage(QWidget *parent) : QWidget(parent) {}
+    explicit KindPage(QWidget *parent) : QWidget(parent), host(parent) {}
     Q_INVOKABLE bool hasOpenedVideo() const { return busy; }
     Q_INVOKABLE bool isPlaying() const { return busy; }
     Q_INVOKABLE void mutexStopAllPreview() { stops << QStringLiteral("live"); }
     Q_INVOKABLE void stopAllPlayback() { stops << QStringLiteral("playback"); }
     bool busy = false;
     QStringList stops;
+    QWidget *host; // kept as the log page keeps its window: a plain pointer
 };
 
 void registerKinds()
@@ -51,6 +54,10 @@ void registerKinds()
         FeaturePageKind kind;
         kind.objectName = QLatin1String(name);
         kind.create = [](QWidget *parent) { return new KindPage(parent); };
+        if (kind.objectName == QLatin1String("log")) {
+            kind.hostWindow = [](QWidget *page) { return static_cast<KindPage *>(page)->host; };
+            kind.setHostWindow = [](QWidget *page, QWidget *window) { static_cast<KindPage *>(page)->host = window; };
+        }
         FeaturePages::registerKind(kind);
     }
 }
@@ -100,6 +107,8 @@ private slots:
     void exitQuestionSaysLocalRecordingStops();
     void dockKeepsItsHeightOnResize();
     void recordingOpensThePlayerInFrontOfTheMainWindow();
+    void everyWayADraggedOutPageGoesLeavesASafeExit_data();
+    void everyWayADraggedOutPageGoesLeavesASafeExit();
 };
 
 void TestWindowMain::initTestCase()
@@ -184,10 +193,12 @@ void TestWindowMain::declinedCloseKeepsEverythingRunning()
     QVERIFY(live);
     live->busy = true;
     QSignalSpy quit(&window, &Window_Main::quitSig);
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QVERIFY(!window.close());
     QCOMPARE(asked, QList<int>{1298});
     QVERIFY(window.isVisible());
     QCOMPARE(quit.count(), 0);
+    QCOMPARE(accepted.count(), 0); // the process does not end either
     QVERIFY(live->stops.isEmpty());
     QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != QThread::currentThread());
     Window_Main::setExitQuestionHandler([](int) { return 0; });
@@ -433,6 +444,76 @@ void TestWindowMain::recordingOpensThePlayerInFrontOfTheMainWindow()
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), frame, kEventWaitMs);
     frame->hide();
     QVERIFY(window.close());
+}
+
+void TestWindowMain::everyWayADraggedOutPageGoesLeavesASafeExit_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"window manager close", "title bar close", "tab close", "reopened from home",
+                            "dragged back"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// The log page dragged out into a window of its own, then that window or the page goes, then
+// Home > Log, then the exit: the exit meets only live pages, saves them and ends.
+void TestWindowMain::everyWayADraggedOutPageGoesLeavesASafeExit()
+{
+    QFETCH(QString, how);
+    registerKinds();
+    Window_Main::setExitQuestionHandler([](int) { return 0; });
+    Window_Main window;
+    window.show();
+    emit window.homePage()->logRequest();
+    QWidget *log = currentPage(&window);
+    QCOMPARE(log->objectName(), QStringLiteral("log"));
+    window.tabWidget()->removeTab(window.tabBar()->indexOfPage(log), false);
+    QPointer<Window_Base> second = Window_Base::openInNewWindow(log, QIcon(), QStringLiteral("Log"), QPoint(100, 100));
+    QPointer<QWidget> page = log;
+
+    if (how == QLatin1String("window manager close")) {
+        QVERIFY(second->close());
+    } else if (how == QLatin1String("title bar close")) {
+        second->titleBar()->closeButton()->click();
+    } else if (how == QLatin1String("tab close")) {
+        emit second->tabBar()->tabCloseRequested(0);
+    } else if (how == QLatin1String("dragged back")) {
+        // As the drag does: the tab leaves, the emptied window closes, the main window's bar
+        // takes the drop before the window is deleted. The page is not told of its new window.
+        second->tabWidget()->removeTab(0, false);
+        second->close();
+        window.tabWidget()->insertTab(-1, page, QIcon(), QStringLiteral("Log"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *listed : window.pageList())
+        QVERIFY2(QApplication::allWidgets().contains(listed), qPrintable(how));
+
+    emit window.homePage()->logRequest();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int logs = 0;
+    for (QWidget *listed : window.pageList())
+        logs += listed && listed->objectName() == QLatin1String("log");
+    QCOMPARE(logs, 1);
+    // The log is shown where it sits, and no window stays behind empty.
+    for (Window_Base *w : Window_Base::windows())
+        QVERIFY2(w->tabWidget()->pageStack()->count() > 0, qPrintable(how));
+    const bool stayed = how == QLatin1String("reopened from home");
+    QCOMPARE(!second, !stayed);
+    if (stayed)
+        QCOMPARE(currentPage(second), page.data());
+
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QVERIFY(window.close());
+    QCOMPARE(accepted.count(), 1);
+    for (Window_Base *w : Window_Base::windows())
+        QVERIFY(!w->isVisible());
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    const QList<WindowStatus> saved = SavedWindows::restoreWindowStatus(*settings);
+    QCOMPARE(saved.size(), stayed ? 2 : 1);
+    int savedLogs = 0;
+    for (const WindowStatus &status : saved)
+        for (const ViewStatus &view : status.views)
+            savedLogs += view.viewType == FeaturePages::Log;
+    QCOMPARE(savedLogs, 1);
 }
 
 QTEST_MAIN(TestWindowMain)

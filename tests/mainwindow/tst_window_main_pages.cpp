@@ -75,6 +75,7 @@ private slots:
     void registryRefusesUnknownKinds();
     void playbackTwiceGivesOneTab();
     void closedPageIsCreatedAgain();
+    void pageDeletedAnyWayLeavesTheList();
     void pageDraggedElsewhereIsShownThere();
     void unregisteredKindOpensNothing();
     void kindTheUserMayNotOpenOpensNothing_data();
@@ -144,6 +145,19 @@ void TestWindowMainPages::closedPageIsCreatedAgain()
     QVERIFY(again);
     QCOMPARE(g_created, 2);
     QCOMPARE(shell.pages, QList<QWidget *>{again});
+}
+
+// Its window closed by the window manager, a page is deleted without any tab's word: the list
+// the exit walks does not keep it.
+void TestWindowMainPages::pageDeletedAnyWayLeavesTheList()
+{
+    Shell shell;
+    QWidget *log = shell.opener.openPage(QStringLiteral("log"));
+    QWidget *playback = shell.opener.openPage(QStringLiteral("playback"));
+    delete log;
+    QCOMPARE(shell.pages, QList<QWidget *>{playback});
+    QVERIFY(shell.opener.openPage(QStringLiteral("log")));
+    QCOMPARE(shell.pages.size(), 2);
 }
 
 void TestWindowMainPages::pageDraggedElsewhereIsShownThere()
