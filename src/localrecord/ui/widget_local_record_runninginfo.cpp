@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ constexpr int kNoDaysText = 1260;
 constexpr int kLocalRecordRunningInfoSavedText = 844;
 constexpr int kPathsRefusedText = 3860;
 constexpr int kFirstDiskHeader = 537;
+constexpr int kFolderMissingText = 8471; // in place of the sizes of a save path whose folder is missing
 constexpr int kDiskColumns = 4;
 constexpr int kPathColumn = 1;
 constexpr int kPathColumnWidth = 200;
@@ -105,9 +107,12 @@ void Widget_local_record_RunningInfo::fillSavePathTable(QTableWidget *table, ZKT
         table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
         quint64 total = entry.totalMB;
         quint64 free = entry.usableMB;
-        ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
-        table->setItem(row, 2, new QTableWidgetItem(sizeText(total)));
-        table->setItem(row, 3, new QTableWidgetItem(sizeText(free)));
+        // A missing folder has no figures: those of the disk beneath would mislead.
+        const bool there = QFileInfo(entry.path).isDir();
+        if (there)
+            ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
+        table->setItem(row, 2, new QTableWidgetItem(there ? sizeText(total) : uiText(kFolderMissingText)));
+        table->setItem(row, 3, new QTableWidgetItem(there ? sizeText(free) : uiText(kFolderMissingText)));
     }
 }
 
@@ -123,11 +128,12 @@ void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, 
             continue;
         quint64 total = 0;
         quint64 free = 0;
-        if (!ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
+        const bool there = QFileInfo(paths.at(row).path).isDir();
+        if (there && !ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
             continue;
         for (const auto &[column, megabytes] : {std::pair{2, total}, std::pair{3, free}})
             if (QTableWidgetItem *item = table->item(row, column))
-                item->setText(sizeText(megabytes));
+                item->setText(there ? sizeText(megabytes) : uiText(kFolderMissingText));
     }
 }
 
