@@ -345,6 +345,31 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
     return true;
 }
 
+int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB)
+{
+    QString folder = QDir::fromNativeSeparators(path.trimmed());
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return -1;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QMutexLocker lock(&m_mutex);
+    for (const SavePathInfo &entry : std::as_const(m_savePaths))
+        if (folderKey(entry.path) == folderKey(folder))
+            return -1;
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
+        return -1;
+    if (totalMB)
+        *totalMB = total;
+    if (freeMB)
+        *freeMB = free;
+    if (free <= kReserveMB || !QDir().mkpath(folder))
+        return -1;
+    m_savePaths.append({folder, int(SavePathUsable), total, usableOf(free)});
+    return int(m_savePaths.size() - 1);
+}
+
 void ZKTreeModel::setSavePathChecked(int index, int checkState)
 {
     int emits = 0;

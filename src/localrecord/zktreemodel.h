@@ -115,6 +115,10 @@ public:
     // beyond the reserve. With apply the entry takes the path (and a current entry stops being
     // current). The sizes are written either way when measured.
     bool changeSavePath(int index, const QString &path, quint64 *totalMB, quint64 *freeMB, bool apply);
+    // The operator's new save path, appended (its folder made) and usable; its index, or -1
+    // when it is listed already, is not absolute, cannot be measured or made, or its volume has
+    // no room beyond the reserve. The sizes are written when measured.
+    int addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB);
     // Qt::Checked or anything else (unchecked).
     void setSavePathChecked(int index, int checkState);
     // The current index; when none is set the first usable entry becomes current; -1 when none.
