@@ -281,7 +281,9 @@ QString localRecordDayFolder(const QDateTime &time)
 {
     ZKTreeModel *model = ZKTreeModel::instance();
     const QString root = model ? model->currentSavePath() : QString();
-    if (root.isEmpty())
+    // A save path whose folder is gone (its disk not mounted) is not made again on the disk
+    // beneath: what was recorded there would lie hidden under the volume once it is back.
+    if (root.isEmpty() || !QFileInfo(root).isDir())
         return {};
     return dayFolderBelow(root, time);
 }

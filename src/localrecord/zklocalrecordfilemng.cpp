@@ -73,8 +73,11 @@ std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) co
 
 void ZKLocalRecordFileMng::checkDisk(bool dirFull)
 {
-    if (!model())
+    ZKTreeModel *m = model();
+    if (!m)
         return;
+    // A folder gone with its disk is left before anything is measured or deleted.
+    m->checkSavePathFolders();
     if (!dirFull) {
         checkCurrentPath();
         return;
@@ -212,7 +215,8 @@ void ZKLocalRecordFileMng::nextUsableSavePath()
     ZKTreeModel *m = model();
     if (!m)
         return;
-    if (noUsablePath()) {
+    // Deleting makes no room while no path is short of it (only missing folders).
+    if (noUsablePath() && m->hasFullSavePath()) {
         deleteOldestDay();
         m->removeEmptyDayFolders();
     }

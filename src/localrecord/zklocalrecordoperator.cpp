@@ -27,6 +27,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
@@ -453,7 +454,8 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         // A save path whose day folder cannot be made is told once, with the system's reason;
         // without a save path the disk rule tells why.
         const QString root = ZKTreeModel::instance() ? ZKTreeModel::instance()->currentSavePath() : QString();
-        if (!root.isEmpty() && !m_failing.contains(channel)) {
+        // A save path whose folder went is told by the folder check before the next pass.
+        if (!root.isEmpty() && QFileInfo(root).isDir() && !m_failing.contains(channel)) {
             const QString folder = QDir(root).filePath(start.toString(QStringLiteral("yyyyMMdd")));
             int systemError = 0;
             // The reason first: it sets the error the announcement reads.
@@ -906,8 +908,11 @@ void ZKLocalRecordOperator::announceNoRoom()
             if (entry.flag == ZKTreeModel::SavePathUnchecked)
                 continue;
             const QString path = QDir::toNativeSeparators(entry.path);
-            const std::optional<quint64> free = ZKLocalDiskInfo::freeSpaceMB(entry.path);
-            const QString room = free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
+            // A missing folder has no room of its own; the disk beneath is not meant.
+            const std::optional<quint64> free = entry.flag == ZKTreeModel::SavePathMissing
+                ? std::nullopt : ZKLocalDiskInfo::freeSpaceMB(entry.path);
+            const QString room = entry.flag == ZKTreeModel::SavePathMissing ? QStringLiteral(" (missing)")
+                : free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
             if (paths.isEmpty())
                 first = shortenedPath(path) + room;
             paths << path + room;

@@ -38,7 +38,19 @@ QList<Platform::DiskVolume> volumes()
         QMutexLocker lock(&g_sourceMutex);
         source = g_volumeSource;
     }
-    return source ? source() : Platform::diskVolumes();
+    if (source)
+        return source();
+    // A deployment (and every test) may name the disks to propose instead of the PC's own.
+    if (qEnvironmentVariableIsSet("ORVADEX_FIXED_DISKS")) {
+        QList<Platform::DiskVolume> named;
+        for (const QString &root : qEnvironmentVariable("ORVADEX_FIXED_DISKS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            Platform::DiskVolume v;
+            v.rootPath = root;
+            named.append(v);
+        }
+        return named;
+    }
+    return Platform::fixedDisks();
 }
 
 // Folder text without a trailing "/", "\" as "/", for comparing save paths.
@@ -104,6 +116,9 @@ void ZKTreeModel::setVolumeSource(VolumeSource source)
 
 void ZKTreeModel::refreshEntryLocked(SavePathInfo &entry)
 {
+    // A missing folder is not measured: the figures would be those of the disk beneath.
+    if (entry.flag == SavePathMissing || !QFileInfo(entry.path).isDir())
+        return;
     quint64 total = 0;
     quint64 free = 0;
     if (!ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free))
@@ -155,49 +170,75 @@ void ZKTreeModel::scanVolumesLocked()
 
 void ZKTreeModel::refreshSavePaths()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_savePaths.isEmpty()) {
-        for (SavePathInfo &entry : m_savePaths)
-            refreshEntryLocked(entry);
-        return;
+    QStringList gone;
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_savePaths.isEmpty()) {
+            for (SavePathInfo &entry : m_savePaths)
+                refreshEntryLocked(entry);
+        } else if (!loadSavePathsLocked()) {
+            // The first start: the proposal is stored at once, so that the next start reads the
+            // same folders back whatever is mounted then. No settings yet: every folder is tried.
+            scanVolumesLocked();
+            for (SavePathInfo &entry : m_savePaths)
+                entry.flag = SavePathUsable;
+            m_curSavePathInfoIndex = -1;
+            if (QSettings *settings = AppConfig::settings(); settings && !m_savePaths.isEmpty())
+                saveSavePathsLocked(settings);
+        }
+        dropped = checkFoldersLocked(&gone);
     }
-    scanVolumesLocked();
-    loadSavePathsLocked();
+    for (const QString &folder : std::as_const(gone))
+        notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
+    if (dropped)
+        emit curSavePathChangeReq();
 }
 
-void ZKTreeModel::loadSavePaths()
+bool ZKTreeModel::loadSavePaths()
 {
     QMutexLocker lock(&m_mutex);
-    loadSavePathsLocked();
+    return loadSavePathsLocked();
 }
 
-void ZKTreeModel::loadSavePathsLocked()
+bool ZKTreeModel::loadSavePathsLocked()
 {
     QSettings *settings = AppConfig::settings();
     if (!settings)
-        return;
+        return false;
+    QList<SavePathInfo> stored;
+    QList<int> positions; // stored position -> list index, -1 for an entry left out
     const int n = settings->beginReadArray(kSettingsGroup);
-    if (n == 0)
-        for (SavePathInfo &entry : m_savePaths)
-            entry.flag = SavePathUsable;
-    for (int i = 0; i < n && i < m_savePaths.size(); ++i) {
+    for (int i = 0; i < n; ++i) {
         settings->setArrayIndex(i);
-        const QString path = settings->value(QStringLiteral("Filepath")).toString();
+        const QString path = QDir::fromNativeSeparators(settings->value(QStringLiteral("Filepath")).toString());
         bool ok = false;
         const int flag = settings->value(QStringLiteral("flag")).toInt(&ok);
-        if (!path.isEmpty())
-            m_savePaths[i].path = QDir::fromNativeSeparators(path);
-        if (ok && flag >= SavePathFull && flag <= SavePathUnchecked)
-            m_savePaths[i].flag = flag;
+        positions.append(-1);
+        if (path.trimmed().isEmpty())
+            continue;
+        // A folder stored twice is one save path.
+        for (qsizetype j = 0; j < stored.size(); ++j)
+            if (folderKey(stored.at(j).path) == folderKey(path))
+                positions.last() = int(j);
+        if (positions.last() >= 0)
+            continue;
+        SavePathInfo entry;
+        entry.path = path;
+        entry.flag = ok && flag >= SavePathFull && flag <= SavePathUnchecked ? flag : int(SavePathUsable);
+        positions.last() = int(stored.size());
+        stored.append(entry);
     }
     settings->endArray();
-    m_curSavePathInfoIndex = -1;
-    if (n != 0) {
-        bool ok = false;
-        const int index = settings->value(kCurrentKey, -1).toInt(&ok);
-        if (ok && index >= 0 && index < m_savePaths.size())
-            m_curSavePathInfoIndex = index;
-    }
+    if (stored.isEmpty())
+        return false;
+    bool ok = false;
+    const int current = settings->value(kCurrentKey, -1).toInt(&ok);
+    m_savePaths = stored;
+    m_curSavePathInfoIndex = ok && current >= 0 && current < positions.size() ? positions.at(current) : -1;
+    for (SavePathInfo &entry : m_savePaths)
+        refreshEntryLocked(entry);
+    return true;
 }
 
 void ZKTreeModel::saveSavePaths()
@@ -206,16 +247,69 @@ void ZKTreeModel::saveSavePaths()
     if (!settings)
         return;
     QMutexLocker lock(&m_mutex);
+    saveSavePathsLocked(settings);
+}
+
+void ZKTreeModel::saveSavePathsLocked(QSettings *settings)
+{
     settings->remove(kSettingsGroup);
     settings->beginWriteArray(kSettingsGroup, int(m_savePaths.size()));
     for (qsizetype i = 0; i < m_savePaths.size(); ++i) {
         settings->setArrayIndex(int(i));
+        const int flag = m_savePaths.at(i).flag;
         settings->setValue(QStringLiteral("Filepath"), m_savePaths.at(i).path);
-        settings->setValue(QStringLiteral("flag"), m_savePaths.at(i).flag);
+        // Whether a folder is there is seen anew at every start.
+        settings->setValue(QStringLiteral("flag"), flag == SavePathMissing ? int(SavePathUsable) : flag);
     }
     settings->endArray();
     settings->setValue(kCurrentKey, m_curSavePathInfoIndex);
     settings->sync();
+}
+
+bool ZKTreeModel::checkFoldersLocked(QStringList *gone)
+{
+    bool dropped = false;
+    for (qsizetype i = 0; i < m_savePaths.size(); ++i) {
+        SavePathInfo &entry = m_savePaths[i];
+        if (entry.flag == SavePathUnchecked)
+            continue;
+        const bool there = QFileInfo(entry.path).isDir();
+        if (!there && entry.flag != SavePathMissing) {
+            qCWarning(lcLocalRecord) << "save path folder is missing, nothing is recorded there:" << entry.path;
+            entry.flag = SavePathMissing;
+            gone->append(entry.path);
+            if (i == m_curSavePathInfoIndex) {
+                m_curSavePathInfoIndex = -1;
+                dropped = true;
+            }
+        } else if (there && entry.flag == SavePathMissing) {
+            quint64 total = 0;
+            quint64 free = 0;
+            const bool measured = ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
+            qCInfo(lcLocalRecord) << "save path folder is back:" << entry.path;
+            // Unmeasured, it is tried: the disk rule measures the current path before recording.
+            entry.flag = !measured || free > kReserveMB ? SavePathUsable : SavePathFull;
+            if (measured) {
+                entry.totalMB = total;
+                entry.usableMB = usableOf(free);
+            }
+        }
+    }
+    return dropped;
+}
+
+void ZKTreeModel::checkSavePathFolders()
+{
+    QStringList gone;
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        dropped = checkFoldersLocked(&gone);
+    }
+    for (const QString &folder : std::as_const(gone))
+        notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
+    if (dropped)
+        emit curSavePathChangeReq();
 }
 
 bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalMB, quint64 *freeMB, bool apply)
@@ -237,6 +331,9 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             return false;
         if (!apply)
             return true;
+        // The operator's own choice of folder is made; only a stored one is never made again.
+        if (!QDir().mkpath(path))
+            return false;
         m_savePaths[index].path = QDir::fromNativeSeparators(path);
         if (index == m_curSavePathInfoIndex) {
             m_curSavePathInfoIndex = -1;
@@ -246,6 +343,31 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
     if (dropped)
         emit curSavePathChangeReq();
     return true;
+}
+
+int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB)
+{
+    QString folder = QDir::fromNativeSeparators(path.trimmed());
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return -1;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QMutexLocker lock(&m_mutex);
+    for (const SavePathInfo &entry : std::as_const(m_savePaths))
+        if (folderKey(entry.path) == folderKey(folder))
+            return -1;
+    quint64 total = 0;
+    quint64 free = 0;
+    if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
+        return -1;
+    if (totalMB)
+        *totalMB = total;
+    if (freeMB)
+        *freeMB = free;
+    if (free <= kReserveMB || !QDir().mkpath(folder))
+        return -1;
+    m_savePaths.append({folder, int(SavePathUsable), total, usableOf(free)});
+    return int(m_savePaths.size() - 1);
 }
 
 void ZKTreeModel::setSavePathChecked(int index, int checkState)
@@ -258,6 +380,12 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
         SavePathInfo &entry = m_savePaths[index];
         if (checkState != Qt::Checked) {
             entry.flag = SavePathUnchecked;
+            if (index == m_curSavePathInfoIndex) {
+                m_curSavePathInfoIndex = -1;
+                emits = 1;
+            }
+        } else if (!QFileInfo(entry.path).isDir()) {
+            entry.flag = SavePathMissing;
             if (index == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
                 emits = 1;
@@ -317,6 +445,15 @@ bool ZKTreeModel::noUsableSavePath() const
     return true;
 }
 
+bool ZKTreeModel::hasFullSavePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const SavePathInfo &entry : m_savePaths)
+        if (entry.flag == SavePathFull)
+            return true;
+    return false;
+}
+
 void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
 {
     const QString file = QDir::fromNativeSeparators(filePath);
@@ -330,7 +467,7 @@ void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
             if (folderKey(entry.path) != savePath)
                 continue;
             matched = true;
-            if (entry.flag != SavePathUnchecked)
+            if (entry.flag == SavePathFull)
                 entry.flag = SavePathUsable;
         }
     }

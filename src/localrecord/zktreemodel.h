@@ -25,6 +25,7 @@ class ZKGroupDevice;
 class ZKLocalRecordFileInfo;
 struct ZKLocalRecordFileEntry;
 class QTableWidgetItem;
+class QSettings;
 
 // A record file as the tree keeps it. The recording thread may delete an index entry at any
 // time, so the tree holds copies taken when the file reached it, never the entry itself.
@@ -74,14 +75,19 @@ struct SavePathInfo {
 // The local playback model: the tree of recorded files by channel, and the list of save paths
 // for scheduled recording with its current entry. The list is used by the recording thread (the
 // disk rule, naming) and the GUI thread (the settings page), so it is only reached through the
-// locked operations here. Save paths are folders on volumes: the first start offers a
-// "localRecordFile/" folder on every writable volume but the system one, or, on a PC with a
-// single volume, one in the client's data folder.
+// locked operations here. The list is the operator's: the first start proposes a
+// "localRecordFile/" folder on every writable fixed disk but the system one (or, with none, one
+// in the client's data folder) and stores it; every later start reads the stored folders back by
+// path, whatever volumes come and go. A save path whose folder is missing (its disk not mounted)
+// is not made again: it is unusable until the folder is back.
 class ZKTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum SavePathFlag { SavePathFull = 0, SavePathUsable = 1, SavePathUnchecked = 2 };
+    // SavePathMissing is never stored: the folder is not there now (stored as usable).
+    enum SavePathFlag { SavePathFull = 0, SavePathUsable = 1, SavePathUnchecked = 2, SavePathMissing = 3 };
+    // UI text telling that a save path's folder is missing.
+    static constexpr int kTextFolderMissing = 8470;
     // A volume has room for recordings when more than this many MB are free.
     static constexpr quint64 kReserveMB = 3000;
 
@@ -91,27 +97,40 @@ public:
     static ZKTreeModel *instance();
     ~ZKTreeModel() override;
 
-    // Where the first start finds volumes; replaceable in tests. An empty function goes back to
-    // the platform's volumes.
+    // Where the first start finds the PC's fixed disks; replaceable in tests. An empty function
+    // goes back to the platform's (or, when set, the mount points listed in ORVADEX_FIXED_DISKS,
+    // separated by ":", none when it is empty).
     using VolumeSource = std::function<QList<Platform::DiskVolume>()>;
     static void setVolumeSource(VolumeSource source);
 
     // --- save paths ------------------------------------------------------------------------
-    // Builds the list on first use, else brings sizes and flags up to date.
+    // Builds the list on first use (stored, else proposed and stored), else brings sizes and
+    // flags up to date.
     void refreshSavePaths();
-    // Reads "LocalRecordSaveMng" over the list (matched by position).
-    void loadSavePaths();
+    // Reads the stored "LocalRecordSaveMng" back as the list, by path; false (the list as it
+    // was) when nothing is stored.
+    bool loadSavePaths();
     void saveSavePaths();
     // False when index names no entry, the path's volume cannot be measured or has no room
     // beyond the reserve. With apply the entry takes the path (and a current entry stops being
     // current). The sizes are written either way when measured.
     bool changeSavePath(int index, const QString &path, quint64 *totalMB, quint64 *freeMB, bool apply);
+    // The operator's new save path, appended (its folder made) and usable; its index, or -1
+    // when it is listed already, is not absolute, cannot be measured or made, or its volume has
+    // no room beyond the reserve. The sizes are written when measured.
+    int addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB);
     // Qt::Checked or anything else (unchecked).
     void setSavePathChecked(int index, int checkState);
     // The current index; when none is set the first usable entry becomes current; -1 when none.
     int currentSavePathIndex();
     QString currentSavePath();
     bool noUsableSavePath() const;
+    // Some save path is marked short of room (deleting recordings may help).
+    bool hasFullSavePath() const;
+    // Before each recording pass: a save path whose folder went is marked missing (the operator
+    // told once, recording leaves it when it was current), one whose folder is back is measured
+    // and used again.
+    void checkSavePathFolders();
     // After a record file was deleted: its save path may be used again and its emptied day
     // folder goes.
     void releaseSavePathAfterDelete(const QString &filePath);
@@ -223,7 +242,10 @@ signals:
 private:
     explicit ZKTreeModel(QObject *parent = nullptr);
     void scanVolumesLocked();
-    void loadSavePathsLocked();
+    bool loadSavePathsLocked();
+    void saveSavePathsLocked(QSettings *settings);
+    // Marks missing folders and those back; true when the current path was dropped.
+    bool checkFoldersLocked(QStringList *gone);
     // Measures one entry: sizes, and flag 0 when the reserve is not met (unless unchecked).
     void refreshEntryLocked(SavePathInfo &entry);
     int chooseCurrentLocked();

@@ -20,6 +20,14 @@ struct DiskVolume {
 // Mounted, ready, writable-or-not real volumes (no pseudo, virtual or network file systems).
 QList<DiskVolume> diskVolumes();
 
+// The PC's fixed disks: mounted block devices that are neither removable nor attached by USB,
+// nor a loop image, RAM or network block device, nor a bind mount or a second mount of a disk
+// already listed. The system disk ("/") is among them. In-memory and network file systems never
+// are. sysRoot is where the kernel's device tree is read ("/sys"); mountInfo the text of
+// /proc/self/mountinfo.
+QList<DiskVolume> fixedDisks();
+QList<DiskVolume> fixedDisksIn(const QByteArray &mountInfo, const QString &sysRoot);
+
 // Size and room of the volume holding a path (the nearest existing folder when the path does not
 // exist yet). A volume that cannot be measured gives no value, never a size of 0.
 struct DiskSpace {

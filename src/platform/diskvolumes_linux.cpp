@@ -1,9 +1,14 @@
 #include "diskvolumes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 namespace Platform {
 
@@ -36,6 +41,111 @@ QList<DiskVolume> diskVolumes()
         out.append(v);
     }
     return out;
+}
+
+namespace {
+
+// mountinfo writes a space, tab, newline or backslash in a path as "\ooo".
+QString unescapedPath(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && c >= 0 && c < 256) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+QByteArray firstLineOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readLine(256).trimmed();
+}
+
+// Whether the kernel's block device major:minor is a disk built into the PC.
+bool isFixedBlockDevice(const QString &sysRoot, const QByteArray &majorMinor)
+{
+    const QString device = QFileInfo(sysRoot + QStringLiteral("/dev/block/") + QString::fromLatin1(majorMinor)).canonicalFilePath();
+    if (device.isEmpty())
+        return false; // not a block device the kernel lists: no disk
+    if (device.contains(QLatin1String("/usb")))
+        return false; // a stick or a disk on a cable
+    // A partition's properties are those of its disk.
+    const QString disk = QFileInfo::exists(device + QStringLiteral("/partition")) ? QFileInfo(device).absolutePath() : device;
+    const QString name = QFileInfo(disk).fileName();
+    static const char *const notFixed[] = {"loop", "ram", "zram", "nbd", "sr", "fd"};
+    for (const char *prefix : notFixed)
+        if (name.startsWith(QLatin1String(prefix)))
+            return false;
+    return firstLineOf(disk + QStringLiteral("/removable")) != "1";
+}
+
+} // namespace
+
+QList<DiskVolume> fixedDisksIn(const QByteArray &mountInfo, const QString &sysRoot)
+{
+    QList<DiskVolume> out;
+    QSet<QByteArray> seen;
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-");
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        if (dash < 6 || dash + 2 >= f.size())
+            continue;
+        const QByteArray &fileSystem = f.at(dash + 1);
+        if (isPseudoFileSystem(fileSystem) || fileSystem.startsWith("fuse."))
+            continue;
+        // A folder of a disk mounted again elsewhere is no disk of its own.
+        if (f.at(3) != "/")
+            continue;
+        QByteArray majorMinor = f.at(2);
+        const QString source = unescapedPath(f.at(dash + 2));
+        if (majorMinor.startsWith("0:")) {
+            // Some file systems (btrfs) give an anonymous number; the source names the disk.
+            struct stat st{};
+            if (!source.startsWith(QLatin1String("/dev/")) || ::stat(QFile::encodeName(source).constData(), &st) != 0
+                || !S_ISBLK(st.st_mode))
+                continue;
+            majorMinor = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
+        }
+        // The same disk mounted a second time (a bind mount of its root) is listed once.
+        if (seen.contains(majorMinor))
+            continue;
+        seen.insert(majorMinor);
+        if (!isFixedBlockDevice(sysRoot, majorMinor))
+            continue;
+        DiskVolume v;
+        v.rootPath = unescapedPath(f.at(4));
+        v.device = source;
+        v.fileSystem = QString::fromLatin1(fileSystem);
+        v.readOnly = f.at(5).split(',').contains("ro");
+        struct statvfs st{};
+        if (::statvfs(QFile::encodeName(v.rootPath).constData(), &st) == 0) {
+            v.totalBytes = quint64(st.f_blocks) * quint64(st.f_frsize);
+            v.freeBytes = quint64(st.f_bavail) * quint64(st.f_frsize);
+        }
+        out.append(v);
+    }
+    return out;
+}
+
+QList<DiskVolume> fixedDisks()
+{
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return fixedDisksIn(f.readAll(), QStringLiteral("/sys"));
 }
 
 std::optional<DiskSpace> diskSpace(const QString &path)

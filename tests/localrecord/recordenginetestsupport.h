@@ -149,6 +149,8 @@ struct TestSavePaths
             volumes.append(volume);
         }
         ZKTreeModel::setVolumeSource([this] { return volumes; });
+        // Proposed anew from these volumes, not read back from an earlier test's list.
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         ZKLocalDiskInfo::setMeasurement([](const QString &) {
             return std::optional<Platform::DiskSpace>(
                 Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, quint64(90000) << 20});
@@ -160,5 +162,7 @@ struct TestSavePaths
     {
         delete ZKTreeModel::instance();
         ZKTreeModel::setVolumeSource({});
+        if (QSettings *settings = AppConfig::settings())
+            settings->remove(QStringLiteral("LocalRecordSaveMng"));
     }
 };

@@ -48,6 +48,7 @@ struct RecordPageFixture
         QDir().mkpath(third.rootPath);
         paths->volumes.append(third);
         delete ZKTreeModel::instance(); // the service locator makes the console's own
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng")); // proposed from all three
         setToastHandler([this](const QString &text) { toasts << text; });
         locator = std::make_unique<Model_ServiceLocator>();
         locator->createBaseModels();

@@ -48,6 +48,8 @@ class tst_DiskRule : public QObject
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(paths.size()));
         for (int i = 0; i < paths.size(); ++i) {
+            // The stored folders are there, as the operator left them.
+            QDir().mkpath(paths.at(i).first);
             settings()->setArrayIndex(i);
             settings()->setValue(QStringLiteral("Filepath"), paths.at(i).first);
             settings()->setValue(QStringLiteral("flag"), paths.at(i).second);
@@ -176,14 +178,16 @@ private slots:
         QCOMPARE(free, freeMB);
     }
 
-    void storedListsAreMatchedByPosition()
+    void storedListsAreReadBackByPath()
     {
         storeSavePaths({{savePath('a'), 2}, {savePath('b'), 0}, {folder("gone/"), 1}}, 5);
+        QVERIFY(QDir(folder("gone")).removeRecursively());
         ZKTreeModel *m = model();
         const QList<SavePathInfo> paths = m->savePaths();
-        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.size(), 3);
         QCOMPARE(paths.at(0).flag, 2);
         QCOMPARE(paths.at(1).flag, 0);
+        QCOMPARE(paths.at(2).flag, int(ZKTreeModel::SavePathMissing));
         QCOMPARE(m->currentSavePathIndexValue(), -1);
         QCOMPARE(m->currentSavePathIndex(), -1);
         QVERIFY(m->noUsableSavePath());
@@ -232,6 +236,7 @@ private slots:
     void emptyDayFoldersGoAndNothingElse()
     {
         storeSavePaths({{folder("missing/"), 1}, {savePath('a'), 1}}, 0);
+        QVERIFY(QDir(folder("missing")).removeRecursively());
         ZKTreeModel *m = model();
         const QString a = savePath('a');
         for (const char *d : {"20240105", "notadate", "20240106"})

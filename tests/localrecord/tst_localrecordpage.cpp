@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -527,6 +528,51 @@ private slots:
         QCOMPARE(pages.size(), 1);
         QCOMPARE(shown, 2);
         FeaturePages::unregisterKind(name);
+    }
+
+    // A disk that appears adds no save path by itself: the operator adds one, stored at once and
+    // read back at the next start; a folder listed already, one on a volume without room and an
+    // operator without the right add nothing. Rows still being edited keep their edits.
+    void theOperatorAddsASavePath()
+    {
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const qsizetype before = model->savePaths().size();
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QVERIFY(page.addPathButton()->isEnabled());
+        QCOMPARE(page.addPathButton()->text(), uiText(8472));
+        table->item(0, 0)->setCheckState(Qt::Unchecked); // an edit not saved yet
+        const QString added = f.paths->dir.filePath(QStringLiteral("new disk/recordings"));
+        page.addSavePath(added);
+        QVERIFY2(f.toasts.isEmpty(), qPrintable(f.toasts.join(QLatin1Char('|'))));
+        QCOMPARE(model->savePaths().size(), before + 1);
+        const QString stored = added + QLatin1Char('/');
+        QCOMPARE(model->savePaths().last().path, stored);
+        QCOMPARE(model->savePaths().last().flag, int(ZKTreeModel::SavePathUsable));
+        QVERIFY(QFileInfo(added).isDir());
+        QCOMPARE(table->rowCount(), int(before + 1));
+        QCOMPARE(QDir::fromNativeSeparators(table->item(int(before), 1)->text()), stored);
+        QCOMPARE(table->item(int(before), 0)->text(), QString::number(before + 1));
+        QCOMPARE(rowCheck(table, 0), Qt::Unchecked);
+        QSettings *settings = AppConfig::settings();
+        QCOMPARE(settings->value(QStringLiteral("LocalRecordSaveMng/size")).toInt(), int(before + 1));
+        QCOMPARE(settings->value(QStringLiteral("LocalRecordSaveMng/%1/Filepath").arg(before + 1)).toString(), stored);
+
+        const QString full = f.paths->dir.filePath(QStringLiteral("full disk"));
+        for (const QString &refused : {added, full, QStringLiteral("relative/folder")}) {
+            f.toasts.clear();
+            page.addSavePath(refused);
+            QCOMPARE(f.toasts, QStringList{uiText(8473).arg(QDir::toNativeSeparators(refused))});
+            QCOMPARE(model->savePaths().size(), before + 1);
+        }
+        QVERIFY(!QFileInfo::exists(full));
+
+        f.toasts.clear();
+        QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
+        QVERIFY(!page.addPathButton()->isEnabled());
+        page.addSavePath(f.paths->dir.filePath(QStringLiteral("viewers")));
+        QCOMPARE(model->savePaths().size(), before + 1);
+        QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
     }
 };
 

@@ -425,6 +425,7 @@ private slots:
             volume.rootPath = root;
             m_paths->volumes = {volume};
             delete ZKTreeModel::instance();
+            AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng")); // proposed from the new volume
             ZKTreeModel::getInstance()->refreshSavePaths();
         }
         ZKGroupChannel *c = channel(strategy(bits({14})));

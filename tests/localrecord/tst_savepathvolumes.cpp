@@ -1,4 +1,5 @@
 #include "localrecordtestsupport.h"
+#include "loopdisk.h"
 #include "programdir.h"
 #include "recordenginetestsupport.h"
 #include "recordnotices.h"
@@ -13,6 +14,7 @@
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/zktreemodel.h"
@@ -28,7 +30,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// Save paths on two real (small, in-memory) volumes, measured through the platform layer.
+// Save paths on real volumes the test mounts itself (in-memory, bind mounts), measured through the
+// platform layer; the list is the operator's whatever the machine mounts.
 class tst_SavePathVolumes : public QObject
 {
     Q_OBJECT
@@ -62,6 +65,155 @@ private slots:
         ZKTreeModel::setVolumeSource({});
         for (const QString &path : std::as_const(m_mounts))
             ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+
+    // --- the list is the operator's -------------------------------------------------------------
+
+    static QSettings *settings() { return AppConfig::settings(); }
+
+    static QStringList storedPaths()
+    {
+        QStringList paths;
+        const int n = settings()->beginReadArray(QStringLiteral("LocalRecordSaveMng"));
+        for (int i = 0; i < n; ++i) {
+            settings()->setArrayIndex(i);
+            paths << settings()->value(QStringLiteral("Filepath")).toString();
+        }
+        settings()->endArray();
+        return paths;
+    }
+
+    static QStringList listedPaths()
+    {
+        QStringList paths;
+        for (const SavePathInfo &entry : ZKTreeModel::getInstance()->savePaths())
+            paths << entry.path;
+        return paths;
+    }
+
+    static Platform::DiskVolume volumeAt(const QString &root)
+    {
+        Platform::DiskVolume v;
+        v.rootPath = root;
+        return v;
+    }
+
+    // The first start proposes and stores; a disk that appears or goes before the next start
+    // neither adds, drops nor re-flags a save path, and nothing is made on the new one.
+    void theFirstStartsProposalIsReadBackByPath()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b")), c = dir.filePath(QStringLiteral("c"));
+        for (const QString &v : {a, b, c})
+            QVERIFY(QDir().mkpath(v));
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        QList<Platform::DiskVolume> volumes{volumeAt(a), volumeAt(b)};
+        ZKTreeModel::setVolumeSource([&volumes] { return volumes; });
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        delete ZKTreeModel::instance();
+        const QStringList proposed{a + QStringLiteral("/localRecordFile/"), b + QStringLiteral("/localRecordFile/")};
+        QCOMPARE(listedPaths(), proposed);
+        QCOMPARE(storedPaths(), proposed); // stored at once, before any save on the settings page
+        ZKTreeModel::getInstance()->setSavePathChecked(1, Qt::Unchecked);
+        ZKTreeModel::getInstance()->saveSavePaths();
+
+        // Before the next start a has gone and c has come.
+        volumes = {volumeAt(c)};
+        delete ZKTreeModel::instance();
+        QCOMPARE(listedPaths(), proposed);
+        QCOMPARE(ZKTreeModel::getInstance()->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(ZKTreeModel::getInstance()->savePaths().at(1).flag, int(ZKTreeModel::SavePathUnchecked));
+        QVERIFY(!QFileInfo::exists(c + QStringLiteral("/localRecordFile")));
+        QCOMPARE(ZKTreeModel::getInstance()->currentSavePath(), proposed.at(0));
+    }
+
+    // Stored folders come back in their order with their flags and current entry, a folder
+    // stored twice once; one whose folder is not there is listed missing, not made again, and
+    // is not chosen.
+    void storedFoldersAreReadBackWhateverIsMounted()
+    {
+        QTemporaryDir dir;
+        const QString kept = dir.filePath(QStringLiteral("kept/")), full = dir.filePath(QStringLiteral("full/"));
+        const QString gone = dir.filePath(QStringLiteral("gone/localRecordFile/"));
+        const QString other = dir.filePath(QStringLiteral("other"));
+        for (const QString &f : {kept, full, other})
+            QVERIFY(QDir().mkpath(f));
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), 5);
+        const QList<QPair<QString, int>> stored{{gone, 1}, {full, 0}, {QString(), 1}, {kept, 1}, {kept, 2}};
+        for (int i = 0; i < stored.size(); ++i) {
+            settings()->setArrayIndex(i);
+            settings()->setValue(QStringLiteral("Filepath"), stored.at(i).first);
+            settings()->setValue(QStringLiteral("flag"), stored.at(i).second);
+        }
+        settings()->endArray();
+        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 3);
+        ZKTreeModel::setVolumeSource([other] { return QList<Platform::DiskVolume>{volumeAt(other)}; });
+        RecordNotices notices;
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(listedPaths(), (QStringList{gone, full, kept}));
+        const QList<SavePathInfo> paths = model->savePaths();
+        QCOMPARE(paths.at(0).flag, int(ZKTreeModel::SavePathMissing));
+        QCOMPARE(paths.at(1).flag, int(ZKTreeModel::SavePathFull));
+        QCOMPARE(paths.at(2).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(model->currentSavePathIndex(), 2);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+        QVERIFY(!QFileInfo::exists(other + QStringLiteral("/localRecordFile")));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        QVERIFY2(notices.toasts.first().contains(gone), qPrintable(notices.toasts.first()));
+        // Not there, it is stored as the operator left it: whether it is there is seen anew.
+        model->saveSavePaths();
+        QCOMPARE(storedPaths(), (QStringList{gone, full, kept}));
+        QCOMPARE(settings()->value(QStringLiteral("LocalRecordSaveMng/1/flag")).toInt(), 1);
+        QCOMPARE(settings()->value(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex")).toInt(), 2);
+    }
+
+    // Where the console is deployed (and under the test runner) the disks the first start
+    // proposes can be named; none named leaves the client's data folder.
+    void theDisksToProposeCanBeNamed_data()
+    {
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("two") << QStringList{QStringLiteral("p"), QStringLiteral("q")};
+        QTest::newRow("none") << QStringList{};
+    }
+
+    void theDisksToProposeCanBeNamed()
+    {
+        QFETCH(QStringList, named);
+        QTemporaryDir dir;
+        QStringList roots, expected;
+        for (const QString &name : std::as_const(named)) {
+            roots << dir.filePath(name);
+            QVERIFY(QDir().mkpath(roots.last()));
+            expected << roots.last() + QStringLiteral("/localRecordFile/");
+        }
+        if (expected.isEmpty())
+            expected << AppConfig::instance()->dataFolder + QStringLiteral("/localRecordFile/");
+        const QByteArray before = qgetenv("ORVADEX_FIXED_DISKS");
+        const bool wasSet = qEnvironmentVariableIsSet("ORVADEX_FIXED_DISKS");
+        qputenv("ORVADEX_FIXED_DISKS", roots.join(QLatin1Char(':')).toLocal8Bit());
+        const auto reset = qScopeGuard([before, wasSet] {
+            delete ZKTreeModel::instance();
+            if (wasSet)
+                qputenv("ORVADEX_FIXED_DISKS", before);
+            else
+                qunsetenv("ORVADEX_FIXED_DISKS");
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource({});
+        delete ZKTreeModel::instance();
+        QCOMPARE(listedPaths(), expected);
     }
 
     void fillingTheFirstVolumeMovesNewNamesToTheSecond()
@@ -235,6 +387,169 @@ private slots:
             QVERIFY2(QDir::fromNativeSeparators(path).startsWith(folder), qPrintable(path));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(alarms.size(), 1);
+    }
+
+    // A save path whose disk goes away (a bind mount taken off; where mounting is refused the
+    // folder itself moved away) is not made again on the disk beneath: the operator is told once,
+    // naming it; recording moves to the other path or stops, nothing recorded is deleted or
+    // dropped from the index, and it is used again by itself once the folder is back.
+    void aMissingSavePathIsNotMadeAgain_data()
+    {
+        QTest::addColumn<bool>("otherPath");
+        QTest::newRow("moves") << true;
+        QTest::newRow("stops") << false;
+    }
+
+    void aMissingSavePathIsNotMadeAgain()
+    {
+        QFETCH(bool, otherPath);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString disk = m_dir.filePath(QStringLiteral("disk-") + tag);
+        const QString mountPoint = m_dir.filePath(QStringLiteral("mount-") + tag);
+        const QString other = m_dir.filePath(QStringLiteral("other-") + tag + QStringLiteral("/localRecordFile/"));
+        for (const QString &f : {disk + QStringLiteral("/localRecordFile"), mountPoint, other})
+            QVERIFY(QDir().mkpath(f));
+        const std::optional<quint64> diskFree = ZKLocalDiskInfo::freeSpaceMB(disk);
+        if (!diskFree || *diskFree < ZKLocalRecordFileMng::kUsableMB + 100)
+            QSKIP("the test folder's own volume has too little room to record on");
+        const QByteArray source = QFile::encodeName(disk), target = QFile::encodeName(mountPoint);
+        bool mounted = ::geteuid() == 0 && ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0;
+        const bool bound = mounted;
+        const QString savePath = (bound ? mountPoint : disk) + QStringLiteral("/localRecordFile/");
+        const QString away = disk + QStringLiteral("/away");
+        const auto takeAway = [&] {
+            if (bound)
+                return (mounted = ::umount2(target.constData(), MNT_DETACH) != 0) == false;
+            return QDir().rename(disk + QStringLiteral("/localRecordFile"), away);
+        };
+        const auto bringBack = [&] {
+            if (bound)
+                return (mounted = ::mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) == 0);
+            return QDir().rename(away, disk + QStringLiteral("/localRecordFile"));
+        };
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(target.constData(), MNT_DETACH);
+        });
+
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        const QStringList stored = otherPath ? QStringList{savePath, other} : QStringList{savePath};
+        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(stored.size()));
+        for (int i = 0; i < stored.size(); ++i) {
+            settings()->setArrayIndex(i);
+            settings()->setValue(QStringLiteral("Filepath"), stored.at(i));
+            settings()->setValue(QStringLiteral("flag"), 1);
+        }
+        settings()->endArray();
+        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 0);
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(listedPaths(), stored);
+
+        RecordNotices notices;
+        FakeRecordDevice device;
+        device.played = FileSearch::dateTimeToMicroseconds(QDateTime::currentDateTime());
+        ZKLocalRecordFileInfosMng index;
+        ZKRecordScheModelManager registry;
+        ZKLocalRecordOperator engine(&registry, &device, &index);
+        ZKLocalRecordFileMng::getInstance()->setSources(&index, model);
+        // Yesterday's closed recording on the path: the disk rule may neither delete it nor
+        // drop its row while its folder is away.
+        TestChannel old(QStringLiteral("Old"), 30, 300, 0);
+        const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+        const QString oldFile = savePath + yesterday.toString(QStringLiteral("yyyyMMdd/")) + QStringLiteral("old.rf");
+        QVERIFY(QDir().mkpath(QFileInfo(oldFile).absolutePath()));
+        QFile f(oldFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        ZKLocalRecordFileInfo *oldInfo = index.createFileInfo(old.channel, oldFile);
+        oldInfo->SaveTime = yesterday;
+        index.finishFileInfo(old.channel, 0, 0);
+        const qint64 oldId = oldInfo->ID;
+        const auto indexed = [&index](qint64 id) {
+            const QList<ZKLocalRecordFileEntry> entries = index.entries();
+            return std::any_of(entries.cbegin(), entries.cend(), [id](const ZKLocalRecordFileEntry &e) { return e.ID == id; });
+        };
+
+        ZKLocalRecordStrategy *strategy = registry.newStrategy(QStringLiteral("All day"));
+        auto *times = new ZKLocalRecordStrategyTime;
+        times->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
+        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
+        times->StrategyID = strategy->ID;
+        QVERIFY(registry.addTime(times));
+        std::vector<std::unique_ptr<TestChannel>> channels;
+        for (ushort no = 0; no < 2; ++no) {
+            channels.push_back(std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 20 + no, 200 + no, no, 0));
+            ZKGroupChannel *c = channels.back()->channel;
+            channels.back()->device->setStatus(ZKDevice::Online);
+            c->recordStrategy = strategy;
+            c->scheduleStarted = c->scheduleChecked = true;
+            strategy->appendChannel(c);
+        }
+        ReportLog log;
+        log.attach(&engine);
+        engine.doWork();
+        const auto stop = qScopeGuard([&] {
+            engine.quitWork();
+            engine.stopAllRecords();
+            for (const auto &ch : channels)
+                strategy->removeChannel(ch->channel);
+            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
+        });
+        const auto recordingBelow = [&device](const QString &root, qsizetype from) {
+            const QStringList paths = device.paths();
+            int n = 0;
+            for (qsizetype i = from; i < paths.size(); ++i)
+                n += QDir::fromNativeSeparators(paths.at(i)).startsWith(root) ? 1 : 0;
+            return n;
+        };
+        for (const auto &ch : channels)
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        QCOMPARE(recordingBelow(savePath, 0), 2);
+
+        QVERIFY(takeAway());
+        const qsizetype started = device.paths().size();
+        const auto missingToasts = [&notices, savePath] {
+            int n = 0;
+            for (const QString &t : std::as_const(notices.toasts))
+                n += t.contains(uiText(ZKTreeModel::kTextFolderMissing).arg(QDir::toNativeSeparators(savePath))) ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(missingToasts(), 1, kEventWaitMs);
+        if (otherPath) {
+            QTRY_COMPARE_WITH_TIMEOUT(recordingBelow(other, started), 2, kEventWaitMs);
+            for (const auto &ch : channels)
+                QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        } else {
+            for (const auto &ch : channels)
+                QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusNoSavePath), kEventWaitMs);
+        }
+        QCOMPARE(recordingBelow(savePath, started), 0);
+        // Nothing was made where the folder was: no save path, no day folder on the disk beneath.
+        if (bound)
+            QVERIFY(QDir(mountPoint).isEmpty());
+        else
+            QVERIFY(!QFileInfo::exists(disk + QStringLiteral("/localRecordFile")));
+        QVERIFY(indexed(oldId));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathMissing));
+
+        QVERIFY(bringBack());
+        QVERIFY(QFileInfo::exists(oldFile));
+        if (otherPath) {
+            QTRY_COMPARE_WITH_TIMEOUT(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable), kEventWaitMs);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recordingBelow(savePath, started), 2, kEventWaitMs);
+            for (const auto &ch : channels)
+                QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        }
+        QVERIFY(indexed(oldId));
+        QCOMPARE(missingToasts(), 1);
     }
 };
 

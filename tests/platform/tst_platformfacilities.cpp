@@ -1,10 +1,18 @@
 #include "platform/diskvolumes.h"
 #include "platform/processortimes.h"
 #include "platform/soundoutput.h"
+#include "loopdisk.h"
 #include "programdir.h"
+#include "smalldisk.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -87,6 +95,94 @@ private slots:
         const std::optional<DiskSpace> space = diskSpace(dir.path());
         QVERIFY(space && !space->rootPath.isEmpty());
         QVERIFY(space->totalBytes >= space->freeBytes);
+    }
+
+    // Only disks built into the PC are fixed: a stick, a disk on USB, a loop image, a RAM or
+    // network block device, a network share, an in-memory file system, a folder bind-mounted
+    // elsewhere or a disk mounted a second time are not.
+    void fixedDisksLeaveOutWhatIsNoDisk()
+    {
+        QTemporaryDir sys;
+        const auto device = [&sys](const QByteArray &majorMinor, const QString &path, bool removable, bool partition) {
+            const QString dir = sys.filePath(QStringLiteral("devices/") + path);
+            QDir().mkpath(dir);
+            if (partition)
+                QFile(dir + QStringLiteral("/partition")).open(QIODevice::WriteOnly);
+            const QString disk = partition ? QFileInfo(dir).absolutePath() : dir;
+            QFile flag(disk + QStringLiteral("/removable"));
+            if (flag.open(QIODevice::WriteOnly))
+                flag.write(removable ? "1\n" : "0\n");
+            QDir().mkpath(sys.filePath(QStringLiteral("dev/block")));
+            QFile::link(dir, sys.filePath(QStringLiteral("dev/block/") + QString::fromLatin1(majorMinor)));
+        };
+        device("254:0", QStringLiteral("pci0/virtio1/block/vda"), false, false);
+        device("8:17", QStringLiteral("pci0/ata2/block/sdb/sdb1"), false, true);
+        device("8:33", QStringLiteral("pci0/ata3/block/sdc/sdc1"), true, true);
+        device("8:49", QStringLiteral("pci0/usb1/1-1/block/sdd/sdd1"), false, true);
+        device("7:0", QStringLiteral("virtual/block/loop0"), false, false);
+        device("43:0", QStringLiteral("virtual/block/nbd0"), false, false);
+        const QByteArray mountInfo =
+            "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+            "29 28 8:17 / /srv/video\\040store rw,relatime - ext4 /dev/sdb1 rw\n"
+            "30 28 8:33 / /media/stick rw - vfat /dev/sdc1 rw\n"
+            "31 28 8:49 / /media/usbdisk rw - ext4 /dev/sdd1 rw\n"
+            "32 28 7:0 / /mnt/image rw - ext4 /dev/loop0 rw\n"
+            "33 28 43:0 / /mnt/nbd rw - ext4 /dev/nbd0 rw\n"
+            "34 28 8:17 /recordings /mnt/bound rw - ext4 /dev/sdb1 rw\n"
+            "35 28 8:17 / /mnt/again ro - ext4 /dev/sdb1 rw\n"
+            "36 28 0:40 / /mnt/share rw - cifs //nas/share rw\n"
+            "37 28 0:41 / /mnt/memory rw - tmpfs tmpfs rw\n"
+            "38 28 0:42 / /mnt/fuse rw - fuse.sshfs host:/ rw\n"
+            "39 28 9:9 / /mnt/unknown rw - ext4 /dev/gone rw\n"
+            "garbage line\n";
+        QStringList roots;
+        for (const DiskVolume &v : fixedDisksIn(mountInfo, sys.path()))
+            roots << v.rootPath;
+        QCOMPARE(roots, (QStringList{QStringLiteral("/"), QStringLiteral("/srv/video store")}));
+        QCOMPARE(fixedDisksIn(mountInfo, sys.path()).at(1).device, QStringLiteral("/dev/sdb1"));
+        QVERIFY(fixedDisksIn(QByteArray(), sys.path()).isEmpty());
+    }
+
+    // The same on this machine, with real mounts the test makes: a loop-mounted ext4 image, a
+    // folder bind-mounted elsewhere and a tmpfs are no fixed disks.
+    void mountsOfTheTestAreNoFixedDisks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("loop ext4 image") << QStringLiteral("loop");
+        QTest::newRow("bind mount") << QStringLiteral("bind");
+        QTest::newRow("tmpfs") << QStringLiteral("tmpfs");
+    }
+
+    void mountsOfTheTestAreNoFixedDisks()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("mounted"));
+        QVERIFY(QDir().mkpath(target));
+        std::unique_ptr<LoopDisk> loop;
+        std::unique_ptr<SmallDisk> memory;
+        bool bound = false;
+        const auto unbind = qScopeGuard([&] {
+            if (bound)
+                ::umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+        });
+        if (kind == QLatin1String("loop")) {
+            loop = std::make_unique<LoopDisk>(dir.filePath(QStringLiteral("disk.img")), target, 300);
+            if (!loop->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount an ext4 image here: ") + loop->error()));
+        } else if (kind == QLatin1String("bind")) {
+            const QString source = dir.filePath(QStringLiteral("source"));
+            QVERIFY(QDir().mkpath(source));
+            bound = ::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND, nullptr) == 0;
+            if (!bound)
+                QSKIP("cannot bind-mount a folder here");
+        } else {
+            memory = std::make_unique<SmallDisk>(target, "4m");
+            if (!memory->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + memory->error()));
+        }
+        for (const DiskVolume &v : fixedDisks())
+            QVERIFY2(QDir::cleanPath(v.rootPath) != QDir::cleanPath(target), qPrintable(v.rootPath + QLatin1Char(' ') + v.device));
     }
 
     void silentSoundKeepsState()

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,9 @@ constexpr int kNoDaysText = 1260;
 constexpr int kLocalRecordRunningInfoSavedText = 844;
 constexpr int kPathsRefusedText = 3860;
 constexpr int kFirstDiskHeader = 537;
+constexpr int kFolderMissingText = 8471; // in place of the sizes of a save path whose folder is missing
+constexpr int kAddPathText = 8472;
+constexpr int kAddPathRefusedText = 8473;
 constexpr int kDiskColumns = 4;
 constexpr int kPathColumn = 1;
 constexpr int kPathColumnWidth = 200;
@@ -103,19 +107,25 @@ void Widget_local_record_RunningInfo::fillSavePathTable(QTableWidget *table, ZKT
     model->refreshSavePaths();
     const QList<SavePathInfo> paths = model->savePaths();
     table->setRowCount(int(paths.size()));
-    for (int row = 0; row < paths.size(); ++row) {
-        const SavePathInfo &entry = paths.at(row);
-        auto *number = new QTableWidgetItem(QString::number(row + 1));
-        number->setFlags(savePathCheckFlags(hasLocalRecordScheduleRight()));
-        number->setCheckState(entry.flag == ZKTreeModel::SavePathUnchecked ? Qt::Unchecked : Qt::Checked);
-        table->setItem(row, 0, number);
-        table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
-        quint64 total = entry.totalMB;
-        quint64 free = entry.usableMB;
+    for (int row = 0; row < paths.size(); ++row)
+        setSavePathRow(table, row, paths.at(row));
+}
+
+void Widget_local_record_RunningInfo::setSavePathRow(QTableWidget *table, int row, const SavePathInfo &entry)
+{
+    auto *number = new QTableWidgetItem(QString::number(row + 1));
+    number->setFlags(savePathCheckFlags(hasLocalRecordScheduleRight()));
+    number->setCheckState(entry.flag == ZKTreeModel::SavePathUnchecked ? Qt::Unchecked : Qt::Checked);
+    table->setItem(row, 0, number);
+    table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
+    quint64 total = entry.totalMB;
+    quint64 free = entry.usableMB;
+    // A missing folder has no figures: those of the disk beneath would mislead.
+    const bool there = QFileInfo(entry.path).isDir();
+    if (there)
         ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
-        table->setItem(row, 2, new QTableWidgetItem(sizeText(total)));
-        table->setItem(row, 3, new QTableWidgetItem(sizeText(free)));
-    }
+    table->setItem(row, 2, new QTableWidgetItem(there ? sizeText(total) : uiText(kFolderMissingText)));
+    table->setItem(row, 3, new QTableWidgetItem(there ? sizeText(free) : uiText(kFolderMissingText)));
 }
 
 void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model)
@@ -130,11 +140,12 @@ void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, 
             continue;
         quint64 total = 0;
         quint64 free = 0;
-        if (!ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
+        const bool there = QFileInfo(paths.at(row).path).isDir();
+        if (there && !ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
             continue;
         for (const auto &[column, megabytes] : {std::pair{2, total}, std::pair{3, free}})
             if (QTableWidgetItem *item = table->item(row, column))
-                item->setText(sizeText(megabytes));
+                item->setText(there ? sizeText(megabytes) : uiText(kFolderMissingText));
     }
 }
 
@@ -190,6 +201,9 @@ void Widget_local_record_RunningInfo::buildForm()
     saveRow->addStretch();
     m_pBtnSave = new QPushButton(m_pGroupBoxDisk);
     m_pBtnSave->setObjectName(QStringLiteral("m_pBtnSave"));
+    m_pBtnAddPath = new QPushButton(m_pGroupBoxDisk);
+    m_pBtnAddPath->setObjectName(QStringLiteral("m_pBtnAddPath"));
+    saveRow->addWidget(m_pBtnAddPath);
     saveRow->addWidget(m_pBtnSave);
     saveRow->addSpacing(kButtonSpacer);
     diskLayout->addLayout(saveRow);
@@ -264,6 +278,7 @@ void Widget_local_record_RunningInfo::connectSignals()
 {
     connect(m_pBtnShowOrHide, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnShowOrHideDisk);
     connect(m_pBtnSave, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnSave);
+    connect(m_pBtnAddPath, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnAddSavePath);
     connect(m_pBtnStart, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStartCheckedRecord);
     connect(m_pBtnStop, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStopCheckedRecord);
     connect(m_pTableDisk, &QTableWidget::cellChanged, this, &Widget_local_record_RunningInfo::OnDiskItemCheckeChanged);
@@ -282,8 +297,8 @@ void Widget_local_record_RunningInfo::connectSignals()
 void Widget_local_record_RunningInfo::applyRights()
 {
     const bool allowed = hasLocalRecordScheduleRight();
-    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnStart,
-                                                             m_pBtnStop, m_diskHeaderBox})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnAddPath,
+                                                             m_pBtnStart, m_pBtnStop, m_diskHeaderBox})
         control->setEnabled(allowed);
     m_pTableInfo->viewport()->update(); // its check column is drawn grey or not
     m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
@@ -306,6 +321,7 @@ void Widget_local_record_RunningInfo::retranslate()
     m_label2->setText(uiText(kDaysText));
     m_pChkAutoDel->setText(uiText(kAutoDeleteText));
     m_pBtnSave->setText(uiText(kLocalRecordRunningInfoSaveText));
+    m_pBtnAddPath->setText(uiText(kAddPathText));
     m_pGroupBoxInfo->setTitle(uiText(kInfoTitle));
     m_pBtnStart->setText(uiText(kStartText));
     m_pBtnStop->setText(uiText(kStopText));
@@ -452,6 +468,45 @@ void Widget_local_record_RunningInfo::OnSave()
         return;
     }
     showToast(uiText(kLocalRecordRunningInfoSavedText));
+}
+
+void Widget_local_record_RunningInfo::OnAddSavePath()
+{
+    if (refusedWithoutScheduleRight("addition of a save path"))
+        return;
+    if (ZKTreeModel::getInstance()->localPlaybackOpen()) {
+        showToast(uiText(kPlaybackOpenText));
+        return;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(this, uiText(kPickerTitle));
+    if (!folder.isEmpty())
+        addSavePath(folder);
+}
+
+void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
+{
+    if (refusedWithoutScheduleRight("addition of a save path"))
+        return;
+    ZKTreeModel *model = ZKTreeModel::getInstance();
+    if (model->localPlaybackOpen()) {
+        showToast(uiText(kPlaybackOpenText));
+        return;
+    }
+    const int index = model->addSavePath(folder, nullptr, nullptr);
+    if (index < 0) {
+        showToast(uiText(kAddPathRefusedText).arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    // Stored at once: the next start reads the list back as it is now. The other rows keep
+    // what the operator is still editing.
+    model->saveSavePaths();
+    {
+        QSignalBlocker block(m_pTableDisk);
+        m_pTableDisk->insertRow(index);
+        setSavePathRow(m_pTableDisk, index, model->savePaths().at(index));
+    }
+    // A console that had no usable path records there by itself: the disk rule looks for one.
+    OnDiskItemCheckeChanged(0, 0);
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

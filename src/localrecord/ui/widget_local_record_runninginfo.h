@@ -14,6 +14,7 @@ class QTimer;
 class ZkTableView;
 class ZKLocalRecordRunningInfoModel;
 class ZKTreeModel;
+struct SavePathInfo;
 
 // The record-management half of the local-record page: loop recording, the day count, automatic
 // deletion and the save paths above; the channels bound to strategies with their running state
@@ -33,6 +34,8 @@ public:
     static QString sizeText(quint64 megabytes);
     // Fills a table with the model's save paths: number and check box, path, total, free.
     static void fillSavePathTable(QTableWidget *table, ZKTreeModel *model);
+    // Writes one save path into a row of such a table.
+    static void setSavePathRow(QTableWidget *table, int row, const SavePathInfo &entry);
     // Total and free of each row's folder measured now: a volume mounted over a folder, or one
     // filling up, shows its own figures.
     static void refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model);
@@ -46,6 +49,7 @@ public:
     QTableWidget *diskTable() const { return m_pTableDisk; }
     QCheckBox *diskHeaderBox() const { return m_diskHeaderBox; }
     QPushButton *saveButton() const { return m_pBtnSave; }
+    QPushButton *addPathButton() const { return m_pBtnAddPath; }
     QPushButton *showOrHideButton() const { return m_pBtnShowOrHide; }
     ZkTableView *infoTable() const { return m_pTableInfo; }
     QPushButton *startButton() const { return m_pBtnStart; }
@@ -62,6 +66,10 @@ protected:
 public slots:
     void OnShowOrHideDisk();
     void OnSave();
+    // Asks for a folder and adds it as a save path.
+    void OnAddSavePath();
+    // Adds the folder as a save path, stored at once; a refusal is told.
+    void addSavePath(const QString &folder);
     void OnStartCheckedRecord();
     void OnStopCheckedRecord();
     void OnDiskItemCheckeChanged(int row, int column);
@@ -88,6 +96,7 @@ private:
     QCheckBox *m_pChkAutoDel = nullptr;
     QTableWidget *m_pTableDisk = nullptr;
     QPushButton *m_pBtnSave = nullptr;
+    QPushButton *m_pBtnAddPath = nullptr;
     QPushButton *m_pBtnShowOrHide = nullptr;
     QGroupBox *m_pGroupBoxInfo = nullptr;
     ZkTableView *m_pTableInfo = nullptr;

@@ -1,0 +1,110 @@
+#pragma once
+// A real disk of the test's own: a sparse ext4 image of a few hundred MB, attached to a free loop
+// device and mounted over a folder for as long as the object lives (the loop device goes with the
+// mount). Root with mkfs.ext4 and loop devices may; elsewhere mounted() is false and error() says
+// why, and the test covers the condition another way.
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+class LoopDisk
+{
+public:
+    LoopDisk(const QString &image, const QString &folder, int sizeMB)
+        : m_folder(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            m_error = QStringLiteral("attaching a loop device needs root");
+            return;
+        }
+        QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
+        if (mkfs.isEmpty())
+            mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (mkfs.isEmpty()) {
+            m_error = QStringLiteral("mkfs.ext4 is not installed");
+            return;
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(sizeMB) << 20)) {
+            m_error = file.errorString();
+            return;
+        }
+        file.close();
+        QProcess format;
+        format.start(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"), image});
+        if (!format.waitForFinished(120000) || format.exitStatus() != QProcess::NormalExit || format.exitCode() != 0) {
+            m_error = QStringLiteral("mkfs.ext4 failed: ") + QString::fromLocal8Bit(format.readAllStandardError());
+            return;
+        }
+        const int imageFd = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (imageFd < 0 || control < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            closeAll(imageFd, control, -1);
+            return;
+        }
+        // Another process may take the free device first: ask again.
+        int loopFd = -1;
+        QByteArray device;
+        for (int attempt = 0; attempt < 20 && loopFd < 0; ++attempt) {
+            const int n = ::ioctl(control, LOOP_CTL_GET_FREE);
+            if (n < 0)
+                break;
+            device = "/dev/loop" + QByteArray::number(n);
+            const int fd = ::open(device.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            if (::ioctl(fd, LOOP_SET_FD, imageFd) == 0)
+                loopFd = fd;
+            else
+                ::close(fd);
+        }
+        if (loopFd < 0) {
+            m_error = QStringLiteral("no loop device: ") + QString::fromLocal8Bit(std::strerror(errno));
+            closeAll(imageFd, control, -1);
+            return;
+        }
+        loop_info64 info{};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        ::ioctl(loopFd, LOOP_SET_STATUS64, &info);
+        m_mounted = ::mount(device.constData(), m_folder.constData(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        if (!m_mounted) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            ::ioctl(loopFd, LOOP_CLR_FD, 0);
+        }
+        closeAll(imageFd, control, loopFd);
+    }
+    ~LoopDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    LoopDisk(const LoopDisk &) = delete;
+    LoopDisk &operator=(const LoopDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    static void closeAll(int a, int b, int c)
+    {
+        for (int fd : {a, b, c})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    QByteArray m_folder;
+    bool m_mounted = false;
+    QString m_error;
+};
