@@ -322,6 +322,7 @@ bool ZKLocalRecordFileMng::makeRoom()
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.SaveTime < b.SaveTime; });
     QList<Deleted> deleted;
+    bool enough = false;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
         // A file still being written would be lost with its recording.
         if (entry.recording)
@@ -347,8 +348,29 @@ bool ZKLocalRecordFileMng::makeRoom()
         Volume &volume = volumes[at->volume];
         volume.freed += *bytes;
         const std::optional<quint64> free = driveFreeMB(volume.measuredPath);
-        if (volume.freed >= volume.lacking || (free && *free >= kUsableMB))
+        if (volume.freed >= volume.lacking || (free && *free >= kUsableMB)) {
+            enough = true;
             break;
+        }
+    }
+    // The files being written would make the room once closed: they are cut rather than
+    // recording stopped, and the oldest recordings go as before.
+    bool cut = false;
+    if (!enough && !m_cutting) {
+        for (const Volume &volume : std::as_const(volumes)) {
+            quint64 open = 0;
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+                if (entry.recording) {
+                    const QString path = QDir::fromNativeSeparators(entry.filePath);
+                    for (const Below &b : std::as_const(below))
+                        if (volumes.at(b.volume).root == volume.root && path.startsWith(b.prefix)) {
+                            open += diskBytes(path);
+                            break;
+                        }
+                }
+            if (open > 0 && volume.freed + open >= volume.lacking)
+                cut = true;
+        }
     }
     remeasureFullPaths();
 
@@ -370,6 +392,13 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         tellDeletions(false);
+    }
+    if (cut && noUsablePath()) {
+        qCInfo(lcLocalRecord) << "the files being written are cut to make room";
+        m_cutting = true;
+        emit cutRecordFilesReq();
+        makeRoom();
+        m_cutting = false;
     }
     return !noUsablePath();
 }

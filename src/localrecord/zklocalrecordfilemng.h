@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 
 #include <functional>
@@ -80,6 +81,10 @@ signals:
     void switchLocalRecordFilepath();
     // false: no room, stop recording; true: recording may go on.
     void DirFullSignal(bool ok);
+    // The closed recordings of a volume short of room do not make it: the files being written
+    // there are to be closed now (recording goes on in new ones), so that the oldest of them may
+    // make the room instead of recording stopping for it.
+    void cutRecordFilesReq();
     void doWorkReq();
 
 public slots:
@@ -108,8 +113,9 @@ private:
     ZKLocalRecordFileInfosMng *m_index = nullptr;
     ZKTreeModel *m_model = nullptr;
     bool m_sourcesSet = false;
+    bool m_cutting = false; // under m_deleteMutex
     // One deletion at a time: the engine's thread and the GUI thread may both make room.
-    QMutex m_deleteMutex;
+    QRecursiveMutex m_deleteMutex;
     QMutex m_noticeMutex; // guards the two below
     QList<Deleted> m_untold;
     QDateTime m_lastNotice;

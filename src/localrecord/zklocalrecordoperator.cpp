@@ -328,6 +328,7 @@ void ZKLocalRecordOperator::doWork()
         connect(rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath, this,
                 &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
         connect(rule, &ZKLocalRecordFileMng::DirFullSignal, this, &ZKLocalRecordOperator::DirFullShowMsg);
+        connect(rule, &ZKLocalRecordFileMng::cutRecordFilesReq, this, &ZKLocalRecordOperator::cutRunningFiles);
         connect(rule, &ZKLocalRecordFileMng::doWorkReq, this, &ZKLocalRecordOperator::startWork);
         if (ZKTreeModel *tree = ZKTreeModel::instance()) {
             connect(tree, &ZKTreeModel::curSavePathChangeReq, this, &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
@@ -976,6 +977,17 @@ void ZKLocalRecordOperator::DirFullShowMsg(bool start)
         stopEverything(true);
     }
     enterNoRoom();
+}
+
+void ZKLocalRecordOperator::cutRunningFiles()
+{
+    QMutexLocker lock(m_registry->mutex());
+    QMutexLocker s(&m_stateMutex);
+    const QList<ZKGroupChannel *> recording = m_previews.keys();
+    for (ZKGroupChannel *channel : recording) {
+        closeFileLocked(channel);
+        channel->recordFileStart = QDateTime(); // the next file runs its whole length
+    }
 }
 
 void ZKLocalRecordOperator::enterNoRoom()

@@ -178,6 +178,9 @@ public slots:
     void switchLocalRecordFilepathRes();
     void changeVideoPathToStopAll();
     void DirFullShowMsg(bool start);
+    // The disk rule needs the room the files being written take: each is closed as at its
+    // cut, and the next pass begins the next one.
+    void cutRunningFiles();
     void startWork();
     void stopWork();
     void scanDisk();

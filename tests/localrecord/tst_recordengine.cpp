@@ -811,6 +811,27 @@ private slots:
             QCOMPARE(ZKTreeModel::getInstance()->currentSavePath(), savePath);
     }
 
+    // The disk rule needs the room of the files being written: each closes as at its cut, and
+    // the next pass begins the next one; nothing stops, no row leaves "Recording".
+    void aCutForRoomClosesEveryFileAndRecordingGoesOn()
+    {
+        ZKGroupChannel *a = channel(strategy(bits({14, 15})));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(m_device->filesStarted.load(), 2);
+        m_engine->cutRunningFiles();
+        QCOMPARE(m_device->filesStopped.load(), 2);
+        QCOMPARE(files().size(), 2);
+        for (const ZKLocalRecordFileInfo *info : files())
+            QVERIFY(!info->recording);
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_device->filesStarted.load(), 4);
+        QCOMPARE(m_device->previewsStarted.load(), 2); // the streams stayed open
+        for (ZKGroupChannel *c : {a, b})
+            QCOMPARE(m_log.statuses(c), (QList<int>{0, 0}));
+    }
+
     // The disk rule switched the save path: every file closes, the next pass starts each one
     // again below the new path.
     void aSavePathSwitchRestartsBelowTheNewPath()

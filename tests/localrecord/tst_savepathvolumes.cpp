@@ -257,22 +257,34 @@ private slots:
         QVERIFY2(notices.toasts.last().contains(uiText(8471).arg(1).arg(today.toString(Qt::ISODate), noticePath(savePath))),
                  qPrintable(notices.toasts.last()));
 
-        // Nothing closed is left on it: recording stops once, and does not start again until
-        // the closed file made room.
+        // Nothing closed is left on it: the file being written is cut, as the engine does on
+        // the rule's request, and makes the room, without a stop.
         QVERIFY(grow(r5, 3 * kMB));
+        QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
+        const QMetaObject::Connection closing = connect(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &rule,
+                                                        [&index, &gate] { index.finishFileInfo(gate.channel, 0, 0); });
+        rule.checkDisk(false);
+        disconnect(closing);
+        QCOMPARE(cut.count(), 1);
+        QVERIFY(!QFileInfo::exists(r5));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+
+        // Room taken by what the rule may not delete: recording stops once, and starts again
+        // only once the path has room, not in turns.
+        QVERIFY(grow(first + QStringLiteral("/filler.bin"), 6 * kMB));
         rule.checkDisk(false);
         QCOMPARE(full.count(), 1);
         QCOMPARE(full.first().first().toBool(), false);
         for (int i = 0; i < 3; ++i)
             rule.checkDisk(true);
         QCOMPARE(full.count(), 1);
-        QVERIFY(QFileInfo::exists(r5));
+        QCOMPARE(cut.count(), 1);
         QVERIFY(QFileInfo::exists(elsewhere));
-        index.finishFileInfo(gate.channel, 0, 0);
+        QVERIFY(QFile::resize(first + QStringLiteral("/filler.bin"), 0));
         rule.checkDisk(true);
         QCOMPARE(full.count(), 2);
         QCOMPARE(full.last().first().toBool(), true);
-        QVERIFY(!QFileInfo::exists(r5));
         QVERIFY(QFileInfo::exists(elsewhere));
         QCOMPARE(model->currentSavePathIndex(), 0);
     }
