@@ -291,6 +291,7 @@ bool ZKLocalRecordFileMng::makeRoom()
         QString prefix;
         QString savePath;
         int volume;
+        int index; // in the save-path list
     };
     QList<Below> below;
     const QList<SavePathInfo> paths = m->savePaths();
@@ -309,7 +310,7 @@ bool ZKLocalRecordFileMng::makeRoom()
             ++v;
         if (v == volumes.size())
             volumes.append({space->rootPath, paths.at(i).path, (quint64(kUsableMB) << 20) - space->freeBytes, 0});
-        below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v)});
+        below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v), int(i)});
     }
     if (volumes.isEmpty())
         return !noUsablePath();
@@ -323,6 +324,7 @@ bool ZKLocalRecordFileMng::makeRoom()
                      [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.SaveTime < b.SaveTime; });
     QList<Deleted> deleted;
     bool enough = false;
+    int roomVolume = -1;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
         // A file still being written would be lost with its recording.
         if (entry.recording)
@@ -350,6 +352,7 @@ bool ZKLocalRecordFileMng::makeRoom()
         const std::optional<quint64> free = driveFreeMB(volume.measuredPath);
         if (volume.freed >= volume.lacking || (free && *free >= kUsableMB)) {
             enough = true;
+            roomVolume = at->volume;
             break;
         }
     }
@@ -373,10 +376,16 @@ bool ZKLocalRecordFileMng::makeRoom()
         }
     }
     remeasureFullPaths();
+    // The volume got back the room it lacked: recording goes on there, though what is being
+    // written meanwhile may keep the figure a little short; the next check deletes that much.
+    if (enough)
+        for (const Below &b : std::as_const(below))
+            if (b.volume == roomVolume)
+                m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
 
     if (!deleted.isEmpty()) {
         for (const Deleted &d : std::as_const(deleted))
-            qCWarning(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
+            qCInfo(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
                                                       .arg(d.count)
                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
         {
@@ -415,8 +424,13 @@ void ZKLocalRecordFileMng::tellDeletions(bool force)
         if (!force && m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs)
             return;
         QStringList lines;
-        for (const Deleted &d : std::as_const(m_untold))
+        for (const Deleted &d : std::as_const(m_untold)) {
+            // The log hears what the operator hears, at the same pace.
+            qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
+                                                      .arg(d.count)
+                                                      .arg(d.day.toString(Qt::ISODate), d.savePath);
             lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
+        }
         text = lines.join(QLatin1Char('\n'));
         m_untold.clear();
         m_lastNotice = now;

@@ -32,6 +32,8 @@ class tst_DiskRule : public QObject
     AppConfig *m_config = nullptr;
     std::unique_ptr<RecordTestDatabase> m_db;
     QMap<QString, std::optional<quint64>> m_free; // folder -> free MB
+    QString m_growing; // a file being written that grows by 1 MB at each measurement
+
     QList<Platform::DiskVolume> m_volumes;
 
     QString folder(const QString &name) const { return m_dir.filePath(name); }
@@ -44,6 +46,11 @@ class tst_DiskRule : public QObject
             if (p == it.key() || p.startsWith(it.key() + QLatin1Char('/'))) {
                 if (!it.value())
                     return std::nullopt;
+                if (!m_growing.isEmpty()) {
+                    QFile growing(m_growing);
+                    if (growing.open(QIODevice::Append))
+                        growing.write(QByteArray(1 << 20, '\x5a'));
+                }
                 quint64 used = 0;
                 for (QDirIterator files(it.key(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
                     used += quint64(files.nextFileInfo().size());
@@ -122,6 +129,7 @@ private slots:
         QVERIFY(m_db->create());
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         m_free.clear();
+        m_growing.clear();
         m_config->localRecordSaveIsCover.setValue(true);
         m_config->localRecordAutoCover.setValue(true);
         m_config->localRecordDurationDays.setValue(30);
@@ -380,10 +388,13 @@ private slots:
         QTest::addColumn<quint64>("baseMB"); // a's free MB without them
         QTest::addColumn<QStringList>("gone");
         QTest::addColumn<bool>("room");
-        QTest::newRow("the oldest day only") << true << quint64(3004) << QStringList{"d40"} << true;
-        QTest::newRow("into the day being recorded") << true << quint64(3002) << QStringList{"d40", "d39", "t1"} << true;
-        QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false;
-        QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << false;
+        QTest::addColumn<bool>("writing"); // t3 grows while the rule measures
+        QTest::newRow("the oldest day only") << true << quint64(3004) << QStringList{"d40"} << true << false;
+        QTest::newRow("into the day being recorded") << true << quint64(3002) << QStringList{"d40", "d39", "t1"} << true << false;
+        QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false << false;
+        QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << false << false;
+        // What it lacked was freed; what was written meanwhile is the next check's.
+        QTest::newRow("while the file being written grows") << true << quint64(3005) << QStringList{"d40", "d39"} << true << true;
     }
 
     void fullVolumesGetBackOnlyTheRoomTheyLack()
@@ -392,6 +403,7 @@ private slots:
         QFETCH(quint64, baseMB);
         QFETCH(QStringList, gone);
         QFETCH(bool, room);
+        QFETCH(bool, writing);
         m_config->localRecordAutoCover.setValue(autoCover);
         storeSavePaths({{savePath('a'), 1}, {savePath('b'), 2}}, 0);
         ZKTreeModel *m = model();
@@ -429,7 +441,10 @@ private slots:
         rule.setSources(&index, m);
         QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        if (writing)
+            m_growing = files.value(QStringLiteral("t3"));
         rule.checkDisk(false);
+        m_growing.clear();
 
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY2(QFileInfo::exists(it.value()) != gone.contains(it.key()), qPrintable(it.key()));
@@ -456,6 +471,8 @@ private slots:
             QVERIFY2(toasts.first().contains(uiText(8471).arg(today).arg(QDate::currentDate().toString(Qt::ISODate), noticePath(savePath('a')))),
                      qPrintable(toasts.first()));
 
+        if (writing)
+            return; // what was written meanwhile is the next check's to make room for
         // Nothing changed: nothing more goes, and nothing stops and starts in turn.
         full.clear();
         for (int i = 0; i < 3; ++i)
