@@ -108,7 +108,7 @@ std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) co
 
 void ZKLocalRecordFileMng::checkDisk(bool dirFull)
 {
-    tellDeletions(false);
+    tellDeletions();
     if (!model())
         return;
     if (!dirFull) {
@@ -400,7 +400,7 @@ bool ZKLocalRecordFileMng::makeRoom()
                     same->count += d.count;
             }
         }
-        tellDeletions(false);
+        tellDeletions();
     }
     if (cut && noUsablePath()) {
         qCInfo(lcLocalRecord) << "the files being written are cut to make room";
@@ -412,7 +412,7 @@ bool ZKLocalRecordFileMng::makeRoom()
     return !noUsablePath();
 }
 
-void ZKLocalRecordFileMng::tellDeletions(bool force)
+void ZKLocalRecordFileMng::tellDeletions()
 {
     QString text;
     {
@@ -421,7 +421,7 @@ void ZKLocalRecordFileMng::tellDeletions(bool force)
             return;
         const QDateTime now = m_now();
         // Loop recording deletes a little at a time: told at most once a minute, not per file.
-        if (!force && m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs)
+        if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs)
             return;
         QStringList lines;
         for (const Deleted &d : std::as_const(m_untold)) {

@@ -103,8 +103,8 @@ private:
     // Paths marked usable that measure below the limit are full: a path marked usable by a
     // deletion elsewhere has no room for that alone.
     void verifyUsablePaths();
-    // The deletions not told yet are told when the last notice is old enough (or when forced).
-    void tellDeletions(bool force);
+    // The deletions not told yet are told once the last notice is old enough.
+    void tellDeletions();
     // The index holds a file the oldest-day deletion may take.
     bool hasClosedFile() const;
     ZKLocalRecordFileInfosMng *index() const;
