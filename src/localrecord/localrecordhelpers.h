@@ -3,8 +3,10 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/session/zksubsystemhooks.h"
+#include <QChar>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QString>
 
 inline const ZKGroupDevice *groupDeviceOf(const ZKGroupChannel *channel)
 {
@@ -16,6 +18,20 @@ inline void notify(const QString &text)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [text] { subsystemHooks()->toast(text); }, Qt::AutoConnection);
+}
+
+// A folder or file as a notice shows it: whole when it is not very long, else its start (the disk)
+// and its end (the folders below) around an ellipsis. The pop-up wraps only at spaces, so a
+// zero-width break follows every separator and "_" of the record file names: a path longer than
+// a line wraps instead of being cut.
+inline QString noticePath(const QString &path)
+{
+    constexpr int kHead = 24;
+    constexpr int kTail = 40;
+    QString shown = path.size() <= kHead + kTail + 1 ? path : path.left(kHead) + QChar(0x2026) + path.right(kTail);
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    shown.replace(QLatin1Char('_'), QStringLiteral("_\u200b"));
+    return shown;
 }
 
 // Keys and look-ups by ID use the low 32 bits as a signed int.

@@ -45,6 +45,11 @@ std::optional<quint64> ZKLocalDiskInfo::freeSpaceMB(const QString &path)
     return space->freeBytes >> 20;
 }
 
+std::optional<Platform::DiskSpace> ZKLocalDiskInfo::diskSpace(const QString &path)
+{
+    return measure(path);
+}
+
 bool ZKLocalDiskInfo::getDiskSpace(const QString &path, quint64 *totalMB, quint64 *freeMB)
 {
     const std::optional<Platform::DiskSpace> space = measure(path);

@@ -26,6 +26,8 @@ public:
 
     // Free MB (bytes >> 20) of the volume holding path; no value when it cannot be measured.
     static std::optional<quint64> freeSpaceMB(const QString &path);
+    // The volume holding path (its mount point) and its room; no value when it cannot be measured.
+    static std::optional<Platform::DiskSpace> diskSpace(const QString &path);
     // Total and free MB of the volume holding path; false (outputs untouched) when it cannot be
     // measured.
     static bool getDiskSpace(const QString &path, quint64 *totalMB, quint64 *freeMB);

@@ -1,5 +1,7 @@
 #include "zklocalrecordfilemng.h"
 
+#include "filesearch.h"
+#include "localrecordhelpers.h"
 #include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfileinfosmng.h"
@@ -7,6 +9,7 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
 #include "common/zklogcategories.h"
 
 #include <QDate>
@@ -17,6 +20,31 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
+namespace {
+// "%1 recording(s) of %2 deleted from %3 to make room": count, day, save path.
+constexpr int kTextRecordingsDeleted = 8474;
+
+// The disk a file takes (its blocks), what deleting it gives back; 0 when it is gone.
+quint64 diskBytes(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_blocks) * 512;
+}
+
+// Folder text ending in one "/", for telling whether a file lies below it.
+QString folderPrefix(const QString &path)
+{
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+} // namespace
+
 ZKLocalRecordFileMng *ZKLocalRecordFileMng::getInstance()
 {
     static ZKLocalRecordFileMng *instance = new ZKLocalRecordFileMng;
@@ -25,7 +53,14 @@ ZKLocalRecordFileMng *ZKLocalRecordFileMng::getInstance()
 
 ZKLocalRecordFileMng::ZKLocalRecordFileMng(QObject *parent)
     : QObject(parent)
+    , m_now([] { return QDateTime::currentDateTime(); })
 {
+}
+
+void ZKLocalRecordFileMng::setClock(std::function<QDateTime()> now)
+{
+    QMutexLocker lock(&m_noticeMutex);
+    m_now = std::move(now);
 }
 
 void ZKLocalRecordFileMng::setSources(ZKLocalRecordFileInfosMng *index, ZKTreeModel *model)
@@ -73,6 +108,7 @@ std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) co
 
 void ZKLocalRecordFileMng::checkDisk(bool dirFull)
 {
+    tellDeletions();
     ZKTreeModel *m = model();
     if (!m)
         return;
@@ -100,6 +136,19 @@ void ZKLocalRecordFileMng::remeasureFullPaths()
     }
 }
 
+void ZKLocalRecordFileMng::verifyUsablePaths()
+{
+    ZKTreeModel *m = model();
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (paths.at(i).flag != ZKTreeModel::SavePathUsable)
+            continue;
+        const std::optional<quint64> free = driveFreeMB(paths.at(i).path);
+        if (free && *free < kUsableMB)
+            m->setSavePathFlag(int(i), ZKTreeModel::SavePathFull);
+    }
+}
+
 bool ZKLocalRecordFileMng::hasClosedFile() const
 {
     const ZKLocalRecordFileInfosMng *files = index();
@@ -115,9 +164,11 @@ void ZKLocalRecordFileMng::resumeWhenRoom()
     if (!m)
         return;
     // A path marked full (now, or in the settings of an earlier run) may have room again: a
-    // volume mounted, files deleted by hand.
+    // volume mounted, files deleted by hand. One marked usable by a deletion may still be short:
+    // recording would stop again at once.
     if (noUsablePath())
         remeasureFullPaths();
+    verifyUsablePaths();
     // Deleting is tried while there is a closed file to delete, not at every tick of a long wait.
     if (noUsablePath() && isDeletionAllowed() && hasClosedFile())
         nextUsableSavePath();
@@ -170,15 +221,45 @@ void ZKLocalRecordFileMng::checkCurrentPath()
         emit DirFullSignal(false);
 }
 
-void ZKLocalRecordFileMng::deleteOldestDay()
+std::optional<quint64> ZKLocalRecordFileMng::deleteRecording(const ZKLocalRecordFileEntry &entry)
 {
     ZKLocalRecordFileInfosMng *files = index();
     ZKTreeModel *m = model();
+    const QString path = QDir::fromNativeSeparators(entry.filePath);
+    quint64 bytes = diskBytes(path);
+    const bool present = QFileInfo::exists(path);
+    if (present && !QFile::remove(path)) {
+        qCWarning(lcLocalRecord) << "record file cannot be deleted:" << path;
+        return std::nullopt;
+    }
+    if (!present)
+        qCDebug(lcLocalRecord) << "record file already gone" << entry.ChannelId << path;
+    // Its pictures are of no use without it and take room of their own.
+    const QFileInfo file(path);
+    for (const QString &suffix : FileSearch::pictureSuffixes()) {
+        const QString picture = file.dir().filePath(file.completeBaseName() + QLatin1Char('.') + suffix);
+        const quint64 pictureBytes = diskBytes(picture);
+        if (QFileInfo::exists(picture) && QFile::remove(picture))
+            bytes += pictureBytes;
+    }
+    // Null when the file page took it first or its row cannot be deleted.
+    if (files)
+        if (const std::unique_ptr<ZKLocalRecordFileInfo> taken = files->takeFileInfoById(entry.ID); taken && m)
+            m->delRecordFile(taken.get());
+    // Only the day folder the deletion emptied goes, never the save path.
+    const QString day = file.absolutePath();
+    if (QDate::fromString(QFileInfo(day).fileName(), QStringLiteral("yyyyMMdd")).isValid() && QDir(day).isEmpty())
+        QDir().rmdir(day);
+    return bytes;
+}
+
+void ZKLocalRecordFileMng::deleteOldestDay()
+{
+    ZKLocalRecordFileInfosMng *files = index();
     if (!files)
         return;
     // The oldest day that has something to delete: files being written are left alone. The
-    // file page may delete entries meanwhile, so the rule works on copies and takes each entry
-    // out of the index before it hands it on.
+    // file page may delete entries meanwhile, so the rule works on copies.
     const QList<ZKLocalRecordFileEntry> entries = files->entries();
     QDateTime oldest;
     for (const ZKLocalRecordFileEntry &entry : entries)
@@ -186,28 +267,178 @@ void ZKLocalRecordFileMng::deleteOldestDay()
             oldest = entry.SaveTime;
     if (!oldest.isValid())
         return;
-    const QDate day = oldest.date();
-    for (const ZKLocalRecordFileEntry &entry : entries) {
-        // A file still being written would be lost with its recording.
-        if (entry.SaveTime.date() != day || entry.recording)
+    QMutexLocker lock(&m_deleteMutex);
+    for (const ZKLocalRecordFileEntry &entry : entries)
+        if (entry.SaveTime.date() == oldest.date() && !entry.recording)
+            deleteRecording(entry);
+}
+
+bool ZKLocalRecordFileMng::makeRoom()
+{
+    ZKTreeModel *m = model();
+    ZKLocalRecordFileInfosMng *files = index();
+    if (!m || !files)
+        return false;
+    QMutexLocker lock(&m_deleteMutex);
+    // The volumes of the full paths, each with the room it lacks.
+    struct Volume
+    {
+        QString root;
+        QString measuredPath; // one of its save paths
+        quint64 lacking = 0;  // bytes
+        quint64 freed = 0;
+    };
+    QList<Volume> volumes;
+    struct Below
+    {
+        QString prefix;
+        QString savePath;
+        int volume;
+        int index; // in the save-path list
+    };
+    QList<Below> below;
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (paths.at(i).flag != ZKTreeModel::SavePathFull)
             continue;
-        const QString path = QDir::fromNativeSeparators(entry.filePath);
-        const bool present = QFileInfo::exists(path);
-        if (present && !QFile::remove(path)) {
-            qCWarning(lcLocalRecord) << "record file cannot be deleted:" << path;
+        const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(paths.at(i).path);
+        if (!space)
+            continue; // nothing is deleted on a failed measurement
+        if ((space->freeBytes >> 20) >= kUsableMB) {
+            m->setSavePathFlag(int(i), ZKTreeModel::SavePathUsable);
             continue;
         }
-        if (!present)
-            qCDebug(lcLocalRecord) << "record file already gone" << entry.ChannelId << path;
-        // Null when the file page took it first or its row cannot be deleted.
-        const std::unique_ptr<ZKLocalRecordFileInfo> taken = files->takeFileInfoById(entry.ID);
-        if (!m)
-            continue;
-        if (present)
-            m->releaseSavePathAfterDelete(path);
-        if (taken)
-            m->delRecordFile(taken.get());
+        qsizetype v = 0;
+        while (v < volumes.size() && volumes.at(v).root != space->rootPath)
+            ++v;
+        if (v == volumes.size())
+            volumes.append({space->rootPath, paths.at(i).path, (quint64(kUsableMB) << 20) - space->freeBytes, 0});
+        below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v), int(i)});
     }
+    if (volumes.isEmpty())
+        return !noUsablePath();
+
+    const AppConfig *config = AppConfig::instance();
+    const bool anyAge = !config || config->localRecordAutoCover.value();
+    const int keptDays = config ? config->localRecordDurationDays.value() : 0;
+    const QDate today = QDate::currentDate();
+    QList<ZKLocalRecordFileEntry> entries = files->entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.SaveTime < b.SaveTime; });
+    QList<Deleted> deleted;
+    bool enough = false;
+    int roomVolume = -1;
+    for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
+        // A file still being written would be lost with its recording.
+        if (entry.recording)
+            continue;
+        if (!anyAge && today < entry.SaveTime.date().addDays(keptDays))
+            continue;
+        const QString path = QDir::fromNativeSeparators(entry.filePath);
+        const auto at = std::find_if(below.cbegin(), below.cend(), [&path](const Below &b) { return path.startsWith(b.prefix); });
+        if (at == below.cend())
+            continue; // on a volume with room, or on none of the save paths
+        const std::optional<quint64> bytes = deleteRecording(entry);
+        if (!bytes)
+            continue;
+        const QDate day = entry.SaveTime.date();
+        const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
+            return d.savePath == at->savePath && d.day == day;
+        });
+        if (told == deleted.end())
+            deleted.append({at->savePath, day, 1});
+        else
+            ++told->count;
+        // Only as much as it takes: by what the files took, and by what the volume says now.
+        Volume &volume = volumes[at->volume];
+        volume.freed += *bytes;
+        const std::optional<quint64> free = driveFreeMB(volume.measuredPath);
+        if (volume.freed >= volume.lacking || (free && *free >= kUsableMB)) {
+            enough = true;
+            roomVolume = at->volume;
+            break;
+        }
+    }
+    // The files being written would make the room once closed: they are cut rather than
+    // recording stopped, and the oldest recordings go as before.
+    bool cut = false;
+    if (!enough && !m_cutting) {
+        for (const Volume &volume : std::as_const(volumes)) {
+            quint64 open = 0;
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+                if (entry.recording) {
+                    const QString path = QDir::fromNativeSeparators(entry.filePath);
+                    for (const Below &b : std::as_const(below))
+                        if (volumes.at(b.volume).root == volume.root && path.startsWith(b.prefix)) {
+                            open += diskBytes(path);
+                            break;
+                        }
+                }
+            if (open > 0 && volume.freed + open >= volume.lacking)
+                cut = true;
+        }
+    }
+    remeasureFullPaths();
+    // The volume got back the room it lacked: recording goes on there, though what is being
+    // written meanwhile may keep the figure a little short; the next check deletes that much.
+    if (enough)
+        for (const Below &b : std::as_const(below))
+            if (b.volume == roomVolume)
+                m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
+
+    if (!deleted.isEmpty()) {
+        for (const Deleted &d : std::as_const(deleted))
+            qCInfo(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
+                                                      .arg(d.count)
+                                                      .arg(d.day.toString(Qt::ISODate), d.savePath);
+        {
+            QMutexLocker notices(&m_noticeMutex);
+            for (const Deleted &d : std::as_const(deleted)) {
+                const auto same = std::find_if(m_untold.begin(), m_untold.end(), [&d](const Deleted &u) {
+                    return u.savePath == d.savePath && u.day == d.day;
+                });
+                if (same == m_untold.end())
+                    m_untold.append(d);
+                else
+                    same->count += d.count;
+            }
+        }
+        tellDeletions();
+    }
+    if (cut && noUsablePath()) {
+        qCInfo(lcLocalRecord) << "the files being written are cut to make room";
+        m_cutting = true;
+        emit cutRecordFilesReq();
+        makeRoom();
+        m_cutting = false;
+    }
+    return !noUsablePath();
+}
+
+void ZKLocalRecordFileMng::tellDeletions()
+{
+    QString text;
+    {
+        QMutexLocker lock(&m_noticeMutex);
+        if (m_untold.isEmpty())
+            return;
+        const QDateTime now = m_now();
+        // Loop recording deletes a little at a time: told at most once a minute, not per file.
+        if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs)
+            return;
+        QStringList lines;
+        for (const Deleted &d : std::as_const(m_untold)) {
+            // The log hears what the operator hears, at the same pace.
+            qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
+                                                      .arg(d.count)
+                                                      .arg(d.day.toString(Qt::ISODate), d.savePath);
+            lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
+        }
+        text = lines.join(QLatin1Char('\n'));
+        m_untold.clear();
+        m_lastNotice = now;
+    }
+    notify(text);
 }
 
 void ZKLocalRecordFileMng::nextUsableSavePath()
@@ -215,9 +446,10 @@ void ZKLocalRecordFileMng::nextUsableSavePath()
     ZKTreeModel *m = model();
     if (!m)
         return;
+    verifyUsablePaths();
     // Deleting makes no room while no path is short of it (only missing folders).
-    if (noUsablePath() && m->hasFullSavePath()) {
-        deleteOldestDay();
+    if (noUsablePath() && m->hasFullSavePath() && isDeletionAllowed()) {
+        makeRoom();
         m->removeEmptyDayFolders();
     }
     int next = -1;

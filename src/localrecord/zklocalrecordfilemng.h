@@ -1,18 +1,27 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QRecursiveMutex>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class ZKLocalRecordFileInfo;
 class ZKLocalRecordFileInfosMng;
 class ZKTreeModel;
+struct ZKLocalRecordFileEntry;
 
 // The disk rule of scheduled recording. Before each scheduling pass it measures the volume of the
 // current save path; a path short of room is marked full and recording moves to the first usable
-// path; when none is usable and the settings allow it, the oldest recorded day is deleted to
-// make room; when no room can be made recording stops (directory full). A volume that cannot be
-// measured changes nothing, and a file still being recorded is never deleted.
+// path; when none is usable and the settings allow it, closed recordings are deleted, oldest
+// first, from the volumes of the full paths only, until one of them is back above the limit
+// (makeRoom); when no room can be made recording stops (directory full). A path is usable again
+// only once it measures above the limit, so recording does not stop and start in turn. A volume
+// that cannot be measured changes nothing, and a file still being recorded is never deleted.
 class ZKLocalRecordFileMng : public QObject
 {
     Q_OBJECT
@@ -44,8 +53,22 @@ public:
     // may go on (DirFullSignal(true)).
     void resumeWhenRoom();
     void checkCurrentPath();
-    // Deletes the indexed files of the oldest recorded day (not those being recorded).
+    // Deletes the indexed files of the oldest recorded day (not those being recorded), with
+    // their pictures, whatever room that frees.
     void deleteOldestDay();
+    // Deletes closed recordings with their pictures from the volumes of the save paths marked
+    // full, oldest first, and only until one of those volumes measures above the limit again;
+    // without "autoCover" only recordings older than "durationDays". Files below no full save
+    // path are never touched. The paths with room again become usable; the operator and the log
+    // hear how many recordings of which day left which save path. True when a path has room.
+    bool makeRoom();
+    // One recording and its pictures deleted and taken out of the index and the playback tree:
+    // the bytes of disk it gave back; none when it stays (it could not be deleted).
+    std::optional<quint64> deleteRecording(const ZKLocalRecordFileEntry &entry);
+    // The clock the deletion notices are paced by (tests).
+    void setClock(std::function<QDateTime()> now);
+    // Deletions within this many seconds of a notice are told together in the next one.
+    static constexpr int kDeletionNoticeSecs = 60;
     // Makes the first usable path current (after deleting the oldest day when none is usable).
     void nextUsableSavePath();
     // The disk refused a record file on this path for want of room, whatever its measurement
@@ -58,6 +81,10 @@ signals:
     void switchLocalRecordFilepath();
     // false: no room, stop recording; true: recording may go on.
     void DirFullSignal(bool ok);
+    // The closed recordings of a volume short of room do not make it: the files being written
+    // there are to be closed now (recording goes on in new ones), so that the oldest of them may
+    // make the room instead of recording stopping for it.
+    void cutRecordFilesReq();
     void doWorkReq();
 
 public slots:
@@ -65,8 +92,19 @@ public slots:
     void saveFileInfs();
 
 private:
+    struct Deleted
+    {
+        QString savePath;
+        QDate day;
+        int count = 0;
+    };
     // Paths marked full with room again are usable again.
     void remeasureFullPaths();
+    // Paths marked usable that measure below the limit are full: a path marked usable by a
+    // deletion elsewhere has no room for that alone.
+    void verifyUsablePaths();
+    // The deletions not told yet are told once the last notice is old enough.
+    void tellDeletions();
     // The index holds a file the oldest-day deletion may take.
     bool hasClosedFile() const;
     ZKLocalRecordFileInfosMng *index() const;
@@ -75,4 +113,11 @@ private:
     ZKLocalRecordFileInfosMng *m_index = nullptr;
     ZKTreeModel *m_model = nullptr;
     bool m_sourcesSet = false;
+    bool m_cutting = false; // under m_deleteMutex
+    // One deletion at a time: the engine's thread and the GUI thread may both make room.
+    QRecursiveMutex m_deleteMutex;
+    QMutex m_noticeMutex; // guards the two below
+    QList<Deleted> m_untold;
+    QDateTime m_lastNotice;
+    std::function<QDateTime()> m_now;
 };

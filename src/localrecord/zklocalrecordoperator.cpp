@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <cerrno>
@@ -110,6 +111,75 @@ int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint
 
 // --- the engine ----------------------------------------------------------------------------------
 
+// The failures of one folder and cause make one notice, shown once its channels have had a moment
+// to fail together: seventy channels on a read-only disk are one pop-up, not seventy.
+struct ZKLocalRecordOperator::FailureNotices
+{
+    struct Cause
+    {
+        QString single; // the notice when one channel failed
+        QString shared; // the reason, the folder in it, when several did
+        QSet<const ZKGroupChannel *> channels; // compared only, never read through
+        QSet<const ZKGroupChannel *> over;     // failed, and over before the notice showed
+        bool told = false;
+        bool orphaned = false; // every recording stopped before the notice showed
+    };
+    QMutex mutex;
+    QHash<QString, Cause> causes; // by folder and reason
+
+    // A channel's failure is over: a cause told and over for all its channels is forgotten,
+    // one still to be told counts the channel all the same.
+    void forget(const ZKGroupChannel *channel)
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = causes.begin(); it != causes.end();) {
+            if (!it->told) {
+                if (it->channels.contains(channel))
+                    it->over.insert(channel);
+                ++it;
+                continue;
+            }
+            it->channels.remove(channel);
+            it = it->channels.isEmpty() ? causes.erase(it) : std::next(it);
+        }
+    }
+
+    // Every recording stopped: what was told is over, what is still to be told is told once.
+    void forgetAll()
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = causes.begin(); it != causes.end();) {
+            it->orphaned = true;
+            it = it->told ? causes.erase(it) : std::next(it);
+        }
+    }
+
+    // On the GUI thread, after the gathering time.
+    static void show(const std::shared_ptr<FailureNotices> &notices)
+    {
+        QStringList texts;
+        {
+            QMutexLocker lock(&notices->mutex);
+            for (auto it = notices->causes.begin(); it != notices->causes.end();) {
+                Cause &cause = *it;
+                if (cause.told || cause.channels.isEmpty()) {
+                    ++it;
+                    continue;
+                }
+                cause.told = true;
+                texts << (cause.channels.size() == 1
+                              ? cause.single
+                              : uiText(kTextRecordsFailed).arg(cause.channels.size()).arg(cause.shared));
+                cause.channels -= cause.over;
+                cause.over.clear();
+                it = cause.channels.isEmpty() || cause.orphaned ? notices->causes.erase(it) : std::next(it);
+            }
+        }
+        for (const QString &text : std::as_const(texts))
+            subsystemHooks()->toast(text);
+    }
+};
+
 namespace {
 // The engine in charge: the console's, or one a test made.
 ZKLocalRecordOperator *g_current = nullptr;
@@ -131,16 +201,6 @@ QString treeName(const ZKGroupChannel *channel)
     if (channel)
         names << channel->Name;
     return names.join(QLatin1Char('/'));
-}
-
-// The start of the path and its file name's end around an ellipsis.
-QString shortenedPath(const QString &path)
-{
-    const int keep = ZKLocalRecordOperator::kNoticePathChars;
-    if (path.size() <= keep)
-        return path;
-    const int head = keep / 3;
-    return path.left(head) + QChar(0x2026) + path.right(keep - head - 1);
 }
 
 // Why the system refuses to create the record file the device could not start: the device says
@@ -208,6 +268,7 @@ ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry,
     , m_access(access)
     , m_index(index)
     , m_now([] { return QDateTime::currentDateTime(); })
+    , m_notices(std::make_shared<FailureNotices>())
 {
     qRegisterMetaType<ZKGroupChannel *>("ZKGroupChannel*");
     qRegisterMetaType<LocalRecordResults *>("LocalRecordResults*");
@@ -230,6 +291,11 @@ ZKLocalRecordOperator::~ZKLocalRecordOperator()
     {
         QMutexLocker lock(m_registry->mutex());
         stopEverything(false);
+    }
+    {
+        // Nothing is told of an engine that ended.
+        QMutexLocker lock(&m_notices->mutex);
+        m_notices->causes.clear();
     }
     if (g_current == this)
         g_current = m_previous;
@@ -262,6 +328,7 @@ void ZKLocalRecordOperator::doWork()
         connect(rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath, this,
                 &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
         connect(rule, &ZKLocalRecordFileMng::DirFullSignal, this, &ZKLocalRecordOperator::DirFullShowMsg);
+        connect(rule, &ZKLocalRecordFileMng::cutRecordFilesReq, this, &ZKLocalRecordOperator::cutRunningFiles);
         connect(rule, &ZKLocalRecordFileMng::doWorkReq, this, &ZKLocalRecordOperator::startWork);
         if (ZKTreeModel *tree = ZKTreeModel::instance()) {
             connect(tree, &ZKTreeModel::curSavePathChangeReq, this, &ZKLocalRecordOperator::switchLocalRecordFilepathRes);
@@ -493,7 +560,7 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         }
         return;
     }
-    m_failing.remove(channel);
+    forgetFailureLocked(channel);
     m_noRoomAnnounced = false;
     report(channel, StatusRecording);
     if (ZKLocalRecordFileInfosMng *files = index())
@@ -545,13 +612,12 @@ QString ZKLocalRecordOperator::dropOpenFileLocked(ZKGroupChannel *channel)
 
 QString ZKLocalRecordOperator::failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path)
 {
-    // The pop-up wraps at spaces only: a path longer than a line would cut the text off.
     QString why = reason;
     if (!path.isEmpty()) {
         const QString native = QDir::toNativeSeparators(path);
-        const QString shortPath = shortenedPath(native);
-        why.replace(native, shortPath);
-        why.replace(QDir::fromNativeSeparators(path), shortPath);
+        const QString shown = noticePath(native);
+        why.replace(native, shown);
+        why.replace(QDir::fromNativeSeparators(path), shown);
     }
     return uiText(kTextRecordFailed).arg(treeName(channel), why);
 }
@@ -566,10 +632,39 @@ void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const
     qCWarning(lcLocalRecord).noquote() << "recording of" << treeName(channel) << "failed:" << reason;
     const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
     logAlarmObject(noRoom ? kLogAlarmHddFull : kLogAlarmHddError, logObjectIds(channel), logObjectNames(channel));
-    const QString text = failureNotice(channel, reason, path);
+    // One notice per folder and cause: a record file's folder, or the folder that could not be made.
+    const QString file = QDir::fromNativeSeparators(path);
+    const bool isFile = !file.isEmpty() && QFileInfo(file).fileName().contains(QLatin1Char('.'));
+    const QString folder = isFile ? QFileInfo(file).absolutePath() : file;
+    QString cause = reason;
+    if (!file.isEmpty()) {
+        const QString shown = noticePath(isFile ? folder + QStringLiteral("/") + QChar(0x2026) : file);
+        cause.replace(QDir::toNativeSeparators(path), shown);
+        cause.replace(file, shown);
+    }
+    bool first = false;
+    {
+        QMutexLocker lock(&m_notices->mutex);
+        FailureNotices::Cause &entry = m_notices->causes[folder + QLatin1Char('\n') + cause];
+        if (entry.channels.isEmpty()) {
+            entry.single = failureNotice(channel, reason, path);
+            entry.shared = cause;
+            first = true;
+        }
+        entry.channels.insert(channel);
+    }
+    if (!first)
+        return;
     // The message helper's pop-ups live on the GUI thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [notices = m_notices] {
+        QTimer::singleShot(kNoticeGatherMs, QCoreApplication::instance(), [notices] { FailureNotices::show(notices); });
+    }, Qt::QueuedConnection);
+}
+
+void ZKLocalRecordOperator::forgetFailureLocked(ZKGroupChannel *channel)
+{
+    if (m_failing.remove(channel))
+        m_notices->forget(channel);
 }
 
 void ZKLocalRecordOperator::recordFileFailed(PlayContext *context, const QString &reason, int systemError)
@@ -603,7 +698,7 @@ void ZKLocalRecordOperator::dropChannelLocked(ZKGroupChannel *channel)
 {
     closeFileLocked(channel);
     m_attempts.remove(channel);
-    m_failing.remove(channel);
+    forgetFailureLocked(channel);
     m_access->stopPreview(channel->device(), m_previews.take(channel));
 }
 
@@ -856,6 +951,7 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
     m_previews.clear();
     m_attempts.clear();
     m_failing.clear();
+    m_notices->forgetAll();
 }
 
 void ZKLocalRecordOperator::stopAllRecords()
@@ -891,6 +987,17 @@ void ZKLocalRecordOperator::DirFullShowMsg(bool start)
     enterNoRoom();
 }
 
+void ZKLocalRecordOperator::cutRunningFiles()
+{
+    QMutexLocker lock(m_registry->mutex());
+    QMutexLocker s(&m_stateMutex);
+    const QList<ZKGroupChannel *> recording = m_previews.keys();
+    for (ZKGroupChannel *channel : recording) {
+        closeFileLocked(channel);
+        channel->recordFileStart = QDateTime(); // the next file runs its whole length
+    }
+}
+
 void ZKLocalRecordOperator::enterNoRoom()
 {
     m_dirFull = true;
@@ -902,7 +1009,7 @@ void ZKLocalRecordOperator::enterNoRoom()
 void ZKLocalRecordOperator::announceNoRoom()
 {
     QStringList paths;
-    QString first; // the pop-up has room for one path, shortened: it wraps at spaces only
+    QStringList shown; // every path, enough of it to tell the disks apart
     if (ZKTreeModel *tree = ZKTreeModel::instance())
         for (const SavePathInfo &entry : tree->savePaths()) {
             if (entry.flag == ZKTreeModel::SavePathUnchecked)
@@ -913,17 +1020,14 @@ void ZKLocalRecordOperator::announceNoRoom()
                 ? std::nullopt : ZKLocalDiskInfo::freeSpaceMB(entry.path);
             const QString room = entry.flag == ZKTreeModel::SavePathMissing ? QStringLiteral(" (missing)")
                 : free ? QStringLiteral(" (%1 MB free)").arg(*free) : QString();
-            if (paths.isEmpty())
-                first = shortenedPath(path) + room;
             paths << path + room;
+            shown << noticePath(path) + room;
         }
     const QString none = QStringLiteral("-");
     qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:"
                                        << (paths.isEmpty() ? none : paths.join(QStringLiteral(", ")));
     logAlarmObject(kLogAlarmHddFull, {}, {});
-    if (paths.size() > 1)
-        first += QStringLiteral(" +%1").arg(paths.size() - 1);
-    const QString text = uiText(kTextNoRoom).arg(paths.isEmpty() ? none : first);
+    const QString text = uiText(kTextNoRoom).arg(shown.isEmpty() ? none : shown.join(QStringLiteral(", ")));
     // The message helper's pop-ups live on the GUI thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
                               Qt::QueuedConnection);

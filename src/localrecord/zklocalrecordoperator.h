@@ -84,12 +84,14 @@ public:
     static constexpr int kRecordErrorEvent = 1021;
     // The toast that tells the operator a channel's recording failed: channel, reason.
     static constexpr int kTextRecordFailed = 8310;
+    // The toast for several channels failing for one cause in one folder: count, reason.
+    static constexpr int kTextRecordsFailed = 8475;
     // The toast that tells the operator no save path has room: the paths and their free space.
     static constexpr int kTextNoRoom = 8460;
-    // A path in a notice is shortened to this many characters so that the reason stays whole.
-    static constexpr int kNoticePathChars = 20;
+    // Failures of one folder and cause within this long of the first are told in one notice.
+    static constexpr int kNoticeGatherMs = 1000;
     // The notice of a channel whose recording failed: group/device/channel and the reason, the
-    // record file's path in the reason shortened.
+    // record file's path in the reason as notices show paths.
     static QString failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path);
     // The file of a channel failed (reason, system error number): nothing more is written to it.
     // Its file and picture are deleted and leave the index, the row shows status 6, the operator
@@ -178,6 +180,9 @@ public slots:
     void switchLocalRecordFilepathRes();
     void changeVideoPathToStopAll();
     void DirFullShowMsg(bool start);
+    // The disk rule needs the room the files being written take: each is closed as at its
+    // cut, and the next pass begins the next one.
+    void cutRunningFiles();
     void startWork();
     void stopWork();
     void scanDisk();
@@ -208,6 +213,8 @@ private:
     // channel starts well again.
     // path: the record file, shortened in the notice.
     void announceFailureLocked(ZKGroupChannel *channel, const QString &reason, int systemError, const QString &path);
+    // The channel's failure is over (a good file, a stop): a new one is told again.
+    void forgetFailureLocked(ZKGroupChannel *channel);
     void dropChannelLocked(ZKGroupChannel *channel);
     void dropMatchingChannels(const std::function<bool(const ZKGroupChannel *)> &matches);
     void checkFileSwitch(ZKGroupChannel *channel, const QDateTime &now);
@@ -240,6 +247,9 @@ private:
     QMap<ZKGroupChannel *, PlayContext *> m_previews;
     QHash<ZKGroupChannel *, int> m_attempts;  // 0 a running file, kFileFailed one that failed
     QSet<ZKGroupChannel *> m_failing;          // told of a failure, no good file since
+    // The failures on screen by folder and cause; shared with the notice the GUI thread shows.
+    struct FailureNotices;
+    std::shared_ptr<FailureNotices> m_notices;
     QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
     // Reports come from the engine thread and from callers' threads; a leaf lock.
     QMutex m_reportMutex;

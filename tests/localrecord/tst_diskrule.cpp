@@ -5,10 +5,17 @@
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/localrecordhelpers.h"
 #include "localrecord/zktreemodel.h"
 
+#include "common/uitexttable.h"
+#include "device/session/zksubsystemhooks.h"
+#include "programdir.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,10 +32,13 @@ class tst_DiskRule : public QObject
     AppConfig *m_config = nullptr;
     std::unique_ptr<RecordTestDatabase> m_db;
     QMap<QString, std::optional<quint64>> m_free; // folder -> free MB
+    QString m_growing; // a file being written that grows by 1 MB at each measurement
+
     QList<Platform::DiskVolume> m_volumes;
 
     QString folder(const QString &name) const { return m_dir.filePath(name); }
 
+    // A scripted volume's free space less what the files on it take, as a disk would say.
     std::optional<Platform::DiskSpace> measure(const QString &path) const
     {
         const QString p = QDir::cleanPath(path);
@@ -36,7 +46,16 @@ class tst_DiskRule : public QObject
             if (p == it.key() || p.startsWith(it.key() + QLatin1Char('/'))) {
                 if (!it.value())
                     return std::nullopt;
-                return Platform::DiskSpace{it.key(), quint64(10000) << 20, *it.value() << 20};
+                if (!m_growing.isEmpty()) {
+                    QFile growing(m_growing);
+                    if (growing.open(QIODevice::Append))
+                        growing.write(QByteArray(1 << 20, '\x5a'));
+                }
+                quint64 used = 0;
+                for (QDirIterator files(it.key(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
+                    used += quint64(files.nextFileInfo().size());
+                const quint64 free = *it.value() << 20;
+                return Platform::DiskSpace{it.key(), quint64(10000) << 20, free > used ? free - used : 0};
             }
         return Platform::DiskSpace{QStringLiteral("/"), quint64(10000) << 20, quint64(9000) << 20};
     }
@@ -74,15 +93,17 @@ class tst_DiskRule : public QObject
 
     QString savePath(char volume) const { return folder(QString(QLatin1Char(volume))) + QStringLiteral("/localRecordFile/"); }
 
-    // An indexed, closed record file saved `daysAgo` days ago below the save path.
+    // An indexed, closed record file of `sizeMB` saved `daysAgo` days ago below the save path.
     ZKLocalRecordFileInfo *recorded(ZKLocalRecordFileInfosMng &index, const TestChannel &ch, char volume, int daysAgo,
-                                   const QString &name, bool closed = true)
+                                   const QString &name, bool closed = true, int sizeMB = 0)
     {
         const QDateTime saved = QDateTime::currentDateTime().addDays(-daysAgo);
         const QString path = savePath(volume) + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(sizeMB << 20, '\x5a'));
+        f.close();
         ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
         info->SaveTime = saved;
         if (closed)
@@ -96,16 +117,21 @@ private slots:
     {
         m_config = initTestConfig();
         QVERIFY(m_config);
+        loadUiTextTable(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
         ZKLocalDiskInfo::setMeasurement([this](const QString &path) { return measure(path); });
         ZKTreeModel::setVolumeSource([this] { return m_volumes; });
     }
 
     void init()
     {
+        // Each case starts on empty volumes: what one leaves would take room in the next.
+        for (const QFileInfo &entry : QDir(m_dir.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(entry.absoluteFilePath()).removeRecursively();
         m_db = std::make_unique<RecordTestDatabase>();
         QVERIFY(m_db->create());
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         m_free.clear();
+        m_growing.clear();
         m_config->localRecordSaveIsCover.setValue(true);
         m_config->localRecordAutoCover.setValue(true);
         m_config->localRecordDurationDays.setValue(30);
@@ -354,54 +380,111 @@ private slots:
         QCOMPARE(resume.count(), 1);
     }
 
-    void theOldestDayIsReusedOnceOldEnough_data()
+    // Closed recordings leave only the volume that lacks room, oldest first and only until it is
+    // back above the limit, each with its picture; never a file being written, nor one on a path
+    // the operator unchecked or on none of the save paths; without "autoCover" none younger than
+    // the days kept. The path is usable again only with room, and the operator and the log hear
+    // how many recordings of which day left which path.
+    void fullVolumesGetBackOnlyTheRoomTheyLack_data()
     {
-        QTest::addColumn<int>("daysAgo");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("10 days") << 10 << false;
-        QTest::newRow("30 days") << 30 << true;
+        // Path a holds 6 MB, oldest first: d40 (1 MB and its 1 MB picture), d39, t1 and t2 of
+        // today, closed, and t3 being written (1 MB each).
+        QTest::addColumn<bool>("autoCover");
+        QTest::addColumn<quint64>("baseMB"); // a's free MB without them
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<bool>("room");
+        QTest::addColumn<bool>("writing"); // t3 grows while the rule measures
+        QTest::newRow("the oldest day only") << true << quint64(3004) << QStringList{"d40"} << true << false;
+        QTest::newRow("into the day being recorded") << true << quint64(3002) << QStringList{"d40", "d39", "t1"} << true << false;
+        QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false << false;
+        QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << false << false;
+        // What it lacked was freed; what was written meanwhile is the next check's.
+        QTest::newRow("while the file being written grows") << true << quint64(3005) << QStringList{"d40", "d39"} << true << true;
     }
 
-    void theOldestDayIsReusedOnceOldEnough()
+    void fullVolumesGetBackOnlyTheRoomTheyLack()
     {
-        QFETCH(int, daysAgo);
-        QFETCH(bool, deleted);
-        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 0}}, 0);
+        QFETCH(bool, autoCover);
+        QFETCH(quint64, baseMB);
+        QFETCH(QStringList, gone);
+        QFETCH(bool, room);
+        QFETCH(bool, writing);
+        m_config->localRecordAutoCover.setValue(autoCover);
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 2}}, 0);
         ZKTreeModel *m = model();
-        m_free[folder("a")] = 2500;
-        m_free[folder("b")] = 2500;
-        m_config->localRecordAutoCover.setValue(false);
+        m_free[folder("a")] = baseMB;
+        m_free[folder("b")] = 100; // short as well, but unchecked
         ZKLocalRecordFileInfosMng index;
         TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
         TestChannel other(QStringLiteral("Yard"), 13, 346, 1);
-        ZKLocalRecordFileInfo *a = recorded(index, ch, 'a', daysAgo, QStringLiteral("a.rf"));
-        ZKLocalRecordFileInfo *b = recorded(index, other, 'b', daysAgo, QStringLiteral("b.rf"));
-        ZKLocalRecordFileInfo *newer = recorded(index, ch, 'a', daysAgo - 1, QStringLiteral("newer.rf"));
-        const QString aPath = a->filePath;
-        const QString bPath = b->filePath;
+        // Oldest first, whatever the order of the channels.
+        QMap<QString, QString> files;
+        files[QStringLiteral("d50 on b")] = recorded(index, ch, 'b', 50, QStringLiteral("b50.rf"), true, 1)->filePath;
+        files[QStringLiteral("d40")] = recorded(index, other, 'a', 40, QStringLiteral("a40.rf"), true, 1)->filePath;
+        files[QStringLiteral("d39")] = recorded(index, ch, 'a', 39, QStringLiteral("a39.rf"), true, 1)->filePath;
+        files[QStringLiteral("t1")] = recorded(index, other, 'a', 0, QStringLiteral("t1.rf"), true, 1)->filePath;
+        files[QStringLiteral("t2")] = recorded(index, ch, 'a', 0, QStringLiteral("t2.rf"), true, 1)->filePath;
+        files[QStringLiteral("t3")] = recorded(index, other, 'a', 0, QStringLiteral("t3.rf"), false, 1)->filePath;
+        // Indexed, but below no save path now.
+        const QString elsewhere = folder("c/20240101/c.rf");
+        QDir().mkpath(QFileInfo(elsewhere).absolutePath());
+        QFile(elsewhere).open(QIODevice::WriteOnly);
+        ZKLocalRecordFileInfo *outside = index.createFileInfo(ch.channel, elsewhere);
+        outside->SaveTime = QDateTime::currentDateTime().addDays(-60);
+        index.finishFileInfo(ch.channel, 0, 0);
+        const QString picture = FileSearch::snapshotNameOfVideo(files.value(QStringLiteral("d40")));
+        QFile pictureFile(picture);
+        QVERIFY(pictureFile.open(QIODevice::WriteOnly));
+        pictureFile.write(QByteArray(1 << 20, '\x5a'));
+        pictureFile.close();
+        QCOMPARE(index.count(), 7);
+
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
         QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        if (writing)
+            m_growing = files.value(QStringLiteral("t3"));
         rule.checkDisk(false);
-        QCOMPARE(QFileInfo::exists(aPath), !deleted);
-        QCOMPARE(QFileInfo::exists(bPath), !deleted);
-        QVERIFY(QFileInfo::exists(newer->filePath));
-        QCOMPARE(index.count(), deleted ? 1 : 3);
-        QCOMPARE(m->recordFilesOfChannel(ch.channel->ID).size() + m->recordFilesOfChannel(other.channel->ID).size(), deleted ? 1 : 3);
-        if (deleted) {
-            // Every path that lost files may be used again; the first becomes current.
-            QCOMPARE(full.count(), 0);
-            QCOMPARE(m->savePaths().at(0).flag, 1);
-            QCOMPARE(m->savePaths().at(1).flag, 1);
-            QCOMPARE(m->currentSavePathIndex(), 0);
-            QVERIFY(!QFileInfo::exists(QFileInfo(bPath).absolutePath())); // its emptied day folder
-            QCOMPARE(m_db->rows(), 1);
-        } else {
-            QCOMPARE(full.count(), 1);
-            QCOMPARE(full.first().first().toBool(), false);
+        m_growing.clear();
+
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY2(QFileInfo::exists(it.value()) != gone.contains(it.key()), qPrintable(it.key()));
+        QVERIFY(QFileInfo::exists(elsewhere));
+        QCOMPARE(QFileInfo::exists(picture), false);
+        QVERIFY(!QFileInfo::exists(QFileInfo(picture).absolutePath())); // its emptied day folder
+        QCOMPARE(index.count(), 7 - int(gone.size()));
+        QCOMPARE(m_db->rows(), 7 - int(gone.size()));
+        QCOMPARE(m->savePaths().at(0).flag, room ? int(ZKTreeModel::SavePathUsable) : int(ZKTreeModel::SavePathFull));
+        QCOMPARE(m->savePaths().at(1).flag, int(ZKTreeModel::SavePathUnchecked));
+        // With room made on the path being recorded to, recording goes on there without a stop.
+        if (room)
             QCOMPARE(switched.count(), 0);
-        }
+        QCOMPARE(full.count(), room ? 0 : 1);
+        if (!room)
+            QCOMPARE(full.first().first().toBool(), false);
+        // One notice: how many of which day left which path.
+        QCOMPARE(toasts.size(), 1);
+        const QString day40 = QDate::currentDate().addDays(-40).toString(Qt::ISODate);
+        QVERIFY2(toasts.first().contains(uiText(8474).arg(1).arg(day40, noticePath(savePath('a')))), qPrintable(toasts.first()));
+        const int today = int(gone.count(QStringLiteral("t1")) + gone.count(QStringLiteral("t2")));
+        QCOMPARE(toasts.first().contains(QDate::currentDate().toString(Qt::ISODate)), today > 0);
+        if (today > 0)
+            QVERIFY2(toasts.first().contains(uiText(8474).arg(today).arg(QDate::currentDate().toString(Qt::ISODate), noticePath(savePath('a')))),
+                     qPrintable(toasts.first()));
+
+        if (writing)
+            return; // what was written meanwhile is the next check's to make room for
+        // Nothing changed: nothing more goes, and nothing stops and starts in turn.
+        full.clear();
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(!room);
+        QCOMPARE(index.count(), 7 - int(gone.size()));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(toasts.size(), 1);
     }
 
     void aFileBeingRecordedIsNeverDeleted()
@@ -430,7 +513,9 @@ private slots:
         QCOMPARE(index.count(), 0);
     }
 
-    void resumingNeedsRoomOrLeaveToDelete()
+    // Recording resumes only on a path that measures above the limit: one marked usable by a
+    // deletion that did not free enough would stop it again at once.
+    void resumingNeedsRoomMeasured()
     {
         storeSavePaths({{savePath('a'), 0}}, -1);
         ZKTreeModel *m = model(1);
@@ -444,8 +529,13 @@ private slots:
         QCOMPARE(full.count(), 0);
         m->setSavePathFlag(0, 1);
         rule.resumeCheck();
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        m_free[folder("a")] = 3000;
+        rule.resumeCheck();
         QCOMPARE(full.count(), 1);
         QCOMPARE(full.first().first().toBool(), true);
+        QCOMPARE(m->currentSavePathIndex(), 0);
     }
 
     // --- the guard ---------------------------------------------------------------------------

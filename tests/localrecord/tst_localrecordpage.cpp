@@ -3,6 +3,7 @@
 #include "recordpagetestsupport.h"
 #include "testwait.h"
 
+#include "localrecord/localrecordhelpers.h"
 #include "localrecord/ui/localrecordpages.h"
 #include "localrecord/ui/widget_local_record_runninginfo.h"
 #include "localrecord/ui/widget_local_record_schedule.h"
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 
@@ -166,9 +168,18 @@ private slots:
             const QMargins margins = popup.layout()->contentsMargins();
             const int width = Widget_Popup::kWidth - margins.left() - margins.right();
             const int height = Widget_Popup::kHeight - margins.top() - margins.bottom();
-            for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                if (label->fontMetrics().horizontalAdvance(word) > width)
-                    return QStringLiteral("wider than the pop-up: ") + word;
+            // Laid out as the label lays it out: no line may run past the edge.
+            QTextLayout layout(text, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (line.naturalTextWidth() > width)
+                    return QStringLiteral("wider than the pop-up: ") + text.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
             if (label->heightForWidth(width) > height)
                 return QStringLiteral("taller than the pop-up: %1 px").arg(label->heightForWidth(width));
             return {};
@@ -184,6 +195,18 @@ private slots:
             front, QStringLiteral("%1 cannot be created: %2").arg(path, reason), path);
         QVERIFY2(failure.contains(QStringLiteral("Yard/Gate/Front")) && failure.contains(reason), qPrintable(failure));
         QCOMPARE(fits(failure), QString());
+        // Many channels of one folder: one notice with their number and the folder.
+        const QString many = uiText(ZKLocalRecordOperator::kTextRecordsFailed)
+                                 .arg(70)
+                                 .arg(QStringLiteral("%1 cannot be created: %2")
+                                          .arg(noticePath(QFileInfo(path).absolutePath() + QStringLiteral("/") + QChar(0x2026)), reason));
+        QCOMPARE(fits(many), QString());
+        // Two save paths without room: each shown far enough to tell the disks apart.
+        const QString twoPaths = uiText(ZKLocalRecordOperator::kTextNoRoom)
+                                     .arg(noticePath(QStringLiteral("/media/operator/Recordings-1/localRecordFile/")) + QStringLiteral(" (2985 MB free), ")
+                                          + noticePath(QStringLiteral("/media/operator/Recordings-2/localRecordFile/")) + QStringLiteral(" (2400 MB free)"));
+        QVERIFY2(twoPaths.contains(QStringLiteral("Recordings-1")) && twoPaths.contains(QStringLiteral("Recordings-2")), qPrintable(twoPaths));
+        QCOMPARE(fits(twoPaths), QString());
 
         // No save path has room: one notice for all of them.
         ZKLocalDiskInfo::setMeasurement([](const QString &) {

@@ -5,6 +5,7 @@
 #include "recordnotices.h"
 
 #include "common/uitexttable.h"
+#include "localrecord/localrecordhelpers.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocalrecordfileinfo.h"
@@ -678,9 +679,41 @@ private slots:
         QCOMPARE(notices.alarms.size(), 1);
     }
 
+    // No save path has room: the notice names every path far enough to tell the disks apart,
+    // each with its own free space.
+    void theNoRoomNoticeNamesEveryPath()
+    {
+        const QString first = m_paths->volumes.at(0).rootPath;
+        ZKLocalDiskInfo::setMeasurement([first](const QString &path) {
+            const quint64 free = QDir::cleanPath(path).startsWith(first) ? 20 : 2400;
+            return std::optional<Platform::DiskSpace>(Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, free << 20});
+        });
+        const auto restore = qScopeGuard([] {
+            ZKLocalDiskInfo::setMeasurement([](const QString &) {
+                return std::optional<Platform::DiskSpace>(
+                    Platform::DiskSpace{QStringLiteral("/"), quint64(100000) << 20, quint64(90000) << 20});
+            });
+        });
+        Notices notices;
+        m_engine->DirFullShowMsg(false);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        const QString shown = notices.toasts.first();
+        const QList<SavePathInfo> paths = ZKTreeModel::getInstance()->savePaths();
+        QCOMPARE(paths.size(), 2);
+        QVERIFY2(shown.contains(noticePath(QDir::toNativeSeparators(paths.at(0).path)) + QStringLiteral(" (20 MB free)"))
+                     && shown.contains(noticePath(QDir::toNativeSeparators(paths.at(1).path)) + QStringLiteral(" (2400 MB free)")),
+                 qPrintable(shown));
+        // What tells the two apart is in it (the breaks the pop-up may wrap at are no part of it).
+        const QString plain = QString(shown).remove(QChar(0x200b));
+        QVERIFY2(plain.contains(QStringLiteral("/a/localRecordFile/ (20 MB free)"))
+                     && plain.contains(QStringLiteral("/b/localRecordFile/ (2400 MB free)")),
+                 qPrintable(plain));
+    }
+
     // A folder that refuses the record files: the rows show status 6 at every pass, while the
-    // operator, the alarm log and standard error hear it once per channel, naming group, device
-    // and channel and giving the system's reason, the notice whole in its pop-up.
+    // alarm log and standard error hear it once per channel, naming group, device and channel
+    // and giving the system's reason, and the operator gets one notice for the folder and cause
+    // with the number of channels stopped.
     // A volume without room also gets the disk rule: recording moves to the next save path.
     void aRefusingFolderIsToldOncePerChannelWithItsReason_data()
     {
@@ -733,7 +766,7 @@ private slots:
         ZKLocalRecordStrategy *s = strategy(bits({14}));
         QList<ZKGroupChannel *> channels;
         std::vector<std::unique_ptr<ZKDevice>> devices;
-        for (const char *name : {"Gate", "Door"}) {
+        for (const char *name : {"Gate", "Door", "Hall"}) {
             auto *gd = new ZKGroupDevice(QString::fromLatin1(name), 40 + int(channels.size()), &group);
             auto *c = new ZKGroupChannel(QStringLiteral("Front %1").arg(name), 400 + int(channels.size()), gd);
             c->NO = ushort(channels.size());
@@ -757,19 +790,47 @@ private slots:
         const QString reason = QString::fromLocal8Bit(std::strerror(systemError));
         for (ZKGroupChannel *c : std::as_const(channels))
             QCOMPARE(m_log.statuses(c), QList<int>(6, int(ZKLocalRecordOperator::StatusNoFile)));
-        QCOMPARE(g_warnings.size(), 2);
-        QTRY_COMPARE(notices.toasts.size(), 2);
-        QCOMPARE(notices.alarms, (QList<int>{alarmType, alarmType}));
-        for (int i = 0; i < 2; ++i) {
+        QCOMPARE(g_warnings.size(), 3);
+        QCOMPARE(notices.alarms, (QList<int>{alarmType, alarmType, alarmType}));
+        for (int i = 0; i < 3; ++i) {
             const QString name = QStringLiteral("Yard/%1/%2").arg(channels.at(i)->groupDevice()->Name, channels.at(i)->Name);
-            QVERIFY2(notices.toasts.at(i).contains(name) && notices.toasts.at(i).contains(reason),
-                     qPrintable(notices.toasts.at(i)));
-            QVERIFY2(g_warnings.at(i).contains(reason), qPrintable(g_warnings.at(i)));
+            QVERIFY2(g_warnings.at(i).contains(name) && g_warnings.at(i).contains(reason), qPrintable(g_warnings.at(i)));
         }
+        QTRY_COMPARE(notices.toasts.size(), 1);
+        const QString notice = notices.toasts.first();
+        QVERIFY2(notice.startsWith(uiText(ZKLocalRecordOperator::kTextRecordsFailed).arg(3).arg(QString()))
+                     && notice.contains(reason) && notice.contains(QStringLiteral("20260302")),
+                 qPrintable(notice));
+        // Still failing at every pass: nothing more on screen.
+        for (int i = 6; i < 9; ++i)
+            passAt(t.addMSecs(400 * i));
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 1);
         if (systemError == ENOSPC)
             QTRY_VERIFY(ZKTreeModel::getInstance()->currentSavePath().startsWith(m_paths->volumes.at(1).rootPath));
         else
             QCOMPARE(ZKTreeModel::getInstance()->currentSavePath(), savePath);
+    }
+
+    // The disk rule needs the room of the files being written: each closes as at its cut, and
+    // the next pass begins the next one; nothing stops, no row leaves "Recording".
+    void aCutForRoomClosesEveryFileAndRecordingGoesOn()
+    {
+        ZKGroupChannel *a = channel(strategy(bits({14, 15})));
+        ZKGroupChannel *b = channel(a->recordStrategy, 1);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(m_device->filesStarted.load(), 2);
+        m_engine->cutRunningFiles();
+        QCOMPARE(m_device->filesStopped.load(), 2);
+        QCOMPARE(files().size(), 2);
+        for (const ZKLocalRecordFileInfo *info : files())
+            QVERIFY(!info->recording);
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_device->filesStarted.load(), 4);
+        QCOMPARE(m_device->previewsStarted.load(), 2); // the streams stayed open
+        for (ZKGroupChannel *c : {a, b})
+            QCOMPARE(m_log.statuses(c), (QList<int>{0, 0}));
     }
 
     // The disk rule switched the save path: every file closes, the next pass starts each one

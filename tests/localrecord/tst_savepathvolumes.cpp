@@ -13,6 +13,7 @@
 #include "log/zklogstruct.h"
 
 #include "localrecord/filesearch.h"
+#include "localrecord/localrecordhelpers.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
@@ -280,6 +281,163 @@ private slots:
         const QString after = FileSearch::makeLocalRecordFileName(now, gate.channel, FileSearch::KindScheduledRecord);
         QVERIFY2(after.startsWith(second + QStringLiteral("/localRecordFile/")), qPrintable(after));
         QVERIFY(QFileInfo(QFileInfo(after).absolutePath()).isDir());
+    }
+
+    // Loop recording on a real volume just short of the limit: closed recordings leave it with
+    // their pictures, oldest first and only until it has room, never the file being written nor
+    // a recording on another volume, and recording goes on without a stop. A second shortfall
+    // within the minute is told with the next notice. With nothing closed left recording stops
+    // once and resumes only when room was made, not in turns.
+    void loopRecordingFreesOnlyWhatTheFullVolumeLacks()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting test volumes needs root; the scripted disk-rule tests cover the rule");
+        QString why;
+        const QString first = mountVolume(QStringLiteral("loop"), 3010, &why);
+        if (first.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
+        const QString other = mountVolume(QStringLiteral("loop-other"), 3010, &why);
+        if (other.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([first, other] {
+            QList<Platform::DiskVolume> out;
+            for (const QString &root : {first, other}) {
+                Platform::DiskVolume v;
+                v.rootPath = root;
+                out.append(v);
+            }
+            return out;
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 2);
+        model->setSavePathFlag(1, ZKTreeModel::SavePathUnchecked); // not recorded to, short or not
+        const QString savePath = model->savePaths().at(0).path;
+
+        constexpr qint64 kMB = 1 << 20;
+        const auto grow = [](const QString &path, qint64 bytes) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            if (!f.open(QIODevice::Append))
+                return false;
+            const QByteArray chunk(int(kMB / 2), '\x5a');
+            for (qint64 written = 0; written < bytes; written += chunk.size())
+                if (f.write(chunk) != chunk.size())
+                    return false;
+            return true;
+        };
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
+        const QDate today = QDate::currentDate();
+        // A recording of `mb` saved `daysAgo` days ago; closed unless told otherwise.
+        const auto record = [&](const TestChannel &ch, const QString &root, int daysAgo, const QString &name, qint64 mb,
+                                bool closed = true) {
+            const QString path = root + today.addDays(-daysAgo).toString(QStringLiteral("yyyyMMdd/")) + name;
+            if (!grow(path, mb * kMB))
+                return QString();
+            ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
+            info->SaveTime = QDateTime(today.addDays(-daysAgo), QTime(8, 0));
+            if (closed)
+                index.finishFileInfo(ch.channel, 0, 0);
+            return path;
+        };
+        // 16.5 MB taken: 2993.5 MB free, 6.5 MB short.
+        QVERIFY(grow(first + QStringLiteral("/filler.bin"), 11 * kMB / 2));
+        const QString r1 = record(gate, savePath, 3, QStringLiteral("r1.rf"), 2);
+        const QString r1Picture = FileSearch::snapshotNameOfVideo(r1);
+        QVERIFY(grow(r1Picture, kMB));
+        const QString r2 = record(gate, savePath, 2, QStringLiteral("r2.rf"), 2);
+        const QString r3 = record(gate, savePath, 1, QStringLiteral("r3.rf"), 2);
+        const QString r4 = record(gate, savePath, 0, QStringLiteral("r4.rf"), 2);
+        const QString r5 = record(gate, savePath, 0, QStringLiteral("r5.rf"), 2, false);
+        const QString elsewhere = record(yard, other + QStringLiteral("/localRecordFile/"), 9, QStringLiteral("old.rf"), 1);
+        for (const QString &path : {r1, r2, r3, r4, r5, elsewhere})
+            QVERIFY(!path.isEmpty());
+        QCOMPARE(ZKLocalDiskInfo::freeSpaceMB(first), std::optional<quint64>(2993));
+
+        RecordNotices notices;
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, model);
+        QDateTime clock = QDateTime::currentDateTime();
+        rule.setClock([&clock] { return clock; });
+        QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        rule.checkDisk(false);
+        for (const QString &path : {r1, r1Picture, r2, r3})
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : {r4, r5, elsewhere})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : {r1, r2, r3})
+            QVERIFY2(!QFileInfo::exists(QFileInfo(path).absolutePath()), qPrintable(path)); // emptied day folders
+        QCOMPARE(index.count(), 3);
+        QCOMPARE(ZKLocalDiskInfo::freeSpaceMB(first), std::optional<quint64>(3000));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(model->currentSavePathIndex(), 0);
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(full.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        for (int daysAgo : {3, 2, 1})
+            QVERIFY2(notices.toasts.first().contains(uiText(8474).arg(1).arg(today.addDays(-daysAgo).toString(Qt::ISODate),
+                                                                                noticePath(savePath))),
+                     qPrintable(notices.toasts.first()));
+        // Nothing changed: nothing more goes.
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(false);
+        QCOMPARE(index.count(), 3);
+
+        // The file being written grows past the limit: today's closed recording makes the room,
+        // told with the next notice a minute on.
+        QVERIFY(grow(r5, kMB));
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(r4));
+        QVERIFY(QFileInfo::exists(r5));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(full.count(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 1);
+        clock = clock.addSecs(ZKLocalRecordFileMng::kDeletionNoticeSecs);
+        rule.checkDisk(false);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 2, kEventWaitMs);
+        QVERIFY2(notices.toasts.last().contains(uiText(8474).arg(1).arg(today.toString(Qt::ISODate), noticePath(savePath))),
+                 qPrintable(notices.toasts.last()));
+
+        // Nothing closed is left on it: the file being written is cut, as the engine does on
+        // the rule's request, and makes the room, without a stop.
+        QVERIFY(grow(r5, 3 * kMB));
+        QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
+        const QMetaObject::Connection closing = connect(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &rule,
+                                                        [&index, &gate] { index.finishFileInfo(gate.channel, 0, 0); });
+        rule.checkDisk(false);
+        disconnect(closing);
+        QCOMPARE(cut.count(), 1);
+        QVERIFY(!QFileInfo::exists(r5));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+
+        // Room taken by what the rule may not delete: recording stops once, and starts again
+        // only once the path has room, not in turns.
+        QVERIFY(grow(first + QStringLiteral("/filler.bin"), 6 * kMB));
+        rule.checkDisk(false);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.first().first().toBool(), false);
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(true);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(cut.count(), 1);
+        QVERIFY(QFileInfo::exists(elsewhere));
+        QVERIFY(QFile::resize(first + QStringLiteral("/filler.bin"), 0));
+        rule.checkDisk(true);
+        QCOMPARE(full.count(), 2);
+        QCOMPARE(full.last().first().toBool(), true);
+        QVERIFY(QFileInfo::exists(elsewhere));
+        QCOMPARE(model->currentSavePathIndex(), 0);
     }
 
     // A 20 MB volume mounted over the save path itself, as the operator may do: no path has
