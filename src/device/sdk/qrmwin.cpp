@@ -9,6 +9,7 @@
 #include "json/jsonwire.h"
 #include "json/napi.h"
 #include "nav/nav.h"
+#include "net/zknet.h"
 #include "protocol/records.h"
 
 #include <QtCore/QCoreApplication>
@@ -30,10 +31,32 @@ constexpr int kParamColour = 508;
 constexpr int kColourRecordSize = 16;
 constexpr int kInfoReplySize = 10240;
 constexpr int kParamReplySize = 102400;
-// LOGIN's verdict for a device whose certificate is not the pinned one, and the connection
-// code the network family reports for it.
+// LOGIN's verdicts on a login the device did not take.
+constexpr int kWrongPasswordStatus = 1;
+constexpr int kNoSuchUserStatus = 2;
+constexpr int kTooManyUsersStatus = 3;
 constexpr int kCertificateChangedStatus = 5;
-constexpr int kCertificateChangedCode = 111;
+
+// The connection code the network family reports for the same verdict, so that the session
+// says why as it does for that family; a refusal without a known reason is a plain refusal.
+// A device not reached gives no verdict and no code: the session keeps what it has.
+int failedLoginCode(int rc, int status)
+{
+    if (rc != NAPI_OK)
+        return 0;
+    switch (status) {
+    case kWrongPasswordStatus:
+        return ZKNET_WRONG_PASSWORD;
+    case kNoSuchUserStatus:
+        return ZKNET_NO_SUCH_USER;
+    case kTooManyUsersStatus:
+        return ZKNET_TOO_MANY_USERS;
+    case kCertificateChangedStatus:
+        return ZKNET_CERTIFICATE_CHANGED;
+    default:
+        return ZKNET_LOGIN_REFUSED;
+    }
+}
 
 // The device-access PTZ codes and the device's PTZCMD numbers.
 constexpr int kPtzTable[][2] = {{1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 22},  {6, 23},  {7, 24},
@@ -334,9 +357,9 @@ void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
     login->settled.wakeAll();
     const JsonStreamContext &c = login->context;
     if (ok && login->connectedSeen)
-        QRMWin::postConnectionEvent(101, c.receiver, c.userValue);
-    else if (rc == NAPI_OK && status == kCertificateChangedStatus && c.receiver)
-        QCoreApplication::postEvent(c.receiver, new QConnectEvent(ZKEvent::Connect, kCertificateChangedCode, c.userValue));
+        QRMWin::postConnectionEvent(ZKNET_LOGGED_IN, c.receiver, c.userValue);
+    else if (const int code = ok ? 0 : failedLoginCode(rc, status); code != 0)
+        QRMWin::postConnectionEvent(code, c.receiver, c.userValue);
 }
 
 } // namespace
