@@ -272,7 +272,7 @@ int run(CSingleApp &app)
         locator.setMainWindow(&window);
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
-        window.setWindowTitle(appName());
+        window.setWindowTitle(programDisplayName(QCoreApplication::applicationFilePath()));
         const auto loginAll = [] {
             if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
                 devices->loginAll();
