@@ -20,6 +20,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <unordered_map>
 
@@ -526,6 +527,10 @@ PlayContext *QRMWin::StartPreview(int login, const PreviewRequest *request, cons
     record->channel = request->channel;
     record->login = login;
     context->record = record;
+    if (const std::shared_ptr<JsonLogin> l = m_login; l && request->statusReceiver) {
+        QMutexLocker lock(&l->mutex);
+        l->liveReceivers.push_back(request->statusReceiver);
+    }
     return record;
 }
 
@@ -539,6 +544,12 @@ void QRMWin::StopPreview(int login, PlayContext *record)
     {
         QMutexLocker lock(&m_streamMutex);
         delete m_streams.take(uint32_t(record->stream));
+    }
+    if (const std::shared_ptr<JsonLogin> l = m_login; l && record->statusReceiver) {
+        QMutexLocker lock(&l->mutex);
+        auto &panes = l->liveReceivers;
+        if (const auto it = std::find(panes.begin(), panes.end(), record->statusReceiver); it != panes.end())
+            panes.erase(it);
     }
     delete record;
 }
@@ -660,6 +671,12 @@ int QRMWin::jsonSdkCallback(int type, void *ctx, const char *data, int length, i
                 return 0;
             }
             postConnectionEvent(code, context->receiver, context->userValue);
+            if (code == ZKNET_CONNECTION_LOST) {
+                // The live streams went with the connection: each pane hears it now, as from the
+                // network family, and stops its stream before the session replaces the login.
+                for (QObject *pane : std::exchange(login->liveReceivers, {}))
+                    QCoreApplication::postEvent(pane, new QPreviewStatus(ZKEvent::PreviewStatus, ZKNET_STREAM_LOST));
+            }
             return 0;
         }
         if (context->adapter)
