@@ -38,13 +38,13 @@ constexpr int kNoSuchUserStatus = 2;
 constexpr int kTooManyUsersStatus = 3;
 constexpr int kCertificateChangedStatus = 5;
 
-// The connection code the network family reports for the same verdict, so that the session
-// says why as it does for that family; a refusal without a known reason is a plain refusal.
-// A device not reached gives no verdict and no code: the session keeps what it has.
+// The connection code the network family reports for the same outcome, so that the session
+// says why and tries again as it does for that family; a refusal without a known reason is a
+// plain refusal, a device not reached one that cannot be connected.
 int failedLoginCode(int rc, int status)
 {
     if (rc != NAPI_OK)
-        return 0;
+        return ZKNET_CONNECT_FAILED;
     switch (status) {
     case kWrongPasswordStatus:
         return ZKNET_WRONG_PASSWORD;
@@ -359,8 +359,8 @@ void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
     const JsonStreamContext &c = login->context;
     if (ok && login->connectedSeen)
         QRMWin::postConnectionEvent(ZKNET_LOGGED_IN, c.receiver, c.userValue);
-    else if (const int code = ok ? 0 : failedLoginCode(rc, status); code != 0)
-        QRMWin::postConnectionEvent(code, c.receiver, c.userValue);
+    else if (!ok)
+        QRMWin::postConnectionEvent(failedLoginCode(rc, status), c.receiver, c.userValue);
 }
 
 } // namespace
