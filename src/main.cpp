@@ -272,7 +272,7 @@ int run(CSingleApp &app)
         locator.setMainWindow(&window);
         window.setObjectName(QStringLiteral("mainwindow"));
         window.setWindowIcon(QIcon(appWindowIconPath()));
-        window.setWindowTitle(appName());
+        window.setWindowTitle(programDisplayName(QCoreApplication::applicationFilePath()));
         // The agreed exit ends the loop itself: a window still shown (a dialog, a pop-up) would
         // keep the last-window rule from ever ending it.
         QObject::connect(&window, &Window_Main::exitAccepted, qApp, [] { QCoreApplication::exit(0); },

@@ -1,5 +1,7 @@
 #include "appidentity.h"
 
+#include "uitexttable.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,17 @@ void initAppIdentity(const QString &applicationFilePath)
     appStatusSettingsName() = appName() + QStringLiteral("/statusConfig");
     appWindowIconPath() = exe.absoluteDir().absoluteFilePath(QStringLiteral("window.png"));
     maxPlaybackChannels() = 4;
+}
+
+QString programDisplayName(const QString &applicationFilePath)
+{
+    constexpr int kProductNameText = 0;
+    QString name = applicationFilePath.mid(applicationFilePath.lastIndexOf(QLatin1Char('/')) + 1);
+    name.remove(QStringLiteral(".exe"), Qt::CaseSensitive);
+    const QString product = uiText(kProductNameText);
+    if (!product.isEmpty() && name.compare(product, Qt::CaseInsensitive) == 0)
+        return product;
+    return name;
 }
 
 QString programFolder()

@@ -14,6 +14,11 @@ int &maxPlaybackChannels();       // 4, or 16 in the editions that allow it
 // Fills the values derived from the executable file (main's identity step).
 void initAppIdentity(const QString &applicationFilePath);
 
+// The running program named in texts: its file name without folder and without any ".exe". A
+// file that bears the product's name in other letters (the lower-case executable of a Unix
+// system) is named as the product's name is written.
+QString programDisplayName(const QString &applicationFilePath);
+
 // The program folder: the absolute folder of the executable file.
 QString programFolder();
 

@@ -277,6 +277,7 @@ void Widget_Device_Add::keyPressEvent(QKeyEvent *event)
     Widget_DialogBase::keyPressEvent(event);
 }
 
+void Widget_Device_Add::setNameText(const QString &text) { m_name->setText(text); }
 void Widget_Device_Add::setAddressText(const QString &text) { m_address->setText(text); }
 void Widget_Device_Add::setPortValue(int port) { m_port->setText(QString::number(port)); }
 void Widget_Device_Add::setChannelCount(int count) { m_channels->setText(QString::number(count)); }
@@ -291,6 +292,7 @@ void Widget_Device_Add::disableAddress() { m_address->setEnabled(false); }
 void Widget_Device_Add::disablePort() { m_port->setEnabled(false); }
 void Widget_Device_Add::disableName() { m_name->setEnabled(false); }
 void Widget_Device_Add::focusName() { m_name->setFocus(); }
+void Widget_Device_Add::focusUser() { m_user->setFocus(); }
 
 void Widget_Device_Add::setBatchCount(int count)
 {

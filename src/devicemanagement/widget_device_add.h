@@ -27,6 +27,7 @@ public:
     int batchMode = 0;
 
     // Preparing the form for a device the LAN search found.
+    void setNameText(const QString &text);
     void setAddressText(const QString &text);
     void setPortValue(int port);
     void setChannelCount(int count);
@@ -36,6 +37,7 @@ public:
     void disableName();
     void focusName();
     void focusFirstField();
+    void focusUser();
     // Several found devices added at once: the note above the form says that the user name and
     // password go to all of them. Call before the form is put in its frame.
     void setBatchCount(int count);

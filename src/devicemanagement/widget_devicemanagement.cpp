@@ -50,6 +50,12 @@ std::function<Widget_DeviceManagement::RemoteConfigRunner()> &remoteConfigSource
     return source;
 }
 
+// The name a found device is added under: the one it reported, or its address and port.
+QString foundName(const ZKDevice *found)
+{
+    return found->Name.isEmpty() ? found->Address + QLatin1Char(':') + QString::number(found->Port) : found->Name;
+}
+
 Widget_DeviceManagement::DialogRunner &dialogRunner()
 {
     static Widget_DeviceManagement::DialogRunner runner;
@@ -327,6 +333,9 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
         if (chosen.size() == 1) {
             ZKDevice *one = chosen.first();
             form->batchMode = 0;
+            // The name the search found stays, as it does for several: the operator only adds
+            // the user and password, and may still rename it.
+            form->setNameText(foundName(one));
             const QString id = idOf(one);
             form->setAddressText(id.isEmpty() ? one->Address : id);
             form->setPortValue(one->Port);
@@ -342,10 +351,7 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
         }
         // Framed once the form has its final size.
         Dialog_Base addDialog(form, uiText(addTitle), parent);
-        if (chosen.size() == 1)
-            form->focusName();
-        else
-            form->focusFirstField();
+        form->focusUser();
         const int result = run(&addDialog);
         // The device the form filled is not used: the found devices carry what the search saw.
         delete addDialog.resultObject();
@@ -356,10 +362,7 @@ void Widget_DeviceManagement::addFoundDevices(QWidget *parent, int searchTitle, 
                 one->Password = form->passwordText();
                 // Several at once: each keeps the name it reported; one without a name is named
                 // by its address and port.
-                if (chosen.size() == 1)
-                    one->Name = form->nameText();
-                else if (one->Name.isEmpty())
-                    one->Name = one->Address + QLatin1Char(':') + QString::number(one->Port);
+                one->Name = chosen.size() == 1 ? form->nameText() : foundName(one);
                 auto *device = new ZKDevice;
                 *device = *one;
                 const QString id = idOf(one);

@@ -2,12 +2,12 @@
 
 #include "widget_wizard_importgroup.h"
 #include "common/appconfig.h"
+#include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "common/skinfont.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -34,10 +34,9 @@ QPixmap picture(const QString &name, int size)
     return QPixmap(Model_ServiceLocator::iconPath(name)).scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// The program's file name without its folder and extension.
 QString programName()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return programDisplayName(QCoreApplication::applicationFilePath());
 }
 
 QString step1Title()

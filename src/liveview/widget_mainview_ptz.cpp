@@ -40,7 +40,6 @@ constexpr int kTextPresetColumn = 1055;
 constexpr int kTextNameColumn = 448; // "Name"; text 0 is the program's name
 constexpr int kTextConfirmTitle = 1059;
 constexpr int kTextConfirmQuestion = 1404;
-constexpr int kTextPresetName = 8650; // "Preset %1"
 constexpr int kTextYes = 1498;
 constexpr int kTextCancel = 1496;
 
@@ -433,11 +432,10 @@ void Widget_MainView_PTZ::markPresetSet()
     m_pendingSetRow = -1;
     if (row < 0 || row >= kPresetCount)
         return;
-    // Named after its number, as the number column writes it.
+    // A name the operator gave is kept; an empty cell says the set went through.
     QTableWidgetItem *name = m_presetTable->item(row, 1);
-    QTableWidgetItem *number = m_presetTable->item(row, 0);
     if (!name || name->text().isEmpty())
-        setNameCell(row, uiText(kTextPresetName).arg(number ? number->text() : QString::number(row + 1)));
+        setNameCell(row, tr("Preset completed"));
 }
 
 void Widget_MainView_PTZ::markPresetCleared()

@@ -2,6 +2,7 @@
 #include "shelleditions.h"
 
 #include "common/appconfig.h"
+#include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 
@@ -20,9 +21,7 @@ const QString kEditionJCaption = QStringLiteral("Video Management Console");
 
 QString About::programName(const QString &filePath)
 {
-    QString name = filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1);
-    name.remove(QStringLiteral(".exe"), Qt::CaseSensitive);
-    return name;
+    return programDisplayName(filePath);
 }
 
 QString About::programFolder(const QString &filePath)

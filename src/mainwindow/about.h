@@ -19,7 +19,7 @@ public:
     QLabel *versionLabel() const { return m_pVersion; }
     QLabel *emailLabel() const { return m_pEmail; }
 
-    // The running program's file name without its folder, every ".exe" removed.
+    // The running program named as the texts name it (programDisplayName).
     static QString programName(const QString &filePath);
     // The folder of the program file, ending in "/".
     static QString programFolder(const QString &filePath);

@@ -1,6 +1,7 @@
 #include "widget_controlpanel.h"
 #include "shelleditions.h"
 
+#include "common/appidentity.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 
@@ -179,10 +180,7 @@ Widget_ControlPanel::Widget_ControlPanel(QWidget *parent)
 
 QString Widget_ControlPanel::programFileName()
 {
-    QString name = QCoreApplication::applicationFilePath();
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    name.remove(QStringLiteral(".exe"));
-    return name;
+    return programDisplayName(QCoreApplication::applicationFilePath());
 }
 
 QString Widget_ControlPanel::descriptionFor(const QString &caption)

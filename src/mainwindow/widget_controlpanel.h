@@ -73,7 +73,7 @@ public:
 
     // The description shown for a button caption; empty for a text that matches none.
     static QString descriptionFor(const QString &caption);
-    // The program's file name without folder and without ".exe".
+    // The running program named as the texts name it (programDisplayName).
     static QString programFileName();
 
 signals:

@@ -6,6 +6,7 @@
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -19,7 +20,7 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
     m_pLogo = new QLabel;
     m_pLogo->setPixmap(QPixmap(appWindowIconPath())
                            .scaled(kLogoSize, kLogoSize, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    m_pTitle = new QLabel(appName(), this);
+    m_pTitle = new QLabel(programDisplayName(QCoreApplication::applicationFilePath()), this);
     m_pTitle->setAlignment(Qt::AlignCenter);
     m_pUser = new QLabel(this);
     m_pUser->setObjectName(QStringLiteral("m_pLbUser"));

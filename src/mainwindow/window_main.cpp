@@ -144,7 +144,7 @@ void tellDamagedLayout(QWidget *window, const QString &message)
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QTimer::singleShot(0, window, [window, message] { QMessageBox::warning(window, appName(), message); });
+    QTimer::singleShot(0, window, [window, message] { QMessageBox::warning(window, programDisplayName(QCoreApplication::applicationFilePath()), message); });
 }
 
 } // namespace

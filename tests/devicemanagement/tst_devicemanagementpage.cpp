@@ -78,6 +78,8 @@ private slots:
     void addFormSaysWhenItsCredentialsGoToEveryChosenDevice_data();
     void addFormSaysWhenItsCredentialsGoToEveryChosenDevice();
     void anotherUserClearsTheSelection();
+    void foundDevicesKeepTheirNamesAndFormStartsInUserName_data();
+    void foundDevicesKeepTheirNamesAndFormStartsInUserName();
 
 private:
     void select(Widget_DeviceManagement &page, const QList<int> &rows);
@@ -402,6 +404,68 @@ void TestDeviceManagementPage::addFormSaysWhenItsCredentialsGoToEveryChosenDevic
         QCOMPARE(note, uiText(8151).arg(chosen));
     QVERIFY(fits);
     QCOMPARE(m_devices->rowCount(), 2); // cancelled: nothing added
+}
+
+void TestDeviceManagementPage::foundDevicesKeepTheirNamesAndFormStartsInUserName_data()
+{
+    QTest::addColumn<QStringList>("reported"); // the names the found devices report
+    QTest::addColumn<QString>("shownName");     // in the form's name box
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("one with its name") << QStringList{QStringLiteral("Loading bay")} << QStringLiteral("Loading bay")
+                                       << QStringList{QStringLiteral("Loading bay")};
+    QTest::newRow("one without a name") << QStringList{QString()} << QStringLiteral("127.0.0.20:9")
+                                        << QStringList{QStringLiteral("127.0.0.20:9")};
+    QTest::newRow("several") << QStringList{QStringLiteral("Loading bay"), QString()} << QString()
+                             << QStringList{QStringLiteral("Loading bay"), QStringLiteral("127.0.0.21:9")};
+}
+
+// One found device is added as several are: under the name the search found, the operator
+// typing only the user name and password, where the form's cursor starts.
+void TestDeviceManagementPage::foundDevicesKeepTheirNamesAndFormStartsInUserName()
+{
+    QFETCH(QStringList, reported);
+    QFETCH(QString, shownName);
+    QFETCH(QStringList, added);
+    Widget_DeviceManagement page;
+    bool formShown = false;
+    QString nameShown;
+    bool startsInUserName = false;
+    Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
+        if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
+            for (int i = 0; i < reported.size(); ++i) {
+                const QByteArray r = searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(20 + i)), 9,
+                                                  qPrintable(reported.at(i)));
+                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
+                QCoreApplication::sendEvent(search, &hit);
+            }
+            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+            QCoreApplication::sendEvent(search, &end);
+            search->table()->selectAll();
+            search->addButton()->click();
+            return dialog->result();
+        }
+        auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
+        if (!form)
+            return int(ResultCancel);
+        formShown = true;
+        nameShown = form->nameEdit()->text();
+        // The widget the cursor is in once the dialog is up.
+        startsInUserName = dialog->focusWidget() == form->userEdit();
+        form->userEdit()->setText(QStringLiteral("operator"));
+        form->passwordEdit()->setText(QStringLiteral("pw"));
+        form->addButton()->click();
+        return dialog->result();
+    });
+    page.searchButton()->click();
+    QVERIFY(formShown);
+    QCOMPARE(nameShown, shownName);
+    QVERIFY(startsInUserName);
+    QStringList names;
+    for (ZKDevice *d : m_devices->devices().mid(2))
+        names << d->Name;
+    QCOMPARE(names, added);
+    for (ZKDevice *d : m_devices->devices().mid(2))
+        QCOMPARE(d->User, QStringLiteral("operator"));
 }
 
 QTEST_MAIN(TestDeviceManagementPage)

@@ -89,6 +89,8 @@ private slots:
     void foundWithItsNameAddedAndConfigurationNotOffered();
     void firstFamilyDeviceStillGetsItsDialog();
     void deviceAddedAsTheOtherFamilyIsNotLeftSilent();
+    void refusedLoginIsSaidAsForTheFirstFamily_data();
+    void refusedLoginIsSaidAsForTheFirstFamily();
 
 private:
     std::unique_ptr<JsonDevices> m_json;
@@ -279,6 +281,49 @@ void TestJsonFamilyEmulator::deviceAddedAsTheOtherFamilyIsNotLeftSilent()
     QCOMPARE(toasts.seen.count(told), 1);
     QVERIFY(device->status() != ZKDevice::Online);
     ZKDevice::setReconnectInterval(reconnectMs);
+    devices->deleteDevices({device}, true);
+}
+
+void TestJsonFamilyEmulator::refusedLoginIsSaidAsForTheFirstFamily_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("first family, wrong password") << 0 << true << 439;
+    QTest::newRow("JSON family, wrong password") << 1 << true << 439;
+    // Nothing listens on the discard port of this loopback address.
+    QTest::newRow("first family, not reached") << 0 << false << 441;
+    QTest::newRow("JSON family, not reached") << 1 << false << 441;
+}
+
+// A login the device refuses, or a device that cannot be reached, is said once in a notice and
+// stays in the device's tool tip, whichever family the device is of.
+void TestJsonFamilyEmulator::refusedLoginIsSaidAsForTheFirstFamily()
+{
+    QFETCH(int, family);
+    QFETCH(bool, reachable);
+    QFETCH(int, reason);
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    Toasts toasts;
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Gate recorder");
+    device->FactoryType = family;
+    device->Address = reachable ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.5");
+    device->Port = !reachable ? 9 : family == 1 ? m_json->port(0) : m_emu->port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = reachable ? QStringLiteral("wrong") : QStringLiteral("admin123");
+    device->ChannelNum = 4;
+    QCOMPARE(devices->addDevice(device), 0);
+    device->login();
+    const QString told = device->Name + uiText(reason);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.seen.contains(told), kWaitMs);
+    QCOMPARE(toasts.seen.count(told), 1);
+    QVERIFY(device->status() != ZKDevice::Online);
+    // The device's tool tip keeps the reason under its name.
+    QVERIFY(!device->loginResultText().isEmpty());
+    QVERIFY(uiText(reason).endsWith(device->loginResultText()));
+    const QString tip = devices->index(devices->devices().indexOf(device), 0).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip.split(QLatin1Char('\n')).value(1), uiText(165) + device->loginResultText());
     devices->deleteDevices({device}, true);
 }
 

@@ -388,9 +388,9 @@ void TestPtzPanel::presetIsMarkedOnlyAfterTheDeviceAccepted()
 
     receiver.accept = true;
     panel.presetSetButton()->click();
-    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset 05"));
+    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset completed"));
     panel.presetSetButton()->click();
-    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset 05"));
+    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset completed"));
 
     // A refused clear leaves the mark; an accepted one removes it.
     receiver.accept = false;
@@ -398,7 +398,7 @@ void TestPtzPanel::presetIsMarkedOnlyAfterTheDeviceAccepted()
     first.arm(QuestionAnswerer::Yes);
     panel.presetClearButton()->click();
     QVERIFY(first.asked);
-    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset 05"));
+    QCOMPARE(nameCell(panel, 4), QStringLiteral("Preset completed"));
 
     receiver.accept = true;
     QuestionAnswerer second;
@@ -424,7 +424,7 @@ void TestPtzPanel::markLandsOnTheRowThatWasSet()
     });
     panel.presetTable()->setCurrentCell(7, 0);
     panel.presetSetButton()->click();
-    QCOMPARE(nameCell(panel, 7), QStringLiteral("Preset 08"));
+    QCOMPARE(nameCell(panel, 7), QStringLiteral("Preset completed"));
     QVERIFY(nameCell(panel, 10).isEmpty());
 }
 
@@ -446,7 +446,7 @@ void TestPtzPanel::clearAsksAndSendsOnlyOnYes()
     receiver.attach(&panel);
     panel.presetTable()->setCurrentCell(2, 0);
     panel.presetSetButton()->click();
-    QCOMPARE(nameCell(panel, 2), QStringLiteral("Preset 03"));
+    QCOMPARE(nameCell(panel, 2), QStringLiteral("Preset completed"));
     receiver.sent.clear();
 
     QuestionAnswerer answerer;

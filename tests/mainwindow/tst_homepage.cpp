@@ -157,7 +157,11 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
         QTest::newRow("windows program") << "C:/Program Files/Orvadex/Orvadex.exe" << "Orvadex";
-        QTest::newRow("linux program") << "/opt/orvadex/bin/orvadex" << "orvadex";
+        // The product's own file in other letters reads as its name is written.
+        QTest::newRow("linux program") << "/opt/orvadex/bin/orvadex" << "Orvadex";
+        QTest::newRow("upper-case program") << "/x/ORVADEX" << "Orvadex";
+        QTest::newRow("renamed program keeps its name") << "/opt/site/bin/gatehouse" << "gatehouse";
+        QTest::newRow("longer name is not the product") << "/x/orvadex2" << "orvadex2";
         QTest::newRow("every .exe goes") << "/x/a.exe.b.exe" << "a.b";
         QTest::newRow("case-sensitive") << "/x/Prog.EXE" << "Prog.EXE";
     }

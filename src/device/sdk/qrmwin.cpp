@@ -9,6 +9,7 @@
 #include "json/jsonwire.h"
 #include "json/napi.h"
 #include "nav/nav.h"
+#include "net/zknet.h"
 #include "protocol/records.h"
 
 #include <QtCore/QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <unordered_map>
 
@@ -30,10 +32,32 @@ constexpr int kParamColour = 508;
 constexpr int kColourRecordSize = 16;
 constexpr int kInfoReplySize = 10240;
 constexpr int kParamReplySize = 102400;
-// LOGIN's verdict for a device whose certificate is not the pinned one, and the connection
-// code the network family reports for it.
+// LOGIN's verdicts on a login the device did not take.
+constexpr int kWrongPasswordStatus = 1;
+constexpr int kNoSuchUserStatus = 2;
+constexpr int kTooManyUsersStatus = 3;
 constexpr int kCertificateChangedStatus = 5;
-constexpr int kCertificateChangedCode = 111;
+
+// The connection code the network family reports for the same outcome, so that the session
+// says why and tries again as it does for that family; a refusal without a known reason is a
+// plain refusal, a device not reached one that cannot be connected.
+int failedLoginCode(int rc, int status)
+{
+    if (rc != NAPI_OK)
+        return ZKNET_CONNECT_FAILED;
+    switch (status) {
+    case kWrongPasswordStatus:
+        return ZKNET_WRONG_PASSWORD;
+    case kNoSuchUserStatus:
+        return ZKNET_NO_SUCH_USER;
+    case kTooManyUsersStatus:
+        return ZKNET_TOO_MANY_USERS;
+    case kCertificateChangedStatus:
+        return ZKNET_CERTIFICATE_CHANGED;
+    default:
+        return ZKNET_LOGIN_REFUSED;
+    }
+}
 
 // The device-access PTZ codes and the device's PTZCMD numbers.
 constexpr int kPtzTable[][2] = {{1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 22},  {6, 23},  {7, 24},
@@ -334,9 +358,9 @@ void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
     login->settled.wakeAll();
     const JsonStreamContext &c = login->context;
     if (ok && login->connectedSeen)
-        QRMWin::postConnectionEvent(101, c.receiver, c.userValue);
-    else if (rc == NAPI_OK && status == kCertificateChangedStatus && c.receiver)
-        QCoreApplication::postEvent(c.receiver, new QConnectEvent(ZKEvent::Connect, kCertificateChangedCode, c.userValue));
+        QRMWin::postConnectionEvent(ZKNET_LOGGED_IN, c.receiver, c.userValue);
+    else if (!ok)
+        QRMWin::postConnectionEvent(failedLoginCode(rc, status), c.receiver, c.userValue);
 }
 
 } // namespace
@@ -503,6 +527,10 @@ PlayContext *QRMWin::StartPreview(int login, const PreviewRequest *request, cons
     record->channel = request->channel;
     record->login = login;
     context->record = record;
+    if (const std::shared_ptr<JsonLogin> l = m_login; l && request->statusReceiver) {
+        QMutexLocker lock(&l->mutex);
+        l->liveReceivers.push_back(request->statusReceiver);
+    }
     return record;
 }
 
@@ -516,6 +544,12 @@ void QRMWin::StopPreview(int login, PlayContext *record)
     {
         QMutexLocker lock(&m_streamMutex);
         delete m_streams.take(uint32_t(record->stream));
+    }
+    if (const std::shared_ptr<JsonLogin> l = m_login; l && record->statusReceiver) {
+        QMutexLocker lock(&l->mutex);
+        auto &panes = l->liveReceivers;
+        if (const auto it = std::find(panes.begin(), panes.end(), record->statusReceiver); it != panes.end())
+            panes.erase(it);
     }
     delete record;
 }
@@ -637,6 +671,12 @@ int QRMWin::jsonSdkCallback(int type, void *ctx, const char *data, int length, i
                 return 0;
             }
             postConnectionEvent(code, context->receiver, context->userValue);
+            if (code == ZKNET_CONNECTION_LOST) {
+                // The live streams went with the connection: each pane hears it now, as from the
+                // network family, and stops its stream before the session replaces the login.
+                for (QObject *pane : std::exchange(login->liveReceivers, {}))
+                    QCoreApplication::postEvent(pane, new QPreviewStatus(ZKEvent::PreviewStatus, ZKNET_STREAM_LOST));
+            }
             return 0;
         }
         if (context->adapter)

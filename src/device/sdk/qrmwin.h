@@ -59,6 +59,9 @@ struct JsonLogin
     int channelCount = -1;      // read with the login; -1 when it could not be read
     QByteArray certificate;
     JsonStreamContext context;  // "USERDATA" of the login's callbacks
+    // The panes of the live streams on this login: their streams share its connection, and
+    // each hears of the loss while the login (and its handle) still stands.
+    std::vector<QObject *> liveReceivers;
 };
 
 struct DrawCallbackContext

@@ -10,6 +10,7 @@
 #include "jsondevice.h"
 #include "json/jsonwire.h"
 #include "json/napi.h"
+#include "net/zknet.h"
 #include "media/recordfile.h"
 #include "media/testpatterngenerator.h"
 #include "protocol/records.h"
@@ -63,6 +64,12 @@ protected:
             ++frames;
         } else if (int(event->type()) == ZKEvent::PlayMessage) {
             ++playEnds;
+        } else if (int(event->type()) == ZKEvent::PreviewStatus) {
+            SeenEvent s;
+            s.type = ZKEvent::PreviewStatus;
+            s.code = static_cast<QPreviewStatus *>(event)->status();
+            events << s;
+            return;
         } else if (int(event->type()) == ZKEvent::RecordEntry || int(event->type()) == ZKEvent::RecordSummary) {
             auto *e = static_cast<QDevDataEvent *>(event);
             SeenEvent s;
@@ -336,7 +343,10 @@ private slots:
         QCOMPARE(adapter->hdev(h->login), 0u); // waits for the refusal
         ZKDeviceInfo info{};
         QCOMPARE(QZKAdapterGetDevInfo(h, &info, int(sizeof info)), 1);
-        QVERIFY(sink.ofType(ZKEvent::Connect).isEmpty());
+        // The session hears why, in the code the network family gives a wrong password.
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty(); }, kEventMs));
+        QCOMPARE(sink.ofType(ZKEvent::Connect).size(), 1);
+        QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, int(ZKNET_WRONG_PASSWORD));
         QZKAdapterConnectionStop(h);
     }
 
@@ -863,6 +873,51 @@ private slots:
         QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
         QCOMPARE(sink.ofType(ZKEvent::Connect).last().code, 105);
         QZKAdapterStopDownloadRecord(h, d);
+        QZKAdapterConnectionStop(h);
+    }
+
+    // Live streams share the login's connection: when it goes, each pane hears that its stream
+    // was lost while the handle it holds still stands, and a pane stopped before hears nothing.
+    void liveStreamsHearTheirConnectionGo()
+    {
+        emu::JsonDeviceOptions o;
+        o.devices = 1;
+        emu::JsonDevices devices(o);
+        QString error;
+        QVERIFY(devices.start(&error));
+        Sink sink;
+        ZKLoginParam block = loginBlock(&sink, "admin123");
+        block.port = devices.port(0);
+        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QVERIFY(h && h->login);
+        QWidget window;
+        Sink first, second, stopped;
+        QList<PlayContext *> plays;
+        for (Sink *pane : {&first, &second, &stopped}) {
+            PreviewRequest req;
+            req.channel = 1 + int(plays.size());
+            req.stream = 2;
+            req.frameReceiver = pane;
+            req.statusReceiver = pane;
+            PlayWindow w;
+            w.widget = &window;
+            PlayContext *play = QZKAdapterStartPreview(h, &req, &w);
+            QVERIFY(play);
+            plays << play;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return first.frames > 0 && second.frames > 0; }, kEventMs));
+        QZKAdapterStopPreview(h, plays.takeLast());
+        devices.stop();
+        QVERIFY(QTest::qWaitFor([&] { return !sink.ofType(ZKEvent::Connect).isEmpty()
+                                             && sink.ofType(ZKEvent::Connect).last().code == 105; }, kEventMs));
+        for (Sink *pane : {&first, &second}) {
+            QVERIFY(QTest::qWaitFor([pane] { return !pane->ofType(ZKEvent::PreviewStatus).isEmpty(); }, kEventMs));
+            QCOMPARE(pane->ofType(ZKEvent::PreviewStatus).size(), 1);
+            QCOMPARE(pane->ofType(ZKEvent::PreviewStatus).first().code, int(ZKNET_STREAM_LOST));
+        }
+        QVERIFY(stopped.ofType(ZKEvent::PreviewStatus).isEmpty());
+        for (PlayContext *play : plays)
+            QZKAdapterStopPreview(h, play);
         QZKAdapterConnectionStop(h);
     }
 
