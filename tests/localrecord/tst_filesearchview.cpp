@@ -21,7 +21,9 @@
 #include "widgets/zkcombobox.h"
 #include "widgets/zkdatetimeedit.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -152,6 +154,8 @@ private slots:
     void savedNameGetsTheFilterSuffixOnce();
     void saveAsThroughTheFileDialog();
     void saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing();
+    void saveDialogDeletesAndRenamesNothing_data();
+    void saveDialogDeletesAndRenamesNothing();
     void doubleClicksOpenTheViewerAndThePlayer();
     void doubleClickedPictureOpensInFrontOfTheMainWindow();
     void filePageTreeTabsAndButtons();
@@ -460,6 +464,49 @@ void TestFileSearchView::saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing()
     answer(ResultDone);
     QVERIFY(view->saveFilesAs({a}, bare));
     QCOMPARE(readFile(bare + QStringLiteral(".png")), readFile(a));
+}
+
+// The Save dialog opens where the console keeps its files: it lets the user choose where to
+// write, and neither its menu, its keys nor an edit of a name deletes or renames a file there.
+void TestFileSearchView::saveDialogDeletesAndRenamesNothing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one file, a file name") << 1;
+    QTest::newRow("several files, a folder") << 2;
+}
+
+void TestFileSearchView::saveDialogDeletesAndRenamesNothing()
+{
+    QFETCH(int, count);
+    QDir(AppConfig::instance()->picturePath.value()).removeRecursively();
+    QStringList made;
+    for (int i = 0; i < count; ++i)
+        made << media(m_today.addSecs(i), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    auto view = shownView<CaptureSearchWidget>();
+    QVERIFY(view);
+    view->doTreeItemClicked(groups()->indexOfChannel(channel(0)));
+    view->searchButton()->click();
+    selectAll(*view);
+    QCOMPARE(view->resultView()->selectedFiles().size(), count);
+    QStringList found;
+    onNextDialog([&](Dialog_Base *frame) {
+        auto *dialog = frame->findChild<QFileDialog *>();
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        found << QStringLiteral("dialog");
+        if (dialog->testOption(QFileDialog::ReadOnly))
+            found << QStringLiteral("read-only");
+        if (model && model->isReadOnly() && !(model->flags(model->index(made.first())) & Qt::ItemIsEditable))
+            found << QStringLiteral("names fixed");
+        for (const char *name : {"qt_delete_action", "qt_rename_action"})
+            if (auto *action = dialog->findChild<QAction *>(QLatin1String(name)); action && !action->isEnabled())
+                found << QLatin1String(name);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    view->saveSelectedFiles();
+    QCOMPARE(found, (QStringList{QStringLiteral("dialog"), QStringLiteral("read-only"), QStringLiteral("names fixed"),
+                                 QStringLiteral("qt_delete_action"), QStringLiteral("qt_rename_action")}));
+    for (const QString &path : std::as_const(made))
+        QVERIFY(QFileInfo::exists(path));
 }
 
 void TestFileSearchView::doubleClicksOpenTheViewerAndThePlayer()
