@@ -111,6 +111,26 @@ class TestFileSearchView : public QObject
             QTest::mouseClick(grid, Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier, grid->tileRect(i).center());
     }
 
+    // Logs the operator "viewer" in with a channel right row per channel index (flags in the
+    // table's order: live view, PTZ, capture, record, playback, download, remote record, local
+    // playback); an empty list leaves the channel without a row.
+    bool loginViewer(const QList<QList<bool>> &rows)
+    {
+        DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {f.viewer->ID});
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).isEmpty())
+                continue;
+            QVariantList values{f.viewer->ID, channel(i)->ID};
+            for (bool flag : rows.at(i))
+                values << int(flag);
+            DbFixture::sql(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID, LiveView, PTZControl, Capture, "
+                                          "Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+                                          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           values);
+        }
+        return RecordPageFixture::login(QStringLiteral("viewer"));
+    }
+
     template <class View> std::unique_ptr<View> shownView()
     {
         auto view = std::make_unique<View>();
@@ -156,6 +176,9 @@ private slots:
     void saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing();
     void saveDialogDeletesAndRenamesNothing_data();
     void saveDialogDeletesAndRenamesNothing();
+    void saveNeverReplacesWhatTheUserMayNotDelete_data();
+    void saveNeverReplacesWhatTheUserMayNotDelete();
+    void deleteRefusedForWantOfTheRightSaysSo();
     void doubleClicksOpenTheViewerAndThePlayer();
     void doubleClickedPictureOpensInFrontOfTheMainWindow();
     void filePageTreeTabsAndButtons();
@@ -507,6 +530,72 @@ void TestFileSearchView::saveDialogDeletesAndRenamesNothing()
                                  QStringLiteral("qt_delete_action"), QStringLiteral("qt_rename_action")}));
     for (const QString &path : std::as_const(made))
         QVERIFY(QFileInfo::exists(path));
+}
+
+// A copy replaces neither its own original nor a picture the user may not delete; it asks
+// before replacing one he may delete.
+void TestFileSearchView::saveNeverReplacesWhatTheUserMayNotDelete_data()
+{
+    QTest::addColumn<int>("user"); // 0 the super user, 1 capture on channel 1 only, 2 capture on both
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("several files into their own folder") << 0 << true;
+    QTest::newRow("over another channel's picture") << 1 << true;
+    QTest::newRow("over a picture he may delete") << 2 << false;
+}
+
+void TestFileSearchView::saveNeverReplacesWhatTheUserMayNotDelete()
+{
+    QFETCH(int, user);
+    QFETCH(bool, refused);
+    QDir(AppConfig::instance()->picturePath.value()).removeRecursively();
+    const QString a = media(m_today, channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QString b = media(m_today.addSecs(1), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QString c = media(m_today.addSecs(2), channel(1), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QByteArray aBefore = readFile(a);
+    const QByteArray cBefore = readFile(c);
+    auto relogin = qScopeGuard([] { RecordPageFixture::login(QStringLiteral("super")); });
+    const QList<bool> capture{true, false, true, false, false, false, false, false};
+    if (user > 0)
+        QVERIFY(loginViewer({capture, user == 2 ? capture : QList<bool>()}));
+    auto view = shownView<CaptureSearchWidget>();
+    QVERIFY(view);
+    int asked = 0;
+    answer(ResultCancel, nullptr, &asked);
+    const bool saved = user == 0 ? view->saveFilesAs({a, b}, QFileInfo(a).absolutePath()) : view->saveFilesAs({a}, c);
+    ++g_answerRound; // an answer no question took gives up
+    QCOMPARE(saved, !refused);
+    QCOMPARE(asked, refused ? 0 : 1);
+    QCOMPARE(readFile(a), aBefore);
+    QCOMPARE(readFile(c), cBefore);
+    if (refused)
+        QCOMPARE(f.toasts, QStringList{uiText(8703)});
+}
+
+// A recording he may play back but not delete (no Record right): the delete asks nothing,
+// leaves it, and says why; a forced delete says so too.
+void TestFileSearchView::deleteRefusedForWantOfTheRightSaysSo()
+{
+    QDir(AppConfig::instance()->videoPath.value()).removeRecursively();
+    const QString r = media(m_today, channel(0), FileSearch::KindLiveRecord, QStringLiteral(".rf"));
+    auto relogin = qScopeGuard([] { RecordPageFixture::login(QStringLiteral("super")); });
+    QVERIFY(loginViewer({{true, false, true, false, false, false, false, true}}));
+    auto view = shownView<VideoSearchWidget>();
+    QVERIFY(view);
+    view->doTreeItemClicked(groups()->indexOfChannel(channel(0)));
+    view->searchButton()->click();
+    QCOMPARE(view->resultView()->files(), QStringList{r});
+    selectAll(*view);
+    int asked = 0;
+    answer(ResultDone, nullptr, &asked);
+    view->deleteSelectedFiles();
+    ++g_answerRound;
+    QCOMPARE(asked, 0);
+    QVERIFY(QFileInfo::exists(r));
+    QCOMPARE(f.toasts, QStringList{uiText(8701).arg(1)});
+    f.toasts.clear();
+    QVERIFY(view->removeFiles({r}).isEmpty());
+    QVERIFY(QFileInfo::exists(r));
+    QCOMPARE(f.toasts, QStringList{uiText(8701).arg(1)});
 }
 
 void TestFileSearchView::doubleClicksOpenTheViewerAndThePlayer()
