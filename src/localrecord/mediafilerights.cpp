@@ -64,6 +64,16 @@ bool allowsPlaying(const QString &path)
     return !FileSearch::parseName(path, &parts) || allows(path, See);
 }
 
+bool allowsChannelPlayback(qint64 channelId)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights)
+        return false;
+    if (rights->isSuperUser())
+        return true;
+    return existingChannels().contains(channelId) && rights->canLocalPlayBack(channelId);
+}
+
 bool allowsOrphanSearch()
 {
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();

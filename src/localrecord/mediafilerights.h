@@ -20,5 +20,8 @@ bool allowsOrphanSearch();
 // The file player: a console picture or recording (its name says its channel) by the See rule;
 // any other file the operator opens from the PC as before.
 bool allowsPlaying(const QString &path);
+// Local Playback's tree, its checks and its search: the Local Playback right on a channel that
+// still exists; a removed channel's recordings are the super user's alone.
+bool allowsChannelPlayback(qint64 channelId);
 
 } // namespace MediaFileRights
