@@ -501,10 +501,11 @@ void widget_local_playback::curUserChangeRes()
         for (const ZKGroupChannel *channel : checked)
             if (!MediaFileRights::allowsChannelPlayback(channel->ID)) {
                 tree->clearCheckedChannels();
-                searchRecFilesByMonth();
                 break;
             }
     }
+    // Nor do the calendar's marks show his days.
+    searchRecFilesByMonth();
     applyTreeRights();
     for (int i = 0; i < m_videos.size(); ++i) {
         Widget_local_Playback_Video *pane = m_videos.at(i);

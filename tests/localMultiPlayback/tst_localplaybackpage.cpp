@@ -356,7 +356,8 @@ private slots:
         setToastHandler([&toasts](const QString &text) { toasts << text; });
         auto forget = qScopeGuard([] { setToastHandler(nullptr); });
         ZKTreeModel *tree = m_fx.tree();
-        ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1);
+        // Reached on the discard port, which nothing on a test machine serves.
+        ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1, 9);
         QVERIFY(gone);
         QVERIFY(m_fx.record(gone->channels().first(), utcAt(kDay, 7, 0), utcAt(kDay, 7, 30)));
         ZKGroupChannel *goneCopy = m_fx.copyOf(gone->channels().first());
@@ -380,17 +381,26 @@ private slots:
         QVERIFY(shown(tree->indexOfChannel(goneCopy)));
         page->searchRecFilesByMonth();
         QVERIFY(marked(page->calendar(), kDay));
+        // Marks a search left behind go with the user as well.
+        page->searchRecFilesByDay();
+        QCOMPARE(page->videos().at(0)->channel(), goneCopy);
+        QVERIFY(tree->checkedChannels().isEmpty());
+        QVERIFY(marked(page->calendar(), kDay));
 
         const QList<ZKGroupChannel *> channels = copies(2);
+        QVERIFY(m_fx.check(channels.at(1)));
+        QVERIFY(tree->addCheckedChannel(goneCopy));
         m_fx.loginOperatorWithout({channels.at(1)->ID});
         page->curUserChangeRes();
         QVERIFY(!shown(deletedGroup()));
         QVERIFY(!shown(tree->indexOfChannel(goneCopy)));
         QVERIFY(shown(tree->indexOfChannel(channels.at(0))));
         QVERIFY(!shown(tree->indexOfChannel(channels.at(1))));
-        // The selection he was left goes, and its days with it.
+        // The selection he was left goes, and the days with it.
         QVERIFY(tree->checkedChannels().isEmpty());
         QVERIFY(!marked(page->calendar(), kDay));
+        QVERIFY(!page->videos().at(0)->hasFiles());
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 0);
 
         // Forced: a check says which right he lacks; a search and the calendar refuse it.
         QVERIFY(!tree->setData(tree->indexOfChannel(goneCopy), 2, ZKTreeModel::kCheckRole));
