@@ -388,19 +388,25 @@ private slots:
         QVERIFY(marked(page->calendar(), kDay));
 
         const QList<ZKGroupChannel *> channels = copies(2);
-        QVERIFY(m_fx.check(channels.at(1)));
-        QVERIFY(tree->addCheckedChannel(goneCopy));
         m_fx.loginOperatorWithout({channels.at(1)->ID});
         page->curUserChangeRes();
         QVERIFY(!shown(deletedGroup()));
         QVERIFY(!shown(tree->indexOfChannel(goneCopy)));
         QVERIFY(shown(tree->indexOfChannel(channels.at(0))));
         QVERIFY(!shown(tree->indexOfChannel(channels.at(1))));
-        // The selection he was left goes, and the days with it.
-        QVERIFY(tree->checkedChannels().isEmpty());
         QVERIFY(!marked(page->calendar(), kDay));
         QVERIFY(!page->videos().at(0)->hasFiles());
         QCOMPARE(page->timeCtrl()->barRecordCount(0), 0);
+
+        // A selection he is left goes when it holds a channel he may not play back.
+        m_fx.loginAdmin();
+        page->curUserChangeRes();
+        QVERIFY(m_fx.check(m_device->channels().at(0)));
+        QVERIFY(tree->addCheckedChannel(goneCopy));
+        m_fx.loginOperatorWithout({channels.at(1)->ID});
+        page->curUserChangeRes();
+        QVERIFY(tree->checkedChannels().isEmpty());
+        QVERIFY(!marked(page->calendar(), kDay));
 
         // Forced: a check says which right he lacks; a search and the calendar refuse it.
         QVERIFY(!tree->setData(tree->indexOfChannel(goneCopy), 2, ZKTreeModel::kCheckRole));
