@@ -299,10 +299,12 @@ void widget_local_playback::searchRecFilesByMonth()
     const QList<ZKGroupChannel *> checked = tree->checkedChannels();
     if (checked.isEmpty() || checked.size() > ZKTreeModel::kMaxCheckedChannels)
         return;
-    for (ZKGroupChannel *channel : checked)
-        if (MediaFileRights::allowsChannelPlayback(channel->ID))
-            for (const QDate &day : tree->recordDaysOfChannel(channel))
+    for (ZKGroupChannel *channel : checked) {
+        if (!MediaFileRights::allowsChannelPlayback(channel->ID))
+            continue;
+        for (const QDate &day : tree->recordDaysOfChannel(channel))
             m_pCalendar->markDate(day);
+    }
 }
 
 void widget_local_playback::clearAllRecfiles()
