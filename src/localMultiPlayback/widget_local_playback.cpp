@@ -525,15 +525,31 @@ void widget_local_playback::applyTreeRights()
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     const bool everything = right && right->isSuperUser();
+    auto channelOf = [tree](const QModelIndex &index) {
+        return tree->itemType(index) == ZKTreeModel::ChannelItem ? static_cast<const ZKGroupChannel *>(tree->itemOf(index))
+                                                                  : nullptr;
+    };
+    // Every channel of the tree is asked about at once.
+    QSet<qint64> ids;
+    std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0; row < tree->rowCount(parent); ++row) {
+            const QModelIndex index = tree->index(row, 0, parent);
+            if (const ZKGroupChannel *channel = channelOf(index))
+                ids.insert(channel->ID);
+            else
+                collect(index);
+        }
+    };
+    collect(QModelIndex());
+    const QSet<qint64> allowed = MediaFileRights::channelsAllowingPlayback(ids);
     // Returns whether the row is shown: a channel by the right, any other row by its children.
     std::function<bool(const QModelIndex &)> apply = [&](const QModelIndex &parent) {
         bool any = false;
         for (int row = 0; row < tree->rowCount(parent); ++row) {
             const QModelIndex index = tree->index(row, 0, parent);
             bool shown = false;
-            if (tree->itemType(index) == ZKTreeModel::ChannelItem) {
-                const auto *channel = static_cast<const ZKGroupChannel *>(tree->itemOf(index));
-                shown = everything || (channel && MediaFileRights::allowsChannelPlayback(channel->ID));
+            if (const ZKGroupChannel *channel = channelOf(index)) {
+                shown = everything || allowed.contains(channel->ID);
             } else {
                 shown = apply(index) || everything;
             }

@@ -64,14 +64,24 @@ bool allowsPlaying(const QString &path)
     return !FileSearch::parseName(path, &parts) || allows(path, See);
 }
 
-bool allowsChannelPlayback(qint64 channelId)
+QSet<qint64> channelsAllowingPlayback(const QSet<qint64> &channelIds)
 {
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
     if (!rights)
-        return false;
+        return {};
     if (rights->isSuperUser())
-        return true;
-    return existingChannels().contains(channelId) && rights->canLocalPlayBack(channelId);
+        return channelIds;
+    const QSet<qint64> existing = existingChannels();
+    QSet<qint64> out;
+    for (qint64 id : channelIds)
+        if (existing.contains(id) && rights->canLocalPlayBack(id))
+            out.insert(id);
+    return out;
+}
+
+bool allowsChannelPlayback(qint64 channelId)
+{
+    return channelsAllowingPlayback({channelId}).contains(channelId);
 }
 
 bool allowsOrphanSearch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +24,7 @@ bool allowsPlaying(const QString &path);
 // Local Playback's tree, its checks and its search: the Local Playback right on a channel that
 // still exists; a removed channel's recordings are the super user's alone.
 bool allowsChannelPlayback(qint64 channelId);
+// The channels of the list the rule above allows, looked up at once.
+QSet<qint64> channelsAllowingPlayback(const QSet<qint64> &channelIds);
 
 } // namespace MediaFileRights
