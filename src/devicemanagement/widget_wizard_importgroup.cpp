@@ -127,10 +127,10 @@ QString chooseFile(QWidget *parent, bool save, const QString &suggested)
     if (fileChooser())
         return fileChooser()(parent, save, suggested);
     const QString filter = QStringLiteral("*.xml");
-    return save ? QFileDialog::getSaveFileName(parent, QString(), suggested, filter, nullptr,
-                                               QFileDialog::DontUseNativeDialog)
-                : QFileDialog::getOpenFileName(parent, QString(), QDir::homePath(), filter, nullptr,
-                                               QFileDialog::DontUseNativeDialog);
+    // A picker only, as every file dialog of the console: it deletes or renames nothing.
+    const QFileDialog::Options options = QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly;
+    return save ? QFileDialog::getSaveFileName(parent, QString(), suggested, filter, nullptr, options)
+                : QFileDialog::getOpenFileName(parent, QString(), QDir::homePath(), filter, nullptr, options);
 }
 
 // The passphrase typed in its dialog; empty when the operator cancelled.

@@ -11,10 +11,12 @@
 #include "common/zksplashscreen.h"
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
+#include "db/zkgroupsmodel.h"
 #include "db/zkusersmodel.h"
 #include "playback/playbackpageframe.h"
 #include "liveview/livesupport.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "localrecord/mediafilerights.h"
 #include "localrecord/zktreemodel.h"
 #include "widgets/widget_searchbox.h"
 #include "widgets/zkcalendar.h"
@@ -31,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 constexpr int kSysTimerMs = 1000;
@@ -139,6 +143,16 @@ widget_local_playback::widget_local_playback(QWidget *parent)
     connect(m_pTreeView, &ZkTreeView::clicked, this, &widget_local_playback::syncCurrentPlaybackVideo);
     if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
         connect(users, &ZKUsersModel::curUserChangeSingal, this, &widget_local_playback::curUserChangeRes);
+    // The tree shows each user his own channels, as the record tree and the groups change.
+    ZKTreeModel *records = ZKTreeModel::getInstance();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(records, changed, this, &widget_local_playback::applyTreeRights);
+    connect(records, &QAbstractItemModel::modelReset, this, &widget_local_playback::applyTreeRights);
+    connect(records, &QAbstractItemModel::layoutChanged, this, &widget_local_playback::applyTreeRights);
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
+        for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(groups, changed, this, &widget_local_playback::applyTreeRights, Qt::QueuedConnection);
+    applyTreeRights();
     setControlsEnabled(true, true, true);
     m_pBtnSound->setEnabled(true);
     m_pSysTimer = new QTimer(this);
@@ -285,9 +299,12 @@ void widget_local_playback::searchRecFilesByMonth()
     const QList<ZKGroupChannel *> checked = tree->checkedChannels();
     if (checked.isEmpty() || checked.size() > ZKTreeModel::kMaxCheckedChannels)
         return;
-    for (ZKGroupChannel *channel : checked)
+    for (ZKGroupChannel *channel : checked) {
+        if (!MediaFileRights::allowsChannelPlayback(channel->ID))
+            continue;
         for (const QDate &day : tree->recordDaysOfChannel(channel))
             m_pCalendar->markDate(day);
+    }
 }
 
 void widget_local_playback::clearAllRecfiles()
@@ -336,11 +353,10 @@ void widget_local_playback::searchRecFilesByDay()
         finish();
         return;
     }
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     int refused = 0;
     for (int j = 0; j < checked.size(); ++j) {
         ZKGroupChannel *channel = checked.at(j);
-        if (right && right->canLocalPlayBack(channel)) {
+        if (MediaFileRights::allowsChannelPlayback(channel->ID)) {
             // The files are kept by the pane's own window, which travels with the pane.
             Widget_local_Playback_Video *pane = m_videos.at(j);
             const int w = pane->windowIndex();
@@ -374,6 +390,10 @@ void widget_local_playback::searchResponse(ZKGroupChannel *channel, QWidget *wid
     const int index = indexOfPane(pane);
     if (!channel || index < 0)
         return;
+    if (!MediaFileRights::allowsChannelPlayback(channel->ID)) {
+        LiveNotice::text(uiText(kTextNoLocalPlaybackRight));
+        return;
+    }
     const int w = pane->windowIndex();
     ZKTreeModel *tree = ZKTreeModel::getInstance();
     if (pane->playHandle()) {
@@ -476,8 +496,19 @@ void widget_local_playback::progressbarPressRes(int index)
 void widget_local_playback::curUserChangeRes()
 {
     stop();
-    if (ZKTreeModel *tree = ZKTreeModel::instance())
+    if (ZKTreeModel *tree = ZKTreeModel::instance()) {
         tree->clearWindowFiles();
+        // A selection the previous user left holds nothing this one may not search.
+        const QList<ZKGroupChannel *> checked = tree->checkedChannels();
+        for (const ZKGroupChannel *channel : checked)
+            if (!MediaFileRights::allowsChannelPlayback(channel->ID)) {
+                tree->clearCheckedChannels();
+                break;
+            }
+    }
+    // Nor do the calendar's marks show his days.
+    searchRecFilesByMonth();
+    applyTreeRights();
     for (int i = 0; i < m_videos.size(); ++i) {
         Widget_local_Playback_Video *pane = m_videos.at(i);
         pane->setHasFiles(false);
@@ -485,6 +516,49 @@ void widget_local_playback::curUserChangeRes()
             m_pTimeCtrl->reloadBarRecords(i);
     }
     m_videos.first()->setSelected(true);
+}
+
+void widget_local_playback::applyTreeRights()
+{
+    ZKTreeModel *tree = ZKTreeModel::instance();
+    if (!tree || m_pTreeView->model() != tree)
+        return;
+    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
+    const bool everything = right && right->isSuperUser();
+    auto channelOf = [tree](const QModelIndex &index) {
+        return tree->itemType(index) == ZKTreeModel::ChannelItem ? static_cast<const ZKGroupChannel *>(tree->itemOf(index))
+                                                                  : nullptr;
+    };
+    // Every channel of the tree is asked about at once.
+    QSet<qint64> ids;
+    std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        for (int row = 0; row < tree->rowCount(parent); ++row) {
+            const QModelIndex index = tree->index(row, 0, parent);
+            if (const ZKGroupChannel *channel = channelOf(index))
+                ids.insert(channel->ID);
+            else
+                collect(index);
+        }
+    };
+    collect(QModelIndex());
+    const QSet<qint64> allowed = MediaFileRights::channelsAllowingPlayback(ids);
+    // Returns whether the row is shown: a channel by the right, any other row by its children.
+    std::function<bool(const QModelIndex &)> apply = [&](const QModelIndex &parent) {
+        bool any = false;
+        for (int row = 0; row < tree->rowCount(parent); ++row) {
+            const QModelIndex index = tree->index(row, 0, parent);
+            bool shown = false;
+            if (const ZKGroupChannel *channel = channelOf(index)) {
+                shown = everything || allowed.contains(channel->ID);
+            } else {
+                shown = apply(index) || everything;
+            }
+            m_pTreeView->setRowHidden(row, parent, !shown);
+            any = any || shown;
+        }
+        return any;
+    };
+    apply(QModelIndex());
 }
 
 // --- layouts ---------------------------------------------------------------------------------

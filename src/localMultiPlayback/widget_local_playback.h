@@ -46,6 +46,7 @@ public:
     static constexpr int kTextSomeRefused = 1402;
     static constexpr int kTextStopBeforeSearch = 3940;
     static constexpr int kTextSyncStartFailed = 3941;
+    static constexpr int kTextNoLocalPlaybackRight = 8700;
     static constexpr int kMaxVideos = 32;
     static constexpr int kLocalPlayer = 256;
 
@@ -147,6 +148,9 @@ private:
     QDate selectedDay() const;
     void startSynchronous();
     void stopSynchronous();
+    // Hides the channels the user may not play back here, and the devices and groups left
+    // without one.
+    void applyTreeRights();
 
     // Form.
     QHBoxLayout *m_pHorizontalLayout = nullptr;

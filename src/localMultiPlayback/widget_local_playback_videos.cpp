@@ -2,10 +2,10 @@
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
 #include "liveview/livesupport.h"
 #include "liveview/zkvideoscreenlayout.h"
+#include "localrecord/mediafilerights.h"
 #include "localrecord/zktreemodel.h"
 #include "widgets/zktreeview.h"
 
@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kTextNoLocalPlaybackRight = 1482;
+constexpr int kTextNoLocalPlaybackRight = 8700;
 
 struct LayoutSpec
 {
@@ -150,8 +150,7 @@ void Widget_Local_Playback_Videos::dropEvent(QDropEvent *event)
     ZKGroupChannel *channel = tree ? tree->channelById(id) : nullptr;
     if (!channel)
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canLocalPlayBack(channel)) {
+    if (!MediaFileRights::allowsChannelPlayback(channel->ID)) {
         LiveNotice::text(uiText(kTextNoLocalPlaybackRight));
         return;
     }

@@ -1,8 +1,12 @@
 #include "widget_menu_openpicture.h"
 
 #include "common/appconfig.h"
+#include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkusersmodel.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/mediafilerights.h"
 #include "widgets/zkcombobox.h"
 
 #include <QFileInfo>
@@ -14,6 +18,7 @@
 
 namespace {
 constexpr int kTextOpenPicture = 1066;
+constexpr int kTextPictureNotAllowed = 2973; // a console picture of a channel he may not see
 }
 
 Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(void *userData, QWidget *parent)
@@ -53,6 +58,27 @@ Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(void *userData, QWidget *parent
         filter += QStringLiteral("*.") + suffix + QLatin1Char(' ');
     m_pSelectPicture->setNameFilter(filter);
     connect(m_pSelectPicture, &QComboBox::currentIndexChanged, this, &Widget_Menu_OpenPicture::OpenFile);
+    if (ZKUsersModel *users = Model_ServiceLocator::usersModel())
+        connect(users, &ZKUsersModel::curUserChangeSingal, this, &Widget_Menu_OpenPicture::applyUserRights);
+}
+
+void Widget_Menu_OpenPicture::dropCurrentEntry()
+{
+    {
+        // Dropping the entry must not show the next one in its place.
+        const QSignalBlocker blocker(m_pSelectPicture);
+        m_pSelectPicture->removeItem(m_pSelectPicture->currentIndex());
+    }
+    m_picture = QPixmap();
+    m_showPictureLabel->clear();
+}
+
+void Widget_Menu_OpenPicture::applyUserRights()
+{
+    // A picture the previous user had on show leaves with him when this one may not see it.
+    const QString path = m_pSelectPicture->currentText();
+    if (!path.isEmpty() && !MediaFileRights::allowsPlaying(path))
+        dropCurrentEntry();
 }
 
 QPixmap Widget_Menu_OpenPicture::fitted(const QPixmap &picture)
@@ -75,12 +101,12 @@ void Widget_Menu_OpenPicture::OpenFile()
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = (dot < 0 ? name : name.mid(dot + 1)).toLower();
     if (!FileSearch::pictureSuffixes().contains(suffix)) {
-        {
-            // Dropping the entry must not show the next one in its place.
-            const QSignalBlocker blocker(m_pSelectPicture);
-            m_pSelectPicture->removeItem(0);
-        }
-        m_showPictureLabel->clear();
+        dropCurrentEntry();
+        return;
+    }
+    if (!MediaFileRights::allowsPlaying(path)) {
+        dropCurrentEntry();
+        subsystemHooks()->toast(uiText(kTextPictureNotAllowed));
         return;
     }
     m_picture.load(path);

@@ -28,8 +28,12 @@ public:
 
 public slots:
     void OpenFile();
+    // The logged-in user changed: a console picture he may not see leaves the viewer.
+    void applyUserRights();
 
 private:
+    void dropCurrentEntry();
+
     ZkFileComboBox *m_pSelectPicture;
     QLabel *m_showPictureLabel;
     QPixmap m_picture;

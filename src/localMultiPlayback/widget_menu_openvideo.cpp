@@ -11,6 +11,7 @@
 #include "device/sdk/zkevents.h"
 #include "db/zkusersmodel.h"
 #include "device/session/devmsgdistributor.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localrecord/filesearch.h"
 #include "localrecord/mediafilerights.h"
 #include "widgets/dialog_base.h"
@@ -43,6 +44,7 @@ constexpr int kPlayEnded = 11;
 constexpr int kCaptureKindLocalPlayer = 1;
 constexpr int kSkyIconFlagA = 20;
 constexpr int kSkyIconFlagB = 24;
+constexpr int kTextRecordingNotAllowed = 8700; // a console recording of a channel he may not play back
 constexpr int kTextAdd = 1067;
 constexpr int kTextRemove = 1069;
 constexpr int kTextClear = 1070;
@@ -287,8 +289,10 @@ void Widget_Menu_OpenVideo::setPlayMode(int state)
 
 void Widget_Menu_OpenVideo::openFile(const QString &path, quint64 position)
 {
-    if (!MediaFileRights::allowsPlaying(path))
+    if (!MediaFileRights::allowsPlaying(path)) {
+        subsystemHooks()->toast(uiText(kTextRecordingNotAllowed));
         return;
+    }
     if (m_fileHandle)
         stop();
     const QString absolute = QFileInfo(path).absoluteFilePath();

@@ -64,6 +64,26 @@ bool allowsPlaying(const QString &path)
     return !FileSearch::parseName(path, &parts) || allows(path, See);
 }
 
+QSet<qint64> channelsAllowingPlayback(const QSet<qint64> &channelIds)
+{
+    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    if (!rights)
+        return {};
+    if (rights->isSuperUser())
+        return channelIds;
+    const QSet<qint64> existing = existingChannels();
+    QSet<qint64> out;
+    for (qint64 id : channelIds)
+        if (existing.contains(id) && rights->canLocalPlayBack(id))
+            out.insert(id);
+    return out;
+}
+
+bool allowsChannelPlayback(qint64 channelId)
+{
+    return channelsAllowingPlayback({channelId}).contains(channelId);
+}
+
 bool allowsOrphanSearch()
 {
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,10 @@ bool allowsOrphanSearch();
 // The file player: a console picture or recording (its name says its channel) by the See rule;
 // any other file the operator opens from the PC as before.
 bool allowsPlaying(const QString &path);
+// Local Playback's tree, its checks and its search: the Local Playback right on a channel that
+// still exists; a removed channel's recordings are the super user's alone.
+bool allowsChannelPlayback(qint64 channelId);
+// The channels of the list the rule above allows, looked up at once.
+QSet<qint64> channelsAllowingPlayback(const QSet<qint64> &channelIds);
 
 } // namespace MediaFileRights

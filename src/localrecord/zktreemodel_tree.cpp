@@ -3,13 +3,13 @@
 // copies posted to it.
 #include "zktreemodel.h"
 #include "localrecordhelpers.h"
+#include "mediafilerights.h"
 
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfileinfosmng.h"
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
@@ -24,7 +24,7 @@
 namespace {
 constexpr int kTextDeletedDevice = 541;
 constexpr int kTextDeletedChannel = 542;
-constexpr int kTextNoLocalPlaybackRight = 1482;
+constexpr int kTextNoLocalPlaybackRight = 8700;
 
 QString pathKey(const QString &path)
 {
@@ -651,8 +651,7 @@ bool ZKTreeModel::setData(const QModelIndex &index, const QVariant &value, int r
     if (type != ChannelItem)
         return true;
     auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    if (!rights || !rights->canLocalPlayBack(channel)) {
+    if (!MediaFileRights::allowsChannelPlayback(channel->ID)) {
         subsystemHooks()->toast(uiText(kTextNoLocalPlaybackRight));
         return false;
     }

@@ -68,6 +68,9 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
         connect(base, &Widget_DialogBase::doneRequest, this, &Dialog_Base::doneResponse);
 
     if (auto *files = qobject_cast<QFileDialog *>(m_content)) {
+        // A picker only: its menu and keys delete or rename nothing, the console's recordings
+        // and pictures least of all.
+        files->setOption(QFileDialog::ReadOnly);
         files->setFixedSize(kFileDialogWidth, kFileDialogHeight);
         files->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(files, &QFileDialog::finished, this, qOverload<int>(&Dialog_Base::closeDialog));

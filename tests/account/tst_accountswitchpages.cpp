@@ -16,6 +16,7 @@
 #include "device/alarmui/widget_alarmconfig.h"
 #include "device/alarmui/zkalarmpopuphost.h"
 #include "device/session/zkalarmrecord.h"
+#include "device/session/zksubsystemhooks.h"
 #include "devicemanagement/deviceinfopages.h"
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
@@ -23,6 +24,7 @@
 #include "liveview/liveviewpages.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/localviewers.h"
+#include "localMultiPlayback/widget_menu_openpicture.h"
 #include "localMultiPlayback/widget_menu_openvideo.h"
 #include "localrecord/filemanagement/capturesearchwidget.h"
 #include "localrecord/filemanagement/filemanagementpages.h"
@@ -54,8 +56,10 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -189,6 +193,8 @@ private slots:
     void alarmRowOfAnUnwatchableChannelSaysSo();
     void filePlayerDropsRecordingsTheUserMayNotPlay_data();
     void filePlayerDropsRecordingsTheUserMayNotPlay();
+    void fileViewersRefuseWhatTheUserMayNotSee_data();
+    void fileViewersRefuseWhatTheUserMayNotSee();
 
 private:
     void openAllAsSuper();
@@ -792,6 +798,57 @@ void TestAccountSwitchPages::filePlayerDropsRecordingsTheUserMayNotPlay()
     QCOMPARE(player.listWidget()->item(0)->toolTip() == QFileInfo(recording).absoluteFilePath(), localPlayback);
     player.openFile(recording, 0);
     QCOMPARE(player.listWidget()->count(), localPlayback ? 2 : 1);
+}
+
+// The picture viewer and the file player, opened from the File menu: a console picture or
+// recording of a channel the user may not see is refused with the right it lacks, and one the
+// super user left on show goes when such a user logs in.
+void TestAccountSwitchPages::fileViewersRefuseWhatTheUserMayNotSee_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<int>("lacking"); // channel flag: 2 capture, 7 local playback
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("picture without capture") << false << 2 << 2973;
+    QTest::newRow("recording without local playback") << true << 7 << 8700;
+}
+
+void TestAccountSwitchPages::fileViewersRefuseWhatTheUserMayNotSee()
+{
+    QFETCH(bool, recording);
+    QFETCH(int, lacking);
+    QFETCH(int, refusal);
+    ZKGroupChannel *channel = m_fixture->channels().first();
+    QList<bool> flags(8, true);
+    flags[lacking] = false;
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
+    const QString path = mediaFile(channel, recording);
+    QVERIFY(!path.isEmpty());
+    QStringList toasts;
+    setToastHandler([&toasts](const QString &text) { toasts << text; });
+    auto forget = qScopeGuard([] { setToastHandler(nullptr); });
+
+    Widget_Menu_OpenPicture viewer(nullptr, nullptr);
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    auto onShow = [&] {
+        return recording ? player.listWidget()->count() == 1 && player.listWidget()->item(0)->toolTip() == QFileInfo(path).absoluteFilePath()
+                         : viewer.fileComboBox()->currentText() == path && !viewer.pictureLabel()->pixmap().isNull();
+    };
+    auto open = [&] {
+        if (recording)
+            player.openFile(path, 0);
+        else
+            viewer.setPicturePath(path);
+    };
+    open();
+    QVERIFY(onShow()); // the super user's
+    QVERIFY(toasts.isEmpty());
+    switchToOperator();
+    QVERIFY(!onShow());
+    QVERIFY(viewer.pictureLabel()->pixmap().isNull());
+    open();
+    QVERIFY(!onShow());
+    QVERIFY(viewer.pictureLabel()->pixmap().isNull());
+    QCOMPARE(toasts, QStringList{uiText(refusal)});
 }
 
 QTEST_MAIN(TestAccountSwitchPages)

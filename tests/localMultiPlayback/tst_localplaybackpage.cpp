@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -25,6 +26,14 @@
 
 namespace {
 const QDate kDay(2026, 3, 14);
+
+bool marked(const ZkCalendar *calendar, const QDate &day)
+{
+    for (int i = 0; i < ZkCalendar::kDayButtons; ++i)
+        if (calendar->dayButton(i)->date() == day && calendar->dayButton(i)->isMarked())
+            return true;
+    return false;
+}
 
 QList<int> range(int from, int to)
 {
@@ -335,6 +344,90 @@ private slots:
             QVERIFY(!page->videos().at(i)->hasFiles());
             QCOMPARE(page->timeCtrl()->barRecordCount(i), 0);
         }
+    }
+
+    // An operator's tree, checks, calendar and search hold only the channels he may play back
+    // here: a removed device's recordings are the super user's alone, and a refusal names the
+    // local playback right.
+    void treeAndSearchHoldOnlyTheUsersChannels()
+    {
+        NoticeCatcher notices;
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        auto forget = qScopeGuard([] { setToastHandler(nullptr); });
+        ZKTreeModel *tree = m_fx.tree();
+        // Reached on the discard port, which nothing on a test machine serves.
+        ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1, 9);
+        QVERIFY(gone);
+        QVERIFY(m_fx.record(gone->channels().first(), utcAt(kDay, 7, 0), utcAt(kDay, 7, 30)));
+        ZKGroupChannel *goneCopy = m_fx.copyOf(gone->channels().first());
+        QVERIFY(goneCopy);
+        auto page = makePage();
+        auto shown = [&page](const QModelIndex &index) {
+            return index.isValid() && !page->treeView()->isRowHidden(index.row(), index.parent());
+        };
+        auto deletedGroup = [tree] {
+            for (int row = 0; row < tree->rowCount(); ++row)
+                if (static_cast<ZKGroup *>(tree->itemOf(tree->index(row, 0)))->ID == ZKTreeModel::kDeletedGroupId)
+                    return tree->index(row, 0);
+            return QModelIndex();
+        };
+        // The super user checks the channel, then deletes its device: the files stay his.
+        QVERIFY(m_fx.check(gone->channels().first()));
+        Model_ServiceLocator::devicesModel()->deleteDevices({gone->device()}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(deletedGroup().isValid()
+                                     && tree->indexOfChannel(goneCopy).parent().parent() == deletedGroup(), kEventWaitMs);
+        QVERIFY(shown(deletedGroup()));
+        QVERIFY(shown(tree->indexOfChannel(goneCopy)));
+        page->searchRecFilesByMonth();
+        QVERIFY(marked(page->calendar(), kDay));
+        // Marks a search left behind go with the user as well.
+        page->searchRecFilesByDay();
+        QCOMPARE(page->videos().at(0)->channel(), goneCopy);
+        QVERIFY(tree->checkedChannels().isEmpty());
+        QVERIFY(marked(page->calendar(), kDay));
+
+        const QList<ZKGroupChannel *> channels = copies(2);
+        m_fx.loginOperatorWithout({channels.at(1)->ID});
+        page->curUserChangeRes();
+        QVERIFY(!shown(deletedGroup()));
+        QVERIFY(!shown(tree->indexOfChannel(goneCopy)));
+        QVERIFY(shown(tree->indexOfChannel(channels.at(0))));
+        QVERIFY(!shown(tree->indexOfChannel(channels.at(1))));
+        QVERIFY(!marked(page->calendar(), kDay));
+        QVERIFY(!page->videos().at(0)->hasFiles());
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 0);
+
+        // A selection he is left goes when it holds a channel he may not play back.
+        m_fx.loginAdmin();
+        page->curUserChangeRes();
+        QVERIFY(m_fx.check(m_device->channels().at(0)));
+        QVERIFY(tree->addCheckedChannel(goneCopy));
+        m_fx.loginOperatorWithout({channels.at(1)->ID});
+        page->curUserChangeRes();
+        QVERIFY(tree->checkedChannels().isEmpty());
+        QVERIFY(!marked(page->calendar(), kDay));
+
+        // Forced: a check says which right he lacks; a search and the calendar refuse it.
+        QVERIFY(!tree->setData(tree->indexOfChannel(goneCopy), 2, ZKTreeModel::kCheckRole));
+        QVERIFY(!tree->setData(tree->indexOfChannel(channels.at(1)), 2, ZKTreeModel::kCheckRole));
+        QCOMPARE(toasts, QStringList(2, uiText(8700)));
+        QVERIFY(tree->addCheckedChannel(goneCopy));
+        page->searchRecFilesByMonth();
+        QVERIFY(!marked(page->calendar(), kDay));
+        page->searchRecFilesByDay();
+        QCOMPARE(page->videos().at(0)->channel(), nullptr);
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 0);
+        QCOMPARE(notices.texts.last(), uiText(1401));
+        page->searchResponse(goneCopy, page->videos().at(1));
+        QCOMPARE(page->videos().at(1)->channel(), nullptr);
+        QCOMPARE(notices.texts.last(), uiText(8700));
+
+        m_fx.loginAdmin();
+        page->curUserChangeRes();
+        QVERIFY(shown(deletedGroup()));
+        QVERIFY(shown(tree->indexOfChannel(goneCopy)));
+        QVERIFY(shown(tree->indexOfChannel(channels.at(1))));
     }
 
     void pageKindOpensFromTheMainWindow()

@@ -21,7 +21,9 @@
 #include "widgets/zkcombobox.h"
 #include "widgets/zkdatetimeedit.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -109,6 +111,26 @@ class TestFileSearchView : public QObject
             QTest::mouseClick(grid, Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier, grid->tileRect(i).center());
     }
 
+    // Logs the operator "viewer" in with a channel right row per channel index (flags in the
+    // table's order: live view, PTZ, capture, record, playback, download, remote record, local
+    // playback); an empty list leaves the channel without a row.
+    bool loginViewer(const QList<QList<bool>> &rows)
+    {
+        DbFixture::sql(QStringLiteral("DELETE FROM TChannelRight WHERE UserID = ?"), {f.viewer->ID});
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).isEmpty())
+                continue;
+            QVariantList values{f.viewer->ID, channel(i)->ID};
+            for (bool flag : rows.at(i))
+                values << int(flag);
+            DbFixture::sql(QStringLiteral("INSERT INTO TChannelRight(UserID, GroupChannelID, LiveView, PTZControl, Capture, "
+                                          "Record, Playback, DownloadRecord, RemoteRecord, LocalPlayBack) "
+                                          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           values);
+        }
+        return RecordPageFixture::login(QStringLiteral("viewer"));
+    }
+
     template <class View> std::unique_ptr<View> shownView()
     {
         auto view = std::make_unique<View>();
@@ -152,6 +174,11 @@ private slots:
     void savedNameGetsTheFilterSuffixOnce();
     void saveAsThroughTheFileDialog();
     void saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing();
+    void saveDialogDeletesAndRenamesNothing_data();
+    void saveDialogDeletesAndRenamesNothing();
+    void saveNeverReplacesWhatTheUserMayNotDelete_data();
+    void saveNeverReplacesWhatTheUserMayNotDelete();
+    void deleteRefusedForWantOfTheRightSaysSo();
     void doubleClicksOpenTheViewerAndThePlayer();
     void doubleClickedPictureOpensInFrontOfTheMainWindow();
     void filePageTreeTabsAndButtons();
@@ -460,6 +487,115 @@ void TestFileSearchView::saveFilesAsCopiesUnderTheTargetAndAsksBeforeReplacing()
     answer(ResultDone);
     QVERIFY(view->saveFilesAs({a}, bare));
     QCOMPARE(readFile(bare + QStringLiteral(".png")), readFile(a));
+}
+
+// The Save dialog opens where the console keeps its files: it lets the user choose where to
+// write, and neither its menu, its keys nor an edit of a name deletes or renames a file there.
+void TestFileSearchView::saveDialogDeletesAndRenamesNothing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one file, a file name") << 1;
+    QTest::newRow("several files, a folder") << 2;
+}
+
+void TestFileSearchView::saveDialogDeletesAndRenamesNothing()
+{
+    QFETCH(int, count);
+    QDir(AppConfig::instance()->picturePath.value()).removeRecursively();
+    QStringList made;
+    for (int i = 0; i < count; ++i)
+        made << media(m_today.addSecs(i), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    auto view = shownView<CaptureSearchWidget>();
+    QVERIFY(view);
+    view->doTreeItemClicked(groups()->indexOfChannel(channel(0)));
+    view->searchButton()->click();
+    selectAll(*view);
+    QCOMPARE(view->resultView()->selectedFiles().size(), count);
+    QStringList found;
+    onNextDialog([&](Dialog_Base *frame) {
+        auto *dialog = frame->findChild<QFileDialog *>();
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        found << QStringLiteral("dialog");
+        if (dialog->testOption(QFileDialog::ReadOnly))
+            found << QStringLiteral("read-only");
+        if (model && model->isReadOnly() && !(model->flags(model->index(made.first())) & Qt::ItemIsEditable))
+            found << QStringLiteral("names fixed");
+        for (const char *name : {"qt_delete_action", "qt_rename_action"})
+            if (auto *action = dialog->findChild<QAction *>(QLatin1String(name)); action && !action->isEnabled())
+                found << QLatin1String(name);
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    view->saveSelectedFiles();
+    QCOMPARE(found, (QStringList{QStringLiteral("dialog"), QStringLiteral("read-only"), QStringLiteral("names fixed"),
+                                 QStringLiteral("qt_delete_action"), QStringLiteral("qt_rename_action")}));
+    for (const QString &path : std::as_const(made))
+        QVERIFY(QFileInfo::exists(path));
+}
+
+// A copy replaces neither its own original nor a picture the user may not delete; it asks
+// before replacing one he may delete.
+void TestFileSearchView::saveNeverReplacesWhatTheUserMayNotDelete_data()
+{
+    QTest::addColumn<int>("user"); // 0 the super user, 1 capture on channel 1 only, 2 capture on both
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("several files into their own folder") << 0 << true;
+    QTest::newRow("over another channel's picture") << 1 << true;
+    QTest::newRow("over a picture he may delete") << 2 << false;
+}
+
+void TestFileSearchView::saveNeverReplacesWhatTheUserMayNotDelete()
+{
+    QFETCH(int, user);
+    QFETCH(bool, refused);
+    QDir(AppConfig::instance()->picturePath.value()).removeRecursively();
+    const QString a = media(m_today, channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QString b = media(m_today.addSecs(1), channel(0), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QString c = media(m_today.addSecs(2), channel(1), FileSearch::KindLiveCapture, QStringLiteral(".png"));
+    const QByteArray aBefore = readFile(a);
+    const QByteArray cBefore = readFile(c);
+    auto relogin = qScopeGuard([] { RecordPageFixture::login(QStringLiteral("super")); });
+    const QList<bool> capture{true, false, true, false, false, false, false, false};
+    if (user > 0)
+        QVERIFY(loginViewer({capture, user == 2 ? capture : QList<bool>()}));
+    auto view = shownView<CaptureSearchWidget>();
+    QVERIFY(view);
+    int asked = 0;
+    answer(ResultCancel, nullptr, &asked);
+    const bool saved = user == 0 ? view->saveFilesAs({a, b}, QFileInfo(a).absolutePath()) : view->saveFilesAs({a}, c);
+    ++g_answerRound; // an answer no question took gives up
+    QCOMPARE(saved, !refused);
+    QCOMPARE(asked, refused ? 0 : 1);
+    QCOMPARE(readFile(a), aBefore);
+    QCOMPARE(readFile(c), cBefore);
+    if (refused)
+        QCOMPARE(f.toasts, QStringList{uiText(8703)});
+}
+
+// A recording he may play back but not delete (no Record right): the delete asks nothing,
+// leaves it, and says why; a forced delete says so too.
+void TestFileSearchView::deleteRefusedForWantOfTheRightSaysSo()
+{
+    QDir(AppConfig::instance()->videoPath.value()).removeRecursively();
+    const QString r = media(m_today, channel(0), FileSearch::KindLiveRecord, QStringLiteral(".rf"));
+    auto relogin = qScopeGuard([] { RecordPageFixture::login(QStringLiteral("super")); });
+    QVERIFY(loginViewer({{true, false, true, false, false, false, false, true}}));
+    auto view = shownView<VideoSearchWidget>();
+    QVERIFY(view);
+    view->doTreeItemClicked(groups()->indexOfChannel(channel(0)));
+    view->searchButton()->click();
+    QCOMPARE(view->resultView()->files(), QStringList{r});
+    selectAll(*view);
+    int asked = 0;
+    answer(ResultDone, nullptr, &asked);
+    view->deleteSelectedFiles();
+    ++g_answerRound;
+    QCOMPARE(asked, 0);
+    QVERIFY(QFileInfo::exists(r));
+    QCOMPARE(f.toasts, QStringList{uiText(8701).arg(1)});
+    f.toasts.clear();
+    QVERIFY(view->removeFiles({r}).isEmpty());
+    QVERIFY(QFileInfo::exists(r));
+    QCOMPARE(f.toasts, QStringList{uiText(8701).arg(1)});
 }
 
 void TestFileSearchView::doubleClicksOpenTheViewerAndThePlayer()

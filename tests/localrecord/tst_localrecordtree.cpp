@@ -352,7 +352,7 @@ private slots:
         admin->Type = qint8(ZKUser::SuperUser);
         Model_ServiceLocator::setCurUser(admin);
         QVERIFY(!accepted);
-        QCOMPARE(toasts, QStringList{uiText(1482)});
+        QCOMPARE(toasts, QStringList{uiText(8700)});
         QVERIFY(tree()->checkedChannels().isEmpty());
         QCOMPARE(tree()->data(row, ZKTreeModel::kCheckRole).toInt(), 0);
     }

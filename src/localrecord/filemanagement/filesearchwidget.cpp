@@ -66,6 +66,9 @@ constexpr int kReplaceTitle = 3970;
 constexpr int kRowHeight = 20;
 constexpr int kChooseFirstText = 8009; // search with nothing chosen in the tree
 constexpr int kSavedText = 8010;       // "%1": where the files went
+constexpr int kRecordingsRefusedText = 8701; // "%1": how many, for want of the Record right
+constexpr int kPicturesRefusedText = 8702;   // "%1": how many, for want of the Capture right
+constexpr int kTargetKeptText = 8703;        // a copy would replace a file the user may not delete
 constexpr QRgb kGridBackground = qRgb(230, 230, 230);
 constexpr QRgb kUnavailableText = qRgb(0x80, 0x80, 0x80);
 const char kDateTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
@@ -368,9 +371,23 @@ bool FileSearchWidget::saveFilesAs(const QStringList &chosen, const QString &tar
             destination = target + QLatin1Char('.') + QFileInfo(files.first()).suffix();
     }
     int existing = 0;
-    for (const QString &path : ProgressDialog::destinations(files, destination))
-        if (QFileInfo::exists(path))
-            ++existing;
+    for (const QString &path : ProgressDialog::destinations(files, destination)) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        // A copy replaces neither its own original nor a picture or recording of the console
+        // that the user may not delete.
+        FileSearch::NameParts parts;
+        bool kept = FileSearch::parseName(path, &parts) && !MediaFileRights::allows(path, MediaFileRights::Delete);
+        for (const QString &file : files)
+            kept = kept || info.canonicalFilePath() == QFileInfo(file).canonicalFilePath();
+        if (kept) {
+            qCInfo(lcLocalRecord) << "not saving over" << path;
+            showNotice(uiText(kTargetKeptText));
+            return false;
+        }
+        ++existing;
+    }
     const bool overwrite = existing > 0 && ask(uiText(kReplaceQuestionText).arg(existing), kReplaceTitle);
 
     auto *progress = new ProgressDialog(files, destination);
@@ -408,10 +425,33 @@ QString FileSearchWidget::deleteQuestion(int recordFiles, int files)
     return message + uiText(kDeleteCountText).arg(files);
 }
 
+QString FileSearchWidget::deleteRefusal(const QStringList &refused)
+{
+    int recordings = 0;
+    for (const QString &path : refused)
+        if (FileSearch::isVideoFileName(path))
+            ++recordings;
+    const int pictures = int(refused.size()) - recordings;
+    QStringList lines;
+    if (recordings > 0)
+        lines << uiText(kRecordingsRefusedText).arg(recordings);
+    if (pictures > 0)
+        lines << uiText(kPicturesRefusedText).arg(pictures);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void FileSearchWidget::deleteSelectedFiles()
 {
-    // A file the user may not delete is neither asked about nor touched.
-    const QStringList files = MediaFileRights::allowed(m_resultView->selectedFiles(), MediaFileRights::Delete);
+    // A file the user may not delete is neither asked about nor touched, and he is told so.
+    const QStringList selected = m_resultView->selectedFiles();
+    const QStringList files = MediaFileRights::allowed(selected, MediaFileRights::Delete);
+    if (files.size() < selected.size()) {
+        QStringList refused;
+        for (const QString &path : selected)
+            if (!files.contains(path))
+                refused << path;
+        showNotice(deleteRefusal(refused));
+    }
     if (files.isEmpty())
         return;
     const ZKTreeModel *tree = ZKTreeModel::instance();
@@ -427,6 +467,7 @@ bool FileSearchWidget::removeMediaFile(const QString &path, bool *refused)
         if (refused)
             *refused = true;
         qCInfo(lcLocalRecord) << "not deleting" << path << ": the logged-in user lacks the right";
+        showNotice(deleteRefusal({path}));
         return false;
     }
     ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();

@@ -42,6 +42,8 @@ public:
     static QString targetWithFilter(const QString &typed, const QString &nameFilter);
     // The confirmation text for deleting n files of which a are local record files.
     static QString deleteQuestion(int recordFiles, int files);
+    // What the user is told of files left because he lacks the right to delete them.
+    static QString deleteRefusal(const QStringList &refused);
 
     ZKPictureView *resultView() const { return m_resultView; }
     PageButtonBox *pageBar() const { return m_pageBar; }
@@ -70,8 +72,8 @@ public slots:
 
 protected:
     // Deletes one media file for the operator. A scheduled recording leaves the index and the
-    // local playback tree with it; a file being recorded is refused (the operator is told, and
-    // refused is set). False when the file stays.
+    // local playback tree with it; a file being recorded or one he lacks the right to delete is
+    // refused (the operator is told, and refused is set). False when the file stays.
     static bool removeMediaFile(const QString &path, bool *refused = nullptr);
     static void showNotice(const QString &text);
 
