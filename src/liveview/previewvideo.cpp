@@ -20,6 +20,7 @@
 #include <play/zkplay.h>
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -46,6 +47,8 @@ constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
 constexpr int kTextStreamUndecodable = 8422; // "... of %1 - %2 cannot be decoded": device, channel
 constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
+constexpr int kTextRecordingKept = 8477;    // ... stopped: %2. What was recorded ... is kept in %3.
+constexpr int kTextRecordingRemoved = 8478; // ... stopped: %2. Nothing of it could be played ...
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
 
@@ -894,7 +897,8 @@ void PreviewVideo::stopRecording(const QString &reason)
 }
 
 // The player gave up on the pane's record file (a full disk, a folder that refuses it): the pane
-// stops recording, says why, and the broken file does not stay behind as a recording.
+// stops recording and says why. What was written and plays stays where recordings are found; only
+// a file without a playable frame goes, and the notice says which happened.
 void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
 {
     if (!m_recording || !m_record || failure->context() != m_record)
@@ -902,11 +906,21 @@ void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
     quint64 start = 0, end = 0;
     QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
     m_recording = false;
-    QFile::remove(m_recordPath);
-    QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
+    // The player tells the span it kept; a device SDK that writes the file itself does not.
+    const bool kept = (start != 0 && end != 0) || FileSearch::recordingPlays(m_recordPath);
+    if (!kept) {
+        QFile::remove(m_recordPath);
+        QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
+    }
     const QString name = channelTitle();
-    qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason();
-    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+    qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason()
+                          << (kept ? "(kept)" : "(nothing plays, removed)");
+    if (kept) {
+        LiveNotice::text(uiText(kTextRecordingKept).arg(name, failure->reason(), QDir::toNativeSeparators(m_recordPath)));
+        LiveNotice::message(m_recordPath, 2, 3000);
+    } else {
+        LiveNotice::text(uiText(kTextRecordingRemoved).arg(name, failure->reason()));
+    }
     emit videoStatusChanged();
 }
 
