@@ -20,7 +20,6 @@
 #include <play/zkplay.h>
 
 #include <QBoxLayout>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -47,8 +46,6 @@ constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
 constexpr int kTextStreamUndecodable = 8422; // "... of %1 - %2 cannot be decoded": device, channel
 constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
-constexpr int kTextRecordingKept = 8477;    // ... stopped: %2. What was recorded ... is kept in %3.
-constexpr int kTextRecordingRemoved = 8478; // ... stopped: %2. Nothing of it could be played ...
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
 
@@ -906,21 +903,10 @@ void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
     quint64 start = 0, end = 0;
     QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
     m_recording = false;
-    // The player tells the span it kept; a device SDK that writes the file itself does not.
-    const bool kept = (start != 0 && end != 0) || FileSearch::recordingPlays(m_recordPath);
-    if (!kept) {
-        QFile::remove(m_recordPath);
-        QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
-    }
     const QString name = channelTitle();
+    const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_recordPath, start, end);
     qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason()
                           << (kept ? "(kept)" : "(nothing plays, removed)");
-    if (kept) {
-        LiveNotice::text(uiText(kTextRecordingKept).arg(name, failure->reason(), QDir::toNativeSeparators(m_recordPath)));
-        LiveNotice::message(m_recordPath, 2, 3000);
-    } else {
-        LiveNotice::text(uiText(kTextRecordingRemoved).arg(name, failure->reason()));
-    }
     emit videoStatusChanged();
 }
 
