@@ -858,13 +858,13 @@ void PreviewVideo::record()
 }
 
 // Closes the record file; false when it holds no recording (then it goes, unless it has data:
-// recorded data is never thrown away).
+// recorded data is never thrown away). A file the disk stopped just before keeps what plays.
 bool PreviewVideo::finishRecording()
 {
     quint64 start = 0, end = 0;
     const int result = QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
     m_recording = false;
-    if (start != 0 && end != 0 && result == 0)
+    if (start != 0 && end != 0 && (result == 0 || FileSearch::recordingPlays(m_recordPath)))
         return true;
     const QFileInfo info(m_recordPath);
     if (!info.exists() || info.size() == 0)

@@ -20,6 +20,7 @@
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <play/zkplay.h>
 
 #include <cerrno>
 #include <csignal>
@@ -134,6 +137,7 @@ private slots:
     void recordingTheFolderRefusesStopsWithTheReason();
     void recordingOnASmallDiskStopsWithTheReason_data();
     void recordingOnASmallDiskStopsWithTheReason();
+    void theOperatorsStopRightAfterTheDiskFilledKeepsTheFile();
     void secondFamilyPaneShowsPictures_data();
     void secondFamilyPaneShowsPictures();
     void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
@@ -668,6 +672,46 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
     }
     QVERIFY(!pageState.isEmpty());
     QCOMPARE(pageState.last().at(0).value<PreviewVideoFrame *>(), pane);
+    grid.stopAllPreview();
+}
+
+// The operator stops the recording after the disk filled but before the pane heard of it: the
+// stop keeps what plays, tells where it is as any stop does, and the late word of the player
+// changes nothing.
+void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(folder.path(), "512k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1); recordingTheFolderRefusesStopsWithTheReason "
+                                        "covers a write the folder refuses").arg(disk.error())));
+    RecordSettingsScope settings(folder.path(), 0);
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    ZKGroupChannel *channel = m_devices[1]->channels[1];
+    grid.showChannelInPane(0, channel);
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    // Without the event loop, so the pane does not hear of the failure first.
+    QDeadlineTimer deadline(kEventWaitMs);
+    while (!*ZKPlayGetRecordError(video->playInstance(), nullptr) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(*ZKPlayGetRecordError(video->playInstance(), nullptr));
+    notices.notices.clear();
+    video->record();
+    QVERIFY(!video->isRecording());
+    QCOMPARE(notices.notices, (QList<QPair<QString, int>>{{path, 2}}));
+    QVERIFY2(keptWhereRecordingsAreFound(path, channel, folder.path()), qPrintable(path));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(notices.notices, (QList<QPair<QString, int>>{{path, 2}}));
+    QVERIFY(QFileInfo::exists(path));
     grid.stopAllPreview();
 }
 
