@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
@@ -267,15 +271,93 @@ int systemErrorOf(int rc)
     return rc < 0 && rc > -4096 ? -rc : 0;
 }
 
+// Disk space held past the end of a record file, taken before the bytes that need it are
+// written. A disk that fills refuses the reservation instead of a write in the middle of a frame,
+// fragment or index, so the writer stops at a whole frame with room left for its trailer.
+class Headroom
+{
+public:
+    ~Headroom() { release(); }
+
+    void open(const std::string &path) { m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+
+    // 0 when the file may grow to `end` bytes; ENOSPC or EDQUOT when the disk has no room for
+    // them. File systems that cannot reserve take the writes as they come (0).
+    int reserve(int64_t end)
+    {
+        if (m_fd < 0 || m_unsupported || end <= m_reservedTo)
+            return 0;
+        // Ahead in steps, so a fast stream does not ask for every frame; the exact need when the
+        // disk is too full for a step.
+        if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_reservedTo, end + kStep - m_reservedTo) == 0) {
+            m_reservedTo = end + kStep;
+            return 0;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) {
+            m_unsupported = true;
+            return 0;
+        }
+        if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_reservedTo, end - m_reservedTo) == 0) {
+            m_reservedTo = end;
+            return 0;
+        }
+        if (errno != ENOSPC && errno != EDQUOT) {
+            m_unsupported = true;
+            return 0;
+        }
+        return errno;
+    }
+
+    // Gives the space past the file's end back once the file is complete.
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        // Past the last page held too: a hole ending inside a page leaves that page allocated.
+        if (m_reservedTo > 0 && ::fstat(m_fd, &st) == 0 && m_reservedTo > st.st_size)
+            ::fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                        m_reservedTo - st.st_size + kPage);
+        ::close(m_fd);
+        m_fd = -1;
+        m_reservedTo = 0;
+    }
+
+private:
+    static constexpr int64_t kStep = 256 * 1024;
+    static constexpr int64_t kPage = 64 * 1024; // the largest page a file system allocates in
+    int m_fd = -1;
+    int64_t m_reservedTo = 0;
+    bool m_unsupported = false;
+};
+
+// Room a trailer may need beyond its index entries (header fields rewritten, the last buffers).
+constexpr int64_t kTrailerSlack = 16 * 1024;
+
 class RfWriter : public RecordWriter
 {
 public:
-    bool open(const std::string &path, std::string *error) { return m_file.open(path, error); }
+    bool open(const std::string &path, std::string *error)
+    {
+        m_path = path;
+        if (!m_file.open(path, error))
+            return false;
+        m_headroom.open(path);
+        return true;
+    }
     bool write(const media::Frame &frame) override
     {
         if (!m_started) {
             if (frame.header.kind != media::StreamKind::Video || !frame.header.isKeyFrame())
                 return true;
+        }
+        const int64_t size = int64_t(media::kFrameHeaderSize + frame.payload.size());
+        if (const int refused = m_headroom.reserve(m_whole + size)) {
+            failed("write error", refused);
+            m_endsWhole = true;
+            return false;
+        }
+        if (!m_started) {
             m_started = true;
             m_first = frame.header.timestampUs;
         }
@@ -290,19 +372,47 @@ public:
             failed("write error", errno);
             return false;
         }
+        m_whole += size;
         return true;
     }
     bool close() override
     {
+        if (!m_file.isOpen())
+            return m_closedWhole;
         errno = 0;
-        if (m_file.close())
-            return true;
-        failed("the file cannot be completed", errno);
-        return false;
+        const bool closed = m_file.close();
+        const int closeError = errno;
+        // A write the disk refused midway leaves part of a frame behind, and perhaps not all of
+        // the frames buffered before it: the file ends at the last whole frame on the disk.
+        if (!m_endsWhole && !m_error.empty())
+            cutAfterLastWholeFrame();
+        m_headroom.release();
+        m_closedWhole = closed && (m_error.empty() || m_endsWhole);
+        if (!closed && m_error.empty())
+            failed("the file cannot be completed", closeError);
+        return m_closedWhole;
     }
 
 private:
+    void cutAfterLastWholeFrame()
+    {
+        media::RecordFileReader reader;
+        int64_t end = int64_t(media::kRecordFileHeaderSize);
+        if (reader.open(m_path) && !reader.index().empty()) {
+            const media::RecordIndexEntry &last = reader.index().back();
+            end = last.offset + int64_t(media::kFrameHeaderSize) + last.header.payloadSize;
+        }
+        reader.close();
+        struct stat st {};
+        if (::stat(m_path.c_str(), &st) == 0 && st.st_size > end)
+            (void)::truncate(m_path.c_str(), end);
+    }
+
     media::RecordFileWriter m_file;
+    Headroom m_headroom;
+    int64_t m_whole = int64_t(media::kRecordFileHeaderSize); // bytes of whole frames taken
+    bool m_endsWhole = false;   // a full disk refused a frame before any of it was written
+    bool m_closedWhole = false;
 };
 
 // Bytes of a key frame that set the decoder up: H.264 parameter sets, the MPEG-4 headers
@@ -356,6 +466,7 @@ public:
             return false;
         }
         std::fclose(probe);
+        m_headroom.open(path);
         m_packet = av_packet_alloc();
         return m_packet != nullptr;
     }
@@ -367,11 +478,17 @@ public:
         if (!m_fmt) {
             if (!frame.header.isKeyFrame())
                 return true;
+            // Opening the container empties the file: room is held only after it.
             if (!begin(frame))
                 return false;
         }
         if (frame.header.codec != m_codec)
             return true;
+        if (const int refused = m_headroom.reserve(bytesNeeded(frame))) {
+            failed("write error", refused);
+            m_endsWhole = true;
+            return false;
+        }
         m_last = std::max(m_last, frame.header.timestampUs);
         AVStream *st = m_fmt->streams[0];
         int64_t pts;
@@ -400,9 +517,18 @@ public:
             failed("write error", systemErrorOf(rc));
             return false;
         }
+        ++m_frames;
         // A key frame closes the MP4 fragment before it: on disk now, it survives a crash.
-        if (m_kind == RecordKind::Mp4 && frame.header.isKeyFrame())
+        if (m_kind == RecordKind::Mp4 && frame.header.isKeyFrame()) {
             avio_flush(m_fmt->pb);
+            if (m_fmt->pb->error == 0)
+                m_wholeBytes = avio_tell(m_fmt->pb);
+            m_pending = 0;
+            m_pendingFrames = 0;
+            ++m_fragments;
+        }
+        m_pending += int64_t(frame.payload.size());
+        ++m_pendingFrames;
         return true;
     }
 
@@ -410,12 +536,14 @@ public:
     {
         if (!m_fmt) {
             av_packet_free(&m_packet);
+            m_headroom.release();
             return true;
         }
-        // A fragmented MP4's trailer answers the size of its fragment index: success too. A file
-        // whose header or frames could not be written gets no trailer: the muxer's state is
-        // broken then, and the file is lost anyway.
-        const bool whole = m_started && m_systemError == 0 && m_error.empty();
+        // A fragmented MP4's trailer answers the size of its fragment index: success too. A frame
+        // the full disk refused was never handed to the muxer, and the room held for the trailer
+        // completes the file. A file whose header or frames could not be written gets no
+        // trailer: the muxer's state is broken then; an MP4 still ends at its last whole fragment.
+        const bool whole = m_started && (m_endsWhole || (m_systemError == 0 && m_error.empty()));
         int rc = whole ? av_write_trailer(m_fmt) : AVERROR(EIO);
         bool ok = rc >= 0;
         if (m_fmt->pb) {
@@ -424,6 +552,12 @@ public:
                 rc = closed;
             ok = closed == 0 && ok;
         }
+        if (!whole && m_kind == RecordKind::Mp4 && m_wholeBytes > 0) {
+            struct stat st {};
+            if (::stat(m_path.c_str(), &st) == 0 && st.st_size > m_wholeBytes)
+                (void)::truncate(m_path.c_str(), m_wholeBytes);
+        }
+        m_headroom.release();
         if (!ok && m_error.empty())
             failed("the file cannot be completed", systemErrorOf(rc));
         avformat_free_context(m_fmt);
@@ -433,6 +567,20 @@ public:
     }
 
 private:
+    // Where the file may end once this frame and the trailer are written: an AVI frame goes to
+    // the disk at once and adds an index entry; an MP4 frame waits in its fragment, which the
+    // next key frame or the trailer writes with its table, and the trailer adds the fragment
+    // index.
+    int64_t bytesNeeded(const media::Frame &frame) const
+    {
+        const int64_t payload = int64_t(frame.payload.size());
+        const int64_t written = m_fmt->pb ? avio_tell(m_fmt->pb) : kHeaderRoom;
+        if (m_kind == RecordKind::Avi)
+            return written + 8 + payload + 1 + 16 * (m_frames + 1) + kTrailerSlack;
+        return written + m_pending + payload + 64 * (m_pendingFrames + 1) + 32 * (m_fragments + 1)
+               + kTrailerSlack;
+    }
+
     bool begin(const media::Frame &frame)
     {
         const std::vector<uint8_t> headers = codecHeaders(frame);
@@ -486,13 +634,20 @@ private:
         return true;
     }
 
-    std::string m_path;
+    static constexpr int64_t kHeaderRoom = 4096;
     RecordKind m_kind = RecordKind::Mp4;
     AVFormatContext *m_fmt = nullptr;
     AVPacket *m_packet = nullptr;
     media::Codec m_codec = media::Codec::None;
     int m_fps = 25;
     int64_t m_lastPts = -1;
+    Headroom m_headroom;
+    int64_t m_frames = 0;         // written into the file
+    int64_t m_fragments = 0;      // MP4 fragments begun
+    int64_t m_pending = 0;        // payload bytes of the MP4 fragment not written yet
+    int64_t m_pendingFrames = 0;
+    int64_t m_wholeBytes = 0;     // the MP4 up to its last fragment on the disk
+    bool m_endsWhole = false;     // a full disk refused a frame before the muxer had any of it
 };
 
 } // namespace
@@ -534,6 +689,21 @@ std::unique_ptr<MediaSource> openMediaPlaylist(const std::vector<std::string> &p
     std::stable_sort(list->parts.begin(), list->parts.end(),
                      [](const auto &a, const auto &b) { return a->startUs() < b->startUs(); });
     return list;
+}
+
+bool playableSpan(const std::string &path, int64_t *startUs, int64_t *endUs)
+{
+    std::string error;
+    auto source = openMediaSource(path, &error);
+    media::Frame first;
+    if (!source || !source->next(first) || first.header.kind != media::StreamKind::Video
+        || !first.header.isKeyFrame())
+        return false;
+    if (startUs)
+        *startUs = source->startUs();
+    if (endUs)
+        *endUs = source->endUs();
+    return true;
 }
 
 std::unique_ptr<RecordWriter> createRecordWriter(const std::string &path, RecordKind kind,

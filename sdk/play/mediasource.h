@@ -37,9 +37,13 @@ class RecordWriter
 {
 public:
     virtual ~RecordWriter() = default;
-    // Frames before the first video key frame are skipped (a file must start decodable).
+    // Frames before the first video key frame are skipped (a file must start decodable). A disk
+    // without room for the frame refuses it with ENOSPC before anything of it is written: the
+    // file still ends at a whole frame, and close() completes it.
     virtual bool write(const media::Frame &frame) = 0;
+    // True when the file is complete and plays: also after a full disk refused a frame.
     virtual bool close() = 0;
+    const std::string &path() const { return m_path; }
     int64_t firstUs() const { return m_first; }
     int64_t lastUs() const { return m_last; }
     bool started() const { return m_started; }
@@ -51,12 +55,17 @@ protected:
     // Keeps the reason of a failed write or close: the text names the system's error.
     void failed(const std::string &what, int systemError);
 
+    std::string m_path;
     bool m_started = false;
     int64_t m_first = 0;
     int64_t m_last = 0;
     std::string m_error;
     int m_systemError = 0;
 };
+
+// The span of a record file that plays: true when it opens and its first frame is a video key
+// frame. A file cut short by a crash or a full disk plays up to its last whole frame or fragment.
+bool playableSpan(const std::string &path, int64_t *startUs, int64_t *endUs);
 
 std::unique_ptr<RecordWriter> createRecordWriter(const std::string &path, RecordKind kind,
                                                  std::string *error);

@@ -730,6 +730,7 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             m_record = std::move(m_nextRecord);
             m_recordFirst = m_recordLast = 0;
             m_recordFailed = false;
+            m_recordKept = false;
             m_recordError.clear();
             m_recordSystemError = 0;
         }
@@ -1282,6 +1283,7 @@ int PlayInstance::startLocalRecord(const char *path, const char *picturePath, in
     m_recordPicturePath = picturePath ? picturePath : "";
     ++m_recordSerial;
     m_recordFailed = false;
+    m_recordKept = false;
     m_recordError.clear();
     m_recordSystemError = 0;
     return ZKPLAY_OK;
@@ -1293,7 +1295,13 @@ void PlayInstance::failRecordLocked(const std::string &reason, int systemError)
     m_recordError = reason;
     m_recordSystemError = systemError;
     m_recordPicturePath.clear();
-    m_record->close(); // what is buffered cannot be written either
+    // The file ends here: whole when the disk refused a frame before any of it was written, else
+    // at its last whole frame or fragment. Kept when that much plays.
+    const bool whole = m_record->close();
+    int64_t start = 0, end = 0;
+    m_recordKept = m_record->started() && m_recordFirst != 0 && playableSpan(m_record->path(), &start, &end);
+    if (m_recordKept && !whole)
+        m_recordLast = std::clamp(end, m_recordFirst, m_recordLast);
     std::lock_guard lock(m_mutex);
     m_lastError = "local recording: " + reason;
 }
@@ -1313,12 +1321,14 @@ int PlayInstance::stopLocalRecord(uint64_t *start, uint64_t *end)
         return fail(ZKPLAY_E_STATE, "not recording");
     const bool failedBefore = m_recordFailed;
     const bool closed = !failedBefore && m_record->close();
-    const bool hadFrames = m_record->started();
+    // A failed file tells the span it keeps, none when nothing of it plays.
+    const bool hadFrames = failedBefore ? m_recordKept : m_record->started();
     const std::string why = failedBefore ? m_recordError : m_record->error();
     m_record.reset();
     m_nextRecord.reset();
     m_recordPicturePath.clear();
     m_recordFailed = false;
+    m_recordKept = false;
     if (start)
         *start = uint64_t(hadFrames ? m_recordFirst : 0);
     if (end)

@@ -192,7 +192,8 @@ private:
     void convertLoop(std::string source, std::string target, void *user, ZKPlayConvertCallback cb);
     bool saveImage(AVFrame *frame, const std::string &path, std::string *error, int *systemError = nullptr);
     // With m_recordMutex held: the record file failed; nothing more is written to it and its
-    // picture is not taken. The caller posts ZKPLAY_MSG_RECORD_ERROR once the lock is let go.
+    // picture is not taken. What it holds that plays is closed and kept (m_recordKept). The
+    // caller posts ZKPLAY_MSG_RECORD_ERROR once the lock is let go.
     void failRecordLocked(const std::string &reason, int systemError);
 
     const int m_id;
@@ -268,6 +269,7 @@ private:
     std::string m_recordError;
     int m_recordSystemError = 0;
     int64_t m_recordFirst = 0, m_recordLast = 0;
+    bool m_recordKept = false;               // the failed file plays, from m_recordFirst to m_recordLast
 
     std::mutex m_soundMutex;
     std::unique_ptr<AudioOutput> m_audio;

@@ -52,7 +52,10 @@ extern "C" {
 #define ZKPLAY_MSG_RESOURCE_SHORTAGE 21  /* decoding cannot keep up; reported once until ZKPlayClearFlag(1) */
 #define ZKPLAY_MSG_RECORD_ERROR 22       /* the local record file (or its picture) cannot be written: nothing
                                             more goes into it; ZKPlayGetRecordError tells why, and
-                                            ZKPlayStoplocalrecord answers ZKPLAY_E_FILE */
+                                            ZKPlayStoplocalrecord answers ZKPLAY_E_FILE. What the
+                                            file holds that plays is closed and kept: the stop's
+                                            start and end give its span, both 0 when nothing of
+                                            it plays (the caller removes it then) */
 
 /* Play flags of a window, handed back with every picture. */
 #define ZKPLAY_FLAG_SNAPSHOT 0x20

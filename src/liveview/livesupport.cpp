@@ -3,11 +3,19 @@
 #include "common/appconfig.h"
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
+#include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkrequests.h"
 #include "device/session/devmsgdistributor.h"
+#include "localrecord/filesearch.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
+
+constexpr int kTextRecordingKept = 8477;    // "Recording of %1 stopped: %2. ... kept in %3."
+constexpr int kTextRecordingRemoved = 8478; // "Recording of %1 stopped: %2. ... its file was removed."
 
 std::function<void(const QString &, int)> &noticeSink()
 {
@@ -32,6 +40,22 @@ void LiveNotice::message(const QString &text, int kind, int milliseconds)
 void LiveNotice::setSink(std::function<void(const QString &, int)> sink)
 {
     noticeSink() = std::move(sink);
+}
+
+bool LiveNotice::recordingFailed(const QString &channel, const QString &reason, const QString &path, quint64 start,
+                                 quint64 end)
+{
+    // A device SDK that writes the file itself tells no span: the file is asked.
+    const bool kept = !path.isEmpty() && ((start != 0 && end != 0) || FileSearch::recordingPlays(path));
+    if (!kept) {
+        QFile::remove(path);
+        QFile::remove(FileSearch::snapshotNameOfVideo(path));
+        text(uiText(kTextRecordingRemoved).arg(channel, reason));
+        return false;
+    }
+    text(uiText(kTextRecordingKept).arg(channel, reason, QDir::toNativeSeparators(path)));
+    message(path, 2, 3000); // as after the operator's stop
+    return true;
 }
 
 ZKLiveSoundHub *ZKLiveSoundHub::instance()

@@ -14,6 +14,12 @@ void message(const QString &text, int kind, int milliseconds = 3000);
 inline void text(const QString &t) { message(t, 0, 3000); }
 // Tests catch notices here instead of showing them.
 void setSink(std::function<void(const QString &text, int kind)> sink);
+// A pane's recording the player gave up on (a full disk, a folder that refuses it). The file
+// stays where recordings are found when it plays (the player's kept span from start to end, or
+// the file itself); a file without a playable frame goes with its picture. The notice names the
+// channel and why, and says which happened. True when the file stays.
+bool recordingFailed(const QString &channel, const QString &reason, const QString &path, quint64 start,
+                     quint64 end);
 } // namespace LiveNotice
 
 // The one audio holder of live view: opening a channel's sound asks every other holder to

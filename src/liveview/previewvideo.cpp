@@ -858,13 +858,13 @@ void PreviewVideo::record()
 }
 
 // Closes the record file; false when it holds no recording (then it goes, unless it has data:
-// recorded data is never thrown away).
+// recorded data is never thrown away). A file the disk stopped just before keeps what plays.
 bool PreviewVideo::finishRecording()
 {
     quint64 start = 0, end = 0;
     const int result = QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
     m_recording = false;
-    if (start != 0 && end != 0 && result == 0)
+    if (start != 0 && end != 0 && (result == 0 || FileSearch::recordingPlays(m_recordPath)))
         return true;
     const QFileInfo info(m_recordPath);
     if (!info.exists() || info.size() == 0)
@@ -894,7 +894,8 @@ void PreviewVideo::stopRecording(const QString &reason)
 }
 
 // The player gave up on the pane's record file (a full disk, a folder that refuses it): the pane
-// stops recording, says why, and the broken file does not stay behind as a recording.
+// stops recording and says why. What was written and plays stays where recordings are found; only
+// a file without a playable frame goes, and the notice says which happened.
 void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
 {
     if (!m_recording || !m_record || failure->context() != m_record)
@@ -902,11 +903,10 @@ void PreviewVideo::recordFileFailed(const QRecordErrorEvent *failure)
     quint64 start = 0, end = 0;
     QZKAdapterStoplocalrecord(m_handle, m_record->instance, &start, &end, 0, 0);
     m_recording = false;
-    QFile::remove(m_recordPath);
-    QFile::remove(FileSearch::snapshotNameOfVideo(m_recordPath));
     const QString name = channelTitle();
-    qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason();
-    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+    const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_recordPath, start, end);
+    qCWarning(lcLiveView) << "recording of" << name << "into" << m_recordPath << "failed:" << failure->reason()
+                          << (kept ? "(kept)" : "(nothing plays, removed)");
     emit videoStatusChanged();
 }
 

@@ -83,7 +83,6 @@ constexpr int kTextRecordFailed = 1256;
 constexpr int kTextChannel = 1489;
 constexpr int kTextRecordStopFailed = 3942;
 constexpr int kTextClipNotFinished = 8006; // "%1": the clip's file
-constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextOpenFailed = 3943;
 constexpr int kTextPathTooLong = 3944;
 
@@ -655,7 +654,7 @@ void Widget_local_Playback_Video::record()
 }
 
 // The player gave up on the clip's file (a full disk, a folder that refuses it): the pane stops
-// recording, says why, and the broken file does not stay behind as a recording.
+// recording and says why. What was written and plays stays; only a file without a playable frame goes.
 void Widget_local_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
 {
     if (!m_bRecording || !m_pPlayObject || failure->context() != m_pPlayObject->filePlay)
@@ -664,13 +663,12 @@ void Widget_local_Playback_Video::recordFileFailed(const QRecordErrorEvent *fail
     QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
     m_bRecording = false;
     m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-    QFile::remove(m_strRecordFile);
-    QFile::remove(FileSearch::snapshotNameOfVideo(m_strRecordFile));
     const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
     const QString channel = m_pChannel ? m_pChannel->Name : QString();
     const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
-    qCWarning(lcLocalPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason();
-    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+    const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_strRecordFile, start, end);
+    qCWarning(lcLocalPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason()
+                  << (kept ? "(kept)" : "(nothing plays, removed)");
 }
 
 // --- sound -----------------------------------------------------------------------------------

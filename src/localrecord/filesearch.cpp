@@ -393,6 +393,22 @@ QString snapshotNameOfVideo(const QString &path)
     return stem + QStringLiteral(".png");
 }
 
+bool recordingPlays(const QString &path)
+{
+    char source[kPathBufferSize];
+    if (!copyToBuffer(source, path, kPathBufferSize))
+        return false;
+    const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    if (instance <= 0)
+        return false;
+    uint64_t start = 0, end = 0;
+    const bool plays = ZKPlayOpenPlayFile(instance, source) == ZKPLAY_OK
+                       && ZKPlayGetPlayFileTimeRange(instance, &start, &end) == ZKPLAY_OK && start != 0
+                       && end >= start;
+    ZKPlayDestroyPlayInstance(instance);
+    return plays;
+}
+
 QString thumbnailOfVideo(const QString &videoPath, bool create)
 {
     const qsizetype dot = videoPath.lastIndexOf(QLatin1Char('.'));

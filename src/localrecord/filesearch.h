@@ -69,6 +69,9 @@ QStringList textSuffixes();
 
 // The record file's path with its suffix replaced by "png".
 QString snapshotNameOfVideo(const QString &recordFilePath);
+// True when the file player opens the record file with a span of time: a recording cut short
+// (a full disk) that still plays.
+bool recordingPlays(const QString &recordFilePath);
 // A picture beside the video (first existing of the picture suffixes), or one made now when
 // create is set; null when none.
 QString thumbnailOfVideo(const QString &videoPath, bool create);

@@ -90,7 +90,6 @@ constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
 constexpr int kTextNoRight = 3150;
 constexpr int kTextRecordStopFailed = 3151;
-constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
@@ -581,7 +580,7 @@ void Widget_Playback_Video::stopRecording(bool forced)
 }
 
 // The player gave up on the clip's file (a full disk, a folder that refuses it): the cell stops
-// recording, says why, and the broken file does not stay behind as a recording.
+// recording and says why. What was written and plays stays; only a file without a playable frame goes.
 void Widget_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
 {
     if (!m_bRecording || !m_pPlayRecord || failure->context() != m_pPlayRecord)
@@ -590,13 +589,12 @@ void Widget_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
     QZKAdapterStoplocalrecord(session(), instance(), &start, &end, 1, 0);
     m_bRecording = false;
     m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-    QFile::remove(m_strRecordFile);
-    QFile::remove(FileSearch::snapshotNameOfVideo(m_strRecordFile));
     const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
     const QString channel = m_pChannel ? m_pChannel->Name : QString();
     const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
-    qCWarning(lcPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason();
-    LiveNotice::text(uiText(kTextRecordingStopped).arg(name, failure->reason()));
+    const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_strRecordFile, start, end);
+    qCWarning(lcPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason()
+                  << (kept ? "(kept)" : "(nothing plays, removed)");
 }
 
 void Widget_Playback_Video::stop()

@@ -23,6 +23,7 @@
 #include "log/zkloguser.h"
 #include "log/zklogwriter.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -203,7 +204,8 @@ bool showsIcon(const QToolButton *button, const char *name)
 } // namespace
 
 // The preview window's recording onto a disk that really fills stops: the message names the
-// channel and the reason, and the window's record button no longer shows a recording.
+// channel and the reason, what was recorded stays, and the window's record button no longer shows
+// a recording.
 void TestEmapEmulator::previewRecordingOnAFullDiskStopsAndItsButtonFollows()
 {
     QTemporaryDir folder;
@@ -246,7 +248,9 @@ void TestEmapEmulator::previewRecordingOnAFullDiskStopsAndItsButtonFollows()
 
     QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
     const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    QVERIFY2(!notices.isEmpty() && notices.last().contains(channel->Name) && notices.last().contains(noSpace),
+    // The reason, then the file written until then, which stays.
+    const QString told = notices.value(notices.size() - 2);
+    QVERIFY2(told.contains(channel->Name) && told.contains(noSpace) && QFileInfo::exists(notices.last()),
              qPrintable(notices.join(QLatin1Char('|'))));
     QVERIFY(showsIcon(record, "playback-record"));
     preview.reset();

@@ -20,6 +20,7 @@
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <play/zkplay.h>
 
 #include <cerrno>
 #include <csignal>
@@ -75,6 +78,24 @@ bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textI
     return some && !texts.contains(uiText(2183));
 }
 
+// A manual recording a full disk stopped is kept where the file search of the recordings finds
+// it, and it plays.
+bool keptWhereRecordingsAreFound(const QString &path, const ZKGroupChannel *channel, const QString &root)
+{
+    QStringList found;
+    const QDateTime since(QDate::currentDate().addDays(-1), QTime(0, 0));
+    FileSearch::searchChannelFiles(found, channel->groupDevice(), channel, 0, {root}, since, QDateTime(),
+                                   {QStringLiteral("*.") + QFileInfo(path).suffix()});
+    return found.contains(QFileInfo(path).absoluteFilePath()) && FileSearch::recordingPlays(path);
+}
+
+// The notice of a recording the disk stopped midway: the channel, why, and where its file is kept.
+QString keptNotice(const QString &name, int systemError, const QString &path)
+{
+    const QString reason = QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(systemError));
+    return uiText(8477).arg(name, reason, QDir::toNativeSeparators(path));
+}
+
 // The folder and the kind of the panes' record files while it lives.
 struct RecordSettingsScope
 {
@@ -116,6 +137,7 @@ private slots:
     void recordingTheFolderRefusesStopsWithTheReason();
     void recordingOnASmallDiskStopsWithTheReason_data();
     void recordingOnASmallDiskStopsWithTheReason();
+    void theOperatorsStopRightAfterTheDiskFilledKeepsTheFile();
     void secondFamilyPaneShowsPictures_data();
     void secondFamilyPaneShowsPictures();
     void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
@@ -519,7 +541,8 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
 
 // The folder stops taking the pane's record file while it grows (the process's file size limit
 // refuses the next write even to root, as a full disk would): the pane stops recording, the
-// message names the channel and the reason, and neither the broken file nor its picture stays.
+// message names the channel and the reason, and what was written stays where recordings are
+// found, ending at its last whole frame, and plays.
 void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
 {
     // Past the settings files, which the limit must leave alone while it holds.
@@ -551,11 +574,10 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
     QVERIFY(stopped);
 
     QCOMPARE(status.size(), 2); // started, then stopped
-    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
-    const QString notice = notices.notices.last().first;
-    QVERIFY2(notice.contains(channel->Name) && notice.contains(reason), qPrintable(notice));
-    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-    QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
+    const QString name = m_devices[3]->groupDevice->Name + QLatin1Char('/') + channel->Name;
+    QVERIFY2(notices.texts().contains(keptNotice(name, EFBIG, path)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(notices.notices.last(), qMakePair(path, 2)); // the kept file, as after the operator's stop
+    QVERIFY2(keptWhereRecordingsAreFound(path, channel, AppConfig::instance()->videoPath.value()), qPrintable(path));
     // The picture goes on, and a new recording starts as before.
     QVERIFY(video->playInstance() > 0);
     video->record();
@@ -565,17 +587,20 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
 
 // A pane records onto a small disk, in each record type. Either the disk guard finds the disk
 // short (below 300 MB, as a small disk always is) while the file grows, or the file fills the
-// disk before the guard looks. Both stop the recording: the notice names the channel and why, the
-// page hears that the selected pane changed (its record button must not stay red), and a guard's
-// stop keeps what was recorded while a full disk's broken file goes.
+// disk before the guard looks, or the disk has no room for even the first picture. All stop the
+// recording: the notice names the channel and why, and the page hears that the selected pane
+// changed (its record button must not stay red). What was written stays where recordings are
+// found and plays; only a file without a playable frame goes, and the notice says which.
 void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason_data()
 {
     QTest::addColumn<int>("recordType"); // the "file/RecordType" setting
     QTest::addColumn<bool>("guardFirst");
+    QTest::addColumn<QByteArray>("diskSize");
     const std::pair<const char *, int> types[] = {{"own format", 0}, {"AVI", 1}, {"MP4", 2}};
     for (const auto &[name, type] : types) {
-        QTest::addRow("%s, disk guard", name) << type << true;
-        QTest::addRow("%s, disk full", name) << type << false;
+        QTest::addRow("%s, disk guard", name) << type << true << QByteArray("16m");
+        QTest::addRow("%s, disk full", name) << type << false << QByteArray("512k");
+        QTest::addRow("%s, no room for a frame", name) << type << false << QByteArray("4k");
     }
 }
 
@@ -583,11 +608,13 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
 {
     QFETCH(int, recordType);
     QFETCH(bool, guardFirst);
-    // The guard's disk has room for the whole test; the other fills within seconds of stream.
+    QFETCH(QByteArray, diskSize);
+    // The guard's disk has room for the whole test; the others fill within seconds of stream.
     constexpr qint64 kGrownBytes = 64 * 1024;
+    const bool nothingFits = diskSize == "4k";
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    SmallDisk disk(folder.path(), guardFirst ? "16m" : "512k");
+    SmallDisk disk(folder.path(), diskSize);
     auto measured = qScopeGuard([] { ZKLocalDiskInfo::setMeasurement({}); });
     if (!disk.mounted()) {
         if (!guardFirst)
@@ -628,16 +655,63 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
         QVERIFY2(texts.contains(uiText(8310).arg(name, reason)), qPrintable(texts.join(QLatin1Char('\n'))));
         QCOMPARE(notices.notices.last(), qMakePair(path, 2)); // the kept file, as after the operator's stop
         QVERIFY(QFileInfo(path).size() > kGrownBytes);
-    } else {
+    } else if (nothingFits) {
         QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
         const QString notice = notices.notices.last().first;
         const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-        QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace), qPrintable(notice));
+        QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(noSpace)
+                     && notice.endsWith(uiText(8478).section(QStringLiteral("%2."), 1)),
+                 qPrintable(notice));
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!video->isRecording(), kEventWaitMs);
+        QVERIFY2(notices.texts().contains(keptNotice(name, ENOSPC, path)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(notices.notices.last(), qMakePair(path, 2));
+        QVERIFY2(keptWhereRecordingsAreFound(path, channel, folder.path()), qPrintable(path));
     }
     QVERIFY(!pageState.isEmpty());
     QCOMPARE(pageState.last().at(0).value<PreviewVideoFrame *>(), pane);
+    grid.stopAllPreview();
+}
+
+// The operator stops the recording after the disk filled but before the pane heard of it: the
+// stop keeps what plays, tells where it is as any stop does, and the late word of the player
+// changes nothing.
+void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SmallDisk disk(folder.path(), "512k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here (%1); recordingTheFolderRefusesStopsWithTheReason "
+                                        "covers a write the folder refuses").arg(disk.error())));
+    RecordSettingsScope settings(folder.path(), 0);
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+    ZKGroupChannel *channel = m_devices[1]->channels[1];
+    grid.showChannelInPane(0, channel);
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    video->record();
+    QVERIFY(video->isRecording());
+    const QString path = video->recordFilePath();
+    // Without the event loop, so the pane does not hear of the failure first.
+    QDeadlineTimer deadline(kEventWaitMs);
+    while (!*ZKPlayGetRecordError(video->playInstance(), nullptr) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(*ZKPlayGetRecordError(video->playInstance(), nullptr));
+    notices.notices.clear();
+    video->record();
+    QVERIFY(!video->isRecording());
+    QCOMPARE(notices.notices, (QList<QPair<QString, int>>{{path, 2}}));
+    QVERIFY2(keptWhereRecordingsAreFound(path, channel, folder.path()), qPrintable(path));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(notices.notices, (QList<QPair<QString, int>>{{path, 2}}));
+    QVERIFY(QFileInfo::exists(path));
     grid.stopAllPreview();
 }
 
@@ -712,8 +786,8 @@ bool TestLiveGridEmulator::loginSecondFamily(orvadex::emu::JsonDevices &devices,
 }
 
 // A second-family pane records onto a disk that really fills: its SDK writes the file, and the
-// pane stops recording with the channel and the reason as a first-family pane does; the broken
-// file goes. Where no tmpfs can be mounted, the process's file size limit refuses the next write
+// pane stops recording with the channel and the reason as a first-family pane does; the file,
+// which plays up to its last whole frame, stays. Where no tmpfs can be mounted, the process's file size limit refuses the next write
 // instead (past the settings files, which the limit must leave alone while it holds).
 void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
 {
@@ -766,10 +840,10 @@ void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
     }
     QVERIFY(stopped);
     const QString name = live.groupDevice->Name + QLatin1Char('/') + live.channels[0]->Name;
-    const QString notice = notices.notices.last().first;
-    const QString reason = QString::fromLocal8Bit(std::strerror(disk.mounted() ? ENOSPC : EFBIG));
-    QVERIFY2(notice.startsWith(uiText(8310).arg(name, QString())) && notice.contains(reason), qPrintable(notice));
-    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY2(notices.texts().contains(keptNotice(name, disk.mounted() ? ENOSPC : EFBIG, path)),
+             qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(notices.notices.last(), qMakePair(path, 2));
+    QVERIFY2(FileSearch::recordingPlays(path), qPrintable(path));
     QVERIFY(!pageState.isEmpty());
     grid.stopAllPreview();
 }

@@ -29,6 +29,7 @@
 #include "widgets/zkcalendar.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -326,8 +327,8 @@ private slots:
     }
 
     // The player gives up on the pane's clip (the disk refused it): the pane stops recording,
-    // the message names the channel and the player's reason, and the broken clip and its
-    // picture go.
+    // the message names the channel and the player's reason, and the clip written until then
+    // stays with its picture, as it plays.
     void aClipThePlayerGaveUpOnStopsWithTheReason()
     {
         NoticeCatcher notices;
@@ -351,11 +352,11 @@ private slots:
         const QString reason = QStringLiteral("write error: No space left on device");
         QCoreApplication::postEvent(pane, new QRecordErrorEvent(pane->playObject()->filePlay, reason, ENOSPC));
         QTRY_VERIFY_WITH_TIMEOUT(!pane->isRecording(), kEventWaitMs);
-        QCOMPARE(notices.texts.size(), 1);
-        QVERIFY2(notices.texts.first().contains(pane->channel()->Name) && notices.texts.first().contains(reason),
-                 qPrintable(notices.texts.first()));
-        QVERIFY2(!QFileInfo::exists(clip), qPrintable(clip));
-        QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(clip)));
+        const ZKGroupChannel *channel = pane->channel();
+        const QString name = channel->groupDevice() ? channel->groupDevice()->Name + QLatin1Char('/') + channel->Name
+                                                    : channel->Name;
+        QCOMPARE(notices.texts, (QStringList{uiText(8477).arg(name, reason, QDir::toNativeSeparators(clip)), clip}));
+        QVERIFY2(FileSearch::recordingPlays(clip), qPrintable(clip));
         QVERIFY(pane->playHandle()); // the file stays open
         page.stop();
     }

@@ -29,6 +29,7 @@
 #include "../localrecord/recordfiledurations.h"
 #include "protocol/bytes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -124,7 +125,7 @@ private slots:
     void refusedRecordingStopIsReportedAndTheFileKept();
     void soundFollowsTheSelectedCell();
     void recordingWithoutAFolderIsRefused();
-    void aClipTheFolderRefusesStopsWithTheReasonAndLeavesNothing();
+    void aClipTheFolderRefusesStopsWithTheReasonAndKeepsWhatPlays();
     void endOfTheDayStopsTheCell();
 
 private:
@@ -507,8 +508,9 @@ void TestPlaybackCellEmulator::recordingWithoutAFolderIsRefused()
 
 // The folder stops taking the clip while it grows (the process's file size limit refuses the next
 // write even to root, as a full disk would): the cell stops recording, the message names the
-// channel and the reason, and neither the broken clip nor its picture stays.
-void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndLeavesNothing()
+// channel and the reason, and the clip written until then stays, ending at its last whole frame,
+// and plays.
+void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndKeepsWhatPlays()
 {
     // Past the settings files, which the limit must leave alone while it holds.
     constexpr qint64 kGrownBytes = 256 * 1024;
@@ -530,14 +532,11 @@ void TestPlaybackCellEmulator::aClipTheFolderRefusesStopsWithTheReasonAndLeavesN
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     QVERIFY(stopped);
 
-    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
-    const QString notice = notices.list.last().first;
-    QVERIFY2(notice.startsWith(uiText(8310).arg(m_groupDevice->Name + QLatin1Char('/') + m_channels[2]->Name, QString()))
-                 && notice.contains(reason),
-             qPrintable(notice));
-    QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-    QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(path)));
-    QVERIFY(notices.lastOfKind(2).isEmpty());
+    const QString reason = QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QString name = m_groupDevice->Name + QLatin1Char('/') + m_channels[2]->Name;
+    QCOMPARE(notices.lastOfKind(0), uiText(8477).arg(name, reason, QDir::toNativeSeparators(path)));
+    QCOMPARE(notices.list.last(), qMakePair(path, 2)); // the kept clip, as after the operator's stop
+    QVERIFY2(FileSearch::recordingPlays(path), qPrintable(path));
     // The playback goes on, and a new clip records as before.
     QVERIFY(m_cell->playRecord());
     m_cell->record();

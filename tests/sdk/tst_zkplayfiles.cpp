@@ -378,7 +378,8 @@ private slots:
 
     // A disk that refuses the record file or its picture (/dev/full, which refuses root too)
     // ends the file: the instance says so once with the system's reason, writes nothing more
-    // into it, and its stop fails with that reason. A refused picture leaves no file behind.
+    // into it, and its stop fails with that reason and no span, as nothing of it plays. A refused
+    // picture leaves no picture behind, and the video written until then stays.
     void aRecordFileTheDiskRefusesIsToldAndEnded_data()
     {
         QTest::addColumn<bool>("pictureRefused");
@@ -423,9 +424,17 @@ private slots:
         QCOMPARE(systemError, ENOSPC);
         const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
         QVERIFY2(why.contains(noSpace), qPrintable(why));
-        uint64_t s = 0, e = 0;
+        uint64_t s = 7, e = 7;
         QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_FILE);
         QVERIFY2(QString::fromUtf8(ZKPlayGetLastError(live)).contains(noSpace), ZKPlayGetLastError(live));
+        if (pictureRefused) {
+            // The video itself was written well: it plays, and stays.
+            QCOMPARE(s, uint64_t(kBaseUs));
+            QVERIFY(e >= s);
+        } else {
+            QCOMPARE(s, uint64_t(0));
+            QCOMPARE(e, uint64_t(0));
+        }
         QCOMPARE(QString::fromUtf8(ZKPlayGetRecordError(live, nullptr)), QString());
         if (pictureRefused)
             QVERIFY(!QFileInfo(picture).isSymLink() && !QFileInfo::exists(picture));
@@ -433,8 +442,9 @@ private slots:
     }
 
     // A disk that really fills while the file grows, in every record type: the instance says so
-    // once with the system's reason (a fragmented MP4 at the key frame whose fragment no longer
-    // fits), takes nothing more into the file, and its stop fails with that reason.
+    // once with the system's reason, takes nothing more into the file, and its stop fails with
+    // that reason. What the file took is closed so that it plays: the stop gives its span, and the
+    // file player finds the same.
     void aRecordFileThatFillsTheDiskIsToldAndEnded_data()
     {
         QTest::addColumn<int>("kind");
@@ -498,6 +508,16 @@ private slots:
         uint64_t s = 0, e = 0;
         QCOMPARE(ZKPlayStoplocalrecord(live, &s, &e), ZKPLAY_E_FILE);
         QVERIFY2(QString::fromUtf8(ZKPlayGetLastError(live)).contains(noSpace), ZKPlayGetLastError(live));
+        QCOMPARE(s, uint64_t(kBaseUs));
+        QVERIFY(e > s);
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
+        QCOMPARE(ZKPlayOpenPlayFile(file, video.constData()), 0);
+        uint64_t fileStart = 0, fileEnd = 0;
+        QCOMPARE(ZKPlayGetPlayFileTimeRange(file, &fileStart, &fileEnd), 0);
+        QCOMPARE(fileStart, s);
+        QCOMPARE(fileEnd, e);
+        ZKPlayDestroyPlayInstance(file);
         ZKPlayDestroyPlayInstance(live);
     }
 
