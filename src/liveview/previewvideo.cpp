@@ -702,6 +702,14 @@ void PreviewVideo::waitForDevice()
     emit videoStatusChanged();
 }
 
+bool PreviewVideo::waitForSessionRetry()
+{
+    if (!waitsForDevice() || (!m_record && !m_waiting))
+        return false;
+    waitForDevice();
+    return true;
+}
+
 void PreviewVideo::tryResume()
 {
     if (!m_waiting || !m_channel) {
@@ -817,6 +825,9 @@ void PreviewVideo::deviceLoginState(bool ok)
         // that will not come.
         if (m_record && waitsForDevice())
             waitForDevice();
+        else if (m_waiting && m_channel && m_channel->liveState() != ZKGroupChannel::StateOfflineStreaming)
+            // A session that logged itself out to try again showed the channel as closed.
+            m_channel->setLiveState(ZKGroupChannel::StateOfflineStreaming, true);
         return;
     }
     // Back: a waiting pane need not wait for its next retry.

@@ -201,6 +201,9 @@ public:
     // The stream was lost with its device: the pane keeps its channel and plays it again by
     // itself once the device is back (until its first picture it still counts as waiting).
     bool isWaitingForDevice() const { return m_waiting; }
+    // The device's session goes only to come back: a pane of a grid cell that plays or waits
+    // waits for it (true); false leaves the pane to be stopped.
+    bool waitForSessionRetry();
     bool isRecording() const { return m_recording; }
     bool isSoundOn() const { return m_soundOn; }
     bool isSoundHeld() const { return m_soundHeld; }

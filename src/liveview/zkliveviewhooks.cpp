@@ -30,11 +30,11 @@ void stopCellOf(PreviewVideo *video)
         video->stopPlaying(false);
 }
 
-void stopPanes(const std::function<bool(ZKGroupChannel *)> &match)
+void stopPanes(const std::function<bool(PreviewVideo *)> &match)
 {
     QList<QPointer<PreviewVideo>> victims;
     for (PreviewVideo *video : allPreviewVideos())
-        if (video && video->channel() && match(video->channel()))
+        if (video && video->channel() && match(video))
             victims.append(video);
     for (const QPointer<PreviewVideo> &video : victims)
         stopCellOf(video.data());
@@ -53,14 +53,20 @@ void ZKLiveViewHooks::ensureInstalled()
 void ZKLiveViewHooks::closeDeviceChannels(ZKDevice *device)
 {
     if (device) {
-        stopPanes([device](ZKGroupChannel *channel) { return ofDevice(channel, device); });
+        // A session that goes only to come back leaves the panes waiting for it; the operator's
+        // logout closes them.
+        const bool retry = device->loggingOutToRetry();
+        stopPanes([device, retry](PreviewVideo *video) {
+            return ofDevice(video->channel(), device) && !(retry && video->waitForSessionRetry());
+        });
     }
     next()->closeDeviceChannels(device);
 }
 
 void ZKLiveViewHooks::closeChannelViews(ZKDevice *device, qint64 virtualChannelId)
 {
-    stopPanes([virtualChannelId](ZKGroupChannel *channel) {
+    stopPanes([virtualChannelId](PreviewVideo *video) {
+        const ZKGroupChannel *channel = video->channel();
         return channel->isVirtual && channel->VirtualChID == virtualChannelId;
     });
     next()->closeChannelViews(device, virtualChannelId);

@@ -447,6 +447,7 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
     QList<int> waiting = {0, 1, 2, 3};
     for (int round = 0; round < 2; ++round) {
         notices.notices.clear();
+        QSignalSpy away(live->device.get(), &ZKDevice::loginSuccessful);
         emu.reset();
         QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
         auto waits = [&] {
@@ -459,6 +460,10 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(waits(), kEventWaitMs);
+        // The session tries again and fails while nothing answers on the port (it logs itself
+        // out each time): the panes still wait.
+        QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 3, kEventWaitMs);
+        QVERIFY(waits());
         for (int p : std::as_const(waiting)) {
             QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
             QVERIFY(!grid.panes()[p]->previewVideo()->playRecord());
