@@ -20,6 +20,16 @@ bool ofDevice(ZKGroupChannel *channel, ZKDevice *device)
     return channel->device() == device || (gd && gd->device() == device);
 }
 
+// The channel's device session logs itself out only to log in again.
+bool sessionRetries(ZKGroupChannel *channel)
+{
+    const ZKGroupDevice *gd = channel ? channel->groupDevice() : nullptr;
+    const ZKDevice *device = channel ? channel->device() : nullptr;
+    if (!device && gd)
+        device = gd->device();
+    return device && device->loggingOutToRetry();
+}
+
 void stopCellOf(PreviewVideo *video)
 {
     if (!video)
@@ -90,14 +100,19 @@ void ZKLiveViewHooks::setLiveVideoLoss(ZKDevice *device, int channel, bool lost)
 
 void ZKLiveViewHooks::stopLiveChannel(ZKGroupChannel *channel)
 {
-    stopCellOf(getPreviewVideoByChannel(channel));
+    PreviewVideo *video = getPreviewVideoByChannel(channel);
+    // The views of a session that goes only to come back: the pane waits for it.
+    if (!(video && sessionRetries(channel) && video->waitForSessionRetry()))
+        stopCellOf(video);
     next()->stopLiveChannel(channel);
 }
 
 void ZKLiveViewHooks::forgetRememberedChannel(ZKGroupChannel *channel)
 {
-    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
-        grid->rememberedChannels().removeAll(channel);
+    // Kept while the session only logs itself out to come back, as its waiting panes are.
+    if (!sessionRetries(channel))
+        for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
+            grid->rememberedChannels().removeAll(channel);
     next()->forgetRememberedChannel(channel);
 }
 

@@ -97,9 +97,9 @@ struct RecordSettingsScope
     int type = 0;
 };
 
-// What the device message distributor does for the tree: a device's status change moves the
-// live states of its channels (a streaming channel of a device that went away is offline while
-// streaming).
+// What the device message distributor does for the tree and the views: a device's status change
+// moves the live states of its channels (a streaming channel of a device that went away is
+// offline while streaming), and a session that logs out closes its channels one by one.
 class DeviceStatusHooks : public ZKChainedHooks
 {
 public:
@@ -110,6 +110,16 @@ public:
             if (l->device.get() == device)
                 l->groupDevice->applyDeviceStatus();
         next()->updateDeviceStatus(device);
+    }
+    void closeDeviceChannels(ZKDevice *device) override
+    {
+        for (LiveDevice *l : std::as_const(m_devices))
+            if (l->device.get() == device)
+                for (ZKGroupChannel *c : std::as_const(l->channels)) {
+                    subsystemHooks()->stopLiveChannel(c);
+                    subsystemHooks()->forgetRememberedChannel(c);
+                }
+        next()->closeDeviceChannels(device);
     }
 
 private:
