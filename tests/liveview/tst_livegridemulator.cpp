@@ -454,6 +454,9 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3, 4}), kEventWaitMs);
 
+    // A channel the grid keeps to open again (as after a page that stopped the panes for a while)
+    // is not forgotten because its device went away for a while.
+    grid.rememberedChannels() = {live->channels[1]};
     QList<int> waiting = {0, 1, 2, 3};
     for (int round = 0; round < 2; ++round) {
         notices.notices.clear();
@@ -517,7 +520,9 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
         QCOMPARE(getPreviewVideoByChannel(live->channels[3]), nullptr);
         QCOMPARE(grid.panes()[4]->channel(), m_devices[0]->channels[0]);
         QTRY_VERIFY_WITH_TIMEOUT(playing({3, 4}), kEventWaitMs);
+        QCOMPARE(grid.rememberedChannels(), QList<ZKGroupChannel *>{live->channels[1]});
     }
+    grid.rememberedChannels().clear();
     grid.stopAllPreview();
     QCOMPARE(previewRegistryChannelCount(), 0);
 }
