@@ -457,6 +457,9 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
     // A channel the grid keeps to open again (as after a page that stopped the panes for a while)
     // is not forgotten because its device went away for a while.
     grid.rememberedChannels() = {live->channels[1]};
+    // The sound the operator opened comes back with its picture.
+    grid.panes()[0]->setSound(true);
+    QVERIFY(grid.panes()[0]->previewVideo()->isSoundOn());
     QList<int> waiting = {0, 1, 2, 3};
     for (int round = 0; round < 2; ++round) {
         notices.notices.clear();
@@ -521,6 +524,8 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
         QCOMPARE(grid.panes()[4]->channel(), m_devices[0]->channels[0]);
         QTRY_VERIFY_WITH_TIMEOUT(playing({3, 4}), kEventWaitMs);
         QCOMPARE(grid.rememberedChannels(), QList<ZKGroupChannel *>{live->channels[1]});
+        QVERIFY(grid.panes()[0]->previewVideo()->isSoundOn());
+        QVERIFY(!grid.panes()[1]->previewVideo()->isSoundOn());
     }
     grid.rememberedChannels().clear();
     grid.stopAllPreview();
