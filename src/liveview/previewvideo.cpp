@@ -44,6 +44,7 @@ constexpr int kTextColourFailed = 424;
 constexpr int kTextPlayStopped = 2156;
 constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
+constexpr int kTextStreamLostWaiting = 8181; // as 8180, and it comes back with the device
 constexpr int kTextStreamUndecodable = 8422; // "... of %1 - %2 cannot be decoded": device, channel
 constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextStreamRefused = 2184;
@@ -57,6 +58,7 @@ constexpr int kResourceShortage = ZKPLAY_MSG_RESOURCE_SHORTAGE;
 constexpr int kStreamDamaged = ZKPLAY_MSG_STREAM_ERROR;
 constexpr int kPictureWatchTicks = 4; // checks per time-out
 int g_pictureTimeoutMs = PreviewVideo::kDefaultPictureTimeoutMs;
+int g_resumeRetryMs = PreviewVideo::kDefaultResumeRetryMs;
 constexpr int kPlayStopped = 306;
 constexpr int kSnapshotFlag = ZKPLAY_FLAG_SNAPSHOT;
 
@@ -474,6 +476,8 @@ PreviewVideo::PreviewVideo(QObject *owner, QWidget *parent) : QWidget(parent), m
     m_screen->installEventFilter(this);
     m_pictureWatch = new QTimer(this);
     connect(m_pictureWatch, &QTimer::timeout, this, &PreviewVideo::checkPictures);
+    m_resumeTimer = new QTimer(this);
+    connect(m_resumeTimer, &QTimer::timeout, this, &PreviewVideo::tryResume);
 }
 
 PreviewVideo::~PreviewVideo()
@@ -589,16 +593,32 @@ int PreviewVideo::pictureTimeout()
     return g_pictureTimeoutMs;
 }
 
+void PreviewVideo::setResumeRetry(int milliseconds)
+{
+    g_resumeRetryMs = qMax(50, milliseconds);
+}
+
+int PreviewVideo::resumeRetry()
+{
+    return g_resumeRetryMs;
+}
+
 QString PreviewVideo::streamEndText(int textId) const
 {
     // Streams of a whole device or of several panes go at once: each notice says which it is,
     // named as the tree names the device and the channel.
-    if ((textId != kTextStreamLost && textId != kTextStreamUndecodable) || !m_channel)
+    const bool named = textId == kTextStreamLost || textId == kTextStreamUndecodable || textId == kTextStreamLostWaiting;
+    if (!named || !m_channel) {
+        if (textId == kTextStreamLostWaiting)
+            return uiText(kTextStreamLost);
         return textId == kTextStreamUndecodable ? uiText(textId).arg(QString(), QString()) : uiText(textId);
+    }
     const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
     if (textId == kTextStreamUndecodable)
         return uiText(textId).arg(device, m_channel->Name);
-    return device.isEmpty() ? uiText(textId) : uiText(kTextStreamLostOf).arg(device, m_channel->Name);
+    if (device.isEmpty())
+        return uiText(kTextStreamLost);
+    return uiText(textId == kTextStreamLostWaiting ? textId : kTextStreamLostOf).arg(device, m_channel->Name);
 }
 
 QString PreviewVideo::endReason() const
@@ -638,12 +658,88 @@ void PreviewVideo::checkPictures()
 void PreviewVideo::endStream(int textId)
 {
     m_pictureWatch->stop();
+    if (textId == kTextStreamLost && waitsForDevice()) {
+        waitForDevice();
+        return;
+    }
     const QString reason = streamEndText(textId);
     LiveNotice::text(reason);
     stopOwnerCell();
     m_screen->clear();
     // The notice goes after a moment; the pane keeps saying why it went dark.
     m_screen->setReason(reason);
+}
+
+bool PreviewVideo::waitsForDevice() const
+{
+    // The map and alarm preview window closes its pane as before; a cell of the grid stays.
+    return m_bound && m_channel && qobject_cast<PreviewVideoFrame *>(m_owner);
+}
+
+void PreviewVideo::waitForDevice()
+{
+    // Lost once, told once: a retry that fails again before its first picture stays quiet.
+    const bool told = m_waiting;
+    if (told && !m_record)
+        return; // the same loss heard again (the stream's end and the device's)
+    if (!told) {
+        m_soundOnResume = m_soundOn;
+        m_resumeDelay = g_resumeRetryMs;
+    } else {
+        // A device that takes the stream but sends nothing is asked less and less often: each
+        // start waits for its answer.
+        m_resumeDelay = qMin(2 * m_resumeDelay, qMax(g_resumeRetryMs, kMaxResumeRetryMs));
+    }
+    m_waiting = true;
+    // The channel stays bound and registered: its live state follows the device (streaming
+    // while it is online, offline while streaming while it is away).
+    stopPlaying(true);
+    const QString reason = streamEndText(kTextStreamLostWaiting);
+    if (!told)
+        LiveNotice::text(reason);
+    m_screen->setReason(reason);
+    m_resumeTimer->start(m_resumeDelay);
+    emit videoStatusChanged();
+}
+
+bool PreviewVideo::waitForSessionRetry()
+{
+    if (!waitsForDevice() || (!m_record && !m_waiting))
+        return false;
+    waitForDevice();
+    return true;
+}
+
+void PreviewVideo::tryResume()
+{
+    if (!m_waiting || !m_channel) {
+        m_resumeTimer->stop();
+        return;
+    }
+    if (m_record || deviceStatusOf(m_groupDevice, m_device) != ZKDevice::Online)
+        return;
+    qCDebug(lcLiveView) << "resuming the live stream of channel" << m_channelNo;
+    play();
+    if (!m_channel)
+        return;
+    if (!m_record) {
+        // Still held by the pane, which tries again later.
+        m_channel->setLiveState(ZKGroupChannel::StateStreaming, true);
+        m_resumeDelay = qMin(2 * m_resumeDelay, qMax(g_resumeRetryMs, kMaxResumeRetryMs));
+        m_resumeTimer->start(m_resumeDelay);
+        return;
+    }
+    if (m_soundOnResume)
+        openSound();
+    emit videoStatusChanged();
+}
+
+void PreviewVideo::endWait()
+{
+    m_waiting = false;
+    m_soundOnResume = false;
+    m_resumeTimer->stop();
+    clearEndReason();
 }
 
 void PreviewVideo::stopPlaying(bool keepChannel)
@@ -668,6 +764,8 @@ void PreviewVideo::stopPlaying(bool keepChannel)
         }
     }
     m_playing = false;
+    if (!keepChannel && m_waiting)
+        endWait(); // closed or given another channel: it stays as the operator left it
     if (!keepChannel && m_bound) {
         if (m_channel) {
             unregisterPreviewVideo(m_channel);
@@ -721,8 +819,23 @@ void PreviewVideo::setMainStream(int code)
 
 void PreviewVideo::deviceLoginState(bool ok)
 {
-    if (!ok)
+    if (!ok) {
         m_screen->clear();
+        // The device went away under the stream: the pane waits for it instead of a picture
+        // that will not come.
+        if (m_record && waitsForDevice())
+            waitForDevice();
+        else if (m_waiting && m_channel && m_channel->liveState() != ZKGroupChannel::StateOfflineStreaming)
+            // A session that logged itself out to try again showed the channel as closed.
+            m_channel->setLiveState(ZKGroupChannel::StateOfflineStreaming, true);
+        return;
+    }
+    // Back: a waiting pane need not wait for its next retry.
+    if (m_waiting) {
+        m_resumeDelay = g_resumeRetryMs;
+        m_resumeTimer->start(m_resumeDelay);
+        QTimer::singleShot(0, this, &PreviewVideo::tryResume);
+    }
 }
 
 void PreviewVideo::notifyvideolossState(int channel, bool lost)
@@ -1308,6 +1421,8 @@ void PreviewVideo::customEvent(QEvent *event)
         auto *frame = static_cast<QRGBImageEvent *>(event);
         if (m_record) {
             m_sincePicture.restart();
+            if (m_waiting)
+                endWait(); // the stream is back
             handleFrame(frame);
         }
         else if (frame->isDeferred())

@@ -152,6 +152,9 @@ public:
     static constexpr int kRuleHeight = 576;
     // A playing stream that yields no picture for this long is ended as a lost stream.
     static constexpr int kDefaultPictureTimeoutMs = 10000;
+    // A pane waiting for its device tries its stream again this often while the device is online.
+    static constexpr int kDefaultResumeRetryMs = 3000;
+    static constexpr int kMaxResumeRetryMs = 30000;
 
     PreviewVideo(QObject *owner, QWidget *parent);
     ~PreviewVideo() override;
@@ -168,6 +171,8 @@ public:
     // For every pane; tests shorten it.
     static void setPictureTimeout(int milliseconds);
     static int pictureTimeout();
+    static void setResumeRetry(int milliseconds);
+    static int resumeRetry();
 
     void setChannel(ZKGroupChannel *channel);
     void stopPlaying(bool keepChannel);
@@ -193,6 +198,12 @@ public:
     // Why the last stream ended, shown in the pane until the operator acts; empty when none.
     QString endReason() const;
     void clearEndReason();
+    // The stream was lost with its device: the pane keeps its channel and plays it again by
+    // itself once the device is back (until its first picture it still counts as waiting).
+    bool isWaitingForDevice() const { return m_waiting; }
+    // The device's session goes only to come back: a pane of a grid cell that plays or waits
+    // waits for it (true); false leaves the pane to be stopped.
+    bool waitForSessionRetry();
     bool isRecording() const { return m_recording; }
     bool isSoundOn() const { return m_soundOn; }
     bool isSoundHeld() const { return m_soundHeld; }
@@ -250,6 +261,11 @@ private:
     void stopForResourceShortage();
     // Reports the end of the stream with the text and stops the pane's cell.
     void endStream(int textId);
+    // A pane of a grid cell keeps its channel when the stream goes with the device.
+    bool waitsForDevice() const;
+    void waitForDevice();
+    void tryResume();
+    void endWait();
     QString streamEndText(int textId) const;
     void watchPictures(bool on);
     void checkPictures();
@@ -285,6 +301,10 @@ private:
     QZKFactory *m_handle = nullptr;
     PlayContext *m_record = nullptr;
     QTimer *m_pictureWatch = nullptr;
+    QTimer *m_resumeTimer = nullptr;
+    bool m_waiting = false;
+    bool m_soundOnResume = false; // the sound the lost stream had comes back with it
+    int m_resumeDelay = kDefaultResumeRetryMs;
     QElapsedTimer m_sincePicture;
     PreviewColorParam m_color;
     QPoint m_dragStart;

@@ -20,6 +20,16 @@ bool ofDevice(ZKGroupChannel *channel, ZKDevice *device)
     return channel->device() == device || (gd && gd->device() == device);
 }
 
+// The channel's device session logs itself out only to log in again.
+bool sessionRetries(ZKGroupChannel *channel)
+{
+    const ZKGroupDevice *gd = channel ? channel->groupDevice() : nullptr;
+    const ZKDevice *device = channel ? channel->device() : nullptr;
+    if (!device && gd)
+        device = gd->device();
+    return device && device->loggingOutToRetry();
+}
+
 void stopCellOf(PreviewVideo *video)
 {
     if (!video)
@@ -30,11 +40,11 @@ void stopCellOf(PreviewVideo *video)
         video->stopPlaying(false);
 }
 
-void stopPanes(const std::function<bool(ZKGroupChannel *)> &match)
+void stopPanes(const std::function<bool(PreviewVideo *)> &match)
 {
     QList<QPointer<PreviewVideo>> victims;
     for (PreviewVideo *video : allPreviewVideos())
-        if (video && video->channel() && match(video->channel()))
+        if (video && video->channel() && match(video))
             victims.append(video);
     for (const QPointer<PreviewVideo> &video : victims)
         stopCellOf(video.data());
@@ -53,14 +63,20 @@ void ZKLiveViewHooks::ensureInstalled()
 void ZKLiveViewHooks::closeDeviceChannels(ZKDevice *device)
 {
     if (device) {
-        stopPanes([device](ZKGroupChannel *channel) { return ofDevice(channel, device); });
+        // A session that goes only to come back leaves the panes waiting for it; the operator's
+        // logout closes them.
+        const bool retry = device->loggingOutToRetry();
+        stopPanes([device, retry](PreviewVideo *video) {
+            return ofDevice(video->channel(), device) && !(retry && video->waitForSessionRetry());
+        });
     }
     next()->closeDeviceChannels(device);
 }
 
 void ZKLiveViewHooks::closeChannelViews(ZKDevice *device, qint64 virtualChannelId)
 {
-    stopPanes([virtualChannelId](ZKGroupChannel *channel) {
+    stopPanes([virtualChannelId](PreviewVideo *video) {
+        const ZKGroupChannel *channel = video->channel();
         return channel->isVirtual && channel->VirtualChID == virtualChannelId;
     });
     next()->closeChannelViews(device, virtualChannelId);
@@ -84,14 +100,19 @@ void ZKLiveViewHooks::setLiveVideoLoss(ZKDevice *device, int channel, bool lost)
 
 void ZKLiveViewHooks::stopLiveChannel(ZKGroupChannel *channel)
 {
-    stopCellOf(getPreviewVideoByChannel(channel));
+    PreviewVideo *video = getPreviewVideoByChannel(channel);
+    // The views of a session that goes only to come back: the pane waits for it.
+    if (!(video && sessionRetries(channel) && video->waitForSessionRetry()))
+        stopCellOf(video);
     next()->stopLiveChannel(channel);
 }
 
 void ZKLiveViewHooks::forgetRememberedChannel(ZKGroupChannel *channel)
 {
-    for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
-        grid->rememberedChannels().removeAll(channel);
+    // Kept while the session only logs itself out to come back, as its waiting panes are.
+    if (!sessionRetries(channel))
+        for (ZKVideoScreen *grid : ZKVideoScreen::allGrids())
+            grid->rememberedChannels().removeAll(channel);
     next()->forgetRememberedChannel(channel);
 }
 

@@ -261,9 +261,10 @@ void TestGridCell::statusEventsStopTheOwnerCell_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("stops");
     QTest::addColumn<QString>("notice");
-    // A lost stream is told with the device and channel it was (the cell shows Device 91's second).
-    QTest::newRow("1019 306 lost") << int(ZKEvent::PreviewStatus) << 306 << true
-                                   << uiText(8180).arg(QStringLiteral("Device 91"), QStringLiteral("CH2"));
+    // A lost stream is told with the device and channel it was (the cell shows Device 91's
+    // second); the cell keeps the channel and waits for the device to play it again.
+    QTest::newRow("1019 306 lost") << int(ZKEvent::PreviewStatus) << 306 << false
+                                   << uiText(8181).arg(QStringLiteral("Device 91"), QStringLiteral("CH2"));
     QTest::newRow("1019 208 refused") << int(ZKEvent::PreviewStatus) << 208 << true << uiText(2184);
     QTest::newRow("1019 308 ended") << int(ZKEvent::PreviewStatus) << 308 << true << uiText(2185);
     QTest::newRow("1019 202 running") << int(ZKEvent::PreviewStatus) << 202 << false << QString();
@@ -295,6 +296,7 @@ void TestGridCell::statusEventsStopTheOwnerCell()
     QCoreApplication::sendPostedEvents(cell.previewVideo());
     QCOMPARE(stopped.size(), stops ? 1 : 0);
     QCOMPARE(cell.channel() == nullptr, stops);
+    QCOMPARE(cell.previewVideo()->isWaitingForDevice(), type == ZKEvent::PreviewStatus && code == 306);
     if (notice.isEmpty())
         QVERIFY(notices.notices.isEmpty());
     else

@@ -1,7 +1,8 @@
 // Live panes against the device emulator: sixteen panes play at once in a 4 x 4 grid (with a
-// screenshot for the gallery), enlarging switches streams per edition, and a lost device stops its
-// cells, as do a damaged stream and a stream that stops yielding pictures; a device of the
-// second family shows its pictures in small and large panes.
+// screenshot for the gallery), enlarging switches streams per edition, the panes of a lost device
+// or of a stream that stops yielding pictures wait and play again once it is back (through
+// restarts of the emulator), a damaged stream stops its cells; a device of the second family
+// shows its pictures in small and large panes.
 #include "livetestsupport.h"
 #include "device/session/sessiontestsupport.h"
 #include "smalldisk.h"
@@ -54,11 +55,11 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
-constexpr int kTextStreamLostOf = 8180;
+constexpr int kTextStreamLostWaiting = 8181;
 constexpr int kTextUndecodableOf = 8422;
 
 // The notice of a lost stream names the device and the channel as the tree does.
-QString lostNotice(const LiveDevice *live, int channel, int textId = kTextStreamLostOf)
+QString lostNotice(const LiveDevice *live, int channel, int textId = kTextStreamLostWaiting)
 {
     return uiText(textId).arg(live->groupDevice->Name, live->channels.at(channel)->Name);
 }
@@ -69,7 +70,7 @@ QString undecodableNotice(const LiveDevice *live, int channel)
 }
 
 // Every notice of the kind names one of the device's channels; at least one came.
-bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostOf)
+bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostWaiting)
 {
     QStringList named;
     for (int c = 0; c < live->channels.size(); ++c)
@@ -117,6 +118,50 @@ struct RecordSettingsScope
     int type = 0;
 };
 
+// What the device message distributor does for the tree and the views: a device's status change
+// moves the live states of its channels (a streaming channel of a device that went away is
+// offline while streaming), and a session that logs out closes its channels one by one.
+class DeviceStatusHooks : public ZKChainedHooks
+{
+public:
+    explicit DeviceStatusHooks(QList<LiveDevice *> devices) : m_devices(std::move(devices)) { install(); }
+    void updateDeviceStatus(ZKDevice *device) override
+    {
+        for (LiveDevice *l : std::as_const(m_devices))
+            if (l->device.get() == device)
+                l->groupDevice->applyDeviceStatus();
+        next()->updateDeviceStatus(device);
+    }
+    void closeDeviceChannels(ZKDevice *device) override
+    {
+        for (LiveDevice *l : std::as_const(m_devices))
+            if (l->device.get() == device)
+                for (ZKGroupChannel *c : std::as_const(l->channels)) {
+                    subsystemHooks()->stopLiveChannel(c);
+                    subsystemHooks()->forgetRememberedChannel(c);
+                }
+        next()->closeDeviceChannels(device);
+    }
+
+private:
+    QList<LiveDevice *> m_devices;
+};
+
+// Shorter waits for a test: the sessions log in again and the panes retry sooner.
+struct QuickComeback
+{
+    QuickComeback()
+    {
+        ZKDevice::setReconnectInterval(300);
+        PreviewVideo::setResumeRetry(300);
+    }
+    ~QuickComeback()
+    {
+        ZKDevice::setReconnectInterval(ZKDevice::kDefaultReconnectMs);
+        PreviewVideo::setResumeRetry(PreviewVideo::kDefaultResumeRetryMs);
+    }
+};
+
 } // namespace
 
 class TestLiveGridEmulator : public QObject
@@ -128,10 +173,11 @@ private slots:
     void sixteenPanesPlayAtOnce();
     void enlargingSwitchesStreamsPerEdition_data();
     void enlargingSwitchesStreamsPerEdition();
-    void lostDeviceStopsItsCells();
+    void lostDeviceWaitsInItsCells();
+    void panesComeBackWithTheirRestartedDevice();
     void damagedStreamStopsItsCells();
     void undecodableStreamTellsItsReason();
-    void streamWithoutPicturesStopsItsCell();
+    void streamWithoutPicturesWaitsForIt();
     void soundHasOneHolder();
     void snapshotAndRecordingWriteFiles();
     void recordingTheFolderRefusesStopsWithTheReason();
@@ -143,8 +189,8 @@ private slots:
     void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
 
 private:
-    std::unique_ptr<Emulator> startEmulator(int devices);
-    QList<LiveDevice *> loginAll(Emulator &emu, int devices);
+    std::unique_ptr<Emulator> startEmulator(int devices, uint16_t port = 0, const QString &stateDir = QString());
+    QList<LiveDevice *> loginAll(Emulator &emu, int devices, qint64 firstId = 1000);
     void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
     // A second-family device of the emulator's JSON devices, logged in with its first channel.
     static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
@@ -156,10 +202,12 @@ private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
 };
 
-std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices)
+std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices, uint16_t port, const QString &stateDir)
 {
     orvadex::emu::Options options;
     options.devices = devices;
+    options.port = port;
+    options.stateDir = stateDir;
     auto emu = std::make_unique<Emulator>(options);
     for (int d = 0; d < devices; ++d) {
         orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
@@ -176,14 +224,14 @@ std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices)
     return emu;
 }
 
-QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices)
+QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices, qint64 firstId)
 {
     QList<LiveDevice *> out;
     for (int d = 0; d < devices; ++d) {
         auto *live = new LiveDevice;
         live->device = std::make_unique<ZKDevice>();
         ZKDevice *device = live->device.get();
-        device->ID = 1000 + d;
+        device->ID = firstId + d;
         device->Name = QStringLiteral("Live %1").arg(d);
         device->Address = QStringLiteral("127.0.0.1");
         device->Port = emu.port(d);
@@ -335,8 +383,12 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
         AppConfig::instance()->setFlag(flag, false);
 }
 
-void TestLiveGridEmulator::lostDeviceStopsItsCells()
+// The network goes away under one device's four panes: each says once that its stream was lost
+// and that it comes back, keeps its channel (no cell empties) and plays again once the session
+// has logged in again; the other devices' panes play on.
+void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
 {
+    QuickComeback quick;
     NoticeCatcher notices;
     ZKVideoScreen grid;
     grid.resize(640, 480);
@@ -344,20 +396,162 @@ void TestLiveGridEmulator::lostDeviceStopsItsCells()
     grid.show();
     openAll(grid, m_devices, 2);
     QSignalSpy stopped(grid.panes()[4], &PreviewVideoFrame::previewStoped);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
+    auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
+    QVERIFY(QTest::qWaitFor([&] { return pictureIn(4); }, kEventWaitMs));
     m_emu->dropConnections(1); // the second device: panes 4 to 7
-    QVERIFY(QTest::qWaitFor([&] { return grid.panes()[4]->channel() == nullptr; }, kEventWaitMs));
-    QVERIFY(QTest::qWaitFor([&] {
-        return !grid.panes()[5]->channel() && !grid.panes()[6]->channel() && !grid.panes()[7]->channel();
-    }, kEventWaitMs));
-    QCOMPARE(stopped.size(), 1);
-    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1]), qPrintable(notices.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices keep playing
+    QStringList expected;
+    for (int c = 0; c < kChannelsPerDevice; ++c)
+        expected << lostNotice(m_devices[1], c);
+    auto told = [&] {
+        return std::all_of(expected.begin(), expected.end(), [&](const QString &t) { return notices.texts().contains(t); });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    auto back = [&] {
+        for (int c = 0; c < kChannelsPerDevice; ++c) {
+            const PreviewVideo *video = grid.panes()[4 + c]->previewVideo();
+            if (!pictureIn(4 + c) || video->isWaitingForDevice() || !video->endReason().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(back(), kEventWaitMs);
+    for (int c = 0; c < kChannelsPerDevice; ++c) {
+        QCOMPARE(grid.panes()[4 + c]->channel(), m_devices[1]->channels[c]);
+        QCOMPARE(m_devices[1]->channels[c]->liveState(), int(ZKGroupChannel::StateStreaming));
+        QCOMPARE(notices.texts().count(expected.at(c)), 1);
+    }
+    QCOMPARE(stopped.size(), 0);
+    QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices play on
     QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
     grid.stopAllPreview();
-    QVERIFY(QTest::qWaitFor([&] { return m_devices[1]->device->status() == ZKDevice::Online; }, kEventWaitMs));
+    QCOMPARE(previewRegistryChannelCount(), 0);
     for (ZKGroupChannel *c : m_devices[1]->channels)
-        c->setLiveState(ZKGroupChannel::StateOnline, false);
+        QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
+}
+
+// The emulator stops and starts again on the same port, twice, under a 4 x 4 grid with a device's
+// four channels open: while it is away each pane keeps its channel, says that it waits (the
+// channel is offline while streaming) and stays so through a layout switch; once the device is
+// back each plays by itself. A pane the operator closed and one he gave another channel while
+// the device was away stay as he left them.
+void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
+{
+    QuickComeback quick;
+    QTemporaryDir state; // the device keeps its certificate across the restarts
+    QVERIFY(state.isValid());
+    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
+    QVERIFY(emu);
+    const uint16_t port = emu->port(0);
+    QList<LiveDevice *> restarted = loginAll(*emu, 1, 3000);
+    auto freed = qScopeGuard([&] {
+        for (LiveDevice *l : restarted)
+            l->device->logout(0);
+        qDeleteAll(restarted);
+    });
+    LiveDevice *live = restarted.first();
+    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    live->groupDevice->Name = QStringLiteral("Comeback");
+    DeviceStatusHooks statuses({live});
+
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
+    for (int c = 0; c < kChannelsPerDevice; ++c) {
+        live->channels[c]->StreamType = 2;
+        grid.showChannelInPane(c, live->channels[c]);
+    }
+    m_devices[0]->channels[0]->StreamType = 2;
+    grid.showChannelInPane(4, m_devices[0]->channels[0]);
+    auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
+    auto playing = [&](const QList<int> &panes) {
+        for (int p : panes) {
+            const PreviewVideo *video = grid.panes()[p]->previewVideo();
+            if (!pictureIn(p) || video->isWaitingForDevice() || !video->endReason().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3, 4}), kEventWaitMs);
+
+    // A channel the grid keeps to open again (as after a page that stopped the panes for a while)
+    // is not forgotten because its device went away for a while.
+    grid.rememberedChannels() = {live->channels[1]};
+    // The sound the operator opened comes back with its picture.
+    grid.panes()[0]->setSound(true);
+    QVERIFY(grid.panes()[0]->previewVideo()->isSoundOn());
+    QList<int> waiting = {0, 1, 2, 3};
+    for (int round = 0; round < 2; ++round) {
+        notices.notices.clear();
+        QSignalSpy away(live->device.get(), &ZKDevice::loginSuccessful);
+        emu.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+        auto waits = [&] {
+            for (int p : std::as_const(waiting)) {
+                const PreviewVideo *video = grid.panes()[p]->previewVideo();
+                if (!video->isWaitingForDevice() || video->endReason() != lostNotice(live, p)
+                    || live->channels[p]->liveState() != ZKGroupChannel::StateOfflineStreaming)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waits(), kEventWaitMs);
+        // The session tries again and fails while nothing answers on the port (it logs itself
+        // out each time): the panes still wait.
+        QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 3, kEventWaitMs);
+        QVERIFY(waits());
+        for (int p : std::as_const(waiting)) {
+            QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
+            QVERIFY(!grid.panes()[p]->previewVideo()->playRecord());
+            QCOMPARE(getPreviewVideoByChannel(live->channels[p]), grid.panes()[p]->previewVideo());
+        }
+        // A layout switch while the device is away changes nothing of it.
+        grid.setLayout(layoutAt(1));
+        grid.setLayout(layoutAt(10));
+        QVERIFY(waits());
+        if (round == 0) {
+            // The operator closes one waiting pane and gives another a channel of his choice.
+            grid.setSelectedVideo(grid.panes()[2]);
+            grid.stopCurPreview();
+            m_devices[0]->channels[1]->StreamType = 2;
+            grid.showChannelInPane(3, m_devices[0]->channels[1]);
+            waiting = {0, 1};
+            QCOMPARE(grid.panes()[2]->channel(), nullptr);
+            QCOMPARE(grid.panes()[2]->previewVideo()->endReason(), QString());
+            QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[1]);
+            QCOMPARE(grid.panes()[3]->previewVideo()->endReason(), QString());
+            QCOMPARE(live->channels[2]->liveState(), int(ZKGroupChannel::StateOffline));
+            QCOMPARE(live->channels[3]->liveState(), int(ZKGroupChannel::StateOffline));
+        }
+
+        emu = startEmulator(1, port, state.path());
+        QVERIFY2(emu, qPrintable(QStringLiteral("restart on port %1").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(playing(waiting), kEventWaitMs);
+        for (int p : std::as_const(waiting)) {
+            QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
+            QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateStreaming));
+            QCOMPARE(notices.texts().count(lostNotice(live, p)), 1);
+        }
+        // What the operator changed stays as he left it.
+        QCOMPARE(grid.panes()[2]->channel(), nullptr);
+        QVERIFY(!grid.panes()[2]->previewVideo()->playRecord());
+        QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[1]);
+        QCOMPARE(live->channels[2]->liveState(), int(ZKGroupChannel::StateOnline));
+        QCOMPARE(live->channels[3]->liveState(), int(ZKGroupChannel::StateOnline));
+        QCOMPARE(getPreviewVideoByChannel(live->channels[2]), nullptr);
+        QCOMPARE(getPreviewVideoByChannel(live->channels[3]), nullptr);
+        QCOMPARE(grid.panes()[4]->channel(), m_devices[0]->channels[0]);
+        QTRY_VERIFY_WITH_TIMEOUT(playing({3, 4}), kEventWaitMs);
+        QCOMPARE(grid.rememberedChannels(), QList<ZKGroupChannel *>{live->channels[1]});
+        QVERIFY(grid.panes()[0]->previewVideo()->isSoundOn());
+        QVERIFY(!grid.panes()[1]->previewVideo()->isSoundOn());
+    }
+    grid.rememberedChannels().clear();
+    grid.stopAllPreview();
+    QCOMPARE(previewRegistryChannelCount(), 0);
 }
 
 void TestLiveGridEmulator::damagedStreamStopsItsCells()
@@ -440,13 +634,20 @@ void TestLiveGridEmulator::undecodableStreamTellsItsReason()
         QCOMPARE(grid.panes()[c]->previewVideo()->endReason(), QString());
 }
 
-void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
+// A device that falls silent while its session stays logged in: the pane ends the stream that
+// yields no pictures, keeps its channel and says that it waits; once the device sends again the
+// pane plays by itself.
+void TestLiveGridEmulator::streamWithoutPicturesWaitsForIt()
 {
     struct ShortWatch
     {
         ShortWatch() { PreviewVideo::setPictureTimeout(1500); }
         ~ShortWatch() { PreviewVideo::setPictureTimeout(PreviewVideo::kDefaultPictureTimeoutMs); }
     } shortWatch;
+    QuickComeback quick;
+    // The retry asks the device for the stream and waits for its answer: not before the test has
+    // made the device answer again.
+    PreviewVideo::setResumeRetry(2000);
     NoticeCatcher notices;
     ZKVideoScreen grid;
     grid.resize(640, 480);
@@ -454,24 +655,35 @@ void TestLiveGridEmulator::streamWithoutPicturesStopsItsCell()
     grid.show();
     grid.showChannelInPane(0, m_devices[2]->channels[0]);
     grid.showChannelInPane(1, m_devices[3]->channels[0]);
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
+    PreviewVideo *video = grid.panes()[0]->previewVideo();
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
 
     // A hidden pane paints nothing and may get no new picture: it keeps playing.
     grid.hide();
     QTest::qWait(3 * PreviewVideo::pictureTimeout());
     QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
+    QVERIFY(!video->isWaitingForDevice());
     grid.show();
-    QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
 
-    // The device falls silent: the pane ends before the session notices (it stays logged in).
+    // The device falls silent: the pane ends its stream before the session notices (it stays
+    // logged in) and waits.
     m_emu->setFault(2, orvadex::emu::Fault::Silent);
-    QVERIFY(QTest::qWaitFor([&] { return !grid.panes()[0]->channel(); }, kEventWaitMs));
-    const int status = m_devices[2]->device->status();
+    auto healed = qScopeGuard([this] { m_emu->setFault(2, orvadex::emu::Fault::None); });
+    QTRY_VERIFY_WITH_TIMEOUT(video->isWaitingForDevice(), kEventWaitMs);
     m_emu->setFault(2, orvadex::emu::Fault::None);
-    QCOMPARE(status, int(ZKDevice::Online));
+    QCOMPARE(m_devices[2]->device->status(), int(ZKDevice::Online));
+    QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
+    QCOMPARE(video->endReason(), lostNotice(m_devices[2], 0));
     QVERIFY2(notices.texts().contains(lostNotice(m_devices[2], 0)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateOnline));
+    QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateStreaming));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
+
+    // The device sends again: the pane plays by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!video->isWaitingForDevice() && hasPicture(video->videoScreen()->picture()), 2 * kEventWaitMs);
+    QCOMPARE(video->endReason(), QString());
+    QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
+    QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateStreaming));
     grid.stopAllPreview();
     QVERIFY(QTest::qWaitFor([&] { return m_devices[2]->device->status() == ZKDevice::Online; }, kEventWaitMs));
 }

@@ -617,7 +617,9 @@ void ZKDevice::handleConnectionCode(int code)
             // the toast comes once the session is stopped; raised before the stop, it spent its
             // time on screen while the stop held the GUI thread.
             lastMessage = reason;
+            m_logoutToRetry = true;
             logout(0);
+            m_logoutToRetry = false;
             setOffline();
             if (tell)
                 hooks()->toast(toastName() + lastMessage);
@@ -684,7 +686,9 @@ void ZKDevice::handleConnectionCode(int code)
             // the device online between the two and starts its records again.
             QMutexLocker registryLock(hooks()->recordRegistryMutex());
             hooks()->stopSessionRecords(this);
+            m_logoutToRetry = true;
             logout(0);
+            m_logoutToRetry = false;
         }
         setOffline();
         m_session = nullptr;

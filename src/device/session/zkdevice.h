@@ -66,6 +66,9 @@ public:
     // Session.
     void login();
     void logout(int refreshHint);
+    // True while the session logs itself out to log in again (a failed reconnect, an unreadable
+    // login): the views of the device may wait for it instead of closing.
+    bool loggingOutToRetry() const { return m_logoutToRetry; }
     // Trusts the certificate the device showed when it was refused for a changed one (the
     // operator confirmed the device) and stores it as the device's pin; the caller logs in.
     bool confirmCertificate();
@@ -236,6 +239,7 @@ private:
     QTimer *m_loginTimer = nullptr;
     QTimer *m_reconnectTimer = nullptr;
     bool m_retrying = false;
+    bool m_logoutToRetry = false;
     // Set once an unreadable device information was warned of; cleared when it is read again.
     bool m_infoUnreadableWarned = false;
     // The device's channel status messages cannot be read (warned once); cleared by a good one.
