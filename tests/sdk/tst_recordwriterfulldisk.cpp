@@ -5,10 +5,10 @@
 #include "play/mediasource.h"
 
 #include "../smalldisk.h"
+#include "../testframes.h"
 
 #include <media/mediaframe.h>
 #include <media/recordfile.h>
-#include <media/testpatterngenerator.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -33,27 +33,7 @@ constexpr int kMaxRounds = 400;
 
 std::vector<media::Frame> makeFrames(int count)
 {
-    media::GeneratorOptions o;
-    o.width = 176;
-    o.height = 144;
-    o.fps = kFps;
-    o.label = "CH01";
-    o.startTimeUs = kBaseUs;
-    o.keyFrameInterval = kGop;
-    std::string error;
-    auto generator = media::TestPatternGenerator::create(o, &error);
-    std::vector<media::Frame> frames;
-    if (!generator)
-        return frames;
-    media::FrameReader reader;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = generator->nextFrame();
-        media::Frame frame;
-        if (!reader.push(bytes.data(), bytes.size()) || !reader.next(frame))
-            return {};
-        frames.push_back(std::move(frame));
-    }
-    return frames;
+    return makeTestFrames(count, kBaseUs, kFps, kGop);
 }
 
 struct Written
