@@ -39,3 +39,17 @@ inline std::vector<orvadex::media::Frame> makeTestFrames(int count, int64_t star
     }
     return frames;
 }
+
+// The stream the record writer tests write: from 2026-03-04 10:00:00 UTC at 25 frames a second,
+// a key frame every second.
+namespace recordstream {
+constexpr int64_t kBaseUs = 1772618400LL * 1000000;
+constexpr int kFps = 25;
+constexpr int64_t kFrameUs = 1000000 / kFps;
+constexpr int kGop = 25;
+
+inline std::vector<orvadex::media::Frame> makeFrames(int count)
+{
+    return makeTestFrames(count, kBaseUs, kFps, kGop);
+}
+} // namespace recordstream

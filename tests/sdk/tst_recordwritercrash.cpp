@@ -19,19 +19,9 @@ extern "C" {
 }
 
 using namespace orvadex;
+using namespace recordstream;
 
 namespace {
-// 2026-03-04 10:00:00 UTC.
-constexpr int64_t kBaseUs = 1772618400LL * 1000000;
-constexpr int kFps = 25;
-constexpr int64_t kFrameUs = 1000000 / kFps;
-constexpr int kGop = 25; // a key frame every second
-
-std::vector<media::Frame> makeFrames(int count)
-{
-    return makeTestFrames(count, kBaseUs, kFps, kGop);
-}
-
 // Writes the frames in a child process, which then waits with its file open until the parent
 // kills it. True when the child wrote them all and died of SIGKILL.
 bool recordAndKill(const std::string &path, const std::vector<media::Frame> &frames)

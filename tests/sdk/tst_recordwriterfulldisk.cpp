@@ -21,20 +21,11 @@
 #include <sys/stat.h>
 
 using namespace orvadex;
+using namespace recordstream;
 
 namespace {
-// 2026-03-04 10:00:00 UTC.
-constexpr int64_t kBaseUs = 1772618400LL * 1000000;
-constexpr int kFps = 25;
-constexpr int64_t kFrameUs = 1000000 / kFps;
-constexpr int kGop = 25; // a key frame every second
 // Rounds of the generated stream written at most before the disk must have filled.
 constexpr int kMaxRounds = 400;
-
-std::vector<media::Frame> makeFrames(int count)
-{
-    return makeTestFrames(count, kBaseUs, kFps, kGop);
-}
 
 struct Written
 {
