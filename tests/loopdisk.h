@@ -3,6 +3,8 @@
 // device and mounted over a folder for as long as the object lives (the loop device goes with the
 // mount). Root with mkfs.ext4 and loop devices may; elsewhere mounted() is false and error() says
 // why, and the test covers the condition another way.
+#include "testmount.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -18,11 +20,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-class LoopDisk
+class LoopDisk : public TestMount
 {
 public:
     LoopDisk(const QString &image, const QString &folder, int sizeMB)
-        : m_folder(QFile::encodeName(folder))
+        : TestMount(folder)
     {
         if (::geteuid() != 0) {
             m_error = QStringLiteral("attaching a loop device needs root");
@@ -85,16 +87,6 @@ public:
         }
         closeAll(imageFd, control, loopFd);
     }
-    ~LoopDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    LoopDisk(const LoopDisk &) = delete;
-    LoopDisk &operator=(const LoopDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
 
 private:
     static void closeAll(int a, int b, int c)
@@ -103,8 +95,4 @@ private:
             if (fd >= 0)
                 ::close(fd);
     }
-
-    QByteArray m_folder;
-    bool m_mounted = false;
-    QString m_error;
 };

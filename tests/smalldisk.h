@@ -3,8 +3,9 @@
 // as the object lives (unmounted on every way out, also when a file on it is still open). Root
 // may mount; elsewhere mounted() is false and error() says why, and the test covers the
 // condition another way.
+#include "testmount.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -12,31 +13,16 @@
 
 #include <sys/mount.h>
 
-class SmallDisk
+class SmallDisk : public TestMount
 {
 public:
     SmallDisk(const QString &folder, const QByteArray &size)
-        : m_path(QFile::encodeName(folder))
+        : TestMount(folder)
     {
         const QByteArray options = "size=" + size + ",mode=0700";
-        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
                             options.constData()) == 0;
         if (!m_mounted)
             m_error = QString::fromLocal8Bit(std::strerror(errno));
     }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_path.constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-private:
-    QByteArray m_path;
-    bool m_mounted = false;
-    QString m_error;
 };

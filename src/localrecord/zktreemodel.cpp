@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTextFolderFailedBefore = 535;
 constexpr int kTextFolderFailedAfter = 536;
@@ -65,6 +67,11 @@ QString folderKey(const QString &path)
 quint64 usableOf(quint64 freeMB)
 {
     return freeMB > ZKTreeModel::kReserveMB ? freeMB - ZKTreeModel::kReserveMB : 0;
+}
+
+bool anyFlagged(const QList<SavePathInfo> &paths, int flag)
+{
+    return std::any_of(paths.cbegin(), paths.cend(), [flag](const SavePathInfo &entry) { return entry.flag == flag; });
 }
 
 } // namespace
@@ -439,19 +446,13 @@ QString ZKTreeModel::currentSavePath()
 bool ZKTreeModel::noUsableSavePath() const
 {
     QMutexLocker lock(&m_mutex);
-    for (const SavePathInfo &entry : m_savePaths)
-        if (entry.flag == SavePathUsable)
-            return false;
-    return true;
+    return !anyFlagged(m_savePaths, SavePathUsable);
 }
 
 bool ZKTreeModel::hasFullSavePath() const
 {
     QMutexLocker lock(&m_mutex);
-    for (const SavePathInfo &entry : m_savePaths)
-        if (entry.flag == SavePathFull)
-            return true;
-    return false;
+    return anyFlagged(m_savePaths, SavePathFull);
 }
 
 void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)

@@ -202,6 +202,7 @@ private:
 
     Widget_FileManagement *filePage();
     QString mediaFile(ZKGroupChannel *channel, bool recording);
+    QString mediaFileLacking(ZKGroupChannel *channel, int lacking, bool recording);
 
     std::unique_ptr<AccountRightsFixture> m_fixture;
     std::unique_ptr<Window_Main> m_window;
@@ -555,6 +556,16 @@ QString TestAccountSwitchPages::mediaFile(ZKGroupChannel *channel, bool recordin
     return path;
 }
 
+// A console file of the channel, whose channel row the first operator holds with every right but
+// the one lacking.
+QString TestAccountSwitchPages::mediaFileLacking(ZKGroupChannel *channel, int lacking, bool recording)
+{
+    QList<bool> flags(8, true);
+    flags[lacking] = false;
+    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
+    return mediaFile(channel, recording);
+}
+
 // For a recording and a picture of a channel, the operator lacking one right: what he may list,
 // open and save elsewhere, and delete, on the file page he opened himself or the one the super
 // user left open with the file on show. A forced action on a file he may not touch does nothing.
@@ -584,10 +595,7 @@ void TestAccountSwitchPages::mediaFilesFollowTheChannelRights()
     QFETCH(bool, maySee);
     QFETCH(bool, mayDelete);
     ZKGroupChannel *channel = m_fixture->channels().first();
-    QList<bool> flags(8, true);
-    flags[lacking] = false;
-    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
-    const QString path = mediaFile(channel, recording);
+    const QString path = mediaFileLacking(channel, lacking, recording);
     QVERIFY(!path.isEmpty());
     QString played;
     VideoSearchWidget::setFileOpener([&played](const QString &file) { played = file; });
@@ -818,10 +826,7 @@ void TestAccountSwitchPages::fileViewersRefuseWhatTheUserMayNotSee()
     QFETCH(int, lacking);
     QFETCH(int, refusal);
     ZKGroupChannel *channel = m_fixture->channels().first();
-    QList<bool> flags(8, true);
-    flags[lacking] = false;
-    AccountRightsFixture::setChannelRow(m_fixture->op1->ID, channel->ID, flags);
-    const QString path = mediaFile(channel, recording);
+    const QString path = mediaFileLacking(channel, lacking, recording);
     QVERIFY(!path.isEmpty());
     QStringList toasts;
     setToastHandler([&toasts](const QString &text) { toasts << text; });

@@ -58,6 +58,25 @@ QByteArray searchRecord(const char *address, int port, const char *name = "")
     return QByteArray(reinterpret_cast<const char *>(r.bytes), sizeof r.bytes);
 }
 
+// The search dialog hears these answers and then the search's end.
+void answerSearch(Widget_Device_Online *search, const QList<QByteArray> &records)
+{
+    for (const QByteArray &r : records) {
+        QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
+        QCoreApplication::sendEvent(search, &hit);
+    }
+    QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
+    QCoreApplication::sendEvent(search, &end);
+}
+
+// Chooses every device found and goes on to the add step.
+int addEveryFound(Widget_Device_Online *search, Dialog_Base *dialog)
+{
+    search->table()->selectAll();
+    search->addButton()->click();
+    return dialog->result();
+}
+
 } // namespace
 
 class TestDeviceManagementPage : public QObject
@@ -279,18 +298,11 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByTheirNameOrAddress()
                             << (search->refreshButton()->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
             // Three answers, one of them a device already stored (A at 127.0.0.5:9).
             // 127.0.0.9 reports its own name.
-            for (const QByteArray &r : {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9),
-                                        searchRecord("127.0.0.9", 9, "Loading bay")}) {
-                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
-                QCoreApplication::sendEvent(search, &hit);
-            }
-            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
-            QCoreApplication::sendEvent(search, &end);
+            answerSearch(search, {searchRecord("127.0.0.5", 9), searchRecord("127.0.0.8", 9),
+                                  searchRecord("127.0.0.9", 9, "Loading bay")});
             buttonTexts << search->refreshButton()->text()
                         << (search->refreshButton()->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
-            search->table()->selectAll();
-            search->addButton()->click();
-            return dialog->result();
+            return addEveryFound(search, dialog);
         }
         auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
         if (!form)
@@ -318,14 +330,8 @@ void TestDeviceManagementPage::lanBatchNamesDevicesByTheirNameOrAddress()
     // Cancelling the second step adds nothing.
     Widget_DeviceManagement::setDialogRunner([](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
-            const QByteArray r = searchRecord("127.0.0.10", 9);
-            QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
-            QCoreApplication::sendEvent(search, &hit);
-            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
-            QCoreApplication::sendEvent(search, &end);
-            search->table()->selectAll();
-            search->addButton()->click();
-            return dialog->result();
+            answerSearch(search, {searchRecord("127.0.0.10", 9)});
+            return addEveryFound(search, dialog);
         }
         return int(ResultCancel);
     });
@@ -378,16 +384,11 @@ void TestDeviceManagementPage::addFormSaysWhenItsCredentialsGoToEveryChosenDevic
     bool fits = false;
     Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
-            for (int i = 0; i < chosen; ++i) {
-                const QByteArray r = searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(100 + i)), 9);
-                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
-                QCoreApplication::sendEvent(search, &hit);
-            }
-            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
-            QCoreApplication::sendEvent(search, &end);
-            search->table()->selectAll();
-            search->addButton()->click();
-            return dialog->result();
+            QList<QByteArray> records;
+            for (int i = 0; i < chosen; ++i)
+                records << searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(100 + i)), 9);
+            answerSearch(search, records);
+            return addEveryFound(search, dialog);
         }
         if (auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget())) {
             noteShown = !form->batchNote()->isHidden();
@@ -432,17 +433,12 @@ void TestDeviceManagementPage::foundDevicesKeepTheirNamesAndFormStartsInUserName
     bool startsInUserName = false;
     Widget_DeviceManagement::setDialogRunner([&](Dialog_Base *dialog) {
         if (auto *search = qobject_cast<Widget_Device_Online *>(dialog->contentWidget())) {
-            for (int i = 0; i < reported.size(); ++i) {
-                const QByteArray r = searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(20 + i)), 9,
-                                                  qPrintable(reported.at(i)));
-                QDevDataEvent hit(ZKEvent::SearchHit, r.constData(), int(r.size()), 0);
-                QCoreApplication::sendEvent(search, &hit);
-            }
-            QDevDataEvent end(ZKEvent::SearchHit, nullptr, 0, 0);
-            QCoreApplication::sendEvent(search, &end);
-            search->table()->selectAll();
-            search->addButton()->click();
-            return dialog->result();
+            QList<QByteArray> records;
+            for (int i = 0; i < reported.size(); ++i)
+                records << searchRecord(qPrintable(QStringLiteral("127.0.0.%1").arg(20 + i)), 9,
+                                        qPrintable(reported.at(i)));
+            answerSearch(search, records);
+            return addEveryFound(search, dialog);
         }
         auto *form = qobject_cast<Widget_Device_Add *>(dialog->contentWidget());
         if (!form)

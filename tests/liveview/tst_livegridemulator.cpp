@@ -55,6 +55,21 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
+// The grid shown with the one-pane layout.
+void showOnePane(ZKVideoScreen &grid)
+{
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(0));
+    grid.show();
+}
+
+// The pane's player has its first played time: it plays, so a record or capture has a picture.
+bool waitForPlayedTime(PreviewVideo *video)
+{
+    return QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; },
+                           kEventWaitMs);
+}
+
 constexpr int kTextStreamLostWaiting = 8181;
 constexpr int kTextUndecodableOf = 8422;
 
@@ -720,14 +735,12 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
 {
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
-    grid.show();
+    showOnePane(grid);
     grid.showChannelInPane(0, m_devices[2]->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
     QVERIFY(video->playInstance() > 0);
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    QVERIFY(waitForPlayedTime(video));
     video->capture();
     QCOMPARE(notices.notices.size(), 1);
     QCOMPARE(notices.notices[0].second, 1); // a picture toast with the file's path
@@ -761,13 +774,11 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
     constexpr qint64 kGrownBytes = 256 * 1024;
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
-    grid.show();
+    showOnePane(grid);
     ZKGroupChannel *channel = m_devices[3]->channels[0];
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    QVERIFY(waitForPlayedTime(video));
     QSignalSpy status(video, &PreviewVideo::videoStatusChanged);
     video->record();
     QVERIFY(video->isRecording());
@@ -840,16 +851,14 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
     RecordSettingsScope settings(folder.path(), recordType);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
-    grid.show();
+    showOnePane(grid);
     LiveDevice *live = m_devices[1];
     ZKGroupChannel *channel = live->channels[2];
     grid.showChannelInPane(0, channel);
     PreviewVideoFrame *pane = grid.panes()[0];
     grid.setSelectedVideo(pane);
     PreviewVideo *video = pane->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    QVERIFY(waitForPlayedTime(video));
     video->record();
     QVERIFY(video->isRecording());
     const QString path = video->recordFilePath();
@@ -901,13 +910,11 @@ void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
     RecordSettingsScope settings(folder.path(), 0);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
-    grid.show();
+    showOnePane(grid);
     ZKGroupChannel *channel = m_devices[1]->channels[1];
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    QVERIFY(waitForPlayedTime(video));
     video->record();
     QVERIFY(video->isRecording());
     const QString path = video->recordFilePath();
@@ -1020,15 +1027,13 @@ void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
     RecordSettingsScope settings(folder.path(), 0);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
-    grid.show();
+    showOnePane(grid);
     grid.showChannelInPane(0, live.channels[0]);
     PreviewVideoFrame *pane = grid.panes()[0];
     grid.setSelectedVideo(pane);
     PreviewVideo *video = pane->previewVideo();
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
-    QVERIFY(QTest::qWaitFor([&] { return QZKAdapterGetCurPlayedTime(video->handle(), video->playInstance(), 0, 0) > 0; }, kEventWaitMs));
+    QVERIFY(waitForPlayedTime(video));
     video->record();
     QVERIFY(video->isRecording());
     const QString path = video->recordFilePath();

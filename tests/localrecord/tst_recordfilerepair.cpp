@@ -16,9 +16,9 @@
 #include "localrecord/zkrecordfilerepair.h"
 #include "localrecord/zktreemodel.h"
 #include "play/mediasource.h"
+#include "../testframes.h"
 
 #include <media/mediaframe.h>
-#include <media/testpatterngenerator.h>
 
 #include <QMutex>
 #include <QScopeGuard>
@@ -38,27 +38,7 @@ constexpr int kGop = kFps; // a key frame every second
 
 std::vector<media::Frame> makeFrames(int count)
 {
-    media::GeneratorOptions o;
-    o.width = 176;
-    o.height = 144;
-    o.fps = kFps;
-    o.label = "CH01";
-    o.startTimeUs = kFirstFrame.toMSecsSinceEpoch() * 1000;
-    o.keyFrameInterval = kGop;
-    std::string error;
-    auto generator = media::TestPatternGenerator::create(o, &error);
-    std::vector<media::Frame> frames;
-    if (!generator)
-        return frames;
-    media::FrameReader reader;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = generator->nextFrame();
-        media::Frame frame;
-        if (!reader.push(bytes.data(), bytes.size()) || !reader.next(frame))
-            return {};
-        frames.push_back(std::move(frame));
-    }
-    return frames;
+    return makeTestFrames(count, kFirstFrame.toMSecsSinceEpoch() * 1000, kFps, kGop);
 }
 
 // How a file is left on disk.

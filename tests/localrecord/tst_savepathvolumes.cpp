@@ -53,6 +53,19 @@ class tst_SavePathVolumes : public QObject
         return path;
     }
 
+    // Every volume named, in order, or none when one cannot be mounted.
+    QStringList mountVolumes(const QList<QPair<QString, int>> &volumes, QString *why)
+    {
+        QStringList paths;
+        for (const auto &[name, sizeMB] : volumes) {
+            const QString path = mountVolume(name, sizeMB, why);
+            if (path.isEmpty())
+                return {};
+            paths << path;
+        }
+        return paths;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -99,6 +112,42 @@ private slots:
         return v;
     }
 
+    static void storeSavePaths(const QList<QPair<QString, int>> &stored, int current)
+    {
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(stored.size()));
+        for (int i = 0; i < stored.size(); ++i) {
+            settings()->setArrayIndex(i);
+            settings()->setValue(QStringLiteral("Filepath"), stored.at(i).first);
+            settings()->setValue(QStringLiteral("flag"), stored.at(i).second);
+        }
+        settings()->endArray();
+        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), current);
+    }
+
+    // Two online channels on an every-day, all-day schedule, started and checked, as the
+    // engine finds them once it runs.
+    static bool addAllDayChannels(ZKRecordScheModelManager &registry, ZKLocalRecordStrategy **strategy,
+                                  std::vector<std::unique_ptr<TestChannel>> &channels)
+    {
+        *strategy = registry.newStrategy(QStringLiteral("All day"));
+        auto *times = new ZKLocalRecordStrategyTime;
+        times->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
+        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
+        times->StrategyID = (*strategy)->ID;
+        if (!registry.addTime(times))
+            return false;
+        for (ushort no = 0; no < 2; ++no) {
+            channels.push_back(std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 20 + no, 200 + no, no, 0));
+            ZKGroupChannel *c = channels.back()->channel;
+            channels.back()->device->setStatus(ZKDevice::Online);
+            c->recordStrategy = *strategy;
+            c->scheduleStarted = c->scheduleChecked = true;
+            (*strategy)->appendChannel(c);
+        }
+        return true;
+    }
+
     // The first start proposes and stores; a disk that appears or goes before the next start
     // neither adds, drops nor re-flags a save path, and nothing is made on the new one.
     void theFirstStartsProposalIsReadBackByPath()
@@ -143,16 +192,7 @@ private slots:
         const QString other = dir.filePath(QStringLiteral("other"));
         for (const QString &f : {kept, full, other})
             QVERIFY(QDir().mkpath(f));
-        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), 5);
-        const QList<QPair<QString, int>> stored{{gone, 1}, {full, 0}, {QString(), 1}, {kept, 1}, {kept, 2}};
-        for (int i = 0; i < stored.size(); ++i) {
-            settings()->setArrayIndex(i);
-            settings()->setValue(QStringLiteral("Filepath"), stored.at(i).first);
-            settings()->setValue(QStringLiteral("flag"), stored.at(i).second);
-        }
-        settings()->endArray();
-        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 3);
+        storeSavePaths({{gone, 1}, {full, 0}, {QString(), 1}, {kept, 1}, {kept, 2}}, 3);
         ZKTreeModel::setVolumeSource([other] { return QList<Platform::DiskVolume>{volumeAt(other)}; });
         RecordNotices notices;
         const auto reset = qScopeGuard([] {
@@ -223,26 +263,16 @@ private slots:
             QSKIP("mounting test volumes needs root; the scripted disk-rule tests cover the rule");
         QString why;
         // Just above the 3000 MB reserve; tmpfs takes memory only for what is written.
-        const QString first = mountVolume(QStringLiteral("first"), 3010, &why);
-        if (first.isEmpty())
+        const QStringList volumes = mountVolumes({{QStringLiteral("first"), 3010}, {QStringLiteral("second"), 3100}}, &why);
+        if (volumes.isEmpty())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
-        const QString second = mountVolume(QStringLiteral("second"), 3100, &why);
-        if (second.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
+        const QString first = volumes.at(0), second = volumes.at(1);
 
         RecordTestDatabase db;
         QVERIFY(db.create());
         AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         // In-memory file systems are no disks for the scan; offer the two mounts as the volumes.
-        ZKTreeModel::setVolumeSource([first, second] {
-            QList<Platform::DiskVolume> out;
-            for (const QString &root : {first, second}) {
-                Platform::DiskVolume v;
-                v.rootPath = root;
-                out.append(v);
-            }
-            return out;
-        });
+        ZKTreeModel::setVolumeSource([first, second] { return QList<Platform::DiskVolume>{volumeAt(first), volumeAt(second)}; });
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         const QList<SavePathInfo> paths = model->savePaths();
@@ -293,27 +323,17 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("mounting test volumes needs root; the scripted disk-rule tests cover the rule");
         QString why;
-        const QString first = mountVolume(QStringLiteral("loop"), 3010, &why);
-        if (first.isEmpty())
+        const QStringList volumes = mountVolumes({{QStringLiteral("loop"), 3010}, {QStringLiteral("loop-other"), 3010}}, &why);
+        if (volumes.isEmpty())
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
-        const QString other = mountVolume(QStringLiteral("loop-other"), 3010, &why);
-        if (other.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
+        const QString first = volumes.at(0), other = volumes.at(1);
         RecordTestDatabase db;
         QVERIFY(db.create());
         AppConfig *config = AppConfig::instance();
         config->localRecordSaveIsCover.setValue(true);
         config->localRecordAutoCover.setValue(true);
         AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        ZKTreeModel::setVolumeSource([first, other] {
-            QList<Platform::DiskVolume> out;
-            for (const QString &root : {first, other}) {
-                Platform::DiskVolume v;
-                v.rootPath = root;
-                out.append(v);
-            }
-            return out;
-        });
+        ZKTreeModel::setVolumeSource([first, other] { return QList<Platform::DiskVolume>{volumeAt(first), volumeAt(other)}; });
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         QCOMPARE(model->savePaths().size(), 2);
@@ -467,11 +487,7 @@ private slots:
         AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         config->localRecordSaveIsCover.setValue(overwrite);
         config->localRecordAutoCover.setValue(true);
-        ZKTreeModel::setVolumeSource([disk] {
-            Platform::DiskVolume v;
-            v.rootPath = disk;
-            return QList<Platform::DiskVolume>{v};
-        });
+        ZKTreeModel::setVolumeSource([disk] { return QList<Platform::DiskVolume>{volumeAt(disk)}; });
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         QCOMPARE(model->savePaths().size(), 1);
@@ -497,21 +513,9 @@ private slots:
         ZKRecordScheModelManager registry;
         // The engine loads the registry: the strategy comes after it.
         ZKLocalRecordOperator engine(&registry, &device, &index);
-        ZKLocalRecordStrategy *strategy = registry.newStrategy(QStringLiteral("All day"));
-        auto *times = new ZKLocalRecordStrategyTime;
-        times->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
-        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
-        times->StrategyID = strategy->ID;
-        QVERIFY(registry.addTime(times));
+        ZKLocalRecordStrategy *strategy = nullptr;
         std::vector<std::unique_ptr<TestChannel>> channels;
-        for (ushort no = 0; no < 2; ++no) {
-            channels.push_back(std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 20 + no, 200 + no, no, 0));
-            ZKGroupChannel *c = channels.back()->channel;
-            channels.back()->device->setStatus(ZKDevice::Online);
-            c->recordStrategy = strategy;
-            c->scheduleStarted = c->scheduleChecked = true;
-            strategy->appendChannel(c);
-        }
+        QVERIFY(addAllDayChannels(registry, &strategy, channels));
         ReportLog log;
         log.attach(&engine);
         // The timer runs on this thread while the waits below turn the event loop.
@@ -595,16 +599,11 @@ private slots:
         AppConfig *config = AppConfig::instance();
         config->localRecordSaveIsCover.setValue(true);
         config->localRecordAutoCover.setValue(true);
-        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         const QStringList stored = otherPath ? QStringList{savePath, other} : QStringList{savePath};
-        settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(stored.size()));
-        for (int i = 0; i < stored.size(); ++i) {
-            settings()->setArrayIndex(i);
-            settings()->setValue(QStringLiteral("Filepath"), stored.at(i));
-            settings()->setValue(QStringLiteral("flag"), 1);
-        }
-        settings()->endArray();
-        settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 0);
+        QList<QPair<QString, int>> flagged;
+        for (const QString &path : stored)
+            flagged.append({path, 1});
+        storeSavePaths(flagged, 0);
         ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
@@ -635,21 +634,9 @@ private slots:
             return std::any_of(entries.cbegin(), entries.cend(), [id](const ZKLocalRecordFileEntry &e) { return e.ID == id; });
         };
 
-        ZKLocalRecordStrategy *strategy = registry.newStrategy(QStringLiteral("All day"));
-        auto *times = new ZKLocalRecordStrategyTime;
-        times->weekDay = ZKLocalRecordStrategyTime::kEveryDay;
-        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
-        times->StrategyID = strategy->ID;
-        QVERIFY(registry.addTime(times));
+        ZKLocalRecordStrategy *strategy = nullptr;
         std::vector<std::unique_ptr<TestChannel>> channels;
-        for (ushort no = 0; no < 2; ++no) {
-            channels.push_back(std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 20 + no, 200 + no, no, 0));
-            ZKGroupChannel *c = channels.back()->channel;
-            channels.back()->device->setStatus(ZKDevice::Online);
-            c->recordStrategy = strategy;
-            c->scheduleStarted = c->scheduleChecked = true;
-            strategy->appendChannel(c);
-        }
+        QVERIFY(addAllDayChannels(registry, &strategy, channels));
         ReportLog log;
         log.attach(&engine);
         engine.doWork();

@@ -30,6 +30,15 @@
 namespace {
 int g_lockRuns = 0;
 void countLock() { ++g_lockRuns; }
+
+// A window of dragged-out tabs beside the main window.
+Window_Base *newSecondaryWindow(Window_Base &main)
+{
+    Window_Base::setMainWindow(&main);
+    auto *secondary = new Window_Base(nullptr);
+    secondary->makeSecondaryWindow();
+    return secondary;
+}
 } // namespace
 
 class BaseWindowTest : public QObject
@@ -326,9 +335,7 @@ private slots:
 
         QuestionRecorder questions(answer);
         Window_Base main;
-        Window_Base::setMainWindow(&main);
-        QPointer<Window_Base> secondary = new Window_Base(nullptr);
-        secondary->makeSecondaryWindow();
+        QPointer<Window_Base> secondary = newSecondaryWindow(main);
         QPointer<FakePage> live = new FakePage(QStringLiteral("mainview"), liveBusy);
         QPointer<FakePage> remote = new FakePage(QStringLiteral("playback"), remoteBusy);
         QPointer<FakePage> local = new FakePage(QStringLiteral("localplayback"), localBusy);
@@ -361,9 +368,7 @@ private slots:
     {
         QuestionRecorder questions(0);
         Window_Base main;
-        Window_Base::setMainWindow(&main);
-        auto *secondary = new Window_Base(nullptr);
-        secondary->makeSecondaryWindow();
+        auto *secondary = newSecondaryWindow(main);
         auto *live = new FakePage(QStringLiteral("mainview"), true);
         auto *remote = new FakePage(QStringLiteral("playback"), true);
         QStringList liveCalls, remoteCalls;
@@ -420,9 +425,7 @@ private slots:
     void closingTheLastTabOfASecondaryWindowClosesIt()
     {
         Window_Base main;
-        Window_Base::setMainWindow(&main);
-        QPointer<Window_Base> secondary = new Window_Base(nullptr);
-        secondary->makeSecondaryWindow();
+        QPointer<Window_Base> secondary = newSecondaryWindow(main);
         QPointer<FakePage> page = new FakePage(QStringLiteral("log"));
         main.pageList() << page;
         secondary->showPage(page, QIcon(), QStringLiteral("Log"));
@@ -629,9 +632,7 @@ private slots:
         QFETCH(bool, closed);
         QuestionRecorder questions(answer);
         Window_Base main;
-        Window_Base::setMainWindow(&main);
-        QPointer<Window_Base> secondary = new Window_Base(nullptr);
-        secondary->makeSecondaryWindow();
+        QPointer<Window_Base> secondary = newSecondaryWindow(main);
         QPointer<FakePage> log = new FakePage(QStringLiteral("log"));
         QPointer<FakePage> live = new FakePage(QStringLiteral("mainview"), liveBusy);
         main.pageList() << log << live;
@@ -670,9 +671,7 @@ private slots:
         QFETCH(bool, deleted);
         QFETCH(bool, hiddenFirst);
         Window_Base main;
-        Window_Base::setMainWindow(&main);
-        QPointer<Window_Base> secondary = new Window_Base(nullptr);
-        secondary->makeSecondaryWindow();
+        QPointer<Window_Base> secondary = newSecondaryWindow(main);
         QPointer<FakePage> shown = new FakePage(QStringLiteral("log"));
         QPointer<FakePage> hidden = new FakePage(QStringLiteral("file"));
         secondary->showPage(shown, QIcon(), QStringLiteral("Log"));

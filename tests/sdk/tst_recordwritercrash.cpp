@@ -2,9 +2,9 @@
 // and what it wrote before stays readable, by libavformat and by the player's own reader, with
 // its start, its end and its key frames to seek to.
 #include "play/mediasource.h"
+#include "../testframes.h"
 
 #include <media/mediaframe.h>
-#include <media/testpatterngenerator.h>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,41 +19,9 @@ extern "C" {
 }
 
 using namespace orvadex;
+using namespace recordstream;
 
 namespace {
-// 2026-03-04 10:00:00 UTC.
-constexpr int64_t kBaseUs = 1772618400LL * 1000000;
-constexpr int kFps = 25;
-constexpr int64_t kFrameUs = 1000000 / kFps;
-constexpr int kGop = 25; // a key frame every second
-
-std::vector<media::Frame> makeFrames(int count)
-{
-    media::GeneratorOptions o;
-    o.width = 176;
-    o.height = 144;
-    o.fps = kFps;
-    o.label = "CH01";
-    o.startTimeUs = kBaseUs;
-    o.keyFrameInterval = kGop;
-    std::string error;
-    auto generator = media::TestPatternGenerator::create(o, &error);
-    std::vector<media::Frame> frames;
-    if (!generator) {
-        qWarning("generator: %s", error.c_str());
-        return frames;
-    }
-    media::FrameReader reader;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = generator->nextFrame();
-        media::Frame frame;
-        if (!reader.push(bytes.data(), bytes.size()) || !reader.next(frame))
-            return {};
-        frames.push_back(std::move(frame));
-    }
-    return frames;
-}
-
 // Writes the frames in a child process, which then waits with its file open until the parent
 // kills it. True when the child wrote them all and died of SIGKILL.
 bool recordAndKill(const std::string &path, const std::vector<media::Frame> &frames)

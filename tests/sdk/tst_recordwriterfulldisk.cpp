@@ -5,10 +5,10 @@
 #include "play/mediasource.h"
 
 #include "../smalldisk.h"
+#include "../testframes.h"
 
 #include <media/mediaframe.h>
 #include <media/recordfile.h>
-#include <media/testpatterngenerator.h>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,40 +21,11 @@
 #include <sys/stat.h>
 
 using namespace orvadex;
+using namespace recordstream;
 
 namespace {
-// 2026-03-04 10:00:00 UTC.
-constexpr int64_t kBaseUs = 1772618400LL * 1000000;
-constexpr int kFps = 25;
-constexpr int64_t kFrameUs = 1000000 / kFps;
-constexpr int kGop = 25; // a key frame every second
 // Rounds of the generated stream written at most before the disk must have filled.
 constexpr int kMaxRounds = 400;
-
-std::vector<media::Frame> makeFrames(int count)
-{
-    media::GeneratorOptions o;
-    o.width = 176;
-    o.height = 144;
-    o.fps = kFps;
-    o.label = "CH01";
-    o.startTimeUs = kBaseUs;
-    o.keyFrameInterval = kGop;
-    std::string error;
-    auto generator = media::TestPatternGenerator::create(o, &error);
-    std::vector<media::Frame> frames;
-    if (!generator)
-        return frames;
-    media::FrameReader reader;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<uint8_t> bytes = generator->nextFrame();
-        media::Frame frame;
-        if (!reader.push(bytes.data(), bytes.size()) || !reader.next(frame))
-            return {};
-        frames.push_back(std::move(frame));
-    }
-    return frames;
-}
 
 struct Written
 {

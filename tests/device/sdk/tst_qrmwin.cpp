@@ -840,15 +840,11 @@ private slots:
 
     void aDownloadCutOffReportsFailure()
     {
-        emu::JsonDeviceOptions o;
-        o.devices = 1;
-        emu::JsonDevices devices(o);
+        emu::JsonDevices devices(oneDevice());
         QString error;
         QVERIFY(devices.start(&error));
         Sink sink;
-        ZKLoginParam block = loginBlock(&sink, "admin123");
-        block.port = devices.port(0);
-        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QZKFactory *h = loginToOwn(devices, &sink);
         QVERIFY(h && h->login);
         QTemporaryDir dir;
         const QByteArray path = dir.filePath(QStringLiteral("cut.rf")).toLocal8Bit();
@@ -880,15 +876,11 @@ private slots:
     // was lost while the handle it holds still stands, and a pane stopped before hears nothing.
     void liveStreamsHearTheirConnectionGo()
     {
-        emu::JsonDeviceOptions o;
-        o.devices = 1;
-        emu::JsonDevices devices(o);
+        emu::JsonDevices devices(oneDevice());
         QString error;
         QVERIFY(devices.start(&error));
         Sink sink;
-        ZKLoginParam block = loginBlock(&sink, "admin123");
-        block.port = devices.port(0);
-        QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+        QZKFactory *h = loginToOwn(devices, &sink);
         QVERIFY(h && h->login);
         QWidget window;
         Sink first, second, stopped;
@@ -1075,6 +1067,19 @@ private:
     QZKFactory *login(QObject *receiver)
     {
         ZKLoginParam block = loginBlock(receiver, "admin123");
+        return QZKAdapterConnectionStartEx(ZKSdkJson, &block);
+    }
+    // A device of the test's own, for tests that take it away.
+    static emu::JsonDeviceOptions oneDevice()
+    {
+        emu::JsonDeviceOptions o;
+        o.devices = 1;
+        return o;
+    }
+    QZKFactory *loginToOwn(const emu::JsonDevices &devices, QObject *receiver)
+    {
+        ZKLoginParam block = loginBlock(receiver, "admin123");
+        block.port = devices.port(0);
         return QZKAdapterConnectionStartEx(ZKSdkJson, &block);
     }
 
