@@ -348,8 +348,8 @@ exit $rc
         if ((devices & OtherFamily) && m_emulator->jsonDevices()->loginAttempts(1) <= otherBefore)
             return false;
         if ((devices & StoppedEmulator)
-            && (!consoleSays("127.0.0.1:" + QByteArray::number(m_stopped->port()))
-                || !consoleSays("127.0.0.1:" + QByteArray::number(m_stopped->jsonPorts().constLast()))))
+            && (!consoleSays("127.0.0.1:" + QByteArray::number(m_stopped->port()) + ':')
+                || !consoleSays("127.0.0.1:" + QByteArray::number(m_stopped->jsonPorts().constLast()) + ':')))
             return false;
         return true;
     };
