@@ -107,6 +107,21 @@ struct Login : std::enable_shared_from_this<Login>
         return link->send(proto::encodeFrame(h, payload), g_timeoutMs);
     }
 
+    // Sends a device command whose answer nobody waits for (it is dropped when it comes).
+    void post(const std::string &text)
+    {
+        uint32_t id;
+        {
+            std::lock_guard lock(mutex);
+            if (lost)
+                return;
+            id = nextRequest++;
+            if (id == 0)
+                id = nextRequest++;
+        }
+        send(Msg::JsonCommand, id, QByteArray::fromStdString(text));
+    }
+
     // Sends a device command and waits for its answer: NAPI_OK with the answer's RESPONSE, or
     // an error code.
     int request(const std::string &text, Json::Value *response)
@@ -546,7 +561,9 @@ void releaseStream(const std::shared_ptr<Stream> &s, bool tellDevice)
         Json::Value p(Json::objectValue);
         p["STREAMID"] = Json::UInt(s->baseId);
         const char *key = s->kind == Stream::Live ? "REALPLAYSTOP" : s->kind == Stream::Playback ? "REMOTEPLAYSTOP" : "STOPCOMMAND";
-        s->login->request(json::command(key, p), nullptr);
+        // Sent, not waited for: the stream ends here whatever the device answers, and a device
+        // that stopped answering would hold the caller (the exit closing every pane) each time.
+        s->login->post(json::command(key, p));
     }
     if (s->login) {
         std::lock_guard lock(s->login->mutex);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include "testwait.h"
 
 using namespace orvadex;
@@ -375,6 +376,34 @@ private slots:
         NAPI_SetTimeout(5000);
         logout(r.handle);
         QCOMPARE(int(messages.disconnected), 1);
+    }
+
+    // Stopping a live stream of a device that no longer answers returns without its answer:
+    // the console's exit stops every pane, and would wait a request time-out for each.
+    void aStreamOfASilentDeviceStopsWithoutItsAnswer()
+    {
+        const uint32_t login = loginOk();
+        QVERIFY(login);
+        Json::Value p = hdev(login);
+        p["CHANNEL"] = 1u;
+        p["STREAMTYPE"] = 1;
+        const Reply r = run(json::command("REALPLAY", p), 0);
+        QCOMPARE(r.rc, NAPI_OK);
+        // Longer than the shared wait: a stop waiting for the answer is still waiting then.
+        NAPI_SetTimeout(2 * kEventWaitMs);
+        m_devices->setSilent(0, true);
+        Json::Value d(Json::objectValue);
+        d["HPLAY"] = r.handle;
+        std::atomic<int> stopped{-1};
+        std::thread stopper([&] { stopped = run(json::command("REALPLAYSTOP", d), 0).rc; });
+        const bool returned = QTest::qWaitFor([&] { return stopped != -1; }, kEventWaitMs);
+        m_devices->setSilent(0, false);
+        stopper.join();
+        NAPI_SetTimeout(5000);
+        QVERIFY(returned);
+        QCOMPARE(int(stopped), NAPI_OK);
+        QCOMPARE(run(json::command("GETDECODER", d), 0).rc, NAPI_E_HANDLE);
+        logout(login);
     }
 
 private:

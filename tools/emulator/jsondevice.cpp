@@ -64,6 +64,7 @@ struct JsonDevice
     std::vector<Colour> colours;
     std::vector<std::string> pushed;
     int sessions = 0;
+    int loginAttempts = 0;
     bool malformed = false;
     bool silent = false;
     DeviceIdentity identity;
@@ -478,6 +479,10 @@ void Session::run(const std::atomic<bool> &stopping)
     }
     if (!accept(5000))
         return;
+    {
+        std::lock_guard lock(m_dev->mutex);
+        m_dev->loginAttempts++;
+    }
     FrameReader reader;
     if (!login(reader))
         return;
@@ -729,6 +734,13 @@ int JsonDevices::sessionCount(int device) const
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     return dev.sessions;
+}
+
+int JsonDevices::loginAttempts(int device) const
+{
+    auto &dev = *d->devices.at(size_t(device));
+    std::lock_guard lock(dev.mutex);
+    return dev.loginAttempts;
 }
 
 } // namespace orvadex::emu

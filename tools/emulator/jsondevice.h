@@ -49,6 +49,9 @@ public:
     // The address the device names in its discovery answer (default: the listening host).
     void setAnnouncedAddress(int device, const QByteArray &address);
     int sessionCount(int device) const;
+    // Logins that reached the device since it started, taken or refused: unlike the sessions,
+    // a count that never goes down.
+    int loginAttempts(int device) const;
     // The fingerprint of the device's TLS certificate; replaceCertificate gives the device a
     // new key pair, as after a factory reset.
     QByteArray certificateFingerprint(int device) const;
