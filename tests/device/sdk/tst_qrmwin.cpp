@@ -716,7 +716,8 @@ private slots:
         QCOMPARE(QZKAdapterSetPlayMode(h, stream, 1, 1, 0, 0), 0);
         QCOMPARE(QZKAdapterSetPlayMode(h, stream, 2, 1, 0, 0), 1);
         QZKAdapterStopRecordPlay(h, play, 0);
-        QVERIFY(!lastCommand(*m_devices, "REMOTEPLAYSTOP").isEmpty());
+        // The stop is sent, not waited for: it reaches the device a moment later.
+        QVERIFY(QTest::qWaitFor([&] { return !lastCommand(*m_devices, "REMOTEPLAYSTOP").isEmpty(); }, kEventMs));
         QZKAdapterConnectionStop(h);
     }
 
