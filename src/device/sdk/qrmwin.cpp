@@ -94,8 +94,14 @@ int jsonSdkInit()
     return QRMWin::command("INIT", Json::Value()) == NAPI_OK ? 0 : 1;
 }
 
+namespace {
+QThreadPool &loginPool();
+} // namespace
+
 void jsonSdkUninit()
 {
+    // Logins still queued are dropped: after the release nobody waits for them.
+    loginPool().clear();
     QRMWin::command("UNINIT", Json::Value());
 }
 
@@ -324,6 +330,16 @@ int loginCallback(int type, void *token, const char *data, int length, int index
 // of the login before that waits for it (QRMWin::hdev).
 void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
 {
+    {
+        // Stopped before its turn came (a logout, the exit): the device is not reached for a
+        // login nobody waits for any more, so queued logins never hold an exit.
+        QMutexLocker lock(&login->mutex);
+        if (login->closed) {
+            login->done = true;
+            login->settled.wakeAll();
+            return;
+        }
+    }
     uint32_t handle = 0;
     int status = 0;
     Json::Value reply;
