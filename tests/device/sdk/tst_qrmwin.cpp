@@ -367,10 +367,12 @@ private slots:
         clock.start();
         QZKFactory *h = QZKAdapterConnectionStartEx(ZKSdkJson, &block);
         QVERIFY(h && h->login);
+        QVERIFY2(clock.elapsed() < kLongAnswerMs / 2, qPrintable(QString::number(clock.elapsed())));
+        // The device is reached meanwhile, and a stop does not wait for its answer.
+        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kEventMs));
+        clock.restart();
         QZKAdapterConnectionStop(h);
         QVERIFY2(clock.elapsed() < kLongAnswerMs / 2, qPrintable(QString::number(clock.elapsed())));
-        // The device is reached meanwhile.
-        QVERIFY(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kEventMs));
 
         // A login stopped before a device that answers has answered: nothing reaches its
         // receiver, and the next login is served as usual.
