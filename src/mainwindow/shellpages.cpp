@@ -6,6 +6,7 @@
 #include "widgets/widget_confirmbox.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace ShellPages {
@@ -122,13 +123,20 @@ void restoreOpenChannels(QWidget *page)
         callVoid(page, "restoreOpenChannels");
 }
 
-int ask(const QString &message)
+int ask(const QString &message, QWidget *over)
 {
     if (questionHandler())
         return questionHandler()(message);
     auto *box = new Widget_ConfirmBox(message);
-    Dialog_Base frame(box, uiText(1630), nullptr, true);
-    return frame.exec();
+    // Owned by the window it asks about: a frame of the main window would bring the main window
+    // up over a dragged-out one, and leave it there after Cancel.
+    QPointer<Dialog_Base> frame = new Dialog_Base(box, uiText(1630), over ? over->window() : nullptr, true);
+    const int result = frame->exec();
+    // Gone with its window meanwhile: nothing was agreed to.
+    if (!frame)
+        return ResultCancel;
+    delete frame;
+    return result;
 }
 
 void setQuestionHandler(Question handler)

@@ -33,9 +33,10 @@ QString hostSetterName(const QString &objectName);
 void restoreOpenChannels(QWidget *page);
 
 // Asks a yes/cancel question; returns the frame's result (0 is Yes). The default runs a
-// confirmation box in a counted dialog frame; tests replace it.
+// confirmation box in a counted dialog frame over the window of `over` (the main window when
+// null); tests replace it.
 using Question = std::function<int(const QString &message)>;
-int ask(const QString &message);
+int ask(const QString &message, QWidget *over = nullptr);
 void setQuestionHandler(Question handler);
 
 } // namespace ShellPages

@@ -510,7 +510,7 @@ void Widget_TabWidget::removeTab(int index, bool release)
         return;
     if (release && ShellPages::isBusy(page)) {
         const int question = ShellPages::closeQuestionText(page->objectName());
-        if (ShellPages::ask(uiText(question)) != 0)
+        if (ShellPages::ask(uiText(question), this) != 0)
             return;
         ShellPages::stopBusy(page);
     }

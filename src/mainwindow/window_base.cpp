@@ -410,7 +410,7 @@ bool Window_Base::releasePages()
     const bool localPlaying = local && ShellPages::isBusy(local);
     const int question = secondaryCloseQuestion(!busyLiveViews.isEmpty(), remotePlaying, localPlaying);
     if (question != 0) {
-        if (ShellPages::ask(uiText(question)) != 0)
+        if (ShellPages::ask(uiText(question), this) != 0)
             return false;
         for (QWidget *page : std::as_const(busyLiveViews))
             ShellPages::stopBusy(page);
@@ -428,6 +428,8 @@ void Window_Base::closeEvent(QCloseEvent *event)
     // its pages go with it and out of the main window's list.
     if (m_bSecondary && !releasePages()) {
         event->ignore();
+        // Declined, the window goes on as it was: in front, where the operator was working.
+        WindowFront::raiseAndActivate(this);
         return;
     }
     QFrame::closeEvent(event);

@@ -11,8 +11,12 @@
 #include "mainwindow/widget_titlebar.h"
 #include "mainwindow/window_base.h"
 #include "mainwindow/zkdockwidget.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+#include "widgets/windowfront.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -21,10 +25,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include "testwait.h"
 
 namespace {
@@ -651,6 +658,66 @@ private slots:
             QVERIFY(live->calls.isEmpty());
             delete secondary;
         }
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    // Closing a window of dragged-out tabs with a busy live view, by its X or by the window
+    // manager: the question stands over that window (a frame of the main window brought the main
+    // window up over it), and after Cancel that window is still the one in front.
+    void cancelledCloseOfABusyWindowLeavesItInFront_data()
+    {
+        QTest::addColumn<bool>("byWindowManager");
+        QTest::newRow("its close button") << false;
+        QTest::newRow("the window manager") << true;
+    }
+
+    void cancelledCloseOfABusyWindowLeavesItInFront()
+    {
+        QFETCH(bool, byWindowManager);
+        Window_Base main;
+        Window_Base::setMainWindow(&main);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, kEventWaitMs));
+        QPointer<Window_Base> secondary = newSecondaryWindow(main);
+        QPointer<FakePage> live = new FakePage(QStringLiteral("mainview"), true);
+        main.pageList() << live;
+        secondary->showPage(live, QIcon(), QStringLiteral("Live"));
+        secondary->show();
+        WindowFront::raiseAndActivate(secondary);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), secondary.data(), kEventWaitMs);
+
+        // The question as it is shown: its text, the window it belongs to, and Cancel.
+        QString asked;
+        QPointer<QWidget> askedParent;
+        QPointer<QWindow> askedTransientParent;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+            if (!box || !frame->isVisible())
+                return;
+            answer.stop();
+            asked = box->messageLabel()->text();
+            askedParent = frame->parentWidget();
+            askedTransientParent = frame->windowHandle()->transientParent();
+            box->cancelButton()->click();
+        });
+        answer.start(20);
+        if (byWindowManager)
+            secondary->windowHandle()->close();
+        else
+            secondary->titleBar()->closeButton()->click();
+        answer.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QCOMPARE(asked, uiText(1298));
+        QCOMPARE(askedParent.data(), static_cast<QWidget *>(secondary.data()));
+        QCOMPARE(askedTransientParent.data(), secondary->windowHandle());
+        QVERIFY(secondary && secondary->isVisible());
+        QVERIFY(live && live->busy);
+        QVERIFY(live->calls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), secondary.data(), kEventWaitMs);
+        delete secondary;
         Window_Base::setMainWindow(nullptr);
     }
 
