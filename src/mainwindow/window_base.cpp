@@ -97,6 +97,10 @@ Window_Base::Window_Base(QWidget *parent)
     m_pTabWidget = new Widget_TabWidget(nullptr);
     m_pTabBar = m_pTabWidget->tabBar();
     m_pTabBar->installEventFilter(this);
+    // The strip's empty part beside the tabs takes a dragged tab as the tabs do: refused there,
+    // the drop opened a new window over this one.
+    m_pTabWidget->strip()->setAcceptDrops(true);
+    m_pTabWidget->strip()->installEventFilter(this);
 
     m_pInnerFrame = new QFrame;
     auto *innerLayout = new QVBoxLayout(m_pInnerFrame);
@@ -628,6 +632,23 @@ bool Window_Base::eventFilter(QObject *watched, QEvent *event)
             keepContentWidth();
         return QFrame::eventFilter(watched, event);
     }
+    if (watched == m_pTabWidget->strip()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            // Taken as a drop on the bar at the same x, level with its tabs.
+            QPoint pos = m_pTabBar->mapFrom(m_pTabWidget->strip(),
+                                            static_cast<QDropEvent *>(event)->position().toPoint());
+            pos.setY(qBound(0, pos.y(), qMax(0, m_pTabBar->height() - 1)));
+            return tabDragEvent(event, pos);
+        }
+        case QEvent::DragLeave:
+            return tabDragEvent(event, QPoint());
+        default:
+            return QFrame::eventFilter(watched, event);
+        }
+    }
     if (watched != m_pTabBar)
         return QFrame::eventFilter(watched, event);
 
@@ -652,6 +673,20 @@ bool Window_Base::eventFilter(QObject *watched, QEvent *event)
         if (m_bDragArmed)
             return startTabDrag(static_cast<QMouseEvent *>(event));
         return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return tabDragEvent(event, static_cast<QDropEvent *>(event)->position().toPoint());
+    case QEvent::DragLeave:
+        return tabDragEvent(event, QPoint());
+    default:
+        return false;
+    }
+}
+
+bool Window_Base::tabDragEvent(QEvent *event, QPoint pos)
+{
+    switch (event->type()) {
     case QEvent::DragEnter: {
         auto *drag = static_cast<QDragEnterEvent *>(event);
         if (validDragData(drag)) {
@@ -669,7 +704,7 @@ bool Window_Base::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         m_pTabBar->setDropIndicator(-2);
-        const int indicator = dropIndicatorIndex(m_pTabBar, drag->position().toPoint());
+        const int indicator = dropIndicatorIndex(m_pTabBar, pos);
         if (indicator != -2)
             m_pTabBar->setDropIndicator(indicator);
         drag->setDropAction(Qt::MoveAction);
@@ -686,7 +721,7 @@ bool Window_Base::eventFilter(QObject *watched, QEvent *event)
             drop->ignore();
             return true;
         }
-        const int index = dropInsertIndex(m_pTabBar, drop->position().toPoint());
+        const int index = dropInsertIndex(m_pTabBar, pos);
         handOverPage(data->page, this);
         m_pTabWidget->insertTab(index, data->page, data->icon, data->text);
         m_pTabBar->setDropIndicator(-2);

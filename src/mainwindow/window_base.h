@@ -175,6 +175,8 @@ protected:
 private:
     void applySize(QSize size, int widthLimit, QAction *action);
     bool startTabDrag(QMouseEvent *event);
+    // A tab drag over the tab bar, at `pos` in the bar's coordinates (unused for a leave).
+    bool tabDragEvent(QEvent *event, QPoint pos);
     // A secondary window's close: asks about busy pages (false: declined, nothing stopped),
     // else deletes every page it holds.
     bool releasePages();

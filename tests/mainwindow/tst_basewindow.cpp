@@ -60,6 +60,19 @@ private:
         QCoreApplication::sendEvent(w, &e);
     }
 
+    // The widget a drag over `window` at `global` is delivered to, by the toolkit's rule: the
+    // widget under the point or the nearest of its parents that takes drops. None when no widget
+    // up to the window does: the drag then ends refused, and a dragged tab opens a new window.
+    static QWidget *dragReceiverAt(QWidget *window, QPoint global)
+    {
+        QWidget *widget = window->childAt(window->mapFromGlobal(global));
+        if (!widget)
+            widget = window;
+        while (!widget->isWindow() && !widget->acceptDrops())
+            widget = widget->parentWidget();
+        return widget->acceptDrops() ? widget : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -718,6 +731,72 @@ private slots:
         QVERIFY(live->calls.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), secondary.data(), kEventWaitMs);
         delete secondary;
+        Window_Base::setMainWindow(nullptr);
+    }
+
+    // A tab dragged over any part of the strip of a window of dragged-out tabs is taken by that
+    // window, as over its tabs: refused beside them, the drop opened a new window over it.
+    void aTabDraggedOverAnotherWindowsStripIsTakenThere_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("on its tab") << "tab";
+        QTest::newRow("on the empty strip right of its tabs") << "right";
+        QTest::newRow("on the empty strip above its tabs") << "above";
+        QTest::newRow("on the empty strip under its tabs") << "under";
+        QTest::newRow("on the hidden-pages button") << "menu";
+    }
+
+    void aTabDraggedOverAnotherWindowsStripIsTakenThere()
+    {
+        QFETCH(QString, where);
+        Window_Base main;
+        QPointer<Window_Base> target = newSecondaryWindow(main);
+        target->showPage(new FakePage(QStringLiteral("emap")), QIcon(), QStringLiteral("Map"));
+        target->show();
+        QVERIFY(QTest::qWaitForWindowExposed(target, kEventWaitMs));
+        QCoreApplication::processEvents();
+        // Hidden once the window has its width, or its widening would bring the page back.
+        target->addHiddenPage(new FakePage(QStringLiteral("log")), QIcon(), QStringLiteral("Log"));
+        QCoreApplication::processEvents();
+
+        const TabBar *bar = target->tabBar();
+        Widget_TabBar *strip = target->tabWidget()->strip();
+        QToolButton *menu = strip->menuButton();
+        QVERIFY(menu->isVisible());
+        QPoint at;
+        if (where == QLatin1String("tab"))
+            at = bar->mapTo(strip, bar->tabRect(0).center());
+        else if (where == QLatin1String("right"))
+            at = QPoint((bar->mapTo(strip, bar->tabRect(0).topRight()).x() + menu->geometry().left()) / 2,
+                        strip->height() / 2);
+        else if (where == QLatin1String("above"))
+            at = QPoint(bar->mapTo(strip, bar->tabRect(0).center()).x(), 0);
+        else if (where == QLatin1String("under"))
+            at = QPoint(bar->mapTo(strip, bar->tabRect(0).center()).x(), strip->height() - 1);
+        else
+            at = menu->geometry().center();
+        QVERIFY(strip->rect().contains(at));
+
+        QWidget *receiver = dragReceiverAt(target, strip->mapToGlobal(at));
+        QVERIFY(receiver);
+        QVERIFY(receiver == strip || strip->isAncestorOf(receiver));
+
+        // Taken there only from this console's own tab drag: another program's is refused.
+        Window_Base::TabDragData forged;
+        FakePage victim(QStringLiteral("file"));
+        forged.page = &victim;
+        MimeData<Window_Base::TabDragData *> mime;
+        mime.setValue(Window_Base::kTabDragFormat, &forged);
+        const QPointF local(receiver->mapFrom(strip, at));
+        QDragEnterEvent enter(local.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(local, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(bar->count(), 1);
+        QCOMPARE(target->tabWidget()->pageStack()->count(), 2);
+        delete target;
         Window_Base::setMainWindow(nullptr);
     }
 
