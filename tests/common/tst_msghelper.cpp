@@ -250,8 +250,9 @@ private slots:
             "Recording of Demo/Demo IPC/CH1 stopped: write error: No space left on device. What was recorded "
             "until then is kept in %1.").arg(file);
         QTest::newRow("manual recording removed") << QStringLiteral(
-            "Recording of Demo group of the north building/Demo IPC at the north gate/CH1 stopped: write error: "
-            "No space left on device. Nothing of it could be played, so its file was removed.");
+            "Recording of Demo group of the north building/Demo IPC at the north gate beside the car park/CH1 "
+            "entrance stopped: write error: No space left on device on the disk that holds its folder. Nothing "
+            "of it could be played, so its file was removed.");
         QTest::newRow("short text keeps the usual size") << QStringLiteral("Saved.");
     }
 
