@@ -48,7 +48,7 @@ Widget_Popup::Widget_Popup(int milliseconds, QWidget *parent)
 
 QSize Widget_Popup::sizeHint() const
 {
-    return QSize(kWidth, kHeight);
+    return QSize(kWidth, height());
 }
 
 QString Widget_Popup::fileLink(const QString &path, const QFontMetrics &metrics)
@@ -67,7 +67,8 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     case 0:
         m_pictureLabel->hide();
         m_textLabel->setTextFormat(Qt::PlainText);
-        m_textLabel->setText(text);
+        m_textLabel->setText(breakablePaths(text));
+        fitText();
         break;
     case 1:
         if (!FileSearch::pictureSuffixes().contains(suffix))
@@ -94,6 +95,31 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     }
     m_timer->start();
     return true;
+}
+
+QString Widget_Popup::breakablePaths(const QString &text)
+{
+    // The label wraps only at spaces: a path would run past the edge, its end cut off.
+    constexpr QChar kBreak(0x200b);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
+        if (separator && (i + 1 >= text.size() || text.at(i + 1) != kBreak))
+            out += kBreak;
+    }
+    return out;
+}
+
+void Widget_Popup::fitText()
+{
+    // As tall as its text needs, never less than the usual size.
+    const QMargins margins = m_layout->contentsMargins();
+    const int width = kWidth - margins.left() - margins.right();
+    const int needed = m_textLabel->heightForWidth(width) + margins.top() + margins.bottom();
+    setFixedSize(kWidth, std::max(int(kHeight), needed));
 }
 
 QString Widget_Popup::labelText() const

@@ -20,8 +20,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 
-// The notification pop-up: frameless, 200 x 150, closes itself after its display time and stays
-// open while the mouse is over it.
+// The notification pop-up: frameless, 200 x 150 or taller for a text that needs it, closes
+// itself after its display time and stays open while the mouse is over it.
 class Widget_Popup : public QWidget
 {
     Q_OBJECT
@@ -44,6 +44,8 @@ public:
 
     // Bottom-right corner of an available area for a pop-up of this size.
     static QPoint cornerPosition(const QRect &availableArea, const QSize &size);
+    // The text with a break allowed after every path separator and "_", so that a path wraps.
+    static QString breakablePaths(const QString &text);
     // The link shown for a file: opens its folder when clicked.
     static QString fileLink(const QString &path, const QFontMetrics &metrics);
 
@@ -60,6 +62,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A text shows whole: the pop-up grows to its height.
+    void fitText();
+
     QVBoxLayout *m_layout;
     QTimer *m_timer;
     Picture_label *m_pictureLabel;

@@ -373,8 +373,10 @@ QVariant ZKGroupsModel::data(const QModelIndex &index, int role) const
     case PlaybackCheckRole: return int(channel->checkState);
     case LiveIconRole: return channelIcon(m_channelIcons, channel->liveState());
     case EMapIconRole: return channelIcon(channel->onMap ? m_onMapIcons : m_channelIcons, channel->liveState());
-    case RecordScheduleRole:
-        return channel->recordStrategy && channel->recordStrategy == m_pCurRecordStrategy ? 2 : 0;
+    case RecordScheduleRole: {
+        const ZKLocalRecordStrategy *shown = editedRecordStrategy(channel);
+        return shown && shown == m_pCurRecordStrategy ? 2 : 0;
+    }
     case LocalPlaybackRole:
         if (m_localPlayback.isChannelChecked && m_localPlayback.isChannelChecked(channel))
             return 2;

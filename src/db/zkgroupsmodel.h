@@ -164,6 +164,16 @@ public:
     void restoreRecordBindings(const QHash<qint64, RecordBinding> &bindings);
     // Releases a channel from its local-recording strategy (both sides of the binding).
     void releaseRecordStrategy(ZKGroupChannel *channel);
+    // While the strategy page is open, a tick in its tree edits the bindings without changing
+    // them: the tree shows the tick, the channel records on as it did, until the page's Save
+    // commits the edits (a refused Save drops them). Holds nest; the last release drops what
+    // was not committed.
+    void holdRecordBindingEdits(bool hold);
+    // Binds or releases every edited channel as ticked, and stores the changed ones.
+    void commitRecordBindingEdits();
+    void dropRecordBindingEdits();
+    // The strategy the tree shows the channel ticked into: its edit, else its binding.
+    ZKLocalRecordStrategy *editedRecordStrategy(const ZKGroupChannel *channel) const;
 
     // Drag and drop.
     int moveItem(const QModelIndex &source, const QModelIndex &destination, bool above);
@@ -226,6 +236,8 @@ private:
     void setChannelAlarm(ZKGroupChannel *channel, bool set);
     void bindRecordStrategy(ZKGroupChannel *channel, ZKLocalRecordStrategy *strategy);
     void cancelRecordStrategy(ZKGroupChannel *channel);
+    // A tick while edits are held: the channel's edit, none when it goes back to its binding.
+    void editRecordBinding(ZKGroupChannel *channel, ZKLocalRecordStrategy *strategy);
     // Stores the assignments of these channels at once, so a killed process keeps them.
     void storeAssignments(const QList<ZKGroupChannel *> &channels);
     QList<ZKGroupChannel *> channelsUnder(const void *item) const;
@@ -241,6 +253,8 @@ private:
     int m_checkedCount = 0;
     QList<ZKGroupChannel *> m_checkedChannels;
     ZKLocalRecordStrategy *m_pCurRecordStrategy = nullptr;
+    int m_recordEditHolds = 0;
+    QHash<qint64, ZKLocalRecordStrategy *> m_recordEdits; // by channel ID; null: released
     qint64 m_curAlarmStrategyId = -1;
     QList<ZKGroup *> m_groups;
     QHash<const void *, int> m_kinds;

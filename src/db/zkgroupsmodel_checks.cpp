@@ -17,6 +17,8 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNoRightText = 1482;
 
@@ -81,6 +83,19 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
         // The recording engine walks the strategies' channel lists on its own thread.
         QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
         QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
+        const bool edit = m_recordEditHolds > 0;
+        const auto bind = [this, edit](ZKGroupChannel *channel) {
+            if (edit)
+                editRecordBinding(channel, m_pCurRecordStrategy);
+            else
+                bindRecordStrategy(channel, m_pCurRecordStrategy);
+        };
+        const auto cancel = [this, edit](ZKGroupChannel *channel) {
+            if (edit)
+                editRecordBinding(channel, nullptr);
+            else
+                cancelRecordStrategy(channel);
+        };
         if (kind == GroupItem) {
             auto *group = static_cast<ZKGroup *>(index.internalPointer());
             group->recordCheckState = v;
@@ -89,16 +104,17 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
                 gd->recordCheckState = v;
                 for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
                     if (v == 2) {
-                        if (channel->recordStrategy != m_pCurRecordStrategy)
-                            bindRecordStrategy(channel, m_pCurRecordStrategy);
+                        if (editedRecordStrategy(channel) != m_pCurRecordStrategy)
+                            bind(channel);
                     } else {
-                        cancelRecordStrategy(channel);
+                        cancel(channel);
                     }
                     refreshChannel(channel);
                 }
             }
             repaint(indexOfGroup(group));
-            storeAssignments(channelsUnder(group));
+            if (!edit)
+                storeAssignments(channelsUnder(group));
             return true;
         }
         if (kind == GroupDeviceItem) {
@@ -107,25 +123,26 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
             repaint(indexOfGroupDevice(gd));
             for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
                 if (v == 2)
-                    bindRecordStrategy(channel, m_pCurRecordStrategy);
+                    bind(channel);
                 else
-                    cancelRecordStrategy(channel);
+                    cancel(channel);
                 refreshChannel(channel);
             }
             updateGroupCheckState(groupOf(gd), true);
-            storeAssignments(gd->channels());
+            if (!edit)
+                storeAssignments(gd->channels());
             return true;
         }
         if (kind == ChannelItem) {
             auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
             if (v == 0)
-                cancelRecordStrategy(channel);
+                cancel(channel);
             else if (v == 2)
-                bindRecordStrategy(channel, m_pCurRecordStrategy);
+                bind(channel);
             refreshChannel(channel);
             if (ZKGroupDevice *gd = groupDeviceOf(channel))
                 updateDeviceCheckState(gd, true);
-            if (v == 0 || v == 2)
+            if (!edit && (v == 0 || v == 2))
                 storeAssignments({channel});
             return true;
         }
@@ -221,6 +238,66 @@ void ZKGroupsModel::bindRecordStrategy(ZKGroupChannel *channel, ZKLocalRecordStr
         engine->reportRecordStatus(channel, 2);
 }
 
+void ZKGroupsModel::editRecordBinding(ZKGroupChannel *channel, ZKLocalRecordStrategy *strategy)
+{
+    if (channel->recordStrategy == strategy)
+        m_recordEdits.remove(channel->ID);
+    else
+        m_recordEdits.insert(channel->ID, strategy);
+}
+
+ZKLocalRecordStrategy *ZKGroupsModel::editedRecordStrategy(const ZKGroupChannel *channel) const
+{
+    if (!channel)
+        return nullptr;
+    const auto it = m_recordEdits.constFind(channel->ID);
+    return it == m_recordEdits.constEnd() ? channel->recordStrategy : it.value();
+}
+
+void ZKGroupsModel::holdRecordBindingEdits(bool hold)
+{
+    m_recordEditHolds = std::max(0, m_recordEditHolds + (hold ? 1 : -1));
+    if (m_recordEditHolds == 0)
+        dropRecordBindingEdits();
+}
+
+void ZKGroupsModel::commitRecordBindingEdits()
+{
+    if (m_recordEdits.isEmpty())
+        return;
+    QList<ZKGroupChannel *> changed;
+    {
+        // The same locks as an immediate tick: the engine walks the strategies' channel lists.
+        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+        QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
+        for (ZKGroup *group : std::as_const(m_groups))
+            for (ZKGroupDevice *gd : std::as_const(group->devices()))
+                for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
+                    const auto it = m_recordEdits.constFind(channel->ID);
+                    if (it == m_recordEdits.constEnd() || it.value() == channel->recordStrategy)
+                        continue;
+                    if (it.value())
+                        bindRecordStrategy(channel, it.value());
+                    else
+                        cancelRecordStrategy(channel);
+                    changed.append(channel);
+                }
+        m_recordEdits.clear();
+        storeAssignments(changed);
+    }
+    for (ZKGroupChannel *channel : std::as_const(changed))
+        refreshChannel(channel);
+}
+
+void ZKGroupsModel::dropRecordBindingEdits()
+{
+    if (m_recordEdits.isEmpty())
+        return;
+    m_recordEdits.clear();
+    // The tree's ticks follow the bindings again.
+    setCurrentRecordStrategy(m_pCurRecordStrategy);
+}
+
 void ZKGroupsModel::cancelRecordStrategy(ZKGroupChannel *channel)
 {
     if (!channel->recordStrategy)
@@ -263,7 +340,7 @@ void ZKGroupsModel::updateDeviceCheckState(ZKGroupDevice *groupDevice, bool reco
         return;
     int matches = 0;
     for (const ZKGroupChannel *channel : groupDevice->channels()) {
-        if (recordMode ? channel->recordStrategy == m_pCurRecordStrategy
+        if (recordMode ? editedRecordStrategy(channel) == m_pCurRecordStrategy
                        : channel->alarmStrategyID == m_curAlarmStrategyId)
             ++matches;
     }
@@ -305,9 +382,10 @@ void ZKGroupsModel::setCurrentRecordStrategy(ZKLocalRecordStrategy *strategy)
         for (ZKGroupDevice *gd : std::as_const(group->devices())) {
             int count = 0;
             for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
-                if (channel->recordStrategy && channel->recordStrategy == strategy)
+                ZKLocalRecordStrategy *shown = editedRecordStrategy(channel);
+                if (shown && shown == strategy)
                     ++count;
-                if (channel->recordStrategy)
+                if (shown || channel->recordStrategy)
                     refreshChannel(channel);
             }
             gd->recordCheckState = count >= gd->channels().size() ? 2 : count > 0 ? 1 : 0;
@@ -350,6 +428,9 @@ void ZKGroupsModel::clearRecordStrategy(ZKLocalRecordStrategy *strategy)
                 }
     if (m_pCurRecordStrategy == strategy)
         m_pCurRecordStrategy = nullptr;
+    // Ticks into the deleted strategy are no edit any more; releases stay.
+    for (auto it = m_recordEdits.begin(); it != m_recordEdits.end();)
+        it = it.value() == strategy ? m_recordEdits.erase(it) : std::next(it);
     storeAssignments(changed);
 }
 

@@ -90,6 +90,33 @@ std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeOpenFileIn
     return nullptr;
 }
 
+QString ZKLocalRecordFileInfosMng::openFilePath(const ZKGroupChannel *channel) const
+{
+    if (!channel)
+        return {};
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = m_infos.size() - 1; i >= 0; --i) {
+        const ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (info->ChannelId == channel->ID && !info->closed && info->recording)
+            return info->filePath;
+    }
+    return {};
+}
+
+void ZKLocalRecordFileInfosMng::leaveOpenFileInfo(const ZKGroupChannel *channel)
+{
+    if (!channel)
+        return;
+    QMutexLocker lock(&m_mutex);
+    for (qsizetype i = m_infos.size() - 1; i >= 0; --i) {
+        ZKLocalRecordFileInfo *info = m_infos.at(i);
+        if (info->ChannelId != channel->ID || info->closed)
+            continue;
+        info->recording = false;
+        return;
+    }
+}
+
 ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 {
     QMutexLocker lock(&m_mutex);

@@ -38,6 +38,12 @@ public:
     // open entry leaves the index (row first) and is handed over; null when the channel has none
     // or its row cannot be deleted.
     std::unique_ptr<ZKLocalRecordFileInfo> takeOpenFileInfo(const ZKGroupChannel *channel);
+    // The path of the file the channel is recording; empty when it has none.
+    QString openFilePath(const ZKGroupChannel *channel) const;
+    // The channel's newest open entry is no longer written, but its file could not be removed: it
+    // stays indexed without times, as a file an earlier run left open, for the next start to
+    // complete or remove with its file.
+    void leaveOpenFileInfo(const ZKGroupChannel *channel);
     // The entry with the smallest SaveTime, or null. Valid only on a thread that alone removes.
     ZKLocalRecordFileInfo *oldestFileInfo() const;
     // The smallest SaveTime; empty for an empty index.

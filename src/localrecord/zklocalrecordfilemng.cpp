@@ -25,6 +25,10 @@
 namespace {
 // "%1 recording(s) of %2 deleted from %3 to make room": count, day, save path.
 constexpr int kTextRecordingsDeleted = 8474;
+// "The save path %1 keeps only about %2 of recordings for the %3 channel(s) recording to it...".
+constexpr int kTextPathTooSmall = 8491;
+constexpr int kTextSeconds = 8492;
+constexpr int kTextMinutes = 8493;
 
 // The disk a file takes (its blocks), what deleting it gives back; 0 when it is gone.
 quint64 diskBytes(const QString &path)
@@ -326,6 +330,8 @@ bool ZKLocalRecordFileMng::makeRoom()
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.SaveTime < b.SaveTime; });
     QList<Deleted> deleted;
+    QSet<qint64> deletedIds;
+    QHash<QString, QDateTime> newestDeleted; // by save path
     bool enough = false;
     int roomVolume = -1;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
@@ -341,6 +347,10 @@ bool ZKLocalRecordFileMng::makeRoom()
         const std::optional<quint64> bytes = deleteRecording(entry);
         if (!bytes)
             continue;
+        deletedIds.insert(entry.ID);
+        QDateTime &newest = newestDeleted[at->savePath];
+        if (!newest.isValid() || entry.SaveTime > newest)
+            newest = entry.SaveTime;
         const QDate day = entry.SaveTime.date();
         const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
             return d.savePath == at->savePath && d.day == day;
@@ -404,6 +414,9 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         tellDeletions();
+        for (const Below &b : std::as_const(below))
+            if (newestDeleted.contains(b.savePath))
+                checkKeptSpan(b.savePath, b.prefix, newestDeleted.value(b.savePath), entries, deletedIds);
     }
     if (cut && noUsablePath()) {
         qCInfo(lcLocalRecord) << "the files being written are cut to make room";
@@ -437,6 +450,40 @@ void ZKLocalRecordFileMng::tellDeletions()
         text = lines.join(QLatin1Char('\n'));
         m_untold.clear();
         m_lastNotice = now;
+    }
+    notify(text);
+}
+
+void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString &prefix, const QDateTime &newestDeleted,
+                                         const QList<ZKLocalRecordFileEntry> &entries, const QSet<qint64> &deletedIds)
+{
+    QSet<qint64> channels;
+    for (const ZKLocalRecordFileEntry &entry : entries)
+        if (entry.recording && !deletedIds.contains(entry.ID) && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
+            channels.insert(entry.ChannelId);
+    QString text;
+    {
+        QMutexLocker lock(&m_noticeMutex);
+        // The wall clock the index stamps its entries with.
+        const QDateTime now = QDateTime::currentDateTime();
+        // The loop deletes oldest first: the newest recording it took is how long one is kept.
+        const qint64 kept = std::max<qint64>(0, newestDeleted.secsTo(now));
+        if (kept >= kShortKeepSecs) {
+            m_shortPaths.remove(savePath);
+            return;
+        }
+        const auto episode = m_shortPaths.constFind(savePath);
+        const bool told = episode != m_shortPaths.cend() && episode->secsTo(now) < kShortKeepSecs;
+        m_shortPaths.insert(savePath, now);
+        if (told)
+            return;
+        const QString span = kept < 120 ? uiText(kTextSeconds).arg(kept) : uiText(kTextMinutes).arg((kept + 30) / 60);
+        qCWarning(lcLocalRecord).noquote()
+            << QStringLiteral("save path %1 is too small for what is recorded to it: it keeps only about %2 of "
+                              "recordings for the %3 channel(s) recording to it")
+                   .arg(savePath, span)
+                   .arg(channels.size());
+        text = uiText(kTextPathTooSmall).arg(noticePath(savePath), span).arg(channels.size());
     }
     notify(text);
 }

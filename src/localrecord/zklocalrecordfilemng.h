@@ -2,9 +2,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QObject>
 
 #include <functional>
@@ -69,6 +71,9 @@ public:
     void setClock(std::function<QDateTime()> now);
     // Deletions within this many seconds of a notice are told together in the next one.
     static constexpr int kDeletionNoticeSecs = 60;
+    // A save path whose loop keeps less than this of recordings is too small for what is recorded
+    // to it: the operator hears it once per such time.
+    static constexpr int kShortKeepSecs = 3600;
     // Makes the first usable path current (after deleting the oldest day when none is usable).
     void nextUsableSavePath();
     // The disk refused a record file on this path for want of room, whatever its measurement
@@ -105,6 +110,12 @@ private:
     void verifyUsablePaths();
     // The deletions not told yet are told once the last notice is old enough.
     void tellDeletions();
+    // After a deletion from a save path, newestDeleted the start of the newest recording it
+    // took: when that was less than kShortKeepSecs ago, the operator and the log hear how long
+    // the path keeps recordings and for how many channels, once until it keeps enough again or
+    // an hour passed without it falling short.
+    void checkKeptSpan(const QString &savePath, const QString &prefix, const QDateTime &newestDeleted,
+                       const QList<ZKLocalRecordFileEntry> &entries, const QSet<qint64> &deletedIds);
     // The index holds a file the oldest-day deletion may take.
     bool hasClosedFile() const;
     ZKLocalRecordFileInfosMng *index() const;
@@ -119,5 +130,6 @@ private:
     QMutex m_noticeMutex; // guards the two below
     QList<Deleted> m_untold;
     QDateTime m_lastNotice;
+    QHash<QString, QDateTime> m_shortPaths; // told too small, when it last fell short
     std::function<QDateTime()> m_now;
 };

@@ -7,6 +7,7 @@
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfilemng.h"
 #include "zklocalrecordstrategy.h"
+#include "zkrecordfilerepair.h"
 #include "zkrecordschemodelmanager.h"
 #include "zktreemodel.h"
 
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -111,72 +113,102 @@ int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint
 
 // --- the engine ----------------------------------------------------------------------------------
 
-// The failures of one folder and cause make one notice, shown once its channels have had a moment
-// to fail together: seventy channels on a read-only disk are one pop-up, not seventy.
+// The failures of one folder and cause make one notice, shown once its channels stopped failing
+// together: seventy channels on a failing disk are one pop-up, not seventy, however long the
+// disk takes to refuse each of them.
 struct ZKLocalRecordOperator::FailureNotices
 {
     struct Cause
     {
         QString single; // the notice when one channel failed
         QString shared; // the reason, the folder in it, when several did
-        QSet<const ZKGroupChannel *> channels; // compared only, never read through
-        QSet<const ZKGroupChannel *> over;     // failed, and over before the notice showed
-        bool told = false;
-        bool orphaned = false; // every recording stopped before the notice showed
+        QSet<const ZKGroupChannel *> failing; // compared only, never read through
+        QSet<const ZKGroupChannel *> untold;  // stopped since the cause's last notice
+        qint64 firstAt = 0; // of the untold, on the steady clock (ms)
+        qint64 lastAt = 0;
     };
     QMutex mutex;
     QHash<QString, Cause> causes; // by folder and reason
+    QElapsedTimer clock;
+    std::atomic<int> quietMs{kNoticeGatherMs};
+    std::atomic<int> longestMs{kNoticeGatherMaxMs};
 
-    // A channel's failure is over: a cause told and over for all its channels is forgotten,
-    // one still to be told counts the channel all the same.
+    FailureNotices() { clock.start(); }
+
+    // Answers whether the notice is to be scheduled: the first channel of a new burst.
+    bool add(const QString &key, const ZKGroupChannel *channel, const QString &single, const QString &shared)
+    {
+        QMutexLocker lock(&mutex);
+        Cause &cause = causes[key];
+        const bool first = cause.untold.isEmpty();
+        if (first) {
+            cause.single = single;
+            cause.shared = shared;
+            cause.firstAt = clock.elapsed();
+        }
+        cause.failing.insert(channel);
+        cause.untold.insert(channel);
+        cause.lastAt = clock.elapsed();
+        return first;
+    }
+
+    // A channel's failure is over: a channel not told yet is told all the same.
     void forget(const ZKGroupChannel *channel)
     {
         QMutexLocker lock(&mutex);
         for (auto it = causes.begin(); it != causes.end();) {
-            if (!it->told) {
-                if (it->channels.contains(channel))
-                    it->over.insert(channel);
-                ++it;
-                continue;
-            }
-            it->channels.remove(channel);
-            it = it->channels.isEmpty() ? causes.erase(it) : std::next(it);
+            it->failing.remove(channel);
+            it = it->failing.isEmpty() && it->untold.isEmpty() ? causes.erase(it) : std::next(it);
         }
     }
 
-    // Every recording stopped: what was told is over, what is still to be told is told once.
+    // Every recording stopped: what is still to be told is told once.
     void forgetAll()
     {
         QMutexLocker lock(&mutex);
         for (auto it = causes.begin(); it != causes.end();) {
-            it->orphaned = true;
-            it = it->told ? causes.erase(it) : std::next(it);
+            it->failing.clear();
+            it = it->untold.isEmpty() ? causes.erase(it) : std::next(it);
         }
     }
 
-    // On the GUI thread, after the gathering time.
+    // The causes whose channels stopped failing for the gathering time (or have gathered long
+    // enough) become notices; answers how long until the next may, 0 when none waits.
+    int take(QStringList *texts)
+    {
+        QMutexLocker lock(&mutex);
+        const qint64 now = clock.elapsed();
+        qint64 wait = 0;
+        for (auto it = causes.begin(); it != causes.end();) {
+            Cause &cause = *it;
+            if (cause.untold.isEmpty()) {
+                ++it;
+                continue;
+            }
+            const qint64 dueIn = std::min(cause.lastAt + quietMs - now, cause.firstAt + longestMs - now);
+            if (dueIn > 0) {
+                wait = wait == 0 ? dueIn : std::min(wait, dueIn);
+                ++it;
+                continue;
+            }
+            *texts << (cause.untold.size() == 1 ? cause.single
+                                                : uiText(kTextRecordsFailed).arg(cause.untold.size()).arg(cause.shared));
+            cause.untold.clear();
+            it = cause.failing.isEmpty() ? causes.erase(it) : std::next(it);
+        }
+        return int(wait);
+    }
+
+    // On the GUI thread, after the gathering time; again while a burst goes on.
     static void show(const std::shared_ptr<FailureNotices> &notices)
     {
         QStringList texts;
-        {
-            QMutexLocker lock(&notices->mutex);
-            for (auto it = notices->causes.begin(); it != notices->causes.end();) {
-                Cause &cause = *it;
-                if (cause.told || cause.channels.isEmpty()) {
-                    ++it;
-                    continue;
-                }
-                cause.told = true;
-                texts << (cause.channels.size() == 1
-                              ? cause.single
-                              : uiText(kTextRecordsFailed).arg(cause.channels.size()).arg(cause.shared));
-                cause.channels -= cause.over;
-                cause.over.clear();
-                it = cause.channels.isEmpty() || cause.orphaned ? notices->causes.erase(it) : std::next(it);
-            }
-        }
+        const int wait = notices->take(&texts);
         for (const QString &text : std::as_const(texts))
             subsystemHooks()->toast(text);
+        if (wait > 0)
+            QTimer::singleShot(std::min(wait, int(kNoticeGatherMs)), QCoreApplication::instance(),
+                               [notices] { show(notices); });
     }
 };
 
@@ -217,6 +249,20 @@ QString refusalOf(const QString &path, int *systemError)
     }
     *systemError = errno;
     return QStringLiteral("%1 cannot be created: %2").arg(path, QString::fromLocal8Bit(std::strerror(*systemError)));
+}
+
+// A reason that names neither the file nor its folder (a write the disk refused) is told with
+// the folder, so the operator knows which disk failed.
+QString withFolder(const QString &reason, const QString &path)
+{
+    if (path.isEmpty())
+        return reason;
+    const QString file = QDir::fromNativeSeparators(path);
+    const QString folder = QFileInfo(file).fileName().contains(QLatin1Char('.')) ? QFileInfo(file).absolutePath() : file;
+    for (const QString &named : {file, folder, QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder)})
+        if (reason.contains(named))
+            return reason;
+    return QStringLiteral("%1 in %2").arg(reason, folder);
 }
 
 // The same for a day folder that could not be made.
@@ -596,16 +642,46 @@ void ZKLocalRecordOperator::finishFileLocked(ZKGroupChannel *channel, PlayContex
         qCDebug(lcLocalRecord) << "record file without pictures dropped:" << path;
 }
 
+bool ZKLocalRecordOperator::keepFailedFileLocked(ZKGroupChannel *channel, quint64 start, quint64 end, QString *path)
+{
+    ZKLocalRecordFileInfosMng *files = index();
+    const QString stored = files ? files->openFilePath(channel) : QString();
+    if (stored.isEmpty())
+        return false;
+    *path = QDir::fromNativeSeparators(stored);
+    if (start == 0 || end == 0) {
+        // A device that writes the file itself tells no span: the file is read.
+        QDateTime first;
+        QDateTime last;
+        if (!QFileInfo(*path).isFile() || !ZKRecordFileRepair::readFileTimes(*path, &first, &last, nullptr))
+            return false;
+        start = quint64(FileSearch::dateTimeToMicroseconds(first));
+        end = quint64(FileSearch::dateTimeToMicroseconds(last));
+    }
+    files->finishFileInfo(channel, start, end);
+    qCInfo(lcLocalRecord) << "record file that failed kept with what plays:" << *path;
+    return true;
+}
+
 QString ZKLocalRecordOperator::dropOpenFileLocked(ZKGroupChannel *channel)
 {
     ZKLocalRecordFileInfosMng *files = index();
-    const std::unique_ptr<ZKLocalRecordFileInfo> info = files ? files->takeOpenFileInfo(channel) : nullptr;
-    if (!info)
+    const QString stored = files ? files->openFilePath(channel) : QString();
+    if (stored.isEmpty())
         return {};
-    const QString path = QDir::fromNativeSeparators(info->filePath);
-    QFile::remove(path);
+    const QString path = QDir::fromNativeSeparators(stored);
+    // A file that stays without its row is found by nothing: on a disk that refuses the
+    // deletion too, the row stays for the next start, which removes both once it can.
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
+        qCWarning(lcLocalRecord).noquote() << "record file cannot be removed, its row stays for the next start:"
+                                           << path << "-" << file.errorString();
+        files->leaveOpenFileInfo(channel);
+        return path;
+    }
     QFile::remove(FileSearch::snapshotNameOfVideo(path));
-    if (ZKTreeModel *tree = ZKTreeModel::instance())
+    const std::unique_ptr<ZKLocalRecordFileInfo> info = files->takeOpenFileInfo(channel);
+    if (ZKTreeModel *tree = ZKTreeModel::instance(); tree && info)
         tree->delRecordFile(info.get());
     return path;
 }
@@ -618,6 +694,8 @@ QString ZKLocalRecordOperator::failureNotice(const ZKGroupChannel *channel, cons
         const QString shown = noticePath(native);
         why.replace(native, shown);
         why.replace(QDir::fromNativeSeparators(path), shown);
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(path)).absolutePath();
+        why.replace(folder, noticePath(folder));
     }
     return uiText(kTextRecordFailed).arg(treeName(channel), why);
 }
@@ -641,24 +719,20 @@ void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const
         const QString shown = noticePath(isFile ? folder + QStringLiteral("/") + QChar(0x2026) : file);
         cause.replace(QDir::toNativeSeparators(path), shown);
         cause.replace(file, shown);
+        cause.replace(folder, noticePath(folder));
     }
-    bool first = false;
-    {
-        QMutexLocker lock(&m_notices->mutex);
-        FailureNotices::Cause &entry = m_notices->causes[folder + QLatin1Char('\n') + cause];
-        if (entry.channels.isEmpty()) {
-            entry.single = failureNotice(channel, reason, path);
-            entry.shared = cause;
-            first = true;
-        }
-        entry.channels.insert(channel);
-    }
-    if (!first)
+    if (!m_notices->add(folder + QLatin1Char('\n') + cause, channel, failureNotice(channel, reason, path), cause))
         return;
     // The message helper's pop-ups live on the GUI thread.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [notices = m_notices] {
         QTimer::singleShot(kNoticeGatherMs, QCoreApplication::instance(), [notices] { FailureNotices::show(notices); });
     }, Qt::QueuedConnection);
+}
+
+void ZKLocalRecordOperator::setNoticeGathering(int quietMs, int longestMs)
+{
+    m_notices->quietMs = quietMs;
+    m_notices->longestMs = longestMs;
 }
 
 void ZKLocalRecordOperator::forgetFailureLocked(ZKGroupChannel *channel)
@@ -683,10 +757,16 @@ void ZKLocalRecordOperator::recordFileFailed(PlayContext *context, const QString
         quint64 start = 0;
         quint64 end = 0;
         m_access->stopFile(channel->device(), context, &start, &end);
-        path = dropOpenFileLocked(channel);
+        // What was written before the disk failed is a recording when it plays: it keeps its
+        // row with the span that plays, as when the file is cut.
+        const bool kept = keepFailedFileLocked(channel, start, end, &path);
+        if (!kept)
+            path = dropOpenFileLocked(channel);
         m_attempts.insert(channel, kFileFailed);
         report(channel, StatusNoFile);
-        announceFailureLocked(channel, reason, systemError, path);
+        const QString why = withFolder(reason, path);
+        announceFailureLocked(channel, kept ? QStringLiteral("%1. %2").arg(why, uiText(kTextRecordingKept)) : why,
+                              systemError, path);
     }
     // Outside the state lock: the rule may stop every recording through the engine's slots.
     if ((systemError == ENOSPC || systemError == EDQUOT) && !path.isEmpty())

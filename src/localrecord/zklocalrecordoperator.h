@@ -88,16 +88,23 @@ public:
     static constexpr int kTextRecordsFailed = 8475;
     // The toast that tells the operator no save path has room: the paths and their free space.
     static constexpr int kTextNoRoom = 8460;
-    // Failures of one folder and cause within this long of the first are told in one notice.
+    // The sentence a failure notice ends with when the file keeps what plays.
+    static constexpr int kTextRecordingKept = 8490;
+    // Failures of one folder and cause are told in one notice once none came for this long...
     static constexpr int kNoticeGatherMs = 1000;
+    // ...or once they have been gathered for this long.
+    static constexpr int kNoticeGatherMaxMs = 10000;
+    // How long failures are gathered into one notice (tests).
+    void setNoticeGathering(int quietMs, int longestMs);
     // The notice of a channel whose recording failed: group/device/channel and the reason, the
     // record file's path in the reason as notices show paths.
     static QString failureNotice(const ZKGroupChannel *channel, const QString &reason, const QString &path);
     // The file of a channel failed (reason, system error number): nothing more is written to it.
-    // Its file and picture are deleted and leave the index, the row shows status 6, the operator
-    // and the log hear why, and a disk without room gets the disk rule. The channel keeps its
-    // stream and begins its next file at its next cut. Posted as a record-error event by the
-    // device-access layer; tests call it directly.
+    // What of it plays keeps its row with that span; a file of which nothing plays is deleted
+    // with its picture and leaves the index (its row stays while the disk refuses the deletion).
+    // The row shows status 6, the operator and the log hear why and where, and a disk without
+    // room gets the disk rule. The channel keeps its stream and begins its next file at its next
+    // cut. Posted as a record-error event by the device-access layer; tests call it directly.
     void recordFileFailed(PlayContext *context, const QString &reason, int systemError);
 
     // The engine in charge, created on first use.
@@ -207,8 +214,12 @@ private:
     // Closes the running file of the stream; one that failed or holds nothing leaves the index.
     void finishFileLocked(ZKGroupChannel *channel, PlayContext *context);
     // Deletes the channel's open file and its picture and takes it out of the index and the
-    // playback tree. Answers the file's path ("" when the channel had no open entry).
+    // playback tree. Answers the file's path ("" when the channel had no open entry). A file the
+    // disk will not delete keeps its row, without times, for the next start.
     QString dropOpenFileLocked(ZKGroupChannel *channel);
+    // The channel's failed file closes with the span that plays (start and end from the device,
+    // else read from the file); false, and nothing changed, when nothing of it plays.
+    bool keepFailedFileLocked(ZKGroupChannel *channel, quint64 start, quint64 end, QString *path);
     // Tells the operator and the log that the channel's file failed, once until a file of the
     // channel starts well again.
     // path: the record file, shortened in the notice.

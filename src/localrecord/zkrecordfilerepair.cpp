@@ -92,6 +92,25 @@ bool readTimes(FileReader &reader, const QString &path, const QDateTime &fallbac
     return true;
 }
 
+// Removes an empty record file and the pictures beside it; false (and a warning) when the file
+// stays, whatever the reason.
+bool removeEmptyFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.remove()) {
+        qCWarning(lcLocalRecord).noquote() << "empty record file cannot be removed, its row is kept for the next start:"
+                                           << path << "-" << file.errorString();
+        return false;
+    }
+    const QFileInfo info(path);
+    for (const QString &suffix : FileSearch::pictureSuffixes()) {
+        const QString picture = info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + suffix);
+        if (QFileInfo::exists(picture) && !QFile::remove(picture))
+            qCWarning(lcLocalRecord) << "picture of an empty record file cannot be removed:" << picture;
+    }
+    return true;
+}
+
 } // namespace
 
 bool readFileTimes(const QString &path, QDateTime *start, QDateTime *end, QString *error)
@@ -126,10 +145,17 @@ Outcome completeOpenRows()
             continue;
         }
         if (file.size() == 0) {
-            // Cut before its first frame reached the disk: a row would list a file with nothing to play.
+            // Cut before its first frame reached the disk: a row would list a file with nothing to
+            // play. The file and its pictures go first: a file left without its row is found by
+            // nothing, a row left without its file goes at the next start.
+            if (!removeEmptyFile(path)) {
+                ++outcome.kept;
+                continue;
+            }
             if (ZKLocalRecordFileInfoTable().deleteById(row->ID)) {
                 ++outcome.removed;
-                qCInfo(lcLocalRecord) << "record file cut before its first frame, no longer indexed:" << path;
+                qCInfo(lcLocalRecord) << "record file cut before its first frame removed with its pictures and its row:"
+                                      << path;
             }
             continue;
         }
@@ -159,9 +185,10 @@ Outcome completeOpenRows()
             qCWarning(lcLocalRecord) << "record file times not stored:" << path;
     }
     qDeleteAll(rows);
-    if (outcome.completed + outcome.unreadable + outcome.removed > 0)
+    if (outcome.completed + outcome.unreadable + outcome.removed + outcome.kept > 0)
         qCInfo(lcLocalRecord, "record files cut short: %d completed from the file, %d unreadable kept in the index, "
-                              "%d empty removed", outcome.completed, outcome.unreadable, outcome.removed);
+                              "%d empty removed from the disk and the index, %d empty that could not be removed "
+                              "kept in the index", outcome.completed, outcome.unreadable, outcome.removed, outcome.kept);
     return outcome;
 }
 

@@ -13,7 +13,8 @@ struct Outcome {
     int completed = 0;  // times read from the file
     int unreadable = 0; // the file holds no readable recording: its known start is kept for both
                         // times, and it is marked so that no later start reads it again
-    int removed = 0;    // empty files: nothing was recorded, the row is gone
+    int removed = 0;    // empty files: nothing was recorded, the file, its pictures and the row are gone
+    int kept = 0;       // empty files that could not be removed: the row stays for the next start
     int absent = 0;     // the file is not there now (left to removeGoneFiles)
 };
 

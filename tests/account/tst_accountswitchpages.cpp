@@ -385,6 +385,7 @@ void TestAccountSwitchPages::staleStopRecordStopsNothing()
     groups->setCurrentRecordStrategy(strategy);
     ZKGroupDevice *device = m_fixture->group->devices().first();
     QVERIFY(groups->setData(groups->indexOfGroupDevice(device), 2, ZKGroupsModel::RecordScheduleRole));
+    groups->commitRecordBindingEdits(); // as the strategy page's Save does
     const QList<ZKGroupChannel *> channels = device->channels();
     for (ZKGroupChannel *c : channels)
         if (!model->rows().contains(c))

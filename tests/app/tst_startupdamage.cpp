@@ -310,7 +310,7 @@ private slots:
     }
 
     // Recordings a killed console left open: the start completes their rows from the files,
-    // beside its splash, before the window; an empty file's row goes.
+    // beside its splash, before the window; an empty file goes with its picture and its row.
     void recordingsCutByAKillAreCompletedAtTheStart()
     {
         const QString home = newHome(QStringLiteral("cut-recordings"));
@@ -318,6 +318,7 @@ private slots:
         QVERIFY(QDir().mkpath(day));
         const QString cut = day + QStringLiteral("CH1-131073_1_1_20260314095959.rf");
         const QString empty = day + QStringLiteral("CH1-131073_1_1_20260314101000.rf");
+        const QString emptysPicture = day + QStringLiteral("CH1-131073_1_1_20260314101000.jpg");
         {
             // 2026-03-14 10:00:00 UTC, 25 frames a second; the last frame is cut inside its payload.
             orvadex::media::RecordFileWriter writer;
@@ -339,6 +340,7 @@ private slots:
             QFile file(cut);
             QVERIFY(file.resize(file.size() - 100));
             QVERIFY(writeFile(empty, {}));
+            QVERIFY(writeFile(emptysPicture, randomBytes(4096, 3)));
         }
         const QString db = home + kConfig + QStringLiteral("/orvadex.db");
         const auto openRow = [](const QString &path, const char *saveTime) {
@@ -356,7 +358,9 @@ private slots:
         QCOMPARE(firstColumn(db, QStringLiteral("SELECT filePath || ' ' || StartTime || ' - ' || EndTime "
                                                 "FROM TLocalRecordFileInfo")),
                  QStringList{cut + QStringLiteral(" 20260314 10:00:00 - 20260314 10:00:04")});
-        QVERIFY(QFile::exists(empty));
+        QVERIFY(!QFile::exists(empty));
+        QVERIFY(!QFile::exists(emptysPicture));
+        QVERIFY2(r.err.contains("removed with its pictures and its row"), r.err.right(3000).constData());
     }
 
     // Recordings deleted outside the console: their rows go at the start, beside the splash

@@ -8,6 +8,10 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QScopeGuard>
+#include <QTextLayout>
 #include <QScreen>
 #include <QPointer>
 #include <QPushButton>
@@ -233,6 +237,59 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), path);
         delete popup;
+    }
+
+    // A notice shows its whole text: a long path wraps at its separators instead of running past
+    // the right edge, and the pop-up is as tall as the text needs (its last word included).
+    void longNoticesShowWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString file = QStringLiteral("/home/operator/.local/share/Orvadex/file/video/20261216/"
+                                            "Demo IPC_CH1_5_3_25_20261216101112345.rf");
+        QTest::newRow("manual recording kept") << QStringLiteral(
+            "Recording of Demo/Demo IPC/CH1 stopped: write error: No space left on device. What was recorded "
+            "until then is kept in %1.").arg(file);
+        QTest::newRow("manual recording removed") << QStringLiteral(
+            "Recording of Demo group of the north building/Demo IPC at the north gate beside the car park/CH1 "
+            "entrance stopped: write error: No space left on device on the disk that holds its folder. Nothing "
+            "of it could be played, so its file was removed.");
+        QTest::newRow("short text keeps the usual size") << QStringLiteral("Saved.");
+    }
+
+    void longNoticesShowWhole()
+    {
+        QFETCH(QString, text);
+        QPointer<Widget_Popup> popup = m_helper.showMessage(text, Model_MsgHelper::Text, 60000);
+        QVERIFY(popup);
+        const auto closeIt = qScopeGuard([&popup] {
+            if (popup)
+                popup->closeResponse();
+        });
+        QLabel *label = nullptr;
+        for (QLabel *l : popup->findChildren<QLabel *>())
+            if (l->isVisibleTo(popup) && !l->text().isEmpty())
+                label = l;
+        QVERIFY(label);
+        const QMargins margins = popup->layout()->contentsMargins();
+        const int width = popup->width() - margins.left() - margins.right();
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QVERIFY2(line.naturalTextWidth() <= width,
+                     qPrintable(QStringLiteral("past the right edge: ") + label->text().mid(line.textStart(), line.textLength())));
+        }
+        layout.endLayout();
+        const int needed = label->heightForWidth(width);
+        QVERIFY2(needed <= popup->height() - margins.top() - margins.bottom(),
+                 qPrintable(QStringLiteral("%1 px of text in a pop-up of %2 px").arg(needed).arg(popup->height())));
+        QVERIFY(popup->height() >= Widget_Popup::kHeight);
+        QCOMPARE(popup->width(), int(Widget_Popup::kWidth));
+        // What is read is the text itself.
+        QCOMPARE(label->text().remove(QChar(0x200b)), text);
     }
 
     void linkElidesLongPathsButKeepsTheTarget()

@@ -66,11 +66,24 @@ public:
         *start = quint64(m_recording.take(context));
         *end = quint64(played.load());
         ++filesStopped;
+        if (m_failed.contains(context)) {
+            // As the player after a record error: the span that plays, none when nothing does.
+            if (!m_failed.take(context))
+                *start = *end = 0;
+            return 1;
+        }
         if (failStop) {
             *start = *end = 0;
             return 1;
         }
         return 0;
+    }
+
+    // The player gave up on the stream's file; its stop tells what of it plays.
+    void failRecord(PlayContext *context, bool plays)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_failed.insert(context, plays);
     }
 
     QStringList paths() const
@@ -95,6 +108,7 @@ private:
     std::atomic<int> m_nextInstance{0};
     QSet<PlayContext *> m_open;
     QHash<PlayContext *, qint64> m_recording;
+    QHash<PlayContext *, bool> m_failed;
     QStringList m_paths;
     QList<int> m_streams;
     bool m_leftOpen = false;

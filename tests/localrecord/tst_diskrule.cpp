@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -466,11 +467,15 @@ private slots:
         QCOMPARE(full.count(), room ? 0 : 1);
         if (!room)
             QCOMPARE(full.first().first().toBool(), false);
-        // One notice: how many of which day left which path.
-        QCOMPARE(toasts.size(), 1);
+        // One notice: how many of which day left which path; and once recordings of today go, one
+        // more: the path keeps less than an hour of recordings.
+        const int today = int(gone.count(QStringLiteral("t1")) + gone.count(QStringLiteral("t2")));
+        QCOMPARE(toasts.size(), today > 0 ? 2 : 1);
+        if (today > 0)
+            QVERIFY2(toasts.last().startsWith(uiText(8491).section(QLatin1Char('%'), 0, 0) + noticePath(savePath('a'))),
+                     qPrintable(toasts.last()));
         const QString day40 = QDate::currentDate().addDays(-40).toString(Qt::ISODate);
         QVERIFY2(toasts.first().contains(uiText(8474).arg(1).arg(day40, noticePath(savePath('a')))), qPrintable(toasts.first()));
-        const int today = int(gone.count(QStringLiteral("t1")) + gone.count(QStringLiteral("t2")));
         QCOMPARE(toasts.first().contains(QDate::currentDate().toString(Qt::ISODate)), today > 0);
         if (today > 0)
             QVERIFY2(toasts.first().contains(uiText(8474).arg(today).arg(QDate::currentDate().toString(Qt::ISODate), noticePath(savePath('a')))),
@@ -484,7 +489,67 @@ private slots:
             rule.checkDisk(!room);
         QCOMPARE(index.count(), 7 - int(gone.size()));
         QCOMPARE(full.count(), 0);
-        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.size(), today > 0 ? 2 : 1);
+    }
+
+    // A path barely above the limit with Loop Recording: every recording goes moments after it
+    // closed. The rule is sound, but the operator hears once (and the log says) that the path
+    // keeps only that long of recordings for the channels recording to it, not at every
+    // deletion; again only once it kept enough for a while and falls short anew.
+    void aPathTooSmallForWhatIsRecordedToItIsToldOnce()
+    {
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
+        // Both channels are writing a file there (1 MB each); each closed recording makes it short.
+        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
+        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        m_free[folder("a")] = 3002;
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        const auto quiet = qScopeGuard([] { setToastHandler({}); });
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
+                                                     "to it: it keeps only about .* for the 2 channel"));
+        const auto tooSmall = [&toasts] {
+            const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
+            return int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
+        };
+
+        QTest::ignoreMessage(QtWarningMsg, told);
+        for (int i = 0; i < 5; ++i) {
+            recorded(index, gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1);
+            rule.checkDisk(false);
+            QCOMPARE(index.count(), 2); // the recording that just closed went at once
+        }
+        QCOMPARE(tooSmall(), 1);
+        const QString notice = *std::find_if(toasts.cbegin(), toasts.cend(), [](const QString &t) {
+            return t.startsWith(uiText(8491).section(QLatin1Char('%'), 0, 0));
+        });
+        QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
+                     && notice.contains(QStringLiteral(" 2 ")),
+                 qPrintable(notice));
+
+        // Hours of recordings kept again: the episode is over; short again, told again.
+        for (int hours : {3, 2}) {
+            ZKLocalRecordFileInfo *old = recorded(index, yard, 'a', 0, QStringLiteral("hours%1.rf").arg(hours), true, 1);
+            old->SaveTime = QDateTime::currentDateTime().addSecs(-hours * 3600);
+        }
+        m_free[folder("a")] = 3003;
+        rule.checkDisk(false);
+        QCOMPARE(index.count(), 3);
+        QCOMPARE(tooSmall(), 1);
+        QTest::ignoreMessage(QtWarningMsg, told);
+        m_free[folder("a")] = 3002;
+        recorded(index, gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
+        rule.checkDisk(false); // takes the one of two hours ago, then the new one
+        rule.checkDisk(false);
+        recorded(index, gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
+        rule.checkDisk(false);
+        QCOMPARE(tooSmall(), 2);
     }
 
     void aFileBeingRecordedIsNeverDeleted()

@@ -328,17 +328,21 @@ private slots:
         QCOMPARE(m_device->previewsStarted.load(), 1); // the stream stayed open
     }
 
-    // A file the disk refuses is no recording: it and its picture leave the disk and the index,
-    // the row shows status 6, the operator and the alarm log hear why once, and the channel
-    // begins its next file at its next cut. A disk without room also gets the disk rule:
-    // recording moves to the next save path.
+    // A file the disk refuses keeps what of it plays: its row closes with that span, and it stays
+    // where File Management lists it. One of which nothing plays is no recording: it and its
+    // picture leave the disk and the index. Either way the row shows status 6, the operator and
+    // the alarm log hear why and where once, and the channel begins its next file at its next
+    // cut. A disk without room also gets the disk rule: recording moves to the next save path.
     void aFileTheDiskRefusesIsDroppedToldAndRetriedAtItsCut_data()
     {
         QTest::addColumn<int>("systemError");
         QTest::addColumn<int>("alarmType");
         QTest::addColumn<bool>("pathSwitched");
-        QTest::newRow("disk full: HDD Full") << int(ENOSPC) << 2 << true;
-        QTest::newRow("disk error: HDD Error") << int(EIO) << 6 << false;
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("disk full: HDD Full") << int(ENOSPC) << 2 << true << false;
+        QTest::newRow("disk error: HDD Error") << int(EIO) << 6 << false << false;
+        QTest::newRow("disk full, a minute plays: kept") << int(ENOSPC) << 2 << true << true;
+        QTest::newRow("disk read-only, a minute plays: kept") << int(EROFS) << 6 << false << true;
     }
 
     void aFileTheDiskRefusesIsDroppedToldAndRetriedAtItsCut()
@@ -346,6 +350,7 @@ private slots:
         QFETCH(int, systemError);
         QFETCH(int, alarmType);
         QFETCH(bool, pathSwitched);
+        QFETCH(bool, plays);
         RecordNotices notices;
         QStringList &toasts = notices.toasts;
         QList<int> &alarms = notices.alarms;
@@ -362,14 +367,26 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         const QString why = QStringLiteral("write error: the disk says no");
+        m_device->played = streamTime(t.addSecs(60));
+        m_device->failRecord(m_engine->previewContext(c), plays);
         m_engine->recordFileFailed(m_engine->previewContext(c), why, systemError);
         QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusNoFile));
-        QCOMPARE(files().size(), 0);
-        QCOMPARE(m_db->rows(), 0);
-        QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(!QFileInfo::exists(picture));
+        QCOMPARE(files().size(), plays ? 1 : 0);
+        QCOMPARE(m_db->rows(), plays ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(path), plays);
+        QCOMPARE(QFileInfo::exists(picture), plays);
+        if (plays) {
+            const ZKLocalRecordFileEntry kept = m_index->entries().first();
+            QVERIFY(kept.closed && !kept.recording);
+            QCOMPARE(kept.StartTime, FileSearch::microsecondsToDateTime(quint64(streamTime(t))));
+            QCOMPARE(kept.EndTime, FileSearch::microsecondsToDateTime(quint64(streamTime(t.addSecs(60)))));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, kEventWaitMs);
-        QVERIFY2(toasts.first().contains(why) && toasts.first().contains(c->Name), qPrintable(toasts.first()));
+        // The reason names no file: the notice names the folder.
+        const QString folder = noticePath(QFileInfo(path).absolutePath());
+        QVERIFY2(toasts.first().contains(why) && toasts.first().contains(c->Name) && toasts.first().contains(folder),
+                 qPrintable(toasts.first()));
+        QCOMPARE(toasts.first().contains(uiText(ZKLocalRecordOperator::kTextRecordingKept)), plays);
         QCOMPARE(alarms, QList<int>{alarmType});
         ZKTreeModel *tree = ZKTreeModel::getInstance();
         QCOMPARE(tree->savePaths().first().flag, pathSwitched ? int(ZKTreeModel::SavePathFull) : int(ZKTreeModel::SavePathUsable));
@@ -383,10 +400,73 @@ private slots:
         passAt(t.addSecs(30 * 60 + 1));
         QCOMPARE(m_device->filesStarted.load(), 2);
         QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
-        QCOMPARE(files().size(), 1);
+        QCOMPARE(files().size(), plays ? 2 : 1);
         QCoreApplication::processEvents();
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(alarms.size(), 1);
+        QFile::remove(path);
+        QFile::remove(picture);
+    }
+
+    // A disk that turns read-only refuses each channel's next write, one after the other, for as
+    // long as it takes them all: the failures of one folder and cause are told in one notice
+    // that counts every channel stopped, however long the burst lasts. A channel the disk
+    // refuses after that notice is told in one more.
+    void aFailingDiskIsOneNoticeCountingEveryChannel()
+    {
+        constexpr int kEarly = 4;
+        constexpr int kLate = 5;
+        RecordNotices notices;
+        ZKLocalRecordStrategy *s = strategy(allDay());
+        QList<ZKGroupChannel *> channels;
+        for (int i = 0; i < kEarly + kLate + 1; ++i)
+            channels << channel(s, ushort(i));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        for (ZKGroupChannel *c : std::as_const(channels))
+            QCOMPARE(m_log.last(c), int(ZKLocalRecordOperator::StatusRecording));
+        const QString folder = QFileInfo(QDir::fromNativeSeparators(files().first()->filePath)).absolutePath();
+        const QString why = QString::fromLocal8Bit(std::strerror(EROFS));
+        const auto fail = [this, &why](ZKGroupChannel *c) {
+            m_device->failRecord(m_engine->previewContext(c), true);
+            m_engine->recordFileFailed(m_engine->previewContext(c), QStringLiteral("write error: ") + why, EROFS);
+        };
+        // The burst lasts longer than any fixed gathering would wait; its notice waits for its end.
+        m_engine->setNoticeGathering(3600 * 1000, 3600 * 1000);
+        const auto restore = qScopeGuard([this] {
+            m_engine->setNoticeGathering(ZKLocalRecordOperator::kNoticeGatherMs, ZKLocalRecordOperator::kNoticeGatherMaxMs);
+        });
+        m_device->played = streamTime(t.addSecs(60));
+        for (int i = 0; i < kEarly; ++i)
+            fail(channels.at(i));
+        QTest::qWait(2 * ZKLocalRecordOperator::kNoticeGatherMs + 200);
+        for (int i = kEarly; i < kEarly + kLate; ++i)
+            fail(channels.at(i));
+        QCoreApplication::processEvents();
+        QVERIFY2(notices.toasts.isEmpty(), qPrintable(notices.toasts.join(QLatin1Char('\n'))));
+        m_engine->setNoticeGathering(0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        const QString first = notices.toasts.first();
+        QVERIFY2(first.startsWith(uiText(ZKLocalRecordOperator::kTextRecordsFailed).arg(kEarly + kLate).arg(QString()))
+                     && first.contains(why) && first.contains(noticePath(folder))
+                     && first.contains(uiText(ZKLocalRecordOperator::kTextRecordingKept)),
+                 qPrintable(first));
+        // Every recording stopped keeps its row, closed with what plays.
+        QCOMPARE(m_index->count(), int(channels.size()));
+        for (const ZKLocalRecordFileEntry &entry : m_index->entries())
+            QVERIFY(entry.closed || entry.recording);
+        QCOMPARE(m_db->rows(), int(channels.size()));
+
+        // One more channel the disk refuses afterwards: one more notice, its own text.
+        fail(channels.last());
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 2, kEventWaitMs);
+        QVERIFY2(notices.toasts.last().contains(channels.last()->Name) && notices.toasts.last().contains(why),
+                 qPrintable(notices.toasts.last()));
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 2);
+        QCOMPARE(notices.alarms.size(), kEarly + kLate + 1);
+        for (ZKGroupChannel *c : std::as_const(channels))
+            m_engine->stopChannelRecord(c);
     }
 
     // A file closed without pictures, or one the device could not complete, is not indexed.

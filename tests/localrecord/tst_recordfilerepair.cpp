@@ -16,6 +16,7 @@
 #include "localrecord/zkrecordfilerepair.h"
 #include "localrecord/zktreemodel.h"
 #include "play/mediasource.h"
+#include "../smalldisk.h"
 #include "../testframes.h"
 
 #include <media/mediaframe.h>
@@ -27,6 +28,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/mount.h>
 
 using namespace orvadex;
 
@@ -359,7 +362,7 @@ private slots:
         const QList<ZKLocalRecordFileEntry> entries = index()->entries();
         if (!listed) {
             QVERIFY(entries.isEmpty());
-            QVERIFY2(QFileInfo::exists(path), "the file itself stays");
+            QVERIFY2(!QFileInfo::exists(path), "a file without its row is found by nothing");
         } else {
             QCOMPARE(entries.size(), 1);
             QCOMPARE(entries.first().ID, id);
@@ -385,6 +388,77 @@ private slots:
             QVERIFY(!copy || tree()->recordDaysOfChannel(copy).isEmpty());
         }
         QFile::remove(path);
+    }
+
+    // Files a kill left empty (it came just after the disk rule cut every running file): the start
+    // removes each with its picture and its row, and says so. A file the disk will not let go
+    // keeps its row, and the start after removes both.
+    void emptyFilesLeaveTheDiskWithTheirRows_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("folder takes the deletion") << false;
+        QTest::newRow("folder read-only until the start after") << true;
+    }
+
+    void emptyFilesLeaveTheDiskWithTheirRows()
+    {
+        QFETCH(bool, readOnly);
+        constexpr int kFiles = 3;
+        const QString folder = FileSearch::localRecordDayFolder(kFirstFrame);
+        QVERIFY(!folder.isEmpty());
+        std::unique_ptr<SmallDisk> disk;
+        if (readOnly) {
+            disk = std::make_unique<SmallDisk>(folder, "4m");
+            if (!disk->mounted())
+                QSKIP(qPrintable(QStringLiteral("no file system of the test's own: ") + disk->error()));
+        }
+        QList<qint64> ids;
+        QStringList files;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString base = FileSearch::localRecordBaseName(kFirstFrame.addSecs(i), m_channel,
+                                                                 FileSearch::KindScheduledRecord);
+            ZKLocalRecordFileInfo *entered = index()->createFileInfo(m_channel, QDir::toNativeSeparators(base + ".rf"));
+            QVERIFY(entered);
+            ids << entered->ID;
+            files << QDir::fromNativeSeparators(entered->filePath);
+            QVERIFY(writeCutFile(files.last(), Cut::Empty, m_frames));
+            QFile picture(FileSearch::snapshotNameOfVideo(files.last()));
+            QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(QByteArray(4096, 'p')) == 4096);
+        }
+        const auto remount = [&folder](unsigned long flags) {
+            return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                           MS_REMOUNT | MS_NOSUID | MS_NODEV | MS_NOEXEC | flags, nullptr) == 0;
+        };
+        if (readOnly)
+            QVERIFY(remount(MS_RDONLY));
+
+        ZKRecordFileRepair::Outcome outcome;
+        int warned = 0;
+        {
+            const WarningCounter told(QStringLiteral("kept for the next start"));
+            outcome = repairAsAtStart();
+            warned = told.count();
+        }
+        QCOMPARE(warned, readOnly ? kFiles : 0);
+        QCOMPARE(outcome.removed, readOnly ? 0 : kFiles);
+        QCOMPARE(outcome.kept, readOnly ? kFiles : 0);
+        for (int i = 0; i < kFiles; ++i) {
+            QCOMPARE(rowStored(ids.at(i)), readOnly);
+            QCOMPARE(QFileInfo::exists(files.at(i)), readOnly);
+            QCOMPARE(QFileInfo::exists(FileSearch::snapshotNameOfVideo(files.at(i))), readOnly);
+        }
+        if (!readOnly)
+            return;
+
+        QVERIFY(remount(0));
+        outcome = repairAsAtStart();
+        QCOMPARE(outcome.removed, kFiles);
+        QCOMPARE(outcome.kept, 0);
+        for (int i = 0; i < kFiles; ++i) {
+            QVERIFY(!rowStored(ids.at(i)));
+            QVERIFY(!QFileInfo::exists(files.at(i)));
+            QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(files.at(i))));
+        }
     }
 
     // Each row alone in a save path of its own, as the next start finds it; then a start after

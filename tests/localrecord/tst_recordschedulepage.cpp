@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(asked, (QList<int>{533, 1633}));
         QCOMPARE(m_page->strategyList()->count(), 1);
         QCOMPARE(currentStrategy(), s);
-        QCOMPARE(channel->recordStrategy, s);
+        QCOMPARE(groups->editedRecordStrategy(channel), s);
         QCOMPARE(countRows("TLocalRecordStrategy"), 1);
         QCOMPARE(RecordPageFixture::storedDays(s->ID).value(0), halfHours(4, 5));
         QCOMPARE(m_page->dayBars().at(0)->schedule(), halfHours(4, 5));
@@ -349,6 +350,7 @@ private slots:
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         ZKGroupChannel *channel = f.channels().first();
         QVERIFY(groups->setData(groups->indexOfChannel(channel), 2, ZKGroupsModel::RecordScheduleRole));
+        groups->commitRecordBindingEdits(); // as a Save does
         QCOMPARE(channel->recordStrategy, doomed);
         const qint64 doomedId = doomed->ID;
         bool lockFree = false;
@@ -428,7 +430,9 @@ private slots:
         QCOMPARE(currentStrategy(), edited);
         const int tick = before == edited ? 0 : 2; // the tree's click
         QVERIFY(groups->setData(row, tick, ZKGroupsModel::RecordScheduleRole));
-        QCOMPARE(channel->recordStrategy, tick ? edited : nullptr);
+        // The tree shows the tick; the binding waits for the Save.
+        QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), tick);
+        QCOMPARE(channel->recordStrategy, before);
         if (everyDay)
             m_page->everyDayBox()->setChecked(true);
         setSwitchTime(switchTime);
@@ -465,6 +469,73 @@ private slots:
         QCOMPARE(infoRows(info), tick ? QStringList{channel->Name} : QStringList{});
         if (tick)
             QVERIFY(groups->setData(row, 0, ZKGroupsModel::RecordScheduleRole));
+    }
+
+    // A channel recording under one strategy and ticked into another keeps recording into its
+    // file until the Save takes the tick: a refused Save leaves it recording without a gap, an
+    // accepted one moves it then. A page closed without Save binds nothing.
+    void aTickedChannelMovesOnlyWhenTheSaveSucceeds_data()
+    {
+        QTest::addColumn<QString>("switchTime");
+        QTest::addColumn<bool>("closePage");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("Save refused") << QStringLiteral("1") << false << false;
+        QTest::newRow("page closed without Save") << QStringLiteral("5") << true << false;
+        QTest::newRow("Save taken") << QStringLiteral("5") << false << true;
+    }
+
+    void aTickedChannelMovesOnlyWhenTheSaveSucceeds()
+    {
+        QFETCH(QString, switchTime);
+        QFETCH(bool, closePage);
+        QFETCH(bool, moves);
+        ZKLocalRecordStrategy *recording = addStrategy(QStringLiteral("Strategy0"), QBitArray(48, true));
+        ZKLocalRecordStrategy *edited = addStrategy(QStringLiteral("Strategy1"), QBitArray(48, true));
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        ZKGroupChannel *channel = f.channels().first();
+        const QModelIndex row = groups->indexOfChannel(channel);
+        groups->setCurrentRecordStrategy(recording);
+        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole));
+        channel->scheduleChecked = channel->scheduleStarted = true;
+        QVERIFY(groups->saveRecordSchedules());
+        const auto was = f.device->status();
+        f.device->setStatus(ZKDevice::Online);
+        const auto restore = qScopeGuard([this, was] { f.device->setStatus(was); });
+        f.fake->played = FileSearch::dateTimeToMicroseconds(f.now);
+        f.engine->recordOperMng();
+        f.engine->recordOperMng();
+        QVERIFY(f.engine->hasFileAttempt(channel));
+        QCOMPARE(f.fake->filesStarted.load(), 1);
+
+        QVERIFY(openPage());
+        m_page->strategyList()->setCurrentRow(1);
+        QCOMPARE(currentStrategy(), edited);
+        QVERIFY(groups->setData(row, 2, ZKGroupsModel::RecordScheduleRole));
+        QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), 2);
+        // Nothing moved yet: the file runs on, through the engine's passes too.
+        QCOMPARE(channel->recordStrategy, recording);
+        f.engine->recordOperMng();
+        QCOMPARE(f.fake->filesStopped.load(), 0);
+        QCOMPARE(f.fake->previewsStopped.load(), 0);
+
+        if (closePage) {
+            m_page.reset();
+            QCOMPARE(groups->editedRecordStrategy(channel), recording);
+        } else {
+            m_page->everyDayBox()->setChecked(true);
+            setSwitchTime(switchTime);
+            m_page->saveButton()->click();
+        }
+        f.engine->recordOperMng();
+        QCOMPARE(channel->recordStrategy, moves ? edited : recording);
+        QCOMPARE(edited->channels().contains(channel), moves);
+        QCOMPARE(recording->channels().contains(channel), !moves);
+        QCOMPARE(f.fake->filesStopped.load(), moves ? 1 : 0);
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT StrategyID FROM TLocalRecordSchedule WHERE ChannelID = ?"),
+                                   {channel->ID}).toLongLong(), moves ? edited->ID : recording->ID);
+        if (!closePage)
+            QCOMPARE(groups->data(row, ZKGroupsModel::RecordScheduleRole).toInt(), moves ? 2 : 0);
+        f.engine->stopAllRecords();
     }
 
     // The deleted strategy's channels leave the running information at once: a row left behind
@@ -515,10 +586,11 @@ private slots:
         QVERIFY(openPage());
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         const QList<ZKGroupChannel *> channels = f.channels();
-        // Ticking the device binds both its channels to the current strategy.
+        // Ticking the device ticks both its channels into the current strategy; Save binds them.
         const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
         QVERIFY(groups->setData(deviceRow, 2, ZKGroupsModel::RecordScheduleRole));
-        QCOMPARE(first->channels().size(), 2);
+        QCOMPARE(groups->data(groups->indexOfChannel(channels.at(0)), ZKGroupsModel::RecordScheduleRole).toInt(), 2);
+        QCOMPARE(first->channels().size(), 0);
         m_page->strategyList()->setCurrentRow(1);
         QCOMPARE(groups->currentRecordStrategy(), second);
         QCOMPARE(groups->data(groups->indexOfChannel(channels.at(0)), ZKGroupsModel::RecordScheduleRole).toInt(), 0);
@@ -532,9 +604,10 @@ private slots:
         QCOMPARE(f.toasts.last(), uiText(1280));
         QCOMPARE(currentStrategy(), first);
 
-        // Save stores the bindings.
+        // Save binds and stores them.
         m_page->everyDayBox()->setChecked(true);
         m_page->saveButton()->click();
+        QCOMPARE(first->channels().size(), 2);
         QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordSchedule WHERE StrategyID = ?"),
                                    {first->ID}).toInt(), 2);
     }

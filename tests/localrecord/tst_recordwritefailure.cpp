@@ -1,7 +1,8 @@
 // Scheduled recording from the device emulator into a folder that stops taking writes while a
 // file grows. The process's file size limit refuses the next write even to root, as a full disk
 // would: the channel's row leaves "Recording" for the reason, the operator gets a message naming
-// it, the alarm log gets an entry, and the failed file is neither indexed nor left on the disk.
+// it, the alarm log gets an entry, and what the file holds up to its last whole frame stays,
+// indexed with that span, where the playback finds it.
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
@@ -89,7 +90,7 @@ private slots:
         QZKAdapterRelease();
     }
 
-    void aFileTheFolderRefusesStopsBeingRecordingAndLeavesNothing()
+    void aFileTheFolderRefusesStopsBeingRecordingAndKeepsWhatPlays()
     {
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.device->status(), int(ZKDevice::Online), kEventWaitMs);
         RecordNotices notices;
@@ -124,10 +125,15 @@ private slots:
         QVERIFY2(toasts.first().contains(reason) && toasts.first().contains(channels.first()->Name),
                  qPrintable(toasts.first()));
         QVERIFY(alarms.contains(kAlarmHddError));
-        QVERIFY2(!QFileInfo::exists(recording), qPrintable(recording));
-        QVERIFY(!QFileInfo::exists(FileSearch::snapshotNameOfVideo(recording)));
+        QVERIFY2(toasts.first().contains(uiText(ZKLocalRecordOperator::kTextRecordingKept)), qPrintable(toasts.first()));
+        QVERIFY2(FileSearch::recordingPlays(recording), qPrintable(recording));
+        bool listed = false;
         for (const ZKLocalRecordFileEntry &entry : index->entries())
-            QVERIFY2(QDir::fromNativeSeparators(entry.filePath) != recording, qPrintable(recording));
+            if (QDir::fromNativeSeparators(entry.filePath) == recording) {
+                listed = true;
+                QVERIFY2(entry.closed && entry.StartTime.isValid() && entry.StartTime < entry.EndTime, qPrintable(recording));
+            }
+        QVERIFY2(listed, qPrintable(recording));
 
         QVERIFY(engineThread.stop());
         // Whatever stayed indexed is a file on the disk with pictures in it.

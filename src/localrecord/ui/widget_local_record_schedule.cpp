@@ -121,9 +121,16 @@ Widget_local_record_schedule::Widget_local_record_schedule(QWidget *parent)
     applyRights();
     retranslate();
     rememberBindings();
+    // A tick in the tree binds nothing until Save takes it.
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
+        groups->holdRecordBindingEdits(true);
 }
 
-Widget_local_record_schedule::~Widget_local_record_schedule() = default;
+Widget_local_record_schedule::~Widget_local_record_schedule()
+{
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
+        groups->holdRecordBindingEdits(false);
+}
 
 ZKRecordScheModelManager *Widget_local_record_schedule::registry() const
 {
@@ -583,6 +590,8 @@ void Widget_local_record_schedule::refuseSave()
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (!groups)
         return;
+    // The ticks since the last Save never bound anything: they are dropped.
+    groups->dropRecordBindingEdits();
     // A strategy deleted meanwhile is no binding to go back to.
     QHash<qint64, ZKGroupsModel::RecordBinding> bindings = m_savedBindings;
     const QList<ZKLocalRecordStrategy *> strategies = registry()->strategies();
@@ -635,9 +644,13 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         showToast(kNotSavedText);
         return;
     }
-    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel(); groups && !groups->saveRecordSchedules()) {
-        showToast(kBindingsNotSavedText);
-        return;
+    if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel()) {
+        // The channels ticked since the last Save move now, and only now.
+        groups->commitRecordBindingEdits();
+        if (!groups->saveRecordSchedules()) {
+            showToast(kBindingsNotSavedText);
+            return;
+        }
     }
     rememberBindings();
     showToast(saveDayMasks(strategy->ID) == -1 ? kDaysNotSavedText : kSavedText);
@@ -675,7 +688,7 @@ void Widget_local_record_schedule::clickTreeItemRes(const QModelIndex &index)
         return;
     }
     auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
-    ZKLocalRecordStrategy *bound = channel ? channel->recordStrategy : nullptr;
+    ZKLocalRecordStrategy *bound = channel ? groups->editedRecordStrategy(channel) : nullptr;
     if (!bound || bound->ID == -1 || bound == groups->currentRecordStrategy())
         return;
     if (QListWidgetItem *item = itemOfStrategy(bound)) {
