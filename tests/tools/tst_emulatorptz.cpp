@@ -41,6 +41,7 @@ private slots:
     void commandsMoveTheView();
     void otherChannelsKeepTheirView();
     void liveStreamFollowsTheViewAtItsNextKeyFrame();
+    void movedViewIsKeptOnlyWhileShown();
 };
 
 void TestEmulatorPtz::commandsMoveTheView_data()
@@ -119,6 +120,27 @@ void TestEmulatorPtz::liveStreamFollowsTheViewAtItsNextKeyFrame()
     };
     QCOMPARE(payload(sent.at(1)), payload(bytes(resting->frames.at(1))));
     QCOMPARE(payload(sent.at(keyFrame)), payload(bytes(zoomed->frames.front())));
+}
+
+// A camera moved about for a shift keeps no picture loop for every view it showed: a moved
+// view's loop goes with the last stream showing it, the resting view's stays.
+void TestEmulatorPtz::movedViewIsKeptOnlyWhileShown()
+{
+    QString error;
+    const auto resting = emu::mediaLoop(kDevice, 2, emu::StreamMobile, &error);
+    QVERIFY2(resting, qPrintable(error));
+    QVERIFY(emu::applyPtzCommand(kDevice, 2, 4, 0)); // pan right
+    std::weak_ptr<const emu::MediaLoop> panned;
+    {
+        emu::LiveStreams live;
+        live.start(1, resting);
+        const auto shown = emu::liveLoopFor(resting);
+        QVERIFY(shown != resting);
+        QCOMPARE(emu::liveLoopFor(resting), shown); // one loop while it is shown
+        panned = shown;
+    }
+    QVERIFY(panned.expired());
+    QCOMPARE(emu::mediaLoop(kDevice, 2, emu::StreamMobile, &error), resting);
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorPtz)

@@ -16,6 +16,7 @@
 #include "paramtypes.h"
 #include "periphrecords.h"
 #include "pirdevices.h"
+#include "servingthreads.h"
 
 #include "protocol/bytes.h"
 #include "protocol/cloudparams.h"
@@ -119,6 +120,18 @@ constexpr int kFtpUpgradeMessage = 203;
 constexpr int kFtpUpgradeCapByte = 231, kFtpUpgradeLockByte = 173;
 constexpr uint8_t kFtpUpgradeCapBit = 0x40;
 constexpr int kStatusFtpResultByte = 332;
+// What a device keeps of the calls it saw (PTZ, simple commands, play controls) for tests to
+// read: the newest ones, so that a device serving for days keeps no more than a test looks at.
+constexpr int kMaxCallHistory = 1000;
+constexpr size_t kMaxPushedMessages = 1000;
+
+template<typename T>
+void keepNewest(QList<T> &list, const T &value)
+{
+    if (list.size() >= kMaxCallHistory)
+        list.remove(0, list.size() - kMaxCallHistory + 1);
+    list << value;
+}
 
 struct ParamValue
 {
@@ -278,8 +291,9 @@ struct Device
     QByteArray firmware;
     int sessions = 0;
     std::atomic<int> dropGeneration{0};
-    std::vector<QByteArray> pushed; // messages waiting for every session
-    int pushedBase = 0;
+    // Messages for every session, the newest kMaxPushedMessages; pushedBase counts those dropped.
+    std::deque<QByteArray> pushed;
+    int64_t pushedBase = 0;
     std::chrono::steady_clock::time_point rebootUntil{};
     // The one open challenge of a network-settings change and until when it may be answered.
     QByteArray netChallenge;
@@ -319,8 +333,7 @@ struct Emulator::Private
     Options options;
     std::vector<std::unique_ptr<Device>> devices;
     std::atomic<bool> stopping{false};
-    std::vector<std::thread> threads;
-    std::mutex threadsMutex;
+    ServingThreads threads;
     int udpFd = -1;
     uint16_t udpPort = 0;
     std::atomic<uint32_t> nextUpgrade{1};
@@ -567,11 +580,10 @@ bool Emulator::start(QString *error)
             return false;
         }
     }
-    std::lock_guard lock(d->threadsMutex);
     for (auto &dev : d->devices)
-        d->threads.emplace_back(&Private::acceptLoop, d.get(), dev.get());
+        d->threads.start([p = d.get(), dev = dev.get()] { p->acceptLoop(dev); });
     if (d->udpFd >= 0)
-        d->threads.emplace_back(&Private::searchLoop, d.get());
+        d->threads.start([p = d.get()] { p->searchLoop(); });
     return true;
 }
 
@@ -580,17 +592,7 @@ void Emulator::stop()
     d->stopping = true;
     if (d->json)
         d->json->stop();
-    for (;;) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(d->threadsMutex);
-            threads.swap(d->threads);
-        }
-        if (threads.empty())
-            break;
-        for (auto &t : threads)
-            t.join();
-    }
+    d->threads.joinAll();
     for (auto &dev : d->devices)
         closeSocket(dev->listenFd);
     closeSocket(d->udpFd);
@@ -687,7 +689,17 @@ void Emulator::Private::pushMessage(Device &dev, int code, const QByteArray &dat
     ByteWriter w;
     w.u32(uint32_t(code)).blob(data);
     std::lock_guard lock(dev.mutex);
-    dev.pushed.push_back(w.take());
+    // A session takes what was pushed before its next read; one logging in later starts after
+    // it. So without sessions nothing waits for it, and with sessions only the newest may.
+    const size_t keep = dev.sessions > 0 ? kMaxPushedMessages - 1 : 0;
+    while (dev.pushed.size() > keep) {
+        dev.pushed.pop_front();
+        ++dev.pushedBase;
+    }
+    if (dev.sessions > 0)
+        dev.pushed.push_back(w.take());
+    else
+        ++dev.pushedBase;
 }
 
 void Emulator::setFtpUpgrade(int device, const FtpUpgradeOffer &offer)
@@ -745,8 +757,7 @@ bool Emulator::Private::startFtpUpgrade(Device &dev)
         dev.web.upgrading = true;
         offer = dev.web.offer;
     }
-    std::lock_guard lock(threadsMutex);
-    threads.emplace_back([this, &dev, offer] {
+    threads.start([this, &dev, offer] {
         pushMessage(dev, kFtpUpgradeMessage, ftpUpgradeMessage(0, FtpUpgradeRunning));
         QByteArray image;
         QString error;
@@ -869,6 +880,11 @@ QList<PtzCall> Emulator::ptzCalls(int device) const
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
     return dev.ptz;
+}
+
+int Emulator::threadCount() const
+{
+    return d->threads.count();
 }
 
 int Emulator::sessionCount(int device) const
@@ -1247,6 +1263,7 @@ void Emulator::Private::acceptLoop(Device *dev)
 {
     nameEmulatorThread("emu-accept");
     while (!stopping) {
+        threads.reap();
         pollfd p{dev->listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
@@ -1264,8 +1281,7 @@ void Emulator::Private::acceptLoop(Device *dev)
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(threadsMutex);
-        threads.emplace_back(&Private::serve, this, dev, fd);
+        threads.start([this, dev, fd] { serve(dev, fd); });
     }
 }
 
@@ -1509,7 +1525,7 @@ void Connection::run(const std::atomic<bool> &stopping, const Options &options)
         {
             std::lock_guard lock(m_dev->mutex);
             const size_t total = size_t(m_dev->pushedBase) + m_dev->pushed.size();
-            for (size_t i = m_pushedSeen; i < total; ++i)
+            for (size_t i = std::max(m_pushedSeen, size_t(m_dev->pushedBase)); i < total; ++i)
                 pending.push_back(m_dev->pushed[i - size_t(m_dev->pushedBase)]);
             m_pushedSeen = total;
         }
@@ -1648,7 +1664,7 @@ bool Connection::answerSimpleCmd(int command, int code)
 {
     {
         std::lock_guard lock(m_dev->mutex);
-        m_dev->simpleCmds << code;
+        keepNewest(m_dev->simpleCmds, code);
     }
     const Fault f = fault();
     const int channels = m_dev->spec.channels;
@@ -1757,7 +1773,7 @@ bool Connection::handle(Frame &f)
         bool known;
         {
             std::lock_guard lock(m_dev->mutex);
-            m_dev->ptz << call;
+            keepNewest(m_dev->ptz, call);
             name = m_dev->spec.name;
             known = call.channel >= 0 && call.channel < m_dev->spec.channels;
         }
@@ -2523,7 +2539,7 @@ bool Connection::handle(Frame &f)
 void Connection::notePlayControl(int level)
 {
     std::lock_guard lock(m_dev->mutex);
-    m_dev->playControls << level;
+    keepNewest(m_dev->playControls, level);
 }
 
 // Remote playback: after the common part, the start and end time records and a flag byte.

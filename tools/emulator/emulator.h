@@ -172,8 +172,12 @@ public:
     // ports stay bound, so nothing else can take them meanwhile.
     void setAway(int device, bool away);
     void pushMessage(int device, int code, const QByteArray &data); // to every logged-in session
+    // What a device saw, oldest first: the newest 1000 of each kind.
     QList<PtzCall> ptzCalls(int device) const;
     int sessionCount(int device) const;
+    // Threads the emulator holds: its listeners' and one for each connection still open (a
+    // connection's ends with it). The JSON family's devices count their own.
+    int threadCount() const;
     // The fingerprint of the device's TLS certificate; replaceCertificate gives the device a
     // new key pair, as after a factory reset (kept in the state folder when there is one).
     QByteArray certificateFingerprint(int device) const;

@@ -18,10 +18,16 @@ namespace {
 
 constexpr int kLoopFps = 25;
 
+using LoopKey = std::tuple<QByteArray, int, int, bool, PtzView>;
+
+// The loops of the cameras' resting views are kept: recordings and most live streams show
+// them. A view a PTZ move made is kept only while a live stream shows it, or a camera moved
+// about for a shift would keep a loop for every view it ever showed.
 struct LoopCache
 {
     std::mutex mutex;
-    std::map<std::tuple<QByteArray, int, int, bool, PtzView>, std::shared_ptr<const MediaLoop>> loops;
+    std::map<LoopKey, std::shared_ptr<const MediaLoop>> loops;
+    std::map<LoopKey, std::weak_ptr<const MediaLoop>> moved;
 };
 
 struct PtzViews
@@ -163,8 +169,14 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     std::lock_guard lock(c.mutex);
     const bool camera = g_cameraLike;
     const auto key = std::make_tuple(deviceName, channel, streamCode, camera, view);
-    if (auto it = c.loops.find(key); it != c.loops.end())
-        return it->second;
+    const bool resting = view == PtzView{};
+    if (resting) {
+        if (auto it = c.loops.find(key); it != c.loops.end())
+            return it->second;
+    } else if (auto it = c.moved.find(key); it != c.moved.end()) {
+        if (auto shown = it->second.lock())
+            return shown;
+    }
     media::GeneratorOptions o;
     o.width = size.width;
     o.height = size.height;
@@ -206,7 +218,12 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
         }
         loop->frames.push_back(std::move(f));
     }
-    c.loops[key] = loop;
+    if (resting) {
+        c.loops[key] = loop;
+    } else {
+        std::erase_if(c.moved, [](const auto &entry) { return entry.second.expired(); });
+        c.moved[key] = loop;
+    }
     return loop;
 }
 

@@ -5,6 +5,7 @@
 
 #include "emumedia.h"
 #include "keptports.h"
+#include "servingthreads.h"
 
 #include "json/jsonwire.h"
 #include "media/mediaframe.h"
@@ -43,6 +44,9 @@ constexpr int kDownloadBatch = 50;
 constexpr int kMaxSearchEntries = 1500;
 // The firmware version the devices give in their discovery answer.
 constexpr char kJsonDeviceVersion[] = "RM2.4.0 build 20260101";
+// Kept for tests to read, the newest only.
+constexpr size_t kMaxJsonPushed = 1000;
+constexpr int kMaxJsonCommands = 1000;
 
 struct Colour
 {
@@ -62,7 +66,9 @@ struct JsonDevice
     QByteArray announced;
     QList<QByteArray> commands;
     std::vector<Colour> colours;
-    std::vector<std::string> pushed;
+    // Messages for every session, the newest kMaxJsonPushed; pushedBase counts those dropped.
+    std::deque<std::string> pushed;
+    size_t pushedBase = 0;
     int sessions = 0;
     int loginAttempts = 0;
     bool malformed = false;
@@ -76,8 +82,7 @@ struct JsonDevices::Private
     JsonDeviceOptions options;
     std::vector<std::unique_ptr<JsonDevice>> devices;
     std::atomic<bool> stopping{false};
-    std::mutex threadsMutex;
-    std::vector<std::thread> threads;
+    ServingThreads threads;
     int udpFd = -1;
     uint16_t udpPort = 0;
 
@@ -403,6 +408,9 @@ bool Session::handle(const Frame &f)
         return true; // nothing else is spoken by this family
     {
         std::lock_guard lock(m_dev->mutex);
+        // The newest only: a device serving for days keeps no more than a test looks at.
+        if (m_dev->commands.size() >= kMaxJsonCommands)
+            m_dev->commands.removeFirst();
         m_dev->commands << f.payload;
     }
     Json::Value message;
@@ -426,9 +434,10 @@ bool Session::pump()
     std::vector<std::string> pending;
     {
         std::lock_guard lock(m_dev->mutex);
-        for (size_t i = m_pushedSeen; i < m_dev->pushed.size(); ++i)
-            pending.push_back(m_dev->pushed[i]);
-        m_pushedSeen = m_dev->pushed.size();
+        const size_t total = m_dev->pushedBase + m_dev->pushed.size();
+        for (size_t i = std::max(m_pushedSeen, m_dev->pushedBase); i < total; ++i)
+            pending.push_back(m_dev->pushed[i - m_dev->pushedBase]);
+        m_pushedSeen = total;
     }
     for (const auto &p : pending)
         if (!send(Msg::JsonCommand, 0, 0, 0, QByteArray::fromStdString(p)))
@@ -470,7 +479,7 @@ void Session::run(const std::atomic<bool> &stopping)
     // logged in must reach this session.
     {
         std::lock_guard lock(m_dev->mutex);
-        m_pushedSeen = m_dev->pushed.size();
+        m_pushedSeen = m_dev->pushedBase + m_dev->pushed.size();
     }
     {
         std::lock_guard lock(m_dev->mutex);
@@ -526,6 +535,7 @@ void JsonDevices::Private::acceptLoop(JsonDevice *dev)
 {
     nameEmulatorThread("emu-accept");
     while (!stopping) {
+        threads.reap();
         pollfd p{dev->listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
@@ -534,8 +544,7 @@ void JsonDevices::Private::acceptLoop(JsonDevice *dev)
             continue;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(threadsMutex);
-        threads.emplace_back(&Private::serve, this, dev, fd);
+        threads.start([this, dev, fd] { serve(dev, fd); });
     }
 }
 
@@ -636,33 +645,23 @@ bool JsonDevices::start(QString *error)
             return false;
         }
     }
-    std::lock_guard lock(d->threadsMutex);
     for (auto &dev : d->devices)
-        d->threads.emplace_back(&Private::acceptLoop, d.get(), dev.get());
+        d->threads.start([p = d.get(), dev = dev.get()] { p->acceptLoop(dev); });
     if (d->udpFd >= 0)
-        d->threads.emplace_back(&Private::discoveryLoop, d.get());
+        d->threads.start([p = d.get()] { p->discoveryLoop(); });
     return true;
 }
 
 void JsonDevices::stop()
 {
     d->stopping = true;
-    for (;;) {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(d->threadsMutex);
-            threads.swap(d->threads);
-        }
-        if (threads.empty())
-            break;
-        for (auto &t : threads)
-            t.join();
-    }
+    d->threads.joinAll();
     for (auto &dev : d->devices)
         closeSocket(dev->listenFd);
     closeSocket(d->udpFd);
 }
 
+int JsonDevices::threadCount() const { return d->threads.count(); }
 int JsonDevices::deviceCount() const { return int(d->devices.size()); }
 uint16_t JsonDevices::port(int device) const { return d->devices.at(size_t(device))->port; }
 uint16_t JsonDevices::discoveryPort() const { return d->udpPort; }
@@ -672,6 +671,10 @@ void JsonDevices::pushMessage(int device, const std::string &jsonText)
 {
     auto &dev = *d->devices.at(size_t(device));
     std::lock_guard lock(dev.mutex);
+    if (dev.pushed.size() >= kMaxJsonPushed) {
+        dev.pushed.pop_front();
+        ++dev.pushedBase;
+    }
     dev.pushed.push_back(jsonText);
 }
 

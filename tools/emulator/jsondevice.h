@@ -44,11 +44,14 @@ public:
 
     // Sends a device message (for example ALARMINFO) to every logged-in session of the device.
     void pushMessage(int device, const std::string &jsonText);
-    // Command messages the device received, oldest first, as the device read them.
+    // Command messages the device received, oldest first, as the device read them: the newest
+    // 1000.
     QList<QByteArray> commands(int device) const;
     // The address the device names in its discovery answer (default: the listening host).
     void setAnnouncedAddress(int device, const QByteArray &address);
     int sessionCount(int device) const;
+    // Threads the devices hold: their listeners' and one for each connection still open.
+    int threadCount() const;
     // Logins that reached the device since it started, taken or refused: unlike the sessions,
     // a count that never goes down.
     int loginAttempts(int device) const;

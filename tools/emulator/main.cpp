@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <pthread.h>
 
 using orvadex::emu::Emulator;
@@ -60,8 +61,25 @@ static void printFleet(const orvadex::emu::Options &options, bool passwordGiven)
     std::fflush(stdout);
 }
 
+// The allocator's policy for a program that serves for days, set before any thread starts.
+// By default every thread that allocates at the same time as another gets an arena of its own
+// (up to eight per core), and each arena keeps what its threads freed: with a thread for every
+// connection, the emulator grew by the high-water mark of each arena its sessions ever touched
+// (frames, TLS buffers, the encoders' pictures). Two arenas serve its threads well enough. A
+// fixed threshold sends large blocks (key frames, encoder buffers) to mappings of their own,
+// given back when freed, and trims what is free at the top of an arena.
+static void levelAllocator()
+{
+    constexpr int kArenas = 2;
+    constexpr int kLargeBlock = 128 * 1024;
+    mallopt(M_ARENA_MAX, kArenas);
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_TRIM_THRESHOLD, kLargeBlock);
+}
+
 int main(int argc, char **argv)
 {
+    levelAllocator();
     // Block the stop signals before any thread starts, so that only sigwait below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
