@@ -5,6 +5,7 @@
 #include "zkgroup.h"
 #include "zkgroupchannel.h"
 #include "zkgroupdevice.h"
+#include "zkrightactions.h"
 
 #include "common/appidentity.h"
 #include "common/model_servicelocator.h"
@@ -18,16 +19,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-
-namespace {
-constexpr int kNoRightText = 1482;
-
-bool hasRight(bool (ZKCurUserRight::*check)() const)
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && (rights->*check)();
-}
-}
 
 bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
@@ -46,6 +37,9 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
                 emit modelCheckBoxChange();
                 return true;
             }
+            // A channel the user may not play back is not taken for a search at all.
+            if (!ZKRights::check(ZKRights::PlaybackSelect, channel->ID))
+                return false;
             if (m_checkedCount < limit) {
                 if (ZKDevice *device = channel->device(); device && device->session())
                     device->queryDeviceInfo(device->session(), device->devInfo);
@@ -76,10 +70,8 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
             return true;
         if (!m_pCurRecordStrategy)
             return false;
-        if (!hasRight(&ZKCurUserRight::hasLocalRecordScheduleRight)) {
-            showText(uiText(kNoRightText));
+        if (!ZKRights::check(ZKRights::ScheduleEdit))
             return false;
-        }
         // The recording engine walks the strategies' channel lists on its own thread.
         QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
         QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
@@ -152,10 +144,8 @@ bool ZKGroupsModel::setData(const QModelIndex &index, const QVariant &value, int
     if (role == AlarmConfigRole) {
         if (index.column() != 0)
             return true;
-        if (!hasRight(&ZKCurUserRight::hasAlarmConfigRight)) {
-            showText(uiText(kNoRightText));
+        if (!ZKRights::check(ZKRights::AlarmConfigEdit))
             return false;
-        }
         if (kind == GroupItem) {
             auto *group = static_cast<ZKGroup *>(index.internalPointer());
             group->alarmCheckState = quint8(v);

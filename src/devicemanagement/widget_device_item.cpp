@@ -10,6 +10,7 @@
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
 #include "db/zkdevicesmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkusersmodel.h"
 #include "db/zkvirtualchannel.h"
@@ -515,16 +516,19 @@ QList<ZKGroupChannel *> Widget_Device_Item::selectedChannels() const
 
 void Widget_Device_Item::updateButtons()
 {
-    const bool right = hasDeviceRight();
-    m_modify->setEnabled(right);
-    m_delete->setEnabled(right);
+    // The pencil and the bin stay clickable without the right: the click says which right is
+    // lacking, where a button that only looked the same would say nothing.
+    m_modify->setEnabled(true);
+    m_delete->setEnabled(true);
     applyRemoteConfigRule();
 }
 
 void Widget_Device_Item::applyRemoteConfigRule()
 {
+    // So does the gear of a device the user may not configure; it is off only where there is
+    // nothing to configure.
     m_control->setEnabled(m_device && !m_device->IsVirtualDevice && m_device->offersRemoteConfig()
-                          && m_device->status() == ZKDevice::Online && canConfig(m_device));
+                          && m_device->status() == ZKDevice::Online);
 }
 
 void Widget_Device_Item::enterEvent(QEnterEvent *event)
@@ -573,14 +577,12 @@ void Widget_Device_Item::showDevice()
 
 void Widget_Device_Item::modifyDevice()
 {
-    if (!m_device)
+    if (!m_device || !ZKRights::check(ZKRights::DeviceModify))
         return;
     if (m_device->IsVirtualDevice) {
         emit modifyVirtualDeviceRequest();
         return;
     }
-    if (!hasDeviceRight())
-        return;
     QPointer<ZKDevice> device = m_device;
     const bool wasOnline = device->status() == ZKDevice::Online;
     auto *form = new Widget_Device_Add(device, nullptr, 0);
@@ -590,9 +592,7 @@ void Widget_Device_Item::modifyDevice()
     std::unique_ptr<ZKDevice> copy(qobject_cast<ZKDevice *>(dialog.resultObject()));
     if (result != ResultAccept || !copy || !device)
         return;
-    if (!canConfig(device)) {
-        m_control->setEnabled(false);
-    } else if (wasOnline && copy->User == device->User && copy->Password == device->Password) {
+    if (wasOnline && copy->User == device->User && copy->Password == device->Password) {
         m_control->setEnabled(true);
     } else {
         m_control->setEnabled(false);
@@ -607,17 +607,17 @@ void Widget_Device_Item::deviceLoginStatus(bool ok)
 {
     if (!m_device || m_device->IsVirtualDevice)
         return;
-    m_control->setEnabled(ok && canConfig(m_device));
+    m_control->setEnabled(ok);
 }
 
 void Widget_Device_Item::deleteDevice()
 {
+    if (!ZKRights::check(ZKRights::DeviceDelete))
+        return;
     if (m_device && m_device->IsVirtualDevice) {
         emit deleteVirtualDeviceRequest(m_device);
         return;
     }
-    if (!hasDeviceRight())
-        return;
     if (!confirm(this, kDeviceItemDeleteQuestion, kDeleteTitle))
         return;
     QPointer<ZKDevice> device = m_device;
@@ -641,7 +641,7 @@ void Widget_Device_Item::deleteDevice()
 
 void Widget_Device_Item::deviceRemoteConfig()
 {
-    if (!m_device)
+    if (!m_device || !ZKRights::check(ZKRights::DeviceRemoteConfig, m_device->ID))
         return;
     if (m_device->status() != ZKDevice::Online) {
         notify(kDeviceItemNotOnlineText);

@@ -10,6 +10,7 @@
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
 #include "db/zkdevicesmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
 #include "mainwindow/mainwindow_featurepages.h"
@@ -237,7 +238,7 @@ void Widget_DeviceManagement::followLogin(ZKDevice *device)
 void Widget_DeviceManagement::addDevice()
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
-    if (!devices)
+    if (!devices || !ZKRights::check(ZKRights::DeviceAdd))
         return;
     auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
     Dialog_Base dialog(form, uiText(kDeviceManagementAddText), this);
@@ -255,7 +256,7 @@ void Widget_DeviceManagement::addDevice()
 
 void Widget_DeviceManagement::modifyDevice()
 {
-    if (!hasDeviceRight()) {
+    if (!ZKRights::allows(ZKRights::DeviceModify)) {
         notify(kNoRightText);
         return;
     }
@@ -287,7 +288,7 @@ void Widget_DeviceManagement::modifyDevice()
 void Widget_DeviceManagement::deleteDevice()
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
-    if (!devices || !m_selection)
+    if (!devices || !m_selection || !ZKRights::check(ZKRights::DeviceDelete))
         return;
     Dialog_Base dialog(new Widget_ConfirmBox(uiText(kDeleteQuestion)), uiText(kDeviceListTitle), this);
     if (run(&dialog) != ResultDone)
@@ -299,7 +300,7 @@ void Widget_DeviceManagement::deleteDevice()
 void Widget_DeviceManagement::remoteConfiguration()
 {
     ZKDevice *device = currentDevice();
-    if (!device)
+    if (!device || !ZKRights::check(ZKRights::DeviceRemoteConfig, device->ID))
         return;
     if (device->status() != ZKDevice::Online) {
         notify(kNotOnlineText);
@@ -311,6 +312,8 @@ void Widget_DeviceManagement::remoteConfiguration()
 
 void Widget_DeviceManagement::showOnlineDevice()
 {
+    if (!ZKRights::check(ZKRights::DeviceAdd))
+        return;
     addFoundDevices(this, kDeviceListTitle, kDeviceManagementAddText);
 }
 

@@ -3,6 +3,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkdevicesmodel.h"
+#include "db/zkrightactions.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/session/zkdevice.h"
 #include "widgets/dialog_base.h"
@@ -212,7 +213,13 @@ void Widget_Ftp_Upgrade::OnClickBtnStart()
     }
     QList<qint64> started;
     QList<int> offline;
+    bool refused = false;
     for (const FtpUpgradeEntry &entry : std::as_const(chosen)) {
+        // New firmware changes the device: only for a user who may configure it.
+        if (!ZKRights::allows(ZKRights::DeviceFirmwareUpgrade, entry.deviceId)) {
+            refused = true;
+            continue;
+        }
         ZKDevice *device = deviceById(entry.deviceId);
         if (device && device->status() == ZKDevice::Online && device->session()) {
             QZKAdapterSimpleCmd(device->session(), 0, kUpgradeCommand, 0, 0);
@@ -232,6 +239,8 @@ void Widget_Ftp_Upgrade::OnClickBtnStart()
     }
     for (int row : std::as_const(offline))
         setStatus(row, uiText(kOfflineText));
+    if (refused)
+        ZKRights::refuse(ZKRights::entry(ZKRights::DeviceFirmwareUpgrade).rights.first());
     m_start->setEnabled(true);
 }
 

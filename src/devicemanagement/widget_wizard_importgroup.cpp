@@ -21,6 +21,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkusersmodel.h"
 #include "db/zkvirtualchannel.h"
 #include "device/session/devmsgdistributor.h"
@@ -506,7 +507,7 @@ void Widget_Wizard_ImportGroup::SortClicked()
 
 void Widget_Wizard_ImportGroup::GroupSortClicked()
 {
-    if (!hasGroupRight())
+    if (!ZKRights::check(ZKRights::GroupSort))
         return;
     m_groupView->refreshView();
     update();
@@ -515,7 +516,7 @@ void Widget_Wizard_ImportGroup::GroupSortClicked()
 void Widget_Wizard_ImportGroup::addDevice()
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
-    if (!devices || !hasDeviceRight())
+    if (!devices || !ZKRights::check(ZKRights::DeviceAdd))
         return;
     auto *form = new Widget_Device_Add(nullptr, nullptr, 0);
     Dialog_Base dialog(form, uiText(kAddDeviceText), this);
@@ -530,7 +531,7 @@ void Widget_Wizard_ImportGroup::addDevice()
 
 void Widget_Wizard_ImportGroup::showOnlineDev()
 {
-    if (!hasDeviceRight())
+    if (!ZKRights::check(ZKRights::DeviceAdd))
         return;
     Widget_DeviceManagement::addFoundDevices(this, kLanSearchTitle, kAddDeviceText);
 }
@@ -545,7 +546,7 @@ void Widget_Wizard_ImportGroup::modifyVirtualDeviceRequest()
 void Widget_Wizard_ImportGroup::addVirtualDevice()
 {
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
-    if (!devices || !hasDeviceRight())
+    if (!devices || !ZKRights::check(m_virtualEditMode ? ZKRights::DeviceModify : ZKRights::DeviceAdd))
         return;
     int title = kModifyVirtualTitle;
     if (!m_virtualEditMode) {
@@ -584,7 +585,7 @@ QModelIndex Widget_Wizard_ImportGroup::importTarget() const
 void Widget_Wizard_ImportGroup::importSelected()
 {
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    if (!groups || !hasGroupRight())
+    if (!groups || !ZKRights::check(ZKRights::GroupImportDevices))
         return;
     const QModelIndex target = importTarget();
     if (!target.isValid() || groups->itemType(target) == ZKGroupsModel::ChannelItem) {
@@ -617,7 +618,7 @@ void Widget_Wizard_ImportGroup::importSelected()
 void Widget_Wizard_ImportGroup::importAll()
 {
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    if (!groups || !hasGroupRight())
+    if (!groups || !ZKRights::check(ZKRights::GroupImportDevices))
         return;
     const QModelIndex target = importTarget();
     if (!target.isValid() || groups->itemType(target) == ZKGroupsModel::ChannelItem) {
@@ -688,7 +689,8 @@ bool Widget_Wizard_ImportGroup::exportTo(const QString &path, const QString &pas
 
 void Widget_Wizard_ImportGroup::exportDevice()
 {
-    if (!hasDeviceRight() || !hasGroupRight()) {
+    // The file's own refusal names both rights it needs.
+    if (!ZKRights::allows(ZKRights::DeviceListExport)) {
         notify(kNoFileRightText);
         return;
     }
@@ -744,7 +746,7 @@ bool Widget_Wizard_ImportGroup::importFrom(const QString &path)
 
 void Widget_Wizard_ImportGroup::importDevice()
 {
-    if (!hasDeviceRight() || !hasGroupRight()) {
+    if (!ZKRights::allows(ZKRights::DeviceListImport)) {
         notify(kNoFileRightText);
         return;
     }

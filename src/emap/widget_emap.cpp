@@ -18,6 +18,7 @@
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkusersmodel.h"
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_base.h"
@@ -45,7 +46,6 @@ constexpr int kDeleteMapText = 1372;
 constexpr int kModifyMapTitle = 1373;
 constexpr int kNoForwardText = 1376;
 constexpr int kNoBackText = 1377;
-constexpr int kEmapNoRightText = 1482;
 constexpr int kEmapConfirmTitle = 1633;
 constexpr int kExportedText = 3982;
 constexpr int kNotExportedText = 3983;
@@ -274,7 +274,7 @@ bool widget_Emap::hasEmapRight(bool tell) const
     ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     const bool ok = right && right->hasEmapRight();
     if (!ok && tell)
-        toast(kEmapNoRightText);
+        ZKRights::refuse(ZKRights::Emap);
     return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "db/zkdatabase.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
@@ -59,7 +60,6 @@ constexpr int kDragFromTreeText = 465;
 constexpr int kCameraNotSavedText = 466;
 constexpr int kImageUnreadableText = 473;
 constexpr int kImageMissingText = 474;
-constexpr int kNoRightText = 1482;
 constexpr int kConfirmTitle = 1633;
 constexpr int kObjectNotSavedText = 3980;
 constexpr int kObjectNotDeletedText = 3981;
@@ -762,11 +762,8 @@ void ZKEditEmapWidget::ProcessEmapObjectDBPress()
         ZKGroupChannel *channel = m_channelsOnMap.value(int(qint64(record->ChannelID)));
         if (!channel)
             return;
-        ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-        if (!right || !right->canLiveView(channel)) {
-            toast(kNoRightText);
+        if (!ZKRights::check(ZKRights::LiveOpen, channel->ID))
             return;
-        }
         if (!channel->device() || channel->device()->status() != 0) {
             toast(kDeviceOfflineText);
             return;
@@ -791,10 +788,8 @@ void ZKEditEmapWidget::ProcessEmapObjectDBPress()
 
 void ZKEditEmapWidget::modifyEmapObject()
 {
-    if (!mayChangeMaps()) {
-        toast(kNoRightText);
+    if (!ZKRights::check(ZKRights::EmapEdit))
         return;
-    }
     setEditMode(true);
     Widget_emap_Object *icon = m_navigator->m_selected;
     if (!icon) {
@@ -863,10 +858,8 @@ void ZKEditEmapWidget::updateEmapObjectName(const QString &name)
 
 void ZKEditEmapWidget::deleteEmapObject()
 {
-    if (!mayChangeMaps()) {
-        toast(kNoRightText);
+    if (!ZKRights::check(ZKRights::EmapEdit))
         return;
-    }
     Widget_emap_Object *icon = m_navigator->m_selected;
     if (!icon) {
         toast(kNoObjectSelectedText);
@@ -950,10 +943,8 @@ void ZKEditEmapWidget::deleteEmapUpdateTree(QList<int> channelIDs)
 
 void ZKEditEmapWidget::addHotRegion()
 {
-    if (!mayChangeMaps()) {
-        toast(kNoRightText);
+    if (!ZKRights::check(ZKRights::EmapEdit))
         return;
-    }
     if (!m_currentMap || !m_currentMap->emap())
         return;
     QList<ZKEmap *> linkable;
@@ -1090,10 +1081,8 @@ void ZKEditEmapWidget::dropEvent(QDropEvent *event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (!mayChangeMaps()) {
-        toast(kNoRightText);
+    if (!ZKRights::check(ZKRights::EmapEdit))
         return;
-    }
     // The payload names the channel by ID; it is looked up in the tree, never trusted as an address.
     QByteArray bytes = event->mimeData()->data(QString::fromLatin1(kDragFormat));
     QDataStream in(&bytes, QIODevice::ReadOnly);

@@ -4,6 +4,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kPreviewVideoForEmapNoRightText = 1482;
 constexpr int kPtzTitle = 553;
 constexpr int kReadingColoursText = 554;
 constexpr int kColoursReadText = 555;
@@ -166,10 +166,8 @@ void ZKVideoControlBar::doStartCapture()
     ZKGroupChannel *c = channel();
     if (!c)
         return;
-    if (!rights() || !rights()->canCapture(c)) {
-        toast(kPreviewVideoForEmapNoRightText);
+    if (!ZKRights::check(ZKRights::LiveCapture, c->ID))
         return;
-    }
     m_video->capture();
 }
 
@@ -177,10 +175,8 @@ void ZKVideoControlBar::doStartOrStopRecord()
 {
     ZKGroupChannel *c = channel();
     if (c) {
-        if (!rights() || !rights()->canRecord(c)) {
-            toast(kPreviewVideoForEmapNoRightText);
+        if (!ZKRights::check(ZKRights::LiveRecord, c->ID))
             return;
-        }
         m_video->record();
     }
     const bool recording = m_video && m_video->isRecording();

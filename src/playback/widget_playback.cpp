@@ -15,6 +15,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
@@ -267,6 +268,12 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent), m_pOwnerWind
         m_pTreeView->setModel(model);
     m_pTreeView->setIconSize(QSize(kTreeIcon, kTreeIcon));
     m_pTreeView->setChannelDragEnabled(true);
+    m_pTreeView->setChannelDragCheck([](const QModelIndex &index) {
+        ZKGroupsModel *model = groupsModel();
+        if (!model || model->itemType(index) != ZKGroupsModel::ChannelItem)
+            return true;
+        return ZKRights::check(ZKRights::PlaybackDrag, static_cast<ZKGroupChannel *>(index.internalPointer())->ID);
+    });
     auto *treeBox = new QVBoxLayout;
     treeBox->setContentsMargins(0, 0, 0, 0);
     treeBox->setSpacing(3);

@@ -78,17 +78,13 @@ constexpr int kTextSlow = 1159;
 constexpr int kTextFast = 1160;
 constexpr int kTextSingle = 1161;
 constexpr int kTextSoundAction = 1162;
-constexpr int kTextRightDownload = 1166;
-constexpr int kTextRightPlayback = 1167;
 constexpr int kTextDeviceOffline = 1168;
-constexpr int kTextRightCapture = 1169;
 constexpr int kTextCaptureFailed = 1170;
-constexpr int kTextRightRecord = 1172;
 constexpr int kTextRecordFailed = 1173;
 constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
-constexpr int kTextNoRight = 3150;
+constexpr int kTextNoRight = 3150; // "Channel %1: you do not have the %2 right."
 constexpr int kTextRecordStopFailed = 3151;
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
@@ -378,10 +374,10 @@ bool Widget_Playback_Video::deviceUsable() const
     return d->status() == ZKDevice::Online;
 }
 
-void Widget_Playback_Video::refuse(int actionText) const
+void Widget_Playback_Video::refuse(ZKRights::Right right) const
 {
     const int number = m_pChannel ? m_pChannel->NO + 1 : 0;
-    LiveNotice::text(uiText(kTextNoRight).arg(number).arg(uiText(actionText)));
+    LiveNotice::text(uiText(kTextNoRight).arg(number).arg(ZKRights::rightName(right)));
 }
 
 QDateTime Widget_Playback_Video::playedTime(int flag) const
@@ -405,7 +401,7 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!right || !right->canPlayback(m_pChannel.data())) {
-        refuse(kTextRightPlayback);
+        refuse(ZKRights::Playback);
         return;
     }
     ZKDevice *d = device();
@@ -800,7 +796,7 @@ void Widget_Playback_Video::capture()
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!right || !right->canCapture(m_pChannel.data())) {
-        refuse(kTextRightCapture);
+        refuse(ZKRights::Capture);
         return;
     }
     const QDateTime t = playedTime(1);
@@ -827,7 +823,7 @@ void Widget_Playback_Video::record()
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!m_bRecording && (!right || !right->canRecord(m_pChannel.data()))) {
-        refuse(kTextRightRecord);
+        refuse(ZKRights::Record);
         return;
     }
     if (m_bRecording) {
@@ -880,7 +876,7 @@ void Widget_Playback_Video::fileDownload()
         return;
     const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     if (!right || !right->canDownloadRecord(m_pChannel.data())) {
-        refuse(kTextRightDownload);
+        refuse(ZKRights::Download);
         return;
     }
     // The cell keeps one dialog: reopening shows it again with the rows' states; a dialog of

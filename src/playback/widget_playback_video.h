@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include "db/zkrightactions.h"
+
 #include <mutex>
 
 class QAction;
@@ -153,7 +155,7 @@ private:
     QZKFactory *session() const;
     int instance() const;
     bool deviceUsable() const;
-    void refuse(int actionText) const;
+    void refuse(ZKRights::Right right) const;
     // Applies the device's speed control for a mode; true when a fast mode played with the
     // device's help ended.
     bool applyDeviceSpeedControl(int mode);

@@ -3,10 +3,10 @@
 
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
 #include "db/zkdevicetable.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 #include "dialog_base.h"
@@ -164,8 +164,8 @@ void GroupView::mouseDoubleClickEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return;
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    if (visualRect(index).contains(pos) && rights && rights->hasGroupRight())
+    // Without the right a double-click only opens or closes the row, as on any other tree.
+    if (visualRect(index).contains(pos) && ZKRights::allows(ZKRights::GroupRename))
         modifyItem(index);
     else
         setExpanded(index, !isExpanded(index));
@@ -175,7 +175,7 @@ void GroupView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void GroupView::addGroup()
 {
-    if (!m_groupsModel)
+    if (!m_groupsModel || !ZKRights::check(ZKRights::GroupAdd))
         return;
     const std::optional<QString> name = runNameDialog(QString(), kAddGroupTitle);
     if (!name)
@@ -195,7 +195,8 @@ void GroupView::modifyItem()
 
 void GroupView::modifyItem(const QModelIndex &index)
 {
-    if (!m_groupsModel)
+    // Every way in (tree menu, toolbar, double-click) ends here: renaming is stored for everyone.
+    if (!m_groupsModel || !index.isValid() || !ZKRights::check(ZKRights::GroupRename))
         return;
     const QString oldName = m_groupsModel->data(index, Qt::DisplayRole).toString();
     // The tree may change while the dialog runs (devices going away): keep the row, not the index.
@@ -251,6 +252,9 @@ void GroupView::deleteItem()
     }
     const int kind = m_groupsModel->itemType(index);
     if (kind == ZKGroupsModel::NoItem)
+        return;
+    // Deleting a device from its group also deletes every user's rights on its channels.
+    if (!ZKRights::check(ZKRights::GroupDelete))
         return;
     const OpenChannels &open = openChannels();
     void *item = index.internalPointer();
@@ -413,6 +417,14 @@ GroupView::DropPlace GroupView::dropPlace(const QModelIndex &source, const QMode
     return place;
 }
 
+void GroupView::startDrag(Qt::DropActions supportedActions)
+{
+    // Refused when the drag starts, so no place is offered for a drop that would be refused.
+    if (!ZKRights::check(ZKRights::GroupReorder))
+        return;
+    QTreeView::startDrag(supportedActions);
+}
+
 void GroupView::dragMoveEvent(QDragMoveEvent *event)
 {
     event->ignore();
@@ -470,6 +482,11 @@ void GroupView::dropEvent(QDropEvent *event)
     }
     const int y = event->position().toPoint().y();
     const DropPlace place = dropPlace(source, target, y);
+    // The new order is stored and every page shows it.
+    if (place.valid && !ZKRights::check(ZKRights::GroupReorder)) {
+        viewport()->update();
+        return;
+    }
     if (place.valid) {
         event->setDropAction(Qt::MoveAction);
         event->accept();

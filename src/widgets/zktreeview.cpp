@@ -109,8 +109,10 @@ bool ZkTreeView::readDragData(const QMimeData *data, qint32 &kind, qint64 &id)
 
 void ZkTreeView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         m_pressPosition = event->position().toPoint();
+        m_dragRefused = false;
+    }
     QTreeView::mousePressEvent(event);
 }
 
@@ -120,7 +122,11 @@ void ZkTreeView::mouseMoveEvent(QMouseEvent *event)
         && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
         // The pressed row travels, wherever the cursor is by now.
         const QModelIndex index = indexAt(m_pressPosition);
-        if (m_channelDrag && index.isValid() && rowLevel(index) >= 3) {
+        // A refused drag is told once per press, not at every move after it.
+        if (m_channelDrag && index.isValid() && rowLevel(index) >= 3 && !m_dragRefused && m_dragCheck
+            && !m_dragCheck(index))
+            m_dragRefused = true;
+        if (m_channelDrag && index.isValid() && rowLevel(index) >= 3 && !m_dragRefused) {
             auto *drag = new QDrag(this);
             drag->setMimeData(makeDragData(index));
             drag->setPixmap(QPixmap(QStringLiteral(":/icons/res/gray/channel.png"))
@@ -129,6 +135,11 @@ void ZkTreeView::mouseMoveEvent(QMouseEvent *event)
         }
     }
     QTreeView::mouseMoveEvent(event);
+}
+
+void ZkTreeView::setChannelDragCheck(std::function<bool(const QModelIndex &)> check)
+{
+    m_dragCheck = std::move(check);
 }
 
 void ZkTreeView::execDrag(QDrag *drag)

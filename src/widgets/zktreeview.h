@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QTreeView>
 
+#include <functional>
+
 class QAction;
 class QDrag;
 class QMenu;
@@ -25,6 +27,8 @@ public:
 
     void setChannelDragEnabled(bool on);
     bool isChannelDragEnabled() const { return m_channelDrag; }
+    // Asked before a channel row's drag starts; false refuses it (the check tells why).
+    void setChannelDragCheck(std::function<bool(const QModelIndex &)> check);
 
     QMenu *menu() const { return m_menu; }
     QMenu *emptyMenu() const { return m_emptyMenu; }
@@ -58,4 +62,6 @@ private:
     QAction *m_expandAction;
     QAction *m_collapseAction;
     bool m_channelDrag = false;
+    bool m_dragRefused = false;
+    std::function<bool(const QModelIndex &)> m_dragCheck;
 };

@@ -6,6 +6,7 @@
 #include "common/model_servicelocator.h"
 #include "db/zkchannelright.h"
 #include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
@@ -803,7 +804,7 @@ void TestGroupsModel::withoutRightTheTickIsRefused()
     QVERIFY(!m_model->setData(channelIndex(0, 0, 0), 2, 37)); // no strategy being edited
     m_model->setCurrentRecordStrategy(&s);
     QVERIFY(!m_model->setData(channelIndex(0, 0, 0), 2, 37));
-    QCOMPARE(m_hooks->toasts.last(), uiText(1482));
+    QCOMPARE(m_hooks->toasts.last(), ZKRights::refusalText(ZKRights::LocalRecordSchedule));
     QVERIFY(!m_model->setData(channelIndex(0, 0, 0), 2, 40));
     QVERIFY(s.channels().isEmpty());
 }

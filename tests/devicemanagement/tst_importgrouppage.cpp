@@ -15,6 +15,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "db/zkvirtualchannel.h"
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -874,8 +876,14 @@ void TestImportGroupPage::withoutRightsTheFileAndEditsAreUnavailable()
     for (const char *name : {"m_pExportDevice", "m_pImportDevice", "Add_dev_Btn", "m_pShowOnlineDev",
                              "m_pImportBtn", "m_pImporAllBtn", "AddGroup_Btn"})
         QVERIFY2(!page.button(QLatin1String(name))->isEnabled(), name);
-    QVERIFY(!item->titleBar()->deleteButton()->isEnabled());
-    QVERIFY(!item->titleBar()->modifyButton()->isEnabled());
+    // The row's pencil and bin stay clickable and say which right is lacking.
+    QStringList refusals;
+    ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
+    auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
+    QTest::mouseClick(item->titleBar()->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(item->titleBar()->modifyButton(), Qt::LeftButton);
+    QCOMPARE(refusals, QStringList(2, ZKRights::refusalText(ZKRights::DeviceManagement)));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     // Reached anyway (a shortcut, a script): refused with a message, no file asked for.
     bool asked = false;
     Widget_Wizard_ImportGroup::setFileChooser([&asked](QWidget *, bool, const QString &) {

@@ -2,6 +2,7 @@
 // cycle, objects placed in map coordinates that stay under their point through zoom, pan and a
 // reopening, failures that place nothing, alarm lamps, channels leaving every map, and rights.
 #include "emapcanvassupport.h"
+#include "db/zkrightactions.h"
 #include "testwait.h"
 
 #include "device/session/zkalarmrecord.h"
@@ -581,7 +582,7 @@ void TestEmapCanvas::withoutTheRightNothingChanges()
     canvas.addHotRegion();
     canvas.modifyEmapObject();
     canvas.deleteEmapObject();
-    QCOMPARE(m_f->hooks.toasts, QStringList(3, uiText(1482)));
+    QCOMPARE(m_f->hooks.toasts, QStringList(3, ZKRights::refusalText(ZKRights::Emap)));
     QCOMPARE(canvas.icons().size(), 1);
     QCOMPARE(objectRows(), 1);
     // Dragging an object moves nothing.

@@ -2,6 +2,7 @@
 // cannot be shown, the e-map right on every path (the canvas double click included), export,
 // deleting the map on show, and the map's view stored when the page closes.
 #include "emapcanvassupport.h"
+#include "db/zkrightactions.h"
 #include "testwait.h"
 #include "gallerypictures.h"
 
@@ -354,7 +355,7 @@ void TestEmapPage::withoutTheRightEveryChangeIsRefused()
     QVERIFY(!page->exportMapTo(m_f->sources.filePath(QStringLiteral("out"))));
     QTest::qWait(60);
     QCOMPARE(watch.opened, 0);
-    QCOMPARE(m_f->hooks.toasts, QStringList(5, uiText(1482)));
+    QCOMPARE(m_f->hooks.toasts, QStringList(5, ZKRights::refusalText(ZKRights::Emap)));
     QVERIFY(!QFileInfo::exists(m_f->sources.filePath(QStringLiteral("out"))));
     QCOMPARE(EmapConsole::registry()->mapList().size(), 1);
 }

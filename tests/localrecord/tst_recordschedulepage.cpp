@@ -3,6 +3,7 @@
 // binding from the tree and the rights of the logged-in user.
 #include "recordpagetestsupport.h"
 
+#include "db/zkrightactions.h"
 #include "localrecord/ui/recscheduleboard.h"
 #include "localrecord/ui/widget_local_record_schedule.h"
 #include "localrecord/ui/widget_recordsche_time.h"
@@ -631,7 +632,7 @@ private slots:
         // Nor does the tree bind for that user.
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         QVERIFY(!groups->setData(groups->indexOfChannel(f.channels().first()), 2, ZKGroupsModel::RecordScheduleRole));
-        QCOMPARE(f.toasts.last(), uiText(1482));
+        QCOMPARE(f.toasts.last(), ZKRights::refusalText(ZKRights::LocalRecordSchedule));
         QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
         for (QWidget *w : controls())
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));

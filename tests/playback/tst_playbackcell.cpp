@@ -197,7 +197,7 @@ void TestPlaybackCell::playNeedsSegmentsAndTheRight()
     loginAs(2);
     cell->play();
     QCOMPARE(notices.list.size(), 1);
-    QCOMPARE(notices.list[0].first, uiText(3150).arg(3).arg(uiText(1167)));
+    QCOMPARE(notices.list[0].first, uiText(3150).arg(3).arg(uiText(786))); // the user editor's "Playback"
     QCOMPARE(cell->playMode(), 2);
     // Unbinding while stopped empties the cell's row.
     cell->unbindChannel();

@@ -637,11 +637,17 @@ void TestPlaybackPage::channelsWithoutTheOperatorsRightAreNeverQueried()
         user->Type = type;
     });
     NoticeCatcher notices;
-    // The month search of the forbidden channel alone asks nothing: no day is marked.
-    check(channelOf(0, 1));
+    // Checking the forbidden channel is refused: it is not taken, and no day is marked.
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    QVERIFY(!groups->setData(groups->indexOfChannel(channelOf(0, 1)), 2, ZKGroupsModel::PlaybackCheckRole));
+    QVERIFY(!groups->checkedChannels().contains(channelOf(0, 1)));
     for (int i = 0; i < ZkCalendar::kDayButtons; ++i)
         QVERIFY(!m_page->calendar()->dayButton(i)->isMarked());
-    // The day search lists it by number and searches the others.
+    // Checked while the right was still held, the search lists it by number and searches the
+    // others.
+    added[1]->Playback = true;
+    check(channelOf(0, 1));
+    added[1]->Playback = false;
     check(channelOf(0, 0));
     check(channelOf(0, 3));
     m_page->searchButton()->click();
@@ -651,7 +657,9 @@ void TestPlaybackPage::channelsWithoutTheOperatorsRightAreNeverQueried()
     QCOMPARE(notices.texts(), QStringList{uiText(Widget_Playback::kTextNoPlaybackRightList).arg(2)});
     // Only forbidden channels: the list, then that the others had nothing; here there are none.
     notices.notices.clear();
+    added[1]->Playback = true;
     check(channelOf(0, 1));
+    added[1]->Playback = false;
     m_page->searchButton()->click();
     QCOMPARE(notices.texts(), QStringList{uiText(Widget_Playback::kTextNoPlaybackRightList).arg(2)});
     // A dropped forbidden channel is refused outright.
@@ -661,7 +669,7 @@ void TestPlaybackPage::channelsWithoutTheOperatorsRightAreNeverQueried()
     QCOMPARE(m_page->videos().at(2)->channel(), nullptr);
     // Playback's own words, not the settings refusal the other pages share.
     for (const QString &text : notices.texts())
-        QVERIFY2(text != uiText(1482) && text.contains(QStringLiteral("playback")), qPrintable(text));
+        QVERIFY2(text != uiText(1482) && text.contains(uiText(786)), qPrintable(text)); // the user editor's "Playback"
 }
 
 void TestPlaybackPage::deviceThatMustChangeItsPasswordEndsTheSearch()

@@ -1,0 +1,520 @@
+// The table of actions and the rights they need: each right has the user editor's name in every
+// refusal, and an operator who lacks a right is refused at the real entry point (the widget's own
+// menu, button, check box, drag or drop) with the right named, and nothing stored changes.
+#include "accounttestsupport.h"
+
+#include "account/widget_account_add.h"
+#include "account/zkrightlistwidget.h"
+#include "common/uitexttable.h"
+#include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
+#include "device/sdk/qzkadapter.h"
+#include "devicemanagement/widget_device_item.h"
+#include "devicemanagement/widget_device_items.h"
+#include "devicemanagement/widget_devicemanagement.h"
+#include "devicemanagement/widget_ftp_upgrade.h"
+#include "devicemanagement/widget_wizard_importgroup.h"
+#include "playback/widget_playback.h"
+#include "widgets/dialog_base.h"
+#include "widgets/groupview.h"
+#include "widgets/widget_confirmbox.h"
+#include "widgets/widget_device_group_input.h"
+#include "widgets/zktreeview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+#include "testwait.h"
+
+namespace {
+
+// Everything an action of the table could change in the database, as one comparable text.
+QString storedState()
+{
+    QStringList out;
+    const QString queries[] = {
+        QStringLiteral("SELECT ID || ':' || Name FROM TGroup ORDER BY ID"),
+        QStringLiteral("SELECT ID || ':' || GroupID || ':' || DeviceID || ':' || Name FROM TGroupDevice ORDER BY ID"),
+        QStringLiteral("SELECT * FROM TGroupChannel ORDER BY ID"),
+        QStringLiteral("SELECT * FROM TChannelRight ORDER BY UserID, GroupChannelID"),
+        QStringLiteral("SELECT * FROM TDeviceRight ORDER BY UserID, DeviceID"),
+        QStringLiteral("SELECT ID || ':' || Name || ':' || Address || ':' || Port FROM TDevice ORDER BY ID"),
+    };
+    for (const QString &q : queries) {
+        ZKDatabase db;
+        if (!db.exec(q, {}, "test")) {
+            out << QStringLiteral("failed: ") + q;
+            continue;
+        }
+        while (db.query.next()) {
+            QStringList row;
+            for (int i = 0; i < db.query.record().count(); ++i)
+                row << db.query.value(i).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+        out << QStringLiteral("--");
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// The order the tree shows, which a drop would change.
+QString treeOrder(ZKGroupsModel *groups)
+{
+    QStringList out;
+    for (ZKGroup *g : groups->groups()) {
+        out << g->Name;
+        for (ZKGroupDevice *gd : g->devices()) {
+            out << QStringLiteral("  ") + gd->Name;
+            for (ZKGroupChannel *c : gd->channels())
+                out << QStringLiteral("    ") + c->Name;
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Answers every modal frame the way that would change the most (yes, a new name), so that an
+// entry point that does not check shows up as a change.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame)
+                return;
+            ++shown;
+            if (auto *box = qobject_cast<Widget_ConfirmBox *>(frame->contentWidget())) {
+                box->yesButton()->click();
+            } else if (auto *input = qobject_cast<Widget_Device_Group_Input *>(frame->contentWidget())) {
+                input->lineEdit()->setText(QStringLiteral("Renamed"));
+                input->okButton()->click();
+            } else {
+                frame->reject();
+            }
+        });
+        m_timer.start();
+        Widget_DeviceManagement::setDialogRunner([this](Dialog_Base *dialog) {
+            ++shown;
+            if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
+                box->yesButton()->click();
+                return int(ResultDone);
+            }
+            return int(ResultCancel);
+        });
+    }
+    ~ModalAnswerer() { Widget_DeviceManagement::setDialogRunner({}); }
+    int shown = 0;
+
+private:
+    QTimer m_timer;
+};
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A press on the row and two moves past the drag distance, as the operator starts a drag (the
+// first move makes an item view ready to drag, the second starts it). A drag that does start
+// runs a real loop here: Escape ends it, as the operator would.
+void dragFrom(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QWidget *viewport = view->viewport();
+    QTimer escapes;
+    escapes.setInterval(50);
+    QObject::connect(&escapes, &QTimer::timeout, viewport, [viewport] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &escape);
+    });
+    escapes.start();
+    sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    const int step = QApplication::startDragDistance() + 5;
+    for (int i = 1; i <= 2; ++i)
+        sendMouse(viewport, QEvent::MouseMove, at + QPoint(0, i * step), Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, at + QPoint(0, 2 * step), Qt::NoButton);
+}
+
+// A drag of the row from the tree itself, dropped on the upper half of the target row: the
+// drop reaches the tree during the drag, so it carries its source as in the console.
+void dropInTree(GroupView *view, const QModelIndex &source, const QModelIndex &target)
+{
+    view->setCurrentIndex(source);
+    auto *drag = new QDrag(view);
+    drag->setMimeData(view->groupsModel()->mimeData({source}));
+    const QPersistentModelIndex to(target);
+    QWidget *viewport = view->viewport();
+    QTimer::singleShot(0, viewport, [view, viewport, drag, to] {
+        const auto upper = [view, &to] {
+            const QRect r = view->visualRect(to);
+            return QPoint(r.left() + 5, r.top() + 1);
+        };
+        QDragEnterEvent enter(upper(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        // The first move arranges the tree for the dragged kind; the rows may have moved.
+        QDragMoveEvent prime(upper(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &prime);
+        QDragMoveEvent move(upper(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(upper()), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &escape);
+    });
+    drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+}
+
+// The tree's own menu, asked for by a right click on the row, and its entry of that text.
+void triggerTreeMenu(GroupView *view, const QModelIndex &index, int text)
+{
+    view->scrollTo(index);
+    view->setCurrentIndex(index);
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QVERIFY(view->contextMenu()->isVisible());
+    for (QAction *action : view->contextMenu()->actions()) {
+        if (action->text() == uiText(text)) {
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            view->contextMenu()->hide();
+            return;
+        }
+    }
+    QFAIL("the tree menu has no such entry");
+}
+
+} // namespace
+
+class TestRightActions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void everyRightHasTheUserEditorsName();
+    void everyActionNamesItsRightsInItsRefusal_data();
+    void everyActionNamesItsRightsInItsRefusal();
+    void refusalTextsNameRightsOnlyAsTheUserEditorDoes();
+    void lackingTheRightIsRefusedAtTheEntryPoint_data();
+    void lackingTheRightIsRefusedAtTheEntryPoint();
+    void holdingTheRightIsNotRefused_data();
+    void holdingTheRightIsNotRefused();
+
+private:
+    // Logs op1 in with every right but the one given (RightCount: every right).
+    void loginWithout(ZKRights::Right lacking);
+    void walk(const QString &entry);
+
+    std::unique_ptr<AccountRightsFixture> m_fixture;
+    QList<int> m_refused; // the rights named by refusals
+    int m_configured = 0;
+    QStringList m_refusals;
+};
+
+void TestRightActions::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+}
+
+void TestRightActions::cleanupTestCase()
+{
+    QZKAdapterRelease();
+}
+
+// Each row starts from the same fixture: a walk that was let through may have changed it.
+void TestRightActions::init()
+{
+    m_fixture = std::make_unique<AccountRightsFixture>(2, 2);
+    QVERIFY(uiTextTable() && uiTextTable()->count() > 0);
+    // A second group, so that a group has somewhere to be dropped.
+    QVERIFY(Model_ServiceLocator::groupsModel()->addGroup(QStringLiteral("Porch")));
+    m_configured = 0;
+    m_refused.clear();
+    m_refusals.clear();
+    ZKRights::setRefusalObserver([this](ZKRights::Right right, const QString &text) {
+        m_refused << int(right);
+        m_refusals << text;
+    });
+}
+
+void TestRightActions::cleanup()
+{
+    ZKRights::setRefusalObserver({});
+    Widget_DeviceManagement::setRemoteConfigSource({});
+    Model_ServiceLocator::groupsModel()->clearCheckedChannels();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_fixture.reset();
+}
+
+void TestRightActions::loginWithout(ZKRights::Right lacking)
+{
+    const qint64 op = m_fixture->op1->ID;
+    DbFixture::sql(QStringLiteral("UPDATE TUser SET DeviceOP=1, GroupOP=1, LogOP=1, EmapOP=1, LocalRecordSchuOP=1, "
+                                  "AlarmConfig=1, GetReportOP=1 WHERE ID = ?"),
+                   {op});
+    for (ZKGroupChannel *c : m_fixture->channels()) {
+        QList<bool> flags(8, true); // in the order of the channel rights, as Right has them
+        if (ZKRights::scopeOf(lacking) == ZKRights::ChannelScope)
+            flags[int(lacking)] = false;
+        AccountRightsFixture::setChannelRow(op, c->ID, flags);
+    }
+    for (ZKDevice *d : m_fixture->devices()) {
+        DbFixture::sql(QStringLiteral("DELETE FROM TDeviceRight WHERE UserID = ? AND DeviceID = ?"), {op, d->ID});
+        DbFixture::sql(QStringLiteral("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, ?, ?)"),
+                       {op, d->ID, int(lacking != ZKRights::RemoteConfiguration), int(lacking != ZKRights::TwoWayTalk)});
+    }
+    const QMap<ZKRights::Right, QString> modules{
+        {ZKRights::Log, QStringLiteral("LogOP")},
+        {ZKRights::Emap, QStringLiteral("EmapOP")},
+        {ZKRights::LocalRecordSchedule, QStringLiteral("LocalRecordSchuOP")},
+        {ZKRights::AlarmConfiguration, QStringLiteral("AlarmConfig")},
+        {ZKRights::DeviceManagement, QStringLiteral("DeviceOP")},
+        {ZKRights::GroupManagement, QStringLiteral("GroupOP")},
+        {ZKRights::Report, QStringLiteral("GetReportOP")},
+    };
+    if (modules.contains(lacking))
+        DbFixture::sql(QStringLiteral("UPDATE TUser SET %1 = 0 WHERE ID = ?").arg(modules.value(lacking)), {op});
+    QVERIFY(AccountRightsFixture::login(QStringLiteral("op1")));
+    QVERIFY(!Model_ServiceLocator::curUserRight()->isAdminOrSuper());
+}
+
+void TestRightActions::everyRightHasTheUserEditorsName()
+{
+    AppConfig::instance()->setFlag(31, false);
+    Widget_Account_Add editor(nullptr);
+    QCOMPARE(editor.privilegeList()->count(), int(ZKRights::RightCount));
+    for (int r = 0; r < ZKRights::RightCount; ++r)
+        QCOMPARE(ZKRights::rightName(ZKRights::Right(r)), editor.privilegeList()->item(r)->text());
+}
+
+void TestRightActions::everyActionNamesItsRightsInItsRefusal_data()
+{
+    QTest::addColumn<int>("action");
+    const QList<ZKRights::ActionEntry> &rows = ZKRights::actions();
+    for (int i = 0; i < rows.size(); ++i) {
+        // The table is indexed by its actions.
+        QCOMPARE(int(rows.at(i).action), i);
+        QTest::newRow(rows.at(i).name) << i;
+    }
+    QCOMPARE(int(rows.size()), int(ZKRights::ActionCount));
+}
+
+void TestRightActions::everyActionNamesItsRightsInItsRefusal()
+{
+    QFETCH(int, action);
+    const ZKRights::ActionEntry &row = ZKRights::entry(ZKRights::Action(action));
+    QVERIFY(!row.rights.isEmpty());
+    QVERIFY(*row.entryPoints);
+    for (ZKRights::Right right : row.rights) {
+        const QString text = ZKRights::refusalText(right);
+        QVERIFY2(text.contains(QLatin1Char(' ') + ZKRights::rightName(right) + QStringLiteral(" right")), qPrintable(text));
+    }
+}
+
+// "You do not have the snapshot right": a refusal that names a right uses the editor's name.
+void TestRightActions::refusalTextsNameRightsOnlyAsTheUserEditorDoes()
+{
+    QStringList names;
+    for (int r = 0; r < ZKRights::RightCount; ++r)
+        names << ZKRights::rightName(ZKRights::Right(r));
+    const QRegularExpression refusal(QStringLiteral("not have|has no|have no|needs|^\\(no "),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression named(QStringLiteral("\\b(?:the|no|and)\\s+((?:[\\w-]+\\s){0,3}?[\\w-]+)\\s+rights?\\b(?![-\\w])"));
+    QStringList wrong;
+    for (int id = 0; id < uiTextTable()->count(); ++id) {
+        const QString text = uiText(id);
+        if (!refusal.match(text).hasMatch())
+            continue;
+        for (auto it = named.globalMatch(text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!names.contains(name))
+                wrong << QStringLiteral("%1: %2").arg(id).arg(text);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+void TestRightActions::lackingTheRightIsRefusedAtTheEntryPoint_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("action");
+    using R = ZKRights::Action;
+    // Every row drives a widget as the operator does.
+    const QList<QPair<const char *, R>> rows{
+        {"group tree menu Modify on a group", R::GroupRename},
+        {"group tree menu Modify on a device", R::GroupRename},
+        {"group tree menu Delete on a group", R::GroupDelete},
+        {"group tree menu Delete on a device", R::GroupDelete},
+        {"group tree menu Delete on a channel", R::GroupDelete},
+        {"group tree drag of a device", R::GroupReorder},
+        {"group tree drop of a group", R::GroupReorder},
+        {"group tree drop of a device", R::GroupReorder},
+        {"device row pencil", R::DeviceModify},
+        {"device row bin", R::DeviceDelete},
+        {"device row gear", R::DeviceRemoteConfig},
+        {"firmware upgrade window Start", R::DeviceFirmwareUpgrade},
+        {"remote playback channel check box", R::PlaybackSelect},
+        {"remote playback channel drag", R::PlaybackDrag},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
+}
+
+void TestRightActions::walk(const QString &entry)
+{
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    const QModelIndex group = groups->indexOfGroup(m_fixture->group);
+    const QModelIndex device = groups->index(1, 0, group);
+    const QModelIndex channel = groups->index(0, 0, device);
+    if (entry.startsWith(QLatin1String("group tree")) || entry.startsWith(QLatin1String("device row"))) {
+        Widget_Wizard_ImportGroup page;
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        GroupView *view = page.groupView();
+        view->expandAll();
+        const QModelIndex row = entry.endsWith(QLatin1String("a group"))    ? group
+                              : entry.endsWith(QLatin1String("a channel"))  ? channel
+                                                                           : device;
+        if (entry.contains(QLatin1String("menu Modify"))) {
+            triggerTreeMenu(view, row, GroupView::kModifyText);
+        } else if (entry.contains(QLatin1String("menu Delete"))) {
+            triggerTreeMenu(view, row, GroupView::kDeleteText);
+        } else if (entry.contains(QLatin1String("drag"))) {
+            dragFrom(view, row);
+        } else if (entry.contains(QLatin1String("drop"))) {
+            // The second group, or the second device, dropped above the first of its kind.
+            const QModelIndex second = groups->index(1, 0);
+            if (row == group)
+                dropInTree(view, second, group);
+            else
+                dropInTree(view, device, groups->index(0, 0, group));
+        } else {
+            Widget_Device_Item *item = page.deviceItems()->items().at(1);
+            ZKDevice *d = item->device();
+            d->setStatus(ZKDevice::Online);
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), item->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(item, &enter);
+            Widget_DeviceManagement::setRemoteConfigSource([this] {
+                return Widget_DeviceManagement::RemoteConfigRunner([this](ZKDevice *, QWidget *) { ++m_configured; });
+            });
+            QPushButton *button = entry.endsWith(QLatin1String("pencil")) ? item->titleBar()->modifyButton()
+                                : entry.endsWith(QLatin1String("bin"))    ? item->titleBar()->deleteButton()
+                                                                          : item->titleBar()->controlButton();
+            QVERIFY2(button->isEnabled(), "a refusal is told by a click, not by a button that only looks usable");
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return;
+    }
+    if (entry.startsWith(QLatin1String("firmware"))) {
+        // The window lists a device that offers new firmware; the operator ticks it and starts.
+        ZKDevice *d = m_fixture->devices().at(1);
+        Widget_Ftp_Upgrade *window = Widget_Ftp_Upgrade::instance();
+        auto gone = qScopeGuard([] { Widget_Ftp_Upgrade::destroy(); });
+        window->addDevice(d);
+        window->table()->item(0, Widget_Ftp_Upgrade::TickColumn)->setCheckState(Qt::Checked);
+        window->startButton()->click();
+        // A refused device is not marked as taken by the upgrade either.
+        if (!ZKRights::allows(ZKRights::DeviceFirmwareUpgrade, d->ID))
+            QCOMPARE(window->entries().at(0).started, false);
+        return;
+    }
+    Widget_Playback page(nullptr);
+    page.resize(1100, 760);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+    ZkTreeView *tree = page.treeView();
+    tree->expandAll();
+    if (entry.endsWith(QLatin1String("check box"))) {
+        tree->scrollTo(channel);
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.rect = tree->visualRect(channel);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+        // The click reached the box: the channel is taken exactly when the user may play it back.
+        const auto *c = static_cast<const ZKGroupChannel *>(channel.internalPointer());
+        QCOMPARE(groups->checkedChannels().isEmpty(), !ZKRights::allows(ZKRights::PlaybackSelect, c->ID));
+    } else {
+        dragFrom(tree, channel);
+    }
+}
+
+// For an operator who lacks the right, and holds every other one.
+void TestRightActions::lackingTheRightIsRefusedAtTheEntryPoint()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, action);
+    const ZKRights::ActionEntry &row = ZKRights::entry(ZKRights::Action(action));
+    const ZKRights::Right right = row.rights.first();
+    loginWithout(right);
+    ModalAnswerer answers;
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    const QString stored = storedState();
+    const QString order = treeOrder(groups);
+    walk(entry);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(answers.shown, 0);
+    QCOMPARE(m_configured, 0);
+    QCOMPARE(m_refused, QList<int>{int(right)});
+    QVERIFY2(m_refusals.first().contains(ZKRights::rightName(right)), qPrintable(m_refusals.first()));
+    QCOMPARE(storedState(), stored);
+    QCOMPARE(treeOrder(groups), order);
+}
+
+void TestRightActions::holdingTheRightIsNotRefused_data()
+{
+    lackingTheRightIsRefusedAtTheEntryPoint_data();
+}
+
+// The same walk by an operator who holds every right: the entry point is reached and lets him
+// through (so a refusal above is the right's doing, not a walk that missed its widget).
+void TestRightActions::holdingTheRightIsNotRefused()
+{
+    QFETCH(QString, entry);
+    loginWithout(ZKRights::RightCount);
+    ModalAnswerer answers;
+    walk(entry);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_refused, QList<int>{});
+}
+
+int main(int argc, char **argv)
+{
+    // Drags run a real drag loop here, so a drop carries its source as in the console (the
+    // offscreen platform ends every drag at once).
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestRightActions test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_rightactions.moc"
