@@ -898,6 +898,9 @@ private slots:
             for (const auto &ch : channels)
                 QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusNoSavePath), kEventWaitMs);
         }
+        QCoreApplication::processEvents();
+        // One cause, one notice: with no other path, not also "no save path has room".
+        QCOMPARE(notices.toasts.size(), 1);
         QCOMPARE(recordingBelow(savePath, started), 0);
         // Nothing was made where the folder was: no save path, no day folder on the disk beneath.
         if (bound)
