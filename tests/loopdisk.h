@@ -2,7 +2,8 @@
 // A real disk of the test's own: a sparse ext4 image of a few hundred MB, attached to a free loop
 // device and mounted over a folder for as long as the object lives (the loop device goes with the
 // mount). Root with mkfs.ext4 and loop devices may; elsewhere mounted() is false and error() says
-// why, and the test covers the condition another way.
+// why, and the test covers the condition another way. The disk may be unmounted (at once or
+// lazily, as `umount -l` does) and mounted back over the same folder while the object lives.
 #include "testmount.h"
 
 #include <QByteArray>
@@ -80,15 +81,48 @@ public:
         loop_info64 info{};
         info.lo_flags = LO_FLAGS_AUTOCLEAR;
         ::ioctl(loopFd, LOOP_SET_STATUS64, &info);
+        m_device = device;
         m_mounted = ::mount(device.constData(), m_folder.constData(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
         if (!m_mounted) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             ::ioctl(loopFd, LOOP_CLR_FD, 0);
+            closeAll(imageFd, control, loopFd);
+            return;
         }
-        closeAll(imageFd, control, loopFd);
+        // Held open: the device stays attached while the disk is unmounted, to be mounted back.
+        m_loopFd = loopFd;
+        closeAll(imageFd, control, -1);
+    }
+    ~LoopDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        m_mounted = false;
+        closeAll(m_loopFd, -1, -1);
+    }
+
+    // Takes the disk off its folder: at once (fails while a file on it is open) or lazily, as
+    // `umount -l` does (open files are still written to, but no path leads to the disk).
+    bool unmount(bool lazy)
+    {
+        if (!m_mounted || ::umount2(m_folder.constData(), lazy ? MNT_DETACH : 0) != 0)
+            return false;
+        m_mounted = false;
+        return true;
+    }
+    // The same disk mounted back over its folder.
+    bool mountAgain()
+    {
+        if (m_mounted || m_loopFd < 0)
+            return false;
+        m_mounted = ::mount(m_device.constData(), m_folder.constData(), "ext4", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+        return m_mounted;
     }
 
 private:
+    QByteArray m_device;
+    int m_loopFd = -1;
+
     static void closeAll(int a, int b, int c)
     {
         for (int fd : {a, b, c})

@@ -281,11 +281,16 @@ QString localRecordDayFolder(const QDateTime &time)
 {
     ZKTreeModel *model = ZKTreeModel::instance();
     const QString root = model ? model->currentSavePath() : QString();
-    // A save path whose folder is gone (its disk not mounted) is not made again on the disk
-    // beneath: what was recorded there would lie hidden under the volume once it is back.
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    // A save path that is not there (its disk not mounted, an empty mount point) is not made
+    // again on the disk beneath: what was recorded there would lie hidden under the volume once
+    // it is back. Only the day folder is made, inside the save path's own folder.
+    if (root.isEmpty() || !model->isSavePathPresent(root))
         return {};
-    return dayFolderBelow(root, time);
+    const QString day = time.toString(QStringLiteral("yyyyMMdd"));
+    const QString folder = QDir(root).filePath(day);
+    if (!QFileInfo(folder).isDir() && !QDir(root).mkdir(day) && !QFileInfo(folder).isDir())
+        return {};
+    return folder;
 }
 
 QString mediaBaseNameAt(const QDateTime &time, const ZKGroupChannel *channel, int kind)

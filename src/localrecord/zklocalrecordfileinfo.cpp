@@ -1,6 +1,7 @@
 #include "zklocalrecordfileinfo.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -77,6 +78,33 @@ QList<std::pair<qint64, QString>> ZKLocalRecordFileInfoTable::selectPaths()
         qWarning("ZKLocalRecordFileInfoTable::selectPaths: %s", qPrintable(q.lastError().text()));
         return {};
     }
+    return out;
+}
+
+QStringList ZKLocalRecordFileInfoTable::newestPathsBelow(const QString &folder, int limit)
+{
+    QStringList out;
+    if (!isConnected() || folder.isEmpty())
+        return out;
+    QString prefix = QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
+    if (!prefix.endsWith(QDir::separator()))
+        prefix += QDir::separator();
+    QSqlQuery q = freshQuery();
+    q.setForwardOnly(true);
+    // instr, not LIKE: a folder name may hold "%" or "_".
+    if (!q.prepare(QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo WHERE instr(filePath, ?) = 1 "
+                                  "ORDER BY ID DESC LIMIT ?"))) {
+        qWarning("ZKLocalRecordFileInfoTable::newestPathsBelow: %s", qPrintable(q.lastError().text()));
+        return out;
+    }
+    q.addBindValue(prefix);
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        qWarning("ZKLocalRecordFileInfoTable::newestPathsBelow: %s", qPrintable(q.lastError().text()));
+        return out;
+    }
+    while (q.next())
+        out.append(q.value(0).toString());
     return out;
 }
 

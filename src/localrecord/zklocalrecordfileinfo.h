@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -68,6 +69,8 @@ public:
     // The ID and path of every row, read forward only: a month's rows come without building
     // an entry each. Empty on failure.
     QList<std::pair<qint64, QString>> selectPaths();
+    // The paths of the newest rows (at most limit) whose file lies below the folder.
+    QStringList newestPathsBelow(const QString &folder, int limit);
     // Deletes the rows with these IDs; meant to run inside the caller's transaction. False at
     // the first failure.
     bool deleteByIds(const QList<qint64> &ids);

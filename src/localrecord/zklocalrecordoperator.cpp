@@ -566,9 +566,11 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         report(channel, StatusNoFile);
         // A save path whose day folder cannot be made is told once, with the system's reason;
         // without a save path the disk rule tells why.
-        const QString root = ZKTreeModel::instance() ? ZKTreeModel::instance()->currentSavePath() : QString();
-        // A save path whose folder went is told by the folder check before the next pass.
-        if (!root.isEmpty() && QFileInfo(root).isDir() && !m_failing.contains(channel)) {
+        ZKTreeModel *tree = ZKTreeModel::instance();
+        const QString root = tree ? tree->currentSavePath() : QString();
+        // A save path whose folder went is told by the folder check before the next pass; the
+        // probe below would make a day folder where it is not.
+        if (!root.isEmpty() && tree->isSavePathPresent(root) && !m_failing.contains(channel)) {
             const QString folder = QDir(root).filePath(start.toString(QStringLiteral("yyyyMMdd")));
             int systemError = 0;
             // The reason first: it sets the error the announcement reads.
@@ -1090,10 +1092,12 @@ void ZKLocalRecordOperator::announceNoRoom()
 {
     QStringList paths;
     QStringList shown; // every path, enough of it to tell the disks apart
+    bool onlyMissing = true;
     if (ZKTreeModel *tree = ZKTreeModel::instance())
         for (const SavePathInfo &entry : tree->savePaths()) {
             if (entry.flag == ZKTreeModel::SavePathUnchecked)
                 continue;
+            onlyMissing = onlyMissing && entry.flag == ZKTreeModel::SavePathMissing;
             const QString path = QDir::toNativeSeparators(entry.path);
             // A missing folder has no room of its own; the disk beneath is not meant.
             const std::optional<quint64> free = entry.flag == ZKTreeModel::SavePathMissing
@@ -1106,6 +1110,9 @@ void ZKLocalRecordOperator::announceNoRoom()
     const QString none = QStringLiteral("-");
     qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:"
                                        << (paths.isEmpty() ? none : paths.join(QStringLiteral(", ")));
+    // Every path is missing: each was told when it went, and that is the one cause.
+    if (onlyMissing && !paths.isEmpty())
+        return;
     logAlarmObject(kLogAlarmHddFull, {}, {});
     const QString text = uiText(kTextNoRoom).arg(shown.isEmpty() ? none : shown.join(QStringLiteral(", ")));
     // The message helper's pop-ups live on the GUI thread.

@@ -2,6 +2,7 @@
 
 #include "filesearch.h"
 #include "zklocalrecordfileinfo.h"
+#include "zktreemodel.h"
 
 #include "common/zklogcategories.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <algorithm>
 
 namespace ZKRecordFileRepair {
 
@@ -211,6 +214,11 @@ Pruned removeGoneFiles()
     // Thousands of rows share a few day folders.
     QHash<QString, bool> folders;
     QList<qint64> gone;
+    // A save path whose disk is away may leave an empty mount point, or the disk beneath, where
+    // its day folders were: nothing below it is judged until it is there.
+    QStringList away;
+    for (const QString &folder : ZKTreeModel::storedSavePathsAway())
+        away.append(QDir::cleanPath(folder) + QLatin1Char('/'));
     for (const auto &[id, stored] : rows) {
         const QString path = QDir::fromNativeSeparators(stored);
         const QFileInfo file(path);
@@ -218,6 +226,10 @@ Pruned removeGoneFiles()
             continue; // names no place to look
         if (file.exists())
             continue;
+        if (std::any_of(away.cbegin(), away.cend(), [&path](const QString &folder) { return path.startsWith(folder); })) {
+            ++pruned.away;
+            continue;
+        }
         const QString folder = file.absolutePath();
         auto present = folders.constFind(folder);
         if (present == folders.cend())

@@ -36,9 +36,9 @@ QDateTime knownStart(const QString &path, const QDateTime &saveTime);
 Outcome completeOpenRows();
 
 // Deletes, in one transaction on the calling thread's connection, the rows whose file is not in
-// its day folder although the folder is there. Rows whose folder is missing stay: an unmounted
-// volume takes the folder with it, and its recordings come back with the volume. Nothing is
-// deleted when the transaction fails.
+// its day folder although the folder is there. Rows whose folder is missing, or whose save path
+// is not there (its identity not found), stay: an unmounted volume takes the folder with it, and
+// its recordings come back with the volume. Nothing is deleted when the transaction fails.
 Pruned removeGoneFiles();
 
 } // namespace ZKRecordFileRepair

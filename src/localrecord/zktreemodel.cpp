@@ -1,5 +1,6 @@
 #include "zktreemodel.h"
 #include "localrecordhelpers.h"
+#include "savepathidentity.h"
 
 #include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfo.h"
@@ -19,6 +20,7 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSettings>
+#include <QThread>
 
 #include <algorithm>
 
@@ -74,6 +76,40 @@ bool anyFlagged(const QList<SavePathInfo> &paths, int flag)
     return std::any_of(paths.cbegin(), paths.cend(), [flag](const SavePathInfo &entry) { return entry.flag == flag; });
 }
 
+// Recordings of a path stored without identity looked for in its folder: the newest few tell.
+constexpr int kIndexedFilesLookedFor = 64;
+
+// The folder is the save path's own: it carries the path's identity, or, for a path stored before
+// paths knew their disk, it looks like its own (SavePathIdentity::looksLikeItsOwn).
+bool ownFolder(const QString &path, const QString &identity)
+{
+    if (!identity.isEmpty())
+        return SavePathIdentity::carries(path, identity);
+    if (!QFileInfo(path).isDir())
+        return false;
+    if (!SavePathIdentity::read(path).isEmpty())
+        return true;
+    return SavePathIdentity::looksLikeItsOwn(path, ZKLocalRecordFileInfoTable().newestPathsBelow(path, kIndexedFilesLookedFor));
+}
+
+// The same, and a path stored without identity that is found there takes the one its folder
+// carries, or is given one: *adopted is set then.
+bool ownFolderAdopting(SavePathInfo &entry, bool *adopted)
+{
+    if (!entry.identity.isEmpty())
+        return SavePathIdentity::carries(entry.path, entry.identity);
+    if (!ownFolder(entry.path, entry.identity))
+        return false;
+    const QString identity = SavePathIdentity::mark(entry.path);
+    if (identity.isEmpty())
+        return true; // there, but it cannot be marked now: tried again at the next check
+    qCInfo(lcLocalRecord) << "save path stored without identity found with its recordings, identity noted:" << entry.path;
+    entry.identity = identity;
+    if (adopted)
+        *adopted = true;
+    return true;
+}
+
 } // namespace
 
 ZKTreeModel *ZKTreeModel::getInstance()
@@ -124,7 +160,7 @@ void ZKTreeModel::setVolumeSource(VolumeSource source)
 void ZKTreeModel::refreshEntryLocked(SavePathInfo &entry)
 {
     // A missing folder is not measured: the figures would be those of the disk beneath.
-    if (entry.flag == SavePathMissing || !QFileInfo(entry.path).isDir())
+    if (entry.flag == SavePathMissing || !ownFolder(entry.path, entry.identity))
         return;
     quint64 total = 0;
     quint64 free = 0;
@@ -157,7 +193,8 @@ void ZKTreeModel::scanVolumesLocked()
         quint64 free = 0;
         if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
             continue;
-        m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free)});
+        m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free),
+                            SavePathIdentity::mark(folder)});
     }
     // A PC with one volume records into the client's own data folder on it.
     const AppConfig *config = AppConfig::instance();
@@ -171,7 +208,8 @@ void ZKTreeModel::scanVolumesLocked()
         if (!QDir().mkpath(folder))
             notify(uiText(kTextFolderFailedBefore) + folder + uiText(kTextFolderFailedAfter));
         else if (ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
-            m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free)});
+            m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free),
+                                SavePathIdentity::mark(folder)});
     }
 }
 
@@ -179,6 +217,7 @@ void ZKTreeModel::refreshSavePaths()
 {
     QStringList gone;
     bool dropped = false;
+    bool adopted = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_savePaths.isEmpty()) {
@@ -194,8 +233,10 @@ void ZKTreeModel::refreshSavePaths()
             if (QSettings *settings = AppConfig::settings(); settings && !m_savePaths.isEmpty())
                 saveSavePathsLocked(settings);
         }
-        dropped = checkFoldersLocked(&gone);
+        dropped = checkFoldersLocked(&gone, &adopted);
     }
+    if (adopted)
+        saveAdoptedIdentities();
     for (const QString &folder : std::as_const(gone))
         notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
     if (dropped)
@@ -233,6 +274,7 @@ bool ZKTreeModel::loadSavePathsLocked()
         SavePathInfo entry;
         entry.path = path;
         entry.flag = ok && flag >= SavePathFull && flag <= SavePathUnchecked ? flag : int(SavePathUsable);
+        entry.identity = settings->value(QStringLiteral("Identity")).toString().trimmed();
         positions.last() = int(stored.size());
         stored.append(entry);
     }
@@ -267,20 +309,23 @@ void ZKTreeModel::saveSavePathsLocked(QSettings *settings)
         settings->setValue(QStringLiteral("Filepath"), m_savePaths.at(i).path);
         // Whether a folder is there is seen anew at every start.
         settings->setValue(QStringLiteral("flag"), flag == SavePathMissing ? int(SavePathUsable) : flag);
+        if (!m_savePaths.at(i).identity.isEmpty())
+            settings->setValue(QStringLiteral("Identity"), m_savePaths.at(i).identity);
     }
     settings->endArray();
     settings->setValue(kCurrentKey, m_curSavePathInfoIndex);
     settings->sync();
 }
 
-bool ZKTreeModel::checkFoldersLocked(QStringList *gone)
+bool ZKTreeModel::checkFoldersLocked(QStringList *gone, bool *adopted)
 {
     bool dropped = false;
     for (qsizetype i = 0; i < m_savePaths.size(); ++i) {
         SavePathInfo &entry = m_savePaths[i];
         if (entry.flag == SavePathUnchecked)
             continue;
-        const bool there = QFileInfo(entry.path).isDir();
+        // An empty mount point or the disk beneath is a folder too: only the path's own counts.
+        const bool there = ownFolderAdopting(entry, adopted);
         if (!there && entry.flag != SavePathMissing) {
             qCWarning(lcLocalRecord) << "save path folder is missing, nothing is recorded there:" << entry.path;
             entry.flag = SavePathMissing;
@@ -305,14 +350,26 @@ bool ZKTreeModel::checkFoldersLocked(QStringList *gone)
     return dropped;
 }
 
+void ZKTreeModel::saveAdoptedIdentities()
+{
+    // The settings are written on the model's thread only.
+    if (QThread::currentThread() == thread())
+        saveSavePaths();
+    else
+        QMetaObject::invokeMethod(this, [this] { saveSavePaths(); }, Qt::QueuedConnection);
+}
+
 void ZKTreeModel::checkSavePathFolders()
 {
     QStringList gone;
     bool dropped = false;
+    bool adopted = false;
     {
         QMutexLocker lock(&m_mutex);
-        dropped = checkFoldersLocked(&gone);
+        dropped = checkFoldersLocked(&gone, &adopted);
     }
+    if (adopted)
+        saveAdoptedIdentities();
     for (const QString &folder : std::as_const(gone))
         notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
     if (dropped)
@@ -338,10 +395,18 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             return false;
         if (!apply)
             return true;
-        // The operator's own choice of folder is made; only a stored one is never made again.
-        if (!QDir().mkpath(path))
-            return false;
-        m_savePaths[index].path = QDir::fromNativeSeparators(path);
+        // The operator's own choice of another folder is made and marked; the path as it was is
+        // never made again (a Save with nothing changed, a folder whose disk is away).
+        SavePathInfo &entry = m_savePaths[index];
+        if (folderKey(entry.path) != folderKey(path)) {
+            if (!QDir().mkpath(path))
+                return false;
+            const QString identity = SavePathIdentity::mark(path);
+            if (identity.isEmpty())
+                return false;
+            entry.identity = identity;
+        }
+        entry.path = QDir::fromNativeSeparators(path);
         if (index == m_curSavePathInfoIndex) {
             m_curSavePathInfoIndex = -1;
             dropped = true;
@@ -360,9 +425,14 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QMutexLocker lock(&m_mutex);
-    for (const SavePathInfo &entry : std::as_const(m_savePaths))
-        if (folderKey(entry.path) == folderKey(folder))
-            return -1;
+    // A listed path that is there is refused; one that is missing the operator makes again.
+    qsizetype listed = -1;
+    for (qsizetype i = 0; i < m_savePaths.size(); ++i)
+        if (folderKey(m_savePaths.at(i).path) == folderKey(folder)) {
+            if (ownFolder(m_savePaths.at(i).path, m_savePaths.at(i).identity))
+                return -1;
+            listed = i;
+        }
     quint64 total = 0;
     quint64 free = 0;
     if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
@@ -373,7 +443,17 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
         *freeMB = free;
     if (free <= kReserveMB || !QDir().mkpath(folder))
         return -1;
-    m_savePaths.append({folder, int(SavePathUsable), total, usableOf(free)});
+    // Noted on the folder: from now on the path is there only where this is found.
+    const QString identity = SavePathIdentity::mark(folder);
+    if (identity.isEmpty())
+        return -1;
+    const SavePathInfo added{folder, int(SavePathUsable), total, usableOf(free), identity};
+    if (listed >= 0) {
+        qCInfo(lcLocalRecord) << "missing save path made again by the operator:" << folder;
+        m_savePaths[listed] = added;
+        return int(listed);
+    }
+    m_savePaths.append(added);
     return int(m_savePaths.size() - 1);
 }
 
@@ -391,7 +471,7 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
                 m_curSavePathInfoIndex = -1;
                 emits = 1;
             }
-        } else if (!QFileInfo(entry.path).isDir()) {
+        } else if (!ownFolder(entry.path, entry.identity)) {
             entry.flag = SavePathMissing;
             if (index == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
@@ -479,14 +559,15 @@ void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
 
 void ZKTreeModel::removeEmptyDayFolders()
 {
-    QStringList roots;
+    QList<std::pair<QString, QString>> roots; // folder, identity
     {
         QMutexLocker lock(&m_mutex);
         for (const SavePathInfo &entry : m_savePaths)
-            roots.append(folderKey(entry.path));
+            if (entry.flag != SavePathMissing)
+                roots.append({folderKey(entry.path), entry.identity});
     }
-    for (const QString &root : std::as_const(roots)) {
-        if (!QFileInfo(root).isDir())
+    for (const auto &[root, identity] : std::as_const(roots)) {
+        if (!ownFolder(root, identity))
             continue; // a volume not mounted now; the others are still cleaned
         const QDir dir(root);
         for (const QFileInfo &day : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -496,6 +577,43 @@ void ZKTreeModel::removeEmptyDayFolders()
                 qCDebug(lcLocalRecord) << "day folder cannot be removed:" << day.absoluteFilePath();
         }
     }
+}
+
+bool ZKTreeModel::isSavePathPresent(const QString &folder) const
+{
+    QString path;
+    QString identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = std::find_if(m_savePaths.cbegin(), m_savePaths.cend(),
+                                     [&folder](const SavePathInfo &entry) { return folderKey(entry.path) == folderKey(folder); });
+        if (it == m_savePaths.cend())
+            return false;
+        path = it->path;
+        identity = it->identity;
+    }
+    return ownFolder(path, identity);
+}
+
+QStringList ZKTreeModel::storedSavePathsAway()
+{
+    QStringList away;
+    QSettings *settings = AppConfig::settings();
+    if (!settings)
+        return away;
+    const int n = settings->beginReadArray(kSettingsGroup);
+    QList<std::pair<QString, QString>> stored;
+    for (int i = 0; i < n; ++i) {
+        settings->setArrayIndex(i);
+        const QString path = QDir::fromNativeSeparators(settings->value(QStringLiteral("Filepath")).toString());
+        if (!path.trimmed().isEmpty())
+            stored.append({path, settings->value(QStringLiteral("Identity")).toString().trimmed()});
+    }
+    settings->endArray();
+    for (const auto &[path, identity] : std::as_const(stored))
+        if (!ownFolder(path, identity))
+            away.append(path);
+    return away;
 }
 
 QList<SavePathInfo> ZKTreeModel::savePaths() const

@@ -70,6 +70,8 @@ struct SavePathInfo {
     int flag = 0;          // ZKTreeModel::SavePathFlag
     quint64 totalMB = 0;   // size of its volume
     quint64 usableMB = 0;  // free MB above the reserve, 0 when the reserve is not met
+    QString identity;      // what its folder carries (SavePathIdentity); empty for one stored
+                           // before paths knew their disk, until it is found with its recordings
 };
 
 // The local playback model: the tree of recorded files by channel, and the list of save paths
@@ -78,13 +80,16 @@ struct SavePathInfo {
 // locked operations here. The list is the operator's: the first start proposes a
 // "localRecordFile/" folder on every writable fixed disk but the system one (or, with none, one
 // in the client's data folder) and stores it; every later start reads the stored folders back by
-// path, whatever volumes come and go. A save path whose folder is missing (its disk not mounted)
-// is not made again: it is unusable until the folder is back.
+// path, whatever volumes come and go. A save path is there only when its folder carries the
+// identity noted when it was added: one that is missing (its disk not mounted, an empty mount
+// point, another disk mounted there) is not made again, not written to, and unusable until the
+// folder is back.
 class ZKTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    // SavePathMissing is never stored: the folder is not there now (stored as usable).
+    // SavePathMissing is never stored: the folder is not there now, or does not carry the path's
+    // identity (stored as usable).
     enum SavePathFlag { SavePathFull = 0, SavePathUsable = 1, SavePathUnchecked = 2, SavePathMissing = 3 };
     // UI text telling that a save path's folder is missing.
     static constexpr int kTextFolderMissing = 8470;
@@ -115,9 +120,11 @@ public:
     // beyond the reserve. With apply the entry takes the path (and a current entry stops being
     // current). The sizes are written either way when measured.
     bool changeSavePath(int index, const QString &path, quint64 *totalMB, quint64 *freeMB, bool apply);
-    // The operator's new save path, appended (its folder made) and usable; its index, or -1
-    // when it is listed already, is not absolute, cannot be measured or made, or its volume has
-    // no room beyond the reserve. The sizes are written when measured.
+    // The operator's new save path, appended (its folder made and given its identity) and
+    // usable; its index, or -1 when it is not absolute, cannot be measured, made or marked, or
+    // its volume has no room beyond the reserve, or it is listed already and there. A listed
+    // path that is missing is the operator's to make again: it keeps its index. The sizes are
+    // written when measured.
     int addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB);
     // Qt::Checked or anything else (unchecked).
     void setSavePathChecked(int index, int checkState);
@@ -134,8 +141,14 @@ public:
     // After a record file was deleted: its save path may be used again and its emptied day
     // folder goes.
     void releaseSavePathAfterDelete(const QString &filePath);
-    // Removes the empty day folders ("yyyyMMdd") of every save path.
+    // Removes the empty day folders ("yyyyMMdd") of every save path that is there.
     void removeEmptyDayFolders();
+    // The listed save path (by folder) is there now: its folder carries its identity. False for
+    // a folder that is not listed.
+    bool isSavePathPresent(const QString &folder) const;
+    // The stored save paths that are not there now, read from the settings alone (the start-up
+    // repair runs before the model exists): rows of recordings below them stay in the index.
+    static QStringList storedSavePathsAway();
 
     QList<SavePathInfo> savePaths() const;
     void setSavePathFlag(int index, int flag);
@@ -244,8 +257,11 @@ private:
     void scanVolumesLocked();
     bool loadSavePathsLocked();
     void saveSavePathsLocked(QSettings *settings);
-    // Marks missing folders and those back; true when the current path was dropped.
-    bool checkFoldersLocked(QStringList *gone);
+    // Marks missing folders and those back; true when the current path was dropped. *adopted
+    // is set when a path stored without identity was given one (the settings are to be saved).
+    bool checkFoldersLocked(QStringList *gone, bool *adopted = nullptr);
+    // Stores the list now on the model's thread, else soon on it.
+    void saveAdoptedIdentities();
     // Measures one entry: sizes, and flag 0 when the reserve is not met (unless unchecked).
     void refreshEntryLocked(SavePathInfo &entry);
     int chooseCurrentLocked();

@@ -556,6 +556,72 @@ private slots:
     // A disk that appears adds no save path by itself: the operator adds one, stored at once and
     // read back at the next start; a folder listed already, one on a volume without room and an
     // operator without the right add nothing. Rows still being edited keep their edits.
+
+    // A save path that is missing (its disk away with an empty folder left, or its folder removed
+    // with rm -rf) shows "Folder missing" and no figures; a Save, with nothing changed or its row
+    // unchecked, makes nothing there. Only the operator adding it again makes it, in its own row.
+    void saveLeavesAMissingSavePathAsItIs_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<bool>("unchecked");
+        QTest::newRow("disk away, an empty folder left") << false << false;
+        QTest::newRow("removed, nothing changed") << true << false;
+        QTest::newRow("removed, row unchecked") << true << true;
+    }
+
+    void saveLeavesAMissingSavePathAsItIs()
+    {
+        QFETCH(bool, removed);
+        QFETCH(bool, unchecked);
+        constexpr int row = 1;
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const qsizetype rows = model->savePaths().size();
+        const QString path = model->savePaths().at(row).path;
+        const QString folder = QDir::cleanPath(path);
+        const QString away = folder + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder, away));
+        const auto putBack = qScopeGuard([&] {
+            if (QFileInfo(away).isDir()) {
+                QDir(folder).removeRecursively();
+                QDir().rename(away, folder);
+            }
+            model->setSavePathChecked(row, Qt::Checked);
+            model->saveSavePaths();
+        });
+        if (!removed)
+            QVERIFY(QDir().mkpath(folder)); // what an empty mount point looks like
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        QCOMPARE(model->savePaths().at(row).flag, int(ZKTreeModel::SavePathMissing));
+        for (int column : {2, 3})
+            QCOMPARE(table->item(row, column)->text(), uiText(8471));
+        if (unchecked)
+            table->item(row, 0)->setCheckState(Qt::Unchecked);
+        page.saveButton()->click();
+        const auto contents = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        QCOMPARE(QFileInfo::exists(folder), !removed);
+        if (!removed)
+            QVERIFY2(contents().isEmpty(), qPrintable(contents().join(QLatin1Char(' '))));
+        QCOMPARE(model->savePaths().at(row).flag, int(unchecked ? ZKTreeModel::SavePathUnchecked : ZKTreeModel::SavePathMissing));
+        for (int column : {2, 3})
+            QCOMPARE(table->item(row, column)->text(), uiText(8471));
+        if (!removed)
+            return;
+
+        // The operator adds it again: made, in its own row, with its figures.
+        f.toasts.clear();
+        page.addSavePath(folder);
+        QVERIFY2(f.toasts.isEmpty(), qPrintable(f.toasts.join(QLatin1Char('|'))));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(model->savePaths().size(), rows);
+        QCOMPARE(table->rowCount(), int(rows));
+        QCOMPARE(model->savePaths().at(row).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(table->item(row, 2)->text(), QStringLiteral("97.66"));
+        QVERIFY(QDir(away).removeRecursively());
+    }
+
     void theOperatorAddsASavePath()
     {
         ZKTreeModel *model = ZKTreeModel::getInstance();

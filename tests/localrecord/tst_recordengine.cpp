@@ -813,21 +813,23 @@ private slots:
         const QDateTime t(kMonday.date(), QTime(7, 0));
         const QString savePath = ZKTreeModel::getInstance()->currentSavePath();
         const QString day = QDir(savePath).filePath(t.toString(QStringLiteral("yyyyMMdd")));
-        const QByteArray mountPoint = QFile::encodeName(QDir::cleanPath(savePath));
+        // Over the day folder: a volume over the save path itself would hide the path's own folder.
+        const QByteArray mountPoint = QFile::encodeName(day);
         bool mounted = false;
         const auto unmount = qScopeGuard([&mounted, mountPoint] {
             if (mounted)
                 ::umount2(mountPoint.constData(), MNT_DETACH);
+            QDir().rmdir(QFile::decodeName(mountPoint));
         });
         if (!volume.isEmpty()) {
             if (::geteuid() != 0)
                 QSKIP("mounting a test volume needs root; the plain-file row covers the telling");
+            QVERIFY(QDir().mkpath(day));
             // A volume with a handful of inodes runs out of room for new files at once, whatever
             // its measured size says.
             if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=4m,nr_inodes=8") != 0)
                 QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + QString::fromLocal8Bit(std::strerror(errno))));
             mounted = true;
-            QVERIFY(QDir().mkpath(day));
             if (volume == QLatin1String("read-only")) {
                 QVERIFY(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
             } else {

@@ -18,6 +18,7 @@
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/zkrecordfilerepair.h"
 #include "localrecord/zktreemodel.h"
 
 #include <QDir>
@@ -28,8 +29,43 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/mount.h>
 #include <unistd.h>
+
+// A recording device that writes its files, as the play library does: held open until they are
+// closed, or (holdOpen false) written and closed at once, so that the disk may be unmounted.
+class WritingRecordDevice : public FakeRecordDevice
+{
+public:
+    explicit WritingRecordDevice(bool holdOpen) : m_holdOpen(holdOpen) {}
+
+    int startFile(ZKDevice *device, PlayContext *context, const LocalRecordRequest &request) override
+    {
+        auto file = std::make_unique<QFile>(QString::fromUtf8(request.path));
+        if (!file->open(QIODevice::WriteOnly) || file->write(QByteArray(4096, 'v')) != 4096 || !file->flush())
+            return 1;
+        const int r = FakeRecordDevice::startFile(device, context, request);
+        if (r == 0 && m_holdOpen) {
+            QMutexLocker lock(&m_filesMutex);
+            m_files[context] = std::move(file);
+        }
+        return r;
+    }
+    int stopFile(ZKDevice *device, PlayContext *context, quint64 *start, quint64 *end) override
+    {
+        {
+            QMutexLocker lock(&m_filesMutex);
+            m_files.erase(context);
+        }
+        return FakeRecordDevice::stopFile(device, context, start, end);
+    }
+
+private:
+    const bool m_holdOpen;
+    QMutex m_filesMutex;
+    std::map<PlayContext *, std::unique_ptr<QFile>> m_files;
+};
 
 // Save paths on real volumes the test mounts itself (in-memory, bind mounts), measured through the
 // platform layer; the list is the operator's whatever the machine mounts.
@@ -460,10 +496,10 @@ private slots:
         QCOMPARE(model->currentSavePathIndex(), 0);
     }
 
-    // A 20 MB volume mounted over the save path itself, as the operator may do: no path has
-    // room. Every started row inside its schedule says so, one message and one alarm-log entry
-    // say why, the save path's figures are the folder's own, and once the volume is gone the
-    // path is measured again and recording resumes by itself, under either rule.
+    // A 20 MB volume mounted over the save-path folder before the first start proposes it: no
+    // path has room. Every started row inside its schedule says so, one message and one alarm-log
+    // entry say why, the save path's figures are the folder's own, and once the volume has room
+    // (grown) the path is measured again and recording resumes by itself, under either rule.
     void aSavePathWithoutRoomStopsSaysWhyAndResumes_data()
     {
         QTest::addColumn<bool>("overwrite");
@@ -478,9 +514,6 @@ private slots:
             QSKIP("mounting test volumes needs root; the engine tests cover the rule on scripted figures");
         const QString disk = m_dir.filePath(QStringLiteral("disk-%1").arg(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(disk));
-        const std::optional<quint64> diskFree = ZKLocalDiskInfo::freeSpaceMB(disk);
-        if (!diskFree || *diskFree < ZKLocalRecordFileMng::kUsableMB + 100)
-            QSKIP("the test folder's own volume has too little room to record on once the test volume goes");
         RecordTestDatabase db;
         QVERIFY(db.create());
         AppConfig *config = AppConfig::instance();
@@ -488,19 +521,16 @@ private slots:
         config->localRecordSaveIsCover.setValue(overwrite);
         config->localRecordAutoCover.setValue(true);
         ZKTreeModel::setVolumeSource([disk] { return QList<Platform::DiskVolume>{volumeAt(disk)}; });
-        delete ZKTreeModel::instance();
-        ZKTreeModel *model = ZKTreeModel::getInstance();
-        QCOMPARE(model->savePaths().size(), 1);
-        const QString folder = model->savePaths().first().path;
+        const QString folder = disk + QStringLiteral("/localRecordFile/");
+        QVERIFY(QDir().mkpath(folder));
         const QByteArray mountPoint = QFile::encodeName(QDir::cleanPath(folder));
         if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=20m") != 0)
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + QString::fromLocal8Bit(std::strerror(errno))));
-        bool mounted = true;
-        const auto unmount = qScopeGuard([&mounted, mountPoint] {
-            if (mounted)
-                ::umount2(mountPoint.constData(), MNT_DETACH);
-        });
-        model->refreshSavePaths();
+        const auto unmount = qScopeGuard([mountPoint] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 1);
+        QCOMPARE(model->savePaths().first().path, folder);
         QCOMPARE(model->savePaths().first().totalMB, quint64(20)); // the folder's volume, not its parent's
 
         RecordNotices notices;
@@ -541,14 +571,207 @@ private slots:
         QVERIFY2(toasts.first().contains(QStringLiteral("MB free")), qPrintable(toasts.first()));
         QCOMPARE(alarms, QList<int>{2}); // HDD Full
 
-        QCOMPARE(::umount2(mountPoint.constData(), 0), 0);
-        mounted = false;
+        // Memory is taken only for what is written.
+        QCOMPARE(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT, "size=3200m"), 0);
         for (const auto &ch : channels)
             QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
         for (const QString &path : device.paths())
             QVERIFY2(QDir::fromNativeSeparators(path).startsWith(folder), qPrintable(path));
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(alarms.size(), 1);
+    }
+
+
+    // The operator adds the mount point of a disk of its own as the save path and unchecks the
+    // data folder. The disk unmounted while recording (lazily with the files open, or at once
+    // between files) leaves an empty folder: the path is missing all the same, told once and
+    // only that; nothing is recorded or made there, not at the next file switch nor by a Save
+    // with nothing changed; the recordings keep their rows, also through the start-up repair
+    // with a day folder beneath; mounted back, recording goes on there by itself.
+    void aSavePathThatIsAMountPointKnowsItsDisk_data()
+    {
+        QTest::addColumn<bool>("lazy");
+        QTest::newRow("umount -l with the files open") << true;
+        QTest::newRow("umount between files") << false;
+    }
+
+    void aSavePathThatIsAMountPointKnowsItsDisk()
+    {
+        QFETCH(bool, lazy);
+        const QString tag = lazy ? QStringLiteral("lazy") : QStringLiteral("plain");
+        const QString mountPoint = m_dir.filePath(QStringLiteral("recdisk-") + tag);
+        QVERIFY(QDir().mkpath(mountPoint));
+        // Sparse: above the 3000 MB reserve, yet it takes a few MB of the test folder's disk.
+        LoopDisk disk(m_dir.filePath(QStringLiteral("recdisk-%1.img").arg(tag)), mountPoint, 3200);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount an ext4 test volume here: ") + disk.error()));
+        const auto everything = [&mountPoint] {
+            return QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance(); // the data folder proposed
+        const int added = model->addSavePath(mountPoint, nullptr, nullptr);
+        QCOMPARE(added, 1);
+        model->setSavePathChecked(0, Qt::Unchecked);
+        model->saveSavePaths();
+        const QString savePath = model->savePaths().at(added).path;
+
+        RecordNotices notices;
+        WritingRecordDevice device(lazy);
+        device.played = FileSearch::dateTimeToMicroseconds(QDateTime::currentDateTime());
+        ZKLocalRecordFileInfosMng index;
+        ZKRecordScheModelManager registry;
+        ZKLocalRecordOperator engine(&registry, &device, &index);
+        ZKLocalRecordFileMng::getInstance()->setSources(&index, model);
+        ZKLocalRecordStrategy *strategy = nullptr;
+        std::vector<std::unique_ptr<TestChannel>> channels;
+        QVERIFY(addAllDayChannels(registry, &strategy, channels));
+        ReportLog log;
+        log.attach(&engine);
+        engine.doWork();
+        const auto stop = qScopeGuard([&] {
+            engine.quitWork();
+            engine.stopAllRecords();
+            for (const auto &ch : channels)
+                strategy->removeChannel(ch->channel);
+            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
+        });
+        const auto recordingBelow = [&device](const QString &root, qsizetype from) {
+            const QStringList paths = device.paths();
+            int n = 0;
+            for (qsizetype i = from; i < paths.size(); ++i)
+                n += QDir::fromNativeSeparators(paths.at(i)).startsWith(root) ? 1 : 0;
+            return n;
+        };
+        for (const auto &ch : channels)
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        QCOMPARE(recordingBelow(savePath, 0), 2);
+        const QStringList recorded = device.paths();
+        const int rows = index.count();
+        QCOMPARE(rows, 2);
+
+        QVERIFY2(disk.unmount(lazy), std::strerror(errno));
+        QVERIFY(QFileInfo(mountPoint).isDir()); // the empty mount point
+        const qsizetype started = device.paths().size();
+        const auto missingToasts = [&notices, savePath] {
+            int n = 0;
+            for (const QString &t : std::as_const(notices.toasts))
+                n += t.contains(uiText(ZKTreeModel::kTextFolderMissing).arg(QDir::toNativeSeparators(savePath))) ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(missingToasts(), 1, kEventWaitMs);
+        for (const auto &ch : channels)
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusNoSavePath), kEventWaitMs);
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        // As at the next file switch, and a Save with nothing changed on the settings page.
+        engine.cutRunningFiles();
+        model->setSavePathChecked(added, Qt::Checked);
+        model->changeSavePath(added, QDir::toNativeSeparators(savePath), nullptr, nullptr, true);
+        model->saveSavePaths();
+        for (int i = 0; i < 3; ++i)
+            engine.tick();
+        QCoreApplication::processEvents();
+        QCOMPARE(recordingBelow(savePath, started), 0);
+        QVERIFY2(everything().isEmpty(), qPrintable(everything().join(QLatin1Char(' '))));
+        QCOMPARE(index.count(), rows);
+        // One cause, one notice: not also "no save path has room".
+        QCOMPARE(notices.toasts.size(), 1);
+
+        // A start with the disk away, a day folder beneath it as an older version left one: the
+        // repair drops no row of the recordings on the disk.
+        const QString dayBeneath = QFileInfo(recorded.first()).absoluteDir().dirName();
+        QVERIFY(QDir(mountPoint).mkdir(dayBeneath));
+        ZKRecordFileRepair::removeGoneFiles();
+        QCOMPARE(ZKLocalRecordFileInfoTable().selectPaths().size(), qsizetype(rows));
+        QVERIFY(QDir(mountPoint).rmdir(dayBeneath));
+
+        QVERIFY2(disk.mountAgain(), std::strerror(errno));
+        QTRY_COMPARE_WITH_TIMEOUT(recordingBelow(savePath, started), 2, kEventWaitMs);
+        for (const auto &ch : channels)
+            QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusRecording), kEventWaitMs);
+        for (const QString &path : recorded)
+            QVERIFY2(QFileInfo(QDir::fromNativeSeparators(path)).isFile(), qPrintable(path));
+        QCOMPARE(missingToasts(), 1);
+    }
+
+    // A save path stored by an older version has no identity yet. The folder found with its
+    // recordings, or there with nothing indexed below it, is taken and given one (stored at once);
+    // an empty folder whose indexed recordings are not in it (an empty mount point, the volume
+    // away) is missing, is not marked and gets nothing written.
+    void aStoredPathIsTakenOnlyWithItsRecordings_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("found with its recordings") << true << true << true;
+        QTest::newRow("nothing indexed below it") << false << false << true;
+        QTest::newRow("empty, its recordings away") << true << false << false;
+    }
+
+    void aStoredPathIsTakenOnlyWithItsRecordings()
+    {
+        QFETCH(bool, indexed);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, present);
+        QTemporaryDir dir;
+        const QString savePath = dir.filePath(QStringLiteral("mnt/")), other = dir.filePath(QStringLiteral("other/"));
+        QVERIFY(QDir().mkpath(savePath));
+        QVERIFY(QDir().mkpath(other));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        const QString recording = savePath + QStringLiteral("20260101/CH1-0_1_2_20260101120000.rf");
+        if (indexed) {
+            ZKLocalRecordFileInfo info;
+            info.ChannelId = 2;
+            info.GroupDevId = 1;
+            info.filePath = recording;
+            info.SaveTime = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+            QVERIFY(ZKLocalRecordFileInfoTable().insert(&info));
+        }
+        if (fileThere) {
+            QVERIFY(QDir().mkpath(QFileInfo(recording).absolutePath()));
+            QFile f(recording);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("recording");
+        }
+        storeSavePaths({{savePath, 1}, {other, 1}}, 0);
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        RecordNotices notices;
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        const QStringList before = QDir(savePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().at(0).flag, int(present ? ZKTreeModel::SavePathUsable : ZKTreeModel::SavePathMissing));
+        QCOMPARE(model->currentSavePathIndex(), present ? 0 : 1);
+        const QString identity = settings()->value(QStringLiteral("LocalRecordSaveMng/1/Identity")).toString();
+        QCOMPARE(identity.isEmpty(), !present);
+        if (!present) {
+            QCOMPARE(QDir(savePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+            return;
+        }
+        // Taken once, it is that folder from now on: emptied and made again, it is not.
+        QVERIFY(QDir(savePath).removeRecursively());
+        QVERIFY(QDir().mkpath(savePath));
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathMissing));
     }
 
     // A save path whose disk goes away (a bind mount taken off; where mounting is refused the
@@ -675,6 +898,9 @@ private slots:
             for (const auto &ch : channels)
                 QTRY_COMPARE_WITH_TIMEOUT(log.last(ch->channel), int(ZKLocalRecordOperator::StatusNoSavePath), kEventWaitMs);
         }
+        QCoreApplication::processEvents();
+        // One cause, one notice: with no other path, not also "no save path has room".
+        QCOMPARE(notices.toasts.size(), 1);
         QCOMPARE(recordingBelow(savePath, started), 0);
         // Nothing was made where the folder was: no save path, no day folder on the disk beneath.
         if (bound)

@@ -120,8 +120,9 @@ void Widget_local_record_RunningInfo::setSavePathRow(QTableWidget *table, int ro
     table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
     quint64 total = entry.totalMB;
     quint64 free = entry.usableMB;
-    // A missing folder has no figures: those of the disk beneath would mislead.
-    const bool there = QFileInfo(entry.path).isDir();
+    // A missing folder has no figures: those of the disk beneath would mislead. An empty mount
+    // point is a folder too: only the path's own (its identity found) is there.
+    const bool there = entry.flag != ZKTreeModel::SavePathMissing && ZKTreeModel::getInstance()->isSavePathPresent(entry.path);
     if (there)
         ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
     table->setItem(row, 2, new QTableWidgetItem(there ? sizeText(total) : uiText(kFolderMissingText)));
@@ -140,7 +141,7 @@ void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, 
             continue;
         quint64 total = 0;
         quint64 free = 0;
-        const bool there = QFileInfo(paths.at(row).path).isDir();
+        const bool there = model->isSavePathPresent(paths.at(row).path);
         if (there && !ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
             continue;
         for (const auto &[column, megabytes] : {std::pair{2, total}, std::pair{3, free}})
@@ -502,7 +503,9 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
     model->saveSavePaths();
     {
         QSignalBlocker block(m_pTableDisk);
-        m_pTableDisk->insertRow(index);
+        // A listed path that was missing is made again in its own row.
+        if (index >= m_pTableDisk->rowCount())
+            m_pTableDisk->insertRow(index);
         setSavePathRow(m_pTableDisk, index, model->savePaths().at(index));
     }
     // A console that had no usable path records there by itself: the disk rule looks for one.
