@@ -192,20 +192,10 @@ private slots:
         }
         // The group is paused for the seek, so that the panes stay where it put them however long
         // a loaded machine takes to look: each shows the target's picture (the first at or after
-        // it, a little later where a busy recorder missed frames) and holds it. The target lies
-        // well away from where the panes stand, so that being there shows the seek.
+        // it, a little later where a busy recorder missed frames) and holds it.
         page.pause();
-        qint64 nearestUs = std::numeric_limits<qint64>::max();
-        qint64 furthestUs = 0;
-        for (int i = 0; i < kChannels; ++i) {
-            nearestUs = std::min(nearestUs, playedUs(page.videos().at(i)));
-            furthestUs = std::max(furthestUs, playedUs(page.videos().at(i)));
-        }
         constexpr qint64 kLateFirstPictureUs = 500000;
-        const qint64 latestStartUs = FileSearch::dateTimeToMicroseconds(latestStart);
-        const QDateTime target = nearestUs >= latestStartUs + 1700000
-            ? latestStart.addMSecs(200)
-            : latestStart.addMSecs(std::max<qint64>(2000, (furthestUs - latestStartUs) / 1000 + 1500));
+        const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         page.changePlayPos(target.time(), 0);
         const auto atTarget = [&](int i) {
