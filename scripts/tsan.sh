@@ -17,11 +17,12 @@ cd "$(dirname "$0")/.."
 tests="tst_recordlockorder tst_recordengine tst_localrecordtree tst_recorddeletes tst_recordemulator
        tst_recordwritefailure tst_recordfilerepair tst_logpage tst_logwriter tst_logtables
        tst_logdeviceremoval tst_zkdatabase tst_netsdk tst_deviceonline tst_workers tst_splashscreen
-       tst_startupdamage tst_emappreviewlogout tst_accountswitchpages"
+       tst_startupdamage tst_emappreviewlogout tst_accountswitchpages tst_accountswitchstale
+       tst_accountswitchfiles"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVADEX_TSAN=ON \
     -DORVADEX_BUILD_TESTS=ON -DORVADEX_SHARED_TESTS=ON
 cmake --build build-tsan -j "${JOBS:-2}" --target $tests
 cd build-tsan
 QT_QPA_PLATFORM=offscreen ORVADEX_SILENT_AUDIO=1 \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$PWD/../scripts/tsan.supp" \
-    ctest -R "^($(echo $tests | tr ' ' '|'))\$" --output-on-failure --timeout 600
+    ctest -R "^($(echo $tests | tr ' ' '|'))(_[0-9]+)?\$" --output-on-failure --timeout 600

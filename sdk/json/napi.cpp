@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,11 @@ struct Sdk
     uint32_t nextHandle = 1;
     std::map<uint32_t, std::shared_ptr<Login>> logins;
     std::map<uint32_t, std::shared_ptr<Stream>> streams; // preview, playback and download handles
+    // The sockets of logins still opening (connect, handshake, login exchange), and how many
+    // times UNINIT ran: UNINIT shuts them down, so a device that takes the connection and never
+    // answers holds nobody past the release.
+    std::set<int> opening;
+    std::atomic<uint64_t> releases{0};
 
     uint32_t newHandle()
     {
@@ -211,6 +217,47 @@ Sdk &sdk()
     static Sdk s;
     return s;
 }
+
+// A login's socket while the login opens: listed for UNINIT from before the connect begins until
+// the login is listed or given up (left before the socket is closed, so UNINIT never shuts down
+// a number the system has handed out again).
+class OpeningSocket
+{
+public:
+    explicit OpeningSocket(int fd) : m_fd(fd) {}
+    ~OpeningSocket() { leave(); }
+    OpeningSocket(const OpeningSocket &) = delete;
+    OpeningSocket &operator=(const OpeningSocket &) = delete;
+
+    // False once the SDK is released: the login gives up at once.
+    bool enter()
+    {
+        Sdk &s = sdk();
+        std::lock_guard lock(s.mutex);
+        if (!s.initialised)
+            return false;
+        m_releasesAtStart = s.releases.load();
+        s.opening.insert(m_fd);
+        m_listed = true;
+        return true;
+    }
+    void leave()
+    {
+        if (!m_listed)
+            return;
+        Sdk &s = sdk();
+        std::lock_guard lock(s.mutex);
+        s.opening.erase(m_fd);
+        m_listed = false;
+    }
+    // A release came since enter(): its shutdown may have come before the connect began.
+    bool released() const { return sdk().releases.load() != m_releasesAtStart; }
+
+private:
+    int m_fd;
+    bool m_listed = false;
+    uint64_t m_releasesAtStart = 0;
+};
 
 void callStream(Stream &s, int type, const char *data, int length, int index)
 {
@@ -475,15 +522,27 @@ int doLogin(const Call &c)
     if (host.empty() || port == 0 || port > 65535 || user.size() > proto::kMaxUserName)
         return NAPI_E_COMMAND;
     QString error;
-    const int fd = proto::connectTcp(QByteArray::fromStdString(host), uint16_t(port), g_timeoutMs, &error);
+    int fd = proto::newTcpSocket();
     if (fd < 0)
         return NAPI_E_CONNECT;
+    OpeningSocket opening(fd);
+    if (!opening.enter()) {
+        proto::closeSocket(fd);
+        return NAPI_E_NOTINIT;
+    }
+    if (!proto::connectSocket(fd, QByteArray::fromStdString(host), uint16_t(port), g_timeoutMs, &error,
+                              [&opening] { return opening.released(); })) {
+        opening.leave();
+        proto::closeSocket(fd);
+        return NAPI_E_CONNECT;
+    }
     auto login = std::make_shared<Login>();
     login->fd = fd;
     login->callback = pointerOf<std::remove_pointer_t<NAPI_Callback>>(c.param, "CALLBACK");
     login->context = pointerOf<void>(c.param, "USERDATA");
     auto fail = [&](int code) {
         password.fill(0);
+        opening.leave();
         login->shutdown();
         return code;
     };
@@ -492,7 +551,8 @@ int doLogin(const Call &c)
     const int openingMs = std::max(g_timeoutMs.load(), 5000);
     login->link = proto::TlsLink::client(fd, &error);
     if (!login->link || !login->link->handshake(openingMs, &error)) {
-        qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
+        if (!opening.released()) // dropped by the release: nothing to report
+            qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
         return fail(NAPI_E_CONNECT);
     }
     // The certificate the device showed; with one pinned, another gets no login proof.
@@ -516,7 +576,8 @@ int doLogin(const Call &c)
     case proto::LoginOutcome::Ok:
         break;
     case proto::LoginOutcome::NoConnection:
-        qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
+        if (!opening.released())
+            qWarning("NAPI: %s:%u: %s", host.c_str(), port, qPrintable(error));
         return fail(NAPI_E_CONNECT);
     default:
         if (c.statusOut)
@@ -529,6 +590,8 @@ int doLogin(const Call &c)
     const int rc = putResponse(c, response);
     if (rc != NAPI_OK)
         return fail(rc);
+    // From here the login is UNINIT's to log out, as any other listed one.
+    opening.leave();
     bool listed = false;
     {
         // UNINIT logs out the logins it finds: one it cannot find would keep its thread.
@@ -849,6 +912,10 @@ void uninitialise()
         for (auto &[h, l] : s.logins)
             logins.push_back(h);
         s.initialised = false;
+        // Logins still opening end now, whatever their time-out: the release waits for none.
+        ++s.releases;
+        for (int fd : s.opening)
+            proto::shutdownSocket(fd);
     }
     for (uint32_t h : logins) {
         Call c{"LOGOUT", Json::Value(Json::objectValue), nullptr, nullptr, 0, nullptr};

@@ -217,20 +217,24 @@ QByteArray NetSession::peerFingerprint() const
 void NetSession::run()
 {
     QString error;
-    const int fd = connectTcp(m_params.host, m_params.port, m_params.timeoutMs, &error);
+    // The socket is known to stop() before the connect begins: a stop (the exit) ends the wait
+    // at once instead of after the device's time-out.
+    const int fd = newTcpSocket();
     {
         std::lock_guard lock(m_writeMutex);
         m_fd = fd;
-        if (m_stopping)
-            shutdownSocket(m_fd);
     }
-    if (fd < 0) {
+    if (fd < 0 || !connectSocket(fd, m_params.host, m_params.port, m_params.timeoutMs, &error,
+                                 [this] { return m_stopping.load(); })) {
         reportStatus(ZKNET_CONNECT_FAILED);
+        std::lock_guard lock(m_writeMutex);
+        closeSocket(m_fd);
         return;
     }
     auto link = TlsLink::client(fd, &error);
     if (!link || !link->handshake(m_params.timeoutMs, &error)) {
-        qWarning("ZKNet: %s:%u: %s", m_params.host.constData(), m_params.port, qPrintable(error));
+        if (!m_stopping) // a stop drops the handshake: nothing to report
+            qWarning("ZKNet: %s:%u: %s", m_params.host.constData(), m_params.port, qPrintable(error));
         m_params.password.fill(0);
         reportStatus(ZKNET_CONNECT_FAILED);
         std::lock_guard lock(m_writeMutex);

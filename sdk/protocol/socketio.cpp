@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -40,7 +41,18 @@ bool resolveIpv4(const QByteArray &host, uint32_t *addr)
     return true;
 }
 
-int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *error)
+int newTcpSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return fd;
+}
+
+bool connectSocket(int fd, const QByteArray &host, uint16_t port, int timeoutMs, QString *error,
+                   const std::function<bool()> &abandoned)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -48,25 +60,23 @@ int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *er
     if (!resolveIpv4(host, &sa.sin_addr.s_addr)) {
         if (error)
             *error = QStringLiteral("cannot resolve %1").arg(QString::fromLatin1(host));
-        return -1;
+        return false;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 && errno != EINPROGRESS) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));
-        ::close(fd);
-        return -1;
+        return false;
+    }
+    if (abandoned && abandoned()) {
+        if (error)
+            *error = QStringLiteral("connection stopped");
+        return false;
     }
     pollfd p{fd, POLLOUT, 0};
     if (::poll(&p, 1, timeoutMs) != 1) {
         if (error)
             *error = QStringLiteral("connection timed out");
-        ::close(fd);
-        return -1;
+        return false;
     }
     int err = 0;
     socklen_t len = sizeof err;
@@ -74,9 +84,18 @@ int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *er
     if (err != 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(err));
-        ::close(fd);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *error)
+{
+    int fd = newTcpSocket();
+    if (fd < 0)
+        return -1;
+    if (!connectSocket(fd, host, port, timeoutMs, error))
+        closeSocket(fd);
     return fd;
 }
 

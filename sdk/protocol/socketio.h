@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace orvadex::proto {
@@ -14,6 +15,14 @@ namespace orvadex::proto {
 // IPv4 address of a host name or dotted text; false when it cannot be resolved.
 bool resolveIpv4(const QByteArray &host, uint32_t *addrNetworkOrder);
 int connectTcp(const QByteArray &host, uint16_t port, int timeoutMs, QString *error);
+// connectTcp in two steps, for an owner that must be able to end the wait from another thread:
+// the socket is made first (non-blocking, -1 on failure), then connected. shutdownSocket on it
+// ends a connect still under way at once; one that came before the connect began finds nothing
+// to end, so abandoned (when given) is asked once the connect is under way. The socket stays the
+// caller's, also on failure.
+int newTcpSocket();
+bool connectSocket(int fd, const QByteArray &host, uint16_t port, int timeoutMs, QString *error,
+                   const std::function<bool()> &abandoned = {});
 int listenTcp(const QByteArray &host, uint16_t port, uint16_t *boundPort, QString *error);
 int bindUdp(const QByteArray &host, uint16_t port, uint16_t *boundPort, bool broadcast, QString *error);
 bool sendAll(int fd, const QByteArray &bytes, int timeoutMs);

@@ -190,11 +190,25 @@ private slots:
             if (!earliestEnd.isValid() || files->last()->end < earliestEnd)
                 earliestEnd = files->last()->end;
         }
+        // The group is paused for the seek, so that the panes stay where it put them however long
+        // a loaded machine takes to look: each shows the target's picture (the first at or after
+        // it, a little later where a busy recorder missed frames) and holds it.
+        page.pause();
+        constexpr qint64 kLateFirstPictureUs = 500000;
         const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         page.changePlayPos(target.time(), 0);
+        const auto atTarget = [&](int i) {
+            const qint64 us = playedUs(page.videos().at(i));
+            return us >= targetUs && us < targetUs + kLateFirstPictureUs;
+        };
         for (int i = 0; i < kChannels; ++i)
-            QTRY_VERIFY_WITH_TIMEOUT(std::llabs(playedUs(page.videos().at(i)) - targetUs) < 1500000, kEventWaitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(atTarget(i), qPrintable(QStringLiteral("pane %1 at %2 us, the target at %3 us")
+                                                                  .arg(i)
+                                                                  .arg(playedUs(page.videos().at(i)))
+                                                                  .arg(targetUs)),
+                                      kEventWaitMs);
+        page.play();
 
         // The pictures the four panes show stay within one frame interval of each other. Each
         // pane's time is read twice; when none changed in between, the first reading is of one

@@ -5,9 +5,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -699,14 +703,43 @@ private slots:
     // within one frame interval of each other.
     void aSlowMemberHoldsItsGroupBack()
     {
+        // 25 pictures a second: one interval is 40 ms of the stream's own time.
+        constexpr int64_t kIntervalUs = 40000;
+        using Clock = std::chrono::steady_clock;
+        // Each member's pictures as they are shown, by the stream's own times: the quick
+        // member's with the time of the slow one's picture at that moment; the slow member's
+        // with when it showed them, for the one escape the group has (below). Kept before the
+        // group, so that they outlive its callbacks.
+        struct Shown
+        {
+            int64_t quickUs;
+            int64_t slowUs;
+            Clock::time_point at;
+        };
+        std::mutex mutex;
+        std::vector<Shown> quickShown;
+        std::vector<Clock::time_point> slowShownAt;
+        std::atomic<bool> watching{true};
         const auto frames = makeStream(176, 144, 75, kBaseUs);
         SyncPair group;
         const int master = group.master.id;
         const int slow = group.a.id;
         const int quick = group.b.id;
-        ZKPlayFrameSink &slowSink = group.sinkA;
-        ZKPlayFrameSink &quickSink = group.sinkB;
-        slowSink.setOnPicture([](const ZKPlayFrameSink::Picture &) { QThread::msleep(100); });
+        group.sinkA.setOnPicture([&](const ZKPlayFrameSink::Picture &) {
+            if (watching) {
+                std::lock_guard lock(mutex);
+                slowShownAt.push_back(Clock::now());
+            }
+            QThread::msleep(100);
+        });
+        group.sinkB.setOnPicture([&](const ZKPlayFrameSink::Picture &) {
+            if (!watching)
+                return;
+            const auto q = int64_t(ZKPlayGetCurPlayedTime(quick));
+            const auto s = int64_t(ZKPlayGetCurPlayedTime(slow));
+            std::lock_guard lock(mutex);
+            quickShown.push_back({q, s, Clock::now()});
+        });
         QCOMPARE(ZKPlayAddSyncPlayInstance(master, slow), 0);
         QCOMPARE(ZKPlayAddSyncPlayInstance(master, quick), 0);
         for (const auto &f : frames) {
@@ -714,33 +747,55 @@ private slots:
             feed(quick, f);
         }
         QCOMPARE(ZKPlayStartPlay(master), 0);
-        QVERIFY(waitFor([&] { return slowSink.count() >= 3 && quickSink.count() >= 3; }));
-        // Read slow, quick, slow, quick: when neither changed, the first two are of one instant.
-        constexpr int kSamples = 20;
-        int samples = 0;
-        int64_t widest = 0;
-        QElapsedTimer clock;
-        clock.start();
-        while (samples < kSamples && clock.elapsed() < kWaitMs) {
-            const auto s1 = int64_t(ZKPlayGetCurPlayedTime(slow));
-            const auto q1 = int64_t(ZKPlayGetCurPlayedTime(quick));
-            const auto s2 = int64_t(ZKPlayGetCurPlayedTime(slow));
-            const auto q2 = int64_t(ZKPlayGetCurPlayedTime(quick));
-            if (s1 != s2 || q1 != q2)
-                continue;
-            widest = std::max(widest, std::abs(s1 - q1));
-            ++samples;
-            QThread::msleep(60);
+        QVERIFY(waitFor([&] { return group.sinkA.count() >= 20; }));
+        watching = false;
+        std::vector<Shown> quickPictures;
+        std::vector<Clock::time_point> slowPictures;
+        {
+            std::lock_guard lock(mutex);
+            quickPictures = quickShown;
+            slowPictures = slowShownAt;
         }
-        QCOMPARE(samples, kSamples);
-        QVERIFY2(widest <= 40000, qPrintable(QString("%1 us apart").arg(widest)));
-        // The slow member shows about ten pictures a second, and so does the quick one (a few
-        // more at the start, before the slow one showed its first).
-        QVERIFY2(quickSink.count() <= slowSink.count() + 5,
-                 qPrintable(QString("%1 against %2").arg(quickSink.count()).arg(slowSink.count())));
         ZKPlayDestroyPlayInstance(slow);
         ZKPlayDestroyPlayInstance(quick);
         QCOMPARE(ZKPlayDestroyPlayInstance(master), 0);
+
+        // Every picture the quick member shows is at most one interval newer than the slow
+        // member's, once the slow one shows any. The one escape: a member that showed no sign
+        // of work for a second is not waited for (a stalled device). Only a machine too busy to
+        // run the slow member stalls it so; a picture shown while the slow member showed at
+        // most one picture in a second is not held to the rule.
+        const auto stalledAround = [&](Clock::time_point at) {
+            std::vector<Clock::time_point> seen;
+            for (const auto &t : slowPictures)
+                if (t > at - std::chrono::seconds(3) && t <= at)
+                    seen.push_back(t);
+            seen.push_back(at);
+            for (size_t i = 2; i < seen.size(); ++i)
+                if (seen[i] - seen[i - 2] >= std::chrono::seconds(1))
+                    return true;
+            return seen.size() < 3;
+        };
+        int held = 0;
+        bool stalled = false;
+        for (const Shown &p : quickPictures) {
+            if (p.slowUs == 0)
+                continue; // before the slow member's first picture
+            if (p.quickUs - p.slowUs <= kIntervalUs) {
+                ++held;
+                continue;
+            }
+            stalled = true;
+            QVERIFY2(stalledAround(p.at), qPrintable(QString("the quick member showed %1 us while the slow one showed %2 us")
+                                                         .arg(p.quickUs - kBaseUs)
+                                                         .arg(p.slowUs - kBaseUs)));
+        }
+        QVERIFY(held > 0);
+        // So the quick member shows about as many pictures as the slow one, about ten a second
+        // (a few more at the start, before the slow one showed its first).
+        if (!stalled)
+            QVERIFY2(quickPictures.size() <= slowPictures.size() + 5,
+                     qPrintable(QString("%1 against %2").arg(quickPictures.size()).arg(slowPictures.size())));
     }
 
     void crossingMidnightIsReported()

@@ -1,4 +1,5 @@
 #include "widget_local_record_schedule.h"
+#include "recscheduleboard.h"
 #include "widget_recordsche_time.h"
 #include "localrecordright.h"
 

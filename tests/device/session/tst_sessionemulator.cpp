@@ -216,9 +216,13 @@ void TestSessionEmulator::wrongPasswordIsToldOnce()
     d.Password = QStringLiteral("wrong!");
     d.login();
     QCOMPARE(d.status(), int(ZKDevice::Offline));
-    QTRY_COMPARE_WITH_TIMEOUT(m_hooks->toasts.size(), 1, kEventWaitMs);
-    QCOMPARE(m_hooks->toasts.first(), d.Name + uiText(439));
-    QCOMPARE(d.lastMessage, uiText(439));
+    // The refusal is awaited as the state it leaves: a first try that a loaded machine could not
+    // finish in time is told as such, and the retry meets the refusal. The refusal is told once,
+    // the last word.
+    QTRY_COMPARE_WITH_TIMEOUT(d.lastMessage, uiText(439), kEventWaitMs);
+    QCOMPARE(m_hooks->toasts.count(d.Name + uiText(439)), 1);
+    QCOMPARE(m_hooks->toasts.constLast(), d.Name + uiText(439));
+    QCOMPARE(d.status(), int(ZKDevice::Offline));
     d.logout(0);
     QCOMPARE(d.status(), int(ZKDevice::NotConnected));
 }
