@@ -281,10 +281,24 @@ public:
         ZKVideoScreenLayoutManager *layouts = ZKVideoScreenLayoutManager::instance();
         m_grid->setLayout(*layouts->layout(layouts->layoutIndexForPanes(panes)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        showChannels(false);
+    }
+
+    // The layout's panes given their channels: those without one, or (again) those not playing,
+    // as an operator opens the channels of a page opened while the devices were away.
+    void showChannels(bool notPlaying)
+    {
         const int shown = int(m_grid->panes().size());
         for (int i = 0; i < shown && i < m_channels.size(); ++i) {
             PreviewVideoFrame *pane = m_grid->paneAt(i);
-            if (pane && !pane->previewVideo()->isBound())
+            if (!pane)
+                continue;
+            PreviewVideo *video = pane->previewVideo();
+            if (notPlaying && video->isBound() && !video->isPlaying()) {
+                video->stopPlaying(false);
+                m_channels[i]->setLiveState(ZKGroupChannel::StateOnline, false);
+            }
+            if (!video->isBound())
                 m_grid->showChannelInPane(i, m_channels[i]);
         }
     }
@@ -444,6 +458,7 @@ int main(int argc, char **argv)
     double nextSample = settings.warmUp;
     bool down = false;
     double upAgain = 0;
+    bool reopenPanes = false;
     bool ok = true;
     while (minutesNow() < settings.minutes) {
         runEventLoopFor(500);
@@ -469,6 +484,11 @@ int main(int argc, char **argv)
                 break;
             }
             down = false;
+            reopenPanes = true;
+        }
+        if (reopenPanes && soak.online() == settings.devices) {
+            reopenPanes = false;
+            soak.showChannels(true);
         }
         if (now >= nextSwitch) {
             layout = (layout + 1) % int(std::size(layouts));

@@ -787,8 +787,12 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         // Nothing shown and nothing decoded: only the time moves on (it names record files).
         // The decoder misses this frame, so it starts again at a key frame: until a picture is
         // wanted again it is given back with its picture pools (a stream that is only recorded
-        // wants one per file).
+        // wants one per file). So is the picture kept for captures: nothing is shown.
         m_decoder.release();
+        {
+            std::lock_guard pic(m_pictureMutex);
+            keepPictureLocked(nullptr);
+        }
         m_curTimeUs = ts;
         checkCrossDay(ts);
         return;

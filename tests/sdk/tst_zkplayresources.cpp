@@ -115,7 +115,7 @@ private slots:
     }
 
     // A stream that is only recorded decodes one picture per file, for the file's picture; the
-    // decoder and its picture pools are not kept for the hours until the next file.
+    // decoder, its picture pools and the picture are not kept for the hours until the next file.
     void aRecordedStreamKeepsNoDecoderBetweenItsFilePictures()
     {
         QTemporaryDir dir;
@@ -150,7 +150,7 @@ private slots:
         };
         for (int file = 1; file <= 3; ++file) {
             QVERIFY(recordFile(file));
-            QVERIFY2(waitFor([] { return held().decoders == 0; }), describe(held()).constData());
+            QVERIFY2(waitFor([] { return held().decoders == 0 && held().pictures == 0; }), describe(held()).constData());
             uint64_t start = 0, end = 0;
             // A file switch of the recording engine: the file closed, the next one started.
             QCOMPARE(ZKPlayStoplocalrecord(live, &start, &end), ZKPLAY_OK);
