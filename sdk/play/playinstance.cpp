@@ -31,6 +31,7 @@ using media::Frame;
 using media::StreamKind;
 
 std::atomic<bool> PlayInstance::s_shortageReported{false};
+std::atomic<int> PlayInstance::s_keptPictures{0};
 std::atomic<int> MicSettings::volume{100};
 std::atomic<bool> MicSettings::mute{false};
 
@@ -213,7 +214,10 @@ PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
 PlayInstance::~PlayInstance()
 {
     shutdown();
-    av_frame_free(&m_lastPicture);
+    {
+        std::lock_guard pic(m_pictureMutex);
+        keepPictureLocked(nullptr);
+    }
     freeConversion(&m_sws);
     freeConversion(&m_paintSws);
 }
@@ -781,8 +785,14 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
         m_decoder.flush();
     if (!playing && !pictureWanted) {
         // Nothing shown and nothing decoded: only the time moves on (it names record files).
-        // The decoder misses this frame, so it starts again at a key frame.
-        m_decoder.skipUntilKeyFrame();
+        // The decoder misses this frame, so it starts again at a key frame: until a picture is
+        // wanted again it is given back with its picture pools (a stream that is only recorded
+        // wants one per file). So is the picture kept for captures: nothing is shown.
+        m_decoder.release();
+        {
+            std::lock_guard pic(m_pictureMutex);
+            keepPictureLocked(nullptr);
+        }
         m_curTimeUs = ts;
         checkCrossDay(ts);
         return;
@@ -801,8 +811,7 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
     ++m_decoded;
     {
         std::lock_guard pic(m_pictureMutex);
-        av_frame_free(&m_lastPicture);
-        m_lastPicture = m_decoder.pictureRef();
+        keepPictureLocked(m_decoder.pictureRef());
         m_picWidth = m_decoder.width();
         m_picHeight = m_decoder.height();
     }
@@ -1031,6 +1040,16 @@ void PlayInstance::deliverPicture()
     av_frame_free(&picture);
     frameCbs.done(buffer.token, frameCbs.playFlags, 0, frameCbs.statusReceiver);
     ++m_shown;
+}
+
+void PlayInstance::keepPictureLocked(AVFrame *picture)
+{
+    if (m_lastPicture)
+        s_keptPictures.fetch_sub(1, std::memory_order_relaxed);
+    av_frame_free(&m_lastPicture);
+    m_lastPicture = picture;
+    if (m_lastPicture)
+        s_keptPictures.fetch_add(1, std::memory_order_relaxed);
 }
 
 AVFrame *PlayInstance::lastPictureRef(int &w, int &h)

@@ -134,6 +134,9 @@ public:
     // Threads of this instance still running (a detached thread counts until it ends).
     int runningThreads() const { return m_runningThreads; }
 
+    // Decoded pictures the instances of the process keep (their last one each).
+    static int keptPictures() { return s_keptPictures.load(std::memory_order_relaxed); }
+
     // Set when a shortage was reported, so each shortage is told once.
     static std::atomic<bool> s_shortageReported;
 
@@ -175,6 +178,8 @@ private:
     };
     // A new reference to the last decoded picture and its size, or null when there is none.
     AVFrame *lastPictureRef(int &w, int &h);
+    // With m_pictureMutex held: the picture kept in place of the last one (null: none).
+    void keepPictureLocked(AVFrame *picture);
     // With m_callbackMutex held in lock: waits until no callback runs on another thread.
     void waitCallbacksIdle(std::unique_lock<std::recursive_mutex> &lock);
     void notifyMembers();
@@ -256,6 +261,7 @@ private:
     ZKPlayDualCallback m_dualCb = nullptr;
     void *m_dualCtx = nullptr;
 
+    static std::atomic<int> s_keptPictures;
     std::mutex m_pictureMutex;               // the decoder's last picture, for captures
     AVFrame *m_lastPicture = nullptr;
     int m_picWidth = 0, m_picHeight = 0;

@@ -25,20 +25,37 @@ std::string avError(int code)
 }
 } // namespace
 
+std::atomic<int> VideoDecoder::s_open{0};
+
 VideoDecoder::VideoDecoder() = default;
 
 VideoDecoder::~VideoDecoder()
+{
+    release();
+}
+
+void VideoDecoder::closeContext()
+{
+    if (m_ctx)
+        s_open.fetch_sub(1, std::memory_order_relaxed);
+    avcodec_free_context(&m_ctx);
+}
+
+void VideoDecoder::release()
 {
     av_packet_free(&m_packet);
     av_buffer_unref(&m_packetBuffer);
     av_frame_free(&m_work);
     av_frame_free(&m_picture);
-    avcodec_free_context(&m_ctx);
+    closeContext();
+    m_codec = media::Codec::None;
+    m_hasPicture = false;
+    m_awaitKeyFrame = true;
 }
 
 bool VideoDecoder::open(media::Codec codec)
 {
-    avcodec_free_context(&m_ctx);
+    closeContext();
     m_hasPicture = false;
     m_awaitKeyFrame = true;
     const AVCodec *decoder = avcodec_find_decoder(codec == media::Codec::H264 ? AV_CODEC_ID_H264
@@ -48,6 +65,8 @@ bool VideoDecoder::open(media::Codec codec)
         return false;
     }
     m_ctx = avcodec_alloc_context3(decoder);
+    if (m_ctx)
+        s_open.fetch_add(1, std::memory_order_relaxed);
     if (!m_picture)
         m_picture = av_frame_alloc();
     if (!m_work)
@@ -64,7 +83,7 @@ bool VideoDecoder::open(media::Codec codec)
     const int rc = avcodec_open2(m_ctx, decoder, nullptr);
     if (rc < 0) {
         m_error = "cannot open the decoder: " + avError(rc);
-        avcodec_free_context(&m_ctx);
+        closeContext();
         return false;
     }
     m_codec = codec;

@@ -2,6 +2,7 @@
 
 #include <media/mediaframe.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,9 +45,19 @@ public:
     // Copy of the current picture as a frame reference (for capture after the fact).
     AVFrame *pictureRef() const;
     std::string error() const { return m_error; }
+    // Gives back the codec context with its picture pools, the picture and the packet buffer; the
+    // next decode() opens a new one, which starts at a key frame.
+    void release();
+    bool isOpen() const { return m_ctx != nullptr; }
+
+    // Decoders of the process with an open codec context.
+    static int openCount() { return s_open.load(std::memory_order_relaxed); }
 
 private:
     bool open(media::Codec codec);
+    void closeContext();
+
+    static std::atomic<int> s_open;
     bool fillPacket(const std::vector<uint8_t> &payload);
 
     // Most frames of a stream fit; a larger key frame grows the buffer once.

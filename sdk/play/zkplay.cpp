@@ -5,7 +5,9 @@
 #include "ffmpeglog.h"
 #include "playinstance.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -45,6 +47,19 @@ std::shared_ptr<PlayInstance> find(int instance)
         return nullptr;
     }
     return it->second;
+}
+
+// Instances destroyed from their own callbacks whose threads have ended since: freed by the
+// caller once the lock is let go. Kept until the library was released, each held its decoder
+// and pictures for the rest of the process's life.
+std::vector<std::shared_ptr<PlayInstance>> takeEndedRetired(Library &lib)
+{
+    std::vector<std::shared_ptr<PlayInstance>> ended;
+    const auto firstEnded = std::stable_partition(lib.retired.begin(), lib.retired.end(),
+                                                  [](const auto &p) { return p->runningThreads() > 0; });
+    std::move(firstEnded, lib.retired.end(), std::back_inserter(ended));
+    lib.retired.erase(firstEnded, lib.retired.end());
+    return ended;
 }
 
 template<typename F>
@@ -102,6 +117,24 @@ const char *ZKPlayGetLastError(int instance)
     return text.c_str();
 }
 
+int ZKPlayGetResources(ZKPlayResources *resources)
+{
+    if (!resources)
+        return ZKPLAY_E_INVALIDARG;
+    std::vector<std::shared_ptr<PlayInstance>> ended;
+    {
+        Library &lib = library();
+        std::lock_guard lock(lib.mutex);
+        ended = takeEndedRetired(lib);
+        resources->instances = uint32_t(lib.instances.size());
+        resources->retired = uint32_t(lib.retired.size());
+    }
+    ended.clear();
+    resources->decoders = uint32_t(std::max(0, orvadex::play::VideoDecoder::openCount()));
+    resources->pictures = uint32_t(std::max(0, PlayInstance::keptPictures()));
+    return ZKPLAY_OK;
+}
+
 int ZKPlayGetStatistics(int instance, ZKPlayStatistics *statistics)
 {
     if (!statistics)
@@ -114,7 +147,9 @@ int ZKPlayCreatePlayInstance(int kind)
     if (kind < ZKPLAY_KIND_FILE || kind > ZKPLAY_KIND_SYNC_MASTER)
         return 0;
     Library &lib = library();
+    std::vector<std::shared_ptr<PlayInstance>> ended;
     std::lock_guard lock(lib.mutex);
+    ended = takeEndedRetired(lib);
     const int id = lib.nextId++;
     if (lib.nextId <= 0)
         lib.nextId = 1;
@@ -139,10 +174,14 @@ int ZKPlayDestroyPlayInstance(int instance)
         p = it->second;
         lib.instances.erase(it);
     }
-    if (!p->shutdown()) {
+    std::vector<std::shared_ptr<PlayInstance>> ended;
+    {
+        const bool joined = p->shutdown();
         Library &lib = library();
         std::lock_guard lock(lib.mutex);
-        lib.retired.push_back(p);
+        ended = takeEndedRetired(lib);
+        if (!joined)
+            lib.retired.push_back(p);
     }
     return ZKPLAY_OK;
 }

@@ -173,10 +173,20 @@ typedef struct ZKPlayStatistics {
     uint32_t peakQueuedFrames;
 } ZKPlayStatistics;
 
+/* What the library holds in memory, for monitoring and benchmarks: each count goes back to 0 once
+ * every instance is destroyed. */
+typedef struct ZKPlayResources {
+    uint32_t instances;         /* created and not yet destroyed */
+    uint32_t retired;           /* destroyed from one of their own callbacks, kept until their thread ends */
+    uint32_t decoders;          /* video decoders open (each with its picture pools) */
+    uint32_t pictures;          /* decoded pictures kept for repaints and captures */
+} ZKPlayResources;
+
 ZKPLAY_API int ZKPlayInitPlayLib(int reserved1, int reserved2, int reserved3);
 ZKPLAY_API void ZKPlayDeinitPlayLib(void);
 ZKPLAY_API const char *ZKPlayGetLastError(int instance);
 ZKPLAY_API int ZKPlayGetStatistics(int instance, ZKPlayStatistics *statistics);
+ZKPLAY_API int ZKPlayGetResources(ZKPlayResources *resources);
 
 ZKPLAY_API int ZKPlayCreatePlayInstance(int kind);
 ZKPLAY_API int ZKPlayDestroyPlayInstance(int instance);

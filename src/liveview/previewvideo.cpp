@@ -159,6 +159,8 @@ void VideoScreen::clear()
     m_picture = QImage();
     m_deferredSize = QSize();
     m_frame = QImage();
+    // The stream stopped: its pooled pictures go back, the next stream's come at its size.
+    FrameTargets::releasePool(parent());
     if (m_deferredUnpainted) {
         m_deferredUnpainted = false;
         FrameTargets::pictureTaken(parent());

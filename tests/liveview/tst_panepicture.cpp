@@ -69,6 +69,7 @@ private slots:
     void stoppedPlayerLeavesABlackPicture();
     void clearedPaneIsDarkOnALightPalette();
     void nextPictureOfTheSameSizeRepaintsOnlyThePicture();
+    void stoppedPaneLetsGoOfItsPooledPictures();
 
 private:
     // The player's last picture converted at size, as a frame receiver gets it.
@@ -334,6 +335,32 @@ void TestPanePicture::nextPictureOfTheSameSizeRepaintsOnlyThePicture()
     QCOMPARE(windowPart(QRect(kPaneAt + pictureArea.topLeft(), pictureArea.size())).pixel(500, 500), qRgb(0, 255, 0));
     QCOMPARE(show(picture.scaled(1000, 956)), QRegion(m_screen->rect()));
     m_screen->removeEventFilter(&regions);
+}
+
+// A pane of the smaller layouts gets its pictures converted into images of a pool of its own.
+// Once its stream stops (an outage, another layout, the page closed) the pool goes: a console
+// keeps no pictures for panes that show none.
+void TestPanePicture::stoppedPaneLetsGoOfItsPooledPictures()
+{
+    const QSize sixteenPanes(318, 238);
+    m_screen->resize(sixteenPanes);
+    const auto onePicture = [&] {
+        ZKPlayFrameBuffer buffer{};
+        if (QZKWin::frameAllocCallback(352, 288, m_window.get(), &buffer) != 0 || !buffer.pixels)
+            return QSize();
+        QZKWin::frameDoneCallback(buffer.token, 0, 0, nullptr);
+        return QSize(buffer.width, buffer.height);
+    };
+    for (int i = 0; i < QRGBImageEvent::kMaxPendingFrames; ++i)
+        QCOMPARE(onePicture(), sixteenPanes);
+    FrameDelivery::deliverPending();
+    QCOMPARE(FrameTargets::pooledImages(m_window.get()), QRGBImageEvent::kMaxPendingFrames);
+    m_screen->clear();
+    QCOMPARE(FrameTargets::pooledImages(m_window.get()), 0);
+    // The next stream's pictures come at the pane's size again.
+    QCOMPARE(onePicture(), sixteenPanes);
+    FrameDelivery::deliverPending();
+    QCOMPARE(FrameTargets::pooledImages(m_window.get()), 1);
 }
 
 QTEST_MAIN(TestPanePicture)

@@ -146,6 +146,25 @@ void FrameTargets::remove(const QObject *receiver)
     g_frameTargets.remove(receiver);
 }
 
+void FrameTargets::releasePool(const QObject *receiver)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    const auto it = g_frameTargets.find(receiver);
+    if (it != g_frameTargets.end())
+        it->pool = {};
+}
+
+int FrameTargets::pooledImages(const QObject *receiver)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    if (receiver)
+        return int(g_frameTargets.value(receiver).pool.size());
+    qsizetype n = 0;
+    for (const FrameTarget &target : std::as_const(g_frameTargets))
+        n += qsizetype(target.pool.size());
+    return int(n);
+}
+
 QSize FrameTargets::outputSize(const QObject *receiver, int width, int height)
 {
     std::lock_guard lock(g_pendingFramesMutex);

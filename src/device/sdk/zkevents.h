@@ -121,6 +121,11 @@ void set(const QObject *receiver, QSize size, bool keepAspect, bool deferred = f
 void pictureTaken(const QObject *receiver);
 // Also releases the receiver's pooled images; call it before the receiver goes.
 void remove(const QObject *receiver);
+// Lets go of the receiver's pooled images and keeps its target: a pane whose stream stopped
+// holds no pictures while it waits (images still held elsewhere stay with their holders).
+void releasePool(const QObject *receiver);
+// Images in the receiver's pool; every receiver's together for null.
+int pooledImages(const QObject *receiver = nullptr);
 // The size a picture of width x height goes out at for the receiver (the picture's own size
 // without a target).
 QSize outputSize(const QObject *receiver, int width, int height);
