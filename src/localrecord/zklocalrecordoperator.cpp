@@ -10,6 +10,7 @@
 #include "zkrecordschemodelmanager.h"
 #include "zktreemodel.h"
 
+#include "common/gatherednotices.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "common/zklogcategories.h"
@@ -111,75 +112,6 @@ int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint
 
 // --- the engine ----------------------------------------------------------------------------------
 
-// The failures of one folder and cause make one notice, shown once its channels have had a moment
-// to fail together: seventy channels on a read-only disk are one pop-up, not seventy.
-struct ZKLocalRecordOperator::FailureNotices
-{
-    struct Cause
-    {
-        QString single; // the notice when one channel failed
-        QString shared; // the reason, the folder in it, when several did
-        QSet<const ZKGroupChannel *> channels; // compared only, never read through
-        QSet<const ZKGroupChannel *> over;     // failed, and over before the notice showed
-        bool told = false;
-        bool orphaned = false; // every recording stopped before the notice showed
-    };
-    QMutex mutex;
-    QHash<QString, Cause> causes; // by folder and reason
-
-    // A channel's failure is over: a cause told and over for all its channels is forgotten,
-    // one still to be told counts the channel all the same.
-    void forget(const ZKGroupChannel *channel)
-    {
-        QMutexLocker lock(&mutex);
-        for (auto it = causes.begin(); it != causes.end();) {
-            if (!it->told) {
-                if (it->channels.contains(channel))
-                    it->over.insert(channel);
-                ++it;
-                continue;
-            }
-            it->channels.remove(channel);
-            it = it->channels.isEmpty() ? causes.erase(it) : std::next(it);
-        }
-    }
-
-    // Every recording stopped: what was told is over, what is still to be told is told once.
-    void forgetAll()
-    {
-        QMutexLocker lock(&mutex);
-        for (auto it = causes.begin(); it != causes.end();) {
-            it->orphaned = true;
-            it = it->told ? causes.erase(it) : std::next(it);
-        }
-    }
-
-    // On the GUI thread, after the gathering time.
-    static void show(const std::shared_ptr<FailureNotices> &notices)
-    {
-        QStringList texts;
-        {
-            QMutexLocker lock(&notices->mutex);
-            for (auto it = notices->causes.begin(); it != notices->causes.end();) {
-                Cause &cause = *it;
-                if (cause.told || cause.channels.isEmpty()) {
-                    ++it;
-                    continue;
-                }
-                cause.told = true;
-                texts << (cause.channels.size() == 1
-                              ? cause.single
-                              : uiText(kTextRecordsFailed).arg(cause.channels.size()).arg(cause.shared));
-                cause.channels -= cause.over;
-                cause.over.clear();
-                it = cause.channels.isEmpty() || cause.orphaned ? notices->causes.erase(it) : std::next(it);
-            }
-        }
-        for (const QString &text : std::as_const(texts))
-            subsystemHooks()->toast(text);
-    }
-};
-
 namespace {
 // The engine in charge: the console's, or one a test made.
 ZKLocalRecordOperator *g_current = nullptr;
@@ -268,7 +200,10 @@ ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry,
     , m_access(access)
     , m_index(index)
     , m_now([] { return QDateTime::currentDateTime(); })
-    , m_notices(std::make_shared<FailureNotices>())
+    , m_notices(std::make_unique<GatheredNotices>(
+          kNoticeGatherMs, GatheredNotices::KeepUntilOver,
+          [](int count, const QString &shared, const QStringList &) { return uiText(kTextRecordsFailed).arg(count).arg(shared); },
+          [](const QString &text) { subsystemHooks()->toast(text); }))
 {
     qRegisterMetaType<ZKGroupChannel *>("ZKGroupChannel*");
     qRegisterMetaType<LocalRecordResults *>("LocalRecordResults*");
@@ -292,11 +227,8 @@ ZKLocalRecordOperator::~ZKLocalRecordOperator()
         QMutexLocker lock(m_registry->mutex());
         stopEverything(false);
     }
-    {
-        // Nothing is told of an engine that ended.
-        QMutexLocker lock(&m_notices->mutex);
-        m_notices->causes.clear();
-    }
+    // Nothing is told of an engine that ended.
+    m_notices->clear();
     if (g_current == this)
         g_current = m_previous;
     if (m_registry)
@@ -642,23 +574,10 @@ void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const
         cause.replace(QDir::toNativeSeparators(path), shown);
         cause.replace(file, shown);
     }
-    bool first = false;
-    {
-        QMutexLocker lock(&m_notices->mutex);
-        FailureNotices::Cause &entry = m_notices->causes[folder + QLatin1Char('\n') + cause];
-        if (entry.channels.isEmpty()) {
-            entry.single = failureNotice(channel, reason, path);
-            entry.shared = cause;
-            first = true;
-        }
-        entry.channels.insert(channel);
-    }
-    if (!first)
-        return;
-    // The message helper's pop-ups live on the GUI thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [notices = m_notices] {
-        QTimer::singleShot(kNoticeGatherMs, QCoreApplication::instance(), [notices] { FailureNotices::show(notices); });
-    }, Qt::QueuedConnection);
+    // The failures of one folder and cause make one notice, shown once its channels have had a
+    // moment to fail together.
+    m_notices->raise(folder + QLatin1Char('\n') + cause, channel, treeName(channel), failureNotice(channel, reason, path),
+                     cause);
 }
 
 void ZKLocalRecordOperator::forgetFailureLocked(ZKGroupChannel *channel)
