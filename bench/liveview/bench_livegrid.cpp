@@ -1,5 +1,5 @@
 // bench_livegrid [--seconds S] [--panes 1,16,64] [--streams sub,main] [--switches N] [--test-pattern] [--threads]
-//                [--one-reference-thread] [--repeat N]
+//                [--one-reference-thread] [--repeat N] [--reconnect S] [--stall-detail]
 //
 // Emulated devices of four channels each stream camera-like pictures (sub-streams 352x288 at
 // about 512 kbit/s, main streams 704x576 at about 2 Mbit/s, 25 fps) into real live panes of a
@@ -20,6 +20,11 @@
 // reached and the resident memory added per open channel. With 64 sub-stream panes open it
 // switches layouts and prints the longest time the GUI thread spent in one switch. The last
 // line is "worst ratio: X.XX", the highest of the rows' medians.
+//
+// --reconnect S (0 leaves it out; default 30): a 64-pane grid of sub-streams loses all its
+// devices for S seconds (the emulator switches them off), and the row prints how long the GUI
+// thread stood still at most while the devices came back and every pane played again, and how
+// long that took; --stall-detail adds its slowest event deliveries on the GUI thread.
 
 #include "common/passwordcipher.h"
 #include "common/uitexttable.h"
@@ -30,6 +35,7 @@
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "emulator.h"
 #include "emumedia.h"
 #include "liveview/previewvideo.h"
@@ -45,7 +51,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "../common/eventloop.h"
@@ -225,6 +233,8 @@ QSize paneSizeOf(ZKVideoScreenLayout &layout)
 QString g_switchLine;
 // --threads: each row followed by its CPU per picture split by kind of thread.
 bool g_threadSplit = false;
+// --stall-detail: the reconnect row lists its slowest event deliveries.
+bool g_stallDetail = false;
 // --one-reference-thread: the paced reference takes the streams in turn on one thread.
 bool g_oneReferenceThread = false;
 constexpr int kMaxReferenceStreams = 16;
@@ -358,16 +368,187 @@ RowResult runRow(const Row &row, double seconds, int switches, int repetition)
     return result;
 }
 
+// What the device message distributor does in the console: a device's status reaches its group
+// device, so the panes of a device that came back see it online.
+class DeviceStatusHooks : public ZKChainedHooks
+{
+public:
+    explicit DeviceStatusHooks(const Fleet &fleet) : m_fleet(fleet) { install(); }
+    void updateDeviceStatus(ZKDevice *device) override
+    {
+        for (const auto &gd : m_fleet.groupDevices)
+            if (gd->device() == device)
+                gd->applyDeviceStatus();
+        next()->updateDeviceStatus(device);
+    }
+
+private:
+    const Fleet &m_fleet;
+};
+
+// The GUI thread's stalls: a timer due every few milliseconds, and the longest it came late.
+class StallWatch : public QObject
+{
+public:
+    static constexpr int kTickMs = 5;
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_longestNs = std::max(m_longestNs, now - m_last - qint64(kTickMs) * 1000000);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longestNs = 0;
+        m_last = -1;
+        m_clock.start();
+        m_timer.start(kTickMs);
+    }
+    void stop() { m_timer.stop(); }
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_longestNs = 0;
+};
+
+// --stall-detail: the longest event deliveries on the GUI thread while the watch runs, so that a
+// stall can be told from the machine's own scheduling.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    struct Slow
+    {
+        double ms;
+        int type;
+        QByteArray receiver;
+    };
+    std::vector<Slow> slowest;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timing || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const int type = int(event->type());
+        const QByteArray name = receiver ? QByteArray(receiver->metaObject()->className()) : QByteArray();
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (ms >= 20)
+            slowest.push_back(Slow{ms, type, name});
+        return done;
+    }
+};
+
+// Counts the pictures each pane receives.
+class PaneFrames : public QObject
+{
+public:
+    QHash<QObject *, int> frames;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (int(event->type()) == ZKEvent::Frame)
+            ++frames[watched];
+        return false;
+    }
+};
+
+// 64 sub-stream panes lose their devices for `outageSeconds`; the GUI thread's longest stall
+// while they come back, until every pane has shown pictures again.
+bool runReconnectRow(int outageSeconds)
+{
+    constexpr int kPanes = 64;
+    const int layoutIndex = ZKVideoScreenLayoutManager::instance()->layoutIndexForPanes(kPanes);
+    ZKVideoScreenLayout *layout = ZKVideoScreenLayoutManager::instance()->layout(layoutIndex);
+    Fleet fleet;
+    if (!fleet.start(layout->videoCount(), false))
+        return false;
+    DeviceStatusHooks statuses(fleet);
+    ZKVideoScreen grid;
+    grid.resize(1280, 960);
+    grid.setLayout(*layout);
+    grid.show();
+    PaneFrames frames;
+    QList<PreviewVideo *> panes;
+    for (int i = 0; i < fleet.channels.size(); ++i) {
+        PreviewVideoFrame *cell = grid.showChannelInPane(i, fleet.channels[i]);
+        cell->previewVideo()->installEventFilter(&frames);
+        panes << cell->previewVideo();
+    }
+    runEventLoopFor(2500);
+    const auto allShowPictures = [&] {
+        return std::all_of(panes.begin(), panes.end(), [&](PreviewVideo *p) {
+            return p->isPlaying() && !p->isWaitingForDevice() && frames.frames.value(p) > 0;
+        });
+    };
+    frames.frames.clear();
+    runEventLoopFor(500);
+    if (!allShowPictures()) {
+        std::fprintf(stderr, "reconnect: not every pane played before the outage\n");
+        return false;
+    }
+    // The outage: every device switched off, its sessions dropped.
+    for (size_t d = 0; d < fleet.devices.size(); ++d)
+        fleet.emulator->setAway(int(d), true);
+    waitFor([&] {
+        return std::all_of(panes.begin(), panes.end(), [](PreviewVideo *p) { return p->isWaitingForDevice(); });
+    }, 30000);
+    runEventLoopFor(outageSeconds * 1000);
+
+    // They come back: measured from here until every pane shows pictures again.
+    StallWatch stalls;
+    stalls.start();
+    if (auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance()); app && g_stallDetail)
+        app->timing = true;
+    QElapsedTimer back;
+    back.start();
+    frames.frames.clear();
+    for (size_t d = 0; d < fleet.devices.size(); ++d)
+        fleet.emulator->setAway(int(d), false);
+    waitFor(allShowPictures, 120000);
+    const qint64 allBackMs = back.elapsed();
+    const bool ok = allShowPictures();
+    runEventLoopFor(1000); // the pictures of a full grid after it
+    stalls.stop();
+    if (auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance()); app && app->timing) {
+        app->timing = false;
+        std::sort(app->slowest.begin(), app->slowest.end(), [](const auto &a, const auto &b) { return a.ms > b.ms; });
+        for (size_t i = 0; i < std::min<size_t>(10, app->slowest.size()); ++i)
+            std::printf("    event %d to %s: %.0f ms\n", app->slowest[i].type, app->slowest[i].receiver.constData(),
+                        app->slowest[i].ms);
+    }
+    std::printf("reconnect of %d panes after a %d s outage: %s after %lld ms, longest GUI stall %.0f ms "
+                "(target < 100 ms)\n",
+                kPanes, outageSeconds, ok ? "every pane played again" : "NOT every pane played again",
+                static_cast<long long>(allBackMs), stalls.longestMs());
+    std::fflush(stdout);
+    grid.stopAllPreview();
+    QCoreApplication::sendPostedEvents();
+    fleet.stop();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     double seconds = 6;
     int switches = 16;
     int repeats = 3;
+    int outageSeconds = 30;
     std::vector<int> paneCounts{1, 16, 64};
     std::vector<bool> streams{false, true};
     const QStringList args = app.arguments();
@@ -381,6 +562,10 @@ int main(int argc, char **argv)
             orvadex::emu::setCameraLikeStreams(false);
         } else if (args[i] == QLatin1String("--seconds") && hasValue) {
             seconds = args[++i].toDouble();
+        } else if (args[i] == QLatin1String("--stall-detail")) {
+            g_stallDetail = true;
+        } else if (args[i] == QLatin1String("--reconnect") && hasValue) {
+            outageSeconds = args[++i].toInt();
         } else if (args[i] == QLatin1String("--repeat") && hasValue) {
             repeats = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--switches") && hasValue) {
@@ -418,6 +603,8 @@ int main(int argc, char **argv)
     bool anyDropped = false;
     for (bool mainStream : streams)
         for (int panes : paneCounts) {
+            if (panes <= 0)
+                continue; // --panes 0: no table, e.g. the reconnect row alone
             // Each repetition starts new players, whose threads land on other cores: on a busy
             // machine one placement can cost a fifth more than another, most in the rows of few
             // threads. The row's figure is the median of its repetitions.
@@ -438,6 +625,8 @@ int main(int argc, char **argv)
             worst = std::max(worst, ratio);
             worstTight = std::max(worstTight, tight);
         }
+    if (outageSeconds > 0)
+        ok = runReconnectRow(outageSeconds) && ok;
     QZKAdapterRelease();
     stopLogWriter();
     if (!g_switchLine.isEmpty())

@@ -530,6 +530,23 @@ bool NetSession::sendStreamFrame(Msg type, uint32_t streamId, const QByteArray &
     return sendFrame(type, 0, 0, payload, streamId);
 }
 
+void NetSession::reportStreamStatus(uint32_t id, int status)
+{
+    std::shared_ptr<Stream> s;
+    {
+        std::lock_guard lock(m_streamMutex);
+        auto it = m_streams.find(id);
+        if (it == m_streams.end() || m_stopping || !it->second->onStatus)
+            return;
+        s = it->second;
+        ++s->busy;
+    }
+    s->onStatus(status);
+    std::lock_guard lock(m_streamMutex);
+    --s->busy;
+    m_streamIdle.notify_all();
+}
+
 void NetSession::dispatchStream(Frame &f)
 {
     std::shared_ptr<Stream> s;

@@ -95,6 +95,9 @@ public:
     void addStream(uint32_t id, StreamDataHandler onData, StreamStatusHandler onStatus);
     void removeStream(uint32_t id);
     bool hasStream(uint32_t id) const;
+    // Hands the stream's status handler a status of the session's own (a start the device
+    // refused), as one the device sent; on the session thread.
+    void reportStreamStatus(uint32_t id, int status);
     bool sendStreamFrame(proto::Msg type, uint32_t streamId, const QByteArray &payload);
 
 private:

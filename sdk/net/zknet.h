@@ -362,6 +362,10 @@ ZKNET_API void ZKNetAlarmSubscribe(int login, int on);
 // Live preview: a stream handle (0 on failure). The callbacks run until ZKNetStopPreview,
 // given the record's context, returns.
 ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record);
+// The same without waiting for the device's answer: the handle once the request is sent; a
+// start the device refuses reaches the status callback as ZKNET_STREAM_REFUSED (the stream
+// stays the caller's to stop), a connection lost meanwhile as ZKNET_STREAM_LOST.
+ZKNET_API int ZKNetStartPreviewNoWait(int login, const ZKNetPreviewRecord *record);
 ZKNET_API void ZKNetStopPreview(int login, void *context);
 // 1 when the device answered the search (results already handed to the callbacks), else 0.
 ZKNET_API int ZKNetQueryRecordEx(int login, const ZKNetRecordQueryRecord *record);

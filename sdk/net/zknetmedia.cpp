@@ -52,7 +52,9 @@ void endStream(const StreamEntry &e)
 
 } // namespace
 
-ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record)
+namespace {
+
+int startPreview(int login, const ZKNetPreviewRecord *record, bool waitForAnswer)
 {
     if (!record || !record->dataCallback)
         return 0;
@@ -72,16 +74,44 @@ ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record)
                   });
     ByteWriter w;
     w.u32(id).u8(KindLive).i32(record->channel).i32(record->streamWord).i32(record->word8).i32(record->word12);
-    const auto reply = ns->request(Msg::StreamStart, w.data());
-    if (!reply.ok || reply.status != StatusOk) {
-        ns->removeStream(id);
-        return 0;
+    if (waitForAnswer) {
+        const auto reply = ns->request(Msg::StreamStart, w.data());
+        if (!reply.ok || reply.status != StatusOk) {
+            ns->removeStream(id);
+            return 0;
+        }
+    } else {
+        // A refusal is the stream's status, through its own handler, so that it never
+        // outlives the caller's stop; a lost connection reports the lost stream itself.
+        std::weak_ptr<NetSession> weak = ns;
+        const bool sent = ns->requestAsync(Msg::StreamStart, w.data(), [weak, id](const orvadex::net::Reply &reply) {
+            if (!reply.ok || reply.status == StatusOk)
+                return;
+            if (auto session = weak.lock())
+                session->reportStreamStatus(id, ZKNET_STREAM_REFUSED);
+        });
+        if (!sent) {
+            ns->removeStream(id);
+            return 0;
+        }
     }
     auto &s = streams();
     std::lock_guard lock(s.mutex);
     const int handle = s.nextHandle++;
     s.entries[handle] = StreamEntry{login, ns, id, context};
     return handle;
+}
+
+} // namespace
+
+ZKNET_API int ZKNetStartPreview(int login, const ZKNetPreviewRecord *record)
+{
+    return startPreview(login, record, true);
+}
+
+ZKNET_API int ZKNetStartPreviewNoWait(int login, const ZKNetPreviewRecord *record)
+{
+    return startPreview(login, record, false);
 }
 
 ZKNET_API void ZKNetStopPreview(int login, void *context)

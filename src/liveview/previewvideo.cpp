@@ -20,11 +20,13 @@
 #include <play/zkplay.h>
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 
@@ -499,6 +501,46 @@ void PreviewVideo::zoomArea(int out[4]) const
     std::copy_n(m_zoom, 4, out);
 }
 
+namespace {
+
+// Panes whose devices come back together (a fleet after an outage) start their streams one per
+// turn of the event loop: each start makes a player, and sixty-four of them in one go held the
+// window still for seconds.
+class ResumePacer : public QObject
+{
+public:
+    static void add(PreviewVideo *pane)
+    {
+        static QPointer<ResumePacer> pacer;
+        if (!pacer)
+            pacer = new ResumePacer(QCoreApplication::instance());
+        if (!pacer->m_panes.contains(pane))
+            pacer->m_panes.append(pane);
+        if (!pacer->m_timer.isActive())
+            pacer->m_timer.start(0);
+    }
+
+private:
+    explicit ResumePacer(QObject *parent) : QObject(parent)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            while (!m_panes.isEmpty()) {
+                const QPointer<PreviewVideo> pane = m_panes.takeFirst();
+                if (pane) {
+                    pane->tryResume();
+                    break;
+                }
+            }
+            if (m_panes.isEmpty())
+                m_timer.stop();
+        });
+    }
+    QList<QPointer<PreviewVideo>> m_panes;
+    QTimer m_timer;
+};
+
+} // namespace
+
 void PreviewVideo::connectDevice(ZKDevice *device)
 {
     if (m_device)
@@ -542,6 +584,11 @@ void PreviewVideo::setChannel(ZKGroupChannel *channel)
 
 void PreviewVideo::play()
 {
+    startStream(false);
+}
+
+void PreviewVideo::startStream(bool answerLater)
+{
     if (!m_channel || m_record || deviceStatusOf(m_groupDevice, m_device) != ZKDevice::Online)
         return;
     ZKDevice *device = m_device;
@@ -566,6 +613,7 @@ void PreviewVideo::play()
     request.frameReceiver = this;
     request.statusReceiver = this;
     request.buffering = plan.buffering;
+    request.answerLater = answerLater;
     PlayWindow window;
     window.widget = m_screen;
     m_record = QZKAdapterStartPreview(m_handle, &request, &window);
@@ -721,7 +769,9 @@ void PreviewVideo::tryResume()
     if (m_record || deviceStatusOf(m_groupDevice, m_device) != ZKDevice::Online)
         return;
     qCDebug(lcLiveView) << "resuming the live stream of channel" << m_channelNo;
-    play();
+    // A fleet that comes back resumes many panes at once: none waits on the GUI thread for its
+    // device's answer (a refusal comes as the stream's status, and the pane waits on).
+    startStream(true);
     if (!m_channel)
         return;
     if (!m_record) {
@@ -836,7 +886,7 @@ void PreviewVideo::deviceLoginState(bool ok)
     if (m_waiting) {
         m_resumeDelay = g_resumeRetryMs;
         m_resumeTimer->start(m_resumeDelay);
-        QTimer::singleShot(0, this, &PreviewVideo::tryResume);
+        ResumePacer::add(this);
     }
 }
 
@@ -1449,6 +1499,8 @@ void PreviewVideo::customEvent(QEvent *event)
         if (code == 202) {
             if (m_record)
                 m_screen->reattach(m_record);
+        } else if (code == 208 && m_waiting && m_record && waitsForDevice()) {
+            waitForDevice(); // a resume the device refused: tried again later, as a failed start
         } else if (code == 306 || code == 208 || code == 308) {
             endStream(code == 306 ? kTextStreamLost : code == 208 ? kTextStreamRefused : kTextStreamEnded);
         }

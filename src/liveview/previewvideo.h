@@ -201,6 +201,8 @@ public:
     // The stream was lost with its device: the pane keeps its channel and plays it again by
     // itself once the device is back (until its first picture it still counts as waiting).
     bool isWaitingForDevice() const { return m_waiting; }
+    // A pane waiting for its device starts its stream again if the device is back.
+    void tryResume();
     // The device's session goes only to come back: a pane of a grid cell that plays or waits
     // waits for it (true); false leaves the pane to be stopped.
     bool waitForSessionRetry();
@@ -264,8 +266,9 @@ private:
     // A pane of a grid cell keeps its channel when the stream goes with the device.
     bool waitsForDevice() const;
     void waitForDevice();
-    void tryResume();
     void endWait();
+    // Starts the stream; answerLater: without waiting on the GUI thread for the device's answer.
+    void startStream(bool answerLater);
     QString streamEndText(int textId) const;
     void watchPictures(bool on);
     void checkPictures();

@@ -11,6 +11,7 @@
 #include "zkrecordschemodelmanager.h"
 #include "zktreemodel.h"
 
+#include "common/gatherednotices.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "common/zklogcategories.h"
@@ -112,105 +113,6 @@ int ZKRecordDeviceAccess::stopFile(ZKDevice *device, PlayContext *context, quint
 }
 
 // --- the engine ----------------------------------------------------------------------------------
-
-// The failures of one folder and cause make one notice, shown once its channels stopped failing
-// together: seventy channels on a failing disk are one pop-up, not seventy, however long the
-// disk takes to refuse each of them.
-struct ZKLocalRecordOperator::FailureNotices
-{
-    struct Cause
-    {
-        QString single; // the notice when one channel failed
-        QString shared; // the reason, the folder in it, when several did
-        QSet<const ZKGroupChannel *> failing; // compared only, never read through
-        QSet<const ZKGroupChannel *> untold;  // stopped since the cause's last notice
-        qint64 firstAt = 0; // of the untold, on the steady clock (ms)
-        qint64 lastAt = 0;
-    };
-    QMutex mutex;
-    QHash<QString, Cause> causes; // by folder and reason
-    QElapsedTimer clock;
-    std::atomic<int> quietMs{kNoticeGatherMs};
-    std::atomic<int> longestMs{kNoticeGatherMaxMs};
-
-    FailureNotices() { clock.start(); }
-
-    // Answers whether the notice is to be scheduled: the first channel of a new burst.
-    bool add(const QString &key, const ZKGroupChannel *channel, const QString &single, const QString &shared)
-    {
-        QMutexLocker lock(&mutex);
-        Cause &cause = causes[key];
-        const bool first = cause.untold.isEmpty();
-        if (first) {
-            cause.single = single;
-            cause.shared = shared;
-            cause.firstAt = clock.elapsed();
-        }
-        cause.failing.insert(channel);
-        cause.untold.insert(channel);
-        cause.lastAt = clock.elapsed();
-        return first;
-    }
-
-    // A channel's failure is over: a channel not told yet is told all the same.
-    void forget(const ZKGroupChannel *channel)
-    {
-        QMutexLocker lock(&mutex);
-        for (auto it = causes.begin(); it != causes.end();) {
-            it->failing.remove(channel);
-            it = it->failing.isEmpty() && it->untold.isEmpty() ? causes.erase(it) : std::next(it);
-        }
-    }
-
-    // Every recording stopped: what is still to be told is told once.
-    void forgetAll()
-    {
-        QMutexLocker lock(&mutex);
-        for (auto it = causes.begin(); it != causes.end();) {
-            it->failing.clear();
-            it = it->untold.isEmpty() ? causes.erase(it) : std::next(it);
-        }
-    }
-
-    // The causes whose channels stopped failing for the gathering time (or have gathered long
-    // enough) become notices; answers how long until the next may, 0 when none waits.
-    int take(QStringList *texts)
-    {
-        QMutexLocker lock(&mutex);
-        const qint64 now = clock.elapsed();
-        qint64 wait = 0;
-        for (auto it = causes.begin(); it != causes.end();) {
-            Cause &cause = *it;
-            if (cause.untold.isEmpty()) {
-                ++it;
-                continue;
-            }
-            const qint64 dueIn = std::min(cause.lastAt + quietMs - now, cause.firstAt + longestMs - now);
-            if (dueIn > 0) {
-                wait = wait == 0 ? dueIn : std::min(wait, dueIn);
-                ++it;
-                continue;
-            }
-            *texts << (cause.untold.size() == 1 ? cause.single
-                                                : uiText(kTextRecordsFailed).arg(cause.untold.size()).arg(cause.shared));
-            cause.untold.clear();
-            it = cause.failing.isEmpty() ? causes.erase(it) : std::next(it);
-        }
-        return int(wait);
-    }
-
-    // On the GUI thread, after the gathering time; again while a burst goes on.
-    static void show(const std::shared_ptr<FailureNotices> &notices)
-    {
-        QStringList texts;
-        const int wait = notices->take(&texts);
-        for (const QString &text : std::as_const(texts))
-            subsystemHooks()->toast(text);
-        if (wait > 0)
-            QTimer::singleShot(std::min(wait, int(kNoticeGatherMs)), QCoreApplication::instance(),
-                               [notices] { show(notices); });
-    }
-};
 
 namespace {
 // The engine in charge: the console's, or one a test made.
@@ -314,7 +216,10 @@ ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry,
     , m_access(access)
     , m_index(index)
     , m_now([] { return QDateTime::currentDateTime(); })
-    , m_notices(std::make_shared<FailureNotices>())
+    , m_notices(std::make_unique<GatheredNotices>(
+          kNoticeGatherMs, GatheredNotices::KeepUntilOver,
+          [](int count, const QString &shared, const QStringList &) { return uiText(kTextRecordsFailed).arg(count).arg(shared); },
+          [](const QString &text) { subsystemHooks()->toast(text); }, kNoticeGatherMaxMs))
 {
     qRegisterMetaType<ZKGroupChannel *>("ZKGroupChannel*");
     qRegisterMetaType<LocalRecordResults *>("LocalRecordResults*");
@@ -338,11 +243,8 @@ ZKLocalRecordOperator::~ZKLocalRecordOperator()
         QMutexLocker lock(m_registry->mutex());
         stopEverything(false);
     }
-    {
-        // Nothing is told of an engine that ended.
-        QMutexLocker lock(&m_notices->mutex);
-        m_notices->causes.clear();
-    }
+    // Nothing is told of an engine that ended.
+    m_notices->clear();
     if (g_current == this)
         g_current = m_previous;
     if (m_registry)
@@ -723,18 +625,15 @@ void ZKLocalRecordOperator::announceFailureLocked(ZKGroupChannel *channel, const
         cause.replace(file, shown);
         cause.replace(folder, noticePath(folder));
     }
-    if (!m_notices->add(folder + QLatin1Char('\n') + cause, channel, failureNotice(channel, reason, path), cause))
-        return;
-    // The message helper's pop-ups live on the GUI thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [notices = m_notices] {
-        QTimer::singleShot(kNoticeGatherMs, QCoreApplication::instance(), [notices] { FailureNotices::show(notices); });
-    }, Qt::QueuedConnection);
+    // The failures of one folder and cause make one notice, shown once its channels have had a
+    // moment to fail together.
+    m_notices->raise(folder + QLatin1Char('\n') + cause, channel, treeName(channel), failureNotice(channel, reason, path),
+                     cause);
 }
 
 void ZKLocalRecordOperator::setNoticeGathering(int quietMs, int longestMs)
 {
-    m_notices->quietMs = quietMs;
-    m_notices->longestMs = longestMs;
+    m_notices->setTiming(quietMs, longestMs);
 }
 
 void ZKLocalRecordOperator::forgetFailureLocked(ZKGroupChannel *channel)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class GatheredNotices;
 class QMutex;
 class ZKDevice;
 class ZKGroupChannel;
@@ -258,9 +259,8 @@ private:
     QMap<ZKGroupChannel *, PlayContext *> m_previews;
     QHash<ZKGroupChannel *, int> m_attempts;  // 0 a running file, kFileFailed one that failed
     QSet<ZKGroupChannel *> m_failing;          // told of a failure, no good file since
-    // The failures on screen by folder and cause; shared with the notice the GUI thread shows.
-    struct FailureNotices;
-    std::shared_ptr<FailureNotices> m_notices;
+    // The failures on screen by folder and cause: one notice per cause.
+    std::unique_ptr<GatheredNotices> m_notices;
     QHash<qint64, QList<DayMask>> m_strategyTimes; // engine thread, under the schedule mutex
     // Reports come from the engine thread and from callers' threads; a leaf lock.
     QMutex m_reportMutex;

@@ -55,13 +55,17 @@ class Toasts : public ZKChainedHooks
 {
 public:
     Toasts() { install(); }
-    void toast(const QString &text) override
+    void toast(const QString &text) override { seen << text; }
+    // The device tells why when it raises its notice; the notices of several devices are shown
+    // together a moment later.
+    void deviceNotice(ZKDevice *device, const QString &reason) override
     {
-        if (watched && seen.isEmpty()) {
+        if (device == watched && !told) {
+            told = true;
             shownWhenTold = shownInViews;
             stoppedWhenTold = watched->session() == nullptr;
         }
-        seen << text;
+        ZKChainedHooks::deviceNotice(device, reason);
     }
     void updateDeviceViews(ZKDevice *device, bool refresh) override
     {
@@ -74,6 +78,7 @@ public:
     QString shownInViews;   // the reason the device's views showed at their last refresh
     QString shownWhenTold;  // that reason when the first toast came
     bool stoppedWhenTold = false;
+    bool told = false;
 };
 
 int g_dialogsOpened = 0;

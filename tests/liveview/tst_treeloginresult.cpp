@@ -165,7 +165,9 @@ void TestTreeLoginResult::changedCertificateReasonReachesTheTreeToastAndRefusals
 
     // Told once in a toast, in the tree's tool tip with the certificate shown, and in the row's colour.
     const QString reason = uiText(3870).mid(2);
-    QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList{m_device->Name + uiText(3870)}, kEventWaitMs);
+    // (A notice of the case before, gathered with those of other devices, may come meanwhile.)
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(m_device->Name + uiText(3870)), 1, kEventWaitMs);
+    QCOMPARE(toasts.filter(uiText(3870)).size(), 1);
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     const QModelIndex row = deviceIndex();
     QCOMPARE(groups->data(row, Qt::ToolTipRole).toString(),

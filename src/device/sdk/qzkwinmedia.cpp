@@ -86,7 +86,7 @@ PlayContext *QZKWin::StartPreview(int login, const PreviewRequest *request, cons
     }
     ZKPlaySetCrossDayCallbackMessageEx(instance, &QZKWin::crossDayCallback, context);
 
-    const int stream = ZKNetStartPreview(login, &record);
+    const int stream = request->answerLater ? ZKNetStartPreviewNoWait(login, &record) : ZKNetStartPreview(login, &record);
     if (stream == 0) {
         ZKPlayStopPlay(instance);
         ZKPlayDestroyPlayInstance(instance);

@@ -44,6 +44,9 @@ struct PreviewRequest
     QObject *frameReceiver = nullptr;
     QObject *statusReceiver = nullptr;
     int32_t buffering = 3;
+    // The start returns once the request is sent, not after the device's answer; a refusal
+    // reaches the status receiver as status 208. Only the network family's live streams.
+    bool answerLater = false;
 };
 
 struct PlayWindow

@@ -6,6 +6,7 @@
 #include "zkdevicemessages.h"
 
 #include "common/appconfig.h"
+#include "common/gatherednotices.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
 #include "db/zkdevicesmodel.h"
@@ -33,6 +34,7 @@ constexpr int kVideoLossText = 2186;
 constexpr int kVideoLossNoticeMs = 10000;
 constexpr int kLiveStoppedText = 1766;
 constexpr int kPlaybackStoppedText = 1767;
+constexpr int kMoreDevicesText = 8720; // "%1 and %2 more devices"
 
 
 void setWordAt(QByteArray &data, int offset, uint32_t value)
@@ -90,6 +92,7 @@ public:
     void updateLiveCellIcons(const QByteArray &r, ZKDevice *d) override { m_d->updateLiveCellIcons(r, d); }
     void cacheStatusReport(const QByteArray &r, ZKDevice *d) override { m_d->cacheStatusReport(r, d); }
     void countLastRecordReport() override { m_d->countLastRecordReport(); }
+    void deviceNotice(ZKDevice *d, const QString &reason) override { m_d->deviceNotice(d, reason); }
 
 private:
     DevMsgDistributor *m_d;
@@ -123,7 +126,12 @@ std::unique_ptr<ZKTicker> makeTimerTicker(QObject *)
 }
 
 DevMsgDistributor::DevMsgDistributor(QObject *parent, ZKTickerFactory tickers)
-    : QObject(parent), m_hooks(std::make_unique<DistributorHooks>(this))
+    : QObject(parent)
+    , m_deviceNotices(std::make_unique<GatheredNotices>(
+          kDeviceNoticeGatherMs, GatheredNotices::ForgetWhenTold,
+          [](int, const QString &reason, const QStringList &names) { return gatheredDeviceNotice(names, reason); },
+          [](const QString &text) { subsystemHooks()->toast(text); }))
+    , m_hooks(std::make_unique<DistributorHooks>(this))
 {
     if (!tickers)
         tickers = makeTimerTicker;
@@ -146,6 +154,27 @@ DevMsgDistributor::~DevMsgDistributor()
     for (auto &[type, sound] : m_alarmSounds)
         delete sound;
     m_alarmSounds.clear();
+}
+
+void DevMsgDistributor::deviceNotice(ZKDevice *device, const QString &reason)
+{
+    if (!device) {
+        subsystemHooks()->toast(reason);
+        return;
+    }
+    // A fleet that goes with the network fails within moments: one notice per reason.
+    m_deviceNotices->raise(reason, device, device->toastName(), device->toastName() + reason, reason);
+}
+
+QString DevMsgDistributor::gatheredDeviceNotice(const QStringList &names, const QString &reason)
+{
+    QString named;
+    if (names.size() <= kNamedDevices + 1)
+        named = names.join(QStringLiteral(", "));
+    else
+        named = uiText(kMoreDevicesText).arg(names.first(kNamedDevices).join(QStringLiteral(", "))).arg(names.size() - kNamedDevices);
+    // The connection reasons follow a name with their own colon.
+    return reason.startsWith(QLatin1Char(':')) ? named + reason : named + QStringLiteral(": ") + reason;
 }
 
 DevMsgDistributor *DevMsgDistributor::instance()

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class GatheredNotices;
 class QZKFactory;
 class SoundOutput;
 class ZKDevice;
@@ -117,6 +118,15 @@ public:
     void closeGroup(ZKGroup *group);
     void findVirtualChannelViews(qint64 deviceId, qint64 virtualChannelId);
 
+    // Why a device cannot be used: the devices that give the same reason within
+    // kDeviceNoticeGatherMs of the first make one notice naming them.
+    static constexpr int kDeviceNoticeGatherMs = 2000;
+    // Devices a gathered notice names before it counts the rest.
+    static constexpr int kNamedDevices = 3;
+    void deviceNotice(ZKDevice *device, const QString &reason);
+    // The gathered notice of several devices for one reason: their names in order, the reason.
+    static QString gatheredDeviceNotice(const QStringList &names, const QString &reason);
+
     // Stream-stop notices.
     void onLiveStreamStopped(ZKDevice *device);
     void onPlaybackStopped();
@@ -175,5 +185,6 @@ private:
     int m_screenSwitchRemain = 0;
     std::map<int, SoundOutput *> m_alarmSounds;
     bool m_alarmSoundEnabled = false;
+    std::unique_ptr<GatheredNotices> m_deviceNotices;
     std::unique_ptr<class DistributorHooks> m_hooks;
 };

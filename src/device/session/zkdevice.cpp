@@ -590,7 +590,7 @@ void ZKDevice::connectionLost(int failureText, bool onlyWhilePending)
         lastMessage = uiText(failureText);
     setOffline();
     if (announce) {
-        hooks()->toast(toastName() + uiText(failureText));
+        hooks()->deviceNotice(this, uiText(failureText));
         loginPending = 0;
     }
 }
@@ -622,7 +622,7 @@ void ZKDevice::handleConnectionCode(int code)
             m_logoutToRetry = false;
             setOffline();
             if (tell)
-                hooks()->toast(toastName() + lastMessage);
+                hooks()->deviceNotice(this, lastMessage);
             scheduleReconnect();
             return;
         }
@@ -694,7 +694,7 @@ void ZKDevice::handleConnectionCode(int code)
         m_session = nullptr;
         // Automatic retries do not repeat a toast the operator has already seen.
         if (!retrying || lastMessage != uiText(kTextKicked))
-            hooks()->toast(toastName() + uiText(kTextKicked));
+            hooks()->deviceNotice(this, uiText(kTextKicked));
         lastMessage = uiText(kTextKicked);
         scheduleReconnect();
         break;
@@ -706,15 +706,15 @@ void ZKDevice::handleConnectionCode(int code)
                                 || devInfo.bit(ZKDevInfoRecord::kMessageFlags228, 5);
         if (edition(17) && !deviceAsks)
             return;
-        hooks()->toast(toastName() + uiText(kTextNetwork));
+        hooks()->deviceNotice(this, uiText(kTextNetwork));
         break;
     }
     case kLockedOut:
-        hooks()->toast(toastName() + uiText(kTextLockedOut));
+        hooks()->deviceNotice(this, uiText(kTextLockedOut));
         lastMessage = uiText(kTextLockedOut);
         break;
     case kNoSuchUser:
-        hooks()->toast(toastName() + QStringLiteral("User Does Not Exist!"));
+        hooks()->deviceNotice(this, QStringLiteral("User Does Not Exist!"));
         break;
     case kCertificateChanged: {
         // No retries: the same certificate would be refused again until the operator decides.

@@ -1,4 +1,5 @@
 #include "zksubsystemhooks.h"
+#include "zkdevice.h"
 
 #include <QDebug>
 #include <QList>
@@ -58,6 +59,11 @@ void ZKSubsystemHooks::notice(const QString &text, int kind, int milliseconds)
         g_toast(text);
     else
         qInfo().noquote() << text;
+}
+
+void ZKSubsystemHooks::deviceNotice(ZKDevice *device, const QString &reason)
+{
+    subsystemHooks()->toast(device ? device->toastName() + reason : reason);
 }
 
 void setNoticeHandler(std::function<void(const QString &, int, int)> handler)

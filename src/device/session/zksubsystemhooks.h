@@ -119,6 +119,10 @@ public:
     virtual void toast(const QString &text);
     // A notice of a kind of the message helper (0 text, 3 a text file's path) for a time.
     virtual void notice(const QString &text, int kind, int milliseconds);
+    // Why the device cannot be used (a reason that follows its name: not reached, wrong
+    // password, ...). Alone, a toast of its name and the reason, through the head of the chain;
+    // the device message distributor gathers those of many devices into one notice per reason.
+    virtual void deviceNotice(ZKDevice *device, const QString &reason);
 };
 
 // Hooks that handle only some calls: every call not overridden goes on to the hooks installed
@@ -193,6 +197,7 @@ public:
     void stopLocalPlaybackChannel(ZKGroupChannel *c) override { next()->stopLocalPlaybackChannel(c); }
     void toast(const QString &text) override { next()->toast(text); }
     void notice(const QString &text, int kind, int ms) override { next()->notice(text, kind, ms); }
+    void deviceNotice(ZKDevice *d, const QString &reason) override { next()->deviceNotice(d, reason); }
 
 private:
     ZKSubsystemHooks *m_next = nullptr;

@@ -1,11 +1,13 @@
 // The device message distributor: alarms split per channel, cached and drained every 500 ms into
 // the subscribed group devices, the alarm sounds, channel sound bits from the strategies, the
-// open-state queries, closing a device's channels in every page, stream-stop notices and the
-// sequence-mode countdown.
+// open-state queries, closing a device's channels in every page, stream-stop notices, the devices
+// that fail for one reason told in one notice, and the sequence-mode countdown.
 #include "distributortestsupport.h"
 #include "sessiontestsupport.h"
 
 #include "common/appconfig.h"
+#include "common/model_msghelper.h"
+#include "common/widget_popup.h"
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkgroup.h"
@@ -17,9 +19,12 @@
 #include "device/session/zkdevice.h"
 #include "platform/soundoutput.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+#include "testwait.h"
 
 #include <memory>
 
@@ -53,6 +58,9 @@ private slots:
     void logoutClosesChannelsInEveryPage();
     void virtualChannelViewsAreClosed();
     void streamStopNotices();
+    void fleetFailuresMakeOneNoticePerReason_data();
+    void fleetFailuresMakeOneNoticePerReason();
+    void gatheredNoticeFitsItsBox();
     void closeOtherSoundsTellsEveryPlayer();
     void videoLossMarksTheDeviceAndThePane();
     void countdownTicksAndRestarts();
@@ -564,6 +572,77 @@ void TestDistributor::streamStopNotices()
     m_d->onPlaybackStopped();
     QCOMPARE(m_pages->toasts.last(), uiText(1767));
     QCOMPARE(m_pages->calls, QStringList{QStringLiteral("playbackAndDownloads")});
+}
+
+void TestDistributor::fleetFailuresMakeOneNoticePerReason_data()
+{
+    QTest::addColumn<int>("unreached");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QStringList>("expected");
+    const QString unreached = uiText(441);
+    const QString refused = uiText(439);
+    QTest::newRow("one device") << 1 << 0 << QStringList{QStringLiteral("Fleet 1") + unreached};
+    QTest::newRow("four devices, each named")
+        << 4 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3, Fleet 4") + unreached};
+    QTest::newRow("thirteen devices")
+        << 13 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3 and 10 more devices") + unreached};
+    QTest::newRow("two reasons") << 2 << 3
+                                 << QStringList{QStringLiteral("Fleet 1, Fleet 2") + unreached,
+                                                QStringLiteral("Fleet 3, Fleet 4, Fleet 5") + refused};
+}
+
+// A fleet gone with the network: one notice per reason, naming the devices, not one per device.
+void TestDistributor::fleetFailuresMakeOneNoticePerReason()
+{
+    QFETCH(int, unreached);
+    QFETCH(int, refused);
+    QFETCH(QStringList, expected);
+    ZKDevice::setReconnectInterval(60000);
+    const auto interval = qScopeGuard([] { ZKDevice::setReconnectInterval(ZKDevice::kDefaultReconnectMs); });
+    std::vector<std::unique_ptr<ZKDevice>> fleet;
+    for (int i = 0; i < unreached + refused; ++i) {
+        auto d = std::make_unique<ZKDevice>();
+        d->Name = QStringLiteral("Fleet %1").arg(i + 1);
+        d->loginPending = 1;
+        d->setStatus(ZKDevice::Offline);
+        fleet.push_back(std::move(d));
+    }
+    m_pages->toasts.clear();
+    for (int i = 0; i < unreached + refused; ++i)
+        fleet[size_t(i)]->handleConnectionCode(i < unreached ? 106 : 103);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pages->toasts.size(), expected.size(), kEventWaitMs);
+    QCOMPARE(m_pages->toasts, expected);
+    // Told once: the same reason later is a notice of its own.
+    fleet.front()->handleConnectionCode(106);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pages->toasts.size(), expected.size() + 1, kEventWaitMs);
+    QCOMPARE(m_pages->toasts.last(), QStringLiteral("Fleet 1") + uiText(441));
+}
+
+// The longest gathered notice, names cut to their toast length, fits the message box whole.
+void TestDistributor::gatheredNoticeFitsItsBox()
+{
+    QStringList names;
+    for (int i = 0; i < 13; ++i) {
+        ZKDevice d;
+        d.Name = QStringLiteral("Warehouse north loading bay camera %1").arg(i);
+        names << d.toastName();
+    }
+    const QString text = DevMsgDistributor::gatheredDeviceNotice(names, uiText(7722));
+    QVERIFY(text.startsWith(names.first()));
+    auto *popup = new Widget_Popup(Model_MsgHelper::kDefaultMilliseconds);
+    QVERIFY(popup->setContent(text, Model_MsgHelper::Text));
+    popup->show();
+    QVERIFY(QTest::qWaitForWindowExposed(popup, kEventWaitMs));
+    QLabel *label = nullptr;
+    for (QLabel *l : popup->findChildren<QLabel *>())
+        if (l->text() == text)
+            label = l;
+    QVERIFY(label);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), QSize(label->contentsRect().width(), 100000)),
+                                                           Qt::TextWordWrap, text);
+    QVERIFY2(needed.width() <= label->contentsRect().width(), qPrintable(text));
+    QVERIFY2(needed.height() <= label->contentsRect().height(), qPrintable(text));
+    popup->closeResponse();
 }
 
 void TestDistributor::closeOtherSoundsTellsEveryPlayer()
