@@ -135,7 +135,7 @@ bool GatheredNotices::raise(const QString &key, const void *source, const QStrin
     if (!app)
         return true;
     const auto start = [state = d] {
-        QTimer::singleShot(state->gatherMs, QCoreApplication::instance(), [state] { State::tell(state); });
+        QTimer::singleShot(state->gatherMs.load(), QCoreApplication::instance(), [state] { State::tell(state); });
     };
     if (QThread::currentThread() == app->thread())
         start();
