@@ -387,17 +387,14 @@ void VideoControlBarManager::updateButtonStatus()
     if (!channel)
         return;
     ZKDevice *device = deviceOfChannel(channel);
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    m_buttons[Capture]->setEnabled(right && right->canCapture(channel));
-    m_buttons[Record]->setEnabled(right && right->canRecord(channel));
-    if (!right || !right->canPTZControl(channel)) {
-        m_buttons[Ptz]->setEnabled(false);
-    } else {
-        bool ptz = m_buttons[Ptz]->isEnabled(), colour = m_buttons[Colour]->isEnabled();
-        ptzAndColourStates(device, channel, ptz, colour);
-        m_buttons[Ptz]->setEnabled(ptz);
-        m_buttons[Colour]->setEnabled(colour);
-    }
+    // The buttons follow what the channel can do; without the right a click says which right
+    // is lacking.
+    m_buttons[Capture]->setEnabled(true);
+    m_buttons[Record]->setEnabled(true);
+    bool ptz = m_buttons[Ptz]->isEnabled(), colour = m_buttons[Colour]->isEnabled();
+    ptzAndColourStates(device, channel, ptz, colour);
+    m_buttons[Ptz]->setEnabled(ptz);
+    m_buttons[Colour]->setEnabled(colour);
     // Without the PTZ button the sixth place is not the colour button's: the bar keeps the
     // colour button out by name instead.
     if (controlBarBrandEdition())

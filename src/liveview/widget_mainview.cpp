@@ -894,9 +894,9 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         return;
     }
     PreviewVideo *video = pane->previewVideo();
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    m_btnCapture->setEnabled(right && right->canCapture(channel));
-    m_btnRecording->setEnabled(right && right->canRecord(channel));
+    // Without the right the click says which right is lacking.
+    m_btnCapture->setEnabled(true);
+    m_btnRecording->setEnabled(true);
     m_btnVolume->setEnabled(true);
     setIcon(m_btnVolume, video->isSoundOn() ? QStringLiteral("playback-sound_on") : QStringLiteral("playback-sound_off"));
     setIcon(m_btnRecording, video->isRecording() ? QStringLiteral("playback-record_r") : QStringLiteral("playback-record"));

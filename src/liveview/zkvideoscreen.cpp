@@ -727,11 +727,11 @@ void ZKVideoScreen::mousePressEvent(QMouseEvent *event)
         m_recordAction->setText(uiText(recording ? kTextStopRecord : kTextRecord));
         m_recordAction->setIcon(skinIcon(recording ? "playback-record_r" : "playback-record"));
         m_switchRecordAction->setEnabled(recording);
-        const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
+        // Usable without the right as well: the pane then says which right is lacking.
         const bool live = channel->liveState() == ZKGroupChannel::StateStreaming;
-        m_captureAction->setEnabled(live && right && right->canCapture(channel));
-        m_recordAction->setEnabled(live && right && right->canRecord(channel));
-        m_ptzAction->setEnabled(live && right && right->canPTZControl(channel));
+        m_captureAction->setEnabled(live);
+        m_recordAction->setEnabled(live);
+        m_ptzAction->setEnabled(live);
     } else {
         for (QAction *a : {m_stopAction, m_recordAction, m_captureAction, m_switchRecordAction, m_ptzAction})
             a->setEnabled(false);

@@ -1,7 +1,7 @@
 // The table of actions and the rights they need: each right has the user editor's name in every
 // refusal, and an operator who lacks a right is refused at the real entry point (the widget's own
 // menu, button, check box, drag or drop) with the right named, and nothing stored changes.
-#include "accounttestsupport.h"
+#include "rightwalksupport.h"
 
 #include "account/widget_account_add.h"
 #include "account/zkrightlistwidget.h"
@@ -272,34 +272,7 @@ void TestRightActions::cleanup()
 
 void TestRightActions::loginWithout(ZKRights::Right lacking)
 {
-    const qint64 op = m_fixture->op1->ID;
-    DbFixture::sql(QStringLiteral("UPDATE TUser SET DeviceOP=1, GroupOP=1, LogOP=1, EmapOP=1, LocalRecordSchuOP=1, "
-                                  "AlarmConfig=1, GetReportOP=1 WHERE ID = ?"),
-                   {op});
-    for (ZKGroupChannel *c : m_fixture->channels()) {
-        QList<bool> flags(8, true); // in the order of the channel rights, as Right has them
-        if (ZKRights::scopeOf(lacking) == ZKRights::ChannelScope)
-            flags[int(lacking)] = false;
-        AccountRightsFixture::setChannelRow(op, c->ID, flags);
-    }
-    for (ZKDevice *d : m_fixture->devices()) {
-        DbFixture::sql(QStringLiteral("DELETE FROM TDeviceRight WHERE UserID = ? AND DeviceID = ?"), {op, d->ID});
-        DbFixture::sql(QStringLiteral("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, ?, ?)"),
-                       {op, d->ID, int(lacking != ZKRights::RemoteConfiguration), int(lacking != ZKRights::TwoWayTalk)});
-    }
-    const QMap<ZKRights::Right, QString> modules{
-        {ZKRights::Log, QStringLiteral("LogOP")},
-        {ZKRights::Emap, QStringLiteral("EmapOP")},
-        {ZKRights::LocalRecordSchedule, QStringLiteral("LocalRecordSchuOP")},
-        {ZKRights::AlarmConfiguration, QStringLiteral("AlarmConfig")},
-        {ZKRights::DeviceManagement, QStringLiteral("DeviceOP")},
-        {ZKRights::GroupManagement, QStringLiteral("GroupOP")},
-        {ZKRights::Report, QStringLiteral("GetReportOP")},
-    };
-    if (modules.contains(lacking))
-        DbFixture::sql(QStringLiteral("UPDATE TUser SET %1 = 0 WHERE ID = ?").arg(modules.value(lacking)), {op});
-    QVERIFY(AccountRightsFixture::login(QStringLiteral("op1")));
-    QVERIFY(!Model_ServiceLocator::curUserRight()->isAdminOrSuper());
+    ::loginWithout(*m_fixture, lacking);
 }
 
 void TestRightActions::everyRightHasTheUserEditorsName()

@@ -127,7 +127,7 @@ private slots:
     void ptzAndColourStates();
     void enteringAPaneSetsButtonsByStatusWord_data();
     void enteringAPaneSetsButtonsByStatusWord();
-    void missingRightsDisableButtons();
+    void missingRightsAreToldByTheButtons();
     void barLiesInsideThePaneBorder();
     void leavingOntoTheBarKeepsIt_data();
     void leavingOntoTheBarKeepsIt();
@@ -339,7 +339,9 @@ void TestControlBar::enteringAPaneSetsButtonsByStatusWord()
     QVERIFY(f.button(VideoControlBarManager::Sound)->isHidden());
 }
 
-void TestControlBar::missingRightsDisableButtons()
+// Without the rights the buttons stay usable, so that a click can say which right is lacking;
+// nothing is captured, recorded or steered.
+void TestControlBar::missingRightsAreToldByTheButtons()
 {
     NoticeCatcher notices;
     TestDevice d(22, 4);
@@ -350,9 +352,16 @@ void TestControlBar::missingRightsDisableButtons()
     loginAs(ZKUser::Operator); // no rights could be read: every check says no
     f.hover(f.pane(0));
     QVERIFY(f.bars->controlBar()->isVisible());
-    QVERIFY(!f.button(VideoControlBarManager::Ptz)->isEnabled());
-    QVERIFY(!f.button(VideoControlBarManager::Capture)->isEnabled());
-    QVERIFY(!f.button(VideoControlBarManager::Record)->isEnabled());
+    using B = VideoControlBarManager::Button;
+    const QList<QPair<B, int>> buttons{{B::Ptz, 762}, {B::Capture, 2973}, {B::Record, 2974}};
+    for (const auto &[button, text] : buttons) {
+        notices.notices.clear();
+        QVERIFY2(f.button(button)->isEnabled(), qPrintable(uiText(text)));
+        f.button(button)->click();
+        QCOMPARE(notices.texts(), QStringList{uiText(text)});
+    }
+    QVERIFY(!f.pane(0)->previewVideo()->isRecording());
+    QVERIFY(!f.bars->ptzDialog()->isVisible());
 }
 
 void TestControlBar::barLiesInsideThePaneBorder()

@@ -264,7 +264,8 @@ void TestMainView::bottomButtonsFollowTheSelectedPane_data()
     QTest::newRow("standard, no pane") << false << "none" << true << false << false << false << false;
     QTest::newRow("standard, empty pane") << false << "empty" << true << false << false << false << false;
     QTest::newRow("standard, channel") << false << "channel" << true << true << true << true << false;
-    QTest::newRow("standard, channel without rights") << false << "channel" << false << false << false << true << false;
+    // Without the rights the buttons stay usable: the click says which right is lacking.
+    QTest::newRow("standard, channel without rights") << false << "channel" << false << true << true << true << false;
     QTest::newRow("brand, no pane") << true << "none" << true << false << false << false << false;
     QTest::newRow("brand, channel") << true << "channel" << true << true << true << true << true;
     QTest::newRow("brand, channel without rights") << true << "channel" << false << true << true << true << true;

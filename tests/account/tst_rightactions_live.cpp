@@ -1,0 +1,376 @@
+// The live view's rows of the action table, walked against the device emulator: an operator who
+// lacks the right takes the action through the live page's own tree, grid, pane menu and bottom
+// buttons, is told which right he lacks, and no pane opens, records, captures or steers. The same
+// walk with every right reaches its widget and is let through.
+//
+// The test runs on the "minimal" platform: its drags run a real drag loop, so a drop carries its
+// source as in the console (the offscreen platform ends every drag at once).
+#include "rightwalksupport.h"
+
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "device/sdk/qzkadapter.h"
+#include "emulator.h"
+#include "liveview/livesupport.h"
+#include "liveview/mainviewtree.h"
+#include "liveview/previewvideo.h"
+#include "liveview/previewvideoframe.h"
+#include "liveview/videocontrolbarmanager.h"
+#include "liveview/widget_mainview.h"
+#include "liveview/zkvideoscreen.h"
+#include "net/zknet.h"
+#include "widgets/dialog_base.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include "testwait.h"
+
+using orvadex::emu::Emulator;
+
+namespace {
+
+constexpr int kChannels = 2;
+// The pane menu's entries.
+constexpr int kMenuCapture = 564;
+constexpr int kMenuRecord = 565;
+constexpr int kMenuPtz = 567;
+// What a pane says when its player has no picture time yet.
+constexpr int kNoPictureTimeText = 418;
+
+// Every file below the folder, as one comparable list.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+PreviewVideoFrame *paneOf(Widget_MainView &page, ZKGroupChannel *channel)
+{
+    for (PreviewVideoFrame *pane : page.videoScreen()->panes())
+        if (pane->channel() == channel)
+            return pane;
+    return nullptr;
+}
+
+// A double-click on the channel's row of the page's tree, with the mouse.
+void doubleClickInTree(Widget_MainView &page, ZKGroupChannel *channel)
+{
+    page.videoScreen()->setSelectedVideo(nullptr);
+    MainViewTree *tree = page.groupTree();
+    tree->expandAll();
+    const QModelIndex index = Model_ServiceLocator::groupsModel()->indexOfObject(channel);
+    tree->scrollTo(index);
+    const QRect row = tree->visualRect(index);
+    if (row.isEmpty())
+        qWarning() << "the channel's row is not shown" << index << tree->model() << Model_ServiceLocator::groupsModel();
+    // The events a double-click brings, in order, straight to the tree.
+    QWidget *viewport = tree->viewport();
+    const QPoint at = row.center();
+    const auto send = [viewport, at](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// Drags the channel from the page's tree onto the first visible empty pane, during a real drag.
+void dropOnFreePane(Widget_MainView &page, ZKGroupChannel *channel)
+{
+    ZKVideoScreen *grid = page.videoScreen();
+    grid->setSelectedVideo(nullptr);
+    PreviewVideoFrame *target = nullptr;
+    for (PreviewVideoFrame *pane : grid->panes())
+        if (!target && pane->isVisible() && !pane->channel())
+            target = pane;
+    QVERIFY(target);
+    const QPoint at = target->mapTo(grid, target->rect().center());
+    auto *drag = new QDrag(page.groupTree());
+    drag->setMimeData(ZKVideoScreen::makeTreeDragData(Model_ServiceLocator::groupsModel()->indexOfObject(channel)));
+    bool delivered = false;
+    QTimer::singleShot(0, grid, [&] {
+        QDragEnterEvent enter(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &drop);
+        delivered = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &escape); // ends the drag loop
+    });
+    drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    QVERIFY2(delivered, "the drop was delivered inside a drag");
+}
+
+// The grid's own menu, asked for by a right click on the selected pane, and its entry.
+void triggerPaneMenu(ZKVideoScreen *grid, PreviewVideoFrame *pane, int text)
+{
+    const QPoint at = pane->mapTo(grid, pane->rect().center());
+    QTest::mousePress(grid, Qt::RightButton, {}, at);
+    QVERIFY(grid->contextMenu()->isVisible());
+    for (QAction *action : grid->contextMenu()->actions()) {
+        if (action->text() == uiText(text)) {
+            QVERIFY2(action->isEnabled(), "a refusal is told by the entry, not by a greyed one");
+            grid->contextMenu()->hide();
+            action->trigger();
+            return;
+        }
+    }
+    QFAIL("the pane menu has no such entry");
+}
+
+} // namespace
+
+class TestRightActionsLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void lackingTheRightIsRefusedAtTheEntryPoint_data();
+    void lackingTheRightIsRefusedAtTheEntryPoint();
+    void holdingTheRightIsNotRefused_data();
+    void holdingTheRightIsNotRefused();
+
+private:
+    // Runs the walk on a fresh page; the refusals told land in m_refusals.
+    void walk(const QString &entry);
+    bool allOnline() const;
+
+    std::unique_ptr<Emulator> m_emu;
+    std::unique_ptr<AccountRightsFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_media;
+    std::unique_ptr<Widget_MainView> m_page;
+    QList<ZKGroupChannel *> m_channels;
+    QStringList m_refusals;
+};
+
+void TestRightActionsLive::initTestCase()
+{
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    // A stream request waits for the emulator's first pictures: a loaded machine's time.
+    ZKNetSetTimeout(kEventWaitMs);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    m_emu = std::make_unique<Emulator>(options);
+    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
+    spec.name = "walk-0";
+    spec.channels = spec.analogChannels = kChannels;
+    spec.zeroChannel = false;
+    m_emu->setSpec(0, spec);
+    QString error;
+    QVERIFY2(m_emu->start(&error), qPrintable(error));
+
+    m_fixture = std::make_unique<AccountRightsFixture>(0, 0);
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("Gate camera");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = m_emu->port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannels;
+    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
+    groups->addDeviceToGroup(device, groups->indexOfGroup(m_fixture->group));
+    m_channels = m_fixture->channels();
+    QCOMPARE(m_channels.size(), kChannels);
+    m_media = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_media->isValid());
+    AppConfig::instance()->picturePath.setValue(m_media->filePath(QStringLiteral("pictures")));
+    AppConfig::instance()->videoPath.setValue(m_media->filePath(QStringLiteral("videos")));
+    AppConfig::instance()->autoLive.setValue(false);
+    Model_ServiceLocator::devicesModel()->loginAll();
+    QVERIFY2(QTest::qWaitFor([this] { return allOnline(); }, kEventWaitMs), "the emulator's channels came online");
+}
+
+void TestRightActionsLive::cleanupTestCase()
+{
+    m_page.reset();
+    m_fixture.reset();
+    m_emu.reset();
+    m_media.reset();
+    QZKAdapterRelease();
+}
+
+void TestRightActionsLive::init()
+{
+    m_refusals.clear();
+    ZKRights::setRefusalObserver([this](ZKRights::Right, const QString &text) { m_refusals << text; });
+    LiveNotice::setSink([this](const QString &text, int) { m_refusals << text; });
+}
+
+void TestRightActionsLive::cleanup()
+{
+    if (m_page) {
+        for (PreviewVideoFrame *pane : m_page->videoScreen()->panes())
+            if (pane->channel() && pane->previewVideo()->isRecording())
+                pane->record();
+        m_page->videoScreen()->stopAllPreview();
+        m_page.reset();
+    }
+    LiveNotice::setSink(nullptr);
+    ZKRights::setRefusalObserver({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool TestRightActionsLive::allOnline() const
+{
+    for (ZKGroupChannel *c : m_channels)
+        if (c->liveState() != ZKGroupChannel::StateOnline && c->liveState() != ZKGroupChannel::StateStreaming)
+            return false;
+    return true;
+}
+
+void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("action");
+    using R = ZKRights::Action;
+    const QList<QPair<const char *, R>> rows{
+        {"live tree double-click", R::LiveOpen},
+        {"live tree drop on a pane", R::LiveOpen},
+        {"live pane menu Capture", R::LiveCapture},
+        {"live pane menu Record", R::LiveRecord},
+        {"live pane menu PTZ", R::LivePtz},
+        {"live bottom button Capture", R::LiveCapture},
+        {"live bottom button Record", R::LiveRecord},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
+}
+
+void TestRightActionsLive::walk(const QString &entry)
+{
+    QVERIFY(allOnline());
+    m_page = std::make_unique<Widget_MainView>(nullptr);
+    m_page->resize(1100, 760);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), kEventWaitMs));
+    m_page->switchScreenLayout(1); // four panes
+    ZKGroupChannel *channel = m_channels.first();
+    if (entry.contains(QLatin1String("double-click"))) {
+        doubleClickInTree(*m_page, channel);
+        return;
+    }
+    if (entry.contains(QLatin1String("drop"))) {
+        dropOnFreePane(*m_page, channel);
+        return;
+    }
+    // The pane's actions: the channel plays first (the user holds Live View).
+    doubleClickInTree(*m_page, channel);
+    PreviewVideoFrame *pane = paneOf(*m_page, channel);
+    QVERIFY(pane);
+    QVERIFY2(QTest::qWaitFor([channel] { return channel->liveState() == ZKGroupChannel::StateStreaming; }, kEventWaitMs),
+             "the channel streams");
+    // A recording starts from a picture's time: the pane shows one first.
+    QVERIFY2(QTest::qWaitFor([pane] { return !pane->previewVideo()->videoScreen()->picture().isNull(); }, kEventWaitMs),
+             "the pane shows a picture");
+    ZKVideoScreen *grid = m_page->videoScreen();
+    grid->setSelectedVideo(pane);
+    const int text = entry.endsWith(QLatin1String("Capture")) ? kMenuCapture
+                   : entry.endsWith(QLatin1String("Record"))  ? kMenuRecord
+                                                              : kMenuPtz;
+    if (entry.contains(QLatin1String("pane menu"))) {
+        triggerPaneMenu(grid, pane, text);
+    } else {
+        QToolButton *button = m_page->button(text == kMenuCapture ? "m_pBtnCapture" : "m_pBtnRecording");
+        QVERIFY2(button->isEnabled(), "a refusal is told by the button, not by a greyed one");
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+// For an operator who lacks the right, and holds every other one.
+void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, action);
+    const ZKRights::Right right = ZKRights::entry(ZKRights::Action(action)).rights.first();
+    loginWithout(*m_fixture, right);
+    const QStringList media = filesUnder(m_media->path());
+    walk(entry);
+    if (QTest::currentTestFailed())
+        return;
+    ZKGroupChannel *channel = m_channels.first();
+    QVERIFY2(!m_refusals.isEmpty(), "the operator is told");
+    QVERIFY2(m_refusals.last().contains(ZKRights::rightName(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
+    PreviewVideoFrame *pane = paneOf(*m_page, channel);
+    if (right == ZKRights::LiveView) {
+        QVERIFY(!pane);
+        QVERIFY(channel->liveState() != ZKGroupChannel::StateStreaming);
+    } else {
+        QVERIFY(pane);
+        QVERIFY(!pane->previewVideo()->isRecording());
+    }
+    QVERIFY(!m_page->controlBarManager()->ptzDialog()->isVisible());
+    // The refusal comes before the player is asked: nothing was captured or recorded.
+    QCOMPARE(filesUnder(m_media->path()), media);
+}
+
+void TestRightActionsLive::holdingTheRightIsNotRefused_data()
+{
+    lackingTheRightIsRefusedAtTheEntryPoint_data();
+}
+
+// The same walk by an operator who holds every right reaches the widget and is let through.
+void TestRightActionsLive::holdingTheRightIsNotRefused()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, action);
+    loginWithout(*m_fixture, ZKRights::RightCount);
+    walk(entry);
+    if (QTest::currentTestFailed())
+        return;
+    // The pane tells what it did (a picture's path, a recording started), never a lacking right.
+    for (const QString &told : std::as_const(m_refusals))
+        QVERIFY2(!told.contains(QLatin1String(" right")), qPrintable(told));
+    ZKGroupChannel *channel = m_channels.first();
+    PreviewVideoFrame *pane = paneOf(*m_page, channel);
+    QVERIFY(pane);
+    // Let through: it recorded, or (on a busy machine) the player had no picture time yet and the
+    // pane said so, past the rights. A capture's file is the player's to write when it can.
+    const bool tooEarly = m_refusals.contains(uiText(kNoPictureTimeText));
+    switch (ZKRights::Action(action)) {
+    case ZKRights::LiveRecord:
+        QVERIFY(tooEarly || pane->previewVideo()->isRecording());
+        break;
+    case ZKRights::LivePtz:
+        QVERIFY(m_page->controlBarManager()->ptzDialog()->isVisible());
+        m_page->controlBarManager()->hidePtzDialog();
+        break;
+    default:
+        break;
+    }
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "minimal");
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestRightActionsLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_rightactions_live.moc"
