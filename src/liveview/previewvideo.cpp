@@ -804,16 +804,7 @@ void PreviewVideo::stopPlaying(bool keepChannel)
     if (m_zooming)
         zoom();
     if (m_record) {
-        if (status == ZKDevice::NotConnected) {
-            // The session was closed: its handle and play contexts are gone with it.
-            m_record = nullptr;
-            m_soundOn = m_soundHeld = false;
-            disconnect(ZKLiveSoundHub::instance(), nullptr, this, nullptr);
-        } else {
-            closeSound();
-            QZKAdapterStopPreview(m_handle, m_record);
-            m_record = nullptr;
-        }
+        endStreamOf(status);
     }
     m_playing = false;
     if (!keepChannel && m_waiting)
@@ -832,6 +823,26 @@ void PreviewVideo::stopPlaying(bool keepChannel)
         setStyleSheet(QString::fromLatin1(kWhiteSheet));
     }
     update();
+}
+
+void PreviewVideo::endStreamOf(int status)
+{
+    ZKDevice *device = m_device;
+    if (!device && m_channel) {
+        const ZKGroupDevice *gd = m_channel->groupDevice();
+        device = m_channel->isVirtual || !gd ? m_channel->device() : gd->device();
+    }
+    if (status == ZKDevice::NotConnected || !device || device->session() != m_handle) {
+        // The session was closed (or replaced by a new login) and its handle with it, but not
+        // the stream it started: the player, its decoder and pictures go without the handle.
+        QZKAdapterReleaseEndedPreview(m_factoryType, m_record);
+        m_soundOn = m_soundHeld = false;
+        disconnect(ZKLiveSoundHub::instance(), nullptr, this, nullptr);
+    } else {
+        closeSound();
+        QZKAdapterStopPreview(m_handle, m_record);
+    }
+    m_record = nullptr;
 }
 
 void PreviewVideo::watchChannel(ZKGroupChannel *channel)
@@ -1575,9 +1586,7 @@ void PreviewVideo::stopPreview()
     if (m_zooming)
         zoom();
     if (m_record) {
-        closeSound();
-        QZKAdapterStopPreview(m_handle, m_record);
-        m_record = nullptr;
+        endStreamOf(deviceStatusOf(m_groupDevice, m_device));
         m_playing = false;
     }
     if (!m_keepChannel) {

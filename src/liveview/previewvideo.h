@@ -275,6 +275,8 @@ private:
     void refreshRules();
     void resetZoom();
     void connectDevice(ZKDevice *device);
+    // Frees the pane's stream and player, through its session while that still lives.
+    void endStreamOf(int deviceStatus);
 
     // Zoom selection, read by the drawing callback on the player's thread.
     std::atomic<int> m_drag[4] = {0, 0, -1, -1};

@@ -10,6 +10,7 @@
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
 #include "emulator.h"
 #include "net/zknet.h"
 #include "jsondevice.h"
@@ -162,6 +163,33 @@ private:
     QList<LiveDevice *> m_devices;
 };
 
+// What the play library and the frame pools hold: every stream's player, decoder and pictures.
+struct Held
+{
+    ZKPlayResources play{};
+    int pooled = 0;
+    static Held now()
+    {
+        Held h;
+        ZKPlayGetResources(&h.play);
+        h.pooled = FrameTargets::pooledImages();
+        return h;
+    }
+    // This many more players (each with its decoder) than the baseline, and nothing else kept.
+    bool only(const Held &base, uint32_t players) const
+    {
+        return play.instances == base.play.instances + players && play.retired == base.play.retired
+               && play.decoders == base.play.decoders + players && play.pictures <= base.play.pictures + players
+               && pooled <= base.pooled + int(players) * QRGBImageEvent::kMaxPendingFrames;
+    }
+    QByteArray describe() const
+    {
+        return QByteArray("instances ") + QByteArray::number(play.instances) + ", retired "
+               + QByteArray::number(play.retired) + ", decoders " + QByteArray::number(play.decoders) + ", pictures "
+               + QByteArray::number(play.pictures) + ", pooled " + QByteArray::number(pooled);
+    }
+};
+
 // Shorter waits for a test: the sessions log in again and the panes retry sooner.
 struct QuickComeback
 {
@@ -190,6 +218,10 @@ private slots:
     void enlargingSwitchesStreamsPerEdition();
     void lostDeviceWaitsInItsCells();
     void panesComeBackWithTheirRestartedDevice();
+    void panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer();
+    void virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlayer();
+    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer_data();
+    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer();
     void damagedStreamStopsItsCells();
     void undecodableStreamTellsItsReason();
     void streamWithoutPicturesWaitsForIt();
@@ -567,6 +599,192 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
     grid.rememberedChannels().clear();
     grid.stopAllPreview();
     QCOMPARE(previewRegistryChannelCount(), 0);
+}
+
+// The panes of a device that went away are switched, closed and their page's panes all stopped
+// while it is away, then it comes back: the panes still open play with one player each, and
+// once they stop too nothing of their streams is left (players, decoders, pictures, pools).
+void TestLiveGridEmulator::panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer()
+{
+    QuickComeback quick;
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
+    QVERIFY(emu);
+    const uint16_t port = emu->port(0);
+    QList<LiveDevice *> restarted = loginAll(*emu, 1, 4000);
+    auto freed = qScopeGuard([&] {
+        for (LiveDevice *l : restarted)
+            l->device->logout(0);
+        qDeleteAll(restarted);
+    });
+    LiveDevice *live = restarted.first();
+    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    DeviceStatusHooks statuses({live});
+    const Held base = Held::now();
+
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
+    auto openPanes = [&] {
+        for (int c = 0; c < kChannelsPerDevice; ++c) {
+            live->channels[c]->StreamType = 2;
+            grid.showChannelInPane(c, live->channels[c]);
+        }
+    };
+    auto playing = [&](const QList<int> &panes) {
+        for (int p : panes) {
+            const PreviewVideo *video = grid.panes()[p]->previewVideo();
+            if (!hasPicture(video->videoScreen()->picture()) || video->isWaitingForDevice())
+                return false;
+        }
+        return true;
+    };
+    auto away = [&] {
+        emu.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+    };
+    auto back = [&] {
+        emu = startEmulator(1, port, state.path());
+        QVERIFY(emu);
+        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+    };
+    openPanes();
+    QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3}), kEventWaitMs);
+
+    // Away: the grid switched to one pane and back, one pane closed; back, three play.
+    away();
+    if (QTest::currentTestFailed())
+        return;
+    grid.setLayout(layoutAt(1));
+    grid.setLayout(layoutAt(10));
+    grid.setSelectedVideo(grid.panes()[2]);
+    grid.stopCurPreview();
+    back();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 3}), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 3), Held::now().describe().constData(), kEventWaitMs);
+
+    // Away again: every pane stops (the page closed); back, none plays and nothing is held.
+    away();
+    if (QTest::currentTestFailed())
+        return;
+    grid.stopAllPreview();
+    back();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
+
+    // Open again and logged out by the operator while away: the same.
+    openPanes();
+    QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3}), kEventWaitMs);
+    away();
+    if (QTest::currentTestFailed())
+        return;
+    live->device->logout(0);
+    grid.stopAllPreview();
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
+    QCOMPARE(previewRegistryChannelCount(), 0);
+}
+
+// A pane of a virtual device plays through the session of the channel's own device. The virtual
+// device is not connected once its channels went away (while that session may still be open):
+// the pane stopped then (a layout switch, the page closed) frees its stream's player, decoder and
+// pictures all the same.
+void TestLiveGridEmulator::virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlayer()
+{
+    ZKDevice wall;
+    wall.IsVirtualDevice = true;
+    wall.ID = 9000;
+    wall.Name = QStringLiteral("Wall");
+    ZKGroupDevice wallGroup(&wall, 0, nullptr);
+    wallGroup.isVirtual = true;
+    wallGroup.ID = 90000;
+    ZKDevice *real = m_devices[0]->device.get();
+    auto *channel = new ZKGroupChannel(QStringLiteral("V1"), 0, wallGroup.ID, 0, &wallGroup);
+    channel->ID = wallGroup.ID + 1;
+    channel->isVirtual = true;
+    channel->setDevice(real);
+    channel->setVirtualDevice(&wall);
+    channel->StreamType = 2;
+    wallGroup.channels().append(channel);
+    wall.setStatus(ZKDevice::Online);
+    channel->setLiveState(ZKGroupChannel::StateOnline, false);
+    const Held base = Held::now();
+
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    grid.showChannelInPane(0, channel);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()), kEventWaitMs);
+    QVERIFY(Held::now().only(base, 1));
+
+    wall.setStatus(ZKDevice::NotConnected);
+    grid.stopAllPreview();
+    QVERIFY(!grid.panes()[0]->previewVideo()->playRecord());
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
+    QCOMPARE(real->status(), int(ZKDevice::Online));
+}
+
+void TestLiveGridEmulator::alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer_data()
+{
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("closed after the device came back") << true;
+    QTest::newRow("closed after the device was logged out") << false;
+}
+
+// The live picture of an alarm pop-up plays outside every grid: its device goes away under it
+// (and logs in again, or is logged out) before it closes. Closing it still frees its stream's
+// player, decoder and pictures, whatever became of the session that started the stream.
+void TestLiveGridEmulator::alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer()
+{
+    QFETCH(bool, comesBack);
+    QuickComeback quick;
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
+    QVERIFY(emu);
+    const uint16_t port = emu->port(0);
+    QList<LiveDevice *> restarted = loginAll(*emu, 1, 5000);
+    auto freed = qScopeGuard([&] {
+        for (LiveDevice *l : restarted)
+            l->device->logout(0);
+        qDeleteAll(restarted);
+    });
+    LiveDevice *live = restarted.first();
+    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    const Held base = Held::now();
+
+    QWidget popup;
+    popup.resize(320, 240);
+    auto *video = new PreviewVideo(nullptr, &popup);
+    video->resize(320, 240);
+    popup.show();
+    live->channels[0]->StreamType = 1;
+    video->bindChannel(live->channels[0]);
+    video->startPreview();
+    QVERIFY(video->playRecord());
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().play.decoders > base.play.decoders, Held::now().describe().constData(),
+                              kEventWaitMs);
+
+    emu.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+    if (comesBack) {
+        emu = startEmulator(1, port, state.path());
+        QVERIFY(emu);
+        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+    } else {
+        live->device->logout(0);
+    }
+    // As the pop-up closes: the stream ends, then the pane goes.
+    video->stopPreview();
+    QVERIFY(!video->playRecord());
+    delete video;
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
 }
 
 void TestLiveGridEmulator::damagedStreamStopsItsCells()

@@ -324,8 +324,15 @@ PlayContext *QZKAdapterStartPreview(QZKFactory *h, const PreviewRequest *request
 
 void QZKAdapterStopPreview(QZKFactory *h, PlayContext *context)
 {
-    if (QZKosAdapter *a = loggedIn(h); a && context)
+    // A session between logins still owns the player it started: it is freed all the same.
+    if (QZKosAdapter *a = adapterOf(h); a && context)
         a->StopPreview(h->login, context);
+}
+
+void QZKAdapterReleaseEndedPreview(int t, PlayContext *context)
+{
+    if (context && t == ZKSdkNet)
+        QZKWin::releaseEndedPreview(context);
 }
 
 int QZKAdapterPTZControl(QZKFactory *h, int command, void *request)

@@ -58,6 +58,9 @@ CallFailure QZKAdapterLastCallFailure(QZKFactory *handle);
 QByteArray QZKAdapterPeerCertificate(QZKFactory *handle);
 PlayContext *QZKAdapterStartPreview(QZKFactory *handle, const PreviewRequest *request, const PlayWindow *window);
 void QZKAdapterStopPreview(QZKFactory *handle, PlayContext *context);
+// A preview whose session already ended (its handle is gone with it): its stream, player and
+// context are freed all the same.
+void QZKAdapterReleaseEndedPreview(int t, PlayContext *context);
 int QZKAdapterPTZControl(QZKFactory *handle, int command, void *request);
 int QZKAdapterQueryParam(QZKFactory *handle, void *request);
 int QZKAdapterQueryParamEx(QZKFactory *handle, void *request);

@@ -99,6 +99,9 @@ public:
     bool QueryParamAsync(int login, int type, const ParamCondition *condition, QObject *receiver,
                          ZKParamAnswerHandler done) override;
 
+    // A preview whose session ended (the adapter went with it): its stream and player go here.
+    static void releaseEndedPreview(PlayContext *context);
+
     // SDK callbacks; public so that tests can drive them as the SDK would.
     static int connectionStatusCallback(int code, void *context);
     static void deviceMessageCallback(int code, const char *data, int length, void *context);

@@ -101,8 +101,20 @@ void QZKWin::StopPreview(int login, PlayContext *context)
 {
     if (!context)
         return;
-    // The network stream first: once it is stopped no frame reaches the player any more.
-    ZKNetStopPreview(login, context);
+    // The network stream first: once it is stopped no frame reaches the player any more. It is
+    // known by the login that started it, which a handle of a later login does not have.
+    ZKNetStopPreview(context->login ? context->login : login, context);
+    if (context->instance > 0) {
+        ZKPlayStopPlay(context->instance);
+        ZKPlayDestroyPlayInstance(context->instance);
+    }
+    delete context;
+}
+
+void QZKWin::releaseEndedPreview(PlayContext *context)
+{
+    // The stream's entry outlives its session: it is known by the login the context keeps.
+    ZKNetStopPreview(context->login, context);
     if (context->instance > 0) {
         ZKPlayStopPlay(context->instance);
         ZKPlayDestroyPlayInstance(context->instance);
