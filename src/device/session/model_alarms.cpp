@@ -155,8 +155,13 @@ PlayContext *ZKAlarmMedia::startPreview(ZKDevice *device, const PreviewRequest &
 
 void ZKAlarmMedia::stopPreview(ZKDevice *device, PlayContext *context)
 {
-    if (device && device->session())
+    if (!device || !context)
+        return;
+    // A device logged out before the alarm recording ended took no player with its session.
+    if (device->session())
         QZKAdapterStopPreview(device->session(), context);
+    else
+        QZKAdapterReleaseEndedPreview(device->FactoryType, context);
 }
 
 int ZKAlarmMedia::startRecordFile(ZKDevice *device, PlayContext *context, const LocalRecordRequest &request)
