@@ -6,6 +6,7 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkgrouptables.h"
@@ -16,8 +17,10 @@
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "demofleet.h"
 #include "net/zknet.h"
 
 #include <QSignalSpy>
@@ -144,6 +147,8 @@ private slots:
     void playingPanesAgainstTheEmulator();
     void menuTicksTheStreamThePanePlays_data();
     void menuTicksTheStreamThePanePlays();
+    void openingAgainKeepsTheChosenStream_data();
+    void openingAgainKeepsTheChosenStream();
 
 private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
@@ -791,6 +796,104 @@ void TestStreamChoice::menuTicksTheStreamThePanePlays()
                                     .arg(tree.action(marks[s])->isChecked())
                                     .arg(d.channels.at(i)->StreamType)));
     }
+}
+
+void TestStreamChoice::openingAgainKeepsTheChosenStream_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("group opened again") << "group";
+    QTest::newRow("device opened again") << "device";
+}
+
+// The demo recorder's IP channels, opened whole on their mobile stream, put on the sub stream for
+// their group: opening the group or the device again (dropped on the grid once more) leaves the
+// panes on the sub stream, and each channel's menu ticks it.
+void TestStreamChoice::openingAgainKeepsTheChosenStream()
+{
+    QFETCH(QString, opened);
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    const auto release = qScopeGuard([] { QZKAdapterRelease(); });
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
+    orvadex::emu::DeviceSpec spec;
+    QVERIFY(orvadex::emu::namedProfile(QStringLiteral("nvr"), &spec));
+    constexpr int kChannels = 4;
+    spec.channels = kChannels;
+    spec.ipStatus.resize(kChannels);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.testPattern = true;
+    options.alarmIntervalMs = 3600000;
+    orvadex::emu::Emulator emu(options);
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+
+    TestDatabase db;
+    auto locator = startModelsAsSuperUser();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    ZKGroup *group = groups->addGroup(QStringLiteral("G"));
+    QVERIFY(group);
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("nvr");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = emu.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannels;
+    QCOMPARE(devices->addDevice(device), 0);
+    QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group)), 1);
+    devices->loginAll();
+    const auto logout = qScopeGuard([&] { devices->logoutAll(); });
+    ZKGroupDevice *gd = group->devices().first();
+    QTRY_VERIFY_WITH_TIMEOUT(gd->deviceStatus() == ZKDevice::Online, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(gd->device()->hasChannelStatus(), kEventWaitMs);
+    QCOMPARE(int(gd->channels().size()), kChannels);
+
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(10));
+    grid.show();
+    const auto stop = qScopeGuard([&] { grid.stopAllPreview(); });
+    auto playingOn = [&](int stream) {
+        for (ZKGroupChannel *c : gd->channels()) {
+            PreviewVideo *pane = getPreviewVideoByChannel(c);
+            if (!pane || !pane->isPlaying() || pane->streamCode() != stream)
+                return false;
+        }
+        return true;
+    };
+    grid.openDeviceRequest(gd, QModelIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(playingOn(2), kEventWaitMs);
+
+    ScriptedSamples samples;
+    samples.samples << Platform::ProcessorTimes{0, 0, 0} << loadedAfter({0, 0, 0}, 10);
+    MainViewActions actions(nullptr, &grid);
+    actions.setSampleSource(samples.source());
+    actions.setTreeItemSource([&] { return group; });
+    actions.subStreamAll();
+    QTRY_VERIFY_WITH_TIMEOUT(playingOn(1), kEventWaitMs);
+
+    if (opened == QLatin1String("group"))
+        grid.openGroupRequest(group, QModelIndex());
+    else
+        grid.openDeviceRequest(gd, QModelIndex());
+    QVERIFY(playingOn(1));
+
+    MainViewTree tree;
+    for (ZKGroupChannel *c : gd->channels()) {
+        tree.prepareChannelMenu(c);
+        QVERIFY2(tree.action(MainViewTree::kSubStream)->isChecked(),
+                 qPrintable(QStringLiteral("%1: stream type %2").arg(c->Name).arg(c->StreamType)));
+        QVERIFY(!tree.action(MainViewTree::kMobileStream)->isChecked());
+    }
+    const QList<ZKGroupChannel *> rows = ZKGroupChannelTable().loadGroupChannels(gd);
+    for (const ZKGroupChannel *row : rows)
+        QCOMPARE(int(row->StreamType), 1);
+    qDeleteAll(rows);
 }
 
 QTEST_MAIN(TestStreamChoice)
