@@ -77,8 +77,12 @@ bool isLive(const ZKGroupChannel *channel)
     return state == ZKGroupChannel::StateOnline || state == ZKGroupChannel::StateStreaming;
 }
 
+// A channel already shown keeps the stream its pane plays: opening it again (its group or device
+// dropped once more) leaves that pane as it is, and the menus show the channel's stream type.
 void writeStreamCode(ZKGroupChannel *channel)
 {
+    if (getPreviewVideoByChannel(channel))
+        return;
     channel->StreamType = ushort(ZKVideoScreen::liveStreamCode(deviceOf(channel)));
 }
 

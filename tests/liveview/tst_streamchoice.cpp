@@ -6,17 +6,21 @@
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
+#include "db/zkdevicesmodel.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupsmodel.h"
 #include "db/zkgrouptables.h"
 #include "db/zkuser.h"
 #include "liveview/mainview_actions.h"
+#include "liveview/mainviewtree.h"
 #include "liveview/previewregistry.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
+#include "liveview/zkvideoscreenlayout.h"
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
+#include "demofleet.h"
 #include "net/zknet.h"
 
 #include <QSignalSpy>
@@ -141,6 +145,10 @@ private slots:
     void streamButtonNeedsAPlayingPane();
     void choiceIsStoredWithTheChannel();
     void playingPanesAgainstTheEmulator();
+    void menuTicksTheStreamThePanePlays_data();
+    void menuTicksTheStreamThePanePlays();
+    void openingAgainKeepsTheChosenStream_data();
+    void openingAgainKeepsTheChosenStream();
 
 private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
@@ -688,6 +696,204 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
     }
     d.device->logout(0);
     QZKAdapterRelease();
+}
+
+void TestStreamChoice::menuTicksTheStreamThePanePlays_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<int>("request");
+    QTest::newRow("sub for the channel") << "channel" << 1;
+    QTest::newRow("sub for the device") << "device" << 1;
+    QTest::newRow("sub for the group") << "group" << 1;
+    QTest::newRow("main for the channel") << "channel" << 0;
+    QTest::newRow("mobile for the channel") << "channel" << 2;
+}
+
+// A recorder's IP channels opened as the live page opens them (on their mobile stream): after a
+// stream is chosen for the channel, its device or its group, the channel's menu ticks the stream
+// its pane plays, and that is the stream chosen.
+void TestStreamChoice::menuTicksTheStreamThePanePlays()
+{
+    QFETCH(QString, scope);
+    QFETCH(int, request);
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    const auto release = qScopeGuard([] { QZKAdapterRelease(); });
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.alarmIntervalMs = 3600000;
+    orvadex::emu::Emulator emu(options);
+    orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(1); // a recorder of IP channels
+    spec.channels = 2;
+    spec.analogChannels = 0;
+    spec.ipStatus = {orvadex::emu::IpChannelStatus{.functions = 0x7}, orvadex::emu::IpChannelStatus{.functions = 0x7}};
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+
+    TestDevice d(1, 2, ZKDevice::NotConnected);
+    d.device->Address = QStringLiteral("127.0.0.1");
+    d.device->Port = emu.port(0);
+    d.device->User = QStringLiteral("admin");
+    d.device->Password = QStringLiteral("admin123");
+    d.device->login();
+    const auto logout = qScopeGuard([&] { d.device->logout(0); });
+    QTRY_COMPARE_WITH_TIMEOUT(d.device->status(), int(ZKDevice::Online), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(d.device->hasChannelStatus() && d.device->channelStatus().size() >= 2, kEventWaitMs);
+    QCOMPARE(d.device->kind, 3);
+    for (ZKGroupChannel *c : d.channels)
+        c->setLiveState(ZKGroupChannel::StateOnline, false);
+    ZKGroup group(QStringLiteral("G"), 0, nullptr);
+    const auto keepDevices = qScopeGuard([&] { group.devices().clear(); });
+    group.devices() << d.groupDevice.get();
+
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.show();
+    QList<PreviewVideoFrame *> cells;
+    for (int i = 0; i < 2; ++i) {
+        d.channels.at(i)->StreamType = ushort(ZKVideoScreen::liveStreamCode(d.device.get()));
+        cells << grid.showChannelInPane(i, d.channels.at(i));
+    }
+    const auto stop = qScopeGuard([&] { grid.stopAllPreview(); });
+    auto playing = [&](int i) { return cells.at(i)->previewVideo()->isPlaying(); };
+    QTRY_VERIFY_WITH_TIMEOUT(playing(0) && playing(1), kEventWaitMs);
+    QCOMPARE(cells.at(0)->previewVideo()->streamCode(), 2);
+
+    ScriptedSamples samples;
+    samples.samples << Platform::ProcessorTimes{0, 0, 0} << loadedAfter({0, 0, 0}, 10);
+    MainViewActions actions(nullptr, &grid);
+    actions.setSampleSource(samples.source());
+    actions.setChannelStore([](ZKGroupChannel *) { return true; });
+    QObject *item = scope == QLatin1String("group")    ? static_cast<QObject *>(&group)
+                    : scope == QLatin1String("device") ? static_cast<QObject *>(d.groupDevice.get())
+                                                       : static_cast<QObject *>(d.channels.at(0));
+    actions.setTreeItemSource([&] { return item; });
+    if (scope == QLatin1String("group"))
+        request == 0 ? actions.mainStreamAll() : actions.subStreamAll();
+    else if (scope == QLatin1String("device"))
+        request == 0 ? actions.mainStreamAll1() : request == 1 ? actions.subStreamAll1() : actions.mobileStreamAll1();
+    else
+        request == 0 ? actions.mainStream() : request == 1 ? actions.subStream() : actions.mobileStream();
+    QTRY_VERIFY_WITH_TIMEOUT(playing(0) && playing(1), kEventWaitMs);
+
+    MainViewTree tree;
+    const int marks[] = {MainViewTree::kMainStream, MainViewTree::kSubStream, MainViewTree::kMobileStream};
+    for (int i = 0; i < 2; ++i) {
+        if (scope == QLatin1String("channel") && i == 1)
+            break; // the other channel was not asked
+        PreviewVideo *pane = cells.at(i)->previewVideo();
+        QCOMPARE(pane->streamCode(), request);
+        tree.prepareChannelMenu(d.channels.at(i));
+        for (int s = 0; s < 3; ++s)
+            QVERIFY2(tree.action(marks[s])->isChecked() == (s == request),
+                     qPrintable(QStringLiteral("channel %1 stream %2 ticked %3 (stream type %4)")
+                                    .arg(i)
+                                    .arg(s)
+                                    .arg(tree.action(marks[s])->isChecked())
+                                    .arg(d.channels.at(i)->StreamType)));
+    }
+}
+
+void TestStreamChoice::openingAgainKeepsTheChosenStream_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("group opened again") << "group";
+    QTest::newRow("device opened again") << "device";
+}
+
+// The demo recorder's IP channels, opened whole on their mobile stream, put on the sub stream for
+// their group: opening the group or the device again (dropped on the grid once more) leaves the
+// panes on the sub stream, and each channel's menu ticks it.
+void TestStreamChoice::openingAgainKeepsTheChosenStream()
+{
+    QFETCH(QString, opened);
+    qputenv("ORVADEX_SILENT_AUDIO", "1");
+    QCOMPARE(QZKAdapterPreInit(), 0);
+    QCOMPARE(QZKAdapterInit(0, 1), 0);
+    const auto release = qScopeGuard([] { QZKAdapterRelease(); });
+    ZKNetSetTimeout(kLoadedNetTimeoutMs);
+    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
+    orvadex::emu::DeviceSpec spec;
+    QVERIFY(orvadex::emu::namedProfile(QStringLiteral("nvr"), &spec));
+    constexpr int kChannels = 4;
+    spec.channels = kChannels;
+    spec.ipStatus.resize(kChannels);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.testPattern = true;
+    options.alarmIntervalMs = 3600000;
+    orvadex::emu::Emulator emu(options);
+    emu.setSpec(0, spec);
+    QString error;
+    QVERIFY2(emu.start(&error), qPrintable(error));
+
+    TestDatabase db;
+    auto locator = startModelsAsSuperUser();
+    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+    ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
+    ZKGroup *group = groups->addGroup(QStringLiteral("G"));
+    QVERIFY(group);
+    auto *device = new ZKDevice;
+    device->Name = QStringLiteral("nvr");
+    device->Address = QStringLiteral("127.0.0.1");
+    device->Port = emu.port(0);
+    device->User = QStringLiteral("admin");
+    device->Password = QStringLiteral("admin123");
+    device->ChannelNum = kChannels;
+    QCOMPARE(devices->addDevice(device), 0);
+    QCOMPARE(groups->addDeviceToGroup(device, groups->indexOfGroup(group)), 1);
+    devices->loginAll();
+    const auto logout = qScopeGuard([&] { devices->logoutAll(); });
+    ZKGroupDevice *gd = group->devices().first();
+    QTRY_VERIFY_WITH_TIMEOUT(gd->deviceStatus() == ZKDevice::Online, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(gd->device()->hasChannelStatus(), kEventWaitMs);
+    QCOMPARE(int(gd->channels().size()), kChannels);
+
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(*ZKVideoScreenLayoutManager::instance()->layout(10));
+    grid.show();
+    const auto stop = qScopeGuard([&] { grid.stopAllPreview(); });
+    auto playingOn = [&](int stream) {
+        for (ZKGroupChannel *c : gd->channels()) {
+            PreviewVideo *pane = getPreviewVideoByChannel(c);
+            if (!pane || !pane->isPlaying() || pane->streamCode() != stream)
+                return false;
+        }
+        return true;
+    };
+    grid.openDeviceRequest(gd, QModelIndex());
+    QTRY_VERIFY_WITH_TIMEOUT(playingOn(2), kEventWaitMs);
+
+    ScriptedSamples samples;
+    samples.samples << Platform::ProcessorTimes{0, 0, 0} << loadedAfter({0, 0, 0}, 10);
+    MainViewActions actions(nullptr, &grid);
+    actions.setSampleSource(samples.source());
+    actions.setTreeItemSource([&] { return group; });
+    actions.subStreamAll();
+    QTRY_VERIFY_WITH_TIMEOUT(playingOn(1), kEventWaitMs);
+
+    if (opened == QLatin1String("group"))
+        grid.openGroupRequest(group, QModelIndex());
+    else
+        grid.openDeviceRequest(gd, QModelIndex());
+    QVERIFY(playingOn(1));
+
+    MainViewTree tree;
+    for (ZKGroupChannel *c : gd->channels()) {
+        tree.prepareChannelMenu(c);
+        QVERIFY2(tree.action(MainViewTree::kSubStream)->isChecked(),
+                 qPrintable(QStringLiteral("%1: stream type %2").arg(c->Name).arg(c->StreamType)));
+        QVERIFY(!tree.action(MainViewTree::kMobileStream)->isChecked());
+    }
+    const QList<ZKGroupChannel *> rows = ZKGroupChannelTable().loadGroupChannels(gd);
+    for (const ZKGroupChannel *row : rows)
+        QCOMPARE(int(row->StreamType), 1);
+    qDeleteAll(rows);
 }
 
 QTEST_MAIN(TestStreamChoice)
