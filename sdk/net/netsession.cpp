@@ -280,7 +280,7 @@ void NetSession::run()
     closeSocket(m_fd);
 }
 
-QByteArray NetSession::takeLoginDeviceInfo()
+NetSession::LoginInfo NetSession::takeLoginDeviceInfo()
 {
     std::lock_guard lock(m_fingerprintMutex);
     return std::exchange(m_loginDeviceInfo, {});
@@ -297,14 +297,21 @@ bool NetSession::readDeviceInfo(FrameReader &reader)
         return false;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_params.timeoutMs);
+    // No answer in time: the first ask after the login is told so at once; asking the device
+    // again there would hold the console's GUI thread for another time-out.
+    const auto late = [this] {
+        std::lock_guard lock(m_fingerprintMutex);
+        m_loginDeviceInfo = LoginInfo{true, false, {}, true};
+        return true;
+    };
     while (!m_stopping) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
-            return true; // no answer in time: the console asks again itself
+            return late();
         Frame f;
         const auto rc = reader.read(*m_link, int(left), &f);
         if (rc == FrameReader::Result::Timeout)
-            return true;
+            return late();
         if (rc == FrameReader::Result::Malformed) {
             m_loginInfoFailure = ZKNET_FAILURE_FOREIGN_BYTES;
             if (firstForeignWarning(m_params.host, m_params.port))
@@ -322,10 +329,9 @@ bool NetSession::readDeviceInfo(FrameReader &reader)
             foreignBytesGone(m_params.host, m_params.port);
             Reply r;
             r.ok = parseReplyStatus(f.payload, &r.status, &r.payload);
-            if (r.ok && r.status == StatusOk) {
-                std::lock_guard lock(m_fingerprintMutex);
-                m_loginDeviceInfo = r.payload;
-            }
+            std::lock_guard lock(m_fingerprintMutex);
+            const bool answered = r.ok && r.status == StatusOk;
+            m_loginDeviceInfo = LoginInfo{true, answered, answered ? r.payload : QByteArray(), false};
             return true;
         }
         dispatch(f);

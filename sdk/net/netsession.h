@@ -66,12 +66,20 @@ public:
     int timeoutMs() const { return m_params.timeoutMs; }
     // The fingerprint of the certificate the device showed (empty before the handshake).
     QByteArray peerFingerprint() const;
-    // The device-information answer read right after the login, before the login was
-    // reported; handed out once (empty when there was none or it was taken).
-    QByteArray takeLoginDeviceInfo();
+    // What became of the device-information request sent right after the login, before the
+    // login was reported: handed out once, to the first ask after the login, which then never
+    // waits on the device itself (that ask is made on the console's GUI thread).
+    struct LoginInfo
+    {
+        bool asked = false;    // the request was sent and its wait is over
+        bool answered = false; // the device answered it with its record (answer)
+        QByteArray answer;
+        bool timedOut = false; // no whole answer came within the time-out
+    };
+    LoginInfo takeLoginDeviceInfo();
     // Why reading that answer ended the connection (a ZKNET_FAILURE_ kind): the device stopped
     // half-way through it, or sent bytes of another protocol. ZKNET_FAILURE_OTHER when it came,
-    // or simply not in time (the console then asks again).
+    // or simply not in time (then the first ask is told so, once).
     int loginInfoFailure() const { return m_loginInfoFailure.load(); }
     // The device refused the last remote command it answered (awaited or posted).
     bool remoteCommandRefused() const { return m_remoteRefused.load(); }
@@ -145,7 +153,7 @@ private:
     std::unique_ptr<proto::TlsLink> m_link; // set and cleared by the session thread under m_writeMutex
     mutable std::mutex m_fingerprintMutex;
     QByteArray m_peerFingerprint;
-    QByteArray m_loginDeviceInfo; // guarded by m_fingerprintMutex
+    LoginInfo m_loginDeviceInfo; // guarded by m_fingerprintMutex
     std::atomic<int> m_loginInfoFailure{0};
     std::atomic<bool> m_remoteRefused{false};
     mutable std::mutex m_threadMutex;

@@ -436,14 +436,23 @@ ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size)
     auto ns = session(login);
     if (!ns)
         return 0;
-    // The answer read with the login serves the first call; later calls ask the device.
-    QByteArray answer = ns->loggedIn() ? ns->takeLoginDeviceInfo() : QByteArray();
-    if (answer.isEmpty()) {
+    // What the login read serves the first call, whatever it was; later calls ask the device.
+    const NetSession::LoginInfo first = ns->loggedIn() ? ns->takeLoginDeviceInfo() : NetSession::LoginInfo{};
+    QByteArray answer = first.answer;
+    if (!first.answered) {
         // Reading it with the login ended the connection: why is the answer, not "lost".
         if (const int kind = ns->loginInfoFailure(); kind != ZKNET_FAILURE_OTHER) {
             setError(kind == ZKNET_FAILURE_FOREIGN_BYTES ? QStringLiteral("device answered with bytes of another protocol")
                                                          : QStringLiteral("device stopped in the middle of its answer"),
                      kind);
+            return 0;
+        }
+        if (first.timedOut) {
+            setError(QStringLiteral("device did not answer in time"), ZKNET_FAILURE_TIMED_OUT);
+            return 0;
+        }
+        if (first.asked) {
+            setError(QStringLiteral("device refused its information"));
             return 0;
         }
         const Reply r = ns->request(Msg::GetDevInfo, {});

@@ -347,7 +347,7 @@ void runLogin(const std::shared_ptr<JsonLogin> &login, Json::Value p)
     p["PASSWORD"] = "";
     const QByteArray certificate = QByteArray::fromStdString(json::stringOf(reply["RESPONSE"], "FINGERPRINT"));
     const bool ok = rc == NAPI_OK && status == 0 && handle != 0;
-    int channels = -1;
+    int channels = JsonLogin::kCountUnread;
     if (ok) {
         Json::Value q(Json::objectValue);
         q["HDEV"] = handle;
@@ -464,12 +464,15 @@ int QRMWin::GetDevInfo(int login, void *buffer, int size)
     const uint32_t handle = hdev(login);
     if (!handle)
         return 1;
-    // The count read with the login serves the first ask; later ones ask the device again.
+    // What the login read serves the first ask, even a failure: that ask is made on the GUI
+    // thread, which must not wait for the device again. Later asks go to the device.
     int count = -1;
     if (const std::shared_ptr<JsonLogin> l = m_login) {
         QMutexLocker lock(&l->mutex);
         std::swap(count, l->channelCount);
     }
+    if (count == JsonLogin::kCountUnread)
+        return 1;
     if (count < 0) {
         Json::Value p(Json::objectValue);
         p["HDEV"] = handle;

@@ -50,13 +50,14 @@ struct JsonStreamContext
 // the device has answered.
 struct JsonLogin
 {
+    static constexpr int kCountUnread = -2;
     QMutex mutex;
     QWaitCondition settled;
     bool done = false;          // the login has its outcome
     bool closed = false;        // stopped: nothing more reaches the receiver
     bool connectedSeen = false; // the SDK reported the connection before the outcome was kept
     uint32_t handle = 0;
-    int channelCount = -1;      // read with the login; -1 when it could not be read
+    int channelCount = -1;      // read with the login; kCountUnread when that read failed, -1 once taken
     QByteArray certificate;
     JsonStreamContext context;  // "USERDATA" of the login's callbacks
     // The panes of the live streams on this login: their streams share its connection, and

@@ -294,11 +294,11 @@ void ZKDevice::setStatus(int s)
     if (s == m_status)
         return;
     m_status = s;
-    if (s == Online && Password == QLatin1String(kFactoryDevicePassword) && (edition(10) || edition(11))) {
-        ZKDevInfoRecord fresh;
-        if (queryDeviceInfo(m_session, fresh) == 0 && fresh.byte(ZKDevInfoRecord::kDefaultPasswordInUse) != 0)
-            needsPasswordChange = 1;
-    }
+    // The record the login read tells it: asking the device again here would hold the GUI
+    // thread on the network.
+    if (s == Online && Password == QLatin1String(kFactoryDevicePassword) && (edition(10) || edition(11))
+        && devInfo.byte(ZKDevInfoRecord::kDefaultPasswordInUse) != 0)
+        needsPasswordChange = 1;
 }
 
 int ZKDevice::queryDeviceInfo(QZKFactory *handle, ZKDevInfoRecord &record)

@@ -5,6 +5,7 @@
 
 #include "common/appconfig.h"
 #include "device/sdk/qzkadapter.h"
+#include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zkloginstore.h"
 #include "db/zkdevicetable.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 
 using orvadex::emu::Emulator;
 
@@ -62,6 +64,26 @@ struct UnreadableInfoWarnings
     }
 };
 
+// A device whose GUI thread work on its login report can be watched: just before the report is
+// handled, the device's fault is lifted.
+class LoginWatchedDevice : public ZKDevice
+{
+public:
+    std::function<void()> beforeLoginReport;
+    int loginReports = 0;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::Type(ZKEvent::Connect) && static_cast<QConnectEvent *>(event)->code() == ZKNET_LOGGED_IN) {
+            ++loginReports;
+            if (beforeLoginReport)
+                beforeLoginReport();
+        }
+        ZKDevice::customEvent(event);
+    }
+};
+
 } // namespace
 
 class TestSessionEmulator : public QObject
@@ -84,6 +106,7 @@ private slots:
     void unreadableInformationIsWarnedOncePerFailure();
     void informationFailureNamesItsKind_data();
     void informationFailureNamesItsKind();
+    void unansweredInformationIsNotAskedAgainOnTheGuiThread();
 
 private:
     // Port 0: each device on a port of its own that the system hands out; else the devices take
@@ -710,6 +733,36 @@ void TestSessionEmulator::informationFailureNamesItsKind()
     }
     QTRY_VERIFY_WITH_TIMEOUT(toolTipLines().contains(expected), kEventWaitMs);
     QCOMPARE(d.status(), int(ZKDevice::Online));
+}
+
+// A device that logs in but leaves the request for its information unanswered is not asked again
+// when its login is handled: that ask would wait on the GUI thread for the network's time-out,
+// and the console stood still for it at every retry. Here the device wakes up just as the login
+// is handled, so an ask there would be answered and the device taken online; the login's own
+// read is the answer instead, and the device is retried.
+void TestSessionEmulator::unansweredInformationIsNotAskedAgainOnTheGuiThread()
+{
+    constexpr int kTextTimedOut = 7722; // ": the device did not answer in time."
+    std::unique_ptr<Emulator> emu = startEmulator(0, 1);
+    QVERIFY(emu);
+    emu->setFault(0, orvadex::emu::Fault::Silent); // from its login on
+    LoginWatchedDevice d;
+    d.Name = QStringLiteral("Hall");
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = emu->port(0);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.ChannelNum = unsigned(emu->spec(0).channels);
+    d.beforeLoginReport = [&] { emu->setFault(0, orvadex::emu::Fault::None); };
+    const auto stop = qScopeGuard([&] { d.logout(0); });
+    d.login();
+    QTRY_VERIFY_WITH_TIMEOUT(d.loginReports >= 1, 2 * kEventWaitMs);
+    // The first login report was handled without waiting for the device.
+    QCOMPARE(d.lastMessage, uiText(kTextTimedOut));
+    QVERIFY(d.status() != ZKDevice::Online);
+    // Awake now, the device comes online at the retry.
+    d.beforeLoginReport = nullptr;
+    QTRY_COMPARE_WITH_TIMEOUT(d.status(), int(ZKDevice::Online), 2 * kEventWaitMs);
 }
 
 #include "tst_sessionemulator.moc"
