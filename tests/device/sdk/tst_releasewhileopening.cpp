@@ -12,6 +12,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QtTest>
 
 #include <arpa/inet.h>
@@ -174,6 +175,15 @@ void TestReleaseWhileOpening::exitDropsLoginsThatAreStillOpening()
     };
     startLogins(ZKSdkJson, json.port(), kJsonDevices);
     startLogins(ZKSdkNet, net.port(), kNetDevices);
+    // A check that fails below still stops the logins before their receiver goes.
+    bool released = false;
+    const auto release = qScopeGuard([&] {
+        if (released)
+            return;
+        for (QZKFactory *h : handles)
+            QZKAdapterConnectionStop(h);
+        QZKAdapterRelease();
+    });
     for (QZKFactory *h : handles)
         QVERIFY(h);
 
@@ -193,6 +203,7 @@ void TestReleaseWhileOpening::exitDropsLoginsThatAreStillOpening()
     for (QZKFactory *h : handles)
         QZKAdapterConnectionStop(h);
     QZKAdapterRelease();
+    released = true;
     const qint64 exitMs = exit.elapsed();
     QVERIFY2(exitMs < kNetTimeoutMs, qPrintable(QStringLiteral("the exit waited %1 ms, for a device's time-out").arg(exitMs)));
 
