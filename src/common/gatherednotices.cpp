@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <atomic>
 
+namespace {
+// A cause is looked at again at least this often, so a new gathering time takes effect.
+constexpr int kLookAgainMs = 1000;
+}
+
 struct GatheredNotices::State
 {
     struct Cause
@@ -71,7 +76,8 @@ struct GatheredNotices::State
             }
         }
         if (wait > 0)
-            QTimer::singleShot(int(wait), QCoreApplication::instance(), [state] { tell(state); });
+            QTimer::singleShot(int(std::min<qint64>(wait, kLookAgainMs)), QCoreApplication::instance(),
+                               [state] { tell(state); });
         for (const QString &text : std::as_const(texts))
             state->show(text);
     }
@@ -135,7 +141,8 @@ bool GatheredNotices::raise(const QString &key, const void *source, const QStrin
     if (!app)
         return true;
     const auto start = [state = d] {
-        QTimer::singleShot(state->gatherMs.load(), QCoreApplication::instance(), [state] { State::tell(state); });
+        QTimer::singleShot(std::min(state->gatherMs.load(), kLookAgainMs), QCoreApplication::instance(),
+                           [state] { State::tell(state); });
     };
     if (QThread::currentThread() == app->thread())
         start();

@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -168,14 +169,21 @@ private slots:
         QCOMPARE(notices.toasts.size(), 1);
         QVERIFY(engineThread.stop());
 
-        // Every recording stopped keeps its row with what plays.
+        // Every recording stopped keeps its row with what plays; a busy machine may close the
+        // last rows after the notice.
+        const auto allClosed = [index] {
+            const QList<ZKLocalRecordFileEntry> all = index->entries();
+            return std::all_of(all.begin(), all.end(), [](const ZKLocalRecordFileEntry &e) { return e.closed; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allClosed(), kEventWaitMs);
         const QList<ZKLocalRecordFileEntry> entries = index->entries();
         QCOMPARE(entries.size(), kChannels);
         QSet<QString> listed;
         for (const ZKLocalRecordFileEntry &entry : entries) {
             const QString path = QDir::fromNativeSeparators(entry.filePath);
             listed.insert(path);
-            QVERIFY2(entry.closed && entry.StartTime.isValid() && entry.StartTime < entry.EndTime, qPrintable(path));
+            // A file begun in the second the disk failed may end in that second.
+            QVERIFY2(entry.closed && entry.StartTime.isValid() && entry.StartTime <= entry.EndTime, qPrintable(path));
             QVERIFY2(FileSearch::recordingPlays(path), qPrintable(path));
         }
         // Nothing on the disk is left without its row.
