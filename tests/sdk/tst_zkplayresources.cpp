@@ -66,10 +66,16 @@ private slots:
         const int kind = stop == Stop::DestroyFromMessageCallback ? ZKPLAY_KIND_PLAYBACK : ZKPLAY_KIND_LIVE;
         const int instance = ZKPlayCreatePlayInstance(kind);
         QVERIFY(instance > 0);
+        // Claimed before the call, told done after it: the test must not race the callback's own
+        // destroy and take the handle first.
+        std::atomic<bool> claimed{false};
         std::atomic<bool> destroyed{false};
+        std::atomic<int> destroyResult{-1};
         const auto destroyOnce = [&] {
-            if (!destroyed.exchange(true))
-                ZKPlayDestroyPlayInstance(instance);
+            if (!claimed.exchange(true)) {
+                destroyResult = ZKPlayDestroyPlayInstance(instance);
+                destroyed = true;
+            }
         };
         if (stop == Stop::DestroyFromPictureCallback)
             sink.setOnPicture([&](const ZKPlayFrameSink::Picture &) { destroyOnce(); });
@@ -108,6 +114,7 @@ private slots:
         case Stop::DestroyFromPictureCallback:
         case Stop::DestroyFromMessageCallback:
             QVERIFY(waitFor([&] { return destroyed.load(); }));
+            QCOMPARE(destroyResult.load(), 0);
             QCOMPARE(ZKPlayDestroyPlayInstance(instance), ZKPLAY_E_HANDLE);
             break;
         }
