@@ -461,6 +461,10 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
     for (const ZKLocalRecordFileEntry &entry : entries)
         if (entry.recording && !deletedIds.contains(entry.ID) && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
             channels.insert(entry.ChannelId);
+    // Nothing recorded there now (a start that makes room before recording begins): how long the
+    // path keeps recordings cannot be judged from what earlier runs left.
+    if (channels.isEmpty())
+        return;
     QString text;
     {
         QMutexLocker lock(&m_noticeMutex);

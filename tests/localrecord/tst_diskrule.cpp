@@ -503,21 +503,29 @@ private slots:
         ZKLocalRecordFileInfosMng index;
         TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
         TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
-        // Both channels are writing a file there (1 MB each); each closed recording makes it short.
-        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
-        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
-        m_free[folder("a")] = 3002;
         QStringList toasts;
         setToastHandler([&toasts](const QString &text) { toasts << text; });
         const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
-        const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
-                                                     "to it: it keeps only about .* for the 2 channel"));
         const auto tooSmall = [&toasts] {
             const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
             return int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
         };
+        // A start that makes room before anything records there: an earlier run's recent file goes,
+        // but no channel records to the path, so there is nothing to tell.
+        recorded(index, yard, 'a', 0, QStringLiteral("earlier-run.rf"), true, 1);
+        m_free[folder("a")] = 3000;
+        rule.checkDisk(false);
+        QCOMPARE(index.count(), 0);
+        QCOMPARE(tooSmall(), 0);
+
+        // Both channels are writing a file there (1 MB each); each closed recording makes it short.
+        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
+        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        m_free[folder("a")] = 3002;
+        const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
+                                                     "to it: it keeps only about .* for the 2 channel"));
 
         QTest::ignoreMessage(QtWarningMsg, told);
         for (int i = 0; i < 5; ++i) {
