@@ -239,6 +239,9 @@ private:
     // A tick while edits are held: the channel's edit, none when it goes back to its binding.
     void editRecordBinding(ZKGroupChannel *channel, ZKLocalRecordStrategy *strategy);
     // Stores the assignments of these channels at once, so a killed process keeps them.
+    // Walks every channel under the locks the recording engine walks the strategies' channel lists
+    // with; stores and returns the ones `rebind` changed.
+    QList<ZKGroupChannel *> rebindChannels(const std::function<bool(ZKGroupChannel *)> &rebind);
     void storeAssignments(const QList<ZKGroupChannel *> &channels);
     QList<ZKGroupChannel *> channelsUnder(const void *item) const;
     void saveChannelAssignments();

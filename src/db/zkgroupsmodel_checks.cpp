@@ -255,28 +255,33 @@ void ZKGroupsModel::commitRecordBindingEdits()
 {
     if (m_recordEdits.isEmpty())
         return;
-    QList<ZKGroupChannel *> changed;
-    {
-        // The same locks as an immediate tick: the engine walks the strategies' channel lists.
-        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
-        QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
-        for (ZKGroup *group : std::as_const(m_groups))
-            for (ZKGroupDevice *gd : std::as_const(group->devices()))
-                for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
-                    const auto it = m_recordEdits.constFind(channel->ID);
-                    if (it == m_recordEdits.constEnd() || it.value() == channel->recordStrategy)
-                        continue;
-                    if (it.value())
-                        bindRecordStrategy(channel, it.value());
-                    else
-                        cancelRecordStrategy(channel);
-                    changed.append(channel);
-                }
-        m_recordEdits.clear();
-        storeAssignments(changed);
-    }
-    for (ZKGroupChannel *channel : std::as_const(changed))
+    const QList<ZKGroupChannel *> changed = rebindChannels([this](ZKGroupChannel *channel) {
+        const auto it = m_recordEdits.constFind(channel->ID);
+        if (it == m_recordEdits.constEnd() || it.value() == channel->recordStrategy)
+            return false;
+        if (it.value())
+            bindRecordStrategy(channel, it.value());
+        else
+            cancelRecordStrategy(channel);
+        return true;
+    });
+    m_recordEdits.clear();
+    for (ZKGroupChannel *channel : changed)
         refreshChannel(channel);
+}
+
+QList<ZKGroupChannel *> ZKGroupsModel::rebindChannels(const std::function<bool(ZKGroupChannel *)> &rebind)
+{
+    QList<ZKGroupChannel *> changed;
+    QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
+    QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
+    for (ZKGroup *group : std::as_const(m_groups))
+        for (ZKGroupDevice *gd : std::as_const(group->devices()))
+            for (ZKGroupChannel *channel : std::as_const(gd->channels()))
+                if (rebind(channel))
+                    changed.append(channel);
+    storeAssignments(changed);
+    return changed;
 }
 
 void ZKGroupsModel::dropRecordBindingEdits()
@@ -505,33 +510,24 @@ QHash<qint64, ZKGroupsModel::RecordBinding> ZKGroupsModel::recordBindings() cons
 
 void ZKGroupsModel::restoreRecordBindings(const QHash<qint64, RecordBinding> &bindings)
 {
-    QList<ZKGroupChannel *> changed;
-    {
-        // The same locks as a click on the tree: the engine walks the strategies' channel lists.
-        QMutexLocker registryLock(subsystemHooks()->recordRegistryMutex());
-        QMutexLocker engineLock(subsystemHooks()->recordEngineMutex());
-        for (ZKGroup *group : std::as_const(m_groups))
-            for (ZKGroupDevice *gd : std::as_const(group->devices()))
-                for (ZKGroupChannel *channel : std::as_const(gd->channels())) {
-                    const auto it = bindings.constFind(channel->ID);
-                    if (it == bindings.constEnd() || channel->recordStrategy == it->strategy)
-                        continue;
-                    if (it->strategy) {
-                        bindRecordStrategy(channel, it->strategy);
-                        channel->scheduleChecked = it->checked;
-                        channel->scheduleStarted = it->started;
-                    } else {
-                        cancelRecordStrategy(channel);
-                    }
-                    changed.append(channel);
-                }
-        storeAssignments(changed);
-    }
+    const QList<ZKGroupChannel *> changed = rebindChannels([this, &bindings](ZKGroupChannel *channel) {
+        const auto it = bindings.constFind(channel->ID);
+        if (it == bindings.constEnd() || channel->recordStrategy == it->strategy)
+            return false;
+        if (it->strategy) {
+            bindRecordStrategy(channel, it->strategy);
+            channel->scheduleChecked = it->checked;
+            channel->scheduleStarted = it->started;
+        } else {
+            cancelRecordStrategy(channel);
+        }
+        return true;
+    });
     if (changed.isEmpty())
         return;
     // The tree's check states follow the bindings of the current strategy again.
     setCurrentRecordStrategy(m_pCurRecordStrategy);
-    for (ZKGroupChannel *channel : std::as_const(changed))
+    for (ZKGroupChannel *channel : changed)
         refreshChannel(channel);
 }
 

@@ -82,7 +82,7 @@ bool cutShort(const QString &path)
     if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return false; // SQLite itself refuses what is not a database
     const auto u16 = [&h](int at) { return (quint32(quint8(h[at])) << 8) | quint8(h[at + 1]); };
-    const auto u32 = [&h, &u16](int at) { return (u16(at) << 16) | u16(at + 2); };
+    const auto u32 = [&u16](int at) { return (u16(at) << 16) | u16(at + 2); };
     const qint64 pageSize = u16(16) == 1 ? 65536 : u16(16);
     const qint64 pages = u32(28);
     // The count is valid only when written by the same change as the header's counter.
