@@ -35,6 +35,7 @@ enum Right {
 // What a right is held on: the whole console, one device, or one group channel.
 enum Scope { ModuleScope, DeviceScope, ChannelScope };
 
+// Remote Record and Report guard nothing this console offers: no action needs them.
 enum Action {
     // The group tree of the Import page: toolbar, tree menu, double-click, drag.
     GroupAdd,
@@ -50,7 +51,9 @@ enum Action {
     DeviceListExport,
     DeviceListImport,
     DeviceRemoteConfig,
+    DeviceRemoteConfigLive,
     DeviceFirmwareUpgrade,
+    DeviceSetTime,
     DeviceTwoWayTalk,
     // Live view: tree double-click and drops, pane buttons and menu, e-map previews.
     LiveOpen,
@@ -74,10 +77,10 @@ enum Action {
     // Module pages.
     LogSearch,
     LogBackup,
+    LogImport,
     EmapEdit,
     ScheduleEdit,
     AlarmConfigEdit,
-    ReportExport,
     ActionCount
 };
 

@@ -1,5 +1,4 @@
 #include "widget_devicemanagement.h"
-#include "devicemanagementrights.h"
 
 #include "deviceaddresskind.h"
 #include "widget_device_add.h"
@@ -36,7 +35,6 @@ constexpr int kSearchText = 938;
 constexpr int kDeviceManagementModifyText = 1628;
 constexpr int kDeviceManagementDeleteText = 1629;
 constexpr int kRemoteConfigText = 939;
-constexpr int kNoRightText = 941;
 constexpr int kModifyTitle = 942;
 constexpr int kDeleteQuestion = 943;
 constexpr int kDeviceListTitle = 944;
@@ -172,11 +170,11 @@ void Widget_DeviceManagement::notify(int textId)
         helper->showText(m_lastNotice);
 }
 
+// A lacking right is told by the button when it is clicked, not by a grey button.
 void Widget_DeviceManagement::applyUserRights()
 {
-    const bool right = hasDeviceRight();
-    for (QPushButton *b : {m_add, m_delete, m_modify, m_search})
-        b->setEnabled(right);
+    for (QPushButton *b : {m_add, m_search})
+        b->setEnabled(true);
 }
 
 ZKDevice *Widget_DeviceManagement::currentDevice() const
@@ -195,16 +193,11 @@ void Widget_DeviceManagement::updateButtons()
         ZKDevice *device = devices ? devices->deviceAt(rows.first().row()) : nullptr;
         m_modify->setEnabled(true);
         m_delete->setEnabled(true);
-        m_remoteConfig->setEnabled(device && device->offersRemoteConfig() && canConfig(device)
-                                   && device->status() == ZKDevice::Online);
+        m_remoteConfig->setEnabled(device && device->offersRemoteConfig() && device->status() == ZKDevice::Online);
     } else {
         m_modify->setEnabled(false);
         m_delete->setEnabled(rows.size() > 1);
         m_remoteConfig->setEnabled(false);
-    }
-    if (!hasDeviceRight()) {
-        m_delete->setEnabled(false);
-        m_modify->setEnabled(false);
     }
 }
 
@@ -250,19 +243,15 @@ void Widget_DeviceManagement::addDevice()
     // The model deletes a device it refuses; follow the login only of one it took.
     const bool added = devices->addDevice(device, true) == 0;
     m_remoteConfig->setEnabled(false);
-    if (added && canConfig(device) && device->offersRemoteConfig())
+    if (added && device->offersRemoteConfig())
         followLogin(device);
 }
 
 void Widget_DeviceManagement::modifyDevice()
 {
-    if (!ZKRights::allows(ZKRights::DeviceModify)) {
-        notify(kNoRightText);
-        return;
-    }
     ZKDevicesModel *devices = Model_ServiceLocator::devicesModel();
     ZKDevice *stored = currentDevice();
-    if (!devices || !stored)
+    if (!devices || !stored || !ZKRights::check(ZKRights::DeviceModify))
         return;
     const bool wasOnline = stored->status() == ZKDevice::Online;
     auto *form = new Widget_Device_Add(stored, nullptr, 0);
@@ -272,7 +261,7 @@ void Widget_DeviceManagement::modifyDevice()
     std::unique_ptr<ZKDevice> copy(qobject_cast<ZKDevice *>(dialog.resultObject()));
     if (result != ResultAccept || !copy)
         return;
-    if (canConfig(stored) && copy->offersRemoteConfig()) {
+    if (copy->offersRemoteConfig()) {
         m_remoteConfig->setEnabled(true);
         const bool newLogin = !wasOnline || copy->User != stored->User || copy->Password != stored->Password;
         if (newLogin) {

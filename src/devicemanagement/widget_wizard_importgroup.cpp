@@ -85,7 +85,6 @@ constexpr int kNotWrittenText = 3727;
 constexpr int kNotReadText = 3728;
 constexpr int kRefusedText = 3729;
 constexpr int kImportedText = 3731;
-constexpr int kNoFileRightText = 3732;
 constexpr int kPassphraseTitle = 3750;
 constexpr int kWrongPassphraseText = 3757;
 constexpr int kTooLongToWriteText = 8150;
@@ -99,12 +98,6 @@ Widget_Wizard_ImportGroup::FileChooser &fileChooser()
 {
     static Widget_Wizard_ImportGroup::FileChooser chooser;
     return chooser;
-}
-
-bool hasGroupRight()
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->hasGroupRight();
 }
 
 QPushButton *textButton(QWidget *parent, const char *name)
@@ -398,18 +391,14 @@ void Widget_Wizard_ImportGroup::setButtonIcons()
     m_allHide->setIcon(icon("doubel_up"));
 }
 
+// A lacking right is told by the button when it is clicked (each one asks the table), not by a
+// grey button.
 void Widget_Wizard_ImportGroup::applyUserRights()
 {
-    const bool devices = hasDeviceRight();
-    const bool groups = hasGroupRight();
-    for (QPushButton *b : {m_addVirtual, m_addDevice, m_showOnline})
-        b->setEnabled(devices);
-    // The device list file carries every device and its credentials.
-    for (QPushButton *b : {m_exportDevice, m_importDevice})
-        b->setEnabled(devices && groups);
-    // Sorting the groups reorders the one tree every user and every page shows.
-    for (QPushButton *b : {m_addGroup, m_modifyGroup, m_deleteGroup, m_importBtn, m_importAllBtn, m_sortGroup})
-        b->setEnabled(groups);
+    for (QPushButton *b : {m_addVirtual, m_addDevice, m_showOnline, m_exportDevice, m_importDevice, m_addGroup,
+                           m_importBtn, m_importAllBtn, m_sortGroup})
+        b->setEnabled(true);
+    selectionChangedResponse({}, {});
 }
 
 void Widget_Wizard_ImportGroup::curuserChangeRes()
@@ -420,8 +409,8 @@ void Widget_Wizard_ImportGroup::curuserChangeRes()
 void Widget_Wizard_ImportGroup::selectionChangedResponse(const QItemSelection &, const QItemSelection &)
 {
     const bool one = m_selection && m_selection->selectedRows().size() == 1;
-    m_modifyGroup->setEnabled(one && hasGroupRight());
-    m_deleteGroup->setEnabled(one && hasGroupRight());
+    m_modifyGroup->setEnabled(one);
+    m_deleteGroup->setEnabled(one);
 }
 
 void Widget_Wizard_ImportGroup::notify(const QString &text)
@@ -689,11 +678,8 @@ bool Widget_Wizard_ImportGroup::exportTo(const QString &path, const QString &pas
 
 void Widget_Wizard_ImportGroup::exportDevice()
 {
-    // The file's own refusal names both rights it needs.
-    if (!ZKRights::allows(ZKRights::DeviceListExport)) {
-        notify(kNoFileRightText);
+    if (!ZKRights::check(ZKRights::DeviceListExport))
         return;
-    }
     const QString path = chooseFile(this, true, QDir::home().filePath(QLatin1String(kDefaultFileName)));
     if (path.isEmpty())
         return;
@@ -746,10 +732,8 @@ bool Widget_Wizard_ImportGroup::importFrom(const QString &path)
 
 void Widget_Wizard_ImportGroup::importDevice()
 {
-    if (!ZKRights::allows(ZKRights::DeviceListImport)) {
-        notify(kNoFileRightText);
+    if (!ZKRights::check(ZKRights::DeviceListImport))
         return;
-    }
     const QString path = chooseFile(this, false, QString());
     if (!path.isEmpty())
         importFrom(path);

@@ -271,21 +271,16 @@ void widget_Emap::showMapEditButtons()
 
 bool widget_Emap::hasEmapRight(bool tell) const
 {
-    ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    const bool ok = right && right->hasEmapRight();
-    if (!ok && tell)
-        ZKRights::refuse(ZKRights::Emap);
-    return ok;
+    return tell ? ZKRights::check(ZKRights::EmapEdit) : ZKRights::allows(ZKRights::EmapEdit);
 }
 
+// A lacking right is told by each button when clicked, not by grey buttons.
 void widget_Emap::applyRights()
 {
-    // Export writes the operator's map images out, so it needs the right as well.
-    const bool ok = hasEmapRight(false);
     for (QWidget *b : std::initializer_list<QWidget *>{
              m_pMapPreview, m_pMapEdit, m_pMapExport, m_pBackUpPicList, m_pAddMap, m_pEditMap, m_pDelMap,
              m_pAddHotRegion, m_pModifyHotSPot, m_pDelhotSpot, m_pClearAlarm, m_pBackupParMap})
-        b->setEnabled(ok);
+        b->setEnabled(true);
     m_canvas->setEditMode(false);
 }
 

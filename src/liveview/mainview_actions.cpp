@@ -3,11 +3,11 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkgrouptables.h"
 #include "db/zkusersmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -504,7 +504,7 @@ void MainViewActions::remoteConfig()
     ActionScope scope(this);
     ZKGroupDevice *groupDevice = currentGroupDevice();
     ZKDevice *device = groupDevice ? groupDevice->device() : nullptr;
-    if (!device)
+    if (!device || groupDevice->isVirtual || !ZKRights::check(ZKRights::DeviceRemoteConfigLive, device->ID))
         return;
     if (device->status() != ZKDevice::Online) {
         LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
@@ -534,14 +534,6 @@ void MainViewActions::subscribeAlarm(bool checked)
 
 void MainViewActions::twowayAudio() {}
 
-namespace {
-bool mayTalk(const ZKDevice *device)
-{
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->canDualtalk(device);
-}
-} // namespace
-
 bool MainViewActions::devDualTalk(bool)
 {
     ActionScope scope(this);
@@ -556,8 +548,7 @@ bool MainViewActions::devDualTalk(bool)
         m_talks.remove(groupDevice->ID);
         return false;
     }
-    // A trigger the menu should not have offered (a stale menu, another user since) does nothing.
-    if (!mayTalk(device))
+    if (!ZKRights::check(ZKRights::DeviceTwoWayTalk, device->ID))
         return false;
     if (device->status() != ZKDevice::Online) {
         LiveNotice::text(device->refusalText(uiText(kMainViewActionsTextDeviceOffline)));
@@ -603,7 +594,7 @@ void MainViewActions::stopTalksWithoutRight()
 {
     QList<qint64> ended;
     for (auto it = m_talks.cbegin(); it != m_talks.cend(); ++it)
-        if (!mayTalk(it->device))
+        if (!it->device || !ZKRights::allows(ZKRights::DeviceTwoWayTalk, it->device->ID))
             ended << it.key();
     for (qint64 id : ended)
         stopTalk(id);
@@ -705,6 +696,17 @@ void MainViewActions::setDevTimeAll()
     if (!group)
         return;
     const QList<ZKGroupDevice *> devices = group->devices();
-    for (ZKGroupDevice *groupDevice : devices)
+    // Each device's clock is its configuration: the devices the user may not configure keep
+    // theirs, and he is told once.
+    bool refused = false;
+    for (ZKGroupDevice *groupDevice : devices) {
+        const ZKDevice *device = groupDevice->device();
+        if (device && !ZKRights::allows(ZKRights::DeviceSetTime, device->ID)) {
+            refused = true;
+            continue;
+        }
         setDeviceTime(groupDevice);
+    }
+    if (refused)
+        ZKRights::refuse(ZKRights::entry(ZKRights::DeviceSetTime).rights.first());
 }

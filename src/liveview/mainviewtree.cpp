@@ -5,7 +5,6 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
-#include "db/zkcuruserright.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
@@ -180,26 +179,6 @@ bool MainViewTree::isPreviewing(const ZKGroupChannel *channel) const
     return state == ZKGroupChannel::StateStreaming || state == ZKGroupChannel::StateOfflineStreaming;
 }
 
-bool MainViewTree::mayConfigure(const ZKGroupDevice *groupDevice) const
-{
-    if (groupDevice->isVirtual)
-        return false;
-    const ZKDevice *device = groupDevice->device();
-    ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    const bool config = m_facts.canConfigDevice ? m_facts.canConfigDevice(device)
-                                                : (rights && rights->canConfigDevice(device));
-    const bool module = m_facts.hasDeviceRight ? m_facts.hasDeviceRight() : (rights && rights->hasDeviceRight());
-    return config && module;
-}
-
-bool MainViewTree::mayTalk(const ZKDevice *device) const
-{
-    if (m_facts.canDualtalk)
-        return m_facts.canDualtalk(device);
-    const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
-    return rights && rights->canDualtalk(device);
-}
-
 void MainViewTree::prepareGroupMenu(const ZKGroup *group)
 {
     StreamCount count;
@@ -229,11 +208,12 @@ void MainViewTree::prepareDeviceMenu(const ZKGroupDevice *groupDevice)
     alarm->setEnabled(online);
     alarm->setChecked(groupDevice->active);
     audio->setEnabled(online);
-    config->setEnabled(online && mayConfigure(groupDevice));
+    // The rights are told when it is taken, not by a grey entry.
+    config->setEnabled(online && !groupDevice->isVirtual);
     // Not offered at all for a device that has no configuration pages, as talk is not.
     config->setVisible(MainViewActions::hasRemoteConfigRunner() && device && device->offersRemoteConfig());
     talk->setVisible(talkFlag);
-    if (online && talkFlag && mayTalk(device)) {
+    if (online && talkFlag) {
         talk->setEnabled(true);
         talk->setChecked(device->talk != nullptr);
     } else {

@@ -70,21 +70,16 @@ public:
 
     // What the live page knows and the tree asks before a menu opens. Unset answers fall back to
     // the tree records themselves (a channel previews in live state 2 or 3; no pane is known to
-    // show a device) and to the current user's rights.
+    // show a device).
     struct LiveFacts
     {
         std::function<bool(const ZKGroupChannel *)> isChannelPreviewing;
         std::function<bool(const ZKGroupDevice *)> isDeviceShown;
-        std::function<bool(const ZKDevice *)> canConfigDevice;
-        std::function<bool()> hasDeviceRight;
-        std::function<bool(const ZKDevice *)> canDualtalk;
     };
 
     explicit MainViewTree(QWidget *parent = nullptr);
 
     void setLiveFacts(LiveFacts facts) { m_facts = std::move(facts); }
-    // Whether the logged-in user holds the two-way talk right on the device.
-    bool mayTalk(const ZKDevice *device) const;
 
     // The action with this text id, or null for an unknown id; for 285 and 286 the group menu's.
     QAction *action(int textId) const;
@@ -114,7 +109,6 @@ protected:
 private:
     QAction *makeAction(QMenu *menu, int textId, QActionGroup *group = nullptr);
     bool isPreviewing(const ZKGroupChannel *channel) const;
-    bool mayConfigure(const ZKGroupDevice *groupDevice) const;
 
     QPoint m_pressPoint;
     QModelIndex m_menuIndex;

@@ -8,6 +8,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "device/sdk/qzkadapter.h"
@@ -579,15 +580,21 @@ void Widget_local_Playback_Video::refuse(int actionText) const
     LiveNotice::text(QStringLiteral("%1 %2 %3").arg(uiText(kTextChannel)).arg(number).arg(uiText(actionText)));
 }
 
+bool Widget_local_Playback_Video::allowed(ZKRights::Action action) const
+{
+    const ZKRights::Right lacking = ZKRights::lackingRight(action, m_pChannel ? m_pChannel->ID : -1);
+    if (lacking == ZKRights::RightCount)
+        return true;
+    refuse(lacking == ZKRights::Record ? kTextNoRecordRight : kTextNoCaptureRight);
+    return false;
+}
+
 void Widget_local_Playback_Video::capture()
 {
     if (!m_nPlayHandle || !m_pChannel)
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canCapture(m_pChannel.data())) {
-        refuse(kTextNoCaptureRight);
+    if (!allowed(ZKRights::LocalPlaybackCapture))
         return;
-    }
     const QDateTime t = currentPlayTime();
     if (!t.isValid()) {
         LiveNotice::text(uiText(kTextCaptureNoTime));
@@ -611,11 +618,9 @@ void Widget_local_Playback_Video::record()
 {
     if (!m_nPlayHandle || !m_pChannel)
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!m_bRecording && (!right || !right->canRecord(m_pChannel.data()))) {
-        refuse(kTextNoRecordRight);
+    // Stopping a clip needs no right.
+    if (!m_bRecording && !allowed(ZKRights::LocalPlaybackRecord))
         return;
-    }
     if (m_bRecording) {
         uint64_t start = 0, end = 0;
         if (QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0) != 0) {

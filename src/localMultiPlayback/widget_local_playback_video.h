@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "db/zkrightactions.h"
+
 #include <mutex>
 
 class QAction;
@@ -141,6 +143,8 @@ private:
     QDateTime currentPlayTime() const;
     bool pageFullScreen() const;
     void refuse(int actionText) const;
+    // Whether the user may take the action on the pane's channel; when not, says which right he lacks.
+    bool allowed(ZKRights::Action action) const;
     void endZoomDrag();
     static void zoomDrawCallback(void *painter, int width, int height, void *user, int x, int y);
     Widget_local_Playback_Video *paneOfDrag(const QObject *source) const;

@@ -6,6 +6,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "localrecord/filesearch.h"
 
 #include <QSet>
@@ -24,16 +25,19 @@ QSet<qint64> existingChannels()
     return ids;
 }
 
-bool allowsOne(const ZKCurUserRight &rights, const QSet<qint64> &channels, const QString &path, Action action)
+// A picture is the Capture right's, a recording the Local Playback right's, and deleting one
+// needs the right that made it as well.
+bool allowsOne(const QSet<qint64> &channels, const QString &path, Action action)
 {
     FileSearch::NameParts parts;
     if (!FileSearch::parseName(path, &parts) || !channels.contains(parts.channelId))
         return false;
+    const qint64 id = parts.channelId;
     if (!FileSearch::isVideoFileName(path))
-        return rights.canCapture(parts.channelId);
-    if (!rights.canLocalPlayBack(parts.channelId))
+        return ZKRights::allows(action == See ? ZKRights::PictureView : ZKRights::PictureDelete, id);
+    if (!ZKRights::allows(ZKRights::LocalPlaybackOpen, id))
         return false;
-    return action == See || rights.canRecord(parts.channelId);
+    return action == See || ZKRights::allows(ZKRights::RecordingDelete, id);
 }
 
 } // namespace
@@ -48,7 +52,7 @@ QStringList allowed(const QStringList &paths, Action action)
     const QSet<qint64> channels = existingChannels();
     QStringList out;
     for (const QString &path : paths)
-        if (allowsOne(*rights, channels, path, action))
+        if (allowsOne(channels, path, action))
             out << path;
     return out;
 }
@@ -74,7 +78,7 @@ QSet<qint64> channelsAllowingPlayback(const QSet<qint64> &channelIds)
     const QSet<qint64> existing = existingChannels();
     QSet<qint64> out;
     for (qint64 id : channelIds)
-        if (existing.contains(id) && rights->canLocalPlayBack(id))
+        if (existing.contains(id) && ZKRights::allows(ZKRights::LocalPlaybackOpen, id))
             out.insert(id);
     return out;
 }

@@ -380,6 +380,15 @@ void Widget_Playback_Video::refuse(ZKRights::Right right) const
     LiveNotice::text(uiText(kTextNoRight).arg(number).arg(ZKRights::rightName(right)));
 }
 
+bool Widget_Playback_Video::allowed(ZKRights::Action action) const
+{
+    const ZKRights::Right lacking = ZKRights::lackingRight(action, m_pChannel ? m_pChannel->ID : -1);
+    if (lacking == ZKRights::RightCount)
+        return true;
+    refuse(lacking);
+    return false;
+}
+
 QDateTime Widget_Playback_Video::playedTime(int flag) const
 {
     if (!m_pPlayRecord)
@@ -399,11 +408,8 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
 {
     if (!m_pChannel || !m_pTimeCtrl || m_pTimeCtrl->recordCount(m_nCellIndex) <= 0)
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canPlayback(m_pChannel.data())) {
-        refuse(ZKRights::Playback);
+    if (!allowed(ZKRights::PlaybackPlay))
         return;
-    }
     ZKDevice *d = device();
     if (!d)
         return;
@@ -794,11 +800,8 @@ void Widget_Playback_Video::capture()
 {
     if (!m_pPlayRecord || !m_pChannel || !device())
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canCapture(m_pChannel.data())) {
-        refuse(ZKRights::Capture);
+    if (!allowed(ZKRights::PlaybackCapture))
         return;
-    }
     const QDateTime t = playedTime(1);
     if (!t.isValid())
         return;
@@ -821,11 +824,9 @@ void Widget_Playback_Video::record()
 {
     if (!m_pPlayRecord || !m_pChannel)
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!m_bRecording && (!right || !right->canRecord(m_pChannel.data()))) {
-        refuse(ZKRights::Record);
+    // Stopping a recording needs no right.
+    if (!m_bRecording && !allowed(ZKRights::PlaybackRecord))
         return;
-    }
     if (m_bRecording) {
         stopRecording(false);
         return;
@@ -874,11 +875,8 @@ void Widget_Playback_Video::fileDownload()
 {
     if (!m_pChannel || !m_pChannel->device())
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canDownloadRecord(m_pChannel.data())) {
-        refuse(ZKRights::Download);
+    if (!allowed(ZKRights::PlaybackDownload))
         return;
-    }
     // The cell keeps one dialog: reopening shows it again with the rows' states; a dialog of
     // another channel or day is replaced unless it is still downloading.
     if (m_pDownload && m_pDownloadShell) {

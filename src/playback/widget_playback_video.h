@@ -156,6 +156,8 @@ private:
     int instance() const;
     bool deviceUsable() const;
     void refuse(ZKRights::Right right) const;
+    // Whether the user may take the action on the cell's channel; when not, says which right he lacks.
+    bool allowed(ZKRights::Action action) const;
     // Applies the device's speed control for a mode; true when a fast mode played with the
     // device's help ended.
     bool applyDeviceSpeedControl(int mode);

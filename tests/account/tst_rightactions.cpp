@@ -1,7 +1,7 @@
 // The table of actions and the rights they need: each right has the user editor's name in every
 // refusal, and an operator who lacks a right is refused at the real entry point (the widget's own
 // menu, button, check box, drag or drop) with the right named, and nothing stored changes.
-#include "rightwalksupport.h"
+#include "rightwalkwidgets.h"
 
 #include "account/widget_account_add.h"
 #include "account/zkrightlistwidget.h"
@@ -40,35 +40,6 @@
 
 namespace {
 
-// Everything an action of the table could change in the database, as one comparable text.
-QString storedState()
-{
-    QStringList out;
-    const QString queries[] = {
-        QStringLiteral("SELECT ID || ':' || Name FROM TGroup ORDER BY ID"),
-        QStringLiteral("SELECT ID || ':' || GroupID || ':' || DeviceID || ':' || Name FROM TGroupDevice ORDER BY ID"),
-        QStringLiteral("SELECT * FROM TGroupChannel ORDER BY ID"),
-        QStringLiteral("SELECT * FROM TChannelRight ORDER BY UserID, GroupChannelID"),
-        QStringLiteral("SELECT * FROM TDeviceRight ORDER BY UserID, DeviceID"),
-        QStringLiteral("SELECT ID || ':' || Name || ':' || Address || ':' || Port FROM TDevice ORDER BY ID"),
-    };
-    for (const QString &q : queries) {
-        ZKDatabase db;
-        if (!db.exec(q, {}, "test")) {
-            out << QStringLiteral("failed: ") + q;
-            continue;
-        }
-        while (db.query.next()) {
-            QStringList row;
-            for (int i = 0; i < db.query.record().count(); ++i)
-                row << db.query.value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        out << QStringLiteral("--");
-    }
-    return out.join(QLatin1Char('\n'));
-}
-
 // The order the tree shows, which a drop would change.
 QString treeOrder(ZKGroupsModel *groups)
 {
@@ -82,52 +53,6 @@ QString treeOrder(ZKGroupsModel *groups)
         }
     }
     return out.join(QLatin1Char('\n'));
-}
-
-// Answers every modal frame the way that would change the most (yes, a new name), so that an
-// entry point that does not check shows up as a change.
-class ModalAnswerer
-{
-public:
-    ModalAnswerer()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-            if (!frame)
-                return;
-            ++shown;
-            if (auto *box = qobject_cast<Widget_ConfirmBox *>(frame->contentWidget())) {
-                box->yesButton()->click();
-            } else if (auto *input = qobject_cast<Widget_Device_Group_Input *>(frame->contentWidget())) {
-                input->lineEdit()->setText(QStringLiteral("Renamed"));
-                input->okButton()->click();
-            } else {
-                frame->reject();
-            }
-        });
-        m_timer.start();
-        Widget_DeviceManagement::setDialogRunner([this](Dialog_Base *dialog) {
-            ++shown;
-            if (auto *box = qobject_cast<Widget_ConfirmBox *>(dialog->contentWidget())) {
-                box->yesButton()->click();
-                return int(ResultDone);
-            }
-            return int(ResultCancel);
-        });
-    }
-    ~ModalAnswerer() { Widget_DeviceManagement::setDialogRunner({}); }
-    int shown = 0;
-
-private:
-    QTimer m_timer;
-};
-
-void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
 }
 
 // A press on the row and two moves past the drag distance, as the operator starts a drag (the

@@ -12,6 +12,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
 #include "liveview/livesupport.h"
+#include "liveview/mainview_actions.h"
 #include "liveview/mainviewtree.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QDrag>
@@ -46,6 +48,12 @@ constexpr int kMenuRecord = 565;
 constexpr int kMenuPtz = 567;
 // What a pane says when its player has no picture time yet.
 constexpr int kNoPictureTimeText = 418;
+// The tree's device menu entries.
+constexpr int kTreeRemoteConfig = MainViewTree::kRemoteConfig;
+constexpr int kTreeTwoWayTalk = MainViewTree::kDualTalk;
+constexpr int kTreeSetDeviceTime = MainViewTree::kSetDevTimeAll;
+// The emulator's record of a device's clock.
+constexpr int kTimeParam = 524;
 
 // Every file below the folder, as one comparable list.
 QStringList filesUnder(const QString &folder)
@@ -135,6 +143,41 @@ void triggerPaneMenu(ZKVideoScreen *grid, PreviewVideoFrame *pane, int text)
     QFAIL("the pane menu has no such entry");
 }
 
+// The live tree's own menu for the device's row, asked for by a right click, and its entry.
+void triggerDeviceMenu(Widget_MainView &page, ZKGroupDevice *groupDevice, int text)
+{
+    MainViewTree *tree = page.groupTree();
+    tree->expandAll();
+    const QModelIndex index = Model_ServiceLocator::groupsModel()->indexOfObject(groupDevice);
+    tree->scrollTo(index);
+    const QPoint at = tree->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &event);
+    QVERIFY(tree->deviceMenu()->isVisible());
+    QAction *action = tree->deviceAction(text);
+    QVERIFY(action && action->isVisible());
+    QVERIFY2(action->isEnabled(), "a refusal is told by the entry, not by a greyed one");
+    tree->deviceMenu()->hide();
+    action->trigger();
+}
+
+// The live tree's group menu for the group's row, and its entry.
+void triggerGroupMenu(Widget_MainView &page, ZKGroup *group, int text)
+{
+    MainViewTree *tree = page.groupTree();
+    const QModelIndex index = Model_ServiceLocator::groupsModel()->indexOfGroup(group);
+    tree->scrollTo(index);
+    const QPoint at = tree->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &event);
+    QVERIFY(tree->groupMenu()->isVisible());
+    QAction *action = tree->action(text);
+    QVERIFY(action && tree->groupMenu()->actions().contains(action));
+    QVERIFY(action->isEnabled());
+    tree->groupMenu()->hide();
+    action->trigger();
+}
+
 } // namespace
 
 class TestRightActionsLive : public QObject
@@ -162,6 +205,8 @@ private:
     std::unique_ptr<Widget_MainView> m_page;
     QList<ZKGroupChannel *> m_channels;
     QStringList m_refusals;
+    int m_configured = 0;
+    QByteArray m_clockBefore;
 };
 
 void TestRightActionsLive::initTestCase()
@@ -217,6 +262,8 @@ void TestRightActionsLive::cleanupTestCase()
 void TestRightActionsLive::init()
 {
     m_refusals.clear();
+    m_configured = 0;
+    MainViewActions::setRemoteConfigRunner([this](ZKDevice *, QWidget *) { ++m_configured; });
     ZKRights::setRefusalObserver([this](ZKRights::Right, const QString &text) { m_refusals << text; });
     LiveNotice::setSink([this](const QString &text, int) { m_refusals << text; });
 }
@@ -232,6 +279,7 @@ void TestRightActionsLive::cleanup()
     }
     LiveNotice::setSink(nullptr);
     ZKRights::setRefusalObserver({});
+    MainViewActions::setRemoteConfigRunner({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -256,6 +304,10 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
         {"live pane menu PTZ", R::LivePtz},
         {"live bottom button Capture", R::LiveCapture},
         {"live bottom button Record", R::LiveRecord},
+        {"live tree device menu Remote Configuration", R::DeviceRemoteConfigLive},
+        {"live tree device menu Remote Configuration, no device module right", R::DeviceRemoteConfigLive},
+        {"live tree device menu Two-way Talk", R::DeviceTwoWayTalk},
+        {"live tree group menu Set Device Time", R::DeviceSetTime},
     };
     for (const auto &row : rows)
         QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
@@ -264,12 +316,27 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
 void TestRightActionsLive::walk(const QString &entry)
 {
     QVERIFY(allOnline());
+    // The edition that offers setting the devices' clocks from the group menu.
+    AppConfig::instance()->setFlag(MainViewTree::kDeviceTimeFlag, entry.contains(QLatin1String("Time")));
     m_page = std::make_unique<Widget_MainView>(nullptr);
     m_page->resize(1100, 760);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), kEventWaitMs));
     m_page->switchScreenLayout(1); // four panes
     ZKGroupChannel *channel = m_channels.first();
+    if (entry.contains(QLatin1String("group menu"))) {
+        // The device's clock as it was: a refused set leaves it so.
+        m_clockBefore = m_emu->paramRecord(0, kTimeParam);
+        triggerGroupMenu(*m_page, m_fixture->group, kTreeSetDeviceTime);
+        return;
+    }
+    if (entry.contains(QLatin1String("device menu"))) {
+        ZKGroupDevice *groupDevice = m_fixture->group->devices().first();
+        // The device offers talk: the entry is shown.
+        groupDevice->device()->infoFlag185 = true;
+        triggerDeviceMenu(*m_page, groupDevice, entry.contains(QLatin1String("Talk")) ? kTreeTwoWayTalk : kTreeRemoteConfig);
+        return;
+    }
     if (entry.contains(QLatin1String("double-click"))) {
         doubleClickInTree(*m_page, channel);
         return;
@@ -306,7 +373,9 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
 {
     QFETCH(QString, entry);
     QFETCH(int, action);
-    const ZKRights::Right right = ZKRights::entry(ZKRights::Action(action)).rights.first();
+    const ZKRights::ActionEntry &row = ZKRights::entry(ZKRights::Action(action));
+    const ZKRights::Right right = entry.endsWith(QLatin1String("no device module right")) ? row.rights.last()
+                                                                                           : row.rights.first();
     loginWithout(*m_fixture, right);
     const QStringList media = filesUnder(m_media->path());
     walk(entry);
@@ -315,6 +384,16 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     ZKGroupChannel *channel = m_channels.first();
     QVERIFY2(!m_refusals.isEmpty(), "the operator is told");
     QVERIFY2(m_refusals.last().contains(ZKRights::rightName(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
+    QCOMPARE(m_configured, 0);
+    QVERIFY(!m_fixture->devices().first()->talk);
+    if (entry.contains(QLatin1String("device menu"))) {
+        QVERIFY(!m_page->groupTree()->deviceAction(kTreeTwoWayTalk)->isChecked());
+        return;
+    }
+    if (entry.contains(QLatin1String("group menu"))) {
+        QCOMPARE(m_emu->paramRecord(0, kTimeParam), m_clockBefore);
+        return;
+    }
     PreviewVideoFrame *pane = paneOf(*m_page, channel);
     if (right == ZKRights::LiveView) {
         QVERIFY(!pane);
@@ -345,6 +424,22 @@ void TestRightActionsLive::holdingTheRightIsNotRefused()
     // The pane tells what it did (a picture's path, a recording started), never a lacking right.
     for (const QString &told : std::as_const(m_refusals))
         QVERIFY2(!told.contains(QLatin1String(" right")), qPrintable(told));
+    if (ZKRights::Action(action) == ZKRights::DeviceRemoteConfigLive) {
+        QCOMPARE(m_configured, 1);
+        return;
+    }
+    if (ZKRights::Action(action) == ZKRights::DeviceSetTime)
+        return; // the device's answer is told as a notice, past the rights
+    if (ZKRights::Action(action) == ZKRights::DeviceTwoWayTalk) {
+        // Talk runs, or the machine has no way to run it and said so, past the rights.
+        ZKDevice *device = m_fixture->devices().first();
+        QVERIFY(device->talk || !m_refusals.isEmpty());
+        QCOMPARE(m_page->groupTree()->deviceAction(kTreeTwoWayTalk)->isChecked(), bool(device->talk));
+        // Ending a talk needs no right.
+        m_page->groupTree()->deviceAction(kTreeTwoWayTalk)->trigger();
+        QVERIFY(!device->talk);
+        return;
+    }
     ZKGroupChannel *channel = m_channels.first();
     PreviewVideoFrame *pane = paneOf(*m_page, channel);
     QVERIFY(pane);

@@ -8,6 +8,7 @@
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
 #include "db/zkonlinedevicesmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace sr = orvadex::rec::search;
@@ -351,13 +353,25 @@ void TestDeviceManagementPage::anotherUserClearsTheSelection()
     Model_ServiceLocator::setCurUser(user);
     emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
     QVERIFY(page.table()->selectionModel()->selectedRows().isEmpty());
-    for (QPushButton *b : {page.addButton(), page.searchButton(), page.modifyButton(), page.deleteButton()})
-        QVERIFY(!b->isEnabled());
-    select(page, {0});
     QVERIFY(!page.modifyButton()->isEnabled());
     QVERIFY(!page.deleteButton()->isEnabled());
+    // Without the right the buttons stay usable and say which right is lacking.
+    QStringList refusals;
+    ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
+    auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
+    select(page, {0});
+    QVERIFY(page.modifyButton()->isEnabled());
+    QVERIFY(page.deleteButton()->isEnabled());
+    Widget_DeviceManagement::setDialogRunner([](Dialog_Base *) { return int(ResultDone); });
+    auto noDialogs = qScopeGuard([] { Widget_DeviceManagement::setDialogRunner({}); });
+    const int rows = m_devices->rowCount();
+    for (QPushButton *b : {page.addButton(), page.searchButton(), page.modifyButton(), page.deleteButton()}) {
+        QVERIFY(b->isEnabled());
+        b->click();
+    }
     emit page.table()->doubleClicked(m_devices->index(0, 1));
-    QCOMPARE(page.lastNotice(), uiText(941));
+    QCOMPARE(refusals, QStringList(5, ZKRights::refusalText(ZKRights::DeviceManagement)));
+    QCOMPARE(m_devices->rowCount(), rows);
     auto *admin = new ZKUser;
     admin->ID = 1;
     admin->Name = QStringLiteral("admin");

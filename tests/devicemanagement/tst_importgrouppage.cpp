@@ -140,7 +140,7 @@ private slots:
     void importingTheSameFileAgainAddsNothing();
     void craftedFileChangesNothing_data();
     void craftedFileChangesNothing();
-    void withoutRightsTheFileAndEditsAreUnavailable();
+    void withoutRightsTheFileAndEditsAreRefusedByName();
     void factoryPasswordGoesThroughTheForcedChange();
     void sealedPasswordsComeBackOnlyWithTheirPassphrase();
     void passphraseDialogRefusesShortOrDifferingEntries();
@@ -860,7 +860,7 @@ void TestImportGroupPage::craftedFileChangesNothing()
     QCOMPARE(itemNames(page.deviceItems()), QStringList{QStringLiteral("Kept")});
 }
 
-void TestImportGroupPage::withoutRightsTheFileAndEditsAreUnavailable()
+void TestImportGroupPage::withoutRightsTheFileAndEditsAreRefusedByName()
 {
     m_devices->addDevice(offlineDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5")));
     Widget_Wizard_ImportGroup page;
@@ -873,26 +873,33 @@ void TestImportGroupPage::withoutRightsTheFileAndEditsAreUnavailable()
     user->Type = qint8(ZKUser::Operator);
     Model_ServiceLocator::setCurUser(user);
     emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
-    for (const char *name : {"m_pExportDevice", "m_pImportDevice", "Add_dev_Btn", "m_pShowOnlineDev",
-                             "m_pImportBtn", "m_pImporAllBtn", "AddGroup_Btn"})
-        QVERIFY2(!page.button(QLatin1String(name))->isEnabled(), name);
-    // The row's pencil and bin stay clickable and say which right is lacking.
-    QStringList refusals;
-    ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
-    auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
-    QTest::mouseClick(item->titleBar()->deleteButton(), Qt::LeftButton);
-    QTest::mouseClick(item->titleBar()->modifyButton(), Qt::LeftButton);
-    QCOMPARE(refusals, QStringList(2, ZKRights::refusalText(ZKRights::DeviceManagement)));
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    // Reached anyway (a shortcut, a script): refused with a message, no file asked for.
+    // Every button stays clickable and says which right is lacking; no file is asked for.
     bool asked = false;
     Widget_Wizard_ImportGroup::setFileChooser([&asked](QWidget *, bool, const QString &) {
         asked = true;
         return QString();
     });
-    page.exportDevice();
-    QCOMPARE(page.lastNotice(), uiText(3732));
-    page.importDevice();
+    QStringList refusals;
+    ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
+    auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
+    const QString devices = ZKRights::refusalText(ZKRights::DeviceManagement);
+    const QString groups = ZKRights::refusalText(ZKRights::GroupManagement);
+    const QList<QPair<const char *, QString>> buttons{
+        {"m_pExportDevice", devices}, {"m_pImportDevice", devices}, {"Add_dev_Btn", devices},
+        {"m_pShowOnlineDev", devices}, {"m_pImportBtn", groups},     {"m_pImporAllBtn", groups},
+        {"AddGroup_Btn", groups},
+    };
+    for (const auto &button : buttons) {
+        refusals.clear();
+        QVERIFY2(page.button(QLatin1String(button.first))->isEnabled(), button.first);
+        QTest::mouseClick(page.button(QLatin1String(button.first)), Qt::LeftButton);
+        QVERIFY2(refusals == QStringList{button.second}, button.first);
+    }
+    refusals.clear();
+    QTest::mouseClick(item->titleBar()->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(item->titleBar()->modifyButton(), Qt::LeftButton);
+    QCOMPARE(refusals, QStringList(2, devices));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(!asked);
     item->deleteDevice();
     QCOMPARE(m_devices->devices().size(), 1);

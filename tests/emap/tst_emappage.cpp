@@ -336,26 +336,27 @@ void TestEmapPage::withoutTheRightEveryChangeIsRefused()
     EmapCanvasFixture::logInWithoutRights();
     emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
     QVERIFY(!page->editor()->editMode());
+    // The buttons stay usable and say which right is lacking.
     for (QWidget *b : std::initializer_list<QWidget *>{page->m_pMapPreview, page->m_pMapEdit, page->m_pMapExport,
                                                        page->m_pBackUpPicList, page->m_pAddMap, page->m_pEditMap,
                                                        page->m_pDelMap, page->m_pAddHotRegion, page->m_pClearAlarm,
                                                        page->m_pBackupParMap})
-        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
     QVERIFY(page->m_pNext->isEnabled());
     QVERIFY(page->m_pShow->isEnabled());
 
     DialogWatch watch;
     m_f->hooks.toasts.clear();
-    // The canvas double click reaches no dialog, nor do the slots behind disabled buttons.
+    // The canvas double click reaches no dialog; each button refuses.
     QTest::mouseDClick(page->editor(), Qt::LeftButton, {}, QPoint(300, 100));
-    QMetaObject::invokeMethod(page.get(), "modifyEmapResponse");
-    QMetaObject::invokeMethod(page.get(), "deleteMap");
-    QMetaObject::invokeMethod(page.get(), "addMap");
-    QMetaObject::invokeMethod(page.get(), "exportMap");
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{page->m_pMapEdit, page->m_pEditMap, page->m_pDelMap,
+                                                                       page->m_pAddMap, page->m_pMapExport})
+        b->click();
+    QVERIFY(!page->editor()->editMode());
     QVERIFY(!page->exportMapTo(m_f->sources.filePath(QStringLiteral("out"))));
     QTest::qWait(60);
     QCOMPARE(watch.opened, 0);
-    QCOMPARE(m_f->hooks.toasts, QStringList(5, ZKRights::refusalText(ZKRights::Emap)));
+    QCOMPARE(m_f->hooks.toasts, QStringList(6, ZKRights::refusalText(ZKRights::Emap)));
     QVERIFY(!QFileInfo::exists(m_f->sources.filePath(QStringLiteral("out"))));
     QCOMPARE(EmapConsole::registry()->mapList().size(), 1);
 }

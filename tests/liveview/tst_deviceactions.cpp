@@ -10,6 +10,7 @@
 #include "db/zkcuruserright.h"
 #include "db/zkdeviceright.h"
 #include "db/zkgroup.h"
+#include "db/zkrightactions.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "device/sdk/qzkadapter.h"
@@ -95,6 +96,7 @@ private slots:
     void deviceTimeSkipsDevicesItCannotRead();
     void deviceTimeRefusedByTheDevice();
     void deviceTimeNeedsAGroup();
+    void deviceTimeKeepsTheClocksTheUserMayNotConfigure();
 
     void talkToggles();
     void talkEndedEventStopsAndClears();
@@ -316,6 +318,35 @@ void TestDeviceActions::deviceTimeRefusedByTheDevice()
     m_actions->setDevTimeAll();
     QCOMPARE(notices.texts(), QStringList{uiText(1778)});
     QCOMPARE(m_emu->paramRecord(kCurrentFormDevice, kTimeParam), before);
+}
+
+// An operator who may configure only the first device: the second keeps its clock, and he is
+// told once which right he lacks.
+void TestDeviceActions::deviceTimeKeepsTheClocksTheUserMayNotConfigure()
+{
+    switchUser(false);
+    const auto back = qScopeGuard([] { switchUser(true); });
+    auto *right = new ZKDeviceRight;
+    right->UserID = kOperatorId;
+    right->DeviceID = m_devices.at(kCurrentFormDevice)->device->ID;
+    right->DeviceConfig = true;
+    Model_ServiceLocator::curUserRight()->deviceRights() << right;
+    QList<int> refused;
+    ZKRights::setRefusalObserver([&refused](ZKRights::Right r, const QString &) { refused << int(r); });
+    const auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
+    // A time no other case sets, so that a clock set shows.
+    m_actions->setClock([] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)); });
+    const QByteArray kept = m_emu->paramRecord(kOlderFormDevice, kTimeParam);
+    const QByteArray set = m_emu->paramRecord(kCurrentFormDevice, kTimeParam);
+    ZKGroup group(QStringLiteral("G"), 0, nullptr);
+    const auto keepDevices = qScopeGuard([&] { group.devices().clear(); });
+    group.devices() << m_devices.at(kCurrentFormDevice)->groupDevice.get()
+                    << m_devices.at(kOlderFormDevice)->groupDevice.get();
+    m_treeItem = &group;
+    m_actions->setDevTimeAll();
+    QCOMPARE(refused, QList<int>{int(ZKRights::RemoteConfiguration)});
+    QCOMPARE(m_emu->paramRecord(kOlderFormDevice, kTimeParam), kept);
+    QVERIFY(m_emu->paramRecord(kCurrentFormDevice, kTimeParam) != set);
 }
 
 void TestDeviceActions::deviceTimeNeedsAGroup()

@@ -172,7 +172,7 @@ private slots:
     void offlineDeviceActions();
     void onlineDeviceActions_data();
     void onlineDeviceActions();
-    void remoteConfigFollowsTheUsersRights();
+    void remoteConfigIsOfferedWhateverTheRights();
     void remoteConfigOfferedByFamily_data();
     void remoteConfigOfferedByFamily();
     void deviceStreamChoice_data();
@@ -474,10 +474,6 @@ void TestMainViewTree::offlineDeviceActions()
     gd->setActive(alarmFlag);
     gd->device()->infoFlag185 = talkFlag;
     MainViewTree tree;
-    MainViewTree::LiveFacts facts;
-    facts.canConfigDevice = [](const ZKDevice *) { return true; };
-    facts.hasDeviceRight = [] { return true; };
-    tree.setLiveFacts(facts);
     // Start from the opposite states, so every one of them must be set.
     tree.action(292)->setChecked(!alarmFlag);
     tree.action(290)->setChecked(true);
@@ -498,15 +494,13 @@ void TestMainViewTree::onlineDeviceActions_data()
     QTest::addColumn<bool>("talkShown");
     QTest::addColumn<bool>("talkOn");
     QTest::addColumn<bool>("talkChecked");
-    QTest::addColumn<bool>("talkRight");
-    QTest::newRow("talk flag, talking") << true << true << true << true << true << true << true;
-    QTest::newRow("talk flag, not talking") << false << true << false << true << true << false << true;
-    QTest::newRow("no talk flag") << true << false << false << false << false << false << true;
-    // Talk follows its right: shown, but neither enabled nor checked.
-    QTest::newRow("no talk right") << true << true << false << true << false << false << false;
-    QTest::newRow("no talk right, talk left running") << true << true << true << true << false << false << false;
+    QTest::newRow("talk flag, talking") << true << true << true << true << true << true;
+    QTest::newRow("talk flag, not talking") << false << true << false << true << true << false;
+    QTest::newRow("no talk flag") << true << false << false << false << false << false;
 }
 
+// No user is logged in here: the menu offers talk whatever the rights, which are told when it is
+// taken.
 void TestMainViewTree::onlineDeviceActions()
 {
     QFETCH(bool, alarmFlag);
@@ -515,7 +509,6 @@ void TestMainViewTree::onlineDeviceActions()
     QFETCH(bool, talkShown);
     QFETCH(bool, talkOn);
     QFETCH(bool, talkChecked);
-    QFETCH(bool, talkRight);
     Records records;
     ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
     gd->setActive(alarmFlag);
@@ -523,13 +516,6 @@ void TestMainViewTree::onlineDeviceActions()
     // Only its presence counts: the handle is never used by the tree.
     gd->device()->talk = talking ? reinterpret_cast<TalkContext *>(gd) : nullptr;
     MainViewTree tree;
-    MainViewTree::LiveFacts facts;
-    const ZKDevice *asked = nullptr;
-    facts.canDualtalk = [&asked, talkRight](const ZKDevice *d) {
-        asked = d;
-        return talkRight;
-    };
-    tree.setLiveFacts(facts);
     tree.action(292)->setChecked(!alarmFlag);
     tree.action(290)->setChecked(!talkChecked);
     tree.prepareDeviceMenu(gd);
@@ -540,56 +526,30 @@ void TestMainViewTree::onlineDeviceActions()
     QCOMPARE(tree.action(290)->isEnabled(), talkOn);
     if (talkShown)
         QCOMPARE(tree.action(290)->isChecked(), talkChecked);
-    if (talkShown)
-        QCOMPARE(asked, gd->device());
 }
 
-void TestMainViewTree::remoteConfigFollowsTheUsersRights()
+// A lacking right is told when the entry is taken, not by a grey entry; only a virtual device has
+// nothing to configure.
+void TestMainViewTree::remoteConfigIsOfferedWhateverTheRights()
 {
-    struct Row
-    {
-        const char *name;
-        bool virtualDevice;
-        bool config;
-        bool module;
-        bool enabled;
-    };
-    const Row rows[] = {
-        {"both rights", false, true, true, true},
-        {"no configuration right on the device", false, false, true, false},
-        {"no device module right", false, true, false, false},
-        {"virtual device", true, true, true, false},
-    };
-    for (const Row &row : rows) {
-        Records records;
-        ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
-        gd->isVirtual = row.virtualDevice;
-        MainViewTree tree;
-        MainViewTree::LiveFacts facts;
-        const ZKDevice *asked = nullptr;
-        facts.canConfigDevice = [&asked, row](const ZKDevice *d) {
-            asked = d;
-            return row.config;
-        };
-        facts.hasDeviceRight = [row] { return row.module; };
-        tree.setLiveFacts(facts);
-        tree.prepareDeviceMenu(gd);
-        QVERIFY2(tree.action(289)->isEnabled() == row.enabled, row.name);
-        if (!row.virtualDevice)
-            QVERIFY2(asked == gd->device(), row.name);
-    }
+    Records records;
+    ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
+    MainViewTree tree;
+    tree.prepareDeviceMenu(gd);
+    QVERIFY(tree.action(289)->isEnabled());
+    gd->isVirtual = true;
+    tree.prepareDeviceMenu(gd);
+    QVERIFY(!tree.action(289)->isEnabled());
 
-    // Without answers from the page the logged-in user's rights decide: the super user may.
     buildModel();
     ZKDevice *device = m_modelDevices.first();
     device->setStatus(ZKDevice::Online);
-    MainViewTree tree;
     auto *groupDevice = static_cast<ZKGroupDevice *>(at({0, 0}).internalPointer());
     tree.prepareDeviceMenu(groupDevice);
     QVERIFY(tree.action(289)->isEnabled());
     Model_ServiceLocator::setCurUser(nullptr);
     tree.prepareDeviceMenu(groupDevice);
-    QVERIFY(!tree.action(289)->isEnabled());
+    QVERIFY(tree.action(289)->isEnabled());
 
     // Offered only once remote configuration is there to run.
     MainViewActions::setRemoteConfigRunner({});
@@ -617,10 +577,6 @@ void TestMainViewTree::remoteConfigOfferedByFamily()
     ZKGroupDevice *gd = records.addDevice(0, ZKDevice::Online, {1});
     gd->device()->FactoryType = family;
     MainViewTree tree;
-    MainViewTree::LiveFacts facts;
-    facts.canConfigDevice = [](const ZKDevice *) { return true; };
-    facts.hasDeviceRight = [] { return true; };
-    tree.setLiveFacts(facts);
     tree.prepareDeviceMenu(gd);
     QCOMPARE(tree.action(289)->isVisible(), offered);
 }

@@ -3,6 +3,7 @@
 #include "recordpagetestsupport.h"
 #include "testwait.h"
 
+#include "db/zkrightactions.h"
 #include "localrecord/localrecordhelpers.h"
 #include "localrecord/ui/localrecordpages.h"
 #include "localrecord/ui/widget_local_record_runninginfo.h"
@@ -658,9 +659,11 @@ private slots:
 
         f.toasts.clear();
         QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
-        QVERIFY(!page.addPathButton()->isEnabled());
+        // The button stays usable and says which right is lacking.
+        QVERIFY(page.addPathButton()->isEnabled());
         page.addSavePath(f.paths->dir.filePath(QStringLiteral("viewers")));
         QCOMPARE(model->savePaths().size(), before + 1);
+        QCOMPARE(f.toasts, QStringList{ZKRights::refusalText(ZKRights::LocalRecordSchedule)});
         QVERIFY(RecordPageFixture::login(QStringLiteral("super")));
     }
 };

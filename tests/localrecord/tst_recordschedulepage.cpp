@@ -627,8 +627,18 @@ private slots:
         for (QWidget *w : controls())
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(RecordPageFixture::login(QStringLiteral("viewer")));
-        for (QWidget *w : controls())
-            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        // New, Delete and Save stay usable and say which right is lacking; the settings are off.
+        const int strategies = DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordStrategy"), {}).toInt();
+        for (QWidget *w : controls()) {
+            auto *button = qobject_cast<QPushButton *>(w);
+            QVERIFY2(w->isEnabled() == bool(button), qPrintable(w->objectName()));
+            if (!button)
+                continue;
+            f.toasts.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(f.toasts, QStringList{ZKRights::refusalText(ZKRights::LocalRecordSchedule)});
+        }
+        QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordStrategy"), {}).toInt(), strategies);
         // Nor does the tree bind for that user.
         ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
         QVERIFY(!groups->setData(groups->indexOfChannel(f.channels().first()), 2, ZKGroupsModel::RecordScheduleRole));

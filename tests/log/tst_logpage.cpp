@@ -7,6 +7,7 @@
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkrightactions.h"
 #include "log/ui/widget_log.h"
 #include "log/ui/zklogsmodel.h"
 #include "log/ui/zkremotelog.h"
@@ -601,18 +602,25 @@ void TestLogPage::rightsFollowTheLoggedInUser()
     QVERIFY(page.searchButton()->isEnabled());
     QVERIFY(page.backupButton()->isEnabled());
 
-    // The operator without the log right.
+    // The operator without the log right: the controls stay usable, and Search and Import say
+    // which right is lacking and search, log or open nothing.
     Model_ServiceLocator::setCurUser(makeUser(3, "guard", ZKUser::Operator));
     QVERIFY(!Model_ServiceLocator::curUserRight()->hasLogRight());
     emit Model_ServiceLocator::usersModel()->curUserChangeSingal();
-    for (QWidget *w : std::initializer_list<QWidget *>{page.searchButton(), page.backupButton(), page.importButton(),
-                                                       page.kindBox(), page.subTypeBox(), page.userBox(),
-                                                       page.startEdit(), page.endEdit()})
-        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(!page.backupButton()->isEnabled());
+    for (QWidget *w : std::initializer_list<QWidget *>{page.searchButton(), page.importButton(), page.kindBox(),
+                                                       page.subTypeBox(), page.userBox(), page.startEdit(),
+                                                       page.endEdit()})
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    m_hooks->toasts.clear();
+    QTest::mouseClick(page.searchButton(), Qt::LeftButton);
+    QTest::mouseClick(page.importButton(), Qt::LeftButton);
+    QCOMPARE(m_hooks->toasts, QStringList(2, ZKRights::refusalText(ZKRights::Log)));
+    QCOMPARE(page.logsModel()->logCount(), 0);
     // A page built for that user starts the same way.
     Widget_Log other;
-    QVERIFY(!other.searchButton()->isEnabled());
-    QVERIFY(!other.importButton()->isEnabled());
+    QVERIFY(other.searchButton()->isEnabled());
+    QVERIFY(other.importButton()->isEnabled());
 
     // The administrator with the log right: everything but Backup comes back.
     Model_ServiceLocator::setCurUser(makeUser(2, "clerk", ZKUser::Administrator));

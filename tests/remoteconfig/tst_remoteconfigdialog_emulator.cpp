@@ -1,6 +1,8 @@
 // End to end: the remote-configuration dialog opened from the live page's tree on an emulated
 // recorder; a page saved, kept across a restart of the emulator, refreshed and set to its
 // defaults; device commands and their replies, also after the dialog closed.
+#include "db/zkuser.h"
+#include "common/model_servicelocator.h"
 #include "colourtestpage.h"
 #include "testwait.h"
 #include "commandtestpage.h"
@@ -109,9 +111,15 @@ private slots:
         ZKDevice::setReconnectInterval(300);
         RemoteConfigDialogBase::setOpenedHook(&runScenario);
         MainViewActions::setRemoteConfigRunner(&RemoteConfigDialogBase::run);
+        // The live tree's entry asks for the logged-in user's rights: the super user holds them.
+        auto *user = new ZKUser;
+        user->ID = 1;
+        user->Type = ZKUser::SuperUser;
+        Model_ServiceLocator::setCurUser(user);
     }
     void cleanupTestCase()
     {
+        Model_ServiceLocator::setCurUser(nullptr);
         MainViewActions::setRemoteConfigRunner(nullptr);
         RemoteConfigDialogBase::setOpenedHook(nullptr);
         QZKAdapterRelease();

@@ -3,6 +3,7 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "db/zkdatabase.h"
 #include "db/zkgroup.h"
 #include "db/zkgroupchannel.h"
@@ -394,9 +395,9 @@ void Widget_AlarmConfig::setControlsDisabled(bool disabled)
         p.soundFile->setDisabled(disabled || !p.sound->isChecked());
     }
     m_panels[AlarmMotion].recordUnit->setDisabled(disabled);
-    m_pNewStartrgy->setDisabled(disabled);
-    m_pDelStrategy->setDisabled(disabled);
-    m_strategySave->setDisabled(disabled);
+    // New, Delete and Save stay usable and say which right is lacking when clicked.
+    for (QWidget *button : std::initializer_list<QWidget *>{m_pNewStartrgy, m_pDelStrategy, m_strategySave})
+        button->setEnabled(true);
 }
 
 void Widget_AlarmConfig::itemClickRes(QListWidgetItem *item)
@@ -418,8 +419,7 @@ void Widget_AlarmConfig::itemClickRes(QListWidgetItem *item)
 
 void Widget_AlarmConfig::addStrategy()
 {
-    // A button left enabled by a stale state changes nothing for a user without the right.
-    if (!hasRight())
+    if (!ZKRights::check(ZKRights::AlarmConfigEdit))
         return;
     const int prefix = int(uiText(TextStrategyPrefix).size());
     int largest = 0;
@@ -443,7 +443,7 @@ void Widget_AlarmConfig::addStrategy()
 
 void Widget_AlarmConfig::delStraTegy()
 {
-    if (!hasRight())
+    if (!ZKRights::check(ZKRights::AlarmConfigEdit))
         return;
     const int row = listWidget->currentRow();
     if (row < 0)
@@ -562,7 +562,7 @@ bool Widget_AlarmConfig::checkTime(QLineEdit *field, QCheckBox *box, int notNumb
 
 void Widget_AlarmConfig::SaveConcreteStrategy()
 {
-    if (!hasRight())
+    if (!ZKRights::check(ZKRights::AlarmConfigEdit))
         return;
     Panel &motion = m_panels[AlarmMotion];
     Panel &input = m_panels[AlarmInput];

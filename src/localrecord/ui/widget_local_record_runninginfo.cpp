@@ -298,9 +298,11 @@ void Widget_local_record_RunningInfo::connectSignals()
 void Widget_local_record_RunningInfo::applyRights()
 {
     const bool allowed = hasLocalRecordScheduleRight();
-    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_pBtnSave, m_pBtnAddPath,
-                                                             m_pBtnStart, m_pBtnStop, m_diskHeaderBox})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_diskHeaderBox})
         control->setEnabled(allowed);
+    // The buttons stay usable and say which right is lacking when clicked.
+    for (QWidget *button : std::initializer_list<QWidget *>{m_pBtnSave, m_pBtnAddPath, m_pBtnStart, m_pBtnStop})
+        button->setEnabled(true);
     m_pTableInfo->viewport()->update(); // its check column is drawn grey or not
     m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
     QSignalBlocker block(m_pTableDisk);

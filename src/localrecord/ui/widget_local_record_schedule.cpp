@@ -352,10 +352,12 @@ void Widget_local_record_schedule::retranslate()
 void Widget_local_record_schedule::applyRights()
 {
     const bool disabled = !hasLocalRecordScheduleRight();
+    // New, Delete and Save stay usable and say which right is lacking when clicked.
     for (QWidget *w : {static_cast<QWidget *>(m_SavePolyce), static_cast<QWidget *>(m_pNewStrategy),
-                       static_cast<QWidget *>(m_pDelStrategy), static_cast<QWidget *>(m_switchTimeEdit),
-                       static_cast<QWidget *>(m_mainStreamBox), static_cast<QWidget *>(m_subStreamBox),
-                       static_cast<QWidget *>(m_pEveryDay)})
+                       static_cast<QWidget *>(m_pDelStrategy)})
+        w->setEnabled(true);
+    for (QWidget *w : {static_cast<QWidget *>(m_switchTimeEdit), static_cast<QWidget *>(m_mainStreamBox),
+                       static_cast<QWidget *>(m_subStreamBox), static_cast<QWidget *>(m_pEveryDay)})
         w->setDisabled(disabled);
     for (QCheckBox *box : std::as_const(m_weekdayBoxes))
         box->setDisabled(disabled);

@@ -9,6 +9,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "db/zkuser.h"
 #include "db/zkusersmodel.h"
 #include "device/session/zkdevice.h"
@@ -366,13 +367,13 @@ void Widget_Log::fillSelectors()
     m_pCbMinorType->addItems(logTypeNames(AlarmLogKind));
 }
 
+// A lacking right is told by Search, Backup and Import when clicked, not by grey controls.
 void Widget_Log::applyRights()
 {
     m_pBtnBackup->setEnabled(false);
-    const bool allowed = hasLogRight();
     for (QWidget *w : std::initializer_list<QWidget *>{m_pBtnSerch, m_pCbLogType, m_pCbMinorType, m_pCbUserName,
                                                        m_pDateStart, m_pDateEnd, m_pBtnImport})
-        w->setEnabled(allowed);
+        w->setEnabled(true);
 }
 
 void Widget_Log::logTypeCurrentIndexChangedRes(int kind)
@@ -452,7 +453,7 @@ void Widget_Log::doTreeItemClicked(const QModelIndex &index)
 
 void Widget_Log::searchBtnOnClicked()
 {
-    if (!hasLogRight())
+    if (!ZKRights::check(ZKRights::LogSearch))
         return;
     m_searchShown = true;
     m_curPage = 1;
@@ -504,7 +505,7 @@ void Widget_Log::showResult(int count, bool setBackup)
 {
     m_pLabItems->setText(QStringLiteral("Total %1 items").arg(count));
     if (setBackup)
-        m_pBtnBackup->setEnabled(count > 0 && hasLogRight());
+        m_pBtnBackup->setEnabled(count > 0);
     m_pageCount = count > 0 ? (count + kRowsPerPage - 1) / kRowsPerPage : 1;
     emit updatePageText();
 }
@@ -640,7 +641,7 @@ void Widget_Log::searchDeviceLog()
     const int row = m_pCbMinorType->currentIndex();
     const int mainType = row <= 0 ? int(kAllDeviceLogTypes) : row - 1;
     if (m_remoteLog->setQuery(start, end, {m_groupDevice.data()}, mainType) != ZKRemoteLog::kAccepted) {
-        m_pBtnSerch->setEnabled(hasLogRight());
+        m_pBtnSerch->setEnabled(true);
         return;
     }
     m_remoteDevice = m_groupDevice;
@@ -659,7 +660,7 @@ void Widget_Log::searchDeviceLog()
 void Widget_Log::searchremote_stop()
 {
     m_remoteLog->hideWaitingDialog();
-    m_pBtnSerch->setEnabled(hasLogRight());
+    m_pBtnSerch->setEnabled(true);
     if (!m_remoteLog->hasPending())
         m_remoteTimer->stop();
 }
@@ -722,7 +723,7 @@ void Widget_Log::showRemoteLog(ZKGroupDevice *device)
 
 void Widget_Log::backupBtnOnClicked()
 {
-    if (!hasLogRight())
+    if (!ZKRights::check(ZKRights::LogBackup))
         return;
     const QString chosen = pickFile(QFileDialog::AcceptSave, QFileDialog::AnyFile, QStringLiteral(".xml"));
     if (!chosen.isEmpty())
@@ -747,7 +748,7 @@ void Widget_Log::backupTo(const QString &chosenName)
 
 void Widget_Log::importBtnOnClicked()
 {
-    if (!hasLogRight())
+    if (!ZKRights::check(ZKRights::LogImport))
         return;
     const QString chosen = pickFile(QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QStringLiteral("*.xml"));
     if (!chosen.isEmpty())

@@ -5,6 +5,7 @@
 #include "gallerypictures.h"
 
 #include "common/uitexttable.h"
+#include "db/zkrightactions.h"
 #include "device/alarmui/alarmpages.h"
 #include "device/alarmui/widget_alarmconfig.h"
 #include "mainwindow/mainwindow_featurepages.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTreeView>
 #include "testwait.h"
@@ -48,7 +50,7 @@ private slots:
     void deletingClearsEveryAssignment();
     void cancelledDeleteKeepsTheStrategy();
     void incompleteStrategyIsNotShown();
-    void withoutTheRightEditingIsOff();
+    void withoutTheRightEditingIsOffAndTheButtonsSayWhy();
     void typingANonNumberIsPointedOut();
     void mainWindowOpensThePageThroughItsKind();
     void saveStaysInsideTheSmallestWindowWithTheListOpen();
@@ -314,7 +316,7 @@ void TestAlarmConfigPage::incompleteStrategyIsNotShown()
     QVERIFY(page->shownConfigs().isEmpty());
 }
 
-void TestAlarmConfigPage::withoutTheRightEditingIsOff()
+void TestAlarmConfigPage::withoutTheRightEditingIsOffAndTheButtonsSayWhy()
 {
     auto *user = new ZKUser;
     user->ID = 99;
@@ -322,21 +324,24 @@ void TestAlarmConfigPage::withoutTheRightEditingIsOff()
     user->Type = qint8(ZKUser::Operator);
     Model_ServiceLocator::setCurUser(user);
     Widget_AlarmConfig *page = makePage();
-    QVERIFY(!page->saveButton()->isEnabled());
-    QVERIFY(!page->newButton()->isEnabled());
-    QVERIFY(!page->deleteButton()->isEnabled());
     QVERIFY(!page->panel(0).capture->isEnabled());
     QVERIFY(page->strategyList()->isEnabled());
     QVERIFY(page->treeView()->isEnabled());
     page->panel(0).record->setChecked(true);
     QVERIFY(!page->panel(0).recordTime->isEnabled());
-    // A stale button's click adds or deletes nothing for him.
+    // New, Delete and Save stay usable, add, delete or store nothing for him, and say why.
+    QStringList refusals;
+    ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
+    auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
     const int strategies = int(ZKAlarmConfigModelMng::instance()->strategies().size());
-    page->addStrategy();
     page->strategyList()->setCurrentRow(0);
     page->setConfirmDelete([] { return true; });
-    page->delStraTegy();
+    for (QPushButton *b : {page->newButton(), page->deleteButton(), page->saveButton()}) {
+        QVERIFY(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
     QCOMPARE(int(ZKAlarmConfigModelMng::instance()->strategies().size()), strategies);
+    QCOMPARE(refusals, QStringList(3, ZKRights::refusalText(ZKRights::AlarmConfiguration)));
     // A user with the right switches in.
     auto *admin = new ZKUser;
     admin->ID = 1;
