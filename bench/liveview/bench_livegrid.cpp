@@ -24,7 +24,9 @@
 // --reconnect S (0 leaves it out; default 30): a 64-pane grid of sub-streams loses all its
 // devices for S seconds (the emulator switches them off), and the row prints how long the GUI
 // thread stood still at most while the devices came back and every pane played again, and how
-// long that took; --stall-detail adds its slowest event deliveries on the GUI thread.
+// long that took; --stall-detail adds its slowest event deliveries on the GUI thread (wall time,
+// the GUI thread's own CPU time in it, the receiver) and, for the slowest, the GUI thread's stack
+// sampled while it was in that event.
 
 #include "common/passwordcipher.h"
 #include "common/uitexttable.h"
@@ -47,6 +49,7 @@
 #include <play/zkplay.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -66,7 +69,17 @@
 #include <memory>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 using bench::percentile;
 using bench::processCpuSeconds;
@@ -386,7 +399,215 @@ private:
     const Fleet &m_fleet;
 };
 
+qint64 clockNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// --stall-detail: where the GUI thread is while one event delivery takes long, or while the
+// stall watch's timer is late. A watch thread signals it every kSampleMs once either has gone on
+// for kSampleAfterMs, and the handler notes the GUI thread's stack.
+namespace stacks {
+constexpr int kDepth = 48;
+constexpr int kMaxSamples = 1024;
+constexpr int kSampleAfterMs = 40;
+constexpr int kSampleMs = 20;
+struct Sample
+{
+    quint64 delivery;
+    quint64 tick;
+    qint64 atMs; // since the stall watch's last tick
+    int depth;
+    void *frames[kDepth];
+};
+Sample g_samples[kMaxSamples];
+std::atomic<int> g_count{0};
+std::atomic<qint64> g_deliverySince{0}; // steady ns; 0 while the GUI thread is between deliveries
+std::atomic<quint64> g_delivery{0};
+// The watch thread's own late wake-ups (steady ns: from, to), to tell a GUI thread that waited
+// for a core from one that was busy: while the process gets no core, neither runs.
+constexpr int kMaxLateWakes = 4096;
+qint64 g_lateWakes[kMaxLateWakes][2];
+std::atomic<int> g_lateWakeCount{0};
+std::atomic<quint64> g_tick{0};     // the stall watch's ticks so far
+std::atomic<qint64> g_tickAt{0};    // steady ns of its last tick; 0 while it does not run
+std::atomic<bool> g_watching{false};
+pthread_t g_gui;
+std::thread g_watch;
+
+void onSignal(int)
+{
+    const int i = g_count.fetch_add(1);
+    if (i >= kMaxSamples)
+        return;
+    Sample &s = g_samples[i];
+    s.delivery = g_delivery.load();
+    s.tick = g_tick.load();
+    const qint64 since = g_tickAt.load();
+    s.atMs = since ? (clockNs(CLOCK_MONOTONIC) - since) / 1000000 : -1;
+    s.depth = backtrace(s.frames, kDepth);
+}
+
+void start()
+{
+    void *prime[4];
+    backtrace(prime, 4); // loads the unwinder outside the handler
+    g_gui = pthread_self();
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGUSR2, &sa, nullptr);
+    g_watching = true;
+    g_watch = std::thread([] {
+        qint64 lastSample = 0;
+        qint64 awake = clockNs(CLOCK_MONOTONIC);
+        while (g_watching) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const qint64 since = g_deliverySince.load();
+            const qint64 tickAt = g_tickAt.load();
+            const qint64 now = clockNs(CLOCK_MONOTONIC);
+            if (now - awake > 25 * 1000000LL) {
+                const int i = g_lateWakeCount.fetch_add(1);
+                if (i < kMaxLateWakes) {
+                    g_lateWakes[i][0] = awake;
+                    g_lateWakes[i][1] = now;
+                }
+            }
+            awake = now;
+            const qint64 after = qint64(kSampleAfterMs) * 1000000;
+            const bool late = (since && now - since >= after) || (tickAt && now - tickAt >= after);
+            if (late && now - lastSample >= qint64(kSampleMs) * 1000000) {
+                lastSample = now;
+                pthread_kill(g_gui, SIGUSR2);
+            }
+        }
+    });
+}
+
+void stop()
+{
+    g_watching = false;
+    if (g_watch.joinable())
+        g_watch.join();
+    signal(SIGUSR2, SIG_IGN);
+}
+
+// "function (file:line)" lines of a stack, through llvm-symbolizer where it is found.
+QStringList symbolize(const Sample &sample)
+{
+    QStringList lines;
+    QByteArray input;
+    for (int f = 2; f < sample.depth; ++f) { // past the handler and the signal frame
+        Dl_info info{};
+        if (!dladdr(sample.frames[f], &info) || !info.dli_fname) {
+            input += "?? 0x0\n";
+            continue;
+        }
+        // A position-independent object is read at the offset from where it was loaded.
+        quintptr address = quintptr(sample.frames[f]) - 1;
+        QFile object(QString::fromLocal8Bit(info.dli_fname));
+        if (object.open(QIODevice::ReadOnly)) {
+            const QByteArray header = object.read(sizeof(Elf64_Ehdr));
+            if (header.size() == int(sizeof(Elf64_Ehdr))
+                && reinterpret_cast<const Elf64_Ehdr *>(header.constData())->e_type == ET_DYN)
+                address -= quintptr(info.dli_fbase);
+        }
+        input += QByteArray(info.dli_fname) + " 0x" + QByteArray::number(qulonglong(address), 16) + '\n';
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("llvm-symbolizer"), {QStringLiteral("--no-inlines"), QStringLiteral("--demangle")});
+    if (!tool.waitForStarted(5000))
+        return QString::fromLatin1(input).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished(60000);
+    // Two lines a frame (function, place), a blank line after each.
+    const QStringList out = QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < out.size(); ++i) {
+        if (out[i].isEmpty())
+            continue;
+        QString place = out[i + 1];
+        place = place.mid(place.lastIndexOf(QLatin1Char('/')) + 1);
+        lines << out[i] + QStringLiteral("  (") + place + QLatin1Char(')');
+        i += 1;
+    }
+    return lines;
+}
+} // namespace stacks
+
+// --stall-detail: the longest event deliveries on the GUI thread while the watch runs, so that a
+// stall can be told from the machine's own scheduling (little CPU time of its own in a long
+// delivery: the thread waited, or was not given a core).
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    struct Slow
+    {
+        double ms;
+        double cpuMs;
+        int type;
+        QByteArray receiver;
+        quint64 delivery; // the outermost delivery it was part of
+    };
+    std::vector<Slow> slowest;
+    // Outermost deliveries since the stall watch's last tick: "type receiver": count, wall ms.
+    QHash<QByteArray, QPair<int, double>> sinceTick;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timing || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const int type = int(event->type());
+        const QByteArray name = describe(receiver, event);
+        const bool outermost = m_depth++ == 0;
+        const qint64 wall = clockNs(CLOCK_MONOTONIC);
+        const qint64 cpu = clockNs(CLOCK_THREAD_CPUTIME_ID);
+        if (outermost) {
+            ++stacks::g_delivery;
+            stacks::g_deliverySince = wall;
+        }
+        const quint64 delivery = stacks::g_delivery;
+        const bool done = QApplication::notify(receiver, event);
+        if (outermost)
+            stacks::g_deliverySince = 0;
+        --m_depth;
+        const double ms = double(clockNs(CLOCK_MONOTONIC) - wall) / 1e6;
+        if (outermost) {
+            auto &[count, total] = sinceTick[QByteArray::number(type) + ' ' + name];
+            ++count;
+            total += ms;
+        }
+        if (ms >= 20)
+            slowest.push_back(Slow{ms, double(clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu) / 1e6, type, name, delivery});
+        return done;
+    }
+
+private:
+    // The receiver's class, and for a timer the object it belongs to and its interval.
+    static QByteArray describe(QObject *receiver, QEvent *event)
+    {
+        if (!receiver)
+            return QByteArray();
+        QByteArray name(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty())
+            name += " \"" + receiver->objectName().toUtf8() + '"';
+        if (event->type() == QEvent::Timer) {
+            if (auto *timer = qobject_cast<QTimer *>(receiver))
+                name += " every " + QByteArray::number(timer->interval()) + " ms";
+            if (QObject *parent = receiver->parent())
+                name += QByteArray(" of ") + parent->metaObject()->className();
+        }
+        return name;
+    }
+    int m_depth = 0;
+};
+
 // The GUI thread's stalls: a timer due every few milliseconds, and the longest it came late.
+// With --stall-detail it also keeps what the GUI thread delivered in the longest stall.
 class StallWatch : public QObject
 {
 public:
@@ -396,9 +617,20 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_longestNs = std::max(m_longestNs, now - m_last - qint64(kTickMs) * 1000000);
+            auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance());
+            if (m_last >= 0 && now - m_last - qint64(kTickMs) * 1000000 > m_longestNs) {
+                m_longestNs = now - m_last - qint64(kTickMs) * 1000000;
+                m_longestTick = stacks::g_tick.load();
+                m_longestFrom = stacks::g_tickAt.load();
+                m_longestTo = clockNs(CLOCK_MONOTONIC);
+                if (app)
+                    m_longestDeliveries = app->sinceTick;
+            }
+            if (app)
+                app->sinceTick.clear();
             m_last = now;
+            ++stacks::g_tick;
+            stacks::g_tickAt = clockNs(CLOCK_MONOTONIC);
         });
     }
     void start()
@@ -408,44 +640,29 @@ public:
         m_clock.start();
         m_timer.start(kTickMs);
     }
-    void stop() { m_timer.stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        stacks::g_tickAt = 0;
+    }
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    // The tick the longest stall followed, and the deliveries in it: type and receiver, how
+    // many, their wall time in ms.
+    quint64 longestTick() const { return m_longestTick; }
+    // Its steady-clock span (ns).
+    qint64 longestFrom() const { return m_longestFrom; }
+    qint64 longestTo() const { return m_longestTo; }
+    const QHash<QByteArray, QPair<int, double>> &longestDeliveries() const { return m_longestDeliveries; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_longestNs = 0;
-};
-
-// --stall-detail: the longest event deliveries on the GUI thread while the watch runs, so that a
-// stall can be told from the machine's own scheduling.
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool timing = false;
-    struct Slow
-    {
-        double ms;
-        int type;
-        QByteArray receiver;
-    };
-    std::vector<Slow> slowest;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!timing || QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        const int type = int(event->type());
-        const QByteArray name = receiver ? QByteArray(receiver->metaObject()->className()) : QByteArray();
-        QElapsedTimer t;
-        t.start();
-        const bool done = QApplication::notify(receiver, event);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (ms >= 20)
-            slowest.push_back(Slow{ms, type, name});
-        return done;
-    }
+    quint64 m_longestTick = 0;
+    qint64 m_longestFrom = 0;
+    qint64 m_longestTo = 0;
+    QHash<QByteArray, QPair<int, double>> m_longestDeliveries;
 };
 
 // Counts the pictures each pane receives.
@@ -508,8 +725,10 @@ bool runReconnectRow(int outageSeconds)
     // They come back: measured from here until every pane shows pictures again.
     StallWatch stalls;
     stalls.start();
-    if (auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance()); app && g_stallDetail)
+    if (auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance()); app && g_stallDetail) {
         app->timing = true;
+        stacks::start();
+    }
     QElapsedTimer back;
     back.start();
     frames.frames.clear();
@@ -522,10 +741,66 @@ bool runReconnectRow(int outageSeconds)
     stalls.stop();
     if (auto *app = dynamic_cast<TimedApplication *>(QCoreApplication::instance()); app && app->timing) {
         app->timing = false;
+        stacks::stop();
         std::sort(app->slowest.begin(), app->slowest.end(), [](const auto &a, const auto &b) { return a.ms > b.ms; });
         for (size_t i = 0; i < std::min<size_t>(10, app->slowest.size()); ++i)
-            std::printf("    event %d to %s: %.0f ms\n", app->slowest[i].type, app->slowest[i].receiver.constData(),
-                        app->slowest[i].ms);
+            std::printf("    event %d to %s: %.0f ms (GUI thread CPU %.0f ms)\n", app->slowest[i].type,
+                        app->slowest[i].receiver.constData(), app->slowest[i].ms, app->slowest[i].cpuMs);
+        const int count = std::min(stacks::g_count.load(), stacks::kMaxSamples);
+        // The longest stall: what was delivered in it, and the stacks sampled in it.
+        // How long the watch thread itself got no core within the longest stall.
+        qint64 watchLateNs = 0;
+        for (int i = 0; i < std::min(stacks::g_lateWakeCount.load(), stacks::kMaxLateWakes); ++i) {
+            const qint64 from = std::max(stacks::g_lateWakes[i][0], stalls.longestFrom());
+            const qint64 to = std::min(stacks::g_lateWakes[i][1], stalls.longestTo());
+            if (to > from)
+                watchLateNs = std::max(watchLateNs, to - from);
+        }
+        std::printf("    the longest stall (%.0f ms): the watch thread, due every 5 ms, woke up to %.0f ms late in it\n",
+                    stalls.longestMs(), double(watchLateNs) / 1e6);
+        std::printf("    the longest stall delivered:\n");
+        const auto &delivered = stalls.longestDeliveries();
+        QList<QByteArray> kinds = delivered.keys();
+        std::sort(kinds.begin(), kinds.end(),
+                  [&](const QByteArray &a, const QByteArray &b) { return delivered[a].second > delivered[b].second; });
+        for (const QByteArray &kind : kinds.first(std::min<qsizetype>(kinds.size(), 8)))
+            std::printf("      %d x event %s: %.0f ms\n", delivered[kind].first, kind.constData(), delivered[kind].second);
+        {
+            QStringList seen;
+            for (int k = 0; k < count; ++k) {
+                if (stacks::g_samples[k].tick != stalls.longestTick())
+                    continue;
+                const QStringList lines = stacks::symbolize(stacks::g_samples[k]);
+                const QString key = lines.join(QLatin1Char('\n'));
+                if (seen.contains(key))
+                    continue;
+                seen << key;
+                std::printf("    stack at %lld ms of the longest stall:\n", stacks::g_samples[k].atMs);
+                for (const QString &line : lines.first(std::min<qsizetype>(lines.size(), 30)))
+                    std::printf("      %s\n", qPrintable(line));
+            }
+        }
+        // The stacks sampled in the slowest deliveries, each distinct stack once.
+        QList<quint64> shown;
+        for (size_t i = 0; i < app->slowest.size() && shown.size() < 3; ++i) {
+            const quint64 delivery = app->slowest[i].delivery;
+            if (shown.contains(delivery))
+                continue;
+            shown << delivery;
+            QStringList seen;
+            for (int k = 0; k < count; ++k) {
+                if (stacks::g_samples[k].delivery != delivery)
+                    continue;
+                const QStringList lines = stacks::symbolize(stacks::g_samples[k]);
+                const QString key = lines.join(QLatin1Char('\n'));
+                if (seen.contains(key))
+                    continue;
+                seen << key;
+                std::printf("    stack in the delivery of %.0f ms:\n", app->slowest[i].ms);
+                for (const QString &line : lines.first(std::min<qsizetype>(lines.size(), 30)))
+                    std::printf("      %s\n", qPrintable(line));
+            }
+        }
     }
     std::printf("reconnect of %d panes after a %d s outage: %s after %lld ms, longest GUI stall %.0f ms "
                 "(target < 100 ms)\n",

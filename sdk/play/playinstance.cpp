@@ -202,12 +202,18 @@ PlayInstance::PlayInstance(int id, int kind) : m_id(id), m_kind(kind)
 {
     if (kind != ZKPLAY_KIND_SYNC_MASTER) {
         ++m_runningThreads;
-        m_worker = std::thread([this] {
-            // Named so that profilers and the benchmarks can tell the players' time apart.
-            pthread_setname_np(pthread_self(), "zkplay");
-            run();
-            --m_runningThreads;
-        });
+        // What arrives before the thread runs waits for it in the queues.
+        m_worker.start(
+            [this] {
+                // Named so that profilers and the benchmarks can tell the players' time apart.
+                pthread_setname_np(pthread_self(), "zkplay");
+                run();
+                --m_runningThreads;
+            },
+            [this] {
+                fail(ZKPLAY_E_STATE, "no thread for the player");
+                --m_runningThreads;
+            });
     }
 }
 
@@ -238,8 +244,11 @@ bool PlayInstance::shutdown()
         m_playing = false;
     }
     m_wake.notify_all();
+    std::thread worker;
+    if (m_worker.take(&worker) == StartedThread::GivenUp)
+        --m_runningThreads;
     // A callback that destroys its own instance runs on one of these threads: let it finish alone.
-    for (std::thread *t : {&m_worker, &m_talkThread, &m_convertThread}) {
+    for (std::thread *t : {&worker, &m_talkThread, &m_convertThread}) {
         if (!t->joinable())
             continue;
         if (t->get_id() == std::this_thread::get_id()) {

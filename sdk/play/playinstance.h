@@ -1,5 +1,6 @@
 #pragma once
 
+#include "threadstarter.h"
 #include "zkplay.h"
 #include "videodecoder.h"
 
@@ -294,7 +295,7 @@ private:
     PlayClock m_clock;
     std::atomic<int64_t> m_curTimeUs{0};
 
-    std::thread m_worker;
+    StartedThread m_worker;
     std::thread m_talkThread;
     std::atomic<bool> m_talkRunning{false};
     ZKPlayAudioFormat m_talkFormat{};

@@ -107,6 +107,14 @@ void GatheredNotices::setTiming(int gatherMs, int longestMs)
     d->longestMs = longestMs;
 }
 
+QString GatheredNotices::nameSome(const QStringList &names, int shown, const QString &more)
+{
+    // Counting one more name would take as much room as naming it.
+    if (names.size() <= shown + 1)
+        return names.join(QStringLiteral(", "));
+    return more.arg(names.first(shown).join(QStringLiteral(", "))).arg(names.size() - shown);
+}
+
 bool GatheredNotices::raise(const QString &key, const void *source, const QString &name, const QString &single,
                             const QString &shared)
 {

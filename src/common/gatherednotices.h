@@ -48,6 +48,10 @@ public:
     // For tests: the quiet time and the longest time of a burst.
     void setTiming(int gatherMs, int longestMs);
 
+    // Names for a gathered notice: all of them, or the first `shown` and how many more through
+    // `more` ("%1 and %2 more ...").
+    static QString nameSome(const QStringList &names, int shown, const QString &more);
+
 private:
     struct State;
     std::shared_ptr<State> d;

@@ -1,6 +1,7 @@
 #include "livesupport.h"
 
 #include "common/appconfig.h"
+#include "common/gatherednotices.h"
 #include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
@@ -23,6 +24,29 @@ std::function<void(const QString &, int)> &noticeSink()
     return sink;
 }
 
+// The panes of a fleet lose their streams within a few seconds of each other (each hears it from
+// its own session or picture watch): gathered as the devices' own notices are.
+constexpr int kStreamEndGatherMs = 2000;
+constexpr int kStreamEndGatherMaxMs = 10000;
+constexpr int kNamedDevices = 3;
+constexpr int kTextMoreDevices = 8720; // "%1 and %2 more devices"
+
+GatheredNotices &streamEnds()
+{
+    static GatheredNotices notices(
+        kStreamEndGatherMs, GatheredNotices::ForgetWhenTold,
+        [](int count, const QString &gathered, const QStringList &devices) {
+            QStringList named;
+            for (const QString &device : devices) {
+                if (!named.contains(device))
+                    named << device;
+            }
+            return gathered.arg(count).arg(GatheredNotices::nameSome(named, kNamedDevices, uiText(kTextMoreDevices)));
+        },
+        [](const QString &text) { LiveNotice::text(text); }, kStreamEndGatherMaxMs);
+    return notices;
+}
+
 } // namespace
 
 void LiveNotice::message(const QString &text, int kind, int milliseconds)
@@ -39,7 +63,19 @@ void LiveNotice::message(const QString &text, int kind, int milliseconds)
 
 void LiveNotice::setSink(std::function<void(const QString &, int)> sink)
 {
+    streamEnds().clear();
     noticeSink() = std::move(sink);
+}
+
+void LiveNotice::streamEnded(int kind, const void *pane, const QString &device, const QString &single,
+                             const QString &gathered)
+{
+    streamEnds().raise(QString::number(kind), pane, device, single, gathered);
+}
+
+void LiveNotice::setStreamEndTiming(int quietMs, int longestMs)
+{
+    streamEnds().setTiming(quietMs, longestMs);
 }
 
 bool LiveNotice::recordingFailed(const QString &channel, const QString &reason, const QString &path, quint64 start,

@@ -12,8 +12,15 @@ namespace LiveNotice {
 // Through the message helper (kind 0 plain text, 1 picture file, 2 video file).
 void message(const QString &text, int kind, int milliseconds = 3000);
 inline void text(const QString &t) { message(t, 0, 3000); }
-// Tests catch notices here instead of showing them.
+// Tests catch notices here instead of showing them; what was still being gathered is dropped.
 void setSink(std::function<void(const QString &text, int kind)> sink);
+// A stream end that many panes hear at once (a fleet gone with the network) is one notice: the
+// ends of one kind within a moment of each other make one notice that counts the channels and
+// names their devices. The pane is compared only; single is its own notice if it stays alone,
+// gathered the kind's "... %1 channels of %2 ..." (count, devices).
+void streamEnded(int kind, const void *pane, const QString &device, const QString &single, const QString &gathered);
+// For tests: the quiet time and the longest time of a burst of stream ends.
+void setStreamEndTiming(int quietMs, int longestMs);
 // A pane's recording the player gave up on (a full disk, a folder that refuses it). The file
 // stays where recordings are found when it plays (the player's kept span from start to end, or
 // the file itself); a file without a playable frame goes with its picture. The notice names the

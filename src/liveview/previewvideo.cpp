@@ -48,6 +48,10 @@ constexpr int kTextStreamLost = 2183;
 constexpr int kTextStreamLostOf = 8180; // "... of %1 - %2 ...": device, channel
 constexpr int kTextStreamLostWaiting = 8181; // as 8180, and it comes back with the device
 constexpr int kTextStreamUndecodable = 8422; // "... of %1 - %2 cannot be decoded": device, channel
+// The same ends of several panes: "... of %1 channels of %2 ...": how many, the devices.
+constexpr int kTextStreamsLost = 8721;
+constexpr int kTextStreamsLostWaiting = 8722;
+constexpr int kTextStreamsUndecodable = 8723;
 constexpr int kTextRecordingStopped = 8310; // "Recording of %1 stopped: %2": device/channel, why
 constexpr int kTextStreamRefused = 2184;
 constexpr int kTextStreamEnded = 2185;
@@ -671,6 +675,23 @@ QString PreviewVideo::streamEndText(int textId) const
     return uiText(textId == kTextStreamLostWaiting ? textId : kTextStreamLostOf).arg(device, m_channel->Name);
 }
 
+void PreviewVideo::tellStreamEnd(int textId, const QString &text)
+{
+    const QString device = m_groupDevice ? m_groupDevice->Name : m_device ? m_device->Name : QString();
+    int gathered = 0;
+    if (textId == kTextStreamLost)
+        gathered = kTextStreamsLost;
+    else if (textId == kTextStreamLostWaiting)
+        gathered = kTextStreamsLostWaiting;
+    else if (textId == kTextStreamUndecodable)
+        gathered = kTextStreamsUndecodable;
+    if (!gathered || !m_channel || device.isEmpty()) {
+        LiveNotice::text(text);
+        return;
+    }
+    LiveNotice::streamEnded(gathered, this, device, text, uiText(gathered));
+}
+
 QString PreviewVideo::endReason() const
 {
     return m_screen->reason();
@@ -713,7 +734,7 @@ void PreviewVideo::endStream(int textId)
         return;
     }
     const QString reason = streamEndText(textId);
-    LiveNotice::text(reason);
+    tellStreamEnd(textId, reason);
     stopOwnerCell();
     m_screen->clear();
     // The notice goes after a moment; the pane keeps saying why it went dark.
@@ -746,7 +767,7 @@ void PreviewVideo::waitForDevice()
     stopPlaying(true);
     const QString reason = streamEndText(kTextStreamLostWaiting);
     if (!told)
-        LiveNotice::text(reason);
+        tellStreamEnd(kTextStreamLostWaiting, reason);
     m_screen->setReason(reason);
     m_resumeTimer->start(m_resumeDelay);
     emit videoStatusChanged();

@@ -270,6 +270,8 @@ private:
     // Starts the stream; answerLater: without waiting on the GUI thread for the device's answer.
     void startStream(bool answerLater);
     QString streamEndText(int textId) const;
+    // Shows the stream end's notice: the named ones gathered with other panes' ends of the kind.
+    void tellStreamEnd(int textId, const QString &text);
     void watchPictures(bool on);
     void checkPictures();
     void refreshRules();

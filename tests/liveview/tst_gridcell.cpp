@@ -1,5 +1,6 @@
 // Live grid cells: taking a channel over from another cell, status letters and their geometry,
-// picture drops, missing rights, and the stream status events that stop the owner cell.
+// picture drops, missing rights, the stream status events that stop the owner cell, and the one
+// notice of many panes losing their streams at once.
 #include "livetestsupport.h"
 #include "device/session/sessiontestsupport.h"
 
@@ -13,11 +14,19 @@
 #include <QtTest>
 #include "testwait.h"
 
+#include <memory>
+#include <vector>
+
 class TestGridCell : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { loadLiveTexts(); }
+    void initTestCase()
+    {
+        loadLiveTexts();
+        // Every notice of a case is raised before the event loop runs: a short gathering will do.
+        LiveNotice::setStreamEndTiming(100, 1000);
+    }
     void letterGeometry_data();
     void letterGeometry();
     void lettersSitAroundTheMiddleInOrder();
@@ -31,6 +40,8 @@ private slots:
     void missingRightsAreRefused();
     void statusEventsStopTheOwnerCell_data();
     void statusEventsStopTheOwnerCell();
+    void streamsLostAtOnceMakeOneNoticePerCause_data();
+    void streamsLostAtOnceMakeOneNoticePerCause();
 
 private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
@@ -300,8 +311,75 @@ void TestGridCell::statusEventsStopTheOwnerCell()
     if (notice.isEmpty())
         QVERIFY(notices.notices.isEmpty());
     else
-        QCOMPARE(notices.texts(), QStringList{notice});
+        QTRY_COMPARE(notices.texts(), QStringList{notice});
     cell.stop();
+}
+
+void TestGridCell::streamsLostAtOnceMakeOneNoticePerCause_data()
+{
+    QTest::addColumn<int>("devices");
+    QTest::addColumn<int>("channels");
+    // The last device's panes are windows of their own (map, alarm): lost without waiting.
+    QTest::addColumn<bool>("lastInWindows");
+    QTest::addColumn<QStringList>("expected");
+    const QString waiting = uiText(8722);
+    const QString lost = uiText(8721);
+    QTest::newRow("one pane alone") << 1 << 1 << false
+                                    << QStringList{uiText(8181).arg(QStringLiteral("Device 1"), QStringLiteral("CH1"))};
+    QTest::newRow("a device's four panes") << 1 << 4 << false
+                                           << QStringList{waiting.arg(4).arg(QStringLiteral("Device 1"))};
+    QTest::newRow("16 panes of four devices")
+        << 4 << 4 << false << QStringList{waiting.arg(16).arg(QStringLiteral("Device 1, Device 2, Device 3, Device 4"))};
+    QTest::newRow("64 panes of 16 devices")
+        << 16 << 4 << false
+        << QStringList{waiting.arg(64).arg(uiText(8720).arg(QStringLiteral("Device 1, Device 2, Device 3")).arg(13))};
+    QTest::newRow("two causes: grid panes wait, windows do not")
+        << 4 << 4 << true
+        << QStringList{waiting.arg(12).arg(QStringLiteral("Device 1, Device 2, Device 3")),
+                       lost.arg(4).arg(QStringLiteral("Device 4"))};
+}
+
+// The fleet goes with the network: every pane hears its stream end within a moment, and the
+// operator gets one notice per cause that counts the channels and names their devices.
+void TestGridCell::streamsLostAtOnceMakeOneNoticePerCause()
+{
+    QFETCH(int, devices);
+    QFETCH(int, channels);
+    QFETCH(bool, lastInWindows);
+    QFETCH(QStringList, expected);
+    NoticeCatcher notices;
+    std::vector<std::unique_ptr<TestDevice>> fleet;
+    std::vector<std::unique_ptr<PreviewVideoFrame>> cells;
+    std::vector<std::unique_ptr<PreviewVideo>> windows;
+    QList<PreviewVideo *> panes;
+    for (int d = 0; d < devices; ++d) {
+        fleet.push_back(std::make_unique<TestDevice>(d + 1, channels));
+        for (ZKGroupChannel *channel : fleet.back()->channels) {
+            if (lastInWindows && d == devices - 1) {
+                windows.push_back(std::make_unique<PreviewVideo>(nullptr, nullptr));
+                windows.back()->setChannel(channel);
+                panes << windows.back().get();
+            } else {
+                cells.push_back(std::make_unique<PreviewVideoFrame>(nullptr));
+                cells.back()->setChannel(channel);
+                panes << cells.back()->previewVideo();
+            }
+        }
+    }
+    for (PreviewVideo *pane : std::as_const(panes)) {
+        QCoreApplication::postEvent(pane, new QPreviewStatus(ZKEvent::PreviewStatus, 306));
+        QCoreApplication::sendPostedEvents(pane);
+    }
+    QVERIFY(notices.notices.isEmpty()); // told once the burst is over
+    QTRY_COMPARE(notices.notices.size(), expected.size());
+    QStringList told = notices.texts();
+    told.sort();
+    expected.sort();
+    QCOMPARE(told, expected);
+    for (auto &cell : cells)
+        cell->stop();
+    for (auto &window : windows)
+        unregisterPreviewVideo(window->channel());
 }
 
 QTEST_MAIN(TestGridCell)

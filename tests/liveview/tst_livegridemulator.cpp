@@ -73,6 +73,9 @@ bool waitForPlayedTime(PreviewVideo *video)
 
 constexpr int kTextStreamLostWaiting = 8181;
 constexpr int kTextUndecodableOf = 8422;
+// The same ends of several panes at once: "... of %1 channels of %2 ...".
+constexpr int kTextStreamsLostWaiting = 8722;
+constexpr int kTextStreamsUndecodable = 8723;
 
 // The notice of a lost stream names the device and the channel as the tree does.
 QString lostNotice(const LiveDevice *live, int channel, int textId = kTextStreamLostWaiting)
@@ -85,14 +88,20 @@ QString undecodableNotice(const LiveDevice *live, int channel)
     return lostNotice(live, channel, kTextUndecodableOf);
 }
 
-// Every notice of the kind names one of the device's channels; at least one came.
-bool lostNoticesName(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostWaiting)
+// How many of the device's channels the notices of the kind told: a pane's own notice names its
+// channel, the gathered one of panes that lost their streams together counts them and names the
+// device. None may be the unnamed notice.
+int channelsTold(const QStringList &texts, const LiveDevice *live, int textId = kTextStreamLostWaiting,
+                 int gatheredId = kTextStreamsLostWaiting)
 {
-    QStringList named;
+    if (texts.contains(uiText(2183)))
+        return -1;
+    int told = 0;
     for (int c = 0; c < live->channels.size(); ++c)
-        named << lostNotice(live, c, textId);
-    const bool some = std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return named.contains(t); });
-    return some && !texts.contains(uiText(2183));
+        told += int(texts.count(lostNotice(live, c, textId)));
+    for (int n = 2; n <= live->channels.size(); ++n)
+        told += n * int(texts.count(uiText(gatheredId).arg(n).arg(live->groupDevice->Name)));
+    return told;
 }
 
 // A manual recording a full disk stopped is kept where the file search of the recordings finds
@@ -446,13 +455,8 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
     auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
     QVERIFY(QTest::qWaitFor([&] { return pictureIn(4); }, kEventWaitMs));
     m_emu->dropConnections(1); // the second device: panes 4 to 7
-    QStringList expected;
-    for (int c = 0; c < kChannelsPerDevice; ++c)
-        expected << lostNotice(m_devices[1], c);
-    auto told = [&] {
-        return std::all_of(expected.begin(), expected.end(), [&](const QString &t) { return notices.texts().contains(t); });
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(told(), qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[1]) == kChannelsPerDevice,
+                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
     auto back = [&] {
         for (int c = 0; c < kChannelsPerDevice; ++c) {
             const PreviewVideo *video = grid.panes()[4 + c]->previewVideo();
@@ -465,8 +469,8 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
     for (int c = 0; c < kChannelsPerDevice; ++c) {
         QCOMPARE(grid.panes()[4 + c]->channel(), m_devices[1]->channels[c]);
         QCOMPARE(m_devices[1]->channels[c]->liveState(), int(ZKGroupChannel::StateStreaming));
-        QCOMPARE(notices.texts().count(expected.at(c)), 1);
     }
+    QCOMPARE(channelsTold(notices.texts(), m_devices[1]), kChannelsPerDevice);
     QCOMPARE(stopped.size(), 0);
     QCOMPARE(grid.panes()[3]->channel(), m_devices[0]->channels[3]); // other devices play on
     QCOMPARE(grid.panes()[8]->channel(), m_devices[2]->channels[0]);
@@ -545,6 +549,7 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             return true;
         };
         QTRY_VERIFY_WITH_TIMEOUT(waits(), kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(channelsTold(notices.texts(), live), int(waiting.size()), kEventWaitMs);
         // The session tries again and fails while nothing answers on the port (it logs itself
         // out each time): the panes still wait.
         QTRY_VERIFY_WITH_TIMEOUT(away.count() >= 3, kEventWaitMs);
@@ -580,8 +585,9 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
         for (int p : std::as_const(waiting)) {
             QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
             QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateStreaming));
-            QCOMPARE(notices.texts().count(lostNotice(live, p)), 1);
         }
+        // Told once: the retries while it was away said nothing more.
+        QCOMPARE(channelsTold(notices.texts(), live), int(round == 0 ? kChannelsPerDevice : waiting.size()));
         // What the operator changed stays as he left it.
         QCOMPARE(grid.panes()[2]->channel(), nullptr);
         QVERIFY(!grid.panes()[2]->previewVideo()->playRecord());
@@ -802,8 +808,9 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
                && !grid.panes()[7]->channel();
     }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::None);
-    QVERIFY2(lostNoticesName(notices.texts(), m_devices[1], kTextUndecodableOf),
-             qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), m_devices[1], kTextUndecodableOf, kTextStreamsUndecodable)
+                                  == kChannelsPerDevice,
+                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
     // The tree no longer shows them streaming; the device itself stays logged in.
     for (ZKGroupChannel *c : m_devices[1]->channels)
         QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
@@ -822,7 +829,8 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
 // second on a connection that sent none before), every channel of a device opened at once: each
 // pane ends its stream and says in the pane that it cannot be decoded, naming its channel, and
 // keeps saying so after the notices have gone, until the operator puts another channel there or
-// closes the panes. The tree does not show the channels live; the device stays logged in.
+// closes the panes; the notices count every channel. The tree does not show the channels live;
+// the device stays logged in.
 void TestLiveGridEmulator::undecodableStreamTellsItsReason()
 {
     NoticeCatcher notices;
@@ -846,8 +854,10 @@ void TestLiveGridEmulator::undecodableStreamTellsItsReason()
     for (int c = 0; c < kChannelsPerDevice; ++c)
         expected << undecodableNotice(live, c);
     QTRY_COMPARE_WITH_TIMEOUT(reasons(), expected, kEventWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(channelsTold(notices.texts(), live, kTextUndecodableOf, kTextStreamsUndecodable)
+                                  == kChannelsPerDevice,
+                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
     for (int c = 0; c < kChannelsPerDevice; ++c) {
-        QVERIFY2(notices.texts().contains(expected.at(c)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
         QCOMPARE(grid.panes()[c]->channel(), nullptr);
         QCOMPARE(live->channels[c]->liveState(), int(ZKGroupChannel::StateOnline));
     }
@@ -908,7 +918,8 @@ void TestLiveGridEmulator::streamWithoutPicturesWaitsForIt()
     QCOMPARE(m_devices[2]->device->status(), int(ZKDevice::Online));
     QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
     QCOMPARE(video->endReason(), lostNotice(m_devices[2], 0));
-    QVERIFY2(notices.texts().contains(lostNotice(m_devices[2], 0)), qPrintable(notices.texts().join(QLatin1Char('\n'))));
+    QTRY_VERIFY2_WITH_TIMEOUT(notices.texts().contains(lostNotice(m_devices[2], 0)),
+                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
     QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateStreaming));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
 

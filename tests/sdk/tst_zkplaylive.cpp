@@ -1,7 +1,11 @@
 #include "playtesthelpers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -12,6 +16,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <csignal>
+#include <pthread.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -925,6 +932,73 @@ private slots:
         // A player thread left waiting for the rest of the cut picture never ends; one that stops
         // does within its next wake (100 ms), much later on a loaded machine.
         QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A fleet back after an outage starts many panes at once on the GUI thread: a new player
+    // does not make its thread there (making one can hold the caller for long on a busy
+    // machine). One destroyed before its thread was made plays nothing and holds nothing.
+    void playerThreadsAreNotMadeOnTheCallersThread()
+    {
+        {
+            InstanceGuard first(ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE)); // what the library makes once
+        }
+        // A thread made by this one starts with its blocked signals: block one nobody else does.
+        const int marker = SIGRTMIN + 3;
+        sigset_t marked, old;
+        sigemptyset(&marked);
+        sigaddset(&marked, marker);
+        QCOMPARE(pthread_sigmask(SIG_BLOCK, &marked, &old), 0);
+        auto restore = qScopeGuard([&] { pthread_sigmask(SIG_SETMASK, &old, nullptr); });
+        const auto players = [] {
+            QHash<QString, quint64> blocked; // thread id: its blocked signals
+            const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &tid : tids) {
+                QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+                QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+                if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "zkplay"
+                    || !status.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("SigBlk:"))
+                        blocked.insert(tid, line.mid(7).trimmed().toULongLong(nullptr, 16));
+                }
+            }
+            return blocked;
+        };
+        const QSet<QString> before = QSet<QString>(players().keyBegin(), players().keyEnd());
+        constexpr int kPlayers = 8;
+        std::vector<int> made;
+        auto destroyed = qScopeGuard([&] {
+            for (int id : made)
+                ZKPlayDestroyPlayInstance(id);
+        });
+        for (int i = 0; i < kPlayers; ++i) {
+            made.push_back(ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE));
+            QVERIFY(made.back() > 0);
+        }
+        QHash<QString, quint64> fresh;
+        QVERIFY(waitFor([&] {
+            fresh = players();
+            for (const QString &tid : before)
+                fresh.remove(tid);
+            return fresh.size() >= kPlayers;
+        }));
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            QVERIFY2(!(it.value() & (quint64(1) << (marker - 1))), qPrintable(QStringLiteral("thread %1").arg(it.key())));
+        restore.dismiss();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+        // Given up at once, before their threads were made, many times over.
+        for (int i = 0; i < 64; ++i)
+            QCOMPARE(ZKPlayDestroyPlayInstance(ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE)), 0);
+        for (int id : made)
+            QCOMPARE(ZKPlayDestroyPlayInstance(id), 0);
+        made.clear();
+        QVERIFY(waitFor([] {
+            ZKPlayResources r{};
+            ZKPlayGetResources(&r);
+            return r.instances == 0 && r.retired == 0;
+        }));
     }
 
     void destroyFromOwnCallbackIsSafe()

@@ -89,26 +89,30 @@ QImage paddedImage(QSize size)
                   [](void *p) { std::free(p); }, pixels);
 }
 
-// A free image of the size from the receiver's pool, or a new one that joins it. Called with
+// A free image of the size from the receiver's pool, or a null one. Called with
 // g_pendingFramesMutex held.
-QImage pooledImage(FrameTarget &target, QSize size)
+QImage freePooledImage(const FrameTarget &target, QSize size)
 {
     for (const QImage &candidate : target.pool)
         if (candidate.size() == size && candidate.isDetached())
             return candidate;
-    QImage image = paddedImage(size);
-    if (image.isNull())
-        return image;
+    return QImage();
+}
+
+// A new image joins the receiver's pool. Room is made from an image nobody holds any more (given
+// to dropped, to be freed once the lock is let go), else the pool stays as it is. Called with
+// g_pendingFramesMutex held.
+void joinPool(FrameTarget &target, const QImage &image, QImage *dropped)
+{
     if (target.pool.size() >= kFramePoolSize) {
-        // Room is made from an image nobody holds any more, else the pool stays as it is.
         const auto freeOne = std::find_if(target.pool.begin(), target.pool.end(),
                                           [](const QImage &i) { return i.isDetached(); });
         if (freeOne == target.pool.end())
-            return image;
+            return;
+        *dropped = std::move(*freeOne);
         target.pool.erase(freeOne);
     }
     target.pool.push_back(image);
-    return image;
 }
 } // namespace
 
@@ -201,11 +205,12 @@ QRGBImageEvent::~QRGBImageEvent()
 
 QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
 {
+    QImage made, dropped; // allocated and freed outside the lock
     {
-        std::lock_guard lock(g_pendingFramesMutex);
+        std::unique_lock lock(g_pendingFramesMutex);
         if (g_pendingFrames.value(receiver) >= kMaxPendingFrames)
             return nullptr;
-        const auto it = g_frameTargets.find(receiver);
+        auto it = g_frameTargets.find(receiver);
         if (it != g_frameTargets.end() && it->deferred) {
             if (it->announced)
                 return nullptr;
@@ -217,9 +222,22 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
             return event;
         }
         if (it != g_frameTargets.end()) {
-            const QImage image = pooledImage(*it, fittedSize(*it, width, height));
-            if (image.isNull())
-                return nullptr;
+            const QSize size = fittedSize(*it, width, height);
+            QImage image = freePooledImage(*it, size);
+            if (image.isNull()) {
+                // Every player and the GUI thread (for each frame it frees) take this lock: a
+                // new picture's memory, which on a busy machine can take long to map, is
+                // allocated without it.
+                lock.unlock();
+                made = paddedImage(size);
+                if (made.isNull())
+                    return nullptr;
+                lock.lock();
+                it = g_frameTargets.find(receiver);
+                if (it != g_frameTargets.end() && !it->deferred && fittedSize(*it, width, height) == size)
+                    joinPool(*it, made, &dropped);
+                image = made;
+            }
             auto *event = new (std::nothrow) QRGBImageEvent(receiver, image);
             if (event)
                 ++g_pendingFrames[receiver];

@@ -168,11 +168,7 @@ void DevMsgDistributor::deviceNotice(ZKDevice *device, const QString &reason)
 
 QString DevMsgDistributor::gatheredDeviceNotice(const QStringList &names, const QString &reason)
 {
-    QString named;
-    if (names.size() <= kNamedDevices + 1)
-        named = names.join(QStringLiteral(", "));
-    else
-        named = uiText(kMoreDevicesText).arg(names.first(kNamedDevices).join(QStringLiteral(", "))).arg(names.size() - kNamedDevices);
+    const QString named = GatheredNotices::nameSome(names, kNamedDevices, uiText(kMoreDevicesText));
     // The connection reasons follow a name with their own colon.
     return reason.startsWith(QLatin1Char(':')) ? named + reason : named + QStringLiteral(": ") + reason;
 }

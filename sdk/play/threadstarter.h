@@ -1,0 +1,34 @@
+#pragma once
+// A player's thread made by one starter thread, not by the caller: making a thread maps its
+// stack, which on a busy machine can hold the caller for tens of milliseconds, and the caller is
+// often the GUI thread starting many panes at once (a fleet back after an outage).
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace orvadex::play {
+
+class StartedThread
+{
+public:
+    // Has the starter make a thread running body; failed runs instead when none can be made.
+    void start(std::function<void()> body, std::function<void()> failed);
+    enum Taken {
+        Made,    // out holds the thread, to join
+        GivenUp, // not made yet, and now never is: body does not run
+        Nothing, // not started, taken before, or none could be made
+    };
+    Taken take(std::thread *out);
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        bool settled = false; // made, failed, or given up
+        std::thread thread;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace orvadex::play
