@@ -19,6 +19,7 @@
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
+#include "common/startup.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
 #include "db/zkgroupchannel.h"
@@ -398,6 +399,7 @@ double perTenMinutes(double first, double last, double minutes)
 
 int main(int argc, char **argv)
 {
+    Startup::limitHeapArenas(); // as the console does
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
