@@ -7,16 +7,19 @@
 // Every --drop-every minutes the emulator is stopped and, --down seconds later, started again
 // on the same ports: the devices go offline and come back, the panes and the recordings resume.
 // Every --switch-every seconds the grid switches between 4, 9 and 16 panes (the panes the new
-// layout shows get their channels), and once per drop the grid is closed and a new one opened.
+// layout shows get their channels), and once per drop the grid is closed and a new one opened
+// whose panes are given their channels while the devices are away: they play once they are back.
 //
 // After the warm-up, and then every --period minutes, it prints the console's resident memory,
 // its heap in use (mallinfo2), the emulator's resident memory and what the play library holds;
 // at the end the growth per 10 minutes of each, from the first sample after the warm-up to the
-// last. Goal: at most 1 MiB per 10 minutes for the console and for the emulator.
+// last, and how long after each comeback every pane played again. Goal: at most 1 MiB per 10
+// minutes for the console and for the emulator, with the panes playing after each drop.
 
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
+#include "common/startup.h"
 #include "common/uitexttable.h"
 #include "db/zkdatabase.h"
 #include "db/zkgroupchannel.h"
@@ -24,6 +27,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "liveview/previewvideo.h"
 #include "liveview/previewvideoframe.h"
 #include "liveview/zkvideoscreen.h"
@@ -161,6 +165,28 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+// What the device message distributor does for the console's tree: a device's status moves the
+// live states of its channels (a channel streaming when its device went away is offline while
+// streaming, and streaming again once it is back).
+class DeviceStatusHooks : public ZKChainedHooks
+{
+public:
+    explicit DeviceStatusHooks(const std::vector<std::unique_ptr<ZKGroupDevice>> &devices) : m_devices(devices)
+    {
+        install();
+    }
+    void updateDeviceStatus(ZKDevice *device) override
+    {
+        for (const auto &gd : m_devices)
+            if (gd->device() == device)
+                gd->applyDeviceStatus();
+        next()->updateDeviceStatus(device);
+    }
+
+private:
+    const std::vector<std::unique_ptr<ZKGroupDevice>> &m_devices;
+};
+
 struct Sample
 {
     double minute = 0;
@@ -170,7 +196,7 @@ struct Sample
 class Soak
 {
 public:
-    explicit Soak(const Settings &settings) : m_settings(settings) {}
+    explicit Soak(const Settings &settings) : m_settings(settings), m_statuses(m_groupDevices) {}
 
     bool setUpDevices(const EmulatorProcess &)
     {
@@ -281,37 +307,33 @@ public:
         ZKVideoScreenLayoutManager *layouts = ZKVideoScreenLayoutManager::instance();
         m_grid->setLayout(*layouts->layout(layouts->layoutIndexForPanes(panes)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        showChannels(false);
+        showChannels();
     }
 
-    // The layout's panes given their channels: those without one, or (again) those not playing,
-    // as an operator opens the channels of a page opened while the devices were away.
-    void showChannels(bool notPlaying)
+    // The layout's panes without a channel given theirs, whether the devices are there or not:
+    // a pane given a channel while its device is away plays once it is back.
+    void showChannels()
     {
         const int shown = int(m_grid->panes().size());
         for (int i = 0; i < shown && i < m_channels.size(); ++i) {
             PreviewVideoFrame *pane = m_grid->paneAt(i);
-            if (!pane)
-                continue;
-            PreviewVideo *video = pane->previewVideo();
-            if (notPlaying && video->isBound() && !video->isPlaying()) {
-                video->stopPlaying(false);
-                m_channels[i]->setLiveState(ZKGroupChannel::StateOnline, false);
-            }
-            if (!video->isBound())
+            if (pane && !pane->channel())
                 m_grid->showChannelInPane(i, m_channels[i]);
         }
     }
 
+    // Panes showing pictures of their streams (a resumed stream counts once its first came).
     int playingPanes() const
     {
         if (!m_grid)
             return 0;
         int n = 0;
         for (PreviewVideoFrame *p : m_grid->panes())
-            n += p->previewVideo()->isPlaying() ? 1 : 0;
+            n += p->previewVideo()->isPlaying() && !p->previewVideo()->isWaitingForDevice() ? 1 : 0;
         return n;
     }
+
+    int panesWithChannels() const { return m_grid ? m_grid->getOpenedVideoCount() : 0; }
 
     void stopDevices()
     {
@@ -349,6 +371,7 @@ private:
     ZKLocalRecordOperator *m_engine = nullptr;
     ZKLocalRecordStrategy *m_strategy = nullptr;
     QThread m_engineThread;
+    DeviceStatusHooks m_statuses;
 };
 
 Sample takeSample(double minute, const EmulatorProcess &emulator, const Soak &soak)
@@ -376,6 +399,7 @@ double perTenMinutes(double first, double last, double minutes)
 
 int main(int argc, char **argv)
 {
+    Startup::limitHeapArenas(); // as the console does
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
@@ -458,7 +482,11 @@ int main(int argc, char **argv)
     double nextSample = settings.warmUp;
     bool down = false;
     double upAgain = 0;
-    bool reopenPanes = false;
+    // Since the emulator started again, until every pane with a channel plays.
+    bool comingBack = false;
+    double backAt = 0;
+    int comebacks = 0, missed = 0;
+    double slowest = 0;
     bool ok = true;
     while (minutesNow() < settings.minutes) {
         runEventLoopFor(500);
@@ -470,6 +498,13 @@ int main(int argc, char **argv)
             nextSample += settings.period;
         }
         if (!down && now >= nextDrop) {
+            if (comingBack) {
+                ++missed;
+                std::printf("at %.1f min, before a drop: %d of %d panes playing since the comeback at %.1f min\n", now,
+                            soak.playingPanes(), soak.panesWithChannels(), backAt);
+                std::fflush(stdout);
+                comingBack = false;
+            }
             emulator.stop();
             down = true;
             upAgain = now + settings.downSeconds / 60.0;
@@ -484,11 +519,13 @@ int main(int argc, char **argv)
                 break;
             }
             down = false;
-            reopenPanes = true;
+            comingBack = true;
+            backAt = minutesNow();
+            ++comebacks;
         }
-        if (reopenPanes && soak.online() == settings.devices) {
-            reopenPanes = false;
-            soak.showChannels(true);
+        if (comingBack && soak.online() == settings.devices && soak.playingPanes() == soak.panesWithChannels()) {
+            comingBack = false;
+            slowest = std::max(slowest, (minutesNow() - backAt) * 60.0);
         }
         if (now >= nextSwitch) {
             layout = (layout + 1) % int(std::size(layouts));
@@ -508,6 +545,11 @@ int main(int argc, char **argv)
                 held.instances, held.retired, held.decoders, held.pictures, FrameTargets::pooledImages());
     QZKAdapterRelease();
     stopLogWriter();
+    if (comingBack)
+        --comebacks; // the run ended before the panes had their time
+    std::printf("comebacks: %d, every pane playing again after %d of them (the slowest %.0f s after the emulator "
+                "started)\n",
+                comebacks, comebacks - missed, slowest);
 
     if (samples.size() < 2) {
         std::printf("growth per 10 min: too few samples after the warm-up (--minutes, --warm-up, --period)\n");

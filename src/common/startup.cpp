@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <malloc.h>
+
 namespace Startup {
 
 namespace {
@@ -131,6 +133,12 @@ bool backupPerUserFiles()
         ok = QFile::copy(file, target) && ok;
     }
     return ok;
+}
+
+void limitHeapArenas()
+{
+    constexpr int kHeapArenas = 4;
+    mallopt(M_ARENA_MAX, kHeapArenas);
 }
 
 } // namespace Startup

@@ -30,6 +30,11 @@ bool preparePerUserFiles(const QString &programFolder, const AppConfig &config, 
 // "backup" inside the data folder.
 QString backupFolder();
 
+// Before any thread starts: the process's many stream threads share a few heap arenas, so the
+// memory a stopped stream gives back serves the next one instead of staying with an arena of
+// its own (one per thread, up to eight per core, each kept at its highest).
+void limitHeapArenas();
+
 // Copies the per-user settings file and database into the backup folder, replacing older copies.
 bool backupPerUserFiles();
 

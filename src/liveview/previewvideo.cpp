@@ -807,6 +807,29 @@ void PreviewVideo::tryResume()
     emit videoStatusChanged();
 }
 
+bool PreviewVideo::awaitDevice()
+{
+    if (!waitsForDevice() || m_record)
+        return false;
+    if (m_waiting)
+        return true;
+    ZKDevice *device = m_device;
+    const bool online = deviceStatusOf(m_groupDevice, m_device) == ZKDevice::Online;
+    // A channel the device itself reports unconnected stays closed, as before.
+    if (online && device && device->hasPerChannelStatus() && device->channelStatusState(m_channelNo) != 2)
+        return false;
+    m_waiting = true;
+    m_soundOnResume = false;
+    m_resumeDelay = g_resumeRetryMs;
+    // Held by the pane: the device's status moves the state on (streaming once it is back).
+    m_channel->setLiveState(online ? ZKGroupChannel::StateStreaming : ZKGroupChannel::StateOfflineStreaming, true);
+    m_resumeTimer->start(m_resumeDelay);
+    if (online)
+        ResumePacer::add(this);
+    emit videoStatusChanged();
+    return true;
+}
+
 void PreviewVideo::endWait()
 {
     m_waiting = false;

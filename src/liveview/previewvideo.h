@@ -203,6 +203,9 @@ public:
     bool isWaitingForDevice() const { return m_waiting; }
     // A pane waiting for its device starts its stream again if the device is back.
     void tryResume();
+    // A cell given a channel whose device is away (or just back, its channels not yet shown
+    // online) keeps it and plays once the device is there; false when the pane does not wait.
+    bool awaitDevice();
     // The device's session goes only to come back: a pane of a grid cell that plays or waits
     // waits for it (true); false leaves the pane to be stopped.
     bool waitForSessionRetry();

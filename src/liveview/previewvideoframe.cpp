@@ -115,7 +115,16 @@ void PreviewVideoFrame::setChannel(ZKGroupChannel *channel)
 
 void PreviewVideoFrame::play()
 {
-    if (!m_channel || m_channel->liveState() != ZKGroupChannel::StateOnline)
+    if (!m_channel)
+        return;
+    const int state = m_channel->liveState();
+    if (state == ZKGroupChannel::StateOffline || state == ZKGroupChannel::StateOfflineStreaming) {
+        // Its device is away, or back before its channels are shown online: the cell keeps the
+        // channel and plays it once the device is there.
+        m_pane->awaitDevice();
+        return;
+    }
+    if (state != ZKGroupChannel::StateOnline)
         return;
     m_pane->play();
     // Only a preview that started is logged as opened.

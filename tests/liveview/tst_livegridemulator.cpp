@@ -1,7 +1,8 @@
 // Live panes against the device emulator: sixteen panes play at once in a 4 x 4 grid (with a
 // screenshot for the gallery), enlarging switches streams per edition, the panes of a lost device
 // or of a stream that stops yielding pictures wait and play again once it is back (through
-// restarts of the emulator), a damaged stream stops its cells; a device of the second family
+// restarts of the emulator), and so do panes given their channels while the device is away or
+// just as it comes back; a damaged stream stops its cells; a device of the second family
 // shows its pictures in small and large panes.
 #include "livetestsupport.h"
 #include "device/session/sessiontestsupport.h"
@@ -228,6 +229,8 @@ private slots:
     void lostDeviceWaitsInItsCells();
     void panesComeBackWithTheirRestartedDevice();
     void panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer();
+    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack_data();
+    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack();
     void virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlayer();
     void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer_data();
     void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer();
@@ -694,6 +697,112 @@ void TestLiveGridEmulator::panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer()
     grid.stopAllPreview();
     QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
     QCOMPARE(previewRegistryChannelCount(), 0);
+}
+
+void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack_data()
+{
+    QTest::addColumn<bool>("asItComesBack");
+    QTest::newRow("while it is away") << false;
+    // Told of the login before its channels are shown online.
+    QTest::newRow("as it comes back") << true;
+}
+
+// The page playing a device's channels is closed while the device is away and a new grid opened
+// whose panes are given the same channels, while it is away or just as it logs in again: each
+// pane keeps its channel without a word and plays once the device is back, with one player each;
+// once they stop nothing of their streams is left.
+void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack()
+{
+    QFETCH(bool, asItComesBack);
+    QuickComeback quick;
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
+    QVERIFY(emu);
+    const uint16_t port = emu->port(0);
+    QList<LiveDevice *> restarted = loginAll(*emu, 1, asItComesBack ? 5100 : 5000);
+    auto freed = qScopeGuard([&] {
+        for (LiveDevice *l : restarted)
+            l->device->logout(0);
+        qDeleteAll(restarted);
+    });
+    LiveDevice *live = restarted.first();
+    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    DeviceStatusHooks statuses({live});
+    const Held base = Held::now();
+    auto openPanes = [&](ZKVideoScreen &grid) {
+        for (int c = 0; c < kChannelsPerDevice; ++c) {
+            live->channels[c]->StreamType = 2;
+            grid.showChannelInPane(c, live->channels[c]);
+        }
+    };
+    auto playing = [&](const ZKVideoScreen &grid) {
+        for (int p = 0; p < kChannelsPerDevice; ++p) {
+            const PreviewVideo *video = grid.panes()[p]->previewVideo();
+            if (!hasPicture(video->videoScreen()->picture()) || video->isWaitingForDevice() || !video->isPlaying())
+                return false;
+        }
+        return true;
+    };
+    {
+        ZKVideoScreen first;
+        first.resize(640, 480);
+        first.setLayout(layoutAt(10));
+        first.show();
+        openPanes(first);
+        QTRY_VERIFY_WITH_TIMEOUT(playing(first), kEventWaitMs);
+        emu.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+        first.stopAllPreview(); // the page closed while the device is away
+    }
+    for (ZKGroupChannel *c : std::as_const(live->channels))
+        QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOffline));
+
+    NoticeCatcher notices;
+    ZKVideoScreen grid;
+    grid.resize(640, 480);
+    grid.setLayout(layoutAt(10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
+    QList<int> statesAtLogin;
+    if (asItComesBack) {
+        connect(live->device.get(), &ZKDevice::loginSuccessful, &grid, [&](bool ok) {
+            if (!ok || !statesAtLogin.isEmpty())
+                return;
+            for (ZKGroupChannel *c : std::as_const(live->channels))
+                statesAtLogin << c->liveState();
+            openPanes(grid);
+        });
+    } else {
+        openPanes(grid);
+        for (int p = 0; p < kChannelsPerDevice; ++p) {
+            const PreviewVideo *video = grid.panes()[p]->previewVideo();
+            QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
+            QVERIFY(video->isWaitingForDevice());
+            QVERIFY(!video->playRecord());
+            QCOMPARE(video->endReason(), QString());
+            QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateOfflineStreaming));
+        }
+    }
+    emu = startEmulator(1, port, state.path());
+    QVERIFY(emu);
+    QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(playing(grid), kEventWaitMs);
+    if (asItComesBack)
+        QCOMPARE(statesAtLogin, QList<int>(kChannelsPerDevice, ZKGroupChannel::StateOffline));
+    for (int p = 0; p < kChannelsPerDevice; ++p) {
+        QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
+        QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateStreaming));
+        QCOMPARE(grid.panes()[p]->previewVideo()->endReason(), QString());
+    }
+    QCOMPARE(notices.texts(), QStringList());
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, kChannelsPerDevice), Held::now().describe().constData(),
+                              kEventWaitMs);
+    grid.stopAllPreview();
+    QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
+    QCOMPARE(previewRegistryChannelCount(), 0);
+    for (ZKGroupChannel *c : std::as_const(live->channels))
+        QCOMPARE(c->liveState(), int(ZKGroupChannel::StateOnline));
 }
 
 // A pane of a virtual device plays through the session of the channel's own device. The virtual
