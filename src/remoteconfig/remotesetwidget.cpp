@@ -888,7 +888,10 @@ void RemoteSetWidget::saveTimeGet()
     // Only the page that was saved loses its flag, whichever page is shown now.
     if (m_savedIndex >= 0 && m_savedIndex < kPageCount)
         pageModified[size_t(m_savedIndex)] = false;
-    m_save->setEnabled(false);
+    // The operator may have moved on and edited another page while the save finished: that
+    // page's Save stays usable.
+    const int shown = currentIndex();
+    m_save->setEnabled(shown >= 0 && pageModified[size_t(shown)]);
     m_saveAll->setEnabled(std::any_of(pageModified.begin(), pageModified.end(), [](bool b) { return b; }));
     setStatus(uiText(kTextSave) + kSpace + uiText(kTextSucceeded));
 }

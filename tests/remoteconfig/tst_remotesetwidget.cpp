@@ -144,6 +144,7 @@ private slots:
     void previewsFollowTheShownPage();
     void saveResults_data();
     void saveResults();
+    void saveTimerClearsOnlyTheSavedPage_data();
     void saveTimerClearsOnlyTheSavedPage();
     void savedPageWithoutNameReadsWithSingleBlanks();
     void saveWithoutWritePermission();
@@ -554,18 +555,34 @@ void TestRemoteSetWidget::saveResults()
     }
 }
 
+void TestRemoteSetWidget::saveTimerClearsOnlyTheSavedPage_data()
+{
+    QTest::addColumn<bool>("editedWhileSaving");
+    QTest::newRow("edited before the save") << false;
+    QTest::newRow("edited before the timer") << true;
+}
+
 void TestRemoteSetWidget::saveTimerClearsOnlyTheSavedPage()
 {
+    QFETCH(bool, editedWhileSaving);
     Shell s(dvr());
     s.open(10);
     s.open(6);
     pageModified[6] = true;
-    pageModified[10] = true;
+    pageModified[10] = !editedWhileSaving;
     s.shell->paramSetSlot();
     s.open(10); // before the timer
+    if (editedWhileSaving) {
+        pageModified[10] = true;
+        QCoreApplication::postEvent(s.shell.get(), new QEvent(SHELL_MODIFIED_EVENT));
+        drainPostedEvents();
+    }
+    QVERIFY(s.shell->saveButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
     QVERIFY(!pageModified[6]);
     QVERIFY(pageModified[10]);
+    // The page shown now still holds its edits: its Save stays usable.
+    QVERIFY(s.shell->saveButton()->isEnabled());
     QVERIFY(s.shell->saveAllButton()->isEnabled());
 }
 
