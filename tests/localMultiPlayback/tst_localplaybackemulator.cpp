@@ -118,10 +118,14 @@ private slots:
             return;
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
         RecordEngineThread engineThread(engine);
-        // Every channel has begun (a loaded machine starts them seconds apart) before the span all
-        // four record together.
+        // Every channel writes its file (a loaded machine starts them seconds apart) before the
+        // span all four record together.
+        const auto writesAFile = [&](const ZKGroupChannel *channel) {
+            const QStringList files = m_fx.tree()->recordFilesOfChannel(channel->ID);
+            return std::any_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).size() > 0; });
+        };
         for (ZKGroupChannel *channel : m_groupDevice->channels())
-            QTRY_VERIFY_WITH_TIMEOUT(m_fx.copyOf(channel), kEventWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(writesAFile(channel), kEventWaitMs);
         QTest::qWait(8000);
         QVERIFY(engineThread.stop());
         for (ZKGroupChannel *channel : m_groupDevice->channels())
@@ -197,6 +201,12 @@ private slots:
         constexpr qint64 kLateFirstPictureUs = 500000;
         const QDateTime target = latestStart.addSecs(2);
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
+        for (int i = 0; i < kChannels; ++i) {
+            const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
+            QVERIFY2(std::any_of(files->begin(), files->end(),
+                                 [&](const RecordFileItem *f) { return f->start <= target && target <= f->end; }),
+                     qPrintable(QStringLiteral("pane %1 has no recording at the target").arg(i)));
+        }
         page.changePlayPos(target.time(), 0);
         const auto atTarget = [&](int i) {
             const qint64 us = playedUs(page.videos().at(i));
@@ -302,6 +312,10 @@ private slots:
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
+        // Held where it is from here on: a loaded machine would otherwise play the few seconds
+        // recorded to their end, and a pane at the end of its files stops.
+        pane->pause();
+        QVERIFY(pane->playHandle());
         QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, kEventWaitMs);
 
         // A day search while the pane plays changes nothing and says why.
@@ -321,6 +335,7 @@ private slots:
         pane->slow();
         QCOMPARE(pane->playMode(), 4);
         QCOMPARE(page.speedLabel()->text(), QStringLiteral("1/2"));
+        pane->pause(); // held again, so that it still plays when the other pane's channel goes
 
         // Pane 1 plays; its channel is closed everywhere (taken out of the device tree).
         Widget_local_Playback_Video *second = page.videos().at(1);
