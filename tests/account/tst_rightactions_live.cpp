@@ -6,6 +6,7 @@
 // The test runs on the "minimal" platform: its drags run a real drag loop, so a drop carries its
 // source as in the console (the offscreen platform ends every drag at once).
 #include "rightwalksupport.h"
+#include "walkrecorder.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -216,29 +217,13 @@ void TestRightActionsLive::initTestCase()
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     // A stream request waits for the emulator's first pictures: a loaded machine's time.
     ZKNetSetTimeout(kEventWaitMs);
-    orvadex::emu::Options options;
-    options.devices = 1;
-    m_emu = std::make_unique<Emulator>(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.name = "walk-0";
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    m_emu->setSpec(0, spec);
     QString error;
-    QVERIFY2(m_emu->start(&error), qPrintable(error));
+    m_emu = startWalkEmulator("walk-0", kChannels, &error);
+    QVERIFY2(m_emu, qPrintable(error));
 
     m_fixture = std::make_unique<AccountRightsFixture>(0, 0);
-    auto *device = new ZKDevice;
-    device->Name = QStringLiteral("Gate camera");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = m_emu->port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannels;
-    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
-    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
-    groups->addDeviceToGroup(device, groups->indexOfGroup(m_fixture->group));
+    ZKDevice *device = addWalkRecorder(*m_fixture, QStringLiteral("Gate camera"), m_emu->port(0), kChannels);
+    QVERIFY(device);
     m_channels = m_fixture->channels();
     QCOMPARE(m_channels.size(), kChannels);
     m_media = std::make_unique<QTemporaryDir>();

@@ -3,6 +3,7 @@
 // told which right he lacks, and nothing plays, no picture or clip is written and no download
 // dialog opens. The same walk with every right reaches the button's work.
 #include "rightwalksupport.h"
+#include "walkrecorder.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -110,29 +111,13 @@ void TestRightActionsMedia::initTestCase()
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     ZKNetSetTimeout(kEventWaitMs);
-    orvadex::emu::Options options;
-    options.devices = 1;
-    m_emu = std::make_unique<Emulator>(options);
-    orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
-    spec.name = "walk-media";
-    spec.channels = spec.analogChannels = kChannels;
-    spec.zeroChannel = false;
-    m_emu->setSpec(0, spec);
     QString error;
-    QVERIFY2(m_emu->start(&error), qPrintable(error));
+    m_emu = startWalkEmulator("walk-media", kChannels, &error);
+    QVERIFY2(m_emu, qPrintable(error));
 
     m_fixture = std::make_unique<AccountRightsFixture>(0, 0);
-    auto *device = new ZKDevice;
-    device->Name = QStringLiteral("Yard recorder");
-    device->Address = QStringLiteral("127.0.0.1");
-    device->Port = m_emu->port(0);
-    device->User = QStringLiteral("admin");
-    device->Password = QStringLiteral("admin123");
-    device->ChannelNum = kChannels;
-    device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, kChannels);
-    ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
-    QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(device), 0);
-    groups->addDeviceToGroup(device, groups->indexOfGroup(m_fixture->group));
+    ZKDevice *device = addWalkRecorder(*m_fixture, QStringLiteral("Yard recorder"), m_emu->port(0), kChannels);
+    QVERIFY(device);
     QCOMPARE(m_fixture->channels().size(), kChannels);
     m_device = device;
     m_media = std::make_unique<QTemporaryDir>();
