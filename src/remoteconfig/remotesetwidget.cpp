@@ -866,7 +866,8 @@ void RemoteSetWidget::paramSetSlot()
     m_pageTitle = titleOf(target);
     if (m_lastWriteResult == 0) {
         m_saveSucceeded = true;
-        m_savedIndex = index;
+        // Cleared now, not when the wait ends: an edit made during the wait stays unsaved.
+        pageModified[size_t(index)] = false;
         setStatusParts(kTextSave, m_pageTitle, kTextSaved);
         setStatus(m_status->text() + kCommaBlank + uiText(kTextPleaseWait));
         m_saveTimer->start(kSaveDelayMs);
@@ -885,9 +886,6 @@ void RemoteSetWidget::saveTimeGet()
     m_saveTimer->stop();
     if (!m_saveSucceeded)
         return;
-    // Only the page that was saved loses its flag, whichever page is shown now.
-    if (m_savedIndex >= 0 && m_savedIndex < kPageCount)
-        pageModified[size_t(m_savedIndex)] = false;
     // The operator may have moved on and edited another page while the save finished: that
     // page's Save stays usable.
     const int shown = currentIndex();
@@ -1359,7 +1357,7 @@ void RemoteSetWidget::DDNS_testStatus()
             m_lastWriteResult = written;
             if (written == 0) {
                 m_saveSucceeded = true;
-                m_savedIndex = 12;
+                pageModified[12] = false;
                 m_saveTimer->start(kSaveDelayMs);
             } else {
                 m_saveSucceeded = false;

@@ -153,7 +153,6 @@ private:
     int m_lastReadResult = 1;
     bool m_saveSucceeded = false;
     int m_lastWriteResult = 1;
-    int m_savedIndex = -1;
     QString m_pageTitle;
     QTimer *m_saveTimer = nullptr;
     QTimer *m_saveAllTimer = nullptr;

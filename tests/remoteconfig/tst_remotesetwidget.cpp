@@ -557,30 +557,35 @@ void TestRemoteSetWidget::saveResults()
 
 void TestRemoteSetWidget::saveTimerClearsOnlyTheSavedPage_data()
 {
+    QTest::addColumn<int>("shownWhileSaving");
+    QTest::addColumn<bool>("shownEditedBefore");
     QTest::addColumn<bool>("editedWhileSaving");
-    QTest::newRow("edited before the save") << false;
-    QTest::newRow("edited before the timer") << true;
+    QTest::newRow("another page edited before the save") << 10 << true << false;
+    QTest::newRow("another page edited before the timer") << 10 << false << true;
+    QTest::newRow("the saved page edited again before the timer") << 6 << false << true;
 }
 
 void TestRemoteSetWidget::saveTimerClearsOnlyTheSavedPage()
 {
+    QFETCH(int, shownWhileSaving);
+    QFETCH(bool, shownEditedBefore);
     QFETCH(bool, editedWhileSaving);
     Shell s(dvr());
     s.open(10);
     s.open(6);
     pageModified[6] = true;
-    pageModified[10] = !editedWhileSaving;
+    pageModified[10] = shownEditedBefore && shownWhileSaving == 10;
     s.shell->paramSetSlot();
-    s.open(10); // before the timer
+    s.open(shownWhileSaving); // before the timer
     if (editedWhileSaving) {
-        pageModified[10] = true;
+        pageModified[size_t(shownWhileSaving)] = true;
         QCoreApplication::postEvent(s.shell.get(), new QEvent(SHELL_MODIFIED_EVENT));
         drainPostedEvents();
+        QVERIFY(s.shell->saveButton()->isEnabled());
     }
-    QVERIFY(s.shell->saveButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(s.status(), uiText(613) + QLatin1Char(' ') + uiText(649), kEventWaitMs);
-    QVERIFY(!pageModified[6]);
-    QVERIFY(pageModified[10]);
+    QCOMPARE(pageModified[6], shownWhileSaving == 6);
+    QVERIFY(pageModified[size_t(shownWhileSaving)]);
     // The page shown now still holds its edits: its Save stays usable.
     QVERIFY(s.shell->saveButton()->isEnabled());
     QVERIFY(s.shell->saveAllButton()->isEnabled());
