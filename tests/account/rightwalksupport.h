@@ -6,7 +6,9 @@
 #include "db/zkcuruserright.h"
 #include "db/zkrightactions.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QTest>
 
 // Gives op1 every right but the one given (RightCount: every right) and logs him in.
@@ -42,4 +44,13 @@ inline void loginWithout(AccountRightsFixture &fixture, ZKRights::Right lacking)
         DbFixture::sql(QStringLiteral("UPDATE TUser SET %1 = 0 WHERE ID = ?").arg(modules.value(lacking)), {op});
     QVERIFY(AccountRightsFixture::login(QStringLiteral("op1")));
     QVERIFY(!Model_ServiceLocator::curUserRight()->isAdminOrSuper());
+}
+
+// A walk's rows: the entry point the operator takes, named as he sees it, and its action.
+inline void addEntryRows(const QList<QPair<const char *, ZKRights::Action>> &rows)
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("action");
+    for (const auto &row : rows)
+        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
 }

@@ -258,11 +258,9 @@ void TestRightActions::refusalTextsNameRightsOnlyAsTheUserEditorDoes()
 
 void TestRightActions::lackingTheRightIsRefusedAtTheEntryPoint_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("action");
     using R = ZKRights::Action;
     // Every row drives a widget as the operator does.
-    const QList<QPair<const char *, R>> rows{
+    addEntryRows({
         {"group tree menu Modify on a group", R::GroupRename},
         {"group tree menu Modify on a device", R::GroupRename},
         {"group tree menu Delete on a group", R::GroupDelete},
@@ -277,9 +275,7 @@ void TestRightActions::lackingTheRightIsRefusedAtTheEntryPoint_data()
         {"firmware upgrade window Start", R::DeviceFirmwareUpgrade},
         {"remote playback channel check box", R::PlaybackSelect},
         {"remote playback channel drag", R::PlaybackDrag},
-    };
-    for (const auto &row : rows)
-        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
+    });
 }
 
 void TestRightActions::walk(const QString &entry)

@@ -10,8 +10,6 @@
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
-#include "device/sdk/qzkadapter.h"
-#include "emulator.h"
 #include "liveview/livesupport.h"
 #include "liveview/mainview_actions.h"
 #include "liveview/mainviewtree.h"
@@ -20,25 +18,19 @@
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview.h"
 #include "liveview/zkvideoscreen.h"
-#include "net/zknet.h"
 #include "widgets/dialog_base.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QDirIterator>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include "testwait.h"
-
-using orvadex::emu::Emulator;
 
 namespace {
 
@@ -55,17 +47,6 @@ constexpr int kTreeTwoWayTalk = MainViewTree::kDualTalk;
 constexpr int kTreeSetDeviceTime = MainViewTree::kSetDevTimeAll;
 // The emulator's record of a device's clock.
 constexpr int kTimeParam = 524;
-
-// Every file below the folder, as one comparable list.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    out.sort();
-    return out;
-}
 
 PreviewVideoFrame *paneOf(Widget_MainView &page, ZKGroupChannel *channel)
 {
@@ -144,16 +125,21 @@ void triggerPaneMenu(ZKVideoScreen *grid, PreviewVideoFrame *pane, int text)
     QFAIL("the pane menu has no such entry");
 }
 
+// A right click on the tree's row, which asks for the row's own menu.
+void rightClickRow(MainViewTree *tree, const QModelIndex &index)
+{
+    tree->scrollTo(index);
+    const QPoint at = tree->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &event);
+}
+
 // The live tree's own menu for the device's row, asked for by a right click, and its entry.
 void triggerDeviceMenu(Widget_MainView &page, ZKGroupDevice *groupDevice, int text)
 {
     MainViewTree *tree = page.groupTree();
     tree->expandAll();
-    const QModelIndex index = Model_ServiceLocator::groupsModel()->indexOfObject(groupDevice);
-    tree->scrollTo(index);
-    const QPoint at = tree->visualRect(index).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(tree->viewport(), &event);
+    rightClickRow(tree, Model_ServiceLocator::groupsModel()->indexOfObject(groupDevice));
     QVERIFY(tree->deviceMenu()->isVisible());
     QAction *action = tree->deviceAction(text);
     QVERIFY(action && action->isVisible());
@@ -166,11 +152,7 @@ void triggerDeviceMenu(Widget_MainView &page, ZKGroupDevice *groupDevice, int te
 void triggerGroupMenu(Widget_MainView &page, ZKGroup *group, int text)
 {
     MainViewTree *tree = page.groupTree();
-    const QModelIndex index = Model_ServiceLocator::groupsModel()->indexOfGroup(group);
-    tree->scrollTo(index);
-    const QPoint at = tree->visualRect(index).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(tree->viewport(), &event);
+    rightClickRow(tree, Model_ServiceLocator::groupsModel()->indexOfGroup(group));
     QVERIFY(tree->groupMenu()->isVisible());
     QAction *action = tree->action(text);
     QVERIFY(action && tree->groupMenu()->actions().contains(action));
@@ -200,9 +182,7 @@ private:
     void walk(const QString &entry);
     bool allOnline() const;
 
-    std::unique_ptr<Emulator> m_emu;
-    std::unique_ptr<AccountRightsFixture> m_fixture;
-    std::unique_ptr<QTemporaryDir> m_media;
+    WalkBench m_bench;
     std::unique_ptr<Widget_MainView> m_page;
     QList<ZKGroupChannel *> m_channels;
     QStringList m_refusals;
@@ -213,23 +193,10 @@ private:
 void TestRightActionsLive::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QCOMPARE(QZKAdapterPreInit(), 0);
-    QCOMPARE(QZKAdapterInit(0, 1), 0);
-    // A stream request waits for the emulator's first pictures: a loaded machine's time.
-    ZKNetSetTimeout(kEventWaitMs);
-    QString error;
-    m_emu = startWalkEmulator("walk-0", kChannels, &error);
-    QVERIFY2(m_emu, qPrintable(error));
-
-    m_fixture = std::make_unique<AccountRightsFixture>(0, 0);
-    ZKDevice *device = addWalkRecorder(*m_fixture, QStringLiteral("Gate camera"), m_emu->port(0), kChannels);
-    QVERIFY(device);
-    m_channels = m_fixture->channels();
-    QCOMPARE(m_channels.size(), kChannels);
-    m_media = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_media->isValid());
-    AppConfig::instance()->picturePath.setValue(m_media->filePath(QStringLiteral("pictures")));
-    AppConfig::instance()->videoPath.setValue(m_media->filePath(QStringLiteral("videos")));
+    m_bench.start("walk-0", QStringLiteral("Gate camera"), kChannels);
+    if (QTest::currentTestFailed())
+        return;
+    m_channels = m_bench.fixture->channels();
     AppConfig::instance()->autoLive.setValue(false);
     Model_ServiceLocator::devicesModel()->loginAll();
     QVERIFY2(QTest::qWaitFor([this] { return allOnline(); }, kEventWaitMs), "the emulator's channels came online");
@@ -238,10 +205,7 @@ void TestRightActionsLive::initTestCase()
 void TestRightActionsLive::cleanupTestCase()
 {
     m_page.reset();
-    m_fixture.reset();
-    m_emu.reset();
-    m_media.reset();
-    QZKAdapterRelease();
+    m_bench.stop();
 }
 
 void TestRightActionsLive::init()
@@ -278,10 +242,8 @@ bool TestRightActionsLive::allOnline() const
 
 void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("action");
     using R = ZKRights::Action;
-    const QList<QPair<const char *, R>> rows{
+    addEntryRows({
         {"live tree double-click", R::LiveOpen},
         {"live tree drop on a pane", R::LiveOpen},
         {"live pane menu Capture", R::LiveCapture},
@@ -293,9 +255,7 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
         {"live tree device menu Remote Configuration, no device module right", R::DeviceRemoteConfigLive},
         {"live tree device menu Two-way Talk", R::DeviceTwoWayTalk},
         {"live tree group menu Set Device Time", R::DeviceSetTime},
-    };
-    for (const auto &row : rows)
-        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
+    });
 }
 
 void TestRightActionsLive::walk(const QString &entry)
@@ -311,12 +271,12 @@ void TestRightActionsLive::walk(const QString &entry)
     ZKGroupChannel *channel = m_channels.first();
     if (entry.contains(QLatin1String("group menu"))) {
         // The device's clock as it was: a refused set leaves it so.
-        m_clockBefore = m_emu->paramRecord(0, kTimeParam);
-        triggerGroupMenu(*m_page, m_fixture->group, kTreeSetDeviceTime);
+        m_clockBefore = m_bench.emu->paramRecord(0, kTimeParam);
+        triggerGroupMenu(*m_page, m_bench.fixture->group, kTreeSetDeviceTime);
         return;
     }
     if (entry.contains(QLatin1String("device menu"))) {
-        ZKGroupDevice *groupDevice = m_fixture->group->devices().first();
+        ZKGroupDevice *groupDevice = m_bench.fixture->group->devices().first();
         // The device offers talk: the entry is shown.
         groupDevice->device()->infoFlag185 = true;
         triggerDeviceMenu(*m_page, groupDevice, entry.contains(QLatin1String("Talk")) ? kTreeTwoWayTalk : kTreeRemoteConfig);
@@ -361,8 +321,8 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     const ZKRights::ActionEntry &row = ZKRights::entry(ZKRights::Action(action));
     const ZKRights::Right right = entry.endsWith(QLatin1String("no device module right")) ? row.rights.last()
                                                                                            : row.rights.first();
-    loginWithout(*m_fixture, right);
-    const QStringList media = filesUnder(m_media->path());
+    loginWithout(*m_bench.fixture, right);
+    const QStringList media = filesUnder(m_bench.media->path());
     walk(entry);
     if (QTest::currentTestFailed())
         return;
@@ -370,13 +330,13 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     QVERIFY2(!m_refusals.isEmpty(), "the operator is told");
     QVERIFY2(m_refusals.last().contains(ZKRights::rightName(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
     QCOMPARE(m_configured, 0);
-    QVERIFY(!m_fixture->devices().first()->talk);
+    QVERIFY(!m_bench.fixture->devices().first()->talk);
     if (entry.contains(QLatin1String("device menu"))) {
         QVERIFY(!m_page->groupTree()->deviceAction(kTreeTwoWayTalk)->isChecked());
         return;
     }
     if (entry.contains(QLatin1String("group menu"))) {
-        QCOMPARE(m_emu->paramRecord(0, kTimeParam), m_clockBefore);
+        QCOMPARE(m_bench.emu->paramRecord(0, kTimeParam), m_clockBefore);
         return;
     }
     PreviewVideoFrame *pane = paneOf(*m_page, channel);
@@ -389,7 +349,7 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     }
     QVERIFY(!m_page->controlBarManager()->ptzDialog()->isVisible());
     // The refusal comes before the player is asked: nothing was captured or recorded.
-    QCOMPARE(filesUnder(m_media->path()), media);
+    QCOMPARE(filesUnder(m_bench.media->path()), media);
 }
 
 void TestRightActionsLive::holdingTheRightIsNotRefused_data()
@@ -402,7 +362,7 @@ void TestRightActionsLive::holdingTheRightIsNotRefused()
 {
     QFETCH(QString, entry);
     QFETCH(int, action);
-    loginWithout(*m_fixture, ZKRights::RightCount);
+    loginWithout(*m_bench.fixture, ZKRights::RightCount);
     walk(entry);
     if (QTest::currentTestFailed())
         return;
@@ -417,7 +377,7 @@ void TestRightActionsLive::holdingTheRightIsNotRefused()
         return; // the device's answer is told as a notice, past the rights
     if (ZKRights::Action(action) == ZKRights::DeviceTwoWayTalk) {
         // Talk runs, or the machine has no way to run it and said so, past the rights.
-        ZKDevice *device = m_fixture->devices().first();
+        ZKDevice *device = m_bench.fixture->devices().first();
         QVERIFY(device->talk || !m_refusals.isEmpty());
         QCOMPARE(m_page->groupTree()->deviceAction(kTreeTwoWayTalk)->isChecked(), bool(device->talk));
         // Ending a talk needs no right.

@@ -4,77 +4,27 @@
 // dialog opens. The same walk with every right reaches the button's work.
 #include "rightwalksupport.h"
 #include "walkrecorder.h"
+#include "../playback/playbackcellpage.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
 #include "device/sdk/qzkadapter.h"
-#include "device/sdk/zkevents.h"
-#include "emulator.h"
 #include "liveview/livesupport.h"
-#include "net/zknet.h"
-#include "playback/recordsegment.h"
-#include "playback/widget_playback_timectrl.h"
-#include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
-#include "protocol/bytes.h"
 #include "widgets/dialog_base.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include "testwait.h"
-
-using orvadex::emu::Emulator;
 
 namespace {
 
 const QDate kDay(2026, 3, 14);
 constexpr int kChannels = 2;
 
-// Every file below the folder, as one comparable list.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << it.next();
-    out.sort();
-    return out;
-}
-
-// Collects the entries of a day search, which arrive before the search call returns.
-class SearchSink : public QObject
-{
-public:
-    QList<RecordFileEntry> entries;
-
-protected:
-    void customEvent(QEvent *event) override
-    {
-        if (int(event->type()) != ZKEvent::RecordEntry)
-            return;
-        RecordFileEntry e;
-        if (RecordFileEntry::fromBytes(static_cast<QDevDataEvent *>(event)->payload(), &e))
-            entries << e;
-    }
-};
-
-void putTime(uint8_t *p, const QDateTime &t)
-{
-    p[0] = uint8_t(t.date().year() & 0xFF);
-    p[1] = uint8_t(t.date().year() >> 8);
-    p[2] = uint8_t(t.date().month());
-    p[3] = uint8_t(t.date().day());
-    p[4] = uint8_t(t.time().hour());
-    p[5] = uint8_t(t.time().minute());
-    p[6] = uint8_t(t.time().second());
-}
-
 } // namespace
 
-class TestRightActionsMedia : public QObject
+class TestRightActionsMedia : public QObject, private PlaybackCellPage
 {
     Q_OBJECT
 private slots:
@@ -93,14 +43,7 @@ private:
     void makeCell();
     void walk(const QString &entry);
 
-    std::unique_ptr<Emulator> m_emu;
-    std::unique_ptr<AccountRightsFixture> m_fixture;
-    std::unique_ptr<QTemporaryDir> m_media;
-    std::unique_ptr<QWidget> m_page;
-    Widget_Playback_TimeCtrl *m_ruler = nullptr;
-    Widget_Playback_Video *m_cell = nullptr;
-    Widget_Playback_Video *m_current = nullptr;
-    ZKDevice *m_device = nullptr;
+    WalkBench m_bench;
     QList<QPair<QString, int>> m_notices;
     QStringList m_refusals;
 };
@@ -108,24 +51,11 @@ private:
 void TestRightActionsMedia::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QCOMPARE(QZKAdapterPreInit(), 0);
-    QCOMPARE(QZKAdapterInit(0, 1), 0);
-    ZKNetSetTimeout(kEventWaitMs);
-    QString error;
-    m_emu = startWalkEmulator("walk-media", kChannels, &error);
-    QVERIFY2(m_emu, qPrintable(error));
-
-    m_fixture = std::make_unique<AccountRightsFixture>(0, 0);
-    ZKDevice *device = addWalkRecorder(*m_fixture, QStringLiteral("Yard recorder"), m_emu->port(0), kChannels);
-    QVERIFY(device);
-    QCOMPARE(m_fixture->channels().size(), kChannels);
-    m_device = device;
-    m_media = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_media->isValid());
-    AppConfig *config = AppConfig::instance();
-    config->picturePath.setValue(m_media->filePath(QStringLiteral("pictures")));
-    config->videoPath.setValue(m_media->filePath(QStringLiteral("videos")));
-    config->recordType.setValue(2);
+    m_bench.start("walk-media", QStringLiteral("Yard recorder"), kChannels);
+    if (QTest::currentTestFailed())
+        return;
+    ZKDevice *device = m_bench.device;
+    AppConfig::instance()->recordType.setValue(2);
     Model_ServiceLocator::devicesModel()->loginAll();
     QVERIFY2(QTest::qWaitFor([device] { return device->status() == ZKDevice::Online; }, kEventWaitMs),
              "the emulator came online");
@@ -134,10 +64,7 @@ void TestRightActionsMedia::initTestCase()
 void TestRightActionsMedia::cleanupTestCase()
 {
     m_page.reset();
-    m_fixture.reset();
-    m_emu.reset();
-    m_media.reset();
-    QZKAdapterRelease();
+    m_bench.stop();
 }
 
 void TestRightActionsMedia::init()
@@ -171,53 +98,23 @@ void TestRightActionsMedia::cleanup()
 
 void TestRightActionsMedia::makeCell()
 {
-    m_page = std::make_unique<QWidget>();
-    m_page->resize(1000, 460);
-    m_ruler = new Widget_Playback_TimeCtrl(m_page.get(), 4);
-    m_ruler->setWindowCount(4);
-    m_ruler->setGeometry(0, 320, 1000, m_ruler->height());
-    m_current = nullptr;
-    m_cell = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
-    m_cell->setGeometry(0, 0, 400, 300);
-    m_cell->setCellIndex(1);
-    m_cell->setChannel(m_fixture->channels().first());
-    m_cell->setSearchDate(kDay);
-    m_page->show();
+    showCellPage(m_bench.fixture->channels().first(), kDay);
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get(), kEventWaitMs));
-
-    SearchSink sink;
-    RecordQueryRequest q;
-    q.word0 = 101;
-    orvadex::proto::putU32(q.query, 0);
-    putTime(q.query + 4, QDateTime(kDay, QTime(0, 0), Qt::UTC));
-    putTime(q.query + 12, QDateTime(kDay, QTime(23, 59, 59), Qt::UTC));
-    orvadex::proto::putU32(q.query + 20, uint32_t(-1));
-    q.userValue = 1;
-    q.receiver = &sink;
-    QCOMPARE(QZKAdapterQueryRecordEx(m_device->session(), &q, 0), 0);
-    QVERIFY(!sink.entries.isEmpty());
-    for (const RecordFileEntry &e : sink.entries) {
-        RecordSegment s;
-        s.colour = 0xff10aa10;
-        s.entry = e;
-        m_ruler->addRecord(1, s);
-    }
-    m_cell->setHasRecords(true);
+    QList<RecordFileEntry> entries;
+    QVERIFY(searchDay(m_bench.device->session(), 0, kDay, &entries));
+    QVERIFY(!entries.isEmpty());
+    fillCellRow(entries);
 }
 
 void TestRightActionsMedia::lackingTheRightIsRefusedAtTheEntryPoint_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("action");
     using A = ZKRights::Action;
-    const QList<QPair<const char *, A>> rows{
+    addEntryRows({
         {"playback cell play", A::PlaybackPlay},
         {"playback cell capture", A::PlaybackCapture},
         {"playback cell record", A::PlaybackRecord},
         {"playback cell download", A::PlaybackDownload},
-    };
-    for (const auto &row : rows)
-        QTest::newRow(row.first) << QString::fromLatin1(row.first) << int(row.second);
+    });
 }
 
 void TestRightActionsMedia::walk(const QString &entry)
@@ -246,8 +143,8 @@ void TestRightActionsMedia::lackingTheRightIsRefusedAtTheEntryPoint()
     QFETCH(QString, entry);
     QFETCH(int, action);
     const ZKRights::Right right = ZKRights::entry(ZKRights::Action(action)).rights.first();
-    loginWithout(*m_fixture, right);
-    const QStringList media = filesUnder(m_media->path());
+    loginWithout(*m_bench.fixture, right);
+    const QStringList media = filesUnder(m_bench.media->path());
     walk(entry);
     if (QTest::currentTestFailed())
         return;
@@ -257,7 +154,7 @@ void TestRightActionsMedia::lackingTheRightIsRefusedAtTheEntryPoint()
         QVERIFY(!m_cell->playRecord());
     QVERIFY(!m_cell->isRecording());
     QVERIFY(!m_cell->downloadShell());
-    QCOMPARE(filesUnder(m_media->path()), media);
+    QCOMPARE(filesUnder(m_bench.media->path()), media);
 }
 
 void TestRightActionsMedia::holdingTheRightIsNotRefused_data()
@@ -270,7 +167,7 @@ void TestRightActionsMedia::holdingTheRightIsNotRefused()
 {
     QFETCH(QString, entry);
     QFETCH(int, action);
-    loginWithout(*m_fixture, ZKRights::RightCount);
+    loginWithout(*m_bench.fixture, ZKRights::RightCount);
     walk(entry);
     if (QTest::currentTestFailed())
         return;

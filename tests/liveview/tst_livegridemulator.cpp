@@ -57,11 +57,15 @@ ZKVideoScreenLayout &layoutAt(int index)
     return *ZKVideoScreenLayoutManager::instance()->layout(index);
 }
 
-// The grid shown with the one-pane layout.
-void showOnePane(ZKVideoScreen &grid)
+// The layouts the tests show: one pane, 2 x 2 and 4 x 4.
+constexpr int kOnePane = 0;
+constexpr int kFourPanes = 1;
+constexpr int kSixteenPanes = 10;
+
+void showGrid(ZKVideoScreen &grid, int layout)
 {
     grid.resize(640, 480);
-    grid.setLayout(layoutAt(0));
+    grid.setLayout(layoutAt(layout));
     grid.show();
 }
 
@@ -215,53 +219,8 @@ struct QuickComeback
     }
 };
 
-} // namespace
-
-class TestLiveGridEmulator : public QObject
-{
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void sixteenPanesPlayAtOnce();
-    void enlargingSwitchesStreamsPerEdition_data();
-    void enlargingSwitchesStreamsPerEdition();
-    void lostDeviceWaitsInItsCells();
-    void panesComeBackWithTheirRestartedDevice();
-    void panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer();
-    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack_data();
-    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack();
-    void virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlayer();
-    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer_data();
-    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer();
-    void damagedStreamStopsItsCells();
-    void undecodableStreamTellsItsReason();
-    void streamWithoutPicturesWaitsForIt();
-    void soundHasOneHolder();
-    void snapshotAndRecordingWriteFiles();
-    void recordingTheFolderRefusesStopsWithTheReason();
-    void recordingOnASmallDiskStopsWithTheReason_data();
-    void recordingOnASmallDiskStopsWithTheReason();
-    void theOperatorsStopRightAfterTheDiskFilledKeepsTheFile();
-    void secondFamilyPaneShowsPictures_data();
-    void secondFamilyPaneShowsPictures();
-    void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
-
-private:
-    std::unique_ptr<Emulator> startEmulator(int devices, uint16_t port = 0, const QString &stateDir = QString());
-    QList<LiveDevice *> loginAll(Emulator &emu, int devices, qint64 firstId = 1000);
-    void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
-    // A second-family device of the emulator's JSON devices, logged in with its first channel.
-    static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
-
-    std::unique_ptr<Emulator> m_emu;
-    QList<LiveDevice *> m_devices;
-
-private:
-    TestDatabase m_db; // the console's log entries about the cases are stored in it
-};
-
-std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices, uint16_t port, const QString &stateDir)
+// The emulator serving this many devices of four channels, on the port given (0: any free one).
+std::unique_ptr<Emulator> startEmulator(int devices, uint16_t port = 0, const QString &stateDir = QString())
 {
     orvadex::emu::Options options;
     options.devices = devices;
@@ -283,7 +242,8 @@ std::unique_ptr<Emulator> TestLiveGridEmulator::startEmulator(int devices, uint1
     return emu;
 }
 
-QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices, qint64 firstId)
+// The emulator's devices logged in, their channels shown online.
+QList<LiveDevice *> loginAll(Emulator &emu, int devices, qint64 firstId = 1000)
 {
     QList<LiveDevice *> out;
     for (int d = 0; d < devices; ++d) {
@@ -321,6 +281,105 @@ QList<LiveDevice *> TestLiveGridEmulator::loginAll(Emulator &emu, int devices, q
             c->setLiveState(ZKGroupChannel::StateOnline, false);
     return out;
 }
+
+// A device of its own on an emulator that the test stops and starts again on the same port (the
+// state folder keeps the device's certificate across the restarts), logged in and shown online.
+class ComebackDevice
+{
+public:
+    ~ComebackDevice()
+    {
+        for (LiveDevice *l : std::as_const(m_logins))
+            l->device->logout(0);
+        qDeleteAll(m_logins);
+    }
+    // False when the emulator did not start or the device did not log in.
+    bool start(qint64 id)
+    {
+        if (!m_state.isValid() || !(m_emu = startEmulator(1, 0, m_state.path())))
+            return false;
+        m_port = m_emu->port(0);
+        m_logins = loginAll(*m_emu, 1, id);
+        live = m_logins.first();
+        return live->device->status() == ZKDevice::Online;
+    }
+    // The emulator stops; true once the session knows the device is gone.
+    bool goAway()
+    {
+        m_emu.reset();
+        return QTest::qWaitFor([this] { return live->device->status() != ZKDevice::Online; }, kEventWaitMs);
+    }
+    // The emulator starts again on its port; true once the session has logged in again.
+    bool comeBack()
+    {
+        m_emu = startEmulator(1, m_port, m_state.path());
+        if (!m_emu) {
+            qWarning() << "the emulator did not start again on port" << m_port;
+            return false;
+        }
+        return QTest::qWaitFor([this] { return live->device->status() == ZKDevice::Online; }, kEventWaitMs);
+    }
+    // Each of the device's channels on its mobile stream, in the pane of the same number.
+    void openPanes(ZKVideoScreen &grid) const
+    {
+        for (int c = 0; c < kChannelsPerDevice; ++c) {
+            live->channels[c]->StreamType = 2;
+            grid.showChannelInPane(c, live->channels[c]);
+        }
+    }
+
+    LiveDevice *live = nullptr;
+
+private:
+    QTemporaryDir m_state; // outlives the emulator that writes to it
+    std::unique_ptr<Emulator> m_emu;
+    uint16_t m_port = 0;
+    QList<LiveDevice *> m_logins;
+};
+
+} // namespace
+
+class TestLiveGridEmulator : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sixteenPanesPlayAtOnce();
+    void enlargingSwitchesStreamsPerEdition_data();
+    void enlargingSwitchesStreamsPerEdition();
+    void lostDeviceWaitsInItsCells();
+    void panesComeBackWithTheirRestartedDevice();
+    void panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer();
+    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack_data();
+    void panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceItIsBack();
+    void virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlayer();
+    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer_data();
+    void alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer();
+    void damagedStreamStopsItsCells();
+    void undecodableStreamTellsItsReason();
+    void streamWithoutPicturesWaitsForIt();
+    void soundHasOneHolder();
+    void snapshotAndRecordingWriteFiles();
+    void recordingTheFolderRefusesStopsWithTheReason();
+    void recordingOnASmallDiskStopsWithTheReason_data();
+    void recordingOnASmallDiskStopsWithTheReason();
+    void theOperatorsStopRightAfterTheDiskFilledKeepsTheFile();
+    void secondFamilyPaneShowsPictures_data();
+    void secondFamilyPaneShowsPictures();
+    void secondFamilyRecordingOnAFullDiskStopsWithTheReason();
+
+private:
+    void openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType);
+    // A second-family device of the emulator's JSON devices, logged in with its first channel.
+    static bool loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live);
+
+    std::unique_ptr<Emulator> m_emu;
+    QList<LiveDevice *> m_devices;
+
+private:
+    TestDatabase m_db; // the console's log entries about the cases are stored in it
+};
 
 void TestLiveGridEmulator::openAll(ZKVideoScreen &grid, const QList<LiveDevice *> &devices, int streamType)
 {
@@ -360,7 +419,7 @@ void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
 {
     ZKVideoScreen grid;
     grid.resize(1280, 960);
-    grid.setLayout(layoutAt(10));
+    grid.setLayout(layoutAt(kSixteenPanes));
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     openAll(grid, m_devices, 1);
@@ -416,9 +475,7 @@ void TestLiveGridEmulator::enlargingSwitchesStreamsPerEdition()
     if (flag)
         AppConfig::instance()->setFlag(flag, true);
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(1));
-    grid.show();
+    showGrid(grid, kFourPanes);
     ZKGroupChannel *channel = m_devices[0]->channels[1];
     channel->StreamType = flag == 18 ? 2 : 1;
     grid.showChannelInPane(0, channel);
@@ -450,9 +507,7 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
     QuickComeback quick;
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     openAll(grid, m_devices, 2);
     QSignalSpy stopped(grid.panes()[4], &PreviewVideoFrame::previewStoped);
     auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
@@ -491,32 +546,17 @@ void TestLiveGridEmulator::lostDeviceWaitsInItsCells()
 void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
 {
     QuickComeback quick;
-    QTemporaryDir state; // the device keeps its certificate across the restarts
-    QVERIFY(state.isValid());
-    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
-    QVERIFY(emu);
-    const uint16_t port = emu->port(0);
-    QList<LiveDevice *> restarted = loginAll(*emu, 1, 3000);
-    auto freed = qScopeGuard([&] {
-        for (LiveDevice *l : restarted)
-            l->device->logout(0);
-        qDeleteAll(restarted);
-    });
-    LiveDevice *live = restarted.first();
-    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    ComebackDevice comeback;
+    QVERIFY(comeback.start(3000));
+    LiveDevice *live = comeback.live;
     live->groupDevice->Name = QStringLiteral("Comeback");
     DeviceStatusHooks statuses({live});
 
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
-    for (int c = 0; c < kChannelsPerDevice; ++c) {
-        live->channels[c]->StreamType = 2;
-        grid.showChannelInPane(c, live->channels[c]);
-    }
+    comeback.openPanes(grid);
     m_devices[0]->channels[0]->StreamType = 2;
     grid.showChannelInPane(4, m_devices[0]->channels[0]);
     auto pictureIn = [&](int pane) { return hasPicture(grid.panes()[pane]->previewVideo()->videoScreen()->picture()); };
@@ -540,8 +580,7 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
     for (int round = 0; round < 2; ++round) {
         notices.notices.clear();
         QSignalSpy away(live->device.get(), &ZKDevice::loginSuccessful);
-        emu.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+        QVERIFY(comeback.goAway());
         auto waits = [&] {
             for (int p : std::as_const(waiting)) {
                 const PreviewVideo *video = grid.panes()[p]->previewVideo();
@@ -563,8 +602,8 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             QCOMPARE(getPreviewVideoByChannel(live->channels[p]), grid.panes()[p]->previewVideo());
         }
         // A layout switch while the device is away changes nothing of it.
-        grid.setLayout(layoutAt(1));
-        grid.setLayout(layoutAt(10));
+        grid.setLayout(layoutAt(kFourPanes));
+        grid.setLayout(layoutAt(kSixteenPanes));
         QVERIFY(waits());
         if (round == 0) {
             // The operator closes one waiting pane and gives another a channel of his choice.
@@ -581,9 +620,7 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
             QCOMPARE(live->channels[3]->liveState(), int(ZKGroupChannel::StateOffline));
         }
 
-        emu = startEmulator(1, port, state.path());
-        QVERIFY2(emu, qPrintable(QStringLiteral("restart on port %1").arg(port)));
-        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+        QVERIFY(comeback.comeBack());
         QTRY_VERIFY_WITH_TIMEOUT(playing(waiting), kEventWaitMs);
         for (int p : std::as_const(waiting)) {
             QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
@@ -616,33 +653,15 @@ void TestLiveGridEmulator::panesComeBackWithTheirRestartedDevice()
 void TestLiveGridEmulator::panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer()
 {
     QuickComeback quick;
-    QTemporaryDir state;
-    QVERIFY(state.isValid());
-    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
-    QVERIFY(emu);
-    const uint16_t port = emu->port(0);
-    QList<LiveDevice *> restarted = loginAll(*emu, 1, 4000);
-    auto freed = qScopeGuard([&] {
-        for (LiveDevice *l : restarted)
-            l->device->logout(0);
-        qDeleteAll(restarted);
-    });
-    LiveDevice *live = restarted.first();
-    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    ComebackDevice comeback;
+    QVERIFY(comeback.start(4000));
+    LiveDevice *live = comeback.live;
     DeviceStatusHooks statuses({live});
     const Held base = Held::now();
 
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
-    auto openPanes = [&] {
-        for (int c = 0; c < kChannelsPerDevice; ++c) {
-            live->channels[c]->StreamType = 2;
-            grid.showChannelInPane(c, live->channels[c]);
-        }
-    };
     auto playing = [&](const QList<int> &panes) {
         for (int p : panes) {
             const PreviewVideo *video = grid.panes()[p]->previewVideo();
@@ -651,48 +670,29 @@ void TestLiveGridEmulator::panesStoppedWhileTheirDeviceIsAwayHoldNoPlayer()
         }
         return true;
     };
-    auto away = [&] {
-        emu.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
-    };
-    auto back = [&] {
-        emu = startEmulator(1, port, state.path());
-        QVERIFY(emu);
-        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
-    };
-    openPanes();
+    comeback.openPanes(grid);
     QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3}), kEventWaitMs);
 
     // Away: the grid switched to one pane and back, one pane closed; back, three play.
-    away();
-    if (QTest::currentTestFailed())
-        return;
-    grid.setLayout(layoutAt(1));
-    grid.setLayout(layoutAt(10));
+    QVERIFY(comeback.goAway());
+    grid.setLayout(layoutAt(kFourPanes));
+    grid.setLayout(layoutAt(kSixteenPanes));
     grid.setSelectedVideo(grid.panes()[2]);
     grid.stopCurPreview();
-    back();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(comeback.comeBack());
     QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 3}), kEventWaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 3), Held::now().describe().constData(), kEventWaitMs);
 
     // Away again: every pane stops (the page closed); back, none plays and nothing is held.
-    away();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(comeback.goAway());
     grid.stopAllPreview();
-    back();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(comeback.comeBack());
     QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
 
     // Open again and logged out by the operator while away: the same.
-    openPanes();
+    comeback.openPanes(grid);
     QTRY_VERIFY_WITH_TIMEOUT(playing({0, 1, 2, 3}), kEventWaitMs);
-    away();
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(comeback.goAway());
     live->device->logout(0);
     grid.stopAllPreview();
     QTRY_VERIFY2_WITH_TIMEOUT(Held::now().only(base, 0), Held::now().describe().constData(), kEventWaitMs);
@@ -715,27 +715,11 @@ void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceIt
 {
     QFETCH(bool, asItComesBack);
     QuickComeback quick;
-    QTemporaryDir state;
-    QVERIFY(state.isValid());
-    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
-    QVERIFY(emu);
-    const uint16_t port = emu->port(0);
-    QList<LiveDevice *> restarted = loginAll(*emu, 1, asItComesBack ? 5100 : 5000);
-    auto freed = qScopeGuard([&] {
-        for (LiveDevice *l : restarted)
-            l->device->logout(0);
-        qDeleteAll(restarted);
-    });
-    LiveDevice *live = restarted.first();
-    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    ComebackDevice comeback;
+    QVERIFY(comeback.start(asItComesBack ? 5100 : 5000));
+    LiveDevice *live = comeback.live;
     DeviceStatusHooks statuses({live});
     const Held base = Held::now();
-    auto openPanes = [&](ZKVideoScreen &grid) {
-        for (int c = 0; c < kChannelsPerDevice; ++c) {
-            live->channels[c]->StreamType = 2;
-            grid.showChannelInPane(c, live->channels[c]);
-        }
-    };
     auto playing = [&](const ZKVideoScreen &grid) {
         for (int p = 0; p < kChannelsPerDevice; ++p) {
             const PreviewVideo *video = grid.panes()[p]->previewVideo();
@@ -746,13 +730,10 @@ void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceIt
     };
     {
         ZKVideoScreen first;
-        first.resize(640, 480);
-        first.setLayout(layoutAt(10));
-        first.show();
-        openPanes(first);
+        showGrid(first, kSixteenPanes);
+        comeback.openPanes(first);
         QTRY_VERIFY_WITH_TIMEOUT(playing(first), kEventWaitMs);
-        emu.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+        QVERIFY(comeback.goAway());
         first.stopAllPreview(); // the page closed while the device is away
     }
     for (ZKGroupChannel *c : std::as_const(live->channels))
@@ -760,9 +741,7 @@ void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceIt
 
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
     QList<int> statesAtLogin;
     if (asItComesBack) {
@@ -771,10 +750,10 @@ void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceIt
                 return;
             for (ZKGroupChannel *c : std::as_const(live->channels))
                 statesAtLogin << c->liveState();
-            openPanes(grid);
+            comeback.openPanes(grid);
         });
     } else {
-        openPanes(grid);
+        comeback.openPanes(grid);
         for (int p = 0; p < kChannelsPerDevice; ++p) {
             const PreviewVideo *video = grid.panes()[p]->previewVideo();
             QCOMPARE(grid.panes()[p]->channel(), live->channels[p]);
@@ -784,9 +763,7 @@ void TestLiveGridEmulator::panesGivenTheirChannelsWhileTheDeviceIsAwayPlayOnceIt
             QCOMPARE(live->channels[p]->liveState(), int(ZKGroupChannel::StateOfflineStreaming));
         }
     }
-    emu = startEmulator(1, port, state.path());
-    QVERIFY(emu);
-    QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+    QVERIFY(comeback.comeBack());
     QTRY_VERIFY_WITH_TIMEOUT(playing(grid), kEventWaitMs);
     if (asItComesBack)
         QCOMPARE(statesAtLogin, QList<int>(kChannelsPerDevice, ZKGroupChannel::StateOffline));
@@ -831,9 +808,7 @@ void TestLiveGridEmulator::virtualDevicePaneStoppedWhileItIsAwayGivesBackItsPlay
     const Held base = Held::now();
 
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     grid.showChannelInPane(0, channel);
     QTRY_VERIFY_WITH_TIMEOUT(hasPicture(grid.panes()[0]->previewVideo()->videoScreen()->picture()), kEventWaitMs);
     QVERIFY(Held::now().only(base, 1));
@@ -859,19 +834,9 @@ void TestLiveGridEmulator::alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer()
 {
     QFETCH(bool, comesBack);
     QuickComeback quick;
-    QTemporaryDir state;
-    QVERIFY(state.isValid());
-    std::unique_ptr<Emulator> emu = startEmulator(1, 0, state.path());
-    QVERIFY(emu);
-    const uint16_t port = emu->port(0);
-    QList<LiveDevice *> restarted = loginAll(*emu, 1, 5000);
-    auto freed = qScopeGuard([&] {
-        for (LiveDevice *l : restarted)
-            l->device->logout(0);
-        qDeleteAll(restarted);
-    });
-    LiveDevice *live = restarted.first();
-    QCOMPARE(live->device->status(), int(ZKDevice::Online));
+    ComebackDevice comeback;
+    QVERIFY(comeback.start(5000));
+    LiveDevice *live = comeback.live;
     const Held base = Held::now();
 
     QWidget popup;
@@ -886,12 +851,9 @@ void TestLiveGridEmulator::alarmPaneOfADeviceThatWentAwayGivesBackItsPlayer()
     QTRY_VERIFY2_WITH_TIMEOUT(Held::now().play.decoders > base.play.decoders, Held::now().describe().constData(),
                               kEventWaitMs);
 
-    emu.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(live->device->status() != ZKDevice::Online, kEventWaitMs);
+    QVERIFY(comeback.goAway());
     if (comesBack) {
-        emu = startEmulator(1, port, state.path());
-        QVERIFY(emu);
-        QTRY_COMPARE_WITH_TIMEOUT(live->device->status(), int(ZKDevice::Online), kEventWaitMs);
+        QVERIFY(comeback.comeBack());
     } else {
         live->device->logout(0);
     }
@@ -906,9 +868,7 @@ void TestLiveGridEmulator::damagedStreamStopsItsCells()
 {
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(10));
-    grid.show();
+    showGrid(grid, kSixteenPanes);
     openAll(grid, m_devices, 2);
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(grid.panes()[4]->previewVideo()->videoScreen()->picture()); }, kEventWaitMs));
     m_emu->setFault(1, orvadex::emu::Fault::CorruptStream); // the second device: panes 4 to 7
@@ -945,7 +905,7 @@ void TestLiveGridEmulator::undecodableStreamTellsItsReason()
     NoticeCatcher notices;
     ZKVideoScreen grid;
     grid.resize(1024, 768);
-    grid.setLayout(layoutAt(1));
+    grid.setLayout(layoutAt(kFourPanes));
     grid.show();
     QVERIFY(grid.panes().size() >= kChannelsPerDevice);
     m_emu->setFault(3, orvadex::emu::Fault::CorruptStream);
@@ -1002,9 +962,7 @@ void TestLiveGridEmulator::streamWithoutPicturesWaitsForIt()
     PreviewVideo::setResumeRetry(2000);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(1));
-    grid.show();
+    showGrid(grid, kFourPanes);
     grid.showChannelInPane(0, m_devices[2]->channels[0]);
     grid.showChannelInPane(1, m_devices[3]->channels[0]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
@@ -1045,9 +1003,7 @@ void TestLiveGridEmulator::soundHasOneHolder()
 {
     AppConfig::instance()->enableMultiSound.setValue(false);
     ZKVideoScreen grid;
-    grid.resize(640, 480);
-    grid.setLayout(layoutAt(1));
-    grid.show();
+    showGrid(grid, kFourPanes);
     grid.showChannelInPane(0, m_devices[0]->channels[0]);
     grid.showChannelInPane(1, m_devices[1]->channels[0]);
     PreviewVideo *a = grid.panes()[0]->previewVideo();
@@ -1073,7 +1029,7 @@ void TestLiveGridEmulator::snapshotAndRecordingWriteFiles()
 {
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    showOnePane(grid);
+    showGrid(grid, kOnePane);
     grid.showChannelInPane(0, m_devices[2]->channels[1]);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
     QVERIFY(QTest::qWaitFor([&] { return hasPicture(video->videoScreen()->picture()); }, kEventWaitMs));
@@ -1112,7 +1068,7 @@ void TestLiveGridEmulator::recordingTheFolderRefusesStopsWithTheReason()
     constexpr qint64 kGrownBytes = 256 * 1024;
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    showOnePane(grid);
+    showGrid(grid, kOnePane);
     ZKGroupChannel *channel = m_devices[3]->channels[0];
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
@@ -1189,7 +1145,7 @@ void TestLiveGridEmulator::recordingOnASmallDiskStopsWithTheReason()
     RecordSettingsScope settings(folder.path(), recordType);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    showOnePane(grid);
+    showGrid(grid, kOnePane);
     LiveDevice *live = m_devices[1];
     ZKGroupChannel *channel = live->channels[2];
     grid.showChannelInPane(0, channel);
@@ -1248,7 +1204,7 @@ void TestLiveGridEmulator::theOperatorsStopRightAfterTheDiskFilledKeepsTheFile()
     RecordSettingsScope settings(folder.path(), 0);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    showOnePane(grid);
+    showGrid(grid, kOnePane);
     ZKGroupChannel *channel = m_devices[1]->channels[1];
     grid.showChannelInPane(0, channel);
     PreviewVideo *video = grid.panes()[0]->previewVideo();
@@ -1365,7 +1321,7 @@ void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
     RecordSettingsScope settings(folder.path(), 0);
     NoticeCatcher notices;
     ZKVideoScreen grid;
-    showOnePane(grid);
+    showGrid(grid, kOnePane);
     grid.showChannelInPane(0, live.channels[0]);
     PreviewVideoFrame *pane = grid.panes()[0];
     grid.setSelectedVideo(pane);

@@ -115,6 +115,55 @@ void giveStatusRecords(ZKDevice *device, int channels, uint8_t abilities)
     device->handleDeviceMessage(611, data);
 }
 
+// The play library for panes that play from the emulator, with the network's time-out of a loaded
+// machine: each switch asks the device for a stream and waits for its answer, and the emulator
+// makes a stream's pictures when it is first asked for, which with sanitizers takes longer than a
+// device's usual answer time. Both are given back when it ends, also after a failed check.
+struct EmulatorPlay
+{
+    bool start()
+    {
+        qputenv("ORVADEX_SILENT_AUDIO", "1");
+        m_started = QZKAdapterPreInit() == 0 && QZKAdapterInit(0, 1) == 0;
+        ZKNetSetTimeout(kLoadedNetTimeoutMs);
+        return m_started;
+    }
+    ~EmulatorPlay()
+    {
+        ZKNetSetTimeout(kUsualNetTimeoutMs);
+        if (m_started)
+            QZKAdapterRelease();
+    }
+
+private:
+    bool m_started = false;
+};
+
+// The emulator serving one device of the spec, which raises no alarms of its own meanwhile.
+std::unique_ptr<orvadex::emu::Emulator> startOneDevice(const orvadex::emu::DeviceSpec &spec, QString *error,
+                                                        bool testPattern = false)
+{
+    orvadex::emu::Options options;
+    options.devices = 1;
+    options.testPattern = testPattern;
+    options.alarmIntervalMs = 3600000;
+    auto emu = std::make_unique<orvadex::emu::Emulator>(options);
+    emu->setSpec(0, spec);
+    if (!emu->start(error))
+        return nullptr;
+    return emu;
+}
+
+// The test device logs in to the emulator's device.
+void loginTo(TestDevice &d, const orvadex::emu::Emulator &emu)
+{
+    d.device->Address = QStringLiteral("127.0.0.1");
+    d.device->Port = emu.port(0);
+    d.device->User = QStringLiteral("admin");
+    d.device->Password = QStringLiteral("admin123");
+    d.device->login();
+}
+
 } // namespace
 
 class TestStreamChoice : public QObject
@@ -608,31 +657,17 @@ void TestStreamChoice::choiceIsStoredWithTheChannel()
 // every channel on its low stream and the selected pane on the main stream, then back.
 void TestStreamChoice::playingPanesAgainstTheEmulator()
 {
-    qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QCOMPARE(QZKAdapterPreInit(), 0);
-    QCOMPARE(QZKAdapterInit(0, 1), 0);
-    // Each switch asks the device for a stream and waits for its answer; the emulator makes a
-    // stream's pictures when it is first asked for, which on a loaded machine with sanitizers
-    // takes longer than a device's usual answer time.
-    ZKNetSetTimeout(kLoadedNetTimeoutMs);
-    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
-    orvadex::emu::Options options;
-    options.devices = 1;
-    options.alarmIntervalMs = 3600000;
-    orvadex::emu::Emulator emu(options);
+    EmulatorPlay play;
+    QVERIFY(play.start());
     orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(0);
     spec.channels = spec.analogChannels = 3;
     spec.zeroChannel = false;
-    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(emu.start(&error), qPrintable(error));
+    const std::unique_ptr<orvadex::emu::Emulator> emu = startOneDevice(spec, &error);
+    QVERIFY2(emu, qPrintable(error));
 
     TestDevice d(1, 3, ZKDevice::NotConnected);
-    d.device->Address = QStringLiteral("127.0.0.1");
-    d.device->Port = emu.port(0);
-    d.device->User = QStringLiteral("admin");
-    d.device->Password = QStringLiteral("admin123");
-    d.device->login();
+    loginTo(d, *emu);
     QVERIFY(QTest::qWaitFor([&] { return d.device->status() == ZKDevice::Online; }, kEventWaitMs));
     for (ZKGroupChannel *c : d.channels)
         c->setLiveState(ZKGroupChannel::StateOnline, false);
@@ -695,7 +730,6 @@ void TestStreamChoice::playingPanesAgainstTheEmulator()
         grid.stopAllPreview();
     }
     d.device->logout(0);
-    QZKAdapterRelease();
 }
 
 void TestStreamChoice::menuTicksTheStreamThePanePlays_data()
@@ -716,30 +750,18 @@ void TestStreamChoice::menuTicksTheStreamThePanePlays()
 {
     QFETCH(QString, scope);
     QFETCH(int, request);
-    qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QCOMPARE(QZKAdapterPreInit(), 0);
-    QCOMPARE(QZKAdapterInit(0, 1), 0);
-    const auto release = qScopeGuard([] { QZKAdapterRelease(); });
-    ZKNetSetTimeout(kLoadedNetTimeoutMs);
-    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
-    orvadex::emu::Options options;
-    options.devices = 1;
-    options.alarmIntervalMs = 3600000;
-    orvadex::emu::Emulator emu(options);
+    EmulatorPlay play;
+    QVERIFY(play.start());
     orvadex::emu::DeviceSpec spec = orvadex::emu::Emulator::demoSpec(1); // a recorder of IP channels
     spec.channels = 2;
     spec.analogChannels = 0;
     spec.ipStatus = {orvadex::emu::IpChannelStatus{.functions = 0x7}, orvadex::emu::IpChannelStatus{.functions = 0x7}};
-    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(emu.start(&error), qPrintable(error));
+    const std::unique_ptr<orvadex::emu::Emulator> emu = startOneDevice(spec, &error);
+    QVERIFY2(emu, qPrintable(error));
 
     TestDevice d(1, 2, ZKDevice::NotConnected);
-    d.device->Address = QStringLiteral("127.0.0.1");
-    d.device->Port = emu.port(0);
-    d.device->User = QStringLiteral("admin");
-    d.device->Password = QStringLiteral("admin123");
-    d.device->login();
+    loginTo(d, *emu);
     const auto logout = qScopeGuard([&] { d.device->logout(0); });
     QTRY_COMPARE_WITH_TIMEOUT(d.device->status(), int(ZKDevice::Online), kEventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(d.device->hasChannelStatus() && d.device->channelStatus().size() >= 2, kEventWaitMs);
@@ -811,25 +833,16 @@ void TestStreamChoice::openingAgainKeepsTheChosenStream_data()
 void TestStreamChoice::openingAgainKeepsTheChosenStream()
 {
     QFETCH(QString, opened);
-    qputenv("ORVADEX_SILENT_AUDIO", "1");
-    QCOMPARE(QZKAdapterPreInit(), 0);
-    QCOMPARE(QZKAdapterInit(0, 1), 0);
-    const auto release = qScopeGuard([] { QZKAdapterRelease(); });
-    ZKNetSetTimeout(kLoadedNetTimeoutMs);
-    const auto usualTimeout = qScopeGuard([] { ZKNetSetTimeout(kUsualNetTimeoutMs); });
+    EmulatorPlay play;
+    QVERIFY(play.start());
     orvadex::emu::DeviceSpec spec;
     QVERIFY(orvadex::emu::namedProfile(QStringLiteral("nvr"), &spec));
     constexpr int kChannels = 4;
     spec.channels = kChannels;
     spec.ipStatus.resize(kChannels);
-    orvadex::emu::Options options;
-    options.devices = 1;
-    options.testPattern = true;
-    options.alarmIntervalMs = 3600000;
-    orvadex::emu::Emulator emu(options);
-    emu.setSpec(0, spec);
     QString error;
-    QVERIFY2(emu.start(&error), qPrintable(error));
+    const std::unique_ptr<orvadex::emu::Emulator> emu = startOneDevice(spec, &error, true);
+    QVERIFY2(emu, qPrintable(error));
 
     TestDatabase db;
     auto locator = startModelsAsSuperUser();
@@ -840,7 +853,7 @@ void TestStreamChoice::openingAgainKeepsTheChosenStream()
     auto *device = new ZKDevice;
     device->Name = QStringLiteral("nvr");
     device->Address = QStringLiteral("127.0.0.1");
-    device->Port = emu.port(0);
+    device->Port = emu->port(0);
     device->User = QStringLiteral("admin");
     device->Password = QStringLiteral("admin123");
     device->ChannelNum = kChannels;

@@ -25,6 +25,7 @@
 #include "playback/widget_playback_video.h"
 #include "playback/widget_video.h"
 #include "programdir.h"
+#include "playbackcellpage.h"
 #include "playbackemulatortestsupport.h"
 #include "../localrecord/recordfiledurations.h"
 #include "protocol/bytes.h"
@@ -70,34 +71,6 @@ struct Notices
     }
 };
 
-// Collects the entries of a day search, which arrive before the search call returns.
-class SearchSink : public QObject
-{
-public:
-    QList<RecordFileEntry> entries;
-
-protected:
-    void customEvent(QEvent *event) override
-    {
-        if (int(event->type()) != ZKEvent::RecordEntry)
-            return;
-        RecordFileEntry e;
-        if (RecordFileEntry::fromBytes(static_cast<QDevDataEvent *>(event)->payload(), &e))
-            entries << e;
-    }
-};
-
-void putTime(uint8_t *p, const QDateTime &t)
-{
-    p[0] = uint8_t(t.date().year() & 0xFF);
-    p[1] = uint8_t(t.date().year() >> 8);
-    p[2] = uint8_t(t.date().month());
-    p[3] = uint8_t(t.date().day());
-    p[4] = uint8_t(t.time().hour());
-    p[5] = uint8_t(t.time().minute());
-    p[6] = uint8_t(t.time().second());
-}
-
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -108,7 +81,7 @@ void sendMouse(QWidget *w, QEvent::Type type, QPoint pos)
 
 } // namespace
 
-class TestPlaybackCellEmulator : public QObject
+class TestPlaybackCellEmulator : public QObject, private PlaybackCellPage
 {
     Q_OBJECT
 private slots:
@@ -137,10 +110,6 @@ private:
     std::unique_ptr<ZKDevice> m_device;
     std::unique_ptr<ZKGroupDevice> m_groupDevice;
     QList<ZKGroupChannel *> m_channels;
-    std::unique_ptr<QWidget> m_page;
-    Widget_Playback_TimeCtrl *m_ruler = nullptr;
-    Widget_Playback_Video *m_cell = nullptr;
-    Widget_Playback_Video *m_current = nullptr;
 
 private:
     TestDatabase m_db; // the console's log entries about the cases are stored in it
@@ -190,38 +159,12 @@ void TestPlaybackCellEmulator::cleanupTestCase()
 
 void TestPlaybackCellEmulator::init()
 {
-    m_page = std::make_unique<QWidget>();
-    m_page->resize(1000, 460);
-    m_ruler = new Widget_Playback_TimeCtrl(m_page.get(), 4);
-    m_ruler->setWindowCount(4);
-    m_ruler->setGeometry(0, 320, 1000, m_ruler->height());
-    m_current = nullptr;
-    m_cell = new Widget_Playback_Video(m_page.get(), &m_current, m_ruler);
-    m_cell->setGeometry(0, 0, 400, 300);
-    m_cell->setCellIndex(1);
-    m_cell->setChannel(m_channels[2]);
-    m_cell->setSearchDate(kDay);
-    m_page->show();
-
+    showCellPage(m_channels[2], kDay);
     // The day search of the cell's channel fills its row.
-    SearchSink sink;
-    RecordQueryRequest q;
-    q.word0 = 101;
-    orvadex::proto::putU32(q.query, 2);
-    putTime(q.query + 4, QDateTime(kDay, QTime(0, 0), Qt::UTC));
-    putTime(q.query + 12, QDateTime(kDay, QTime(23, 59, 59), Qt::UTC));
-    orvadex::proto::putU32(q.query + 20, uint32_t(-1));
-    q.userValue = 1;
-    q.receiver = &sink;
-    QCOMPARE(QZKAdapterQueryRecordEx(m_device->session(), &q, 0), 0);
-    QCOMPARE(sink.entries.size(), 24);
-    for (const RecordFileEntry &e : sink.entries) {
-        RecordSegment s;
-        s.colour = e.recordType == 4 ? 0xffff0000 : 0xff10aa10;
-        s.entry = e;
-        m_ruler->addRecord(1, s);
-    }
-    m_cell->setHasRecords(true);
+    QList<RecordFileEntry> entries;
+    QVERIFY(searchDay(m_device->session(), 2, kDay, &entries));
+    QCOMPARE(entries.size(), 24);
+    fillCellRow(entries);
     // The page's seek: a stopped cell starts, then moves to the chosen time.
     connect(m_ruler, &Widget_Playback_TimeCtrl::SendChangePos, m_cell, [this](QTime t, int row) {
         if (row != m_cell->cellIndex())

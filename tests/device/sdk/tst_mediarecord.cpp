@@ -1,6 +1,7 @@
 // Record search, remote playback and download through the device-access layer against the
 // device emulator's recording schedule.
 #include "emulatorlogin.h"
+#include "recordquery.h"
 
 #include "device/sdk/framedelivery.h"
 #include "device/sdk/qzkadapter.h"
@@ -84,32 +85,6 @@ RecordTime recordTime(const QDateTime &t)
 qint64 usOf(const QDateTime &t)
 {
     return t.toMSecsSinceEpoch() * 1000;
-}
-
-void putTime(uint8_t *p, const QDateTime &t)
-{
-    p[0] = uint8_t(t.date().year() & 0xFF);
-    p[1] = uint8_t(t.date().year() >> 8);
-    p[2] = uint8_t(t.date().month());
-    p[3] = uint8_t(t.date().day());
-    p[4] = uint8_t(t.time().hour());
-    p[5] = uint8_t(t.time().minute());
-    p[6] = uint8_t(t.time().second());
-}
-
-// The request as the remote playback page builds it (query bytes are request bytes 4 to 67).
-RecordQueryRequest query(int type, uint32_t channelWord, const QDateTime &from, const QDateTime &to, int32_t mask,
-                         QObject *receiver, qintptr owner)
-{
-    RecordQueryRequest r;
-    r.word0 = type;
-    orvadex::proto::putU32(r.query, channelWord);
-    putTime(r.query + 4, from);
-    putTime(r.query + 12, to);
-    orvadex::proto::putU32(r.query + 20, uint32_t(mask));
-    r.userValue = owner;
-    r.receiver = receiver;
-    return r;
 }
 
 struct Entry
@@ -208,7 +183,7 @@ void TestMediaRecord::daySearch()
     QFETCH(int, firstType);
     RecordSink page;
     const QDate day(2026, 3, 14);
-    const auto request = query(101, uint32_t(channel), QDateTime(day, from), QDateTime(day, to), mask, &page, 0x1234);
+    const auto request = recordQuery(101, uint32_t(channel), QDateTime(day, from), QDateTime(day, to), mask, &page, 0x1234);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
     // Delivered synchronously: everything is there when the call returns.
     const auto entries = page.ofType(ZKEvent::RecordEntry);
@@ -234,7 +209,7 @@ void TestMediaRecord::daySearch()
 void TestMediaRecord::monthSearchMarksDays()
 {
     RecordSink page;
-    const auto request = query(102, 1u << 2, QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
+    const auto request = recordQuery(102, 1u << 2, QDateTime(QDate(2026, 2, 1), QTime(0, 0)),
                                QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)), -1, &page, 7);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
     const auto days = page.ofType(ZKEvent::RecordSummary);
@@ -252,7 +227,7 @@ void TestMediaRecord::todaysListEndsAtTheDeviceClock()
     RecordSink page;
     const QDateTime before = m_emu->deviceClock(0);
     const QDate day = before.date();
-    const auto request = query(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 9);
+    const auto request = recordQuery(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 9);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0);
     const QDateTime after = m_emu->deviceClock(0);
     const auto entries = page.ofType(ZKEvent::RecordEntry);
@@ -275,7 +250,7 @@ void TestMediaRecord::searchWithoutReceiverRunsSilently()
 {
     RecordSink page;
     const QDate day(2026, 3, 14);
-    auto request = query(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 0);
+    auto request = recordQuery(101, 0, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), -1, &page, 0);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &request, 0), 0); // no owner value
     request.userValue = 5;
     request.receiver = nullptr;
@@ -283,7 +258,7 @@ void TestMediaRecord::searchWithoutReceiverRunsSilently()
     QTest::qWait(50);
     QVERIFY(page.events.isEmpty());
     // A reversed time range is refused by the device: the search fails.
-    auto reversed = query(101, 0, QDateTime(day, QTime(12, 0)), QDateTime(day, QTime(11, 0)), -1, &page, 5);
+    auto reversed = recordQuery(101, 0, QDateTime(day, QTime(12, 0)), QDateTime(day, QTime(11, 0)), -1, &page, 5);
     QCOMPARE(QZKAdapterQueryRecordEx(m_login->handle, &reversed, 0), 1);
 }
 
@@ -462,8 +437,8 @@ QByteArray fileEntry(const QDateTime &from, const QDateTime &to)
     QByteArray e(28, '\0');
     auto *p = reinterpret_cast<uint8_t *>(e.data());
     orvadex::proto::putU32(p, 28);
-    putTime(p + 4, from);
-    putTime(p + 12, to);
+    putRecordTime(p + 4, from);
+    putRecordTime(p + 12, to);
     orvadex::proto::putU32(p + 20, 1);
     return e;
 }
@@ -519,7 +494,7 @@ static quint32 bytesPerSecond(QZKFactory *handle)
 {
     RecordSink page;
     const QDate day(2026, 3, 14);
-    const auto request = query(101, 0, QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(10, 5)), -1, &page, 1);
+    const auto request = recordQuery(101, 0, QDateTime(day, QTime(10, 0)), QDateTime(day, QTime(10, 5)), -1, &page, 1);
     if (QZKAdapterQueryRecordEx(handle, &request, 0) != 0 || page.events.isEmpty())
         return 0;
     return (readEntry(page.events.first().payload).size - 16) / (20 * 60);

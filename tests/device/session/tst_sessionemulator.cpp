@@ -84,6 +84,18 @@ protected:
     }
 };
 
+// The device as the console adds one of the emulator's devices: its address, port, demo login
+// and channels.
+void pointAt(ZKDevice &d, const QString &name, const Emulator &emu, int index)
+{
+    d.Name = name;
+    d.Address = QStringLiteral("127.0.0.1");
+    d.Port = emu.port(index);
+    d.User = QStringLiteral("admin");
+    d.Password = QStringLiteral("admin123");
+    d.ChannelNum = unsigned(emu.spec(index).channels);
+}
+
 } // namespace
 
 class TestSessionEmulator : public QObject
@@ -262,14 +274,9 @@ void TestSessionEmulator::faultyDevicesNeverCrashTheSession()
     emu->setFault(nvrIndex, orvadex::emu::Fault::BadMessages);
 
     auto makeDevice = [&](int index) {
-        auto *d = new ZKDevice;
-        d->Name = QStringLiteral("Faulty %1").arg(index);
-        d->Address = QStringLiteral("127.0.0.1");
-        d->Port = emu->port(index);
-        d->User = QStringLiteral("admin");
-        d->Password = QStringLiteral("admin123");
-        d->ChannelNum = unsigned(emu->spec(index).channels);
-        return std::unique_ptr<ZKDevice>(d);
+        auto d = std::make_unique<ZKDevice>();
+        pointAt(*d, QStringLiteral("Faulty %1").arg(index), *emu, index);
+        return d;
     };
     // A device-information answer cut short is no login; the session keeps trying, and the
     // device comes online once its answer is whole.
@@ -630,12 +637,7 @@ void TestSessionEmulator::unreadableInformationIsWarnedOncePerFailure()
     ZKDevice::setReconnectInterval(100);
     UnreadableInfoWarnings warnings;
     ZKDevice d;
-    d.Name = QStringLiteral("Unreadable");
-    d.Address = QStringLiteral("127.0.0.1");
-    d.Port = emu->port(0);
-    d.User = QStringLiteral("admin");
-    d.Password = QStringLiteral("admin123");
-    d.ChannelNum = unsigned(emu->spec(0).channels);
+    pointAt(d, QStringLiteral("Unreadable"), *emu, 0);
     // Also when a check fails: a session left running outlives the device it reports to.
     const auto stop = qScopeGuard([&] {
         ZKDevice::setReconnectInterval(reconnectMs);
@@ -699,12 +701,7 @@ void TestSessionEmulator::informationFailureNamesItsKind()
     QVERIFY(emu);
     emu->setFault(0, orvadex::emu::Fault(fault));
     ZKDevice d;
-    d.Name = QStringLiteral("Hall");
-    d.Address = QStringLiteral("127.0.0.1");
-    d.Port = emu->port(0);
-    d.User = QStringLiteral("admin");
-    d.Password = QStringLiteral("admin123");
-    d.ChannelNum = unsigned(emu->spec(0).channels);
+    pointAt(d, QStringLiteral("Hall"), *emu, 0);
     const auto stop = qScopeGuard([&] { d.logout(0); });
     d.login();
     const QString told = uiText(reason);
@@ -747,12 +744,7 @@ void TestSessionEmulator::unansweredInformationIsNotAskedAgainOnTheGuiThread()
     QVERIFY(emu);
     emu->setFault(0, orvadex::emu::Fault::Silent); // from its login on
     LoginWatchedDevice d;
-    d.Name = QStringLiteral("Hall");
-    d.Address = QStringLiteral("127.0.0.1");
-    d.Port = emu->port(0);
-    d.User = QStringLiteral("admin");
-    d.Password = QStringLiteral("admin123");
-    d.ChannelNum = unsigned(emu->spec(0).channels);
+    pointAt(d, QStringLiteral("Hall"), *emu, 0);
     d.beforeLoginReport = [&] { emu->setFault(0, orvadex::emu::Fault::None); };
     const auto stop = qScopeGuard([&] { d.logout(0); });
     d.login();
