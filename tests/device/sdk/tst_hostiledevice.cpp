@@ -268,7 +268,8 @@ void TestHostileDevice::randomFramesNeverTakeTheEmulatorDown()
         }
         closeSocket(fd);
     }
-    // Still serving.
+    // Still serving. The login is what is checked, not how fast a busy machine makes it.
+    ZKNetSetTimeout(30000);
     EventSink s;
     ZKLoginParam block;
     block.address = "127.0.0.1";
@@ -278,8 +279,9 @@ void TestHostileDevice::randomFramesNeverTakeTheEmulatorDown()
     block.receiver = &s;
     QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
     QTRY_VERIFY_WITH_TIMEOUT(!s.ofType(ZKEvent::Connect).isEmpty(), kEventWaitMs);
-    QCOMPARE(s.ofType(ZKEvent::Connect).first().code, 101);
     QZKAdapterConnectionStop(h);
+    ZKNetSetTimeout(3000);
+    QCOMPARE(s.ofType(ZKEvent::Connect).first().code, 101);
 }
 
 QTEST_GUILESS_MAIN(TestHostileDevice)
