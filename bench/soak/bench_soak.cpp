@@ -399,7 +399,7 @@ double perTenMinutes(double first, double last, double minutes)
 
 int main(int argc, char **argv)
 {
-    Startup::limitHeapArenas(); // as the console does
+    Startup::tuneHeap(); // as the console does
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
