@@ -379,7 +379,9 @@ Sample takeSample(double minute, const EmulatorProcess &emulator, const Soak &so
     Sample s;
     s.minute = minute;
     s.consoleRss = residentOf(QStringLiteral("self"));
-    s.consoleHeap = double(mallinfo2().uordblks);
+    // Blocks in mappings of their own (decoder contexts, pictures) count too.
+    const struct mallinfo2 heap = mallinfo2();
+    s.consoleHeap = double(heap.uordblks + heap.hblkhd);
     s.emulatorRss = emulator.pid() > 0 ? residentOf(QString::number(emulator.pid())) : 0;
     ZKPlayResources held{};
     ZKPlayGetResources(&held);
