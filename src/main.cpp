@@ -347,7 +347,7 @@ int run(CSingleApp &app)
 
 int main(int argc, char **argv)
 {
-    Startup::limitHeapArenas();
+    Startup::tuneHeap();
     const QStringList arguments = Startup::argumentList(argc, argv);
     if (Startup::wantsHelp(arguments)) {
         std::fputs(Startup::helpText().toLocal8Bit().constData(), stdout);

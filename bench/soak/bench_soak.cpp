@@ -379,7 +379,9 @@ Sample takeSample(double minute, const EmulatorProcess &emulator, const Soak &so
     Sample s;
     s.minute = minute;
     s.consoleRss = residentOf(QStringLiteral("self"));
-    s.consoleHeap = double(mallinfo2().uordblks);
+    // Blocks in mappings of their own (decoder contexts, pictures) count too.
+    const struct mallinfo2 heap = mallinfo2();
+    s.consoleHeap = double(heap.uordblks + heap.hblkhd);
     s.emulatorRss = emulator.pid() > 0 ? residentOf(QString::number(emulator.pid())) : 0;
     ZKPlayResources held{};
     ZKPlayGetResources(&held);
@@ -399,7 +401,7 @@ double perTenMinutes(double first, double last, double minutes)
 
 int main(int argc, char **argv)
 {
-    Startup::limitHeapArenas(); // as the console does
+    Startup::tuneHeap(); // as the console does
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

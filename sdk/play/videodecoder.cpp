@@ -1,5 +1,7 @@
 #include "videodecoder.h"
 
+#include "heaptrim.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -36,9 +38,11 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::closeContext()
 {
-    if (m_ctx)
-        s_open.fetch_sub(1, std::memory_order_relaxed);
+    if (!m_ctx)
+        return;
+    s_open.fetch_sub(1, std::memory_order_relaxed);
     avcodec_free_context(&m_ctx);
+    requestHeapTrim();
 }
 
 void VideoDecoder::release()

@@ -135,10 +135,15 @@ bool backupPerUserFiles()
     return ok;
 }
 
-void limitHeapArenas()
+void tuneHeap()
 {
     constexpr int kHeapArenas = 4;
     mallopt(M_ARENA_MAX, kHeapArenas);
+    // Fixed, not glibc's default that rises to the largest block freed so far: after a decoder
+    // closed, its successors' contexts and pictures would come from the arenas and stay there.
+    constexpr int kOwnMappingFrom = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    mallopt(M_TRIM_THRESHOLD, kOwnMappingFrom);
 }
 
 } // namespace Startup

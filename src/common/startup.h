@@ -32,8 +32,9 @@ QString backupFolder();
 
 // Before any thread starts: the process's many stream threads share a few heap arenas, so the
 // memory a stopped stream gives back serves the next one instead of staying with an arena of
-// its own (one per thread, up to eight per core, each kept at its highest).
-void limitHeapArenas();
+// its own (one per thread, up to eight per core, each kept at its highest); large blocks
+// (decoder contexts, pictures) always get mappings of their own, given back when freed.
+void tuneHeap();
 
 // Copies the per-user settings file and database into the backup folder, replacing older copies.
 bool backupPerUserFiles();

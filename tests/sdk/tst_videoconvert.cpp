@@ -1,6 +1,8 @@
 // The player's decoding and picture conversion: each stream keeps one conversion context, built
 // once for its sizes and reused for every picture after that, whatever the size it is shown at.
+#include "play/heaptrim.h"
 #include "play/videodecoder.h"
+#include "testwait.h"
 
 #include <media/testpatterngenerator.h>
 
@@ -93,6 +95,31 @@ private slots:
     }
 
     void cleanupTestCase() { av_log_set_callback(av_log_default_callback); }
+
+    // What closed decoders give back (contexts, picture pools, pictures) lies in pieces between
+    // blocks still in use; the heap is trimmed once a batch of them has closed, so that it goes
+    // back to the system. First: no decoder of another test closes before it.
+    void closedDecodersHaveTheHeapTrimmed()
+    {
+        orvadex::media::GeneratorOptions o;
+        o.width = 352;
+        o.height = 288;
+        auto gen = orvadex::media::TestPatternGenerator::create(o);
+        QVERIFY(gen);
+        const orvadex::media::Frame key = frameOf(gen->nextFrame());
+        QVERIFY(key.header.isKeyFrame());
+
+        const int before = orvadex::play::heapTrims();
+        {
+            std::vector<std::unique_ptr<orvadex::play::VideoDecoder>> batch;
+            for (int i = 0; i < 4; ++i) {
+                batch.push_back(std::make_unique<orvadex::play::VideoDecoder>());
+                batch.back()->decode(key);
+                QVERIFY(batch.back()->isOpen());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(orvadex::play::heapTrims() > before, kEventWaitMs);
+    }
 
     // A stream taken up in its middle (a record file's first picture, a pane opened late) is
     // decoded from its next key frame: the frames before it refer to pictures the decoder never
