@@ -2,9 +2,10 @@
 // console's engine; the page finds their day, puts them into four panes and plays them in step
 // under one master clock (none ahead of it, all at one instant after a seek, the pictures they
 // show within one frame interval of each other), then one pane alone captures a picture and
-// records a clip that libavformat opens; a day search while a pane plays keeps its files, and a
-// channel closed everywhere stops its pane. The page's picture while it plays is saved for a
-// look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
+// records a clip that libavformat opens; a day search while a pane plays keeps its files, a
+// channel closed everywhere stops its pane, and the recorder going offline stops none. The
+// page's picture while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with
+// xcb).
 #include "localplaybacktestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
@@ -18,6 +19,7 @@
 #include "device/sdk/qzkfactory.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/devmsgdistributor.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/widget_local_playback.h"
 #include "localMultiPlayback/widget_local_playback_video.h"
@@ -54,6 +56,23 @@ qint64 playedUs(const Widget_local_Playback_Video *pane)
 {
     return QZKAdapterGetCurPlayedTime(pane->playObject(), pane->playHandle(), 256, 0);
 }
+
+// Counts the ends of one device's session, as the session tells the views before it closes.
+class SessionEnds : public ZKChainedHooks
+{
+public:
+    explicit SessionEnds(const ZKDevice *device) : m_device(device) { install(); }
+    void closeDeviceChannels(ZKDevice *device) override
+    {
+        if (device == m_device)
+            ++count;
+        next()->closeDeviceChannels(device);
+    }
+    int count = 0;
+
+private:
+    const ZKDevice *m_device;
+};
 } // namespace
 
 class tst_LocalPlaybackEmulator : public QObject
@@ -388,6 +407,44 @@ private slots:
         QVERIFY2(FileSearch::recordingPlays(clip), qPrintable(clip));
         QVERIFY(pane->playHandle()); // the file stays open
         page.stop();
+    }
+
+    // The recorder goes offline under a playing pane (its network drops and, back, it cannot be
+    // read at its login, so the session logs out to try again): the pane plays the PC's own
+    // recording on.
+    void aPanePlaysOnWhenItsRecorderGoesOffline()
+    {
+        NoticeCatcher notices;
+        widget_local_playback page;
+        page.resize(1100, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        searchAll(page);
+        Widget_local_Playback_Video *pane = page.videos().at(0);
+        ZKGroupChannel *played = pane->channel();
+        pane->play();
+        QVERIFY(pane->playHandle());
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
+        // Held while the session goes, so that the end of its files does not stop it first.
+        pane->pause();
+
+        SessionEnds ends(m_device);
+        m_emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
+        auto healed = qScopeGuard([this] { m_emu->setFault(0, orvadex::emu::Fault::None); });
+        m_emu->dropConnections(0);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count > 0, kEventWaitMs);
+        QVERIFY(m_device->status() != int(ZKDevice::Online));
+        QVERIFY(pane->playHandle());
+        QCOMPARE(pane->channel(), played);
+        QVERIFY(page.isPlaying());
+        QVERIFY(page.timeCtrl()->barRecordCount(0) > 0);
+
+        // And it still plays.
+        const qint64 heldAt = playedUs(pane);
+        pane->play();
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > heldAt, kEventWaitMs);
+        page.stop();
+        QVERIFY(!page.isPlaying());
     }
 };
 
