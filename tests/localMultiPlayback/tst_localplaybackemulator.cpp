@@ -222,9 +222,14 @@ private slots:
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         for (int i = 0; i < kChannels; ++i) {
             const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
+            QStringList spans;
+            for (const RecordFileItem *f : *files)
+                spans << f->start.toString(Qt::ISODateWithMs) + QLatin1Char('/') + f->end.toString(Qt::ISODateWithMs);
             QVERIFY2(std::any_of(files->begin(), files->end(),
                                  [&](const RecordFileItem *f) { return f->start <= target && target <= f->end; }),
-                     qPrintable(QStringLiteral("pane %1 has no recording at the target").arg(i)));
+                     qPrintable(QStringLiteral("pane %1 has no recording at the target %2: %3")
+                                    .arg(i)
+                                    .arg(target.toString(Qt::ISODateWithMs), spans.join(QLatin1Char(' ')))));
         }
         page.changePlayPos(target.time(), 0);
         const auto atTarget = [&](int i) {
@@ -310,6 +315,10 @@ private slots:
         QVERIFY(pane->progressTimer()->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), kEventWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
+        // Held where it is whenever nothing needs it to play: a pane at the end of its files
+        // stops, and on a loaded machine the few seconds recorded run out while the test waits
+        // for its turns (the capture and the clip's start alone may take longer).
+        pane->pause();
         pane->setSelected(true);
 
         // Capture: a picture file that opens as an image.
@@ -324,15 +333,14 @@ private slots:
         pane->record();
         QVERIFY(pane->isRecording());
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
-        // Recorded while the pane plays on for a while, however slowly a loaded machine plays.
+        // Recorded while the pane plays for a while, however slowly a loaded machine plays.
         const qint64 recordFrom = playedUs(pane);
+        pane->play();
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, kEventWaitMs);
         notices.texts.clear();
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
-        // Held where it is from here on: a loaded machine would otherwise play the few seconds
-        // recorded to their end, and a pane at the end of its files stops.
         pane->pause();
         QVERIFY(pane->playHandle());
         QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, kEventWaitMs);
