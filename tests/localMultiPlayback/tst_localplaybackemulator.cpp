@@ -2,9 +2,10 @@
 // console's engine; the page finds their day, puts them into four panes and plays them in step
 // under one master clock (none ahead of it, all at one instant after a seek, the pictures they
 // show within one frame interval of each other), then one pane alone captures a picture and
-// records a clip that libavformat opens; a day search while a pane plays keeps its files, and a
-// channel closed everywhere stops its pane. The page's picture while it plays is saved for a
-// look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with xcb).
+// records a clip that libavformat opens; a day search while a pane plays keeps its files, a
+// channel closed everywhere stops its pane, and the recorder going offline stops none. The
+// page's picture while it plays is saved for a look (set ORVADEX_SCREENSHOT_DIR; under Xvfb with
+// xcb).
 #include "localplaybacktestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
@@ -18,6 +19,7 @@
 #include "device/sdk/qzkfactory.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/devmsgdistributor.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localMultiPlayback/localplaybackpages.h"
 #include "localMultiPlayback/widget_local_playback.h"
 #include "localMultiPlayback/widget_local_playback_video.h"
@@ -54,6 +56,23 @@ qint64 playedUs(const Widget_local_Playback_Video *pane)
 {
     return QZKAdapterGetCurPlayedTime(pane->playObject(), pane->playHandle(), 256, 0);
 }
+
+// Counts the ends of one device's session, as the session tells the views before it closes.
+class SessionEnds : public ZKChainedHooks
+{
+public:
+    explicit SessionEnds(const ZKDevice *device) : m_device(device) { install(); }
+    void closeDeviceChannels(ZKDevice *device) override
+    {
+        if (device == m_device)
+            ++count;
+        next()->closeDeviceChannels(device);
+    }
+    int count = 0;
+
+private:
+    const ZKDevice *m_device;
+};
 } // namespace
 
 class tst_LocalPlaybackEmulator : public QObject
@@ -203,9 +222,14 @@ private slots:
         const qint64 targetUs = FileSearch::dateTimeToMicroseconds(target);
         for (int i = 0; i < kChannels; ++i) {
             const QList<RecordFileItem *> *files = m_fx.tree()->windowFiles(page.videos().at(i)->windowIndex());
+            QStringList spans;
+            for (const RecordFileItem *f : *files)
+                spans << f->start.toString(Qt::ISODateWithMs) + QLatin1Char('/') + f->end.toString(Qt::ISODateWithMs);
             QVERIFY2(std::any_of(files->begin(), files->end(),
                                  [&](const RecordFileItem *f) { return f->start <= target && target <= f->end; }),
-                     qPrintable(QStringLiteral("pane %1 has no recording at the target").arg(i)));
+                     qPrintable(QStringLiteral("pane %1 has no recording at the target %2: %3")
+                                    .arg(i)
+                                    .arg(target.toString(Qt::ISODateWithMs), spans.join(QLatin1Char(' ')))));
         }
         page.changePlayPos(target.time(), 0);
         const auto atTarget = [&](int i) {
@@ -291,6 +315,10 @@ private slots:
         QVERIFY(pane->progressTimer()->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(pane->videoSurface()->hasPicture(), kEventWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
+        // Held where it is whenever nothing needs it to play: a pane at the end of its files
+        // stops, and on a loaded machine the few seconds recorded run out while the test waits
+        // for its turns (the capture and the clip's start alone may take longer).
+        pane->pause();
         pane->setSelected(true);
 
         // Capture: a picture file that opens as an image.
@@ -305,15 +333,14 @@ private slots:
         pane->record();
         QVERIFY(pane->isRecording());
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
-        // Recorded while the pane plays on for a while, however slowly a loaded machine plays.
+        // Recorded while the pane plays for a while, however slowly a loaded machine plays.
         const qint64 recordFrom = playedUs(pane);
+        pane->play();
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, kEventWaitMs);
         notices.texts.clear();
         pane->record();
         QVERIFY(!pane->isRecording());
         QCOMPARE(notices.texts, QStringList{pane->recordFile()});
-        // Held where it is from here on: a loaded machine would otherwise play the few seconds
-        // recorded to their end, and a pane at the end of its files stops.
         pane->pause();
         QVERIFY(pane->playHandle());
         QTRY_VERIFY_WITH_TIMEOUT(libavDurationUs(pane->recordFile()) > 500000, kEventWaitMs);
@@ -388,6 +415,44 @@ private slots:
         QVERIFY2(FileSearch::recordingPlays(clip), qPrintable(clip));
         QVERIFY(pane->playHandle()); // the file stays open
         page.stop();
+    }
+
+    // The recorder goes offline under a playing pane (its network drops and, back, it cannot be
+    // read at its login, so the session logs out to try again): the pane plays the PC's own
+    // recording on.
+    void aPanePlaysOnWhenItsRecorderGoesOffline()
+    {
+        NoticeCatcher notices;
+        widget_local_playback page;
+        page.resize(1100, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        searchAll(page);
+        Widget_local_Playback_Video *pane = page.videos().at(0);
+        ZKGroupChannel *played = pane->channel();
+        pane->play();
+        QVERIFY(pane->playHandle());
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > 0, kEventWaitMs);
+        // Held while the session goes, so that the end of its files does not stop it first.
+        pane->pause();
+
+        SessionEnds ends(m_device);
+        m_emu->setFault(0, orvadex::emu::Fault::ShortDevInfo);
+        auto healed = qScopeGuard([this] { m_emu->setFault(0, orvadex::emu::Fault::None); });
+        m_emu->dropConnections(0);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count > 0, kEventWaitMs);
+        QVERIFY(m_device->status() != int(ZKDevice::Online));
+        QVERIFY(pane->playHandle());
+        QCOMPARE(pane->channel(), played);
+        QVERIFY(page.isPlaying());
+        QVERIFY(page.timeCtrl()->barRecordCount(0) > 0);
+
+        // And it still plays.
+        const qint64 heldAt = playedUs(pane);
+        pane->play();
+        QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) > heldAt, kEventWaitMs);
+        page.stop();
+        QVERIFY(!page.isPlaying());
     }
 };
 

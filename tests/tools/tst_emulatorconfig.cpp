@@ -31,6 +31,7 @@ private slots:
     void refusesBadFiles_data();
     void refusesBadFiles();
     void streamClockNeverPollsBeforeAFrameIsDue();
+    void streamSkippingAheadKeepsTheDeviceTime();
     void givenPortStillHeldIsTakenOnceLetGo_data();
     void givenPortStillHeldIsTakenOnceLetGo();
 
@@ -174,6 +175,47 @@ void TestEmulatorConfig::streamClockNeverPollsBeforeAFrameIsDue()
         frames += int(due.size());
     }
     QVERIFY(frames >= 2);
+}
+
+// A stream's sender that was held up for seconds (a busy machine) skips the pictures it missed:
+// the next one is stamped on the stream's cadence at the time it goes out, as a camera's clock
+// runs on, so that a recording of the stream spans the time it took.
+void TestEmulatorConfig::streamSkippingAheadKeepsTheDeviceTime()
+{
+    orvadex::media::FrameHeader h;
+    h.kind = orvadex::media::StreamKind::Video;
+    h.codec = orvadex::media::Codec::H264;
+    h.width = 16;
+    h.height = 16;
+    const uint8_t payload[4] = {0, 0, 1, 9};
+    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
+    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
+    loop->frameDurationUs = 40000;
+    const auto stampOf = [](const QByteArray &frame) {
+        orvadex::media::FrameHeader header;
+        const auto status = orvadex::media::parseHeader(reinterpret_cast<const uint8_t *>(frame.constData()),
+                                                        size_t(frame.size()), header);
+        return status == orvadex::media::ParseStatus::Ok ? header.timestampUs : int64_t(-1);
+    };
+    orvadex::emu::LiveStreams live;
+    live.start(1, loop);
+    const auto first = live.takeDue();
+    QCOMPARE(first.size(), size_t(1));
+    const int64_t before = stampOf(first.back().frame);
+    QVERIFY(before > 0);
+    constexpr auto held = std::chrono::milliseconds(1500);
+    const auto heldFrom = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(held);
+    const auto due = live.takeDue();
+    const int64_t heldUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - heldFrom).count();
+    QVERIFY(!due.empty());
+    // However long the hold really was, the pictures skipped leave at least its time out (less
+    // the picture that was still due), in whole frames.
+    const int64_t after = stampOf(due.back().frame);
+    const QString shown = QStringLiteral("%1 us later after a hold of %2 us").arg(after - before).arg(heldUs);
+    QVERIFY2(after - before >= std::chrono::duration_cast<std::chrono::microseconds>(held).count() - loop->frameDurationUs,
+             qPrintable(shown));
+    QVERIFY2((after - before) % loop->frameDurationUs == 0, qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorConfig)

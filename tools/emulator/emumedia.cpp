@@ -272,9 +272,15 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
     std::vector<Due> out;
     const auto now = Clock::now();
     for (auto &[id, l] : m_live) {
-        // A session that fell far behind skips ahead instead of bursting.
-        if (now - l.due > std::chrono::seconds(1))
-            l.due = now;
+        // A session that fell far behind skips ahead instead of bursting. The camera's clock ran
+        // on meanwhile: the pictures it skipped leave a gap of whole frames in time, as a camera
+        // that drops frames keeps its cadence, not a recording shorter than the time it took.
+        if (now - l.due > std::chrono::seconds(1)) {
+            const int64_t behindUs = std::chrono::duration_cast<std::chrono::microseconds>(now - l.due).count();
+            const int64_t skippedUs = behindUs / l.loop->frameDurationUs * l.loop->frameDurationUs;
+            l.timestampUs += skippedUs;
+            l.due += std::chrono::microseconds(skippedUs);
+        }
         while (l.due <= now) {
             std::vector<uint8_t> frame = l.loop->frames[l.index];
             media::restampFrame(frame, l.timestampUs, l.sequence++);

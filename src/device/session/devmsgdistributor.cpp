@@ -609,15 +609,24 @@ bool DevMsgDistributor::isDeviceOpenById(qint64 id) const
 // ---------------------------------------------------------------------------------------------
 // Closing channels in every view
 
+namespace {
+// The live panes, remote playback and the live screen's remembered channels let the channel go;
+// local playback only when asked, for it plays files from the PC's disk, not the device's streams.
+void closeChannelIn(ZKSubsystemHooks *hooks, ZKGroupChannel *channel, bool localPlaybackToo)
+{
+    hooks->stopLiveChannel(channel);
+    hooks->stopPlaybackChannel(channel);
+    if (localPlaybackToo)
+        hooks->stopLocalPlaybackChannel(channel);
+    hooks->forgetRememberedChannel(channel);
+}
+} // namespace
+
 void DevMsgDistributor::closeChannel(ZKGroupChannel *channel)
 {
     if (!channel)
         return;
-    ZKSubsystemHooks *hooks = subsystemHooks();
-    hooks->stopLiveChannel(channel);
-    hooks->stopPlaybackChannel(channel);
-    hooks->stopLocalPlaybackChannel(channel);
-    hooks->forgetRememberedChannel(channel);
+    closeChannelIn(subsystemHooks(), channel, true);
 }
 
 void DevMsgDistributor::closeGroupDevice(ZKGroupDevice *groupDevice)
@@ -629,12 +638,18 @@ void DevMsgDistributor::closeGroupDevice(ZKGroupDevice *groupDevice)
         closeChannel(channel);
 }
 
+// The device's session ends (logged out, or gone to log in again): what streams from the device
+// stops, but the recordings the PC made of it play on in local playback.
 void DevMsgDistributor::closeChannelsOfDevice(ZKDevice *device)
 {
     QList<ZKGroupDevice *> list;
     findGroupDevices(device, list, false);
-    for (ZKGroupDevice *gd : std::as_const(list))
-        closeGroupDevice(gd);
+    ZKSubsystemHooks *hooks = subsystemHooks();
+    for (ZKGroupDevice *gd : std::as_const(list)) {
+        const QList<ZKGroupChannel *> channels = gd->channels();
+        for (ZKGroupChannel *channel : channels)
+            closeChannelIn(hooks, channel, false);
+    }
 }
 
 void DevMsgDistributor::closeGroup(ZKGroup *group)

@@ -110,7 +110,8 @@ public:
     bool isDeviceChannelOpen(qint64 id, int channel) const;
     bool isDeviceOpenById(qint64 id) const;
 
-    // Closing channels in every view.
+    // Closing channels in every view; the end of a device's session (closeChannelsOfDevice)
+    // leaves local playback of the PC's recordings playing.
     void closeChannel(ZKGroupChannel *channel);
     void closeGroupDevice(ZKGroupDevice *groupDevice);
     void closeChannelsOfDevice(ZKDevice *device);

@@ -55,7 +55,7 @@ private slots:
     void soundBitsFollowTheStrategies();
     void openStateQueries_data();
     void openStateQueries();
-    void logoutClosesChannelsInEveryPage();
+    void logoutClosesChannelsButLocalPlayback();
     void virtualChannelViewsAreClosed();
     void streamStopNotices();
     void fleetFailuresMakeOneNoticePerReason_data();
@@ -534,7 +534,9 @@ void TestDistributor::openStateQueries()
     QVERIFY(!m_d->isGroupDeviceOpen(nullptr));
 }
 
-void TestDistributor::logoutClosesChannelsInEveryPage()
+// The end of a session closes what streams from the device; local playback plays the PC's
+// recordings on. A channel closed everywhere leaves local playback too.
+void TestDistributor::logoutClosesChannelsButLocalPlayback()
 {
     ZKDevice *d = device(0);
     ZKGroupDevice *gd = place(d, QStringLiteral("Lobby"), false);
@@ -544,13 +546,15 @@ void TestDistributor::logoutClosesChannelsInEveryPage()
     d->logout(0);
     QStringList expected;
     for (int i = 0; i < 16; ++i)
-        expected << QStringLiteral("live") << QStringLiteral("playback") << QStringLiteral("localplayback")
-                 << QStringLiteral("remembered");
+        expected << QStringLiteral("live") << QStringLiteral("playback") << QStringLiteral("remembered");
     QCOMPARE(m_pages->calls, expected);
     // An already logged-out device closes nothing.
     m_pages->calls.clear();
     d->logout(0);
     QVERIFY(m_pages->calls.isEmpty());
+    m_d->closeChannel(gd->channels().first());
+    QCOMPARE(m_pages->calls, (QStringList{QStringLiteral("live"), QStringLiteral("playback"),
+                                          QStringLiteral("localplayback"), QStringLiteral("remembered")}));
 }
 
 void TestDistributor::virtualChannelViewsAreClosed()
