@@ -192,9 +192,12 @@ struct Held
     // This many more players (each with its decoder) than the baseline, and nothing else kept.
     bool only(const Held &base, uint32_t players) const
     {
+        // A pane's pool: frames waiting in the queue, the one being filled, the one shown and
+        // one to spare (a busy machine fills it).
+        constexpr int kMaxPooled = QRGBImageEvent::kMaxPendingFrames + 3;
         return play.instances == base.play.instances + players && play.retired == base.play.retired
                && play.decoders == base.play.decoders + players && play.pictures <= base.play.pictures + players
-               && pooled <= base.pooled + int(players) * QRGBImageEvent::kMaxPendingFrames;
+               && pooled <= base.pooled + int(players) * kMaxPooled;
     }
     QByteArray describe() const
     {
