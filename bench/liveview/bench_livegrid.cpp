@@ -708,10 +708,18 @@ bool runReconnectRow(int outageSeconds)
             return p->isPlaying() && !p->isWaitingForDevice() && frames.frames.value(p) > 0;
         });
     };
+    // The panes' players and sessions end before the fleet does, on every way out.
+    const auto stopAll = [&] {
+        grid.stopAllPreview();
+        QCoreApplication::sendPostedEvents();
+        fleet.stop();
+    };
+    // A busy machine takes longer to start 64 streams: every pane has to play before the outage.
     frames.frames.clear();
-    runEventLoopFor(500);
+    waitFor(allShowPictures, 60000);
     if (!allShowPictures()) {
         std::fprintf(stderr, "reconnect: not every pane played before the outage\n");
+        stopAll();
         return false;
     }
     // The outage: every device switched off, its sessions dropped.
@@ -807,9 +815,7 @@ bool runReconnectRow(int outageSeconds)
                 kPanes, outageSeconds, ok ? "every pane played again" : "NOT every pane played again",
                 static_cast<long long>(allBackMs), stalls.longestMs());
     std::fflush(stdout);
-    grid.stopAllPreview();
-    QCoreApplication::sendPostedEvents();
-    fleet.stop();
+    stopAll();
     return ok;
 }
 

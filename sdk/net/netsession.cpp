@@ -3,6 +3,7 @@
 #include "protocol/login.h"
 #include "protocol/replies.h"
 #include "protocol/socketio.h"
+#include <media/streamthread.h>
 
 #include <QtCore/QDebug>
 #include <algorithm>
@@ -126,7 +127,11 @@ void NetSession::launch()
             return;
         }
         try {
-            m_thread = std::thread([self = shared_from_this()] { self->run(); });
+            m_thread = std::thread([self = shared_from_this()] {
+                // It receives the device's streams: its wake-ups leave the GUI thread its core.
+                media::scheduleAsStreamThread();
+                self->run();
+            });
             m_launch = Launch::Running;
         } catch (const std::system_error &e) {
             qWarning("ZKNet: %s:%u: no thread for the connection: %s", m_params.host.constData(), m_params.port, e.what());

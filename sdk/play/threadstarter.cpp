@@ -1,5 +1,7 @@
 #include "threadstarter.h"
 
+#include <media/streamthread.h>
+
 #include <condition_variable>
 #include <deque>
 #include <system_error>
@@ -63,7 +65,11 @@ void StartedThread::start(std::function<void()> body, std::function<void()> fail
             return;
         state->settled = true;
         try {
-            state->thread = std::thread(std::move(body));
+            state->thread = std::thread([body = std::move(body)] {
+                // Its wake-ups leave the GUI thread its core: a late picture has its cushion.
+                media::scheduleAsStreamThread();
+                body();
+            });
         } catch (const std::system_error &) {
             failed();
         }

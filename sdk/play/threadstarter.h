@@ -1,7 +1,8 @@
 #pragma once
 // A player's thread made by one starter thread, not by the caller: making a thread maps its
 // stack, which on a busy machine can hold the caller for tens of milliseconds, and the caller is
-// often the GUI thread starting many panes at once (a fleet back after an outage).
+// often the GUI thread starting many panes at once (a fleet back after an outage). The thread
+// is scheduled as a stream thread (media/streamthread.h).
 #include <functional>
 #include <memory>
 #include <mutex>

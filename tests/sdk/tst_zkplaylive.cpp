@@ -17,8 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -999,6 +1003,63 @@ private slots:
             ZKPlayGetResources(&r);
             return r.instances == 0 && r.retired == 0;
         }));
+    }
+
+    // A grid's players run as batch threads: their wake-ups do not take the core from the thread
+    // that plays them (the GUI thread). They keep its nice value, as it waits for them at times,
+    // and it stays as it was.
+    void playersRunAsBatchThreads_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("live") << int(ZKPLAY_KIND_LIVE);
+        QTest::newRow("remote playback") << int(ZKPLAY_KIND_PLAYBACK);
+    }
+
+    void playersRunAsBatchThreads()
+    {
+        QFETCH(int, kind);
+        struct Scheduling
+        {
+            int policy = -1;
+            int nice = 0;
+            bool operator==(const Scheduling &) const = default;
+        };
+        const auto scheduling = [] {
+            errno = 0;
+            Scheduling s;
+            s.policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+            s.nice = getpriority(PRIO_PROCESS, gettid());
+            return errno ? Scheduling{} : s;
+        };
+        const Scheduling caller = scheduling();
+        QVERIFY(caller.policy >= 0);
+        const auto frames = makeStream(176, 144, 3, kBaseUs);
+        ZKPlayFrameSink sink;
+        std::mutex mutex;
+        std::vector<Scheduling> seen; // on the player's thread, at each picture
+        sink.setOnPicture([&](const ZKPlayFrameSink::Picture &) {
+            const Scheduling s = scheduling();
+            std::lock_guard lock(mutex);
+            seen.push_back(s);
+        });
+        const int player = ZKPlayCreatePlayInstance(kind);
+        InstanceGuard guard(player);
+        QVERIFY(player > 0);
+        ZKPlaySetCushionRange(player, 0, 0);
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(player, &cbs, 1);
+        ZKPlayStartPlay(player);
+        for (const auto &f : frames)
+            QCOMPARE(feed(player, f), 0);
+        QVERIFY(waitFor([&] { return sink.count() >= 1; }));
+        ZKPlayDestroyPlayInstance(player);
+        std::lock_guard lock(mutex);
+        QVERIFY(!seen.empty());
+        for (const Scheduling &s : seen) {
+            QCOMPARE(s.policy, SCHED_BATCH);
+            QCOMPARE(s.nice, caller.nice);
+        }
+        QVERIFY(scheduling() == caller);
     }
 
     void destroyFromOwnCallbackIsSafe()

@@ -10,8 +10,12 @@
 #include "protocol/records.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -133,6 +137,7 @@ private slots:
     void parameterQueryWithoutWaiting_data();
     void parameterQueryWithoutWaiting();
     void loginsCreateNoThreadOnTheCallingThread();
+    void sessionThreadsRunAsBatchThreads();
     void badDeviceInformationRepliesFail_data();
     void badDeviceInformationRepliesFail();
     void shortStatusMessagesArriveWithoutHarm();
@@ -894,6 +899,42 @@ void TestNetSdk::loginsCreateNoThreadOnTheCallingThread()
     for (auto &s : sessions)
         QVERIFY(s->loggedIn());
     QCOMPARE(namedLikeCaller(), 1);
+}
+
+// A session thread receives its device's streams: it runs as a batch thread, so its wake-ups do
+// not take the core from the thread that logs in (the GUI thread). It keeps that thread's nice
+// value; the caller and the thread that starts the sessions stay as they were.
+void TestNetSdk::sessionThreadsRunAsBatchThreads()
+{
+    const auto schedulingOf = [](pid_t tid) {
+        errno = 0;
+        const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        return errno ? qMakePair(-1, 0) : qMakePair(policy, nice);
+    };
+    const QPair<int, int> caller = schedulingOf(gettid());
+    QVERIFY(caller.first >= 0);
+    Session s;
+    s.start(m_emu->port(0));
+    QVERIFY(s.loggedIn());
+    int batch = 0, asCaller = 0;
+    const QStringList tids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tids) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "zknet")
+            continue;
+        const QPair<int, int> seen = schedulingOf(tid.toInt());
+        QCOMPARE(seen.second, caller.second);
+        if (seen.first == SCHED_BATCH)
+            ++batch;
+        else if (seen == caller)
+            ++asCaller;
+        else
+            QFAIL(qPrintable(QStringLiteral("thread %1: policy %2").arg(tid).arg(seen.first)));
+    }
+    QVERIFY(batch >= 1);
+    QCOMPARE(asCaller, 1); // the starter
+    QCOMPARE(schedulingOf(gettid()), caller);
 }
 
 void TestNetSdk::badDeviceInformationRepliesFail_data()
