@@ -139,7 +139,7 @@ private:
     bool m_started = false;
 };
 
-// The emulator serving one device of the spec, which raises no alarms of its own meanwhile.
+// The emulator serving the one device described, which raises no alarms of its own meanwhile.
 std::unique_ptr<orvadex::emu::Emulator> startOneDevice(const orvadex::emu::DeviceSpec &spec, QString *error,
                                                         bool testPattern = false)
 {
