@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kTextRecordingKept = 8477;    // "Recording of %1 stopped: %2. ... kept in %3."
 constexpr int kTextRecordingRemoved = 8478; // "Recording of %1 stopped: %2. ... its file was removed."
+constexpr int kTextClipNotCompleted = 8494;
+constexpr int kTextClipWithoutPicture = 8495;
 
 std::function<void(const QString &, int)> &noticeSink()
 {
@@ -92,6 +94,16 @@ bool LiveNotice::recordingFailed(const QString &channel, const QString &reason, 
     text(uiText(kTextRecordingKept).arg(channel, reason, QDir::toNativeSeparators(path)));
     message(path, 2, 3000); // as after the operator's stop
     return true;
+}
+
+bool LiveNotice::clipStopped(const QString &channel, int result, const QString &path, quint64 start, quint64 end)
+{
+    if (result == 0) {
+        message(path, 2, 3000);
+        return true;
+    }
+    const bool spanned = start != 0 && end != 0;
+    return recordingFailed(channel, uiText(spanned ? kTextClipNotCompleted : kTextClipWithoutPicture), path, start, end);
 }
 
 ZKLiveSoundHub *ZKLiveSoundHub::instance()

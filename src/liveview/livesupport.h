@@ -27,6 +27,10 @@ void setStreamEndTiming(int quietMs, int longestMs);
 // channel and why, and says which happened. True when the file stays.
 bool recordingFailed(const QString &channel, const QString &reason, const QString &path, quint64 start,
                      quint64 end);
+// The operator stopped a clip and the player answered result: it ends the clip whatever it
+// answers, so the clip is over either way. A refused stop is told as a failed recording, keeping
+// what plays. True when the file stays.
+bool clipStopped(const QString &channel, int result, const QString &path, quint64 start, quint64 end);
 } // namespace LiveNotice
 
 // The one audio holder of live view: opening a channel's sound asks every other holder to

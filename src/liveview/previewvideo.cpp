@@ -155,6 +155,8 @@ void VideoScreen::bind(QZKFactory *handle, PlayContext *record)
     m_handle = handle;
     m_record = record;
     m_bound = record != nullptr;
+    if (m_bound)
+        FrameTargets::resumePool(parent());
 }
 
 void VideoScreen::clear()
@@ -179,6 +181,7 @@ void VideoScreen::reattach(PlayContext *record)
     m_bound = true;
     if (!m_record)
         m_record = record;
+    FrameTargets::resumePool(parent());
 }
 
 void VideoScreen::showPicture(const QImage &picture)

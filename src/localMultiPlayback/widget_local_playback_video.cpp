@@ -82,8 +82,6 @@ constexpr int kTextRecordNoTime = 1254;
 constexpr int kTextRecordStarted = 1255;
 constexpr int kTextRecordFailed = 1256;
 constexpr int kTextChannel = 1489;
-constexpr int kTextRecordStopFailed = 3942;
-constexpr int kTextClipNotFinished = 8006; // "%1": the clip's file
 constexpr int kTextOpenFailed = 3943;
 constexpr int kTextPathTooLong = 3944;
 
@@ -538,15 +536,10 @@ void Widget_local_Playback_Video::stop()
         closeSound();
     if (m_bRecording) {
         uint64_t start = 0, end = 0;
-        const bool stopped = QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0) == 0;
-        // Closing the player below ends the clip whatever the answer; what was written stays,
-        // but a clip whose stop was refused is not announced as recorded.
+        const int result = QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
         m_bRecording = false;
         m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-        if (stopped)
-            LiveNotice::message(m_strRecordFile, 2, kLocalPlaybackVideoNoticeMs);
-        else
-            LiveNotice::text(uiText(kTextClipNotFinished).arg(m_strRecordFile));
+        LiveNotice::clipStopped(channelTitle(), result, m_strRecordFile, start, end);
     }
     QZKAdapterClosePlayFile(m_pPlayObject);
     m_pVideo->unbind();
@@ -623,14 +616,12 @@ void Widget_local_Playback_Video::record()
         return;
     if (m_bRecording) {
         uint64_t start = 0, end = 0;
-        if (QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0) != 0) {
-            qCDebug(lcLocalPlayback) << "record stop failed";
-            LiveNotice::text(uiText(kTextRecordStopFailed));
-            return;
-        }
+        const int result = QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
+        if (result != 0)
+            qCDebug(lcLocalPlayback) << "record stop refused" << result;
         m_bRecording = false;
         m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-        LiveNotice::message(m_strRecordFile, 2, kLocalPlaybackVideoNoticeMs);
+        LiveNotice::clipStopped(channelTitle(), result, m_strRecordFile, start, end);
         return;
     }
     const QDateTime t = currentPlayTime();
@@ -658,6 +649,13 @@ void Widget_local_Playback_Video::record()
     }
 }
 
+QString Widget_local_Playback_Video::channelTitle() const
+{
+    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
+    const QString channel = m_pChannel ? m_pChannel->Name : QString();
+    return groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
+}
+
 // The player gave up on the clip's file (a full disk, a folder that refuses it): the pane stops
 // recording and says why. What was written and plays stays; only a file without a playable frame goes.
 void Widget_local_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
@@ -668,9 +666,7 @@ void Widget_local_Playback_Video::recordFileFailed(const QRecordErrorEvent *fail
     QZKAdapterStoplocalrecord(m_pPlayObject, m_nPlayHandle, &start, &end, kLocalPlayer, 0);
     m_bRecording = false;
     m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
-    const QString channel = m_pChannel ? m_pChannel->Name : QString();
-    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
+    const QString name = channelTitle();
     const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_strRecordFile, start, end);
     qCWarning(lcLocalPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason()
                   << (kept ? "(kept)" : "(nothing plays, removed)");

@@ -85,7 +85,6 @@ constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
 constexpr int kTextNoRight = 3150; // "Channel %1: you do not have the %2 right."
-constexpr int kTextRecordStopFailed = 3151;
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
@@ -565,20 +564,24 @@ void Widget_Playback_Video::ChangePlayTime(int hour, int minute, int second)
 
 // --- stop ------------------------------------------------------------------------------------
 
-void Widget_Playback_Video::stopRecording(bool forced)
+// The player ends the clip whatever it answers: a refused stop is told as a failed recording
+// that keeps what plays.
+void Widget_Playback_Video::stopRecording()
 {
     uint64_t start = 0, end = 0;
     const int result = QZKAdapterStoplocalrecord(session(), instance(), &start, &end, 1, 0);
-    if (result != 0 && !forced) {
-        qWarning("playback recording of cell %d could not be stopped (%d)", m_nCellIndex, result);
-        LiveNotice::text(uiText(kTextRecordStopFailed));
-        return;
-    }
-    // When the stop was refused at the end of playback, releasing the player closes the file;
-    // what was written stays.
+    if (result != 0)
+        qCWarning(lcPlayback) << "playback recording of cell" << m_nCellIndex << "stop refused" << result;
     m_bRecording = false;
     m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-    LiveNotice::message(m_strRecordFile, 2, kNoticeMs);
+    LiveNotice::clipStopped(channelTitle(), result, m_strRecordFile, start, end);
+}
+
+QString Widget_Playback_Video::channelTitle() const
+{
+    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
+    const QString channel = m_pChannel ? m_pChannel->Name : QString();
+    return groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
 }
 
 // The player gave up on the clip's file (a full disk, a folder that refuses it): the cell stops
@@ -591,9 +594,7 @@ void Widget_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
     QZKAdapterStoplocalrecord(session(), instance(), &start, &end, 1, 0);
     m_bRecording = false;
     m_pBtnRecord->setIcon(skinIcon(QStringLiteral("playback-record")));
-    const ZKGroupDevice *groupDevice = m_pChannel ? m_pChannel->groupDevice() : nullptr;
-    const QString channel = m_pChannel ? m_pChannel->Name : QString();
-    const QString name = groupDevice ? groupDevice->Name + QLatin1Char('/') + channel : channel;
+    const QString name = channelTitle();
     const bool kept = LiveNotice::recordingFailed(name, failure->reason(), m_strRecordFile, start, end);
     qCWarning(lcPlayback) << "recording of" << name << "into" << m_strRecordFile << "failed:" << failure->reason()
                   << (kept ? "(kept)" : "(nothing plays, removed)");
@@ -605,7 +606,7 @@ void Widget_Playback_Video::stop()
     if (!m_pChannel || !m_pPlayRecord || !d)
         return;
     if (m_bRecording)
-        stopRecording(true);
+        stopRecording();
     if (m_bZoom)
         zoom();
     if (m_bSoundOn || m_bSoundOwner)
@@ -828,7 +829,7 @@ void Widget_Playback_Video::record()
     if (!m_bRecording && !allowed(ZKRights::PlaybackRecord))
         return;
     if (m_bRecording) {
-        stopRecording(false);
+        stopRecording();
         return;
     }
     const QString path = FileSearch::makeRecordFileName(m_pChannel.data(), FileSearch::KindPlaybackClip);

@@ -162,7 +162,8 @@ private:
     // device's help ended.
     bool applyDeviceSpeedControl(int mode);
     void repositionToPlayTime(bool clearBuffer);
-    void stopRecording(bool forced);
+    void stopRecording();
+    QString channelTitle() const;
     void recordFileFailed(const QRecordErrorEvent *failure);
     static void zoomDrawCallback(void *painter, int width, int height, void *user, int x, int y);
     void finishSelection();

@@ -357,7 +357,13 @@ void TestPanePicture::stoppedPaneLetsGoOfItsPooledPictures()
     QCOMPARE(FrameTargets::pooledImages(m_window.get()), QRGBImageEvent::kMaxPendingFrames);
     m_screen->clear();
     QCOMPARE(FrameTargets::pooledImages(m_window.get()), 0);
-    // The next stream's pictures come at the pane's size again.
+    // A picture the stopped stream's player was still making comes at the pane's size and
+    // is not kept.
+    QCOMPARE(onePicture(), sixteenPanes);
+    FrameDelivery::deliverPending();
+    QCOMPARE(FrameTargets::pooledImages(m_window.get()), 0);
+    // The next stream's pictures are pooled again.
+    m_screen->bind(m_handle, &m_record);
     QCOMPARE(onePicture(), sixteenPanes);
     FrameDelivery::deliverPending();
     QCOMPARE(FrameTargets::pooledImages(m_window.get()), 1);

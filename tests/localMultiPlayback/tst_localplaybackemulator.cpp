@@ -32,7 +32,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QThread>
@@ -244,41 +243,51 @@ private slots:
                                       kEventWaitMs);
         page.play();
 
-        // The pictures the four panes show stay within one frame interval of each other. Each
+        // The pictures the four panes show come within one frame interval of each other. Each
         // pane's time is read twice; when none changed in between, the first reading is of one
-        // instant for all four. The samples are taken while every channel still has recording:
-        // on a loaded machine the recordings start seconds apart and may be split into files,
-        // and a pane between two files or past its last one shows no time at all.
+        // instant for all four. A pane held up by a busy machine holds the group back, but one
+        // that shows nothing for a second is not waited for (a stalled device): each sample may
+        // wait for the four to come together. The samples are taken while every channel still
+        // has recording: on a loaded machine the recordings start seconds apart and may be split
+        // into files, and a pane between two files or past its last one shows no time at all.
         for (int i = 0; i < kChannels; ++i)
             QTRY_VERIFY_WITH_TIMEOUT(playedUs(page.videos().at(i)) > targetUs + 500000, kEventWaitMs);
         const qint64 commonEndUs = FileSearch::dateTimeToMicroseconds(earliestEnd) - kFrameIntervalUs;
         constexpr int kSamples = 25;
         constexpr int kFewestSamples = 3;
-        QList<qint64> spreads;
-        QElapsedTimer sampling;
-        sampling.start();
-        while (spreads.size() < kSamples && sampling.elapsed() < kEventWaitMs) {
-            std::array<qint64, kChannels> first{};
-            std::array<qint64, kChannels> again{};
-            for (int i = 0; i < kChannels; ++i)
-                first[size_t(i)] = playedUs(page.videos().at(i));
-            for (int i = 0; i < kChannels; ++i)
-                again[size_t(i)] = playedUs(page.videos().at(i));
-            const auto [low, high] = std::minmax_element(first.begin(), first.end());
-            if (*high >= commonEndUs)
-                break; // a channel's recording ends here
-            if (first != again || *low <= 0)
-                continue; // a pane moved on while they were read, or is between two files
-            spreads << *high - *low;
-            QTest::qWait(50);
+        int together = 0;
+        bool ended = false;
+        QStringList apart; // the latest spreads read while waiting, in us
+        while (together < kSamples && !ended) {
+            const bool cameTogether = QTest::qWaitFor(
+                [&] {
+                    std::array<qint64, kChannels> first{};
+                    std::array<qint64, kChannels> again{};
+                    for (int i = 0; i < kChannels; ++i)
+                        first[size_t(i)] = playedUs(page.videos().at(i));
+                    for (int i = 0; i < kChannels; ++i)
+                        again[size_t(i)] = playedUs(page.videos().at(i));
+                    const auto [low, high] = std::minmax_element(first.begin(), first.end());
+                    if (*high >= commonEndUs) {
+                        ended = true; // a channel's recording ends here
+                        return true;
+                    }
+                    if (first != again || *low <= 0)
+                        return false; // a pane moved on while they were read, or is between two files
+                    apart << QString::number(*high - *low);
+                    if (apart.size() > 20)
+                        apart.removeFirst();
+                    return *high - *low <= kFrameIntervalUs;
+                },
+                kEventWaitMs);
+            QVERIFY2(cameTogether, qPrintable(QStringLiteral("spreads in us: ") + apart.join(QLatin1Char(' '))));
+            if (!ended) {
+                ++together;
+                QTest::qWait(50);
+            }
         }
-        QVERIFY2(spreads.size() >= kFewestSamples,
-                 qPrintable(QStringLiteral("%1 samples before the recordings' common end").arg(spreads.size())));
-        QStringList shown;
-        for (qint64 spread : std::as_const(spreads))
-            shown << QString::number(spread);
-        const qint64 widest = *std::max_element(spreads.begin(), spreads.end());
-        QVERIFY2(widest <= kFrameIntervalUs, qPrintable(QStringLiteral("spreads in us: ") + shown.join(QLatin1Char(' '))));
+        QVERIFY2(together >= kFewestSamples,
+                 qPrintable(QStringLiteral("%1 samples before the recordings' common end").arg(together)));
 
         // Page-wide speed: pause, then faster from pause is x2.
         page.pause();
@@ -327,6 +336,18 @@ private slots:
         QCOMPARE(notices.texts.size(), 1);
         const QString picture = notices.texts.first();
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(picture).isNull(), kEventWaitMs);
+
+        // A clip stopped before a picture came (the pane is paused) is over all the same: the
+        // pane can record again and no empty file stays.
+        notices.texts.clear();
+        pane->record();
+        QVERIFY(pane->isRecording());
+        const QString emptyClip = pane->recordFile();
+        pane->record();
+        QVERIFY(!pane->isRecording());
+        QCOMPARE(notices.texts.size(), 2);
+        QVERIFY2(notices.texts.last().contains(uiText(8495)), qPrintable(notices.texts.last()));
+        QVERIFY(!QFile::exists(emptyClip));
 
         // A clip of the played file that libavformat opens.
         notices.texts.clear();

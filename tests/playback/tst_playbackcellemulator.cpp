@@ -95,7 +95,7 @@ private slots:
     void captureOpensAsAnImage();
     void recordingOpensWithThePlayedDuration();
     void stopEndsRecordingZoomAndSoundFirst();
-    void refusedRecordingStopIsReportedAndTheFileKept();
+    void refusedRecordingStopEndsTheRecordingAndKeepsWhatPlays();
     void soundFollowsTheSelectedCell();
     void recordingWithoutAFolderIsRefused();
     void aClipTheFolderRefusesStopsWithTheReasonAndKeepsWhatPlays();
@@ -377,7 +377,7 @@ void TestPlaybackCellEmulator::stopEndsRecordingZoomAndSoundFirst()
     QVERIFY(!m_cell->playRecord());
 }
 
-void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
+void TestPlaybackCellEmulator::refusedRecordingStopEndsTheRecordingAndKeepsWhatPlays()
 {
     Notices notices;
     startAt(QTime(17, 2));
@@ -385,14 +385,12 @@ void TestPlaybackCellEmulator::refusedRecordingStopIsReportedAndTheFileKept()
     QVERIFY(m_cell->isRecording());
     const qint64 from = playedUs();
     QVERIFY(QTest::qWaitFor([&] { return playedUs() >= from + 2000000; }, kEventWaitMs));
-    // The player's recorder goes away behind the cell's back: the cell's stop is refused.
+    // The player's recorder goes away behind the cell's back: the cell's stop is refused, and
+    // the cell stops recording all the same (the player has no clip any more) and names the file
+    // that stays, as it plays.
     uint64_t a = 0, b = 0;
     QCOMPARE(QZKAdapterStoplocalrecord(m_device->session(), m_cell->playRecord()->instance, &a, &b, 1, 0), 0);
     m_cell->record();
-    QVERIFY(m_cell->isRecording());
-    QCOMPARE(notices.list.last().first, uiText(3151));
-    // Stopping the playback ends the recording for good and names the file that stays.
-    m_cell->stop();
     QVERIFY(!m_cell->isRecording());
     QCOMPARE(notices.lastOfKind(2), m_cell->recordFile());
     QVERIFY(QFileInfo(m_cell->recordFile()).size() > 0);

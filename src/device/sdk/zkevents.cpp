@@ -57,6 +57,9 @@ struct FrameTarget
     bool keepAspect = false;
     bool deferred = false;
     bool announced = false; // deferred: a picture was told of and is not yet painted
+    // The stream stopped: pictures still on their way (a player finishing its frame) are made
+    // without joining the pool, which stays empty until the next stream is bound.
+    bool released = false;
     std::vector<QImage> pool;
 };
 // Guarded by g_pendingFramesMutex.
@@ -154,8 +157,18 @@ void FrameTargets::releasePool(const QObject *receiver)
 {
     std::lock_guard lock(g_pendingFramesMutex);
     const auto it = g_frameTargets.find(receiver);
-    if (it != g_frameTargets.end())
+    if (it != g_frameTargets.end()) {
         it->pool = {};
+        it->released = true;
+    }
+}
+
+void FrameTargets::resumePool(const QObject *receiver)
+{
+    std::lock_guard lock(g_pendingFramesMutex);
+    const auto it = g_frameTargets.find(receiver);
+    if (it != g_frameTargets.end())
+        it->released = false;
 }
 
 int FrameTargets::pooledImages(const QObject *receiver)
@@ -223,7 +236,7 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
         }
         if (it != g_frameTargets.end()) {
             const QSize size = fittedSize(*it, width, height);
-            QImage image = freePooledImage(*it, size);
+            QImage image = it->released ? QImage() : freePooledImage(*it, size);
             if (image.isNull()) {
                 // Every player and the GUI thread (for each frame it frees) take this lock: a
                 // new picture's memory, which on a busy machine can take long to map, is
@@ -234,7 +247,8 @@ QRGBImageEvent *QRGBImageEvent::create(QObject *receiver, int width, int height)
                     return nullptr;
                 lock.lock();
                 it = g_frameTargets.find(receiver);
-                if (it != g_frameTargets.end() && !it->deferred && fittedSize(*it, width, height) == size)
+                if (it != g_frameTargets.end() && !it->deferred && !it->released
+                    && fittedSize(*it, width, height) == size)
                     joinPool(*it, made, &dropped);
                 image = made;
             }

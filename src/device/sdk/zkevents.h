@@ -124,6 +124,8 @@ void remove(const QObject *receiver);
 // Lets go of the receiver's pooled images and keeps its target: a pane whose stream stopped
 // holds no pictures while it waits (images still held elsewhere stay with their holders).
 void releasePool(const QObject *receiver);
+// The receiver's next stream is bound: its pictures are pooled again.
+void resumePool(const QObject *receiver);
 // Images in the receiver's pool; every receiver's together for null.
 int pooledImages(const QObject *receiver = nullptr);
 // The size a picture of width x height goes out at for the receiver (the picture's own size
