@@ -349,7 +349,12 @@ bool ZKDatabase::exec(const QString &sql, const QVariantList &values, const char
         qWarning("%s: no database connection", where);
         return false;
     }
-    query.prepare(sql);
+    // A connection that has not read the schema yet needs the database to prepare: a busy one
+    // fails here, and running the unprepared statement would only report its parameter count.
+    if (!query.prepare(sql)) {
+        qWarning("%s: %s", where, qPrintable(query.lastError().text()));
+        return false;
+    }
     for (const QVariant &v : values)
         query.addBindValue(v);
     if (!query.exec()) {

@@ -132,7 +132,8 @@ ZKLogStruct::WriteStatus ZKLogTableBase::insertObjectRow(const ZKLogStruct &reco
         || own.channelId != objects.channelId;
     if (!reused) {
         // Tried without the warning first: a refused reference is the case handled below.
-        ZKDatabase::query.prepare(sql.text);
+        if (!ZKDatabase::query.prepare(sql.text))
+            return insertRow(sql); // says why, and tells a busy database from a failure
         for (const QVariant &v : sql.values)
             ZKDatabase::query.addBindValue(v);
         if (ZKDatabase::query.exec())

@@ -988,8 +988,17 @@ void TestLiveGridEmulator::streamWithoutPicturesWaitsForIt()
     QCOMPARE(m_devices[2]->device->status(), int(ZKDevice::Online));
     QCOMPARE(grid.panes()[0]->channel(), m_devices[2]->channels[0]);
     QCOMPARE(video->endReason(), lostNotice(m_devices[2], 0));
-    QTRY_VERIFY2_WITH_TIMEOUT(notices.texts().contains(lostNotice(m_devices[2], 0)),
-                              qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
+    // On a starved machine the other pane's short picture watch may end its stream within the
+    // same moment: one notice then counts both channels and names both devices.
+    const auto toldLost = [&] {
+        const QStringList texts = notices.texts();
+        const QString live2 = m_devices[2]->groupDevice->Name;
+        const QString live3 = m_devices[3]->groupDevice->Name;
+        return texts.contains(lostNotice(m_devices[2], 0))
+            || texts.contains(uiText(kTextStreamsLostWaiting).arg(2).arg(live2 + QStringLiteral(", ") + live3))
+            || texts.contains(uiText(kTextStreamsLostWaiting).arg(2).arg(live3 + QStringLiteral(", ") + live2));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(toldLost(), qPrintable(notices.texts().join(QLatin1Char('\n'))), kEventWaitMs);
     QCOMPARE(m_devices[2]->channels[0]->liveState(), int(ZKGroupChannel::StateStreaming));
     QCOMPARE(grid.panes()[1]->channel(), m_devices[3]->channels[0]);
 

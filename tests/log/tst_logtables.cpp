@@ -257,6 +257,45 @@ private slots:
         QCOMPARE(m_db.count("TSystemLog"), 0);
     }
 
+    // A thread's first connection reads the schema as it prepares: while another connection
+    // holds the database, the prepare itself is refused. The entry is busy (stored at a later
+    // pass), not failed and lost.
+    void anEntryMetByAHeldDatabaseIsBusyNotLost_data()
+    {
+        QTest::addColumn<bool>("operation");
+        QTest::newRow("system entry") << false;
+        QTest::newRow("operation entry on a channel") << true;
+    }
+
+    void anEntryMetByAHeldDatabaseIsBusyNotLost()
+    {
+        QFETCH(bool, operation);
+        const QString holderName = QStringLiteral("holder");
+        const auto dropHolder = qScopeGuard([&] { QSqlDatabase::removeDatabase(holderName); });
+        ZKLogStruct::WriteStatus status = ZKLogStruct::WriteStatus::Written;
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+            holder.setDatabaseName(ZKDatabase::databaseFileName());
+            holder.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(holder.open());
+            QSqlQuery hold(holder);
+            QVERIFY2(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(hold.lastError().text()));
+            ZKLogStruct *entry = operation ? static_cast<ZKLogStruct *>(operationEntry(2, 7, 0, LogDepthChannel, stamp(9), {10, 20, 30}))
+                                           : systemEntry(2, 1, stamp(9));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("log insert: .*locked.*")));
+            JoinedThread writer([&] {
+                entry->write();
+                status = entry->writeStatus();
+                delete entry;
+            });
+            writer.join();
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            holder.close();
+        }
+        QCOMPARE(status, ZKLogStruct::WriteStatus::Busy);
+        QCOMPARE(m_db.count("TSystemLog") + m_db.count("TOperationLog"), 0);
+    }
+
     void objectFiltersAndNames()
     {
         QVERIFY(writeNow(operationEntry(2, 2, 0, LogDepthGroup, stamp(9), {10, 0, 0})));
