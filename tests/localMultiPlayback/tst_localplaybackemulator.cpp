@@ -354,9 +354,12 @@ private slots:
         pane->record();
         QVERIFY(pane->isRecording());
         QCOMPARE(notices.texts, QStringList{uiText(1255)});
-        // Recorded while the pane plays for a while, however slowly a loaded machine plays.
-        const qint64 recordFrom = playedUs(pane);
+        // The clip's file begins at the first key frame the pane plays (a recording a loaded
+        // machine made may hold them seconds apart), and is recorded while the pane plays on for
+        // a while, however slowly a loaded machine plays.
         pane->play();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pane->recordFile()).size() > 0, kEventWaitMs);
+        const qint64 recordFrom = playedUs(pane);
         QTRY_VERIFY_WITH_TIMEOUT(playedUs(pane) - recordFrom > 2000000, kEventWaitMs);
         notices.texts.clear();
         pane->record();
