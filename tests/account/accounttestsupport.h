@@ -2,6 +2,7 @@
 // The users and rights fixture of the account tests: a fresh database with a tree of users,
 // the service locator with its models, and one group of devices with channels.
 #include "db/dbtestsupport.h"
+#include "deadport.h"
 
 #include "account/startuplogin.h"
 #include "db/zkchannelright.h"
@@ -46,7 +47,7 @@ struct AccountRightsFixture {
             auto *device = new ZKDevice;
             device->Name = QStringLiteral("Camera %1").arg(d + 1);
             device->Address = QStringLiteral("127.0.0.1");
-            device->Port = ushort(9 + d);
+            device->Port = deadPort();
             device->ChannelNum = unsigned(channelsPerDevice);
             device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, uint8_t(channelsPerDevice));
             if (Model_ServiceLocator::devicesModel()->addDevice(device) != 0) qFatal("device not added");

@@ -3,6 +3,7 @@
 // whole, a damaged or replaced key file is reported and no stored device password is rewritten,
 // and the start-up probe ends the process. A sound start names its database steps on its splash.
 #include "common/appconfig.h"
+#include "deadport.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
 #include "db/lostindexentry.h"
@@ -197,7 +198,7 @@ private slots:
             ZKDevice gate;
             gate.Name = QStringLiteral("Gate");
             gate.Address = QStringLiteral("127.0.0.1");
-            gate.Port = 9; // nothing answers
+            gate.Port = deadPort();
             gate.User = QStringLiteral("admin");
             gate.Password = QStringLiteral("gate-pass-1");
             gate.ChannelNum = 4;

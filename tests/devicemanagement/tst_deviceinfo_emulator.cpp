@@ -4,6 +4,7 @@
 // ticked and started; one fetches a good image and installs it, the other gets an image whose
 // checksum is wrong and reports the failure. The table shows progress and both results.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 #include "devicemanagement/loopbackftpserver.h"
 #include "gallerypictures.h"
@@ -214,7 +215,7 @@ void TestDeviceInfoEmulator::panelShowsEveryLoggedInDeviceOfEveryGroup()
     auto *away = new ZKDevice;
     away->Name = QStringLiteral("Away");
     away->Address = QString::fromLatin1(kHost);
-    away->Port = 9;
+    away->Port = deadPort(kHost);
     away->ChannelNum = 1;
     QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(away), 0);
     groups->addDeviceToGroup(away, groups->indexOfGroup(m_group));

@@ -2,6 +2,7 @@
 // on a unicast loopback target, the operator adds it with a name and the device's account, it logs in and plays in a
 // live pane, and deleting it from the page stops its pane and its alarm actions and logs it out.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
@@ -87,7 +88,7 @@ void TestDeviceManagementEmulator::initTestCase()
     QVERIFY2(m_emu->start(&error), qPrintable(error));
     // A unicast loopback target: no test traffic leaves the machine.
     ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 1500);
-    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
+    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, silentUdpPort(), 0);
 
     startConsoleAsSuperUser(m_db, m_locator);
     Model_ServiceLocator::groupsModel()->addGroup(QStringLiteral("Lobby"));

@@ -2,6 +2,7 @@
 // login of a device just added; add, modify and delete go through the devices model; a LAN
 // batch becomes devices named by their reported name (or "address:port") with duplicates left out.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
@@ -113,8 +114,8 @@ void TestDeviceManagementPage::initTestCase()
 {
     loadEnglishTexts();
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    ZKNetSetSearchTarget("127.0.0.1", 9, 300);
-    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
+    ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 300);
+    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, silentUdpPort(), 0);
     startConsoleAsSuperUser(m_db, m_locator);
     m_devices = Model_ServiceLocator::devicesModel();
 }
@@ -132,8 +133,8 @@ void TestDeviceManagementPage::cleanupTestCase()
 void TestDeviceManagementPage::init()
 {
     // Devices on loopback ports where nothing listens: they stay offline.
-    m_devices->addDevice(storedDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), 9));
-    m_devices->addDevice(storedDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), 9));
+    m_devices->addDevice(storedDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), deadPort("127.0.0.5")));
+    m_devices->addDevice(storedDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), deadPort("127.0.0.6")));
 }
 
 void TestDeviceManagementPage::cleanup()
@@ -222,7 +223,7 @@ void TestDeviceManagementPage::addWaitsForTheFirstLogin()
             return int(ResultCancel);
         form->nameEdit()->setText(QStringLiteral("C"));
         form->addressEdit()->setText(QStringLiteral("127.0.0.7"));
-        form->portEdit()->setText(QStringLiteral("9"));
+        form->portEdit()->setText(QString::number(deadPort("127.0.0.7")));
         form->userEdit()->setText(QStringLiteral("admin"));
         form->addButton()->click();
         return dialog->result();

@@ -2,6 +2,7 @@
 // the search ends, what the operator's choice hands over, the network-settings request, and a
 // settings change against the emulator that a wrong password cannot make.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "testwait.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
@@ -132,14 +133,14 @@ void TestDeviceOnline::initTestCase()
     auto *stored = new ZKDevice;
     stored->Name = QStringLiteral("Stored");
     stored->Address = QStringLiteral("127.0.0.5");
-    stored->Port = 6000;
+    stored->Port = deadPort("127.0.0.5");
     stored->User = QStringLiteral("admin");
     QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(stored), 0);
     stored->logout(1);
     // Searches in these tests look at a port where nothing answers, unless a test says otherwise.
-    ZKNetSetSearchTarget("127.0.0.1", 9, 500);
+    ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 500);
     // Nothing is ever sent to the broadcast address: the second family's discovery asks loopback too.
-    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
+    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, silentUdpPort(), 0);
 }
 
 void TestDeviceOnline::cleanupTestCase()
@@ -451,7 +452,7 @@ void TestDeviceOnline::settingsChangeAgainstTheEmulator()
     QVERIFY(dialog.isSearching());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.addButton()->isEnabled(), kEventWaitMs);
     QCOMPARE(dialog.table()->model()->rowCount(), 2);
-    ZKNetSetSearchTarget("127.0.0.1", 9, 500);
+    ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 500);
 }
 
 // The list opens at its design size, never gets smaller, and grows with its size grip; the

@@ -2,6 +2,7 @@
 // host that asks for Basic (the password itself, over plain HTTP) gets nothing, a Digest
 // challenge is answered once. A small HTTP stub on loopback plays the host.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/model_servicelocator.h"
@@ -115,7 +116,7 @@ void TestDevInfoDigest::initTestCase()
     m_device = new ZKDevice;
     m_device->Name = QStringLiteral("Stub");
     m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = 9; // nothing listens: the session stays offline
+    m_device->Port = deadPort(); // the session stays offline
     m_device->User = QStringLiteral("admin");
     m_device->Password = QStringLiteral("s3cret-Pw");
     QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_device), 0);

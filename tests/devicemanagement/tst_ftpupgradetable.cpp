@@ -2,6 +2,7 @@
 // status texts, removal, the two ways the window shows itself, and Start for a ticked device
 // that is not online. Start against devices that upgrade runs in tst_deviceinfo_emulator.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/model_servicelocator.h"
@@ -55,7 +56,7 @@ void TestFtpUpgradeTable::initTestCase()
         auto *d = new ZKDevice;
         d->Name = QStringLiteral("Recorder %1").arg(i + 1);
         d->Address = QStringLiteral("127.0.0.%1").arg(20 + i);
-        d->Port = 9; // nothing listens: the devices stay away
+        d->Port = deadPort(qPrintable(d->Address)); // the devices stay away
         d->User = QStringLiteral("admin");
         d->Password = QStringLiteral("admin123");
         d->ChannelNum = 4;
@@ -101,7 +102,7 @@ void TestFtpUpgradeTable::firstDeviceWithoutAutoShowWaitsHidden()
     QCOMPARE(table->table()->item(0, 0)->checkState(), Qt::Unchecked);
     QCOMPARE(table->table()->item(0, 1)->text(), device(0)->Name);
     QCOMPARE(table->table()->item(0, 2)->text(), device(0)->Address);
-    QCOMPARE(table->table()->item(0, 3)->text(), QStringLiteral("9"));
+    QCOMPARE(table->table()->item(0, 3)->text(), QString::number(device(0)->Port));
     QCOMPARE(status(0), uiText(1479));
     Widget_Ftp_Upgrade::setAutoShow(true);
     QVERIFY(Widget_Ftp_Upgrade::dialog()->isVisible());
@@ -243,7 +244,7 @@ void TestFtpUpgradeTable::deletedDeviceLeavesNoDanglingRow()
     auto *d = new ZKDevice;
     d->Name = QStringLiteral("Short-lived");
     d->Address = QStringLiteral("127.0.0.30");
-    d->Port = 9;
+    d->Port = deadPort("127.0.0.30");
     d->ChannelNum = 1;
     QCOMPARE(devices->addDevice(d), 0);
     Widget_Ftp_Upgrade *table = Widget_Ftp_Upgrade::instance();

@@ -4,6 +4,7 @@
 // device list goes to a file and into a fresh installation, which gets the same devices, virtual
 // device and groups, and whose devices log in to the emulator again.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 #include "gallerypictures.h"
 
@@ -125,7 +126,7 @@ void TestImportGroupEmulator::initTestCase()
     QVERIFY2(m_emu->start(&error), qPrintable(error));
     // A unicast loopback target: no test traffic leaves the machine.
     ZKNetSetSearchTarget("127.0.0.1", m_emu->searchPort(), 1500);
-    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, 9, 0);
+    QThreadWorker::setDiscoveryTarget(QHostAddress::LocalHost, silentUdpPort(), 0);
     startConsoleAsSuperUser(m_db, m_locator);
 }
 
@@ -238,7 +239,7 @@ void TestImportGroupEmulator::deviceListMovesToAFreshInstallation()
     auto *offline = new ZKDevice;
     offline->Name = QStringLiteral("Büro");
     offline->Address = QStringLiteral("127.0.0.5");
-    offline->Port = 9;
+    offline->Port = deadPort("127.0.0.5");
     offline->User = QStringLiteral("wächter");
     offline->Password = QStringLiteral("pässwort€");
     offline->ChannelNum = 2;

@@ -4,6 +4,7 @@
 // back with its rename rules, or refused whole when crafted; passwords that leave only sealed
 // under the operator's passphrase, and groups that keep exactly their channels.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "testwait.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 #include "gallerypictures.h"
@@ -56,7 +57,7 @@ ZKDevice *offlineDevice(const QString &name, const QString &address, unsigned ch
     auto *d = new ZKDevice;
     d->Name = name;
     d->Address = address;
-    d->Port = 9;
+    d->Port = deadPort(qPrintable(address));
     d->User = QStringLiteral("admin");
     d->ChannelNum = channels;
     return d;
@@ -164,7 +165,7 @@ void TestImportGroupPage::initTestCase()
 {
     loadEnglishTexts();
     QCOMPARE(QZKAdapterInit(0, 1), 0);
-    ZKNetSetSearchTarget("127.0.0.1", 9, 300);
+    ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 300);
     startConsoleAsSuperUser(m_db, m_locator);
     m_devices = Model_ServiceLocator::devicesModel();
     m_groups = Model_ServiceLocator::groupsModel();

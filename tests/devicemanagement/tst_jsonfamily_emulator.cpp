@@ -6,6 +6,7 @@
 // the console says so in a notice with one OK button. A device of the first family still gets
 // its dialog.
 #include "device/session/sessiontestsupport.h"
+#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 #include "testwait.h"
 
@@ -124,7 +125,7 @@ void TestJsonFamilyEmulator::initTestCase()
     QVERIFY2(m_emu->start(&error), qPrintable(error));
     // The first family's search asks where nothing answers; the second family's discovery goes
     // to the emulated device, named as ORVADEX_JSON_SEARCH_TARGET names it.
-    ZKNetSetSearchTarget("127.0.0.1", 9, 500);
+    ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 500);
     QVERIFY(QThreadWorker::setDiscoveryTarget(QByteArray("127.0.0.1:") + QByteArray::number(m_json->discoveryPort())));
 
     startConsoleAsSuperUser(m_db, m_locator);
@@ -314,7 +315,7 @@ void TestJsonFamilyEmulator::refusedLoginIsSaidAsForTheFirstFamily()
     device->Name = QStringLiteral("Gate recorder");
     device->FactoryType = family;
     device->Address = reachable ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.5");
-    device->Port = !reachable ? 9 : family == 1 ? m_json->port(0) : m_emu->port(0);
+    device->Port = !reachable ? deadPort("127.0.0.5") : family == 1 ? m_json->port(0) : m_emu->port(0);
     device->User = QStringLiteral("admin");
     device->Password = reachable ? QStringLiteral("wrong") : QStringLiteral("admin123");
     device->ChannelNum = 4;

@@ -2,6 +2,7 @@
 // explanation, leaving it from any page, devices added on its editor page staying stored, the
 // first-run rule and the brand edition's fixed texts.
 #include "editionrows.h"
+#include "deadport.h"
 #include "testwait.h"
 #include "device/session/sessiontestsupport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
@@ -175,7 +176,7 @@ void TestWizard::devicesAddedOnTheEditorPageStayWhenTheWizardIsLeft()
             return int(ResultCancel);
         form->nameEdit()->setText(QStringLiteral("Wizard camera"));
         form->addressEdit()->setText(QStringLiteral("127.0.0.40"));
-        form->portEdit()->setText(QStringLiteral("9"));
+        form->portEdit()->setText(QString::number(deadPort("127.0.0.40")));
         form->userEdit()->setText(QStringLiteral("admin"));
         form->passwordEdit()->setText(QStringLiteral("admin123"));
         form->addButton()->click();

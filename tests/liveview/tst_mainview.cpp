@@ -2,6 +2,7 @@
 // view state and its reopening 600 ms after a restore, the forced password change before a
 // channel opens, and the page kind the main window opens.
 #include "livetestsupport.h"
+#include "deadport.h"
 
 #include "device/session/sessiontestsupport.h"
 
@@ -63,7 +64,7 @@ public:
             auto *device = new ZKDevice;
             device->Name = QStringLiteral("Door %1").arg(d + 1);
             device->Address = QStringLiteral("127.0.0.1");
-            device->Port = ushort(9 + d); // nothing listens there
+            device->Port = deadPort();
             device->User = QStringLiteral("admin");
             device->Password = QStringLiteral("admin");
             device->ChannelNum = 4;

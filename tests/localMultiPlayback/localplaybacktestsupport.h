@@ -2,6 +2,7 @@
 // The console's models with a group of devices and record files entered in the index, for the
 // local playback page, its panes and its record bars.
 #include "../localrecord/recordenginetestsupport.h"
+#include "deadport.h"
 
 #include "../device/session/sessiontestsupport.h"
 
@@ -81,7 +82,7 @@ public:
         auto *device = new ZKDevice;
         device->Name = name;
         device->Address = QStringLiteral("127.0.0.1");
-        device->Port = port ? port : 41000 + ++devices;
+        device->Port = port ? port : deadPort();
         device->User = QStringLiteral("admin");
         device->Password = QStringLiteral("admin123");
         device->ChannelNum = unsigned(channels);

@@ -2,6 +2,7 @@
 // recording thread, renames and deleted devices in the groups model, the 32-channel selection,
 // and the day file lists of the playback windows.
 #include "recordconsoletestsupport.h"
+#include "deadport.h"
 #include "testthread.h"
 #include "testwait.h"
 
@@ -66,7 +67,7 @@ class tst_LocalRecordTree : public QObject
         auto *device = new ZKDevice;
         device->Name = name;
         device->Address = QStringLiteral("127.0.0.1");
-        device->Port = 40000 + ++m_devices; // nothing answers: the session stays offline
+        device->Port = deadPort(); // the session stays offline
         device->User = QStringLiteral("admin");
         device->ChannelNum = unsigned(channels);
         device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, quint8(channels));

@@ -5,6 +5,7 @@
 // may crash, deadlock, race (run it under ThreadSanitizer: scripts/tsan-localrecord.sh) or leave a
 // stream or file open.
 #include "recordconsoletestsupport.h"
+#include "deadport.h"
 
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
@@ -61,7 +62,7 @@ class tst_RecordDeletes : public QObject
         auto *device = new ZKDevice;
         device->Name = QStringLiteral("Cam%1").arg(++m_devices);
         device->Address = QStringLiteral("127.0.1.%1").arg(m_devices); // one address a device
-        device->Port = 1;
+        device->Port = deadPort(qPrintable(device->Address));
         device->User = QStringLiteral("admin");
         device->ChannelNum = unsigned(channels);
         device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, quint8(channels));

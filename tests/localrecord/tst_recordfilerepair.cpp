@@ -4,6 +4,7 @@
 // folder that is there, in one transaction, keeps those of a volume away, and reads a file it
 // found unreadable only once.
 #include "recordconsoletestsupport.h"
+#include "deadport.h"
 
 #include "common/model_servicelocator.h"
 #include "db/zkdevicesmodel.h"
@@ -296,7 +297,7 @@ private slots:
         auto *device = new ZKDevice;
         device->Name = QStringLiteral("Door");
         device->Address = QStringLiteral("127.0.0.1");
-        device->Port = 1; // nothing answers: the session stays offline
+        device->Port = deadPort(); // the session stays offline
         device->User = QStringLiteral("admin");
         device->ChannelNum = 1;
         device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 1);

@@ -391,15 +391,18 @@ private slots:
         ZKLocalRecordFileInfosMng index;
         TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
         TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
-        const QDate today = QDate::currentDate();
+        // The rule runs on a clock of its own, so the hour the test runs at changes nothing.
+        QDateTime clock(QDate(2026, 3, 14), QTime(12, 0));
+        const QDate today = clock.date();
         // A recording of `mb` saved `daysAgo` days ago; closed unless told otherwise.
         const auto record = [&](const TestChannel &ch, const QString &root, int daysAgo, const QString &name, qint64 mb,
                                 bool closed = true) {
-            const QString path = root + today.addDays(-daysAgo).toString(QStringLiteral("yyyyMMdd/")) + name;
+            const QDateTime saved = clock.addDays(-daysAgo).addSecs(-4 * 3600);
+            const QString path = root + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
             if (!grow(path, mb * kMB))
                 return QString();
             ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
-            info->SaveTime = QDateTime(today.addDays(-daysAgo), QTime(8, 0));
+            info->SaveTime = saved;
             if (closed)
                 index.finishFileInfo(ch.channel, 0, 0);
             return path;
@@ -421,7 +424,6 @@ private slots:
         RecordNotices notices;
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, model);
-        QDateTime clock = QDateTime::currentDateTime();
         rule.setClock([&clock] { return clock; });
         QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);

@@ -1,6 +1,7 @@
 // The log page without devices: searches through the log writer, the pager, the page edit,
 // the object filter of the group tree, the device-log preconditions, backups and rights.
 #include "logpagetestsupport.h"
+#include "deadport.h"
 
 #include "db/zkcuruserright.h"
 #include "db/zkdevicetable.h"
@@ -101,7 +102,7 @@ void TestLogPage::initTestCase()
     m_device = std::make_unique<ZKDevice>();
     m_device->Name = QStringLiteral("Front NVR");
     m_device->Address = QStringLiteral("127.0.0.1");
-    m_device->Port = 1;
+    m_device->Port = deadPort();
     m_device->ChannelNum = 2;
     m_device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 2);
     ZKDeviceTable table;
@@ -368,7 +369,7 @@ void TestLogPage::deletedChoiceIsForgottenBeforeSearch()
     ZKDevice yard;
     yard.Name = QStringLiteral("Yard NVR");
     yard.Address = QStringLiteral("127.0.0.2");
-    yard.Port = 1;
+    yard.Port = deadPort("127.0.0.2");
     yard.ChannelNum = 2;
     yard.devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 2);
     QVERIFY(ZKDeviceTable().addDevice(&yard) == 0);
@@ -488,7 +489,7 @@ void TestLogPage::deviceLogSubTypeChoosesTheMainType()
     const QByteArray condition = page.remoteLog()->condition();
     QCOMPARE(condition.mid(16, 4).toHex(), mainType);
     QCOMPARE(condition.mid(20, 4).toHex(), QByteArray("00000000"));
-    const QDate today = QDate::currentDate();
+    const QDate today = page.startEdit()->date(); // the day the page searches
     QCOMPARE(int(quint8(condition[3])), 0);
     QCOMPARE(int(quint8(condition[11])), 23);
     QCOMPARE(int(quint8(condition[4])), today.day());

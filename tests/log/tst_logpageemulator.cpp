@@ -7,6 +7,7 @@
 #include "device/sdk/qzkadapter.h"
 #include "emulator.h"
 #include "log/ui/widget_log.h"
+#include "widgets/zkdatetimeedit.h"
 #include "log/ui/zklogsmodel.h"
 #include "log/ui/zkremotelog.h"
 #include "log/zklogtypetables.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kWaitMs = kEventWaitMs;
 constexpr int kDevices = 2;
+// The day the devices' logs hold, searched as such: the hour the test runs at changes nothing.
+const QDate kLogDay(2026, 3, 14);
 
 QStringList column(const ZKLogsModel *model, QString ZKLogStruct::*field)
 {
@@ -123,7 +126,7 @@ void TestLogPageEmulator::init()
     QList<orvadex::emu::DeviceLogEntry> log;
     for (int i = 0; i < 6; ++i) {
         orvadex::emu::DeviceLogEntry e;
-        e.time = QDateTime(QDate::currentDate(), QTime(0, i, 0));
+        e.time = QDateTime(kLogDay, QTime(0, i, 0));
         e.mainType = uint8_t(i % 3);
         e.code = uint16_t(i * 3);
         e.channel = uint32_t(i);
@@ -150,6 +153,8 @@ void TestLogPageEmulator::askDevice(Widget_Log &page, int device, int subTypeRow
     page.kindBox()->setCurrentIndex(DeviceLogKind);
     page.logTypeCurrentIndexChangedRes(DeviceLogKind);
     page.subTypeBox()->setCurrentIndex(subTypeRow);
+    page.startEdit()->setDateTime(QDateTime(kLogDay, QTime(0, 0)));
+    page.endEdit()->setDateTime(QDateTime(kLogDay, QTime(23, 59, 59)));
     // Returns once the query is sent and the waiting box is gone.
     page.searchButton()->click();
     QVERIFY(!page.remoteLog()->isWaiting());
@@ -172,8 +177,8 @@ void TestLogPageEmulator::deviceLogIsAskedForAndShown()
     QCOMPARE(model->logAt(2)->GroupChannelName, uiText(1487) + QStringLiteral("3"));
     QCOMPARE(model->logAt(5)->GroupChannelName, uiText(1487) + QStringLiteral("6"));
     QCOMPARE(model->logAt(0)->GroupChannelName, QString());
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    QVERIFY2(model->logAt(0)->HappenTime.startsWith(today + QStringLiteral(" 00:0")), qPrintable(model->logAt(0)->HappenTime));
+    const QString day = kLogDay.toString(QStringLiteral("yyyy-MM-dd"));
+    QVERIFY2(model->logAt(0)->HappenTime.startsWith(day + QStringLiteral(" 00:0")), qPrintable(model->logAt(0)->HappenTime));
     QCOMPARE(page.itemsLabel()->text(), QStringLiteral("Total 6 items"));
     QCOMPARE(page.pageLabel()->text(), QStringLiteral("1/1"));
     QVERIFY(page.backupButton()->isEnabled());

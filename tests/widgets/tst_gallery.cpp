@@ -1,4 +1,5 @@
 #include "testpart.h"
+#include "deadport.h"
 #include "gallery.h"
 #include "galleryaudit.h"
 
@@ -2529,7 +2530,7 @@ const QList<GalleryEntry> &entries()
              form->disablePort();
              return inFrame(form, uiText(957)); }},
         {QStringLiteral("device_lan_search"), [] {
-             ZKNetSetSearchTarget("127.0.0.1", 9, 300); // the search it starts stays on loopback
+             ZKNetSetSearchTarget("127.0.0.1", silentUdpPort(), 300); // the search it starts stays on loopback
              return inFrame(new Widget_Device_Online(0), uiText(944)); }, showFoundDevices},
         {QStringLiteral("device_management"), deviceManagementPage},
         {QStringLiteral("import_group_page"), importGroupPage, chooseFirstDevice},

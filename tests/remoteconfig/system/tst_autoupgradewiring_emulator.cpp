@@ -2,6 +2,7 @@
 // 0x40 with byte 173) gets the menu button in the branded edition, and while the page is open
 // the firmware-check result of the device's status report reaches it, once per new result.
 #include "../remoteconfigtestsupport.h"
+#include "deadport.h"
 
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
@@ -62,7 +63,7 @@ void TestAutoUpgradeWiringEmulator::statusReportReachesTheOpenPage()
     options.devices = 1;
     Emulator emu(options);
     orvadex::emu::FtpUpgradeOffer offer;
-    offer.url = "ftp://127.0.0.1:1/image.sw";
+    offer.url = "ftp://127.0.0.1:" + QByteArray::number(deadPort()) + "/image.sw";
     offer.sha256 = QByteArray(32, '\x11');
     emu.setFtpUpgrade(0, offer);
     QString error;
