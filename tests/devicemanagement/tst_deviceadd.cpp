@@ -1,7 +1,6 @@
 // The add and modify device form: the order of its checks and their texts, the address kind and
 // port rules, batch mode, modify mode, and Enter acting as Add.
 #include "device/session/sessiontestsupport.h"
-#include "deadport.h"
 #include "devicemanagement/devicemanagementtestsupport.h"
 
 #include "common/appconfig.h"
@@ -58,7 +57,7 @@ void TestDeviceAdd::initTestCase()
     m_stored = new ZKDevice;
     m_stored->Name = QStringLiteral("Gate");
     m_stored->Address = QStringLiteral("127.0.0.5");
-    m_stored->Port = deadPort("127.0.0.5");
+    m_stored->Port = 6000;
     m_stored->User = QStringLiteral("admin");
     m_stored->ChannelNum = 4;
     QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(m_stored), 0);

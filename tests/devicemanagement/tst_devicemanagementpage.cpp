@@ -133,8 +133,8 @@ void TestDeviceManagementPage::cleanupTestCase()
 void TestDeviceManagementPage::init()
 {
     // Devices on loopback ports where nothing listens: they stay offline.
-    m_devices->addDevice(storedDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), deadPort("127.0.0.5")));
-    m_devices->addDevice(storedDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), deadPort("127.0.0.6")));
+    m_devices->addDevice(storedDevice(QStringLiteral("A"), QStringLiteral("127.0.0.5"), 9));
+    m_devices->addDevice(storedDevice(QStringLiteral("B"), QStringLiteral("127.0.0.6"), 9));
 }
 
 void TestDeviceManagementPage::cleanup()

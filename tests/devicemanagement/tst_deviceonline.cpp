@@ -133,7 +133,7 @@ void TestDeviceOnline::initTestCase()
     auto *stored = new ZKDevice;
     stored->Name = QStringLiteral("Stored");
     stored->Address = QStringLiteral("127.0.0.5");
-    stored->Port = deadPort("127.0.0.5");
+    stored->Port = 6000;
     stored->User = QStringLiteral("admin");
     QCOMPARE(Model_ServiceLocator::devicesModel()->addDevice(stored), 0);
     stored->logout(1);
