@@ -171,6 +171,10 @@ private:
 void TestRightActions::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
+    // Some rows are made from the texts, before any fixture loads them.
+    if (!uiTextTable() || uiTextTable()->count() == 0)
+        loadUiTextTable(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
+    QVERIFY(uiTextTable() && uiTextTable()->count() > 0);
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
 }
