@@ -101,14 +101,21 @@ QString Widget_Popup::breakablePaths(const QString &text)
 {
     // The label wraps only at spaces: a path would run past the edge, its end cut off.
     constexpr QChar kBreak(0x200b);
+    // Text layout may also break after a hyphen, which splits "E-map" over two lines: inside a
+    // word the hyphen is joined to the letters after it.
+    constexpr QChar kJoin(0x2060);
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         out += c;
+        const bool next = i + 1 < text.size();
         const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
-        if (separator && (i + 1 >= text.size() || text.at(i + 1) != kBreak))
+        if (separator && (!next || text.at(i + 1) != kBreak))
             out += kBreak;
+        else if (c == QLatin1Char('-') && i > 0 && next && wordChar(text.at(i - 1)) && wordChar(text.at(i + 1)))
+            out += kJoin;
     }
     return out;
 }

@@ -44,7 +44,8 @@ public:
 
     // Bottom-right corner of an available area for a pop-up of this size.
     static QPoint cornerPosition(const QRect &availableArea, const QSize &size);
-    // The text with a break allowed after every path separator and "_", so that a path wraps.
+    // The text with a break allowed after every path separator and "_", so that a path wraps,
+    // and none after a hyphen inside a word ("E-map" stays on one line).
     static QString breakablePaths(const QString &text);
     // The link shown for a file: opens its folder when clicked.
     static QString fileLink(const QString &path, const QFontMetrics &metrics);

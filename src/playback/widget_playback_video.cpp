@@ -84,7 +84,6 @@ constexpr int kTextRecordFailed = 1173;
 constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
-constexpr int kTextNoRight = 3150; // "Channel %1: you do not have the %2 right."
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
@@ -373,19 +372,10 @@ bool Widget_Playback_Video::deviceUsable() const
     return d->status() == ZKDevice::Online;
 }
 
-void Widget_Playback_Video::refuse(ZKRights::Right right) const
-{
-    const int number = m_pChannel ? m_pChannel->NO + 1 : 0;
-    LiveNotice::text(uiText(kTextNoRight).arg(number).arg(ZKRights::rightName(right)));
-}
-
 bool Widget_Playback_Video::allowed(ZKRights::Action action) const
 {
-    const ZKRights::Right lacking = ZKRights::lackingRight(action, m_pChannel ? m_pChannel->ID : -1);
-    if (lacking == ZKRights::RightCount)
-        return true;
-    refuse(lacking);
-    return false;
+    // The table tells the refusal, in the one form every page uses.
+    return ZKRights::check(action, m_pChannel ? m_pChannel->ID : -1);
 }
 
 QDateTime Widget_Playback_Video::playedTime(int flag) const

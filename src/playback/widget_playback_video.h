@@ -155,7 +155,6 @@ private:
     QZKFactory *session() const;
     int instance() const;
     bool deviceUsable() const;
-    void refuse(ZKRights::Right right) const;
     // Whether the user may take the action on the cell's channel; when not, says which right he lacks.
     bool allowed(ZKRights::Action action) const;
     // Applies the device's speed control for a mode; true when a fast mode played with the
