@@ -362,17 +362,22 @@ void TestOpenChannels::manyChannelsStopAtThePaneLimit_data()
     QTest::addColumn<bool>("wide");
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("opened");
-    QTest::newRow("70 channels, standard") << false << 70 << 64;
-    QTest::newRow("70 channels, edition 8") << true << 70 << 70;
-    QTest::newRow("140 channels, edition 8") << true << 140 << 128;
-    QTest::newRow("64 channels fit") << false << 64 << 64;
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("70 channels, standard") << false << 70 << 64 << QStringList{uiText(8911).arg(6).arg(64)};
+    QTest::newRow("65 channels, standard") << false << 65 << 64 << QStringList{uiText(8912).arg(64)};
+    QTest::newRow("70 channels, edition 8") << true << 70 << 70 << QStringList{};
+    QTest::newRow("140 channels, edition 8") << true << 140 << 128 << QStringList{uiText(8911).arg(12).arg(128)};
+    QTest::newRow("64 channels fit") << false << 64 << 64 << QStringList{};
 }
 
+// Channels past the pane limit are not opened, and the operator is told how many.
 void TestOpenChannels::manyChannelsStopAtThePaneLimit()
 {
     QFETCH(bool, wide);
     QFETCH(int, channels);
     QFETCH(int, opened);
+    QFETCH(QStringList, notices);
+    NoticeCatcher caught;
     AppConfig::instance()->setFlag(8, wide);
     TestDevice many(9, channels);
     allowLive(many.device.get());
@@ -385,6 +390,12 @@ void TestOpenChannels::manyChannelsStopAtThePaneLimit()
         QCOMPARE(grid.panes()[i]->channel(), many.channels[i]); // list order decides the pane
     QCOMPARE(layoutRequest.size(), 1);
     QCOMPARE(layoutRequest.first().first().toInt(), opened);
+    QCOMPARE(caught.texts(), notices);
+    // Opened again on the full grid: the same channels are left out, every pane keeps its own.
+    grid.openChannels(many.channels);
+    for (int i = 0; i < opened; ++i)
+        QCOMPARE(grid.panes()[i]->channel(), many.channels[i]);
+    QCOMPARE(caught.texts(), notices + notices);
     grid.stopAllPreview();
     AppConfig::instance()->setFlag(8, false);
 }
