@@ -186,6 +186,7 @@ private slots:
     void dropFromAnotherProcessIsRefused();
     void droppedChannelOpensInThePaneUnderTheCursor();
     void droppedChannelOfDeviceNeedingNewPasswordOpensNothing();
+    void groupDroppedAgainOnAFullGridLeavesEveryPaneAsItWas();
     void groupOpeningChangesPasswordsAndReportsOfflineDevices();
     void forcedPasswordChangeNeedsTheStoredDevice();
     void forcedPasswordDialogIsModalAndCancels();
@@ -696,6 +697,43 @@ void TestOpenChannels::droppedChannelOpensInThePaneUnderTheCursor()
     dropItem(tree.model->indexOfGroup(tree.model->groups().first()), 0);
     QCOMPARE(grid.openMode(), int(ZKVideoScreen::OpenAll));
     QCOMPARE(grid.getOpenedVideoCount(), 7);
+    grid.stopAllPreview();
+}
+
+// A group of more channels than panes, dropped twice: the second drop finds every pane taken,
+// leaves each with its channel and says again how many were not opened.
+void TestOpenChannels::groupDroppedAgainOnAFullGridLeavesEveryPaneAsItWas()
+{
+    NoticeCatcher notices;
+    TreeFixture tree;
+    for (int d = 0; d < 5; ++d)
+        tree.addDevice(QStringLiteral("Hall %1").arg(d + 1), 14); // 70 channels
+    LocalDropGrid grid;
+    grid.resize(800, 600);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
+    grid.source = &grid;
+    auto dropGroup = [&] {
+        std::unique_ptr<QMimeData> data(ZKVideoScreen::makeTreeDragData(tree.model->indexOfGroup(tree.model->groups().first())));
+        QVERIFY(data);
+        const QPoint at = grid.rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&grid, &enter);
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&grid, &drop);
+        QVERIFY(drop.isAccepted());
+    };
+    dropGroup();
+    QCOMPARE(grid.getOpenedVideoCount(), 64);
+    const QList<ZKGroupChannel *> first = shown(grid);
+    QCOMPARE(notices.texts(), QStringList{uiText(8911).arg(6).arg(64)});
+    grid.setSelectedVideo(grid.panes()[10]); // a selected pane is no target of a group either
+    dropGroup();
+    QCOMPARE(shown(grid), first);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(getPreviewVideoByChannel(first[i]), grid.panes()[i]->previewVideo());
+    QCOMPARE(notices.texts(), (QStringList{uiText(8911).arg(6).arg(64), uiText(8911).arg(6).arg(64)}));
     grid.stopAllPreview();
 }
 
