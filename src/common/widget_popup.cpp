@@ -1,5 +1,8 @@
 #include "widget_popup.h"
 
+#include <QStyle>
+#include <QToolButton>
+
 #include "localrecord/filesearch.h"
 #include "platform/showinfolder.h"
 
@@ -44,6 +47,17 @@ Widget_Popup::Widget_Popup(int milliseconds, QWidget *parent)
 
     m_timer->setInterval(milliseconds);
     connect(m_timer, &QTimer::timeout, this, &Widget_Popup::closeResponse);
+    m_standing = milliseconds <= 0;
+    if (m_standing) {
+        // Stays until the condition it tells of is over, or the operator closes it here.
+        auto *close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("popupClose"));
+        close->setAutoRaise(true);
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setFixedSize(16, 16);
+        close->move(kWidth - 18, 2);
+        connect(close, &QToolButton::clicked, this, &Widget_Popup::closeResponse);
+    }
 }
 
 QSize Widget_Popup::sizeHint() const
@@ -93,7 +107,8 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     default:
         return false;
     }
-    m_timer->start();
+    if (!m_standing)
+        m_timer->start();
     return true;
 }
 
@@ -152,7 +167,8 @@ void Widget_Popup::enterEvent(QEnterEvent *event)
 
 void Widget_Popup::leaveEvent(QEvent *event)
 {
-    m_timer->start();
+    if (!m_standing)
+        m_timer->start();
     QWidget::leaveEvent(event);
 }
 

@@ -30,7 +30,10 @@ public:
     static constexpr int kHeight = 150;
     static constexpr int kLinkElideWidth = 160;
 
+    // A display time of 0 or less: the pop-up stays until closed (its close button, or
+    // closeResponse).
     explicit Widget_Popup(int milliseconds, QWidget *parent = nullptr);
+    bool isStanding() const { return m_standing; }
 
     // Sets the text or file to show; false for an unknown kind or a suffix not of the kind.
     bool setContent(const QString &text, int kind);
@@ -68,6 +71,7 @@ private:
 
     QVBoxLayout *m_layout;
     QTimer *m_timer;
+    bool m_standing = false;
     Picture_label *m_pictureLabel;
     QLabel *m_textLabel;
     QPixmap m_picture;

@@ -196,3 +196,36 @@ ZKLocalRecordFileEntry ZKLocalRecordFileEntry::of(const ZKLocalRecordFileInfo &i
     entry.recording = info.recording;
     return entry;
 }
+
+namespace {
+// "/" separators, one trailing "/".
+QString folderWithSlash(const QString &folder)
+{
+    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+} // namespace
+
+int ZKLocalRecordFileInfoTable::moveFolder(const QString &from, const QString &to)
+{
+    const QString oldFolder = folderWithSlash(from);
+    const QString newFolder = folderWithSlash(to);
+    QList<std::pair<qint64, QString>> moved;
+    for (const auto &[id, stored] : selectPaths()) {
+        const QString path = QDir::fromNativeSeparators(stored);
+        if (path.startsWith(oldFolder))
+            moved.append({id, QDir::toNativeSeparators(newFolder + path.mid(oldFolder.size()))});
+    }
+    if (moved.isEmpty())
+        return 0;
+    ZKDbTransaction transaction;
+    if (!transaction.begun())
+        return -1;
+    for (const auto &[id, path] : std::as_const(moved))
+        if (!exec(QStringLiteral("UPDATE TLocalRecordFileInfo SET filePath = ? WHERE ID = ?"), {path, id},
+                  "ZKLocalRecordFileInfoTable::moveFolder"))
+            return -1; // the transaction's end rolls back
+    return transaction.commit() ? int(moved.size()) : -1;
+}

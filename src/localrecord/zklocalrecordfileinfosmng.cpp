@@ -199,6 +199,27 @@ std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeFileInfoBy
     return nullptr;
 }
 
+int ZKLocalRecordFileInfosMng::moveFolder(const QString &from, const QString &to)
+{
+    QMutexLocker lock(&m_mutex);
+    const int moved = ZKLocalRecordFileInfoTable().moveFolder(from, to);
+    if (moved <= 0)
+        return moved;
+    // The table was read back whole: the entries take the same rewrite.
+    QString oldFolder = QDir::cleanPath(QDir::fromNativeSeparators(from));
+    QString newFolder = QDir::cleanPath(QDir::fromNativeSeparators(to));
+    if (!oldFolder.endsWith(QLatin1Char('/')))
+        oldFolder += QLatin1Char('/');
+    if (!newFolder.endsWith(QLatin1Char('/')))
+        newFolder += QLatin1Char('/');
+    for (ZKLocalRecordFileInfo *info : std::as_const(m_infos)) {
+        const QString path = QDir::fromNativeSeparators(info->filePath);
+        if (path.startsWith(oldFolder))
+            info->filePath = QDir::toNativeSeparators(newFolder + path.mid(oldFolder.size()));
+    }
+    return moved;
+}
+
 void ZKLocalRecordFileInfosMng::saveFileInfos()
 {
     QMutexLocker lock(&m_mutex);

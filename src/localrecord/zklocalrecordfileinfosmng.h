@@ -57,6 +57,9 @@ public:
     std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfo(const QString &filePath);
     // The same by the entry's ID (the disk rule, from a copy of the entries).
     std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfoById(qint64 id);
+    // The recordings below the folder from follow their disk to the folder to: rows and entries
+    // rewritten together. The number moved, -1 when the rows could not be (nothing moved).
+    int moveFolder(const QString &from, const QString &to);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
 

@@ -236,8 +236,16 @@ std::optional<quint64> ZKLocalRecordFileMng::deleteRecording(const ZKLocalRecord
         qCWarning(lcLocalRecord) << "record file cannot be deleted:" << path;
         return std::nullopt;
     }
-    if (!present)
+    if (!present) {
+        // A file not found on a disk that is away, or on one taken after the file was written
+        // (a copy, the same path on another disk), may be on the disk that comes back: its row
+        // stays, else that disk would hold recordings nothing plays or deletes.
+        if (m && !m->mayDropRowOfMissingFile(path, entry.SaveTime)) {
+            qCDebug(lcLocalRecord) << "record file not found, its row kept while its disk may be away:" << path;
+            return std::nullopt;
+        }
         qCDebug(lcLocalRecord) << "record file already gone" << entry.ChannelId << path;
+    }
     // Its pictures are of no use without it and take room of their own.
     const QFileInfo file(path);
     for (const QString &suffix : FileSearch::pictureSuffixes()) {
@@ -445,10 +453,17 @@ void ZKLocalRecordFileMng::tellDeletions()
             qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
                                                       .arg(d.count)
                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
+            // The operator told that the path is too small for what is recorded to it knows the
+            // loop deletes there all the time: not told again every minute.
+            const auto told = m_shortPaths.constFind(d.savePath);
+            if (told != m_shortPaths.cend() && told->secsTo(QDateTime::currentDateTime()) < kShortKeepSecs)
+                continue;
             lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
         }
         text = lines.join(QLatin1Char('\n'));
         m_untold.clear();
+        if (lines.isEmpty())
+            return;
         m_lastNotice = now;
     }
     notify(text);

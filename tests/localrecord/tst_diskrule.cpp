@@ -7,6 +7,7 @@
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/localrecordhelpers.h"
 #include "localrecord/zktreemodel.h"
+#include "localrecord/savepathidentity.h"
 
 #include "common/uitexttable.h"
 #include "device/session/zksubsystemhooks.h"
@@ -73,6 +74,8 @@ class tst_DiskRule : public QObject
             settings()->setArrayIndex(i);
             settings()->setValue(QStringLiteral("Filepath"), paths.at(i).first);
             settings()->setValue(QStringLiteral("flag"), paths.at(i).second);
+            // Stored by this version: the folder carries the path's identity.
+            settings()->setValue(QStringLiteral("Identity"), SavePathIdentity::mark(paths.at(i).first));
         }
         settings()->endArray();
         settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), current);
@@ -540,6 +543,23 @@ private slots:
         QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
                      && notice.contains(QStringLiteral(" 2 ")),
                  qPrintable(notice));
+
+        // Told that the path is too small, the operator does not hear every minute that the loop
+        // deleted there again.
+        const auto deletionNotices = [&toasts] {
+            const QString part = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
+            return int(std::count_if(toasts.cbegin(), toasts.cend(), [&part](const QString &t) { return t.contains(part); }));
+        };
+        const int deletionsTold = deletionNotices();
+        QDateTime later = QDateTime::currentDateTime();
+        rule.setClock([&later] { return later; });
+        for (int i = 0; i < 3; ++i) {
+            later = later.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
+            recorded(index, gate, 'a', 0, QStringLiteral("minute%1.rf").arg(i), true, 1);
+            rule.checkDisk(false);
+            QCOMPARE(index.count(), 2);
+        }
+        QCOMPARE(deletionNotices(), deletionsTold);
 
         // Hours of recordings kept again: the episode is over; short again, told again.
         for (int hours : {3, 2}) {

@@ -2,6 +2,7 @@
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zktreemodel.h"
+#include "localrecord/savepathidentity.h"
 #include "common/uitexttable.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private slots:
         s->setArrayIndex(0);
         s->setValue(QStringLiteral("Filepath"), savePath());
         s->setValue(QStringLiteral("flag"), 1);
+        s->setValue(QStringLiteral("Identity"), SavePathIdentity::mark(savePath()));
         s->endArray();
         s->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 0);
         ZKTreeModel::setVolumeSource([this] {

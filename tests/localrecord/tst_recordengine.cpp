@@ -934,6 +934,31 @@ private slots:
         QVERIFY(QDir::fromNativeSeparators(files().at(1)->filePath).startsWith(second));
     }
 
+    // Once the main window's close has stopped every recording, a pass already queued (the
+    // timer's stop reaches the engine's thread later) or running starts no file or stream: such
+    // a recording would hold nothing but its header.
+    void noFileStartsOnceTheCloseStoppedEverything()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(files().size(), 1);
+        const int previews = m_device->previewsStarted.load();
+        m_engine->stopAllRecords();
+        QVERIFY(files().first()->closed);
+        m_engine->tick();
+        passAt(t.addSecs(1));
+        m_engine->startChannelRecord(c);
+        QCOMPARE(files().size(), 1);
+        QCOMPARE(m_device->previewsStarted.load(), previews);
+        QVERIFY(!m_engine->hasPreview(c));
+        // A new run of the engine records again.
+        m_engine->doWork();
+        m_engine->quitWork();
+        passAt(t.addSecs(2));
+        QCOMPARE(files().size(), 2);
+    }
+
     void aChangedStreamTypeRestartsTheStreamOnce()
     {
         ZKLocalRecordStrategy *s = strategy(bits({14}));
