@@ -1,5 +1,7 @@
 #include "zklocalrecordfileinfo.h"
 
+#include "filesearch.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QSqlError>
@@ -161,11 +163,16 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QSt
 {
     QList<ZKLocalRecordFileInfo *> out;
     if (!exec(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime "
-                             "FROM TLocalRecordFileInfo %1ORDER BY SaveTime ASC, ID ASC").arg(where),
+                             "FROM TLocalRecordFileInfo %1ORDER BY ID ASC").arg(where),
               {}, "ZKLocalRecordFileInfoTable::select"))
         return out;
+    // Rows come in the order they were written: the save times of the hour the clock repeats
+    // sort wrong as text. The start and end are the device's wall clock, read as it gives them.
     const auto timeOf = [](const QVariant &v) {
         return QDateTime::fromString(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);
+    };
+    const auto deviceTimeOf = [](const QVariant &v) {
+        return FileSearch::deviceTimeFromText(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);
     };
     while (query.next()) {
         auto *info = new ZKLocalRecordFileInfo;
@@ -174,8 +181,8 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QSt
         info->ChannelId = query.value(2).toLongLong();
         info->filePath = query.value(3).toString();
         info->SaveTime = timeOf(query.value(4));
-        info->StartTime = timeOf(query.value(5));
-        info->EndTime = timeOf(query.value(6));
+        info->StartTime = deviceTimeOf(query.value(5));
+        info->EndTime = deviceTimeOf(query.value(6));
         info->closed = info->StartTime.isValid() && info->EndTime.isValid();
         out.append(info);
     }

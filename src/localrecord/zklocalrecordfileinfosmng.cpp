@@ -121,8 +121,9 @@ ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 {
     QMutexLocker lock(&m_mutex);
     ZKLocalRecordFileInfo *oldest = nullptr;
+    // By the order of writing: save times of the hour the clock repeats run backwards.
     for (ZKLocalRecordFileInfo *info : m_infos)
-        if (!oldest || info->SaveTime < oldest->SaveTime)
+        if (!oldest || info->ID < oldest->ID)
             oldest = info;
     return oldest;
 }
@@ -130,11 +131,11 @@ ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 std::optional<QDateTime> ZKLocalRecordFileInfosMng::oldestSaveTime() const
 {
     QMutexLocker lock(&m_mutex);
-    std::optional<QDateTime> oldest;
+    const ZKLocalRecordFileInfo *oldest = nullptr;
     for (const ZKLocalRecordFileInfo *info : m_infos)
-        if (!oldest || info->SaveTime < *oldest)
-            oldest = info->SaveTime;
-    return oldest;
+        if (!oldest || info->ID < oldest->ID)
+            oldest = info;
+    return oldest ? std::optional<QDateTime>(oldest->SaveTime) : std::nullopt;
 }
 
 bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)

@@ -44,9 +44,10 @@ public:
     // stays indexed without times, as a file an earlier run left open, for the next start to
     // complete or remove with its file.
     void leaveOpenFileInfo(const ZKGroupChannel *channel);
-    // The entry with the smallest SaveTime, or null. Valid only on a thread that alone removes.
+    // The entry written first (smallest ID; save times of the hour the clock repeats run
+    // backwards), or null. Valid only on a thread that alone removes.
     ZKLocalRecordFileInfo *oldestFileInfo() const;
-    // The smallest SaveTime; empty for an empty index.
+    // The SaveTime of the entry written first; empty for an empty index.
     std::optional<QDateTime> oldestSaveTime() const;
     // Deletes the row, then the entry; false (nothing changed) when the row cannot be deleted.
     bool removeFileInfo(ZKLocalRecordFileInfo *info);

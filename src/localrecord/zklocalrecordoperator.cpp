@@ -759,6 +759,8 @@ void ZKLocalRecordOperator::customEvent(QEvent *event)
         }
     if (!channel)
         return; // a stream already stopped
+    // The device's midnight, or its clock set back (daylight saving ended): the file ends there,
+    // so that no file starts after it ends and the next one is named by the new times.
     if (channel->device())
         closeFileLocked(channel);
     channel->recordFileStart = QDateTime();

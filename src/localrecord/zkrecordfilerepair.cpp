@@ -143,9 +143,10 @@ bool readFileTimes(const QString &path, QDateTime *start, QDateTime *end, QStrin
 QDateTime knownStart(const QString &path, const QDateTime &saveTime)
 {
     FileSearch::NameParts parts;
+    // Held as the device's times are, which the stamp was made of.
     if (FileSearch::parseName(QDir::fromNativeSeparators(path), &parts) && parts.stamp.isValid())
-        return parts.stamp;
-    return saveTime;
+        return FileSearch::asDeviceTime(parts.stamp);
+    return FileSearch::asDeviceTime(saveTime);
 }
 
 Outcome completeOpenRows()
