@@ -213,6 +213,7 @@ int run(CSingleApp &app)
     // get their times from the files.
     splash->runStep(QStringLiteral("Checking recorded files on disk…"), [] { ZKRecordFileRepair::removeGoneFiles(); });
     splash->runStep(QStringLiteral("Completing recordings cut short…"), [] { ZKRecordFileRepair::completeOpenRows(); });
+    splash->runStep(QStringLiteral("Indexing recordings found without a row…"), [] { ZKRecordFileRepair::indexUnlistedFiles(); });
     setToastHandler([](const QString &text) {
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showText(text, Model_MsgHelper::kDefaultMilliseconds);
@@ -221,6 +222,15 @@ int run(CSingleApp &app)
         if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
             helper->showMessage(text, kind, milliseconds);
     });
+    setStandingNoticeHandlers(
+        [](const QString &key, const QString &text) {
+            if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+                helper->showStanding(key, text);
+        },
+        [](const QString &key) {
+            if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+                helper->endStanding(key);
+        });
     ZKDevicesModel::setConfirmHandler([](int textId, int titleId) {
         auto *box = new Widget_ConfirmBox(uiText(textId));
         Dialog_Base dialog(box, uiText(titleId), nullptr, true);

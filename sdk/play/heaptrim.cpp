@@ -1,14 +1,13 @@
 #include "heaptrim.h"
 
+#include "backgroundworker.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <malloc.h>
-#include <pthread.h>
 
 namespace orvadex::play {
 
@@ -30,48 +29,34 @@ public:
     }
     void request()
     {
-        if (!m_running)
+        std::lock_guard lock(m_mutex);
+        // A later request moves the time on: one trim for the whole batch.
+        m_due = std::chrono::steady_clock::now() + kQuietTime;
+        if (m_pending) {
+            m_wake.notify_one();
             return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_pending = true;
-            m_due = std::chrono::steady_clock::now() + kQuietTime;
         }
-        m_wake.notify_one();
+        // No thread to be had: the heap is only not trimmed (the next request tries again).
+        m_pending = m_worker.post([this] { trimWhenQuiet(); });
     }
 
 private:
-    Trimmer()
+    void trimWhenQuiet()
     {
-        try {
-            startThread();
-            m_running = true;
-        } catch (const std::system_error &) {
-            // No thread to be had: the heap is only not trimmed.
+        {
+            std::unique_lock lock(m_mutex);
+            while (std::chrono::steady_clock::now() < m_due)
+                m_wake.wait_until(lock, m_due);
+            m_pending = false;
         }
+        malloc_trim(0);
+        g_trims.fetch_add(1, std::memory_order_relaxed);
     }
-    void startThread()
-    {
-        std::thread([this] {
-            pthread_setname_np(pthread_self(), "zkplay-trim");
-            for (;;) {
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_wake.wait(lock, [this] { return m_pending; });
-                    // A later request moves the time on: one trim for the whole batch.
-                    while (std::chrono::steady_clock::now() < m_due)
-                        m_wake.wait_until(lock, m_due);
-                    m_pending = false;
-                }
-                malloc_trim(0);
-                g_trims.fetch_add(1, std::memory_order_relaxed);
-            }
-        }).detach();
-    }
+
+    BackgroundWorker m_worker{"zkplay-trim"};
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_running = false;
-    bool m_pending = false;
+    bool m_pending = false; // a trim waits for its quiet time
     std::chrono::steady_clock::time_point m_due;
 };
 

@@ -80,13 +80,15 @@ const char *imageFormatFor(const std::string &path)
     return nullptr;
 }
 
-int64_t localDay(int64_t timestampUs)
+// The day of the device's clock: its times are its wall clock labelled UTC.
+int64_t deviceDay(int64_t timestampUs)
 {
-    const time_t secs = time_t(timestampUs / 1000000);
-    struct tm parts {};
-    localtime_r(&secs, &parts);
-    return int64_t(parts.tm_year) * 400 + parts.tm_yday;
+    constexpr int64_t kDayUs = 86400LL * 1000000;
+    return timestampUs >= 0 ? timestampUs / kDayUs : (timestampUs - kDayUs + 1) / kDayUs;
 }
+
+// Pictures a little out of order are not a clock set back.
+constexpr int64_t kClockSetBackUs = 2 * 1000000;
 
 double speedOfMode(int mode)
 {
@@ -982,14 +984,20 @@ void PlayInstance::present(int64_t ts)
 // Streams that are only recorded cross midnight too: their files are cut there.
 void PlayInstance::checkCrossDay(int64_t ts)
 {
-    const int64_t day = localDay(ts);
-    bool crossed = false;
+    const int64_t day = deviceDay(ts);
+    int code = 0;
     {
         std::lock_guard lock(m_mutex);
-        crossed = m_lastDay >= 0 && day != m_lastDay;
+        if (m_lastStampUs != 0 && ts < m_lastStampUs - kClockSetBackUs)
+            code = ZKPLAY_CLOCK_SET_BACK;
+        else if (m_lastDay >= 0 && day != m_lastDay)
+            code = ZKPLAY_CROSS_DAY;
+        // A live stream's times only go forward but for a clock set back; a file played again
+        // from an earlier place starts the comparison anew.
+        m_lastStampUs = m_kind == ZKPLAY_KIND_LIVE ? ts : 0;
         m_lastDay = day;
     }
-    if (crossed) {
+    if (code != 0) {
         ZKPlayMessageCallback fn = nullptr;
         void *ctx = nullptr;
         {
@@ -1000,7 +1008,7 @@ void PlayInstance::checkCrossDay(int64_t ts)
             }
         }
         if (fn) {
-            fn(1, ctx);
+            fn(code, ctx);
             leaveCallback();
         }
     }

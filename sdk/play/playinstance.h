@@ -237,6 +237,7 @@ private:
     std::vector<std::weak_ptr<PlayInstance>> m_members;
     std::unique_ptr<MediaSource> m_source;
     int64_t m_lastDay = -1;
+    int64_t m_lastStampUs = 0; // the latest picture time seen, for the cross-day callback
 
     std::mutex m_inputMutex;                 // the parser of InputNetFrame
     media::FrameReader m_reader;

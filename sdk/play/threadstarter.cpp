@@ -1,63 +1,33 @@
 #include "threadstarter.h"
 
+#include "backgroundworker.h"
+
 #include <media/streamthread.h>
 
-#include <condition_variable>
-#include <deque>
 #include <system_error>
-
-#include <pthread.h>
 
 namespace orvadex::play {
 
 namespace {
 
-class Starter
+BackgroundWorker &libraryStarter()
 {
-public:
-    static Starter &instance()
-    {
-        // Never ended: players may still start or stop while statics go at exit.
-        static Starter *starter = new Starter;
-        return *starter;
-    }
-    void post(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    Starter()
-    {
-        std::thread([this] {
-            pthread_setname_np(pthread_self(), "zkplay-start");
-            for (;;) {
-                std::function<void()> job;
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_wake.wait(lock, [this] { return !m_jobs.empty(); });
-                    job = std::move(m_jobs.front());
-                    m_jobs.pop_front();
-                }
-                job();
-            }
-        }).detach();
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-};
+    // Never ended: players may still start or stop while statics go at exit.
+    static auto *starter = new BackgroundWorker("zkplay-start");
+    return *starter;
+}
 
 } // namespace
+
+StartedThread::StartedThread(BackgroundWorker *starter)
+    : m_starter(starter)
+{
+}
 
 void StartedThread::start(std::function<void()> body, std::function<void()> failed)
 {
     m_state = std::make_shared<State>();
-    Starter::instance().post([state = m_state, body = std::move(body), failed = std::move(failed)]() mutable {
+    auto make = [state = m_state, body = std::move(body), failed]() mutable {
         // Made under the lock: the owner giving up waits for it, or finds it not made and it
         // never is. Until then the owner, and what body uses of it, live.
         std::lock_guard lock(state->mutex);
@@ -65,7 +35,7 @@ void StartedThread::start(std::function<void()> body, std::function<void()> fail
             return;
         state->settled = true;
         try {
-            state->thread = std::thread([body = std::move(body)] {
+            state->thread = makeThread("zkplay", [body = std::move(body)] {
                 // Its wake-ups leave the GUI thread its core: a late picture has its cushion.
                 media::scheduleAsStreamThread();
                 body();
@@ -73,7 +43,16 @@ void StartedThread::start(std::function<void()> body, std::function<void()> fail
         } catch (const std::system_error &) {
             failed();
         }
-    });
+    };
+    BackgroundWorker &starter = m_starter ? *m_starter : libraryStarter();
+    if (starter.post(std::move(make)))
+        return;
+    // No starter to be had either: nothing is made, now or later.
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->settled = true;
+    }
+    failed();
 }
 
 StartedThread::Taken StartedThread::take(std::thread *out)

@@ -10,10 +10,16 @@
 
 namespace orvadex::play {
 
+class BackgroundWorker;
+
 class StartedThread
 {
 public:
-    // Has the starter make a thread running body; failed runs instead when none can be made.
+    // The starter: the library's own unless one is given (tests).
+    explicit StartedThread(BackgroundWorker *starter = nullptr);
+
+    // Has the starter make a thread running body; failed runs instead when none can be made
+    // (on the starter's thread, or on the caller's when the starter itself has no thread).
     void start(std::function<void()> body, std::function<void()> failed);
     enum Taken {
         Made,    // out holds the thread, to join
@@ -29,6 +35,7 @@ private:
         bool settled = false; // made, failed, or given up
         std::thread thread;
     };
+    BackgroundWorker *m_starter;
     std::shared_ptr<State> m_state;
 };
 

@@ -197,6 +197,10 @@ ZKPLAY_API int ZKPlayStopPlay(int instance);
 ZKPLAY_API int ZKPlayInputNetFrame(int instance, const void *data, int length);
 ZKPLAY_API int ZKPlaySetCushionRange(int instance, int enabled, int milliseconds);
 ZKPLAY_API int ZKPlaySetCallbackMessageEx(int instance, ZKPlayMessageCallback callback, void *context);
+// Told when a stream's pictures pass into the next day of the device's clock (code
+// ZKPLAY_CROSS_DAY) or come with times before those already seen, the device's clock set back
+// (ZKPLAY_CLOCK_SET_BACK). Device times are its wall clock labelled UTC: the day is the UTC one.
+enum { ZKPLAY_CROSS_DAY = 1, ZKPLAY_CLOCK_SET_BACK = 2 };
 ZKPLAY_API int ZKPlaySetCrossDayCallbackMessageEx(int instance, ZKPlayMessageCallback callback, void *context);
 ZKPLAY_API int ZKPlayImageCallback(int instance, const ZKPlayFrameCallbacks *callbacks, ZKPlayWindow window);
 

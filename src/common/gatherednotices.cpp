@@ -107,12 +107,26 @@ void GatheredNotices::setTiming(int gatherMs, int longestMs)
     d->longestMs = longestMs;
 }
 
-QString GatheredNotices::nameSome(const QStringList &names, int shown, const QString &more)
+QString GatheredNotices::nameSome(const QStringList &names, int shown, const QString &more, const QString &oneMore,
+                                  int room)
 {
-    // Counting one more name would take as much room as naming it.
-    if (names.size() <= shown + 1)
-        return names.join(QStringLiteral(", "));
-    return more.arg(names.first(shown).join(QStringLiteral(", "))).arg(names.size() - shown);
+    // A name cut inside a word names no device: whole names, and the rest counted.
+    const QString separator = QStringLiteral(", ");
+    QStringList named;
+    qsizetype length = 0;
+    for (const QString &name : names) {
+        const qsizetype longer = length + (named.isEmpty() ? 0 : separator.size()) + name.size();
+        // Counting one more name would take as much room as naming it.
+        const bool last = named.size() + 1 == names.size();
+        if (!named.isEmpty() && (longer > room || (named.size() >= shown && !last)))
+            break;
+        named << name;
+        length = longer;
+    }
+    if (named.size() == names.size())
+        return named.join(separator);
+    const qsizetype left = names.size() - named.size();
+    return left == 1 ? oneMore.arg(named.join(separator)) : more.arg(named.join(separator)).arg(left);
 }
 
 bool GatheredNotices::raise(const QString &key, const void *source, const QString &name, const QString &single,

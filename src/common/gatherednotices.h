@@ -48,9 +48,14 @@ public:
     // For tests: the quiet time and the longest time of a burst.
     void setTiming(int gatherMs, int longestMs);
 
-    // Names for a gathered notice: all of them, or the first `shown` and how many more through
-    // `more` ("%1 and %2 more ...").
-    static QString nameSome(const QStringList &names, int shown, const QString &more);
+    // Room a gathered notice gives its names, in characters; a name longer than that is still
+    // given whole when it comes first.
+    static constexpr int kNamesRoom = 80;
+    // Names for a gathered notice, each whole: all of them, or as many as `shown` and the room
+    // allow and how many more through `more` ("%1 and %2 more ..."), or `oneMore` ("%1 and one
+    // more ...") for one.
+    static QString nameSome(const QStringList &names, int shown, const QString &more, const QString &oneMore,
+                            int room = kNamesRoom);
 
 private:
     struct State;

@@ -90,3 +90,19 @@ void Model_MsgHelper::setParentWindow(QWidget *window)
 {
     m_parentWindow = window;
 }
+
+Widget_Popup *Model_MsgHelper::showStanding(const QString &key, const QString &text)
+{
+    endStanding(key);
+    Widget_Popup *popup = showMessage(text, Text, 0);
+    if (popup)
+        m_standing.insert(key, popup);
+    return popup;
+}
+
+void Model_MsgHelper::endStanding(const QString &key)
+{
+    const QPointer<Widget_Popup> popup = m_standing.take(key);
+    if (popup)
+        popup->closeResponse();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,10 @@ public:
     Widget_Popup *showMessage(const QString &text, int kind, int milliseconds);
     Widget_Popup *showText(const QString &text);
     Widget_Popup *showText(const QString &text, int milliseconds);
+    // A text that stays until endStanding(key) or the operator closes it; one shown before under
+    // the same key is replaced.
+    Widget_Popup *showStanding(const QString &key, const QString &text);
+    void endStanding(const QString &key);
 
     // Where a new pop-up of `size` goes while `shown` are on screen: the lowest free place of the
     // rightmost column with one that also leaves `used` (what the operator just clicked) uncovered;
@@ -48,4 +53,5 @@ signals:
 private:
     QPointer<QWidget> m_parentWindow;
     QList<QPointer<Widget_Popup>> m_shown;
+    QHash<QString, QPointer<Widget_Popup>> m_standing;
 };

@@ -1,5 +1,8 @@
 #include "widget_popup.h"
 
+#include <QStyle>
+#include <QToolButton>
+
 #include "localrecord/filesearch.h"
 #include "platform/showinfolder.h"
 
@@ -44,6 +47,17 @@ Widget_Popup::Widget_Popup(int milliseconds, QWidget *parent)
 
     m_timer->setInterval(milliseconds);
     connect(m_timer, &QTimer::timeout, this, &Widget_Popup::closeResponse);
+    m_standing = milliseconds <= 0;
+    if (m_standing) {
+        // Stays until the condition it tells of is over, or the operator closes it here.
+        auto *close = new QToolButton(this);
+        close->setObjectName(QStringLiteral("popupClose"));
+        close->setAutoRaise(true);
+        close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        close->setFixedSize(16, 16);
+        close->move(kWidth - 18, 2);
+        connect(close, &QToolButton::clicked, this, &Widget_Popup::closeResponse);
+    }
 }
 
 QSize Widget_Popup::sizeHint() const
@@ -93,7 +107,8 @@ bool Widget_Popup::setContent(const QString &text, int kind)
     default:
         return false;
     }
-    m_timer->start();
+    if (!m_standing)
+        m_timer->start();
     return true;
 }
 
@@ -101,14 +116,21 @@ QString Widget_Popup::breakablePaths(const QString &text)
 {
     // The label wraps only at spaces: a path would run past the edge, its end cut off.
     constexpr QChar kBreak(0x200b);
+    // Text layout may also break after a hyphen, which splits "E-map" over two lines: inside a
+    // word the hyphen is joined to the letters after it.
+    constexpr QChar kJoin(0x2060);
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber(); };
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         out += c;
+        const bool next = i + 1 < text.size();
         const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
-        if (separator && (i + 1 >= text.size() || text.at(i + 1) != kBreak))
+        if (separator && (!next || text.at(i + 1) != kBreak))
             out += kBreak;
+        else if (c == QLatin1Char('-') && i > 0 && next && wordChar(text.at(i - 1)) && wordChar(text.at(i + 1)))
+            out += kJoin;
     }
     return out;
 }
@@ -145,7 +167,8 @@ void Widget_Popup::enterEvent(QEnterEvent *event)
 
 void Widget_Popup::leaveEvent(QEvent *event)
 {
-    m_timer->start();
+    if (!m_standing)
+        m_timer->start();
     QWidget::leaveEvent(event);
 }
 

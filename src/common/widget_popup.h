@@ -30,7 +30,10 @@ public:
     static constexpr int kHeight = 150;
     static constexpr int kLinkElideWidth = 160;
 
+    // A display time of 0 or less: the pop-up stays until closed (its close button, or
+    // closeResponse).
     explicit Widget_Popup(int milliseconds, QWidget *parent = nullptr);
+    bool isStanding() const { return m_standing; }
 
     // Sets the text or file to show; false for an unknown kind or a suffix not of the kind.
     bool setContent(const QString &text, int kind);
@@ -44,7 +47,8 @@ public:
 
     // Bottom-right corner of an available area for a pop-up of this size.
     static QPoint cornerPosition(const QRect &availableArea, const QSize &size);
-    // The text with a break allowed after every path separator and "_", so that a path wraps.
+    // The text with a break allowed after every path separator and "_", so that a path wraps,
+    // and none after a hyphen inside a word ("E-map" stays on one line).
     static QString breakablePaths(const QString &text);
     // The link shown for a file: opens its folder when clicked.
     static QString fileLink(const QString &path, const QFontMetrics &metrics);
@@ -67,6 +71,7 @@ private:
 
     QVBoxLayout *m_layout;
     QTimer *m_timer;
+    bool m_standing = false;
     Picture_label *m_pictureLabel;
     QLabel *m_textLabel;
     QPixmap m_picture;

@@ -8,6 +8,7 @@
 #include "device/session/zksubsystemhooks.h"
 
 #include <array>
+#include <utility>
 
 namespace ZKRights {
 namespace {
@@ -15,6 +16,13 @@ namespace {
 constexpr int kModuleRefusalText = 8710;  // "You do not have the %1 right."
 constexpr int kDeviceRefusalText = 8711;  // "... on this device."
 constexpr int kChannelRefusalText = 8712; // "... on this channel."
+// Two rights lacking at once, by their scopes: the first right's, then the second's.
+constexpr int kTwoModuleRightsText = 8880;        // "You do not have the %1 and %2 rights."
+constexpr int kDeviceAndModuleRightText = 8881;   // "... the %1 right on this device and the %2 right."
+constexpr int kTwoDeviceRightsText = 8882;        // "... the %1 and %2 rights on this device."
+constexpr int kTwoChannelRightsText = 8883;       // "... the %1 and %2 rights on this channel."
+constexpr int kChannelAndModuleRightText = 8884;  // "... the %1 right on this channel and the %2 right."
+constexpr int kChannelAndDeviceRightText = 8885;  // "... the %1 right on this channel and the %2 right on this device."
 
 struct RightRow
 {
@@ -68,7 +76,8 @@ const QList<ActionEntry> &table()
         {DeviceSetTime, "device set time", {RemoteConfiguration}, "live view tree group menu: set the time of every device"},
         {DeviceTwoWayTalk, "device two-way talk", {TwoWayTalk}, "live view tree device menu Two-way Talk"},
         {LiveOpen, "live open", {LiveView}, "live view tree double-click, drop on a pane, e-map channel"},
-        {LivePtz, "live ptz", {PtzControl}, "live pane control bar, pane menu PTZ, e-map preview"},
+        {LivePtz, "live ptz", {PtzControl},
+         "live pane control bar, pane menu PTZ, the live page's PTZ panel and its dialog, e-map preview"},
         {LiveCapture, "live capture", {Capture}, "live pane button and menu, e-map preview"},
         {LiveRecord, "live record", {Record}, "live pane button and menu, e-map preview"},
         {PlaybackSelect, "playback select", {Playback}, "Remote Playback tree: checking a channel (mouse or Space)"},
@@ -89,7 +98,7 @@ const QList<ActionEntry> &table()
         {LogBackup, "log backup", {Log}, "Log page Backup (file dialog)"},
         {LogImport, "log import", {Log}, "Log page Import of a backup file (file dialog)"},
         {EmapEdit, "emap edit", {Emap},
-         "E-map page: Edit, add, modify, delete and export maps, hot spots, drops on a map"},
+         "E-map page: Edit, Add (and the empty map list's Add map), Modify, Delete, hot spots, drops on a map"},
         {ScheduleEdit, "schedule edit", {LocalRecordSchedule},
          "Local Record Schedule page New, Delete, Save and its tree check boxes; settings Save, Add Path, Start, Stop"},
         {AlarmConfigEdit, "alarm configuration edit", {AlarmConfiguration},
@@ -159,14 +168,21 @@ QString rightName(Right right)
     return uiText(nameText(right));
 }
 
-Right lackingRight(Action action, qint64 id)
+QList<Right> lackingRights(Action action, qint64 id)
 {
     const ActionEntry &row = entry(action);
     const ZKCurUserRight *rights = Model_ServiceLocator::curUserRight();
+    QList<Right> out;
     for (Right right : row.rights)
         if (!rights || !holds(*rights, right, id))
-            return right;
-    return RightCount;
+            out << right;
+    return out;
+}
+
+Right lackingRight(Action action, qint64 id)
+{
+    const QList<Right> lacking = lackingRights(action, id);
+    return lacking.isEmpty() ? RightCount : lacking.first();
 }
 
 bool allows(Action action, qint64 id)
@@ -183,19 +199,45 @@ QString refusalText(Right right)
     return uiText(text).arg(rightName(right));
 }
 
+QString refusalText(const QList<Right> &rights)
+{
+    if (rights.size() != 2)
+        return rights.isEmpty() ? QString() : refusalText(rights.first());
+    // The wider right goes last, so that "on this ..." stays with the right it belongs to.
+    Right first = rights.at(0), second = rights.at(1);
+    if (scopeOf(first) < scopeOf(second))
+        std::swap(first, second);
+    const Scope a = scopeOf(first), b = scopeOf(second);
+    int text = kTwoModuleRightsText;
+    if (a == b)
+        text = a == ChannelScope ? kTwoChannelRightsText : a == DeviceScope ? kTwoDeviceRightsText : kTwoModuleRightsText;
+    else if (a == DeviceScope)
+        text = kDeviceAndModuleRightText;
+    else
+        text = b == DeviceScope ? kChannelAndDeviceRightText : kChannelAndModuleRightText;
+    return uiText(text).arg(rightName(first), rightName(second));
+}
+
+void refuse(const QList<Right> &rights)
+{
+    if (rights.isEmpty())
+        return;
+    const QString text = refusalText(rights);
+    qCDebug(lcDatabase) << "refused for want of the rights" << text;
+    if (observer())
+        observer()(rights.first(), text);
+    subsystemHooks()->toast(text);
+}
+
 void refuse(Right right)
 {
-    const QString text = refusalText(right);
-    qCDebug(lcDatabase) << "refused for want of the right" << rightName(right);
-    if (observer())
-        observer()(right, text);
-    subsystemHooks()->toast(text);
+    refuse(QList<Right>{right});
 }
 
 bool check(Action action, qint64 id)
 {
-    const Right lacking = lackingRight(action, id);
-    if (lacking == RightCount)
+    const QList<Right> lacking = lackingRights(action, id);
+    if (lacking.isEmpty())
         return true;
     refuse(lacking);
     return false;

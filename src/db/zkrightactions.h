@@ -88,7 +88,7 @@ struct ActionEntry
 {
     Action action;
     const char *name;  // for traces and test rows
-    QList<Right> rights; // all of them are needed; a refusal names the first one lacking
+    QList<Right> rights; // all of them are needed; a refusal names every one lacking
     const char *entryPoints; // where the operator takes it
 };
 
@@ -105,16 +105,21 @@ QString rightName(Right right);
 // group channel ID for channel rights; module rights ignore it), or RightCount when he holds them
 // all. No user, or rights that could not be loaded: the first right is lacking.
 Right lackingRight(Action action, qint64 id = -1);
+// Every right of the action the user lacks, in the table's order (empty: he holds them all).
+QList<Right> lackingRights(Action action, qint64 id = -1);
 bool allows(Action action, qint64 id = -1);
 
 // "You do not have the <name> right[ on this device | on this channel]."
 QString refusalText(Right right);
+// One sentence naming every right given: "You do not have the <a> and <b> rights."
+QString refusalText(const QList<Right> &rights);
 // Tells the operator which right is lacking (a toast through the subsystem hooks).
 void refuse(Right right);
-// allows(), or refuse() with the lacking right and false.
+void refuse(const QList<Right> &rights);
+// allows(), or refuse() with every lacking right and false.
 bool check(Action action, qint64 id = -1);
 
-// Tests see each refusal here as well (null: none).
+// Tests see each refusal here as well (null: none); right is the first one named.
 void setRefusalObserver(std::function<void(Right right, const QString &text)> observer);
 
 } // namespace ZKRights

@@ -483,8 +483,7 @@ void widget_Emap::pressObjectResponse(int channelId)
 
 void widget_Emap::addMap()
 {
-    if (hasEmapRight(true))
-        m_grid->addEmapResponse();
+    m_grid->addEmapResponse(); // asks the right itself, as the empty list's button does
 }
 
 void widget_Emap::modifyMapFromCanvas()
@@ -588,10 +587,9 @@ bool widget_Emap::copyMapFolder(const QString &source, const QString &target, bo
     return true;
 }
 
+// Export changes no map: it stays usable without the e-map right, as Next and the tree toggle do.
 bool widget_Emap::exportMapTo(const QString &folder)
 {
-    if (!hasEmapRight(true))
-        return false;
     const bool ok = !folder.isEmpty() && copyMapFolder(ZKEmapImageFiles::imageFolder(), folder, true);
     toast(ok ? kExportedText : kNotExportedText);
     return ok;
@@ -599,8 +597,6 @@ bool widget_Emap::exportMapTo(const QString &folder)
 
 void widget_Emap::exportMap()
 {
-    if (!hasEmapRight(true))
-        return;
     auto *dialog = new QFileDialog(nullptr, QString(), QString(), QString());
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::Directory);

@@ -143,8 +143,7 @@ QRectF ZKEditEmapWidget::viewRect() const
 
 bool ZKEditEmapWidget::mayChangeMaps() const
 {
-    ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    return right && right->hasEmapRight();
+    return ZKRights::allows(ZKRights::EmapEdit);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -481,7 +480,8 @@ bool ZKEditEmapWidget::openMap(ZKPicLable *label, int aw, int ah)
     m_currentMap = label;
     m->opened = true;
     if (std::abs(m->ZoomRate) < 1e-9) {
-        setEditMode(true);
+        // A map never shown opens for editing, but only for a user who may edit maps.
+        setEditMode(mayChangeMaps());
         m_navigator->setMap(label);
         m_image = picture;
         m_zoomRate = 0;

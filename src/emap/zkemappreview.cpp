@@ -12,6 +12,7 @@
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
+#include "db/zkrightactions.h"
 #include "device/session/zksubsystemhooks.h"
 #include "widgets/dialog_base.h"
 
@@ -102,6 +103,9 @@ void ZKEmapPreview::eMapPicListShow()
 
 void ZKEmapPreview::addEmapResponse()
 {
+    // The empty list's own button and the page's Add both come here: adding a map is an edit.
+    if (!ZKRights::check(ZKRights::EmapEdit))
+        return;
     QObject *trigger = sender();
     auto *content = new Widget_AddEmap(this);
     QList<ZKEmap *> made;

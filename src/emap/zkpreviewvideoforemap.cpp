@@ -35,7 +35,6 @@ constexpr int kResettingColoursText = 558;
 constexpr int kColoursResetText = 559;
 constexpr int kPtzFailedText = 560;
 constexpr int kNoChannelText = 561;
-constexpr int kNoPtzRightText = 562;
 
 QIcon skinIcon(const char *name)
 {
@@ -154,7 +153,7 @@ void ZKVideoControlBar::updateButtons()
     ZKCurUserRight *r = rights();
     m_capture->setEnabled(r && r->canCapture(c));
     m_record->setEnabled(r && r->canRecord(c));
-    m_ptz->setEnabled(r && r->canPTZControl(c));
+    m_ptz->setEnabled(c && ZKRights::allows(ZKRights::LivePtz, c->ID));
     const bool recording = m_video && m_video->isRecording();
     m_record->setIcon(skinIcon(recording ? "playback-record_r" : "playback-record"));
     const bool soundOn = m_video && m_video->isSoundOn();
@@ -257,12 +256,11 @@ void ZKVideoControlBar::openPtzPanel()
         toast(kNoChannelText);
         return;
     }
-    if (!rights() || !rights()->canPTZControl(c)) {
-        toast(kNoPtzRightText);
+    if (!ZKRights::check(ZKRights::LivePtz, c->ID))
         return;
-    }
+    // The device's own account may not steer this channel: to the operator the same lacking right.
     if (auto *gd = qobject_cast<ZKGroupDevice *>(c->parent()); gd && !gd->deviceChannelRight(ZKGroupDevice::PtzRight, c)) {
-        toast(kNoPtzRightText);
+        ZKRights::refuse(ZKRights::PtzControl);
         return;
     }
     placePanel(m_ptzDialog);
@@ -301,10 +299,8 @@ void ZKVideoControlBar::sendPtz(int command, const ZKNetPTZRequest &request)
     if (!device)
         return;
     // Rights are asked at every command: they may have changed since the panel opened.
-    if (!rights() || !rights()->canPTZControl(c)) {
-        toast(kNoPtzRightText);
+    if (!ZKRights::check(ZKRights::LivePtz, c->ID))
         return;
-    }
     ZKNetPTZRequest copy = request;
     if (QZKAdapterPTZControl(device->session(), command, &copy) == 1)
         toast(kPtzFailedText);

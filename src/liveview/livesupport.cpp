@@ -32,6 +32,7 @@ constexpr int kStreamEndGatherMs = 2000;
 constexpr int kStreamEndGatherMaxMs = 10000;
 constexpr int kNamedDevices = 3;
 constexpr int kTextMoreDevices = 8720; // "%1 and %2 more devices"
+constexpr int kTextOneMoreDevice = 8910; // "%1 and one more device"
 
 GatheredNotices &streamEnds()
 {
@@ -43,7 +44,8 @@ GatheredNotices &streamEnds()
                 if (!named.contains(device))
                     named << device;
             }
-            return gathered.arg(count).arg(GatheredNotices::nameSome(named, kNamedDevices, uiText(kTextMoreDevices)));
+            return gathered.arg(count).arg(GatheredNotices::nameSome(named, kNamedDevices, uiText(kTextMoreDevices),
+                                                                     uiText(kTextOneMoreDevice)));
         },
         [](const QString &text) { LiveNotice::text(text); }, kStreamEndGatherMaxMs);
     return notices;

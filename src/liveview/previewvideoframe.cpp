@@ -9,6 +9,7 @@
 #include "common/uitexttable.h"
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
+#include "db/zkrightactions.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr int kTextNoCaptureRight = 2973;
-constexpr int kTextNoRecordRight = 2974;
 constexpr int kLetterBottomGap = 29;
 
 // Cells by serial number, and the process's own drag nonce: a payload from another program
@@ -161,23 +160,17 @@ void PreviewVideoFrame::capture()
 {
     if (!m_pane->channel())
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (right && right->canCapture(m_pane->channel()))
+    if (ZKRights::check(ZKRights::LiveCapture, m_pane->channel()->ID))
         m_pane->capture();
-    else
-        LiveNotice::text(uiText(kTextNoCaptureRight));
 }
 
 void PreviewVideoFrame::record()
 {
     if (!m_pane->channel())
         return;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
     // Ending a running recording needs no right.
-    if (m_pane->isRecording() || (right && right->canRecord(m_pane->channel())))
+    if (m_pane->isRecording() || ZKRights::check(ZKRights::LiveRecord, m_pane->channel()->ID))
         m_pane->record();
-    else
-        LiveNotice::text(uiText(kTextNoRecordRight));
 }
 
 void PreviewVideoFrame::switchRecord()

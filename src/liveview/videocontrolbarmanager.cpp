@@ -16,6 +16,7 @@
 #include "db/zkcuruserright.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkrightactions.h"
 #include "device/sdk/qzkadapter.h"
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
@@ -50,7 +51,6 @@ constexpr int kTextColourReading = 758;
 constexpr int kTextColourRead = 759;
 constexpr int kTextNoPane = 760;
 constexpr int kTextEmptyPane = 761;
-constexpr int kTextNoPtzRight = 762;
 constexpr int kTextPtzFailed = 763;
 
 // Colours the device's reset leaves to its own defaults; sharpness goes back to the middle.
@@ -179,13 +179,23 @@ void VideoControlBarManager::ptzAndColourStates(const ZKDevice *device, const ZK
 
 bool VideoControlBarManager::mayControlPtz(ZKGroupChannel *channel)
 {
-    if (!channel)
-        return false;
-    const ZKCurUserRight *right = Model_ServiceLocator::curUserRight();
-    if (!right || !right->canPTZControl(channel))
+    if (!channel || !ZKRights::allows(ZKRights::LivePtz, channel->ID))
         return false;
     const ZKGroupDevice *gd = channel->groupDevice();
     return !gd || gd->deviceAllows(ZKGroupDevice::PtzRight, channel);
+}
+
+bool VideoControlBarManager::checkPtz(ZKGroupChannel *channel)
+{
+    if (!channel || !ZKRights::check(ZKRights::LivePtz, channel->ID))
+        return false;
+    // The device's own account may not steer this channel: to the operator the same lacking right.
+    const ZKGroupDevice *gd = channel->groupDevice();
+    if (gd && !gd->deviceAllows(ZKGroupDevice::PtzRight, channel)) {
+        ZKRights::refuse(ZKRights::PtzControl);
+        return false;
+    }
+    return true;
 }
 
 QPoint VideoControlBarManager::ptzDialogPosition(const QRect &window, QSize dialog, const QRect &available)
@@ -495,10 +505,8 @@ void VideoControlBarManager::openPtzPanel()
         LiveNotice::text(uiText(kTextEmptyPane));
         return;
     }
-    if (!mayControlPtz(channel)) {
-        LiveNotice::text(uiText(kTextNoPtzRight));
+    if (!checkPtz(channel))
         return;
-    }
     const QWidget *top = window();
     QRect available;
     if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
@@ -596,8 +604,7 @@ ZKGroupChannel *VideoControlBarManager::ptzChannel(ZKDevice **device)
     if (!d)
         return nullptr;
     // Rights are asked at every command: the selection may have moved since the dialog opened.
-    if (!mayControlPtz(channel)) {
-        LiveNotice::text(uiText(kTextNoPtzRight));
+    if (!checkPtz(channel)) {
         hidePtzDialog();
         return nullptr;
     }

@@ -64,6 +64,8 @@ public:
     // The user's PTZ right and, once the device has reported it, the device's own PTZ
     // permission on the channel.
     static bool mayControlPtz(ZKGroupChannel *channel);
+    // mayControlPtz(), or the lacking PTZ Control right told through the action table.
+    static bool checkPtz(ZKGroupChannel *channel);
     // PTZ command records, every word the command does not use zero: a movement {channel,
     // stop, speed}, a preset {channel, index + 1}, the cruise {channel, stop, 1}.
     static ZKNetPTZRequest movementRecord(int channel, quint32 stop, quint32 speed);

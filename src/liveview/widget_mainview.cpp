@@ -878,9 +878,10 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         m_btnVolume->setEnabled(true);
         setIcon(m_btnStopAll, QStringLiteral("mainview-stop"));
         m_liveAllOn = true;
-        const bool ptz = VideoControlBarManager::mayControlPtz(channel);
-        m_ptz->setPtzEnabled(ptz);
-        m_ptz->setEnabled(ptz);
+        // The panel stays usable: a press without the right is told which right is lacking, by
+        // the action table, as the pane's own PTZ button is.
+        m_ptz->setPtzEnabled(true);
+        m_ptz->setEnabled(true);
         return;
     }
     if (!channel) {

@@ -32,6 +32,8 @@
 #include <QMimeData>
 #include <QPersistentModelIndex>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTextOneChannelFailed = 576;
@@ -41,6 +43,8 @@ constexpr int kTextChannelOffline = 578;
 constexpr int kTextDeviceOffline = 579;
 constexpr int kTextNoRight = 2972;
 constexpr int kTextNoRightReason = 2975; // follows the failed-channel text
+constexpr int kTextChannelsLeftOut = 8911; // "%1 channels were not opened: all %2 panes ..."
+constexpr int kTextChannelLeftOut = 8912;
 const char kChannelOfflineText[] = "Channel offline!";
 const char kOrChannelOfflineText[] = " or Channel offline!";
 const char kRelayTimeUpText[] = "Connection time's up.Please reconnect.";
@@ -278,6 +282,13 @@ void ZKVideoScreen::openChannels(QList<ZKGroupChannel *> channels, int num, int 
             m_panes.at(k)->setSound(true);
         ++j;
     }
+    // The channels past the last pane the grid may have are said, not dropped in silence.
+    const auto leftOut = std::count_if(list.cbegin(), list.cend(),
+                                       [](ZKGroupChannel *channel) { return !getPreviewVideoByChannel(channel); });
+    if (leftOut == 1)
+        LiveNotice::text(uiText(kTextChannelLeftOut).arg(limit));
+    else if (leftOut > 1)
+        LiveNotice::text(uiText(kTextChannelsLeftOut).arg(leftOut).arg(limit));
     updatePageInfo();
     if (m_restoreSelection && list.contains(m_restoreSelection.data())) {
         ZKGroupChannel *channel = m_restoreSelection.data();

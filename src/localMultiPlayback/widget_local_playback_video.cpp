@@ -74,14 +74,11 @@ constexpr int kLocalPlaybackVideoTextFast = 1244;
 constexpr int kTextSingle = 1245;
 constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
-constexpr int kTextNoCaptureRight = 1250;
 constexpr int kTextCaptureNoTime = 1251;
 constexpr int kLocalPlaybackVideoTextCaptureFailed = 1252;
-constexpr int kTextNoRecordRight = 1253;
 constexpr int kTextRecordNoTime = 1254;
 constexpr int kTextRecordStarted = 1255;
 constexpr int kTextRecordFailed = 1256;
-constexpr int kTextChannel = 1489;
 constexpr int kTextOpenFailed = 3943;
 constexpr int kTextPathTooLong = 3944;
 
@@ -567,19 +564,10 @@ void Widget_local_Playback_Video::SetTitelTime()
 
 // --- capture and clips -----------------------------------------------------------------------
 
-void Widget_local_Playback_Video::refuse(int actionText) const
-{
-    const int number = m_pChannel ? m_pChannel->NO + 1 : 0;
-    LiveNotice::text(QStringLiteral("%1 %2 %3").arg(uiText(kTextChannel)).arg(number).arg(uiText(actionText)));
-}
-
 bool Widget_local_Playback_Video::allowed(ZKRights::Action action) const
 {
-    const ZKRights::Right lacking = ZKRights::lackingRight(action, m_pChannel ? m_pChannel->ID : -1);
-    if (lacking == ZKRights::RightCount)
-        return true;
-    refuse(lacking == ZKRights::Record ? kTextNoRecordRight : kTextNoCaptureRight);
-    return false;
+    // The table tells the refusal, in the one form every page uses.
+    return ZKRights::check(action, m_pChannel ? m_pChannel->ID : -1);
 }
 
 void Widget_local_Playback_Video::capture()

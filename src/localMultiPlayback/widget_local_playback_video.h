@@ -143,7 +143,6 @@ private:
     void setMode(int mode);
     QDateTime currentPlayTime() const;
     bool pageFullScreen() const;
-    void refuse(int actionText) const;
     // Whether the user may take the action on the pane's channel; when not, says which right he lacks.
     bool allowed(ZKRights::Action action) const;
     void endZoomDrag();

@@ -21,6 +21,7 @@
 #include <QMutexLocker>
 
 #include <cstring>
+#include <limits>
 
 namespace FileSearch {
 
@@ -448,7 +449,8 @@ bool parseName(const QString &fileNameOrPath, NameParts *parts)
     QString stamp, channelId, groupDeviceId;
     if (!takeLast(rest, &stamp) || stamp.size() != kStampLength || !allDigits(stamp))
         return false;
-    p.stamp = QDateTime::fromString(stamp, kStampFormat);
+    // A stamp of the hour the clock skips is a device time all the same.
+    p.stamp = deviceTimeFromText(stamp, kStampFormat);
     if (!p.stamp.isValid() || !takeLast(rest, &channelId) || !takeLast(rest, &groupDeviceId))
         return false;
     bool okChannel = false, okDevice = false;
@@ -489,7 +491,7 @@ QString describePicture(const QString &filePath)
 {
     const QFileInfo info(filePath);
     QString rest = stemOf(info.fileName(), nullptr);
-    const QDateTime stamp = QDateTime::fromString(rest.right(kStampLength), kStampFormat);
+    const QDateTime stamp = deviceTimeFromText(rest.right(kStampLength), kStampFormat);
     for (int i = 0; i < 3; ++i)
         takeLast(rest, nullptr);
     QString kind = rest;
@@ -583,8 +585,9 @@ void searchOrphanFilesInFolder(QStringList &result, const QString &dayFolder, co
         QString rest, stamp;
         if (!splitEntry(entry.fileName(), &rest, &stamp))
             continue;
-        const QDateTime time = QDateTime::fromString(stamp, kStampFormat);
-        if (!time.isValid() || time < from || (to.isValid() && time > to))
+        // Compared as wall-clock texts: a stamp of the hour the clock skips or repeats is found.
+        const QDateTime time = deviceTimeFromText(stamp, kStampFormat);
+        if (!time.isValid() || time < asDeviceTime(from) || (to.isValid() && time > asDeviceTime(to)))
             continue;
         QString channelId, groupDeviceId;
         if (!takeLast(rest, &channelId) || !takeLast(rest, &groupDeviceId))
@@ -604,6 +607,57 @@ qint64 dateTimeToMicroseconds(const QDateTime &time)
 {
     const QDateTime utc(time.date(), time.time(), Qt::UTC);
     return utc.toSecsSinceEpoch() * 1000000 - 500000;
+}
+
+QDateTime asDeviceTime(const QDateTime &wallTime)
+{
+    if (!wallTime.isValid())
+        return {};
+    return QDateTime(wallTime.date(), wallTime.time(), Qt::UTC);
+}
+
+QDateTime deviceTimeFromText(const QString &text, const QString &format)
+{
+    if (text.isEmpty())
+        return {};
+    // Read as UTC: as local time a text of the hour the clock skips would be refused.
+    return QDateTime::fromString(text + QStringLiteral(" Z"), format + QStringLiteral(" t"));
+}
+
+namespace {
+int offsetAt(qint64 moment)
+{
+    return QDateTime::fromSecsSinceEpoch(moment, Qt::LocalTime).offsetFromUtc();
+}
+
+// The first and the last moment (seconds since 1970) the local clock read that wall time: two
+// apart in the hour the clock repeats; for a wall time the clock skipped, the moment it would
+// have been by the offset in force before the change.
+std::pair<qint64, qint64> momentsOf(const QDateTime &wallTime)
+{
+    const qint64 naive = QDateTime(wallTime.date(), wallTime.time(), Qt::UTC).toSecsSinceEpoch();
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
+    // A moment that reads the wall time lies within a day of it; its offset is one in force there.
+    for (qint64 probe : {naive - 86400, naive - 43200, naive, naive + 43200, naive + 86400}) {
+        const int offset = offsetAt(probe);
+        const qint64 moment = naive - offset;
+        if (offsetAt(moment) == offset) {
+            first = std::min(first, moment);
+            last = std::max(last, moment);
+        }
+    }
+    if (first > last)
+        first = last = naive - offsetAt(naive - 86400);
+    return {first, last};
+}
+} // namespace
+
+qint64 secondsBetweenWallTimes(const QDateTime &earlier, const QDateTime &later)
+{
+    if (!earlier.isValid() || !later.isValid())
+        return 0;
+    return momentsOf(later).second - momentsOf(earlier).first;
 }
 
 bool copyToBuffer(char *buffer, const QString &text, int size)

@@ -83,7 +83,7 @@ struct NameParts {
     qint64 kind = 0;
     qint64 groupDeviceId = 0;
     qint64 channelId = 0;
-    QDateTime stamp;   // local time of the stamp
+    QDateTime stamp;   // wall-clock time of the stamp, held as a device time (asDeviceTime)
     int sequence = 0;  // 0 without a "_nnn" suffix
 };
 bool parseName(const QString &fileNameOrPath, NameParts *parts);
@@ -112,6 +112,17 @@ void searchOrphanFilesInFolder(QStringList &result, const QString &dayFolder, co
 QDateTime microsecondsToDateTime(quint64 microseconds);
 // The first microsecond that rounds to the given second (fields read as UTC).
 qint64 dateTimeToMicroseconds(const QDateTime &time);
+// A device's times are its wall clock, the same as the PC's local time; the console holds them
+// as microsecondsToDateTime gives them: the wall-clock fields marked UTC, so that no hour is
+// missing or repeated when they are compared, sorted or written as text. These give a wall
+// time (of any spec) that form, and read a stored wall-clock text back into it.
+QDateTime asDeviceTime(const QDateTime &wallTime);
+QDateTime deviceTimeFromText(const QString &text, const QString &format);
+// The most seconds that can have passed between two readings of the local wall clock, its changes
+// between them counted: an hour the clock was set back adds, one it was set forward takes away,
+// and a reading of the repeated hour counts at its first moment for the earlier, its last for
+// the later. Negative when the later reading lies ahead of the earlier (a clock set back beyond).
+qint64 secondsBetweenWallTimes(const QDateTime &earlier, const QDateTime &later);
 
 // Zero-fills size bytes and copies the text's UTF-8 form, at most size - 1 bytes and never half
 // a character. Nothing happens for a null buffer or an empty text. True when all of it fit.

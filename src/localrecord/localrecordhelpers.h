@@ -20,6 +20,19 @@ inline void notify(const QString &text)
         QMetaObject::invokeMethod(app, [text] { subsystemHooks()->toast(text); }, Qt::AutoConnection);
 }
 
+// A notice that stays in view until the same key comes with an empty text (the condition is
+// over) or the operator closes it; also called on the recording thread.
+inline void notifyStanding(const QString &key, const QString &text)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [key, text] {
+            if (text.isEmpty())
+                subsystemHooks()->endStandingNotice(key);
+            else
+                subsystemHooks()->standingNotice(key, text);
+        }, Qt::AutoConnection);
+}
+
 // A folder or file as a notice shows it: whole when it is not very long, else its start (the disk)
 // and its end (the folders below) around an ellipsis. The pop-up wraps only at spaces, so a
 // zero-width break follows every separator and "_" of the record file names: a path longer than

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace SavePathIdentity {
 
 const char *const kFileName = ".orvadex-savepath";
@@ -31,12 +33,9 @@ QString read(const QString &folder)
     return QString::fromLatin1(file.read(kMaxBytes)).trimmed();
 }
 
-QString mark(const QString &folder)
+namespace {
+QString writeNew(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir())
-        return {};
-    if (const QString carried = read(folder); !carried.isEmpty())
-        return carried;
     const QString identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSaveFile file(fileIn(folder));
     if (!file.open(QIODevice::WriteOnly) || file.write(identity.toLatin1() + '\n') < 0 || !file.commit()) {
@@ -44,6 +43,21 @@ QString mark(const QString &folder)
         return {};
     }
     return identity;
+}
+} // namespace
+
+QString mark(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return {};
+    if (const QString carried = read(folder); !carried.isEmpty())
+        return carried;
+    return writeNew(folder);
+}
+
+QString remark(const QString &folder)
+{
+    return QFileInfo(folder).isDir() ? writeNew(folder) : QString();
 }
 
 bool carries(const QString &folder, const QString &identity)
@@ -55,17 +69,9 @@ bool looksLikeItsOwn(const QString &folder, const QStringList &indexedBelow)
 {
     if (!QFileInfo(folder).isDir())
         return false;
-    if (indexedBelow.isEmpty())
-        return true;
-    // A day folder left after its files were deleted by hand is found on the volume too; an empty
-    // mount point has neither.
-    for (const QString &file : indexedBelow) {
-        const QFileInfo info(QDir::fromNativeSeparators(file));
-        const QString day = QDir::cleanPath(info.absolutePath());
-        if (info.isFile() || (day != QDir::cleanPath(folder) && QFileInfo(day).isDir()))
-            return true;
-    }
-    return false;
+    // A day folder is no evidence: an older version made them where the disk was away.
+    return std::any_of(indexedBelow.cbegin(), indexedBelow.cend(),
+                       [](const QString &file) { return QFileInfo(QDir::fromNativeSeparators(file)).isFile(); });
 }
 
 } // namespace SavePathIdentity

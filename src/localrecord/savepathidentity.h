@@ -19,13 +19,17 @@ QString read(const QString &folder);
 // PC, or a path listed before, may have marked the same folder); empty when none can be written.
 QString mark(const QString &folder);
 
+// A new identity written into the existing folder in place of the one it carries (a copy of
+// another save path's disk becomes a disk of its own); empty when none can be written.
+QString remark(const QString &folder);
+
 // The folder carries this (non-empty) identity.
 bool carries(const QString &folder, const QString &identity);
 
-// A folder stored before save paths knew their disk is taken for its own when it is there and,
-// when the index lists recordings below it, when one of them (or its day folder) is found there:
-// an empty mount point whose recordings are away on the unmounted volume is not. indexedBelow are
-// such recordings (the newest few).
+// A folder stored before save paths knew their disk is taken for its own only on evidence that
+// it is that disk: a recording the index lists below it is found there. An empty folder, or day
+// folders alone (an older version made them beneath the mount point of a disk that was away), is
+// not. indexedBelow are such recordings (the newest few).
 bool looksLikeItsOwn(const QString &folder, const QStringList &indexedBelow);
 
 } // namespace SavePathIdentity

@@ -1,5 +1,7 @@
 #include "zklocalrecordfileinfo.h"
 
+#include "filesearch.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QSqlError>
@@ -161,11 +163,16 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QSt
 {
     QList<ZKLocalRecordFileInfo *> out;
     if (!exec(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, EndTime "
-                             "FROM TLocalRecordFileInfo %1ORDER BY SaveTime ASC, ID ASC").arg(where),
+                             "FROM TLocalRecordFileInfo %1ORDER BY ID ASC").arg(where),
               {}, "ZKLocalRecordFileInfoTable::select"))
         return out;
+    // Rows come in the order they were written: the save times of the hour the clock repeats
+    // sort wrong as text. The start and end are the device's wall clock, read as it gives them.
     const auto timeOf = [](const QVariant &v) {
         return QDateTime::fromString(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);
+    };
+    const auto deviceTimeOf = [](const QVariant &v) {
+        return FileSearch::deviceTimeFromText(v.toString(), ZKLocalRecordFileInfo::kTimeFormat);
     };
     while (query.next()) {
         auto *info = new ZKLocalRecordFileInfo;
@@ -174,8 +181,8 @@ QList<ZKLocalRecordFileInfo *> ZKLocalRecordFileInfoTable::selectWhere(const QSt
         info->ChannelId = query.value(2).toLongLong();
         info->filePath = query.value(3).toString();
         info->SaveTime = timeOf(query.value(4));
-        info->StartTime = timeOf(query.value(5));
-        info->EndTime = timeOf(query.value(6));
+        info->StartTime = deviceTimeOf(query.value(5));
+        info->EndTime = deviceTimeOf(query.value(6));
         info->closed = info->StartTime.isValid() && info->EndTime.isValid();
         out.append(info);
     }
@@ -195,4 +202,37 @@ ZKLocalRecordFileEntry ZKLocalRecordFileEntry::of(const ZKLocalRecordFileInfo &i
     entry.closed = info.closed;
     entry.recording = info.recording;
     return entry;
+}
+
+namespace {
+// "/" separators, one trailing "/".
+QString folderWithSlash(const QString &folder)
+{
+    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+} // namespace
+
+int ZKLocalRecordFileInfoTable::moveFolder(const QString &from, const QString &to)
+{
+    const QString oldFolder = folderWithSlash(from);
+    const QString newFolder = folderWithSlash(to);
+    QList<std::pair<qint64, QString>> moved;
+    for (const auto &[id, stored] : selectPaths()) {
+        const QString path = QDir::fromNativeSeparators(stored);
+        if (path.startsWith(oldFolder))
+            moved.append({id, QDir::toNativeSeparators(newFolder + path.mid(oldFolder.size()))});
+    }
+    if (moved.isEmpty())
+        return 0;
+    ZKDbTransaction transaction;
+    if (!transaction.begun())
+        return -1;
+    for (const auto &[id, path] : std::as_const(moved))
+        if (!exec(QStringLiteral("UPDATE TLocalRecordFileInfo SET filePath = ? WHERE ID = ?"), {path, id},
+                  "ZKLocalRecordFileInfoTable::moveFolder"))
+            return -1; // the transaction's end rolls back
+    return transaction.commit() ? int(moved.size()) : -1;
 }

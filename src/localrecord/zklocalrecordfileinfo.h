@@ -74,6 +74,10 @@ public:
     // Deletes the rows with these IDs; meant to run inside the caller's transaction. False at
     // the first failure.
     bool deleteByIds(const QList<qint64> &ids);
+    // The rows whose file lies below the folder from now lie below the folder to, in one
+    // transaction (the caller's, when it holds one); the number of rows moved, -1 on failure
+    // (nothing moved).
+    int moveFolder(const QString &from, const QString &to);
     // Marks the row's file as unreadable, so the start does not read it again.
     bool markUnreadable(qint64 id);
     // Tables of older databases lack the column that marks unreadable files: it is added. False

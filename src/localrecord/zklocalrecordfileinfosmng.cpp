@@ -121,8 +121,9 @@ ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 {
     QMutexLocker lock(&m_mutex);
     ZKLocalRecordFileInfo *oldest = nullptr;
+    // By the order of writing: save times of the hour the clock repeats run backwards.
     for (ZKLocalRecordFileInfo *info : m_infos)
-        if (!oldest || info->SaveTime < oldest->SaveTime)
+        if (!oldest || info->ID < oldest->ID)
             oldest = info;
     return oldest;
 }
@@ -130,11 +131,11 @@ ZKLocalRecordFileInfo *ZKLocalRecordFileInfosMng::oldestFileInfo() const
 std::optional<QDateTime> ZKLocalRecordFileInfosMng::oldestSaveTime() const
 {
     QMutexLocker lock(&m_mutex);
-    std::optional<QDateTime> oldest;
+    const ZKLocalRecordFileInfo *oldest = nullptr;
     for (const ZKLocalRecordFileInfo *info : m_infos)
-        if (!oldest || info->SaveTime < *oldest)
-            oldest = info->SaveTime;
-    return oldest;
+        if (!oldest || info->ID < oldest->ID)
+            oldest = info;
+    return oldest ? std::optional<QDateTime>(oldest->SaveTime) : std::nullopt;
 }
 
 bool ZKLocalRecordFileInfosMng::removeFileInfo(ZKLocalRecordFileInfo *info)
@@ -197,6 +198,27 @@ std::unique_ptr<ZKLocalRecordFileInfo> ZKLocalRecordFileInfosMng::takeFileInfoBy
         return std::unique_ptr<ZKLocalRecordFileInfo>(info);
     }
     return nullptr;
+}
+
+int ZKLocalRecordFileInfosMng::moveFolder(const QString &from, const QString &to)
+{
+    QMutexLocker lock(&m_mutex);
+    const int moved = ZKLocalRecordFileInfoTable().moveFolder(from, to);
+    if (moved <= 0)
+        return moved;
+    // The table was read back whole: the entries take the same rewrite.
+    QString oldFolder = QDir::cleanPath(QDir::fromNativeSeparators(from));
+    QString newFolder = QDir::cleanPath(QDir::fromNativeSeparators(to));
+    if (!oldFolder.endsWith(QLatin1Char('/')))
+        oldFolder += QLatin1Char('/');
+    if (!newFolder.endsWith(QLatin1Char('/')))
+        newFolder += QLatin1Char('/');
+    for (ZKLocalRecordFileInfo *info : std::as_const(m_infos)) {
+        const QString path = QDir::fromNativeSeparators(info->filePath);
+        if (path.startsWith(oldFolder))
+            info->filePath = QDir::toNativeSeparators(newFolder + path.mid(oldFolder.size()));
+    }
+    return moved;
 }
 
 void ZKLocalRecordFileInfosMng::saveFileInfos()

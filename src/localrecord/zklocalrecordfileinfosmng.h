@@ -44,9 +44,10 @@ public:
     // stays indexed without times, as a file an earlier run left open, for the next start to
     // complete or remove with its file.
     void leaveOpenFileInfo(const ZKGroupChannel *channel);
-    // The entry with the smallest SaveTime, or null. Valid only on a thread that alone removes.
+    // The entry written first (smallest ID; save times of the hour the clock repeats run
+    // backwards), or null. Valid only on a thread that alone removes.
     ZKLocalRecordFileInfo *oldestFileInfo() const;
-    // The smallest SaveTime; empty for an empty index.
+    // The SaveTime of the entry written first; empty for an empty index.
     std::optional<QDateTime> oldestSaveTime() const;
     // Deletes the row, then the entry; false (nothing changed) when the row cannot be deleted.
     bool removeFileInfo(ZKLocalRecordFileInfo *info);
@@ -57,6 +58,9 @@ public:
     std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfo(const QString &filePath);
     // The same by the entry's ID (the disk rule, from a copy of the entries).
     std::unique_ptr<ZKLocalRecordFileInfo> takeFileInfoById(qint64 id);
+    // The recordings below the folder from follow their disk to the folder to: rows and entries
+    // rewritten together. The number moved, -1 when the rows could not be (nothing moved).
+    int moveFolder(const QString &from, const QString &to);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
 

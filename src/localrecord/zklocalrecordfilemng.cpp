@@ -102,7 +102,7 @@ bool ZKLocalRecordFileMng::isDeletionAllowed() const
     if (!oldest)
         return false;
     const int days = config->localRecordDurationDays.value();
-    return QDate::currentDate() >= oldest->date().addDays(days);
+    return m_now().date() >= oldest->date().addDays(days);
 }
 
 std::optional<quint64> ZKLocalRecordFileMng::driveFreeMB(const QString &path) const
@@ -236,8 +236,16 @@ std::optional<quint64> ZKLocalRecordFileMng::deleteRecording(const ZKLocalRecord
         qCWarning(lcLocalRecord) << "record file cannot be deleted:" << path;
         return std::nullopt;
     }
-    if (!present)
+    if (!present) {
+        // A file not found on a disk that is away, or on one taken after the file was written
+        // (a copy, the same path on another disk), may be on the disk that comes back: its row
+        // stays, else that disk would hold recordings nothing plays or deletes.
+        if (m && !m->mayDropRowOfMissingFile(path, entry.SaveTime)) {
+            qCDebug(lcLocalRecord) << "record file not found, its row kept while its disk may be away:" << path;
+            return std::nullopt;
+        }
         qCDebug(lcLocalRecord) << "record file already gone" << entry.ChannelId << path;
+    }
     // Its pictures are of no use without it and take room of their own.
     const QFileInfo file(path);
     for (const QString &suffix : FileSearch::pictureSuffixes()) {
@@ -265,12 +273,14 @@ void ZKLocalRecordFileMng::deleteOldestDay()
     // The oldest day that has something to delete: files being written are left alone. The
     // file page may delete entries meanwhile, so the rule works on copies.
     const QList<ZKLocalRecordFileEntry> entries = files->entries();
-    QDateTime oldest;
+    // The first written: save times of the hour the clock repeats run backwards.
+    const ZKLocalRecordFileEntry *first = nullptr;
     for (const ZKLocalRecordFileEntry &entry : entries)
-        if (!entry.recording && (!oldest.isValid() || entry.SaveTime < oldest))
-            oldest = entry.SaveTime;
-    if (!oldest.isValid())
+        if (!entry.recording && entry.SaveTime.isValid() && (!first || entry.ID < first->ID))
+            first = &entry;
+    if (!first)
         return;
+    const QDateTime oldest = first->SaveTime;
     QMutexLocker lock(&m_deleteMutex);
     for (const ZKLocalRecordFileEntry &entry : entries)
         if (entry.SaveTime.date() == oldest.date() && !entry.recording)
@@ -325,10 +335,11 @@ bool ZKLocalRecordFileMng::makeRoom()
     const AppConfig *config = AppConfig::instance();
     const bool anyAge = !config || config->localRecordAutoCover.value();
     const int keptDays = config ? config->localRecordDurationDays.value() : 0;
-    const QDate today = QDate::currentDate();
+    const QDate today = m_now().date();
     QList<ZKLocalRecordFileEntry> entries = files->entries();
+    // Oldest first by the order of writing: save times of the hour the clock repeats run backwards.
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.SaveTime < b.SaveTime; });
+                     [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.ID < b.ID; });
     QList<Deleted> deleted;
     QSet<qint64> deletedIds;
     QHash<QString, QDateTime> newestDeleted; // by save path
@@ -348,9 +359,8 @@ bool ZKLocalRecordFileMng::makeRoom()
         if (!bytes)
             continue;
         deletedIds.insert(entry.ID);
-        QDateTime &newest = newestDeleted[at->savePath];
-        if (!newest.isValid() || entry.SaveTime > newest)
-            newest = entry.SaveTime;
+        // The last one deleted was written last.
+        newestDeleted[at->savePath] = entry.SaveTime;
         const QDate day = entry.SaveTime.date();
         const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
             return d.savePath == at->savePath && d.day == day;
@@ -445,10 +455,17 @@ void ZKLocalRecordFileMng::tellDeletions()
             qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
                                                       .arg(d.count)
                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
+            // The operator told that the path is too small for what is recorded to it knows the
+            // loop deletes there all the time: not told again every minute.
+            const auto told = m_shortPaths.constFind(d.savePath);
+            if (told != m_shortPaths.cend() && told->secsTo(QDateTime::currentDateTime()) < kShortKeepSecs)
+                continue;
             lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
         }
         text = lines.join(QLatin1Char('\n'));
         m_untold.clear();
+        if (lines.isEmpty())
+            return;
         m_lastNotice = now;
     }
     notify(text);
@@ -468,12 +485,21 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
     QString text;
     {
         QMutexLocker lock(&m_noticeMutex);
-        // The wall clock the index stamps its entries with.
-        const QDateTime now = QDateTime::currentDateTime();
+        // The rule's clock, the local wall time the index stamps its entries with.
+        const QDateTime now = m_now();
         // The loop deletes oldest first: the newest recording it took is how long one is kept.
-        const qint64 kept = std::max<qint64>(0, newestDeleted.secsTo(now));
+        // Counted with the clock's changes, and at the most it can be: a save path is called
+        // small only when it surely is.
+        const qint64 kept = FileSearch::secondsBetweenWallTimes(newestDeleted, now);
         if (kept >= kShortKeepSecs) {
             m_shortPaths.remove(savePath);
+            return;
+        }
+        if (kept <= 0) {
+            // Saved at or after what the clock says now (the clock was set back): how long the
+            // path keeps recordings cannot be told from it.
+            qCDebug(lcLocalRecord) << "keep of" << savePath << "not judged: the newest deleted recording was saved"
+                                   << newestDeleted << "and the clock reads" << now;
             return;
         }
         const auto episode = m_shortPaths.constFind(savePath);

@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +210,15 @@ ZKLocalRecordOperator *ZKLocalRecordOperator::getInstance()
     return instance;
 }
 
+namespace {
+// The standing notices of stopped recording now shown (GUI thread only).
+QSet<QString> &stoppedNoticeKeys()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+} // namespace
+
 ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry, ZKRecordDeviceAccess *access,
                                              ZKLocalRecordFileInfosMng *index, QObject *parent)
     : QObject(parent)
@@ -219,7 +229,7 @@ ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry,
     , m_notices(std::make_unique<GatheredNotices>(
           kNoticeGatherMs, GatheredNotices::KeepUntilOver,
           [](int count, const QString &shared, const QStringList &) { return uiText(kTextRecordsFailed).arg(count).arg(shared); },
-          [](const QString &text) { subsystemHooks()->toast(text); }, kNoticeGatherMaxMs))
+          [this](const QString &text) { showStopped(text); }, kNoticeGatherMaxMs))
 {
     qRegisterMetaType<ZKGroupChannel *>("ZKGroupChannel*");
     qRegisterMetaType<LocalRecordResults *>("LocalRecordResults*");
@@ -270,6 +280,7 @@ bool ZKLocalRecordOperator::noUsableSavePath() const
 
 void ZKLocalRecordOperator::doWork()
 {
+    m_closing = false;
     if (!m_connected) {
         m_connected = true;
         ZKLocalRecordFileMng *rule = ZKLocalRecordFileMng::getInstance();
@@ -312,6 +323,9 @@ void ZKLocalRecordOperator::timerEvent(QTimerEvent *event)
 
 void ZKLocalRecordOperator::tick()
 {
+    // A pass queued before the close was agreed starts nothing once it is.
+    if (m_closing)
+        return;
     // The disk rule keeps a usable save path before the pass, outside the schedule mutex; while
     // no path has room it measures them again, and says so when one has.
     ZKLocalRecordFileMng::getInstance()->checkDisk(m_dirFull);
@@ -408,7 +422,7 @@ bool ZKLocalRecordOperator::isDateChanged(const QDateTime &now)
 
 void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
 {
-    if (!channel)
+    if (!channel || m_closing)
         return;
     QMutexLocker s(&m_stateMutex);
     ZKDevice *device = channel->device();
@@ -453,6 +467,8 @@ void ZKLocalRecordOperator::startChannelRecord(ZKGroupChannel *channel)
 
 void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
 {
+    if (m_closing)
+        return;
     PlayContext *context = m_previews.value(channel);
     ZKDevice *device = channel->device();
     if (!context || !device)
@@ -512,6 +528,12 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     }
     forgetFailureLocked(channel);
     m_noRoomAnnounced = false;
+    if (m_stoppedShown.exchange(false))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            for (const QString &key : stoppedNoticeKeys().values())
+                subsystemHooks()->endStandingNotice(key);
+            stoppedNoticeKeys().clear();
+        }, Qt::QueuedConnection);
     report(channel, StatusRecording);
     if (ZKLocalRecordFileInfosMng *files = index())
         if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
@@ -737,6 +759,8 @@ void ZKLocalRecordOperator::customEvent(QEvent *event)
         }
     if (!channel)
         return; // a stream already stopped
+    // The device's midnight, or its clock set back (daylight saving ended): the file ends there,
+    // so that no file starts after it ends and the next one is named by the new times.
     if (channel->device())
         closeFileLocked(channel);
     channel->recordFileStart = QDateTime();
@@ -937,6 +961,7 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
 
 void ZKLocalRecordOperator::stopAllRecords()
 {
+    m_closing = true;
     QMutexLocker lock(m_registry->mutex());
     m_registry->saveTimes();
     stopEverything(false);
@@ -1014,9 +1039,19 @@ void ZKLocalRecordOperator::announceNoRoom()
         return;
     logAlarmObject(kLogAlarmHddFull, {}, {});
     const QString text = uiText(kTextNoRoom).arg(shown.isEmpty() ? none : shown.join(QStringLiteral(", ")));
-    // The message helper's pop-ups live on the GUI thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->toast(text); },
-                              Qt::QueuedConnection);
+    showStopped(text);
+}
+
+void ZKLocalRecordOperator::showStopped(const QString &text)
+{
+    // The message helper's pop-ups live on the GUI thread. Each stays until a file starts again
+    // or the operator closes it: a control room may not look at the screen for minutes.
+    m_stoppedShown = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] {
+        const QString key = QStringLiteral("localrecord/stopped/") + text;
+        stoppedNoticeKeys().insert(key);
+        subsystemHooks()->standingNotice(key, text);
+    }, Qt::QueuedConnection);
 }
 
 void ZKLocalRecordOperator::startWork()

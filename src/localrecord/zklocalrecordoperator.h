@@ -159,8 +159,11 @@ public:
     void stopDeviceRecordsOffline(ZKDevice *device);
     void reportDeviceRecordsStopped(ZKDevice *device);
     void reportRecordStatus(ZKGroupChannel *channel, int status);
-    // The main window's close: weekday entries written, every file closed.
+    // The main window's close: weekday entries written, every file closed. From the moment it is
+    // called (a pass may be running) no pass starts a file until doWork runs again: a recording
+    // begun while the console closes would hold nothing but its header.
     void stopAllRecords();
+    bool closing() const { return m_closing; }
 
     // No save path has room: nothing records, the rows of started channels inside their schedule
     // say so, and the disk rule measures the paths again until one has room.
@@ -245,6 +248,8 @@ private:
     // Recording stopped for want of room: the flag set, the operator and the logs told once.
     void enterNoRoom();
     void announceNoRoom();
+    // A notice that recording stopped, kept in view until a file starts again.
+    void showStopped(const QString &text);
     bool noUsableSavePath() const;
     void installHooks();
     ZKLocalRecordFileInfosMng *index() const;
@@ -272,8 +277,11 @@ private:
     };
     QHash<qint64, Reported> m_reported; // by channel ID, the last report
     std::atomic<bool> m_dirFull{false};
+    std::atomic<bool> m_closing{false};
     // Told that no path has room; cleared when a file starts well again.
     std::atomic<bool> m_noRoomAnnounced{false};
+    // Notices that recording stopped stay in view until a file starts again: shown since then.
+    std::atomic<bool> m_stoppedShown{false};
     QDateTime m_lastDate;
     // Set and cleared on the worker's thread; read from others to see whether it runs.
     std::atomic<int> m_timerId{0};

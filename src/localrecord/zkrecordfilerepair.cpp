@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -95,6 +97,21 @@ bool readTimes(FileReader &reader, const QString &path, const QDateTime &fallbac
     return true;
 }
 
+// The record container's own header: a file no longer than it holds no picture (a recording
+// begun as the console closed, cut before its first frame).
+constexpr qint64 kRecordHeaderBytes = 16;
+constexpr char kRecordMagic[] = "OVRF";
+
+bool holdsNoPicture(const QString &path, qint64 size)
+{
+    if (size == 0)
+        return true;
+    if (size > kRecordHeaderBytes)
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray(kRecordMagic);
+}
+
 // Removes an empty record file and the pictures beside it; false (and a warning) when the file
 // stays, whatever the reason.
 bool removeEmptyFile(const QString &path)
@@ -126,9 +143,10 @@ bool readFileTimes(const QString &path, QDateTime *start, QDateTime *end, QStrin
 QDateTime knownStart(const QString &path, const QDateTime &saveTime)
 {
     FileSearch::NameParts parts;
+    // Held as the device's times are, which the stamp was made of.
     if (FileSearch::parseName(QDir::fromNativeSeparators(path), &parts) && parts.stamp.isValid())
-        return parts.stamp;
-    return saveTime;
+        return FileSearch::asDeviceTime(parts.stamp);
+    return FileSearch::asDeviceTime(saveTime);
 }
 
 Outcome completeOpenRows()
@@ -147,7 +165,7 @@ Outcome completeOpenRows()
             ++outcome.absent;
             continue;
         }
-        if (file.size() == 0) {
+        if (holdsNoPicture(path, file.size())) {
             // Cut before its first frame reached the disk: a row would list a file with nothing to
             // play. The file and its pictures go first: a file left without its row is found by
             // nothing, a row left without its file goes at the next start.
@@ -190,8 +208,8 @@ Outcome completeOpenRows()
     qDeleteAll(rows);
     if (outcome.completed + outcome.unreadable + outcome.removed + outcome.kept > 0)
         qCInfo(lcLocalRecord, "record files cut short: %d completed from the file, %d unreadable kept in the index, "
-                              "%d empty removed from the disk and the index, %d empty that could not be removed "
-                              "kept in the index", outcome.completed, outcome.unreadable, outcome.removed, outcome.kept);
+                              "%d empty (no picture) removed from the disk and the index, %d empty that could not be "
+                              "removed kept in the index", outcome.completed, outcome.unreadable, outcome.removed, outcome.kept);
     return outcome;
 }
 
@@ -251,6 +269,62 @@ Pruned removeGoneFiles()
         qCInfo(lcLocalRecord, "record files not on disk: %d no longer indexed, %d kept while their folder is not there",
                pruned.removed, pruned.away);
     return pruned;
+}
+
+Reindexed indexUnlistedFiles()
+{
+    Reindexed outcome;
+    ZKLocalRecordFileInfoTable table;
+    QSet<QString> listed;
+    for (const auto &[id, stored] : table.selectPaths())
+        listed.insert(QDir::cleanPath(QDir::fromNativeSeparators(stored)));
+    const QStringList pictures = FileSearch::pictureSuffixes();
+    FileReader reader;
+    for (const QString &savePath : ZKTreeModel::storedSavePathsPresent()) {
+        const QDir root(savePath);
+        for (const QFileInfo &day : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
+                continue;
+            for (const QFileInfo &file : QDir(day.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name)) {
+                const QString path = QDir::cleanPath(file.absoluteFilePath());
+                if (listed.contains(path) || pictures.contains(file.suffix(), Qt::CaseInsensitive))
+                    continue;
+                // Only the names scheduled recording gives: "CH{n}-{kind}_{group device}_{channel}_{stamp}".
+                FileSearch::NameParts parts;
+                if (!FileSearch::parseName(path, &parts) || !parts.prefix.startsWith(QLatin1String("CH"))
+                    || !parts.prefix.contains(QLatin1Char('-')) || !parts.stamp.isValid())
+                    continue;
+                QDateTime start;
+                QDateTime end;
+                QString error;
+                if (holdsNoPicture(path, file.size())
+                    || !readTimes(reader, path, parts.stamp, &start, &end, &error)) {
+                    ++outcome.unreadable;
+                    qCWarning(lcLocalRecord).noquote() << "record file without a row cannot be read, left as it is:" << path
+                                                       << "-" << (error.isEmpty() ? QStringLiteral("it holds no picture") : error);
+                    continue;
+                }
+                ZKLocalRecordFileInfo info;
+                info.GroupDevId = parts.groupDeviceId;
+                info.ChannelId = parts.channelId;
+                info.filePath = QDir::toNativeSeparators(path);
+                info.SaveTime = parts.stamp;
+                info.StartTime = start;
+                info.EndTime = end;
+                info.closed = true;
+                if (table.insert(&info)) {
+                    ++outcome.indexed;
+                    listed.insert(path);
+                } else {
+                    qCWarning(lcLocalRecord) << "record file without a row not indexed:" << path;
+                }
+            }
+        }
+    }
+    if (outcome.indexed + outcome.unreadable > 0)
+        qCInfo(lcLocalRecord, "record files without a row on the save paths: %d indexed again, %d unreadable left as they are",
+               outcome.indexed, outcome.unreadable);
+    return outcome;
 }
 
 } // namespace ZKRecordFileRepair

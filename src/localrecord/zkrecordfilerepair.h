@@ -18,6 +18,11 @@ struct Outcome {
     int absent = 0;     // the file is not there now (left to removeGoneFiles)
 };
 
+struct Reindexed {
+    int indexed = 0;    // files of this console found on a present save path without a row, indexed again
+    int unreadable = 0; // such files that could not be read: named in the log and left as they are
+};
+
 struct Pruned {
     int removed = 0; // rows of files gone from a folder that is there
     int away = 0;    // rows kept: their day folder or save path is not there now (a volume away)
@@ -40,5 +45,11 @@ Outcome completeOpenRows();
 // is not there (its identity not found), stay: an unmounted volume takes the folder with it, and
 // its recordings come back with the volume. Nothing is deleted when the transaction fails.
 Pruned removeGoneFiles();
+
+// Indexes again, on the calling thread's connection, the record files of this console found in
+// the day folders of the save paths that are there now without a row of their own (rows lost to
+// a crash, an older version, a disk taken for another, a copy): their channel and start come from
+// the name, their times from the file. A file that cannot be read is named in the log and left.
+Reindexed indexUnlistedFiles();
 
 } // namespace ZKRecordFileRepair

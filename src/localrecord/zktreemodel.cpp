@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
@@ -23,6 +24,8 @@
 #include <QThread>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int kTextFolderFailedBefore = 535;
@@ -78,36 +81,123 @@ bool anyFlagged(const QList<SavePathInfo> &paths, int flag)
 
 // Recordings of a path stored without identity looked for in its folder: the newest few tell.
 constexpr int kIndexedFilesLookedFor = 64;
+// The disks of missing save paths are looked for at other places at most this often.
+constexpr int kMovedSearchSecs = 5;
 
-// The folder is the save path's own: it carries the path's identity, or, for a path stored before
-// paths knew their disk, it looks like its own (SavePathIdentity::looksLikeItsOwn).
-bool ownFolder(const QString &path, const QString &identity)
+// Whether the folder is the save path's own now (ZKTreeModel::MissingCause, NotMissing when it
+// is): it carries the path's identity on the disk noted with it, or, for a path stored before
+// paths knew their disk, recordings the index names are found in it
+// (SavePathIdentity::looksLikeItsOwn).
+int folderCause(const QString &path, const QString &identity, const QString &volume)
 {
-    if (!identity.isEmpty())
-        return SavePathIdentity::carries(path, identity);
+    if (!identity.isEmpty()) {
+        if (!SavePathIdentity::carries(path, identity))
+            return ZKTreeModel::MissingAway;
+        // A copied or cloned disk carries the identity too; its own file system tells it apart.
+        if (!volume.isEmpty()) {
+            const QString now = Platform::volumeIdentity(path);
+            if (!now.isEmpty() && now.compare(volume, Qt::CaseInsensitive) != 0)
+                return ZKTreeModel::MissingCopy;
+        }
+        return ZKTreeModel::NotMissing;
+    }
     if (!QFileInfo(path).isDir())
-        return false;
+        return ZKTreeModel::MissingAway;
     if (!SavePathIdentity::read(path).isEmpty())
-        return true;
-    return SavePathIdentity::looksLikeItsOwn(path, ZKLocalRecordFileInfoTable().newestPathsBelow(path, kIndexedFilesLookedFor));
+        return ZKTreeModel::NotMissing;
+    return SavePathIdentity::looksLikeItsOwn(path, ZKLocalRecordFileInfoTable().newestPathsBelow(path, kIndexedFilesLookedFor))
+        ? ZKTreeModel::NotMissing
+        : ZKTreeModel::MissingUnproven;
 }
 
-// The same, and a path stored without identity that is found there takes the one its folder
-// carries, or is given one: *adopted is set then.
-bool ownFolderAdopting(SavePathInfo &entry, bool *adopted)
+bool ownFolder(const QString &path, const QString &identity, const QString &volume = {})
 {
-    if (!entry.identity.isEmpty())
-        return SavePathIdentity::carries(entry.path, entry.identity);
-    if (!ownFolder(entry.path, entry.identity))
-        return false;
-    const QString identity = SavePathIdentity::mark(entry.path);
-    if (identity.isEmpty())
-        return true; // there, but it cannot be marked now: tried again at the next check
-    qCInfo(lcLocalRecord) << "save path stored without identity found with its recordings, identity noted:" << entry.path;
-    entry.identity = identity;
-    if (adopted)
-        *adopted = true;
-    return true;
+    return folderCause(path, identity, volume) == ZKTreeModel::NotMissing;
+}
+
+// The same, and a path stored without identity (or without its disk's) that is found there
+// takes the one its folder carries, or is given one: *adopted is set then.
+int ownFolderAdopting(SavePathInfo &entry, bool *adopted)
+{
+    const int cause = folderCause(entry.path, entry.identity, entry.volume);
+    if (cause != ZKTreeModel::NotMissing)
+        return cause;
+    if (entry.identity.isEmpty()) {
+        const QString identity = SavePathIdentity::mark(entry.path);
+        if (identity.isEmpty())
+            return cause; // there, but it cannot be marked now: tried again at the next check
+        qCInfo(lcLocalRecord) << "save path stored without identity found with its recordings, identity noted:" << entry.path;
+        entry.identity = identity;
+        if (adopted)
+            *adopted = true;
+    }
+    if (entry.volume.isEmpty()) {
+        entry.volume = Platform::volumeIdentity(entry.path);
+        if (!entry.volume.isEmpty() && adopted)
+            *adopted = true;
+    }
+    return cause;
+}
+
+// Where a missing save path's disk is mounted now: the same folder below another mount point,
+// carrying the path's identity on the disk noted with it. Empty when it is nowhere else.
+QString movedPlace(const SavePathInfo &entry, const QList<Platform::DiskVolume> &mounted)
+{
+    if (entry.identity.isEmpty())
+        return {};
+    const QString own = folderKey(entry.path);
+    // The save path's folder may lie at any depth below the old mount point: every tail of it.
+    const QStringList parts = own.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Platform::DiskVolume &volume : mounted) {
+        const QString root = folderKey(volume.rootPath);
+        for (qsizetype from = 0; from <= parts.size(); ++from) {
+            QStringList tail = parts.mid(from);
+            const QString candidate = folderKey(tail.isEmpty() ? root : root + QLatin1Char('/') + tail.join(QLatin1Char('/')));
+            if (candidate == own || !QFileInfo(candidate).isDir())
+                continue;
+            if (folderCause(candidate, entry.identity, entry.volume) == ZKTreeModel::NotMissing)
+                return candidate + QLatin1Char('/');
+        }
+    }
+    return {};
+}
+
+// A save path made now, marked with its identity (the one given, else the one its folder
+// carries or a new one) and its disk's.
+SavePathInfo proposedEntry(const QString &folder, quint64 totalMB, quint64 freeMB, const QString &identity = {})
+{
+    SavePathInfo entry;
+    entry.path = folder;
+    entry.flag = freeMB > ZKTreeModel::kReserveMB ? int(ZKTreeModel::SavePathUsable) : int(ZKTreeModel::SavePathFull);
+    entry.totalMB = totalMB;
+    entry.usableMB = usableOf(freeMB);
+    entry.identity = identity.isEmpty() ? SavePathIdentity::mark(folder) : identity;
+    entry.volume = Platform::volumeIdentity(folder);
+    return entry;
+}
+
+// The keys of a save path's standing notices.
+QString missingKey(const QString &path)
+{
+    return QStringLiteral("savepath/missing/") + folderKey(path);
+}
+
+QString movedKey(const QString &path)
+{
+    return QStringLiteral("savepath/moved/") + folderKey(path);
+}
+
+QString missingText(int cause, const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (cause) {
+    case ZKTreeModel::MissingUnproven:
+        return uiText(ZKTreeModel::kTextFolderUnproven).arg(shown);
+    case ZKTreeModel::MissingCopy:
+        return uiText(ZKTreeModel::kTextFolderCopy).arg(shown);
+    default:
+        return uiText(ZKTreeModel::kTextFolderMissing).arg(shown);
+    }
 }
 
 } // namespace
@@ -160,7 +250,7 @@ void ZKTreeModel::setVolumeSource(VolumeSource source)
 void ZKTreeModel::refreshEntryLocked(SavePathInfo &entry)
 {
     // A missing folder is not measured: the figures would be those of the disk beneath.
-    if (entry.flag == SavePathMissing || !ownFolder(entry.path, entry.identity))
+    if (entry.flag == SavePathMissing || !ownFolder(entry.path, entry.identity, entry.volume))
         return;
     quint64 total = 0;
     quint64 free = 0;
@@ -193,8 +283,7 @@ void ZKTreeModel::scanVolumesLocked()
         quint64 free = 0;
         if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
             continue;
-        m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free),
-                            SavePathIdentity::mark(folder)});
+        m_savePaths.append(proposedEntry(folder, total, free));
     }
     // A PC with one volume records into the client's own data folder on it.
     const AppConfig *config = AppConfig::instance();
@@ -208,14 +297,13 @@ void ZKTreeModel::scanVolumesLocked()
         if (!QDir().mkpath(folder))
             notify(uiText(kTextFolderFailedBefore) + folder + uiText(kTextFolderFailedAfter));
         else if (ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
-            m_savePaths.append({folder, free > kReserveMB ? int(SavePathUsable) : int(SavePathFull), total, usableOf(free),
-                                SavePathIdentity::mark(folder)});
+            m_savePaths.append(proposedEntry(folder, total, free));
     }
 }
 
 void ZKTreeModel::refreshSavePaths()
 {
-    QStringList gone;
+    Notices gone;
     bool dropped = false;
     bool adopted = false;
     {
@@ -237,8 +325,8 @@ void ZKTreeModel::refreshSavePaths()
     }
     if (adopted)
         saveAdoptedIdentities();
-    for (const QString &folder : std::as_const(gone))
-        notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
+    for (const auto &[key, text] : std::as_const(gone))
+        notifyStanding(key, text);
     if (dropped)
         emit curSavePathChangeReq();
 }
@@ -275,6 +363,7 @@ bool ZKTreeModel::loadSavePathsLocked()
         entry.path = path;
         entry.flag = ok && flag >= SavePathFull && flag <= SavePathUnchecked ? flag : int(SavePathUsable);
         entry.identity = settings->value(QStringLiteral("Identity")).toString().trimmed();
+        entry.volume = settings->value(QStringLiteral("Volume")).toString().trimmed();
         positions.last() = int(stored.size());
         stored.append(entry);
     }
@@ -311,25 +400,39 @@ void ZKTreeModel::saveSavePathsLocked(QSettings *settings)
         settings->setValue(QStringLiteral("flag"), flag == SavePathMissing ? int(SavePathUsable) : flag);
         if (!m_savePaths.at(i).identity.isEmpty())
             settings->setValue(QStringLiteral("Identity"), m_savePaths.at(i).identity);
+        if (!m_savePaths.at(i).volume.isEmpty())
+            settings->setValue(QStringLiteral("Volume"), m_savePaths.at(i).volume);
     }
     settings->endArray();
     settings->setValue(kCurrentKey, m_curSavePathInfoIndex);
     settings->sync();
 }
 
-bool ZKTreeModel::checkFoldersLocked(QStringList *gone, bool *adopted)
+bool ZKTreeModel::checkFoldersLocked(Notices *gone, bool *adopted)
 {
     bool dropped = false;
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool firstCheck = std::all_of(m_savePaths.cbegin(), m_savePaths.cend(), [](const SavePathInfo &entry) {
+        return !entry.presentSince.isValid() && entry.missingCause == NotMissing;
+    });
     for (qsizetype i = 0; i < m_savePaths.size(); ++i) {
         SavePathInfo &entry = m_savePaths[i];
         if (entry.flag == SavePathUnchecked)
             continue;
         // An empty mount point or the disk beneath is a folder too: only the path's own counts.
-        const bool there = ownFolderAdopting(entry, adopted);
-        if (!there && entry.flag != SavePathMissing) {
-            qCWarning(lcLocalRecord) << "save path folder is missing, nothing is recorded there:" << entry.path;
+        const int cause = ownFolderAdopting(entry, adopted);
+        const bool there = cause == NotMissing;
+        if (!there && (entry.flag != SavePathMissing || entry.missingCause != cause)) {
+            qCWarning(lcLocalRecord) << "save path folder is missing, nothing is recorded there:" << entry.path
+                                     << (cause == MissingCopy       ? "(another disk carrying a copy of its identity is there)"
+                                         : cause == MissingUnproven ? "(none of its recordings is in it)"
+                                                                    : "");
+            // Told once per cause: a copy mounted where the disk was away is told too.
+            if (entry.flag != SavePathMissing || cause == MissingCopy)
+                gone->append({missingKey(entry.path), missingText(cause, entry.path)});
             entry.flag = SavePathMissing;
-            gone->append(entry.path);
+            entry.missingCause = cause;
+            entry.presentSince = QDateTime();
             if (i == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
                 dropped = true;
@@ -339,15 +442,54 @@ bool ZKTreeModel::checkFoldersLocked(QStringList *gone, bool *adopted)
             quint64 free = 0;
             const bool measured = ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
             qCInfo(lcLocalRecord) << "save path folder is back:" << entry.path;
+            gone->append({missingKey(entry.path), QString()});
+            gone->append({movedKey(entry.path), QString()});
             // Unmeasured, it is tried: the disk rule measures the current path before recording.
             entry.flag = !measured || free > kReserveMB ? SavePathUsable : SavePathFull;
+            entry.missingCause = NotMissing;
+            entry.movedTo.clear();
+            entry.presentSince = now;
+            entry.takenInThisRun = true;
             if (measured) {
                 entry.totalMB = total;
                 entry.usableMB = usableOf(free);
             }
+        } else if (there && !entry.presentSince.isValid()) {
+            entry.presentSince = now;
+            entry.takenInThisRun = !firstCheck;
         }
     }
+    findMovedLocked(gone);
     return dropped;
+}
+
+void ZKTreeModel::findMovedLocked(Notices *told)
+{
+    const bool anyAway = std::any_of(m_savePaths.cbegin(), m_savePaths.cend(), [](const SavePathInfo &entry) {
+        return entry.flag == SavePathMissing && !entry.identity.isEmpty();
+    });
+    if (!anyAway)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_lastMovedSearch.isValid() && m_lastMovedSearch.secsTo(now) < kMovedSearchSecs && m_lastMovedSearch <= now)
+        return;
+    m_lastMovedSearch = now;
+    const QList<Platform::DiskVolume> mounted = Platform::diskVolumes();
+    for (SavePathInfo &entry : m_savePaths) {
+        if (entry.flag != SavePathMissing)
+            continue;
+        const QString place = movedPlace(entry, mounted);
+        if (place == entry.movedTo)
+            continue;
+        entry.movedTo = place;
+        if (place.isEmpty()) {
+            told->append({movedKey(entry.path), QString()});
+            continue;
+        }
+        qCWarning(lcLocalRecord) << "the disk of the missing save path" << entry.path << "is mounted at" << place;
+        told->append({movedKey(entry.path),
+                      uiText(kTextFolderMoved).arg(QDir::toNativeSeparators(entry.path), QDir::toNativeSeparators(place))});
+    }
 }
 
 void ZKTreeModel::saveAdoptedIdentities()
@@ -361,7 +503,7 @@ void ZKTreeModel::saveAdoptedIdentities()
 
 void ZKTreeModel::checkSavePathFolders()
 {
-    QStringList gone;
+    Notices gone;
     bool dropped = false;
     bool adopted = false;
     {
@@ -370,8 +512,8 @@ void ZKTreeModel::checkSavePathFolders()
     }
     if (adopted)
         saveAdoptedIdentities();
-    for (const QString &folder : std::as_const(gone))
-        notify(uiText(kTextFolderMissing).arg(QDir::toNativeSeparators(folder)));
+    for (const auto &[key, text] : std::as_const(gone))
+        notifyStanding(key, text);
     if (dropped)
         emit curSavePathChangeReq();
 }
@@ -405,6 +547,11 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             if (identity.isEmpty())
                 return false;
             entry.identity = identity;
+            entry.volume = Platform::volumeIdentity(path);
+            entry.presentSince = QDateTime::currentDateTime();
+            entry.takenInThisRun = true;
+            entry.missingCause = NotMissing;
+            entry.movedTo.clear();
         }
         entry.path = QDir::fromNativeSeparators(path);
         if (index == m_curSavePathInfoIndex) {
@@ -417,11 +564,40 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
     return true;
 }
 
-int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB)
+namespace {
+// The room this console's indexed recordings take on the volume holding folder, in MB: what
+// loop recording can free there.
+quint64 ownRecordingsMB(const QString &folder)
 {
+    // A folder still to be made lies on the volume of its nearest existing parent.
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    struct stat volume {};
+    if (::stat(QFile::encodeName(existing).constData(), &volume) != 0)
+        return 0;
+    quint64 bytes = 0;
+    for (const auto &[id, stored] : ZKLocalRecordFileInfoTable().selectPaths()) {
+        Q_UNUSED(id);
+        struct stat st {};
+        if (::stat(QFile::encodeName(QDir::fromNativeSeparators(stored)).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_dev == volume.st_dev)
+            bytes += quint64(st.st_blocks) * 512;
+    }
+    return bytes >> 20;
+}
+} // namespace
+
+int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB, AddRefusal *refusal)
+{
+    AddRefusal ignored = AddAccepted;
+    AddRefusal &why = refusal ? *refusal : ignored;
+    why = AddAccepted;
     QString folder = QDir::fromNativeSeparators(path.trimmed());
-    if (folder.isEmpty() || QDir::isRelativePath(folder))
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+        why = AddNotAbsolute;
         return -1;
+    }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     QMutexLocker lock(&m_mutex);
@@ -429,25 +605,55 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
     qsizetype listed = -1;
     for (qsizetype i = 0; i < m_savePaths.size(); ++i)
         if (folderKey(m_savePaths.at(i).path) == folderKey(folder)) {
-            if (ownFolder(m_savePaths.at(i).path, m_savePaths.at(i).identity))
+            if (ownFolder(m_savePaths.at(i).path, m_savePaths.at(i).identity, m_savePaths.at(i).volume)) {
+                why = AddListed;
                 return -1;
+            }
             listed = i;
         }
     quint64 total = 0;
     quint64 free = 0;
-    if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free))
+    if (!ZKLocalDiskInfo::getDiskSpace(folder, &total, &free)) {
+        why = AddUnmeasured;
         return -1;
+    }
     if (totalMB)
         *totalMB = total;
     if (freeMB)
         *freeMB = free;
-    if (free <= kReserveMB || !QDir().mkpath(folder))
+    // The room this console's own recordings take there is room the disk rule makes.
+    if (free <= kReserveMB && free + ownRecordingsMB(folder) <= kReserveMB) {
+        why = AddNoRoom;
         return -1;
+    }
+    if (!QDir().mkpath(folder)) {
+        why = AddNotMade;
+        return -1;
+    }
+    // A folder carrying the identity of another listed path, or a copy of this one's on another
+    // disk, is a disk of its own: it gets a new identity, so that the two are told apart.
+    const QString carried = SavePathIdentity::read(folder);
+    const QString volume = Platform::volumeIdentity(folder);
+    bool copy = false;
+    for (qsizetype i = 0; i < m_savePaths.size() && !carried.isEmpty(); ++i) {
+        const SavePathInfo &other = m_savePaths.at(i);
+        if (other.identity != carried)
+            continue;
+        if (i != listed || (!other.volume.isEmpty() && !volume.isEmpty() && other.volume.compare(volume, Qt::CaseInsensitive) != 0))
+            copy = true;
+    }
     // Noted on the folder: from now on the path is there only where this is found.
-    const QString identity = SavePathIdentity::mark(folder);
-    if (identity.isEmpty())
+    const QString identity = copy ? SavePathIdentity::remark(folder) : SavePathIdentity::mark(folder);
+    if (identity.isEmpty()) {
+        why = AddNotMade;
         return -1;
-    const SavePathInfo added{folder, int(SavePathUsable), total, usableOf(free), identity};
+    }
+    if (copy)
+        qCInfo(lcLocalRecord) << "a copy of another save path's disk is added as a disk of its own:" << folder;
+    SavePathInfo added = proposedEntry(folder, total, free, identity);
+    added.volume = volume;
+    added.presentSince = QDateTime::currentDateTime();
+    added.takenInThisRun = true;
     if (listed >= 0) {
         qCInfo(lcLocalRecord) << "missing save path made again by the operator:" << folder;
         m_savePaths[listed] = added;
@@ -471,7 +677,7 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
                 m_curSavePathInfoIndex = -1;
                 emits = 1;
             }
-        } else if (!ownFolder(entry.path, entry.identity)) {
+        } else if (!ownFolder(entry.path, entry.identity, entry.volume)) {
             entry.flag = SavePathMissing;
             if (index == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
@@ -559,15 +765,16 @@ void ZKTreeModel::releaseSavePathAfterDelete(const QString &filePath)
 
 void ZKTreeModel::removeEmptyDayFolders()
 {
-    QList<std::pair<QString, QString>> roots; // folder, identity
+    QList<SavePathInfo> roots;
     {
         QMutexLocker lock(&m_mutex);
         for (const SavePathInfo &entry : m_savePaths)
             if (entry.flag != SavePathMissing)
-                roots.append({folderKey(entry.path), entry.identity});
+                roots.append(entry);
     }
-    for (const auto &[root, identity] : std::as_const(roots)) {
-        if (!ownFolder(root, identity))
+    for (const SavePathInfo &entry : std::as_const(roots)) {
+        const QString root = folderKey(entry.path);
+        if (!ownFolder(root, entry.identity, entry.volume))
             continue; // a volume not mounted now; the others are still cleaned
         const QDir dir(root);
         for (const QFileInfo &day : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -581,39 +788,143 @@ void ZKTreeModel::removeEmptyDayFolders()
 
 bool ZKTreeModel::isSavePathPresent(const QString &folder) const
 {
-    QString path;
-    QString identity;
+    SavePathInfo entry;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = std::find_if(m_savePaths.cbegin(), m_savePaths.cend(),
-                                     [&folder](const SavePathInfo &entry) { return folderKey(entry.path) == folderKey(folder); });
+                                     [&folder](const SavePathInfo &e) { return folderKey(e.path) == folderKey(folder); });
         if (it == m_savePaths.cend())
             return false;
-        path = it->path;
-        identity = it->identity;
+        entry = *it;
     }
-    return ownFolder(path, identity);
+    return ownFolder(entry.path, entry.identity, entry.volume);
 }
 
-QStringList ZKTreeModel::storedSavePathsAway()
+namespace {
+// The stored save paths with whether each is there now, read from the settings alone.
+QList<std::pair<QString, bool>> storedSavePaths()
 {
-    QStringList away;
+    QList<std::pair<QString, bool>> found;
     QSettings *settings = AppConfig::settings();
     if (!settings)
-        return away;
+        return found;
+    struct Stored
+    {
+        QString path, identity, volume;
+    };
+    QList<Stored> stored;
     const int n = settings->beginReadArray(kSettingsGroup);
-    QList<std::pair<QString, QString>> stored;
     for (int i = 0; i < n; ++i) {
         settings->setArrayIndex(i);
         const QString path = QDir::fromNativeSeparators(settings->value(QStringLiteral("Filepath")).toString());
         if (!path.trimmed().isEmpty())
-            stored.append({path, settings->value(QStringLiteral("Identity")).toString().trimmed()});
+            stored.append({path, settings->value(QStringLiteral("Identity")).toString().trimmed(),
+                           settings->value(QStringLiteral("Volume")).toString().trimmed()});
     }
     settings->endArray();
-    for (const auto &[path, identity] : std::as_const(stored))
-        if (!ownFolder(path, identity))
+    for (const Stored &s : std::as_const(stored))
+        found.append({s.path, ownFolder(s.path, s.identity, s.volume)});
+    return found;
+}
+} // namespace
+
+QStringList ZKTreeModel::storedSavePathsAway()
+{
+    QStringList away;
+    for (const auto &[path, there] : storedSavePaths())
+        if (!there)
             away.append(path);
     return away;
+}
+
+QStringList ZKTreeModel::storedSavePathsPresent()
+{
+    QStringList present;
+    for (const auto &[path, there] : storedSavePaths())
+        if (there)
+            present.append(path);
+    return present;
+}
+
+int ZKTreeModel::takeMovedSavePath(int index)
+{
+    QString from;
+    QString to;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (index < 0 || index >= m_savePaths.size())
+            return -1;
+        SavePathInfo &entry = m_savePaths[index];
+        if (entry.flag != SavePathMissing || entry.movedTo.isEmpty())
+            return -1;
+        // Looked at again: the disk may have gone from there since it was found.
+        if (folderCause(entry.movedTo, entry.identity, entry.volume) != NotMissing) {
+            entry.movedTo.clear();
+            return -1;
+        }
+        from = entry.path;
+        to = entry.movedTo;
+        // Another entry listing that folder already is dropped: one folder, one save path.
+        for (qsizetype i = m_savePaths.size() - 1; i >= 0; --i)
+            if (i != index && folderKey(m_savePaths.at(i).path) == folderKey(to)) {
+                m_savePaths.removeAt(i);
+                if (m_curSavePathInfoIndex == i)
+                    m_curSavePathInfoIndex = -1;
+                else if (m_curSavePathInfoIndex > i)
+                    --m_curSavePathInfoIndex;
+                if (i < index)
+                    --index;
+            }
+        SavePathInfo &taken = m_savePaths[index];
+        taken.path = to;
+        taken.movedTo.clear();
+        taken.missingCause = NotMissing;
+        taken.presentSince = QDateTime::currentDateTime();
+        taken.takenInThisRun = true;
+        quint64 total = 0;
+        quint64 free = 0;
+        const bool measured = ZKLocalDiskInfo::getDiskSpace(to, &total, &free);
+        taken.flag = !measured || free > kReserveMB ? SavePathUsable : SavePathFull;
+        if (measured) {
+            taken.totalMB = total;
+            taken.usableMB = usableOf(free);
+        }
+    }
+    qCWarning(lcLocalRecord) << "save path taken at the new place of its disk:" << from << "->" << to;
+    notifyStanding(missingKey(from), QString());
+    notifyStanding(movedKey(from), QString());
+    // Its recordings follow it: they list and play from there.
+    int moved = 0;
+    if (ZKLocalRecordFileInfosMng *files = Model_ServiceLocator::localRecordFileInfosMng())
+        moved = files->moveFolder(from, to);
+    else
+        moved = ZKLocalRecordFileInfoTable().moveFolder(from, to);
+    if (moved < 0)
+        qCWarning(lcLocalRecord) << "the index rows of the recordings below" << from << "could not follow it to" << to;
+    saveSavePaths();
+    if (QThread::currentThread() == thread())
+        loadRecordFiles();
+    else
+        QMetaObject::invokeMethod(this, [this] { loadRecordFiles(); }, Qt::QueuedConnection);
+    // The disk rule finds the path usable at its next check and recording goes on there.
+    return moved;
+}
+
+bool ZKTreeModel::mayDropRowOfMissingFile(const QString &filePath, const QDateTime &saveTime) const
+{
+    const QString file = QDir::cleanPath(QDir::fromNativeSeparators(filePath));
+    QMutexLocker lock(&m_mutex);
+    const SavePathInfo *holder = nullptr;
+    for (const SavePathInfo &entry : m_savePaths) {
+        const QString root = folderKey(entry.path) + QLatin1Char('/');
+        if (file.startsWith(root) && (!holder || root.size() > folderKey(holder->path).size() + 1))
+            holder = &entry;
+    }
+    if (!holder)
+        return true; // below no save path: nothing else can be looked at
+    if (holder->flag == SavePathMissing || !holder->presentSince.isValid())
+        return false;
+    return !holder->takenInThisRun || !saveTime.isValid() || saveTime >= holder->presentSince;
 }
 
 QList<SavePathInfo> ZKTreeModel::savePaths() const

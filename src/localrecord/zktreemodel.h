@@ -72,6 +72,14 @@ struct SavePathInfo {
     quint64 usableMB = 0;  // free MB above the reserve, 0 when the reserve is not met
     QString identity;      // what its folder carries (SavePathIdentity); empty for one stored
                            // before paths knew their disk, until it is found with its recordings
+    QString volume;        // the file system identity of its disk when noted; empty when unknown
+    // Not stored: since when this run finds it there (null while it is missing), whether it was
+    // missing first in this run (its disk came back, or another place was taken), and where its
+    // disk is mounted now when it is found at another place.
+    QDateTime presentSince;
+    bool takenInThisRun = false;
+    QString movedTo;
+    int missingCause = 0; // ZKTreeModel::MissingCause while missing
 };
 
 // The local playback model: the tree of recorded files by channel, and the list of save paths
@@ -93,6 +101,16 @@ public:
     enum SavePathFlag { SavePathFull = 0, SavePathUsable = 1, SavePathUnchecked = 2, SavePathMissing = 3 };
     // UI text telling that a save path's folder is missing.
     static constexpr int kTextFolderMissing = 8470;
+    // Why a save path is missing: its folder with its identity is not there; its folder is there
+    // but, stored before paths knew their disk, holds none of its indexed recordings (an empty
+    // mount point, a day folder an older version left); another disk carrying a copy of its
+    // identity is mounted there.
+    enum MissingCause { NotMissing = 0, MissingAway = 1, MissingUnproven = 2, MissingCopy = 3 };
+    static constexpr int kTextFolderUnproven = 8820;
+    static constexpr int kTextFolderCopy = 8821;
+    static constexpr int kTextFolderMoved = 8822;
+    // Why addSavePath refused a folder.
+    enum AddRefusal { AddAccepted = 0, AddNotAbsolute, AddListed, AddUnmeasured, AddNoRoom, AddNotMade };
     // A volume has room for recordings when more than this many MB are free.
     static constexpr quint64 kReserveMB = 3000;
 
@@ -125,7 +143,21 @@ public:
     // its volume has no room beyond the reserve, or it is listed already and there. A listed
     // path that is missing is the operator's to make again: it keeps its index. The sizes are
     // written when measured.
-    int addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB);
+    // A disk whose room is taken by this console's own indexed recordings is accepted: the disk
+    // rule frees them as usual. *refusal says why a folder was refused.
+    int addSavePath(const QString &path, quint64 *totalMB, quint64 *freeMB, AddRefusal *refusal = nullptr);
+    // The disk of a missing save path was found mounted at another place (movedTo): the entry
+    // takes that place, and the index rows of its recordings follow it (their paths rewritten
+    // in the index and the playback tree). The number of rows moved; -1 when the entry was not
+    // found elsewhere or its disk is no longer there.
+    int takeMovedSavePath(int index);
+    // May the disk rule take the row of a recording whose file it cannot find? Not while the
+    // save path holding it is missing, nor when that path was taken in this run after the file
+    // was entered (the file may be on the disk that was there before).
+    bool mayDropRowOfMissingFile(const QString &filePath, const QDateTime &saveTime) const;
+    // The stored save paths that are there now, read from the settings alone (the start-up
+    // repair runs before the model exists).
+    static QStringList storedSavePathsPresent();
     // Qt::Checked or anything else (unchecked).
     void setSavePathChecked(int index, int checkState);
     // The current index; when none is set the first usable entry becomes current; -1 when none.
@@ -259,7 +291,12 @@ private:
     void saveSavePathsLocked(QSettings *settings);
     // Marks missing folders and those back; true when the current path was dropped. *adopted
     // is set when a path stored without identity was given one (the settings are to be saved).
-    bool checkFoldersLocked(QStringList *gone, bool *adopted = nullptr);
+    // told gets the standing notices to show (key, text) and to end (key, empty text).
+    using Notices = QList<std::pair<QString, QString>>;
+    bool checkFoldersLocked(Notices *told, bool *adopted = nullptr);
+    // Looks among the mounted volumes for the disks of missing paths carrying their identity at
+    // another place (not more often than every few seconds); the notices to tell are appended.
+    void findMovedLocked(Notices *told);
     // Stores the list now on the model's thread, else soon on it.
     void saveAdoptedIdentities();
     // Measures one entry: sizes, and flag 0 when the reserve is not met (unless unchecked).
@@ -292,6 +329,7 @@ private:
     QList<SavePathInfo> m_savePaths;
     int m_curSavePathInfoIndex = -1;
     std::atomic<bool> m_localPlaybackOpen{false};
+    QDateTime m_lastMovedSearch;
 
     // GUI thread only.
     QTime m_minStartTime;

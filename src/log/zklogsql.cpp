@@ -84,9 +84,11 @@ LogSql logSelectSql(LogTable table, const LogSelect &select)
     conditions << QStringLiteral("HappenTime >= ? AND HappenTime <= ?");
     sql.values << logTimeText(select.begin) << logTimeText(select.end);
 
+    // Newest first by the order of writing: the day is found by its texts, but the hour the clock
+    // repeats (daylight saving ended) sorts wrong as text.
     sql.text = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + logTableName(table)
         + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))
-        + QStringLiteral(" ORDER BY HappenTime DESC");
+        + QStringLiteral(" ORDER BY ID DESC");
     return sql;
 }
 

@@ -40,6 +40,14 @@ std::optional<DiskSpace> diskSpace(const QString &path);
 // Free bytes available to this user on the volume holding path; no value when unknown.
 std::optional<quint64> diskFreeBytes(const QString &path);
 
+// The identity of the volume holding an existing path: its file system's UUID (as
+// /dev/disk/by-uuid names it, else read from an ext2/3/4 superblock); empty when the volume has
+// none that can be read here (an in-memory file system, a device this user cannot read).
+QString volumeIdentity(const QString &path);
+// The same from the text of /proc/self/mountinfo, a folder like /dev/disk/by-uuid and the
+// path's device number (tests).
+QString volumeIdentityIn(const QByteArray &mountInfo, const QString &byUuid, quint64 device);
+
 // True for file systems that are in-memory or kernel views rather than disks.
 bool isPseudoFileSystem(const QByteArray &fileSystem);
 

@@ -170,6 +170,64 @@ std::optional<DiskSpace> diskSpace(const QString &path)
     return space;
 }
 
+namespace {
+
+// The UUID of an ext2/3/4 file system from its superblock; empty when it is none.
+QString extUuid(const QString &device)
+{
+    constexpr qint64 kSuperblock = 1024;
+    constexpr qint64 kMagicAt = 56;
+    constexpr qint64 kUuidAt = 104;
+    QFile f(device);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(kSuperblock))
+        return {};
+    const QByteArray block = f.read(kUuidAt + 16);
+    if (block.size() != kUuidAt + 16 || uchar(block.at(kMagicAt)) != 0x53 || uchar(block.at(kMagicAt + 1)) != 0xEF)
+        return {};
+    const QByteArray uuid = block.mid(kUuidAt, 16);
+    if (uuid == QByteArray(16, '\0'))
+        return {};
+    const QByteArray hex = uuid.toHex();
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-'
+                               + hex.mid(20));
+}
+
+} // namespace
+
+QString volumeIdentityIn(const QByteArray &mountInfo, const QString &byUuid, quint64 device)
+{
+    // A link of by-uuid that leads to the device itself.
+    const QDir links(byUuid);
+    for (const QFileInfo &link : links.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(link.absoluteFilePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode)
+            && quint64(st.st_rdev) == device)
+            return link.fileName().toLower();
+    }
+    // Without udev (a container, a loop image mounted by hand): the mount's source is read.
+    const QByteArray key = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 3 || f.at(2) != key || dash < 0 || dash + 2 >= f.size())
+            continue;
+        if (f.at(dash + 1).startsWith("ext"))
+            if (const QString uuid = extUuid(unescapedPath(f.at(dash + 2))); !uuid.isEmpty())
+                return uuid;
+    }
+    return {};
+}
+
+QString volumeIdentity(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    const QByteArray mountInfo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return volumeIdentityIn(mountInfo, QStringLiteral("/dev/disk/by-uuid"), quint64(st.st_dev));
+}
+
 std::optional<quint64> diskFreeBytes(const QString &path)
 {
     const std::optional<DiskSpace> space = diskSpace(path);

@@ -90,6 +90,10 @@ SpanCount countSpan(const QList<RecordSegment> &segments, const QDateTime &start
             c.first = i;
         if (!overlaps(seg.entry, s, f))
             continue;
+        // A span that meets a file only at its first or last second holds nothing of it: a
+        // piece of no time would be asked of the device and never come.
+        if (b < en && !(qMax(b, s) < qMin(en, f)))
+            continue;
         ++c.count;
         SpanPiece piece;
         piece.segment = i;

@@ -300,6 +300,7 @@ Widget_Playback::Widget_Playback(QWidget *parent) : QFrame(parent), m_pOwnerWind
         connect(cell, &Widget_Playback_Video::mouseDoubleClickSignal, this, &Widget_Playback::mouseDoubleRes);
         connect(cell, &Widget_Playback_Video::curIndexChanged, this, &Widget_Playback::curIndexChangedRes);
         connect(cell, &Widget_Playback_Video::filePlayEnd, this, &Widget_Playback::filePlayEndRes);
+        connect(cell, &Widget_Playback_Video::deviceAway, this, &Widget_Playback::stop);
         connect(cell, &Widget_Playback_Video::soundStateChanged, this, &Widget_Playback::soundStateChangedRes);
         connect(cell, &Widget_Playback_Video::speedStatusChanged, this, &Widget_Playback::updateSpeedStatus);
     }

@@ -73,6 +73,8 @@ constexpr int kTextDone = 1135;
 constexpr int kTextSpanReversed = 1136;
 constexpr int kTextSpanOutside = 1137;
 constexpr int kTextSpanAllDone = 1138;
+constexpr int kTextSpanNothingRecorded = 8913; // "The device recorded nothing from %1 to %2 ..."
+constexpr int kTextNothingRecorded = 8917;
 constexpr int kTextCancel = 1496;
 constexpr int kTextOtherDay = 1763;
 constexpr int kTextFailed = 3920;
@@ -824,6 +826,16 @@ void Widget_Playback_FileDownload::GetFileNumAndSize(QDateTime endTime)
         m_filesButton->setEnabled(false);
     }
     m_sizeValue->setText(sizeText(m_span.bytes));
+    if (m_span.count == 0) {
+        // Within the day, but between its recordings: there is nothing to wait for.
+        const QString format = QStringLiteral("HH:mm:ss");
+        LiveNotice::text(uiText(kTextSpanNothingRecorded).arg(start.time().toString(format), endTime.time().toString(format)));
+        m_spanBar->setValue(0);
+        m_spanLabel->setText(uiText(kTextNothingRecorded));
+        m_filesButton->setEnabled(true);
+        setRunning(false);
+        return;
+    }
     if (m_span.pieces.isEmpty() && m_span.doneLeftOut > 0) {
         LiveNotice::text(uiText(kTextSpanAllDone));
         m_filesButton->setEnabled(true);

@@ -77,6 +77,11 @@ void Widget_Playback::stopChannelPlayback(ZKGroupChannel *channel)
             download->stopdownload();
         if (cell->channel() != channel)
             continue;
+        // A session that ends only to log in again leaves the cell waiting to play on, as it
+        // leaves live panes; the operator's logout closes it.
+        const ZKDevice *device = channel->device();
+        if (device && device->loggingOutToRetry() && cell->holdForDevice())
+            continue;
         cell->stop();
         cell->unbindChannel();
     }

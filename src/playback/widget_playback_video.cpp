@@ -84,7 +84,11 @@ constexpr int kTextRecordFailed = 1173;
 constexpr int kTextOpenSound = 1246;
 constexpr int kTextCloseSound = 1247;
 constexpr int kTextPlaybackLost = 1766;
-constexpr int kTextNoRight = 3150; // "Channel %1: you do not have the %2 right."
+constexpr int kTextAwaitsDevice = 8914; // "Remote playback of %1 stopped: its device is away ..."
+constexpr int kTextResumed = 8915;      // "Remote playback of %1 plays on from %2."
+constexpr int kTextSyncStopped = 8916;  // "Remote playback stopped: the device of %1 is away."
+constexpr int kDefaultResumeRetryMs = 2000;
+int g_resumeRetryMs = kDefaultResumeRetryMs;
 
 const QString kNoClock = QStringLiteral("0000-00-00 00:00:00");
 const QString kNormalBorder = QStringLiteral("QFrame#Widget_Playback_Video{border:1px solid rgb(0,0,0);}");
@@ -174,6 +178,13 @@ Widget_Playback_Video::Widget_Playback_Video(QWidget *parent, Widget_Playback_Vi
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(kTitleClockMs);
     connect(m_pTimer, &QTimer::timeout, this, &Widget_Playback_Video::SetTitelTime);
+    m_resumeTimer = new QTimer(this);
+    connect(m_resumeTimer, &QTimer::timeout, this, &Widget_Playback_Video::tryResume);
+}
+
+void Widget_Playback_Video::setResumeRetryMs(int ms)
+{
+    g_resumeRetryMs = ms > 0 ? ms : kDefaultResumeRetryMs;
 }
 
 Widget_Playback_Video::~Widget_Playback_Video()
@@ -324,6 +335,11 @@ void Widget_Playback_Video::setTitleText(const QString &text)
 
 void Widget_Playback_Video::setChannel(ZKGroupChannel *channel)
 {
+    if (channel != m_pChannel) {
+        // Another channel (or another search): what waited for the old device is over.
+        m_waiting = false;
+        m_resumeTimer->stop();
+    }
     m_pChannel = channel;
 }
 
@@ -336,6 +352,8 @@ void Widget_Playback_Video::unbindChannel()
 {
     if (m_pPlayRecord)
         return;
+    m_waiting = false;
+    m_resumeTimer->stop();
     if (m_pTimeCtrl)
         m_pTimeCtrl->clearRecords(m_nCellIndex);
     m_pChannel = nullptr;
@@ -373,19 +391,10 @@ bool Widget_Playback_Video::deviceUsable() const
     return d->status() == ZKDevice::Online;
 }
 
-void Widget_Playback_Video::refuse(ZKRights::Right right) const
-{
-    const int number = m_pChannel ? m_pChannel->NO + 1 : 0;
-    LiveNotice::text(uiText(kTextNoRight).arg(number).arg(ZKRights::rightName(right)));
-}
-
 bool Widget_Playback_Video::allowed(ZKRights::Action action) const
 {
-    const ZKRights::Right lacking = ZKRights::lackingRight(action, m_pChannel ? m_pChannel->ID : -1);
-    if (lacking == ZKRights::RightCount)
-        return true;
-    refuse(lacking);
-    return false;
+    // The table tells the refusal, in the one form every page uses.
+    return ZKRights::check(action, m_pChannel ? m_pChannel->ID : -1);
 }
 
 QDateTime Widget_Playback_Video::playedTime(int flag) const
@@ -444,6 +453,8 @@ void Widget_Playback_Video::play(QPlayHandle sysPlayID)
         return;
     m_pPlayRecord = record;
     m_nPlayMode = QPLAY_MODE_NORMAL;
+    m_lastPlayed = QTime();
+    watchDevice(d);
     m_pVideo->bind(d->session(), record->instance);
     m_pChannel->setPlaybackState(ZKGroupChannel::StateStreaming, true);
     logPlaybackOpened(m_pChannel.data());
@@ -602,6 +613,9 @@ void Widget_Playback_Video::recordFileFailed(const QRecordErrorEvent *failure)
 
 void Widget_Playback_Video::stop()
 {
+    // Stopped by hand (or for good): it no longer waits for its device.
+    m_waiting = false;
+    m_resumeTimer->stop();
     ZKDevice *d = device();
     if (!m_pChannel || !m_pPlayRecord || !d)
         return;
@@ -634,6 +648,86 @@ void Widget_Playback_Video::stop()
     emit playStatusChanged(false);
 }
 
+// --- outages of the device --------------------------------------------------------------------
+
+void Widget_Playback_Video::watchDevice(ZKDevice *device)
+{
+    if (m_watched == device)
+        return;
+    if (m_watched)
+        disconnect(m_watched, &ZKDevice::loginSuccessful, this, &Widget_Playback_Video::deviceLoginState);
+    m_watched = device;
+    if (device)
+        connect(device, &ZKDevice::loginSuccessful, this, &Widget_Playback_Video::deviceLoginState);
+}
+
+void Widget_Playback_Video::deviceLoginState(bool ok)
+{
+    if (ok) {
+        // Back: a waiting cell need not wait for its next look.
+        if (m_waiting)
+            QTimer::singleShot(0, this, &Widget_Playback_Video::tryResume);
+        return;
+    }
+    if (!m_pPlayRecord || !m_pChannel)
+        return;
+    if (m_bSysPlay) {
+        // The cells in step share one player: the page stops them all, and says so.
+        LiveNotice::text(uiText(kTextSyncStopped).arg(channelTitle()));
+        emit deviceAway();
+        return;
+    }
+    awaitDevice();
+}
+
+bool Widget_Playback_Video::holdForDevice()
+{
+    if (m_waiting)
+        return true;
+    if (!m_pPlayRecord || m_bSysPlay || !m_pChannel)
+        return false;
+    awaitDevice();
+    return true;
+}
+
+// The stream went with the device's connection: it is ended here (its session is still there to
+// be told), and the cell plays on from the same time once the device is back, as live panes do.
+void Widget_Playback_Video::awaitDevice()
+{
+    // Before its clock first ran it had played nothing yet: the day plays from its start.
+    const QTime at = m_lastPlayed.isValid() ? m_lastPlayed : QTime(0, 0);
+    stop();
+    m_waiting = true;
+    m_resumeAt = at;
+    qCInfo(lcPlayback) << "playback of" << channelTitle() << "waits for its device, at" << at;
+    LiveNotice::text(uiText(kTextAwaitsDevice).arg(channelTitle(), at.toString(QStringLiteral("HH:mm:ss"))));
+    m_resumeTimer->start(g_resumeRetryMs);
+}
+
+void Widget_Playback_Video::tryResume()
+{
+    if (!m_waiting || !m_pChannel) {
+        m_waiting = false;
+        m_resumeTimer->stop();
+        return;
+    }
+    if (m_pPlayRecord || !deviceUsable())
+        return;
+    const QTime at = m_resumeAt;
+    m_waiting = false;
+    m_resumeTimer->stop();
+    play();
+    if (!m_pPlayRecord) {
+        // Refused for now (a device still starting): looked at again later.
+        m_waiting = true;
+        m_resumeTimer->start(g_resumeRetryMs);
+        return;
+    }
+    ChangePlayTime(at.hour(), at.minute(), at.second());
+    qCInfo(lcPlayback) << "playback of" << channelTitle() << "plays on from" << at;
+    LiveNotice::text(uiText(kTextResumed).arg(channelTitle(), at.toString(QStringLiteral("HH:mm:ss"))));
+}
+
 // --- title clock and controls ----------------------------------------------------------------
 
 void Widget_Playback_Video::SetTitelTime()
@@ -645,6 +739,7 @@ void Widget_Playback_Video::SetTitelTime()
         return;
     const QDate d = t.date();
     const QTime tm = t.time();
+    m_lastPlayed = tm;
     m_pDateTimeLabel->setText(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
                                                 tm.hour(), tm.minute(), tm.second()));
     if (!m_bSysPlay && m_pTimeCtrl)

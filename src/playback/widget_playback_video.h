@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRect>
+#include <QTime>
 
 #include "db/zkrightactions.h"
 
@@ -85,6 +86,14 @@ public:
     bool isRecording() const { return m_bRecording; }
     QString recordFile() const { return m_strRecordFile; }
     bool isZoom() const { return m_bZoom; }
+    // Stopped by an outage of its device, to play on from resumeTime() once it is back.
+    bool waitsForDevice() const { return m_waiting; }
+    // Its device's session ends only to log in again: a cell that plays on its own (or already
+    // waits) waits for it instead of being closed. False when it neither plays nor waits.
+    bool holdForDevice();
+    QTime resumeTime() const { return m_resumeAt; }
+    // For tests: how often a waiting cell looks whether its device is back.
+    static void setResumeRetryMs(int ms);
     QRect viewRect() const { return m_rcView; }
     bool devSpeedCtrl() const { return m_bDevSpeedCtrl; }
     int speedLevel() const { return m_nSpeedLevel; }
@@ -113,6 +122,8 @@ signals:
     void mouseDoubleClickSignal();
     void curIndexChanged();
     void filePlayEnd();
+    // The device of a cell in the page's synchronous playback went away.
+    void deviceAway();
     void soundStateChanged();
     void speedStatusChanged(int mode, bool bSysPlay);
 
@@ -137,6 +148,9 @@ public slots:
     void openSoundSwitchVideo();
     void setSelected(bool bSelect);
     void setSelected();
+    // The channel's device went away (false) or is back (true): a cell that played on its own
+    // waits for it and plays on from where it was.
+    void deviceLoginState(bool ok);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -155,7 +169,6 @@ private:
     QZKFactory *session() const;
     int instance() const;
     bool deviceUsable() const;
-    void refuse(ZKRights::Right right) const;
     // Whether the user may take the action on the cell's channel; when not, says which right he lacks.
     bool allowed(ZKRights::Action action) const;
     // Applies the device's speed control for a mode; true when a fast mode played with the
@@ -167,6 +180,9 @@ private:
     void recordFileFailed(const QRecordErrorEvent *failure);
     static void zoomDrawCallback(void *painter, int width, int height, void *user, int x, int y);
     void finishSelection();
+    void watchDevice(ZKDevice *device);
+    void awaitDevice();
+    void tryResume();
 
     QRect m_rcSelect;
     QRect m_rcView;
@@ -229,6 +245,12 @@ private:
     // the shell may go before the cell does.
     QPointer<Widget_Playback_FileDownload> m_pDownload;
     QPointer<Dialog_Base> m_pDownloadShell;
+    // The outage of the device: the time last played, and the look whether it is back.
+    QTime m_lastPlayed;
+    QTime m_resumeAt;
+    bool m_waiting = false;
+    QTimer *m_resumeTimer = nullptr;
+    QPointer<ZKDevice> m_watched;
 
     // What the play SDK's drawing callback reads on its render thread.
     mutable std::mutex m_drawMutex;

@@ -11,8 +11,8 @@
 #include <QPair>
 #include <QTest>
 
-// Gives op1 every right but the one given (RightCount: every right) and logs him in.
-inline void loginWithout(AccountRightsFixture &fixture, ZKRights::Right lacking)
+// Gives op1 every right but the ones given (none: every right) and logs him in.
+inline void loginWithout(AccountRightsFixture &fixture, const QList<ZKRights::Right> &lacking)
 {
     // A login of the user already logged in keeps the rights read before: switch away first.
     QVERIFY(AccountRightsFixture::login(QStringLiteral("super")));
@@ -22,14 +22,15 @@ inline void loginWithout(AccountRightsFixture &fixture, ZKRights::Right lacking)
                    {op});
     for (ZKGroupChannel *c : fixture.channels()) {
         QList<bool> flags(8, true); // in the order of the channel rights, as Right has them
-        if (ZKRights::scopeOf(lacking) == ZKRights::ChannelScope)
-            flags[int(lacking)] = false;
+        for (ZKRights::Right r : lacking)
+            if (ZKRights::scopeOf(r) == ZKRights::ChannelScope)
+                flags[int(r)] = false;
         AccountRightsFixture::setChannelRow(op, c->ID, flags);
     }
     for (ZKDevice *d : fixture.devices()) {
         DbFixture::sql(QStringLiteral("DELETE FROM TDeviceRight WHERE UserID = ? AND DeviceID = ?"), {op, d->ID});
         DbFixture::sql(QStringLiteral("INSERT INTO TDeviceRight(UserID, DeviceID, DeviceConfig, Dualtalk) VALUES(?, ?, ?, ?)"),
-                       {op, d->ID, int(lacking != ZKRights::RemoteConfiguration), int(lacking != ZKRights::TwoWayTalk)});
+                       {op, d->ID, int(!lacking.contains(ZKRights::RemoteConfiguration)), int(!lacking.contains(ZKRights::TwoWayTalk))});
     }
     const QMap<ZKRights::Right, QString> modules{
         {ZKRights::Log, QStringLiteral("LogOP")},
@@ -40,10 +41,17 @@ inline void loginWithout(AccountRightsFixture &fixture, ZKRights::Right lacking)
         {ZKRights::GroupManagement, QStringLiteral("GroupOP")},
         {ZKRights::Report, QStringLiteral("GetReportOP")},
     };
-    if (modules.contains(lacking))
-        DbFixture::sql(QStringLiteral("UPDATE TUser SET %1 = 0 WHERE ID = ?").arg(modules.value(lacking)), {op});
+    for (ZKRights::Right r : lacking)
+        if (modules.contains(r))
+            DbFixture::sql(QStringLiteral("UPDATE TUser SET %1 = 0 WHERE ID = ?").arg(modules.value(r)), {op});
     QVERIFY(AccountRightsFixture::login(QStringLiteral("op1")));
     QVERIFY(!Model_ServiceLocator::curUserRight()->isAdminOrSuper());
+}
+
+// Every right but the one given (RightCount: every right).
+inline void loginWithout(AccountRightsFixture &fixture, ZKRights::Right lacking)
+{
+    loginWithout(fixture, lacking == ZKRights::RightCount ? QList<ZKRights::Right>{} : QList<ZKRights::Right>{lacking});
 }
 
 // A walk's rows: the entry point the operator takes, named as he sees it, and its action.

@@ -6,6 +6,7 @@
 #include "account/widget_account_add.h"
 #include "account/zkrightlistwidget.h"
 #include "common/uitexttable.h"
+#include "common/widget_popup.h"
 #include "db/zkcuruserright.h"
 #include "db/zkrightactions.h"
 #include "device/sdk/qzkadapter.h"
@@ -26,12 +27,15 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
@@ -142,6 +146,12 @@ private slots:
     void everyActionNamesItsRightsInItsRefusal_data();
     void everyActionNamesItsRightsInItsRefusal();
     void refusalTextsNameRightsOnlyAsTheUserEditorDoes();
+    void twoLackingRightsAreNamedInOneSentence_data();
+    void twoLackingRightsAreNamedInOneSentence();
+    void noTextNamesARightAnotherWay_data();
+    void noTextNamesARightAnotherWay();
+    void refusalToastsKeepHyphenatedNamesWhole_data();
+    void refusalToastsKeepHyphenatedNamesWhole();
     void lackingTheRightIsRefusedAtTheEntryPoint_data();
     void lackingTheRightIsRefusedAtTheEntryPoint();
     void holdingTheRightIsNotRefused_data();
@@ -161,6 +171,10 @@ private:
 void TestRightActions::initTestCase()
 {
     qputenv("ORVADEX_SILENT_AUDIO", "1");
+    // Some rows are made from the texts, before any fixture loads them.
+    if (!uiTextTable() || uiTextTable()->count() == 0)
+        loadUiTextTable(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
+    QVERIFY(uiTextTable() && uiTextTable()->count() > 0);
     QCOMPARE(QZKAdapterPreInit(), 0);
     QCOMPARE(QZKAdapterInit(0, 1), 0);
 }
@@ -231,6 +245,95 @@ void TestRightActions::everyActionNamesItsRightsInItsRefusal()
         const QString text = ZKRights::refusalText(right);
         QVERIFY2(text.contains(QLatin1Char(' ') + ZKRights::rightName(right) + QStringLiteral(" right")), qPrintable(text));
     }
+    // Lacking them all: one refusal names every one of them.
+    const QString all = ZKRights::refusalText(row.rights);
+    for (ZKRights::Right right : row.rights)
+        QVERIFY2(all.contains(ZKRights::rightName(right)), qPrintable(all));
+}
+
+void TestRightActions::twoLackingRightsAreNamedInOneSentence_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    using R = ZKRights::Right;
+    const QList<std::tuple<const char *, R, R>> rows{
+        {"two module rights", R::DeviceManagement, R::GroupManagement},
+        {"a device right and a module right", R::RemoteConfiguration, R::DeviceManagement},
+        {"a module right and a device right", R::DeviceManagement, R::RemoteConfiguration},
+        {"two device rights", R::RemoteConfiguration, R::TwoWayTalk},
+        {"two channel rights", R::Capture, R::Record},
+        {"a channel right and a module right", R::LocalPlayback, R::Emap},
+        {"a module right and a channel right", R::LocalRecordSchedule, R::PtzControl},
+        {"a channel right and a device right", R::Playback, R::TwoWayTalk},
+    };
+    for (const auto &[name, first, second] : rows)
+        QTest::newRow(name) << int(first) << int(second);
+}
+
+// "You do not have the Device Management and Group Management rights.": one sentence, each right
+// by its editor's name, each "on this ..." with the right it belongs to.
+void TestRightActions::twoLackingRightsAreNamedInOneSentence()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const QList<ZKRights::Right> rights{ZKRights::Right(first), ZKRights::Right(second)};
+    const QString text = ZKRights::refusalText(rights);
+    QVERIFY2(text.endsWith(QLatin1Char('.')) && text.count(QLatin1Char('.')) == 1, qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(text));
+    for (ZKRights::Right r : rights) {
+        const QRegularExpression named(QStringLiteral(" ") + QRegularExpression::escape(ZKRights::rightName(r))
+                                       + QStringLiteral(" (?:rights?\\b|and )"));
+        QVERIFY2(named.match(text).hasMatch(), qPrintable(text));
+        const ZKRights::Scope scope = ZKRights::scopeOf(r);
+        if (scope != ZKRights::ModuleScope) {
+            // Its place follows its own name (or the pair's, when both are held there).
+            const QString where = scope == ZKRights::ChannelScope ? QStringLiteral("on this channel")
+                                                                  : QStringLiteral("on this device");
+            const QRegularExpression own(QRegularExpression::escape(ZKRights::rightName(r))
+                                         + QStringLiteral(" rights? ") + where);
+            const QRegularExpression pair(QRegularExpression::escape(ZKRights::rightName(r))
+                                          + QStringLiteral(" and [\\w -]+ rights ") + where);
+            QVERIFY2(own.match(text).hasMatch() || pair.match(text).hasMatch(), qPrintable(text));
+        }
+    }
+    // The observer and the toast hear one refusal, naming the first right.
+    ZKRights::refuse(rights);
+    QCOMPARE(m_refusals, QStringList{text});
+}
+
+void TestRightActions::noTextNamesARightAnotherWay_data()
+{
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("otherNames"); // names the console used for it before, as a pattern
+    using R = ZKRights::Right;
+    const QMap<R, QString> other{
+        {R::TwoWayTalk, QStringLiteral("(?i)\\btwo-way audio\\b")},
+        {R::LocalRecordSchedule, QStringLiteral("\\bRecording Schedule\\b|(?<!Local )\\bRecord Schedule\\b")},
+        {R::Emap, QStringLiteral("\\bE-Map\\b")},
+    };
+    for (int r = 0; r < ZKRights::RightCount; ++r)
+        QTest::newRow(qPrintable(ZKRights::rightName(R(r)))) << r << other.value(R(r));
+}
+
+// A right has one name wherever the operator reads it: a text that is a right's name (a menu
+// entry, a page title, a log type) is written as the user editor writes it, and no text uses a
+// name the console gave the right before.
+void TestRightActions::noTextNamesARightAnotherWay()
+{
+    QFETCH(int, right);
+    QFETCH(QString, otherNames);
+    const QString name = ZKRights::rightName(ZKRights::Right(right));
+    const QRegularExpression before(otherNames);
+    QVERIFY(before.isValid());
+    QStringList wrong;
+    for (int id = 0; id < uiTextTable()->count(); ++id) {
+        const QString text = uiText(id);
+        if (text.trimmed().compare(name, Qt::CaseInsensitive) == 0 && text.trimmed() != name)
+            wrong << QStringLiteral("%1: %2").arg(id).arg(text);
+        else if (!otherNames.isEmpty() && before.match(text).hasMatch())
+            wrong << QStringLiteral("%1: %2").arg(id).arg(text);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 // "You do not have the snapshot right": a refusal that names a right uses the editor's name.
@@ -254,6 +357,56 @@ void TestRightActions::refusalTextsNameRightsOnlyAsTheUserEditorDoes()
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+void TestRightActions::refusalToastsKeepHyphenatedNamesWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    for (int r = 0; r < ZKRights::RightCount; ++r)
+        QTest::newRow(qPrintable(ZKRights::rightName(ZKRights::Right(r)))) << ZKRights::refusalText(ZKRights::Right(r));
+    for (const ZKRights::ActionEntry &row : ZKRights::actions())
+        if (row.rights.size() > 1)
+            QTest::newRow(row.name) << ZKRights::refusalText(row.rights);
+    // The longest names together, in the sentence that names two.
+    QTest::newRow("E-map and Two-way Talk")
+        << ZKRights::refusalText(QList<ZKRights::Right>{ZKRights::TwoWayTalk, ZKRights::Emap});
+}
+
+// The toast wraps at spaces (and in paths), never after the hyphen inside "E-map" or "Two-way":
+// the toast's own text laid out in its font at every width down to a few words.
+void TestRightActions::refusalToastsKeepHyphenatedNamesWhole()
+{
+    QFETCH(QString, text);
+    Widget_Popup popup(60000);
+    QVERIFY(popup.setContent(text, 0));
+    QLabel *label = nullptr;
+    for (QLabel *l : popup.findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            label = l;
+    QVERIFY(label);
+    const QString shown = label->text();
+    QCOMPARE(QString(shown).remove(QChar(0x200b)).remove(QChar(0x2060)), text);
+    const QMargins margins = popup.layout()->contentsMargins();
+    const int widest = Widget_Popup::kWidth - margins.left() - margins.right();
+    QStringList wrong;
+    for (int width = widest; width >= 60; --width) {
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const int end = line.textStart() + line.textLength();
+            if (end <= 0 || end >= shown.size())
+                continue;
+            const QString ending = shown.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+            if (ending.endsWith(QLatin1Char('-')) && shown.at(end).isLetterOrNumber())
+                wrong << QStringLiteral("%1 px: \"%2\"").arg(width).arg(ending);
+        }
+        layout.endLayout();
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QLatin1Char('\n'))));
 }
 
 void TestRightActions::lackingTheRightIsRefusedAtTheEntryPoint_data()

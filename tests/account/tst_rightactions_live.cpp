@@ -17,6 +17,7 @@
 #include "liveview/previewvideoframe.h"
 #include "liveview/videocontrolbarmanager.h"
 #include "liveview/widget_mainview.h"
+#include "liveview/widget_mainview_ptz.h"
 #include "liveview/zkvideoscreen.h"
 #include "widgets/dialog_base.h"
 
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +49,8 @@ constexpr int kTreeTwoWayTalk = MainViewTree::kDualTalk;
 constexpr int kTreeSetDeviceTime = MainViewTree::kSetDevTimeAll;
 // The emulator's record of a device's clock.
 constexpr int kTimeParam = 524;
+// The brand's edition, with the PTZ panel under the live page's tree.
+constexpr int kBrandEditionFlag = 18;
 
 PreviewVideoFrame *paneOf(Widget_MainView &page, ZKGroupChannel *channel)
 {
@@ -186,6 +190,7 @@ private:
     std::unique_ptr<Widget_MainView> m_page;
     QList<ZKGroupChannel *> m_channels;
     QStringList m_refusals;
+    QList<int> m_tableRefused; // the rights named by the action table's refusals
     int m_configured = 0;
     QByteArray m_clockBefore;
 };
@@ -211,9 +216,13 @@ void TestRightActionsLive::cleanupTestCase()
 void TestRightActionsLive::init()
 {
     m_refusals.clear();
+    m_tableRefused.clear();
     m_configured = 0;
     MainViewActions::setRemoteConfigRunner([this](ZKDevice *, QWidget *) { ++m_configured; });
-    ZKRights::setRefusalObserver([this](ZKRights::Right, const QString &text) { m_refusals << text; });
+    ZKRights::setRefusalObserver([this](ZKRights::Right right, const QString &text) {
+        m_refusals << text;
+        m_tableRefused << int(right);
+    });
     LiveNotice::setSink([this](const QString &text, int) { m_refusals << text; });
 }
 
@@ -249,6 +258,8 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
         {"live pane menu Capture", R::LiveCapture},
         {"live pane menu Record", R::LiveRecord},
         {"live pane menu PTZ", R::LivePtz},
+        {"live bar button PTZ", R::LivePtz},
+        {"live page PTZ panel direction", R::LivePtz},
         {"live bottom button Capture", R::LiveCapture},
         {"live bottom button Record", R::LiveRecord},
         {"live tree device menu Remote Configuration", R::DeviceRemoteConfigLive},
@@ -261,8 +272,10 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint_data()
 void TestRightActionsLive::walk(const QString &entry)
 {
     QVERIFY(allOnline());
-    // The edition that offers setting the devices' clocks from the group menu.
+    // The edition that offers setting the devices' clocks from the group menu, and the one that
+    // shows the page's own PTZ panel under the tree.
     AppConfig::instance()->setFlag(MainViewTree::kDeviceTimeFlag, entry.contains(QLatin1String("Time")));
+    AppConfig::instance()->setFlag(kBrandEditionFlag, entry.contains(QLatin1String("PTZ panel")));
     m_page = std::make_unique<Widget_MainView>(nullptr);
     m_page->resize(1100, 760);
     m_page->show();
@@ -306,6 +319,19 @@ void TestRightActionsLive::walk(const QString &entry)
                                                               : kMenuPtz;
     if (entry.contains(QLatin1String("pane menu"))) {
         triggerPaneMenu(grid, pane, text);
+    } else if (entry.contains(QLatin1String("bar button"))) {
+        QToolButton *button = m_page->controlBarManager()->button(VideoControlBarManager::Ptz);
+        QVERIFY2(button->isEnabled(), "a refusal is told by the button, not by a greyed one");
+        button->click();
+    } else if (entry.contains(QLatin1String("PTZ panel"))) {
+        // A press and a release on the pad, as the operator steers with the page's panel.
+        Widget_MainView_PTZ *panel = m_page->ptzPanel();
+        QVERIFY(panel->isVisible());
+        QVERIFY2(panel->isEnabled(), "a refusal is told by the panel, not by a greyed one");
+        QPushButton *up = panel->padButton(QStringLiteral("left_top_above"));
+        QVERIFY(up);
+        QTest::mousePress(up, Qt::LeftButton);
+        QTest::mouseRelease(up, Qt::LeftButton);
     } else {
         QToolButton *button = m_page->button(text == kMenuCapture ? "m_pBtnCapture" : "m_pBtnRecording");
         QVERIFY2(button->isEnabled(), "a refusal is told by the button, not by a greyed one");
@@ -329,6 +355,10 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     ZKGroupChannel *channel = m_channels.first();
     QVERIFY2(!m_refusals.isEmpty(), "the operator is told");
     QVERIFY2(m_refusals.last().contains(ZKRights::rightName(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
+    // The refusal is the table's, in its one form (opening a channel tells it with the others
+    // that did not open).
+    if (ZKRights::Action(action) != ZKRights::LiveOpen)
+        QVERIFY2(m_tableRefused.contains(int(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
     QCOMPARE(m_configured, 0);
     QVERIFY(!m_bench.fixture->devices().first()->talk);
     if (entry.contains(QLatin1String("device menu"))) {
@@ -396,7 +426,9 @@ void TestRightActionsLive::holdingTheRightIsNotRefused()
         QVERIFY(tooEarly || pane->previewVideo()->isRecording());
         break;
     case ZKRights::LivePtz:
-        QVERIFY(m_page->controlBarManager()->ptzDialog()->isVisible());
+        // The page's panel steers the selected pane at once; the other ways open the dialog.
+        if (!entry.contains(QLatin1String("PTZ panel")))
+            QVERIFY(m_page->controlBarManager()->ptzDialog()->isVisible());
         m_page->controlBarManager()->hidePtzDialog();
         break;
     default:

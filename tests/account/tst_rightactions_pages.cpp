@@ -1,5 +1,5 @@
 // The page buttons of the action table: the Device Management page, the Import page's toolbars
-// and its device-list file, and the Log page. An operator who lacks the right clicks the button
+// and its device-list file, the Log page and the E-map page's map list. An operator who lacks the right clicks the button
 // as he would (it is not greyed): one refusal names the right, no dialog or file picker opens, no
 // log is searched and nothing stored changes. With every right the same click is let through.
 #include "rightwalkwidgets.h"
@@ -10,6 +10,8 @@
 #include "device/sdk/qzkadapter.h"
 #include "devicemanagement/widget_devicemanagement.h"
 #include "devicemanagement/widget_wizard_importgroup.h"
+#include "emap/widget_emap.h"
+#include "emap/zkemappreview.h"
 #include "log/ui/widget_log.h"
 #include "log/ui/zklogsmodel.h"
 #include "log/zklogbackup.h"
@@ -18,6 +20,7 @@
 #include "widgets/zktableview.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include "testwait.h"
@@ -120,6 +123,7 @@ void TestRightActionsPages::lackingTheRightIsRefusedByTheButton_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("right"); // the right of the action the operator lacks
+    QTest::addColumn<int>("also");  // a second right he lacks, named in the same refusal
     using A = ZKRights::Action;
     using R = ZKRights::Right;
     const QList<std::tuple<const char *, A, R>> rows{
@@ -145,11 +149,20 @@ void TestRightActionsPages::lackingTheRightIsRefusedByTheButton_data()
         {"log page Search", A::LogSearch, R::Log},
         {"log page Backup", A::LogBackup, R::Log},
         {"log page Import", A::LogImport, R::Log},
+        {"emap page empty list Add map", A::EmapEdit, R::Emap},
+        {"emap page Add", A::EmapEdit, R::Emap},
     };
     for (const auto &[entry, action, right] : rows) {
         QVERIFY(ZKRights::entry(action).rights.contains(right));
-        QTest::newRow(entry) << QString::fromLatin1(entry) << int(action) << int(right);
+        QTest::newRow(entry) << QString::fromLatin1(entry) << int(action) << int(right) << int(R::RightCount);
     }
+    // Lacking both rights of the device-list file: one refusal names both.
+    QTest::newRow("import page m_pExportDevice, neither right")
+        << QStringLiteral("import page m_pExportDevice, neither right") << int(A::DeviceListExport)
+        << int(R::DeviceManagement) << int(R::GroupManagement);
+    QTest::newRow("import page m_pImportDevice, neither right")
+        << QStringLiteral("import page m_pImportDevice, neither right") << int(A::DeviceListImport)
+        << int(R::DeviceManagement) << int(R::GroupManagement);
 }
 
 void TestRightActionsPages::walk(const QString &entry)
@@ -194,6 +207,19 @@ void TestRightActionsPages::walk(const QString &entry)
         QTest::mouseClick(button, Qt::LeftButton);
         return;
     }
+    if (entry.startsWith(QLatin1String("emap page"))) {
+        // No map yet: the list shows its own add button beside the page's.
+        widget_Emap page(nullptr);
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QAbstractButton *button = entry.endsWith(QLatin1String("Add map")) ? static_cast<QAbstractButton *>(page.grid()->addButton())
+                                                                          : page.m_pAddMap;
+        QVERIFY(button && button->isVisible());
+        QVERIFY2(button->isEnabled(), "a refusal is told by a click, not by a button that only looks usable");
+        QTest::mouseClick(button, Qt::LeftButton);
+        return;
+    }
     Widget_Log page;
     page.resize(1000, 700);
     page.show();
@@ -215,7 +241,11 @@ void TestRightActionsPages::lackingTheRightIsRefusedByTheButton()
 {
     QFETCH(QString, entry);
     QFETCH(int, right);
-    loginWithout(*m_fixture, ZKRights::Right(right));
+    QFETCH(int, also);
+    QList<ZKRights::Right> lacking{ZKRights::Right(right)};
+    if (also != ZKRights::RightCount)
+        lacking << ZKRights::Right(also);
+    loginWithout(*m_fixture, lacking);
     ModalAnswerer answers;
     const QString stored = storedState();
     walk(entry);
@@ -225,8 +255,11 @@ void TestRightActionsPages::lackingTheRightIsRefusedByTheButton()
     QCOMPARE(m_configured, 0);
     QCOMPARE(m_filesAsked, 0);
     QCOMPARE(m_logsShown, 0);
+    // One refusal, in the table's one sentence, naming every right lacking.
     QCOMPARE(m_refused, QList<int>{right});
-    QVERIFY2(m_refusals.first().contains(ZKRights::rightName(ZKRights::Right(right))), qPrintable(m_refusals.first()));
+    QCOMPARE(m_refusals, QStringList{ZKRights::refusalText(lacking)});
+    for (ZKRights::Right r : lacking)
+        QVERIFY2(m_refusals.first().contains(ZKRights::rightName(r)), qPrintable(m_refusals.first()));
     QCOMPARE(storedState(), stored);
 }
 

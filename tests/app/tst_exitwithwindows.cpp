@@ -277,7 +277,7 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
         {"record file player", "^Record file player$", "Down Down Return", false, HomeOnly, {}},
         {"dragged-out live view", "^Live View$", "", false, DraggedOutLiveView, {}},
         {"e-map preview", "^Live preview$", "", false, EmapOpen, step(kMapCamera, 2)},
-        {"PTZ", "^PTZ control$", "", false, LiveViewOpen, step(kLivePicture, 0) + kBarShown + step(kPtzButton, 1)},
+        {"PTZ", "^PTZ Control$", "", false, LiveViewOpen, step(kLivePicture, 0) + kBarShown + step(kPtzButton, 1)},
         // Above two-way talk at the end of the device's menu in the live view's tree, which
         // shows the device once its picture is chosen; while it is open the main window takes no
         // clicks, so the operator closes it first.

@@ -289,7 +289,7 @@ private slots:
         QVERIFY(popup->height() >= Widget_Popup::kHeight);
         QCOMPARE(popup->width(), int(Widget_Popup::kWidth));
         // What is read is the text itself.
-        QCOMPARE(label->text().remove(QChar(0x200b)), text);
+        QCOMPARE(label->text().remove(QChar(0x200b)).remove(QChar(0x2060)), text);
     }
 
     void linkElidesLongPathsButKeepsTheTarget()

@@ -1,6 +1,7 @@
 // The e-map page: button sets of the list, view and edit modes, the history buttons, maps that
-// cannot be shown, the e-map right on every path (the canvas double click included), export,
-// deleting the map on show, and the map's view stored when the page closes.
+// cannot be shown, the e-map right on every path (the canvas double click and the empty list's
+// add button included), export (which needs no e-map right), deleting the map on show, and the
+// map's view stored when the page closes.
 #include "emapcanvassupport.h"
 #include "db/zkrightactions.h"
 #include "testwait.h"
@@ -87,6 +88,8 @@ private slots:
     void earlierMapsOfAMultiAddOpenAgain();
     void failedOpenClearsTheOpenMark();
     void withoutTheRightEveryChangeIsRefused();
+    void theEmptyListsAddMapAsksTheRight_data();
+    void theEmptyListsAddMapAsksTheRight();
     void exportCopiesTheMapFiles();
     void deletingTheMapOnShowReturnsToTheList();
     void closingThePageStoresTheView();
@@ -347,18 +350,48 @@ void TestEmapPage::withoutTheRightEveryChangeIsRefused()
 
     DialogWatch watch;
     m_f->hooks.toasts.clear();
-    // The canvas double click reaches no dialog; each button refuses.
+    // The canvas double click reaches no dialog; each button that changes a map refuses.
     QTest::mouseDClick(page->editor(), Qt::LeftButton, {}, QPoint(300, 100));
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{page->m_pMapEdit, page->m_pEditMap, page->m_pDelMap,
-                                                                       page->m_pAddMap, page->m_pMapExport})
+                                                                       page->m_pAddMap})
         b->click();
     QVERIFY(!page->editor()->editMode());
-    QVERIFY(!page->exportMapTo(m_f->sources.filePath(QStringLiteral("out"))));
     QTest::qWait(60);
     QCOMPARE(watch.opened, 0);
-    QCOMPARE(m_f->hooks.toasts, QStringList(6, ZKRights::refusalText(ZKRights::Emap)));
-    QVERIFY(!QFileInfo::exists(m_f->sources.filePath(QStringLiteral("out"))));
+    QCOMPARE(m_f->hooks.toasts, QStringList(4, ZKRights::refusalText(ZKRights::Emap)));
     QCOMPARE(EmapConsole::registry()->mapList().size(), 1);
+    // Export changes no map: it needs no e-map right (it refused before).
+    m_f->hooks.toasts.clear();
+    QVERIFY(page->exportMapTo(m_f->sources.filePath(QStringLiteral("out"))));
+    QVERIFY(QFileInfo::exists(QDir(m_f->sources.filePath(QStringLiteral("out"))).filePath(QFileInfo(a->emap()->Path).fileName())));
+    QVERIFY(!m_f->hooks.toasts.contains(ZKRights::refusalText(ZKRights::Emap)));
+}
+
+// The add button of an empty map list is the list's own: without the right it refuses as the
+// page's Add does, opens no dialog and stores no map.
+void TestEmapPage::theEmptyListsAddMapAsksTheRight_data()
+{
+    QTest::addColumn<bool>("mayEdit");
+    QTest::newRow("without the e-map right") << false;
+    QTest::newRow("with the e-map right") << true;
+}
+
+void TestEmapPage::theEmptyListsAddMapAsksTheRight()
+{
+    QFETCH(bool, mayEdit);
+    if (!mayEdit)
+        EmapCanvasFixture::logInWithoutRights();
+    auto page = makePage();
+    QPushButton *add = page->grid()->addButton();
+    QVERIFY(add && add->isVisible());
+    QVERIFY2(add->isEnabled(), "a refusal is told by a click, not by a button that only looks usable");
+    DialogWatch watch;
+    m_f->hooks.toasts.clear();
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.opened, mayEdit ? 1 : 0, kEventWaitMs);
+    QCOMPARE(m_f->hooks.toasts.contains(ZKRights::refusalText(ZKRights::Emap)), !mayEdit);
+    QCOMPARE(EmapConsole::registry()->mapList().size(), 0);
+    QCOMPARE(committedScalar(QStringLiteral("SELECT COUNT(*) FROM TEmap")).toInt(), 0);
 }
 
 void TestEmapPage::exportCopiesTheMapFiles()

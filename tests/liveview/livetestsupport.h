@@ -5,6 +5,7 @@
 #include "common/uitexttable.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkrightactions.h"
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 #include "programdir.h"
@@ -46,6 +47,20 @@ struct NoticeCatcher
             out << n.first;
         return out;
     }
+};
+
+// The notices and the action table's refusals together, in the order they are told.
+struct NoticeAndRefusalCatcher : NoticeCatcher
+{
+    QList<int> refused; // the rights the table named
+    NoticeAndRefusalCatcher()
+    {
+        ZKRights::setRefusalObserver([this](ZKRights::Right right, const QString &text) {
+            notices.append({text, 0});
+            refused << int(right);
+        });
+    }
+    ~NoticeAndRefusalCatcher() { ZKRights::setRefusalObserver({}); }
 };
 
 // One device placed in a group with its channels; the device counts as online unless told.

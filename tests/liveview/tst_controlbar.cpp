@@ -343,7 +343,7 @@ void TestControlBar::enteringAPaneSetsButtonsByStatusWord()
 // nothing is captured, recorded or steered.
 void TestControlBar::missingRightsAreToldByTheButtons()
 {
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
     TestDevice d(22, 4);
     GridFixture f;
     d.device->kind = 3;
@@ -353,12 +353,16 @@ void TestControlBar::missingRightsAreToldByTheButtons()
     f.hover(f.pane(0));
     QVERIFY(f.bars->controlBar()->isVisible());
     using B = VideoControlBarManager::Button;
-    const QList<QPair<B, int>> buttons{{B::Ptz, 762}, {B::Capture, 2973}, {B::Record, 2974}};
-    for (const auto &[button, text] : buttons) {
+    using R = ZKRights::Right;
+    // Each refusal is the action table's.
+    const QList<QPair<B, R>> buttons{{B::Ptz, R::PtzControl}, {B::Capture, R::Capture}, {B::Record, R::Record}};
+    for (const auto &[button, right] : buttons) {
         notices.notices.clear();
-        QVERIFY2(f.button(button)->isEnabled(), qPrintable(uiText(text)));
+        notices.refused.clear();
+        QVERIFY2(f.button(button)->isEnabled(), qPrintable(ZKRights::rightName(right)));
         f.button(button)->click();
-        QCOMPARE(notices.texts(), QStringList{uiText(text)});
+        QCOMPARE(notices.texts(), QStringList{ZKRights::refusalText(right)});
+        QCOMPARE(notices.refused, QList<int>{int(right)});
     }
     QVERIFY(!f.pane(0)->previewVideo()->isRecording());
     QVERIFY(!f.bars->ptzDialog()->isVisible());
@@ -566,7 +570,7 @@ void TestControlBar::colourPanelPosition()
 
 void TestControlBar::ptzDialogRefusals()
 {
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
     TestDevice d(31, 4);
     GridFixture f;
     grantPtz(*d.device, 0x1); // channel 0 only
@@ -583,7 +587,9 @@ void TestControlBar::ptzDialogRefusals()
     f.grid.showChannelInPane(0, d.channels[0]);
     f.grid.setSelectedVideo(f.pane(0));
     f.bars->openPtzPanel();
-    QCOMPARE(notices.texts(), (QStringList{uiText(760), uiText(761), uiText(762), uiText(762)}));
+    const QString noPtz = ZKRights::refusalText(ZKRights::PtzControl);
+    QCOMPARE(notices.texts(), (QStringList{uiText(760), uiText(761), noPtz, noPtz}));
+    QCOMPARE(notices.refused, (QList<int>{ZKRights::PtzControl, ZKRights::PtzControl}));
     QVERIFY(!f.bars->ptzDialog()->isVisible());
     loginAs(ZKUser::SuperUser);
     f.bars->openPtzPanel();
@@ -625,7 +631,8 @@ void TestControlBar::ptzDialogPosition()
 // device gives no PTZ, the dialog closes and a command from it is refused, not sent.
 void TestControlBar::ptzRightsAreAskedAtEveryCommand()
 {
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
+    const QString noPtz = ZKRights::refusalText(ZKRights::PtzControl);
     TestDevice d(32, 4);
     GridFixture f;
     grantPtz(*d.device, 0x1);
@@ -644,13 +651,13 @@ void TestControlBar::ptzRightsAreAskedAtEveryCommand()
     emit f.bars->ptzPanel()->ptzNormalCtrlReq(1, 1, 50);
     emit f.bars->ptzPanel()->ptzPresetCtrlReq(0, 93);
     emit f.bars->ptzPanel()->ptzCruiseCtrlReq(0, 0);
-    QCOMPARE(notices.texts(), (QStringList{uiText(762), uiText(762), uiText(762)}));
+    QCOMPARE(notices.texts(), (QStringList{noPtz, noPtz, noPtz}));
     // The user's own right is asked as well.
     notices.notices.clear();
     f.grid.setSelectedVideo(f.pane(0));
     loginAs(ZKUser::Operator);
     f.bars->ptzNormalCtrl(1, 0, 50);
-    QCOMPARE(notices.texts(), QStringList{uiText(762)});
+    QCOMPARE(notices.texts(), QStringList{noPtz});
 }
 
 void TestControlBar::devicePermissionCountsOnceReported()

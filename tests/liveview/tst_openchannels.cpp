@@ -186,6 +186,7 @@ private slots:
     void dropFromAnotherProcessIsRefused();
     void droppedChannelOpensInThePaneUnderTheCursor();
     void droppedChannelOfDeviceNeedingNewPasswordOpensNothing();
+    void groupDroppedAgainOnAFullGridLeavesEveryPaneAsItWas();
     void groupOpeningChangesPasswordsAndReportsOfflineDevices();
     void forcedPasswordChangeNeedsTheStoredDevice();
     void forcedPasswordDialogIsModalAndCancels();
@@ -362,17 +363,22 @@ void TestOpenChannels::manyChannelsStopAtThePaneLimit_data()
     QTest::addColumn<bool>("wide");
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("opened");
-    QTest::newRow("70 channels, standard") << false << 70 << 64;
-    QTest::newRow("70 channels, edition 8") << true << 70 << 70;
-    QTest::newRow("140 channels, edition 8") << true << 140 << 128;
-    QTest::newRow("64 channels fit") << false << 64 << 64;
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("70 channels, standard") << false << 70 << 64 << QStringList{uiText(8911).arg(6).arg(64)};
+    QTest::newRow("65 channels, standard") << false << 65 << 64 << QStringList{uiText(8912).arg(64)};
+    QTest::newRow("70 channels, edition 8") << true << 70 << 70 << QStringList{};
+    QTest::newRow("140 channels, edition 8") << true << 140 << 128 << QStringList{uiText(8911).arg(12).arg(128)};
+    QTest::newRow("64 channels fit") << false << 64 << 64 << QStringList{};
 }
 
+// Channels past the pane limit are not opened, and the operator is told how many.
 void TestOpenChannels::manyChannelsStopAtThePaneLimit()
 {
     QFETCH(bool, wide);
     QFETCH(int, channels);
     QFETCH(int, opened);
+    QFETCH(QStringList, notices);
+    NoticeCatcher caught;
     AppConfig::instance()->setFlag(8, wide);
     TestDevice many(9, channels);
     allowLive(many.device.get());
@@ -385,6 +391,12 @@ void TestOpenChannels::manyChannelsStopAtThePaneLimit()
         QCOMPARE(grid.panes()[i]->channel(), many.channels[i]); // list order decides the pane
     QCOMPARE(layoutRequest.size(), 1);
     QCOMPARE(layoutRequest.first().first().toInt(), opened);
+    QCOMPARE(caught.texts(), notices);
+    // Opened again on the full grid: the same channels are left out, every pane keeps its own.
+    grid.openChannels(many.channels);
+    for (int i = 0; i < opened; ++i)
+        QCOMPARE(grid.panes()[i]->channel(), many.channels[i]);
+    QCOMPARE(caught.texts(), notices + notices);
     grid.stopAllPreview();
     AppConfig::instance()->setFlag(8, false);
 }
@@ -685,6 +697,43 @@ void TestOpenChannels::droppedChannelOpensInThePaneUnderTheCursor()
     dropItem(tree.model->indexOfGroup(tree.model->groups().first()), 0);
     QCOMPARE(grid.openMode(), int(ZKVideoScreen::OpenAll));
     QCOMPARE(grid.getOpenedVideoCount(), 7);
+    grid.stopAllPreview();
+}
+
+// A group of more channels than panes, dropped twice: the second drop finds every pane taken,
+// leaves each with its channel and says again how many were not opened.
+void TestOpenChannels::groupDroppedAgainOnAFullGridLeavesEveryPaneAsItWas()
+{
+    NoticeCatcher notices;
+    TreeFixture tree;
+    for (int d = 0; d < 5; ++d)
+        tree.addDevice(QStringLiteral("Hall %1").arg(d + 1), 14); // 70 channels
+    LocalDropGrid grid;
+    grid.resize(800, 600);
+    grid.setLayout(layoutAt(1));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
+    grid.source = &grid;
+    auto dropGroup = [&] {
+        std::unique_ptr<QMimeData> data(ZKVideoScreen::makeTreeDragData(tree.model->indexOfGroup(tree.model->groups().first())));
+        QVERIFY(data);
+        const QPoint at = grid.rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&grid, &enter);
+        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&grid, &drop);
+        QVERIFY(drop.isAccepted());
+    };
+    dropGroup();
+    QCOMPARE(grid.getOpenedVideoCount(), 64);
+    const QList<ZKGroupChannel *> first = shown(grid);
+    QCOMPARE(notices.texts(), QStringList{uiText(8911).arg(6).arg(64)});
+    grid.setSelectedVideo(grid.panes()[10]); // a selected pane is no target of a group either
+    dropGroup();
+    QCOMPARE(shown(grid), first);
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(getPreviewVideoByChannel(first[i]), grid.panes()[i]->previewVideo());
+    QCOMPARE(notices.texts(), (QStringList{uiText(8911).arg(6).arg(64), uiText(8911).arg(6).arg(64)}));
     grid.stopAllPreview();
 }
 

@@ -7,10 +7,12 @@
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/localrecordhelpers.h"
 #include "localrecord/zktreemodel.h"
+#include "localrecord/savepathidentity.h"
 
 #include "common/uitexttable.h"
 #include "device/session/zksubsystemhooks.h"
 #include "programdir.h"
+#include "testzone.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -73,6 +75,8 @@ class tst_DiskRule : public QObject
             settings()->setArrayIndex(i);
             settings()->setValue(QStringLiteral("Filepath"), paths.at(i).first);
             settings()->setValue(QStringLiteral("flag"), paths.at(i).second);
+            // Stored by this version: the folder carries the path's identity.
+            settings()->setValue(QStringLiteral("Identity"), SavePathIdentity::mark(paths.at(i).first));
         }
         settings()->endArray();
         settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), current);
@@ -445,6 +449,16 @@ private slots:
         const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
+        // The rule judges a minute after today's recordings were saved: one saved the second the
+        // clock reads tells nothing of how long the path keeps recordings.
+        const QDateTime judged = QDateTime::currentDateTime();
+        if (judged.addSecs(60).date() == judged.date()) {
+            rule.setClock([judged] { return judged.addSecs(60); });
+        } else {
+            for (ZKLocalRecordFileInfo *info : index.fileInfos())
+                if (info->filePath == files.value(QStringLiteral("t1")) || info->filePath == files.value(QStringLiteral("t2")))
+                    info->SaveTime = judged.addSecs(-60);
+        }
         QSignalSpy switched(&rule, &ZKLocalRecordFileMng::switchLocalRecordFilepath);
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
         if (writing)
@@ -490,6 +504,81 @@ private slots:
         QCOMPARE(index.count(), 7 - int(gone.size()));
         QCOMPARE(full.count(), 0);
         QCOMPARE(toasts.size(), today > 0 ? 2 : 1);
+    }
+
+    // How long a save path keeps recordings is told by the rule's own clock, with the clock's
+    // changes counted: a recording saved at or ahead of what the clock reads (the clock set back)
+    // is never taken for a short keep, nor told as kept "0 seconds"; one saved in the first pass
+    // of the repeated hour is as old as it is.
+    void theKeepOfASavePathIsJudgedByTheRulesClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("now");   // the moment the rule's clock reads
+        QTest::addColumn<QDateTime>("saved"); // wall-clock fields of the newest deleted, zoneless
+        QTest::addColumn<bool>("told");
+        const QDate summer(2026, 6, 1);
+        const QDate setBack(2026, 11, 1); // New York: 02:00 EDT becomes 01:00 EST
+        const auto at = [](QDate d, QTime t) { return QDateTime(d, t, Qt::UTC); };
+        for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York"}) {
+            // The moment the local clock reads 10:10 that day.
+            const ScopedTimeZone inZone(zone);
+            const QDateTime tenTen = QDateTime(summer, QTime(10, 10)).toUTC();
+            const QString z = QLatin1String(zone);
+            QTest::newRow(qPrintable(z + QStringLiteral(": saved ten minutes before")))
+                << QByteArray(zone) << tenTen << at(summer, QTime(10, 0)) << true;
+            QTest::newRow(qPrintable(z + QStringLiteral(": saved at the clock's second")))
+                << QByteArray(zone) << tenTen << at(summer, QTime(10, 10)) << false;
+            QTest::newRow(qPrintable(z + QStringLiteral(": saved ahead of the clock")))
+                << QByteArray(zone) << tenTen << at(summer, QTime(10, 40)) << false;
+            QTest::newRow(qPrintable(z + QStringLiteral(": saved two hours before")))
+                << QByteArray(zone) << tenTen << at(summer, QTime(8, 10)) << false;
+        }
+        const QByteArray ny("America/New_York");
+        // 01:10 EST, the second pass of the repeated hour.
+        const QDateTime secondPass(setBack, QTime(6, 10), Qt::UTC);
+        QTest::newRow("saved later in the first pass of the repeated hour")
+            << ny << secondPass << at(setBack, QTime(1, 30)) << true;
+        QTest::newRow("saved before the repeated hour began")
+            << ny << secondPass << at(setBack, QTime(0, 50)) << false;
+        QTest::newRow("rule: saved later in the first pass of the repeated hour")
+            << QByteArray("EST5EDT,M3.2.0,M11.1.0") << secondPass << at(setBack, QTime(1, 40)) << true;
+    }
+    void theKeepOfASavePathIsJudgedByTheRulesClock()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, saved);
+        QFETCH(bool, told);
+        const ScopedTimeZone inZone(zone);
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
+        QStringList toasts;
+        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        const auto quiet = qScopeGuard([] { setToastHandler({}); });
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        const QDateTime clock = now.toLocalTime();
+        rule.setClock([clock] { return clock; });
+        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
+        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        ZKLocalRecordFileInfo *closed = recorded(index, gate, 'a', 0, QStringLiteral("closed.rf"), true, 1);
+        // As the index reads it back: local wall-clock text.
+        closed->SaveTime = QDateTime::fromString(saved.toString(ZKLocalRecordFileInfo::kTimeFormat),
+                                                 ZKLocalRecordFileInfo::kTimeFormat);
+        QVERIFY(closed->SaveTime.isValid());
+        m_free[folder("a")] = 3002;
+        if (told)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is too small for what is recorded")));
+        rule.checkDisk(false);
+        QCOMPARE(index.count(), 2); // the closed recording went
+        const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
+        const int notices = int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
+        QCOMPARE(notices, told ? 1 : 0);
+        for (const QString &t : std::as_const(toasts))
+            QVERIFY2(!t.contains(uiText(8492).arg(0)), qPrintable(t));
     }
 
     // A path barely above the limit with Loop Recording: every recording goes moments after it
@@ -540,6 +629,23 @@ private slots:
         QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
                      && notice.contains(QStringLiteral(" 2 ")),
                  qPrintable(notice));
+
+        // Told that the path is too small, the operator does not hear every minute that the loop
+        // deleted there again.
+        const auto deletionNotices = [&toasts] {
+            const QString part = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
+            return int(std::count_if(toasts.cbegin(), toasts.cend(), [&part](const QString &t) { return t.contains(part); }));
+        };
+        const int deletionsTold = deletionNotices();
+        QDateTime later = QDateTime::currentDateTime();
+        rule.setClock([&later] { return later; });
+        for (int i = 0; i < 3; ++i) {
+            later = later.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
+            recorded(index, gate, 'a', 0, QStringLiteral("minute%1.rf").arg(i), true, 1);
+            rule.checkDisk(false);
+            QCOMPARE(index.count(), 2);
+        }
+        QCOMPARE(deletionNotices(), deletionsTold);
 
         // Hours of recordings kept again: the episode is over; short again, told again.
         for (int hours : {3, 2}) {

@@ -2,6 +2,7 @@
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zktreemodel.h"
+#include "localrecord/savepathidentity.h"
 #include "common/uitexttable.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include "testthread.h"
+#include "testzone.h"
 #include "testwait.h"
 
 using namespace FileSearch;
@@ -49,6 +51,7 @@ private slots:
         s->setArrayIndex(0);
         s->setValue(QStringLiteral("Filepath"), savePath());
         s->setValue(QStringLiteral("flag"), 1);
+        s->setValue(QStringLiteral("Identity"), SavePathIdentity::mark(savePath()));
         s->endArray();
         s->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), 0);
         ZKTreeModel::setVolumeSource([this] {
@@ -213,7 +216,7 @@ private slots:
         QCOMPARE(parts.kind, qint64(kind));
         QCOMPARE(parts.groupDeviceId, qint64(12));
         QCOMPARE(parts.channelId, qint64(345));
-        QCOMPARE(parts.stamp, t);
+        QCOMPARE(parts.stamp, asDeviceTime(t));
         QCOMPARE(parts.sequence, 1);
         QCOMPARE(parts.prefix, kind == KindScheduledRecord ? QStringLiteral("CH7-131073") : QStringLiteral("Gate_West_CH7"));
         QCOMPARE(isVideoFileName(path), video);
@@ -371,6 +374,93 @@ private slots:
         QCOMPARE(us, qint64(1709647629) * 1000000 - 500000);
         QCOMPARE(microsecondsToDateTime(quint64(us)).time(), local.time());
         QCOMPARE(microsecondsToDateTime(quint64(us)).date(), local.date());
+    }
+
+    // A device's times are its wall clock: a recording is named and filed by the wall-clock time it
+    // was made at, in whatever zone the console runs, on the days the clock skips or repeats an hour.
+    void recordingsAreNamedAndFiledByTheDevicesWallClock_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("wall"); // wall-clock fields, marked UTC to be zoneless
+        const QDateTime evening(QDate(2026, 12, 16), QTime(20, 38, 55));
+        const QDateTime beforeMidnight(QDate(2026, 12, 16), QTime(23, 59, 59));
+        for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York", "Asia/Shanghai"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 evening").arg(QLatin1String(zone)))) << QByteArray(zone) << evening;
+            QTest::newRow(qPrintable(QStringLiteral("%1 before midnight").arg(QLatin1String(zone))))
+                << QByteArray(zone) << beforeMidnight;
+        }
+        QTest::newRow("hour the clock skips") << QByteArray("America/New_York")
+                                              << QDateTime(QDate(2026, 3, 8), QTime(2, 30), Qt::UTC);
+        QTest::newRow("hour the clock repeats") << QByteArray("America/New_York")
+                                                << QDateTime(QDate(2026, 11, 1), QTime(1, 30), Qt::UTC);
+    }
+    void recordingsAreNamedAndFiledByTheDevicesWallClock()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, wall);
+        const ScopedTimeZone inZone(zone);
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        m_config->recordType.setValue(0);
+        // What a device reports: its wall clock in microseconds, labelled UTC.
+        const quint64 reported = quint64(QDateTime(wall.date(), wall.time(), Qt::UTC).toSecsSinceEpoch()) * 1000000;
+        const QDateTime start = microsecondsToDateTime(reported);
+        const QString day = wall.toString(QStringLiteral("yyyyMMdd"));
+        const QString stamp = wall.toString(QStringLiteral("yyyyMMddhhmmss"));
+        QCOMPARE(makeLocalRecordFileName(start, gate.channel, KindScheduledRecord),
+                 QDir::cleanPath(savePath()) + QStringLiteral("/%1/CH1-131073_12_345_%2.rf").arg(day, stamp));
+        resetTimeStamps(); // the first name of its second again
+        const QString manual = makeRecordFileNameAt(start, gate.channel, KindLiveRecord);
+        QCOMPARE(manual, videos() + QStringLiteral("/%1/Gate_CH1_5_12_345_%2.rf").arg(day, stamp));
+        // Read back as the same wall-clock time, by the name and by the index's text.
+        NameParts parts;
+        QVERIFY(parseName(manual, &parts));
+        QCOMPARE(parts.stamp, start);
+        QCOMPARE(deviceTimeFromText(start.toString(QStringLiteral("yyyyMMdd hh:mm:ss")),
+                                    QStringLiteral("yyyyMMdd hh:mm:ss")),
+                 start);
+        QCOMPARE(asDeviceTime(wall), start);
+    }
+
+    // The most time that can have passed between two readings of the local clock, its changes
+    // counted; the rule that tells a save path keeps too little relies on it.
+    void timeBetweenWallClockReadingsCountsTheClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("earlier"); // wall-clock fields, marked UTC to be zoneless
+        QTest::addColumn<QDateTime>("later");
+        QTest::addColumn<qint64>("seconds");
+        const QDate summer(2026, 6, 1);
+        const QDate setBack(2026, 11, 1);   // 02:00 EDT becomes 01:00 EST
+        const QDate setForward(2026, 3, 8); // 02:00 EST becomes 03:00 EDT
+        for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 half an hour").arg(QLatin1String(zone))))
+                << QByteArray(zone) << QDateTime(summer, QTime(10, 0), Qt::UTC) << QDateTime(summer, QTime(10, 30), Qt::UTC) << qint64(1800);
+            QTest::newRow(qPrintable(QStringLiteral("%1 later before earlier").arg(QLatin1String(zone))))
+                << QByteArray(zone) << QDateTime(summer, QTime(10, 30), Qt::UTC) << QDateTime(summer, QTime(10, 10), Qt::UTC) << qint64(-1200);
+        }
+        const QByteArray ny("America/New_York");
+        QTest::newRow("over the set back") << ny << QDateTime(setBack, QTime(0, 30), Qt::UTC) << QDateTime(setBack, QTime(2, 30), Qt::UTC)
+                                           << qint64(3 * 3600);
+        QTest::newRow("into the repeated hour") << ny << QDateTime(setBack, QTime(0, 30), Qt::UTC)
+                                                << QDateTime(setBack, QTime(1, 30), Qt::UTC) << qint64(2 * 3600);
+        QTest::newRow("one reading of the repeated hour") << ny << QDateTime(setBack, QTime(1, 30), Qt::UTC)
+                                                          << QDateTime(setBack, QTime(1, 30), Qt::UTC) << qint64(3600);
+        QTest::newRow("repeated hour, earlier reading ahead")
+            << ny << QDateTime(setBack, QTime(1, 50), Qt::UTC) << QDateTime(setBack, QTime(1, 10), Qt::UTC) << qint64(1200);
+        QTest::newRow("over the set forward") << ny << QDateTime(setForward, QTime(1, 30), Qt::UTC)
+                                              << QDateTime(setForward, QTime(3, 30), Qt::UTC) << qint64(3600);
+        // A POSIX rule: the same changes without the zone database.
+        QTest::newRow("rule, over the set back") << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QDateTime(setBack, QTime(0, 30), Qt::UTC)
+                                                 << QDateTime(setBack, QTime(2, 30), Qt::UTC) << qint64(3 * 3600);
+    }
+    void timeBetweenWallClockReadingsCountsTheClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, earlier);
+        QFETCH(QDateTime, later);
+        QFETCH(qint64, seconds);
+        const ScopedTimeZone inZone(zone);
+        QCOMPARE(secondsBetweenWallTimes(asDeviceTime(earlier), asDeviceTime(later)), seconds);
     }
 
     void buffersHoldWholeCharactersAndEndInNul()

@@ -2,6 +2,8 @@
 
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/filesearch.h"
+#include "testzone.h"
 
 #include <QDir>
 #include <QTest>
@@ -62,6 +64,68 @@ private slots:
         QCOMPARE(infos.at(0)->filePath, first->filePath);
         QCOMPARE(infos.at(1)->ID, second->ID);
         QVERIFY(!infos.at(0)->closed);
+    }
+
+    // The index keeps zoneless texts: the save time is the PC's local time, start and end the
+    // device's wall clock. Rows, those of earlier versions too, read back as they were written in
+    // any zone (a start of the hour the clock skips included), and oldest first is the order of
+    // writing: save times of the hour the clock repeats run backwards.
+    void rowsReadBackAsWrittenInTheOrderOfWriting_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QStringList>("rows"); // "save|start|end" in the order of writing
+        const QStringList ordinary{QStringLiteral("20261216 20:38:55|20261216 20:38:55|20261216 20:43:55"),
+                                   QStringLiteral("20261216 23:58:00|20261216 23:58:00|20261216 23:59:59"),
+                                   QStringLiteral("20261217 00:00:01|20261217 00:00:01|20261217 00:05:00")};
+        for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York", "Asia/Shanghai"})
+            QTest::newRow(zone) << QByteArray(zone) << ordinary;
+        QTest::newRow("clock set back") << QByteArray("America/New_York")
+                                        << QStringList{QStringLiteral("20261101 01:50:00|20261101 01:50:00|20261101 01:59:59"),
+                                                       QStringLiteral("20261101 01:00:02|20261101 01:00:02|20261101 01:05:00"),
+                                                       QStringLiteral("20261101 01:05:01|20261101 01:05:01|20261101 01:10:00")};
+        QTest::newRow("clock set forward") << QByteArray("EST5EDT,M3.2.0,M11.1.0")
+                                           << QStringList{QStringLiteral("20260308 01:55:00|20260308 01:55:00|20260308 03:00:00"),
+                                                          QStringLiteral("20260308 03:00:01|20260308 02:30:00|20260308 02:35:00")};
+    }
+    void rowsReadBackAsWrittenInTheOrderOfWriting()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QStringList, rows);
+        const ScopedTimeZone inZone(zone);
+        TestChannel a(QStringLiteral("Gate"), 12, 345, 0);
+        const QString format = ZKLocalRecordFileInfo::kTimeFormat;
+        QList<qint64> ids;
+        for (const QString &row : std::as_const(rows)) {
+            const QStringList times = row.split(QLatin1Char('|'));
+            ZKLocalRecordFileInfo info;
+            info.ChannelId = 345;
+            info.GroupDevId = 12;
+            info.filePath = file("save", QStringLiteral("r%1.rf").arg(ids.size()));
+            // Written as texts, the way every version writes them.
+            for (int i = 0; i < 3; ++i) {
+                const QDateTime t = FileSearch::deviceTimeFromText(times.at(i), format);
+                QVERIFY2(t.isValid(), qPrintable(times.at(i)));
+                (i == 0 ? info.SaveTime : i == 1 ? info.StartTime : info.EndTime) = t;
+            }
+            QVERIFY(ZKLocalRecordFileInfoTable().insert(&info));
+            QCOMPARE(m_db->value(QStringLiteral("SaveTime"), info.ID).toString(), times.at(0));
+            ids.append(info.ID);
+        }
+        ZKLocalRecordFileInfosMng index;
+        const QList<ZKLocalRecordFileInfo *> infos = index.fileInfos();
+        QCOMPARE(infos.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QStringList times = rows.at(i).split(QLatin1Char('|'));
+            const ZKLocalRecordFileInfo *info = infos.at(i);
+            QCOMPARE(info->ID, ids.at(i));
+            QVERIFY(info->closed);
+            QCOMPARE(info->SaveTime.toString(format), times.at(0));
+            QCOMPARE(info->StartTime.toString(format), times.at(1));
+            QCOMPARE(info->EndTime.toString(format), times.at(2));
+            QVERIFY(info->StartTime <= info->EndTime);
+        }
+        QCOMPARE(index.oldestFileInfo()->ID, ids.first());
+        QCOMPARE(index.oldestSaveTime()->toString(format), rows.first().section(QLatin1Char('|'), 0, 0));
     }
 
     void closingFillsTheNewestOpenEntryOfTheChannel()

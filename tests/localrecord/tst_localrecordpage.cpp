@@ -11,6 +11,8 @@
 #include "localrecord/ui/widget_recordsche_time.h"
 #include "localrecord/ui/widhet_local_record_scheandmng.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "localrecord/zklocaldiskinfo.h"
+#include "localrecord/zktreemodel.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "common/widget_popup.h"
 #include "db/zkgroup.h"
@@ -623,6 +625,40 @@ private slots:
         QVERIFY(QDir(away).removeRecursively());
     }
 
+    // With only a missing save path checked, Save says that no channel will record, not only
+    // that the settings were saved; with a path there checked it says they were saved.
+    void saveWithOnlyAMissingPathCheckedSaysNothingRecords_data()
+    {
+        QTest::addColumn<bool>("onlyMissing");
+        QTest::newRow("only the missing path checked") << true;
+        QTest::newRow("a path there checked too") << false;
+    }
+
+    void saveWithOnlyAMissingPathCheckedSaysNothingRecords()
+    {
+        QFETCH(bool, onlyMissing);
+        constexpr int missing = 1;
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const QString folder = QDir::cleanPath(model->savePaths().at(missing).path);
+        const QString away = folder + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder, away));
+        const int rows = int(model->savePaths().size());
+        const auto putBack = qScopeGuard([&] {
+            QDir().rename(away, folder);
+            for (int row = 0; row < rows; ++row)
+                model->setSavePathChecked(row, Qt::Checked);
+            model->saveSavePaths();
+        });
+        Widget_local_record_RunningInfo page;
+        QTableWidget *table = page.diskTable();
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (row != missing && (onlyMissing || row != 0))
+                table->item(row, 0)->setCheckState(Qt::Unchecked);
+        f.toasts.clear();
+        page.saveButton()->click();
+        QCOMPARE(f.toasts, QStringList{uiText(onlyMissing ? 8829 : 844)});
+    }
+
     void theOperatorAddsASavePath()
     {
         ZKTreeModel *model = ZKTreeModel::getInstance();
@@ -648,11 +684,19 @@ private slots:
         QCOMPARE(settings->value(QStringLiteral("LocalRecordSaveMng/size")).toInt(), int(before + 1));
         QCOMPARE(settings->value(QStringLiteral("LocalRecordSaveMng/%1/Filepath").arg(before + 1)).toString(), stored);
 
+        // Each refusal names the one cause that applies.
         const QString full = f.paths->dir.filePath(QStringLiteral("full disk"));
-        for (const QString &refused : {added, full, QStringLiteral("relative/folder")}) {
+        quint64 fullTotal = 0;
+        quint64 fullFree = 0;
+        QVERIFY(ZKLocalDiskInfo::getDiskSpace(full, &fullTotal, &fullFree));
+        const QList<std::pair<QString, QString>> refusals{
+            {added, uiText(8825).arg(QDir::toNativeSeparators(added))},
+            {full, uiText(8827).arg(QDir::toNativeSeparators(full)).arg(fullFree).arg(ZKTreeModel::kReserveMB)},
+            {QStringLiteral("relative/folder"), uiText(8824).arg(QStringLiteral("relative/folder"))}};
+        for (const auto &[refused, told] : refusals) {
             f.toasts.clear();
             page.addSavePath(refused);
-            QCOMPARE(f.toasts, QStringList{uiText(8473).arg(QDir::toNativeSeparators(refused))});
+            QCOMPARE(f.toasts, QStringList{told});
             QCOMPARE(model->savePaths().size(), before + 1);
         }
         QVERIFY(!QFileInfo::exists(full));

@@ -51,9 +51,8 @@ class tst_RecordEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        // Stream times are wall-clock times taken as UTC; the player finds midnight in local time.
-        qputenv("TZ", "UTC");
-        tzset();
+        // Stream times are the device's wall clock labelled UTC, and its midnight is theirs: the
+        // test holds in whatever zone it runs.
         qputenv("ORVADEX_SILENT_AUDIO", "1");
         QVERIFY(initTestConfig());
         loadEnglishTexts();
@@ -114,7 +113,8 @@ private slots:
         info->startCheckedChannels();
 
         // Streams opened from now on run a few seconds before the next midnight.
-        const qint64 nowUs = QDateTime::currentMSecsSinceEpoch() * 1000;
+        // The device stamps its wall clock, labelled UTC.
+        const qint64 nowUs = orvadex::emu::deviceWallClockUs();
         const qint64 streamStart = (nowUs / kDayUs + 1) * kDayUs - qint64(kBeforeMidnightS) * 1000000;
         orvadex::emu::setStreamClockOffsetUs(streamStart - nowUs);
         const QDate before = FileSearch::microsecondsToDateTime(quint64(streamStart)).date();

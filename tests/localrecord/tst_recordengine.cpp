@@ -7,6 +7,7 @@
 #include "common/uitexttable.h"
 #include "localrecord/localrecordhelpers.h"
 #include "device/sdk/zkevents.h"
+#include "play/zkplay.h"
 #include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocalrecordfileinfo.h"
 #include "localrecord/zklocalrecordfileinfosmng.h"
@@ -583,8 +584,24 @@ private slots:
         QVERIFY(QDir::fromNativeSeparators(files().at(3)->filePath).contains(tuesday));
     }
 
+    // The play library tells the device's midnight and its clock set back (daylight saving
+    // ended) alike: the file ends there and the next one is named by the device's new time.
+    void aCrossDayEventCutsOnlyItsChannel_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QTime>("before"); // the device's time when the event comes
+        QTest::addColumn<QTime>("after");  // and at the next pass
+        QTest::newRow("the device's midnight") << int(ZKPLAY_CROSS_DAY) << QTime(23, 59, 59) << QTime(0, 0, 1);
+        QTest::newRow("the device's clock set back") << int(ZKPLAY_CLOCK_SET_BACK) << QTime(1, 59, 59) << QTime(1, 0, 1);
+    }
     void aCrossDayEventCutsOnlyItsChannel()
     {
+        QFETCH(int, code);
+        QFETCH(QTime, before);
+        QFETCH(QTime, after);
+        const auto deviceUs = [](QDate d, QTime t) { return QDateTime(d, t, Qt::UTC).toSecsSinceEpoch() * 1000000; };
+        const QDate day = kMonday.date();
+        const QDate nextDay = code == ZKPLAY_CROSS_DAY ? day.addDays(1) : day;
         QBitArray all(ZKLocalRecordStrategyTime::kHalfHours, true);
         ZKGroupChannel *a = channel(strategy(all, 240));
         ZKGroupChannel *b = channel(a->recordStrategy, 1);
@@ -594,14 +611,20 @@ private slots:
         // The event the play library posts for a's stream.
         PlayContext *contextOfA = m_engine->previewContext(a);
         QVERIFY(contextOfA);
-        QCrossDayEvent event(1, contextOfA);
+        m_device->played = deviceUs(day, before);
+        QCrossDayEvent event(code, contextOfA);
         QCoreApplication::sendEvent(m_engine.get(), &event);
         QVERIFY(!m_engine->hasFileAttempt(a));
         QVERIFY(m_engine->hasFileAttempt(b));
         QVERIFY(a->recordFileStart.isNull());
-        passAt(t.addMSecs(400));
+        m_now = t.addMSecs(400);
+        m_device->played = deviceUs(nextDay, after);
+        m_engine->recordOperMng();
         QVERIFY(m_engine->hasFileAttempt(a));
         QCOMPARE(files().size(), 3);
+        const QString next = QDir::fromNativeSeparators(files().last()->filePath);
+        const QString stamp = QDateTime(nextDay, after).toString(QStringLiteral("yyyyMMddhhmmss"));
+        QVERIFY2(next.contains(nextDay.toString(QStringLiteral("/yyyyMMdd/"))) && next.contains(stamp), qPrintable(next));
     }
 
     // --- stops -------------------------------------------------------------------------------
@@ -932,6 +955,31 @@ private slots:
         const QString second = ZKTreeModel::getInstance()->currentSavePath();
         QVERIFY(first != second);
         QVERIFY(QDir::fromNativeSeparators(files().at(1)->filePath).startsWith(second));
+    }
+
+    // Once the main window's close has stopped every recording, a pass already queued (the
+    // timer's stop reaches the engine's thread later) or running starts no file or stream: such
+    // a recording would hold nothing but its header.
+    void noFileStartsOnceTheCloseStoppedEverything()
+    {
+        ZKGroupChannel *c = channel(strategy(bits({14})));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        passAt(t);
+        QCOMPARE(files().size(), 1);
+        const int previews = m_device->previewsStarted.load();
+        m_engine->stopAllRecords();
+        QVERIFY(files().first()->closed);
+        m_engine->tick();
+        passAt(t.addSecs(1));
+        m_engine->startChannelRecord(c);
+        QCOMPARE(files().size(), 1);
+        QCOMPARE(m_device->previewsStarted.load(), previews);
+        QVERIFY(!m_engine->hasPreview(c));
+        // A new run of the engine records again.
+        m_engine->doWork();
+        m_engine->quitWork();
+        passAt(t.addSecs(2));
+        QCOMPARE(files().size(), 2);
     }
 
     void aChangedStreamTypeRestartsTheStreamOnce()

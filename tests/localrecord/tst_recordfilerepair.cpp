@@ -334,8 +334,9 @@ private slots:
                                                   << kFirstFrame.addSecs(3);
         QTest::newRow("MP4, last fragment cut") << ".mp4" << Cut::InsideLastFragment << true << kFirstFrame
                                                 << kFirstFrame.addSecs(3);
-        QTest::newRow("own file without a frame: kept at its name's time")
-            << ".rf" << Cut::HeaderOnly << true << nameStamp << nameStamp;
+        // Begun as the console closed: no picture, nothing to play.
+        QTest::newRow("own file without a frame: no longer indexed")
+            << ".rf" << Cut::HeaderOnly << false << QDateTime() << QDateTime();
         QTest::newRow("not a record file: kept at its name's time") << ".mp4" << Cut::Garbage << true << nameStamp
                                                                    << nameStamp;
         QTest::newRow("empty file: no longer indexed") << ".mp4" << Cut::Empty << false << QDateTime() << QDateTime();
@@ -389,6 +390,70 @@ private slots:
             QVERIFY(!copy || tree()->recordDaysOfChannel(copy).isEmpty());
         }
         QFile::remove(path);
+    }
+
+    // Recording files of this console on a save path with no row (lost to a crash, an older
+    // version, a disk taken for another) are indexed again at the start, with the channel and
+    // times read from the name and the file, and list in local playback; one that cannot be read
+    // is named in the log and left as it is; other files are not touched, and a second start
+    // indexes nothing twice.
+    void filesWithoutARowAreIndexedAgain()
+    {
+        tree()->saveSavePaths();
+        const QString folder = FileSearch::localRecordDayFolder(kFirstFrame);
+        QVERIFY(!folder.isEmpty());
+        const QString good = FileSearch::localRecordBaseName(kFirstFrame.addSecs(-1), m_channel, FileSearch::KindScheduledRecord)
+                             + QStringLiteral(".rf");
+        const QString bad = FileSearch::localRecordBaseName(kFirstFrame.addSecs(7), m_channel, FileSearch::KindScheduledRecord)
+                            + QStringLiteral(".mp4");
+        const QString headerOnly = FileSearch::localRecordBaseName(kFirstFrame.addSecs(9), m_channel,
+                                                                   FileSearch::KindScheduledRecord) + QStringLiteral(".rf");
+        const QString other = folder + QStringLiteral("/notes.txt");
+        QVERIFY(writeCutFile(good, Cut::InsideLastFrame, m_frames));
+        QVERIFY(writeCutFile(bad, Cut::Garbage, m_frames));
+        QVERIFY(writeCutFile(headerOnly, Cut::HeaderOnly, m_frames));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("notes") == 5);
+        }
+        const auto cleanup = qScopeGuard([&] {
+            for (const QString &f : {good, bad, headerOnly, other})
+                QFile::remove(f);
+        });
+        const auto startStep = [] {
+            ZKRecordFileRepair::Reindexed outcome;
+            std::unique_ptr<QThread> thread(QThread::create([&] { outcome = ZKRecordFileRepair::indexUnlistedFiles(); }));
+            thread->start();
+            thread->wait();
+            return outcome;
+        };
+        ZKRecordFileRepair::Reindexed outcome;
+        int named = 0;
+        {
+            const WarningCounter told(QFileInfo(bad).fileName());
+            outcome = startStep();
+            named = told.count();
+        }
+        QCOMPARE(outcome.indexed, 1);
+        QCOMPARE(outcome.unreadable, 2);
+        QCOMPARE(named, 1);
+        for (const QString &f : {good, bad, headerOnly, other})
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        index()->load();
+        const QList<ZKLocalRecordFileEntry> entries = index()->entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(QDir::fromNativeSeparators(entries.first().filePath), good);
+        QCOMPARE(entries.first().ChannelId, m_channel->ID);
+        QCOMPARE(entries.first().GroupDevId, m_channel->groupDevice()->ID);
+        QVERIFY(entries.first().closed);
+        QCOMPARE(timeText(entries.first().StartTime), timeText(kFirstFrame));
+        QCOMPARE(timeText(entries.first().EndTime), timeText(kFirstFrame.addSecs(3)));
+        QCOMPARE(startStep().indexed, 0);
+
+        tree()->loadRecordFiles();
+        ZKGroupChannel *copy = channelCopy(m_channel->ID);
+        QVERIFY(copy);
+        QCOMPARE(tree()->recordDaysOfChannel(copy), QList<QDate>{kFirstFrame.date()});
     }
 
     // Files a kill left empty (it came just after the disk rule cut every running file): the start

@@ -20,6 +20,8 @@
 #include "localrecord/zklocalrecordfilemng.h"
 #include "localrecord/zkrecordfilerepair.h"
 #include "localrecord/zktreemodel.h"
+#include "localrecord/savepathidentity.h"
+#include "platform/diskvolumes.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -30,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -148,7 +151,9 @@ private slots:
         return v;
     }
 
-    static void storeSavePaths(const QList<QPair<QString, int>> &stored, int current)
+    // Stored by this version (withIdentity): a folder that is there carries the path's identity;
+    // else as an older version stored them, without one.
+    static void storeSavePaths(const QList<QPair<QString, int>> &stored, int current, bool withIdentity = true)
     {
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         settings()->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), int(stored.size()));
@@ -156,6 +161,8 @@ private slots:
             settings()->setArrayIndex(i);
             settings()->setValue(QStringLiteral("Filepath"), stored.at(i).first);
             settings()->setValue(QStringLiteral("flag"), stored.at(i).second);
+            if (withIdentity && !stored.at(i).first.isEmpty() && QFileInfo(stored.at(i).first).isDir())
+                settings()->setValue(QStringLiteral("Identity"), SavePathIdentity::mark(stored.at(i).first));
         }
         settings()->endArray();
         settings()->setValue(QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex"), current);
@@ -710,23 +717,29 @@ private slots:
     }
 
     // A save path stored by an older version has no identity yet. The folder found with its
-    // recordings, or there with nothing indexed below it, is taken and given one (stored at once);
-    // an empty folder whose indexed recordings are not in it (an empty mount point, the volume
-    // away) is missing, is not marked and gets nothing written.
+    // recordings is taken and given one (stored at once). Without evidence that it is that disk
+    // it is missing, is not marked, gets nothing written, and the start-up repair keeps the rows
+    // of its recordings: an empty folder, or one holding only a day folder (an older version made
+    // them beneath the mount point of a disk that was away), whether the index names recordings
+    // below it or not.
     void aStoredPathIsTakenOnlyWithItsRecordings_data()
     {
         QTest::addColumn<bool>("indexed");
         QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("dayThere");
         QTest::addColumn<bool>("present");
-        QTest::newRow("found with its recordings") << true << true << true;
-        QTest::newRow("nothing indexed below it") << false << false << true;
-        QTest::newRow("empty, its recordings away") << true << false << false;
+        QTest::newRow("found with its recordings") << true << true << true << true;
+        QTest::newRow("empty, nothing indexed below it") << false << false << false << false;
+        QTest::newRow("empty, its recordings away") << true << false << false << false;
+        QTest::newRow("a day folder left beneath, its recordings away") << true << false << true << false;
+        QTest::newRow("a day folder, nothing indexed below it") << false << false << true << false;
     }
 
     void aStoredPathIsTakenOnlyWithItsRecordings()
     {
         QFETCH(bool, indexed);
         QFETCH(bool, fileThere);
+        QFETCH(bool, dayThere);
         QFETCH(bool, present);
         QTemporaryDir dir;
         const QString savePath = dir.filePath(QStringLiteral("mnt/")), other = dir.filePath(QStringLiteral("other/"));
@@ -743,13 +756,16 @@ private slots:
             info.SaveTime = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
             QVERIFY(ZKLocalRecordFileInfoTable().insert(&info));
         }
-        if (fileThere) {
+        if (dayThere)
             QVERIFY(QDir().mkpath(QFileInfo(recording).absolutePath()));
+        if (fileThere) {
             QFile f(recording);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("recording");
         }
-        storeSavePaths({{savePath, 1}, {other, 1}}, 0);
+        storeSavePaths({{savePath, 1}, {other, 1}}, 0, false);
+        // The other path was stored by this version.
+        settings()->setValue(QStringLiteral("LocalRecordSaveMng/2/Identity"), SavePathIdentity::mark(other));
         ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
         RecordNotices notices;
         const auto reset = qScopeGuard([] {
@@ -758,6 +774,9 @@ private slots:
             settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         });
         const QStringList before = QDir(savePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // The start-up repair runs before the model exists.
+        ZKRecordFileRepair::removeGoneFiles();
+        QCOMPARE(ZKLocalRecordFileInfoTable().selectPaths().size(), qsizetype(indexed ? 1 : 0));
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         QCOMPARE(model->savePaths().at(0).flag, int(present ? ZKTreeModel::SavePathUsable : ZKTreeModel::SavePathMissing));
@@ -767,6 +786,8 @@ private slots:
         if (!present) {
             QCOMPARE(QDir(savePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
             QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+            // The operator hears why a folder that is there is not used.
+            QCOMPARE(notices.toasts.first(), uiText(ZKTreeModel::kTextFolderUnproven).arg(QDir::toNativeSeparators(savePath)));
             return;
         }
         // Taken once, it is that folder from now on: emptied and made again, it is not.
@@ -774,6 +795,320 @@ private slots:
         QVERIFY(QDir().mkpath(savePath));
         model->checkSavePathFolders();
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathMissing));
+    }
+
+    // Another folder carrying the save path's identity is taken where the path's disk was (a
+    // clone the file system cannot tell apart): the recordings entered before it was taken whose
+    // files it does not hold keep their rows through the disk rule, as they may be on the disk
+    // that was there; a recording written onto it since and gone loses its row.
+    void aDiskTakenInThisRunDropsNoRowOfEarlierRecordings()
+    {
+        QTemporaryDir dir;
+        const QString savePath = dir.filePath(QStringLiteral("mnt/localRecordFile/"));
+        const QString away = dir.filePath(QStringLiteral("away"));
+        QVERIFY(QDir().mkpath(savePath));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const int added = model->addSavePath(savePath, nullptr, nullptr);
+        QVERIFY(added >= 0);
+        const QString identity = model->savePaths().at(added).identity;
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileMng *rule = ZKLocalRecordFileMng::getInstance();
+        rule->setSources(&index, model);
+        RecordNotices notices;
+
+        TestChannel channel(QStringLiteral("Dev"), 40, 400, 0);
+        const auto enter = [&](const QString &name, const QDateTime &saved) {
+            const QString file = savePath + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write("recording");
+            f.close();
+            ZKLocalRecordFileInfo *info = index.createFileInfo(channel.channel, file);
+            info->SaveTime = saved;
+            index.finishFileInfo(channel.channel, 0, 0);
+            return info->ID;
+        };
+        const qint64 before = enter(QStringLiteral("before.rf"), QDateTime::currentDateTime().addDays(-2));
+
+        // The disk goes; another carrying a copy of its identity (none of its files) is mounted.
+        QVERIFY(QDir().rename(dir.filePath(QStringLiteral("mnt")), away));
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        QVERIFY(QDir().mkpath(savePath));
+        {
+            QFile mark(savePath + QString::fromLatin1(SavePathIdentity::kFileName));
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+            mark.write(identity.toLatin1() + '\n');
+        }
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathUsable));
+        const qint64 since = enter(QStringLiteral("since.rf"), QDateTime::currentDateTime().addSecs(1));
+        for (const ZKLocalRecordFileEntry &e : index.entries())
+            if (e.ID == since)
+                QVERIFY(QFile::remove(QDir::fromNativeSeparators(e.filePath)));
+        const auto indexed = [&index](qint64 id) {
+            const QList<ZKLocalRecordFileEntry> entries = index.entries();
+            return std::any_of(entries.cbegin(), entries.cend(), [id](const ZKLocalRecordFileEntry &e) { return e.ID == id; });
+        };
+        for (const ZKLocalRecordFileEntry &e : index.entries())
+            rule->deleteRecording(e);
+        QVERIFY(indexed(before));
+        QVERIFY(!indexed(since));
+        // The first disk back: its recording is there, indexed still.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("mnt"))).removeRecursively());
+        QVERIFY(QDir().rename(away, dir.filePath(QStringLiteral("mnt"))));
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathUsable));
+        for (const ZKLocalRecordFileEntry &e : index.entries())
+            if (e.ID == before)
+                QVERIFY(QFileInfo(QDir::fromNativeSeparators(e.filePath)).isFile());
+    }
+
+    // A second disk carrying a copy of the identity file (a copied disk) is mounted at the save
+    // path while the first is away: its own file system tells it apart. The path stays missing,
+    // the operator is told it is a copy, the rows of the first disk's recordings stay through the
+    // disk rule and the start-up repair; added by the operator, the copy becomes a disk of its
+    // own with a new identity, and the first disk is not taken for it.
+    void aCopiedDiskIsNotTakenForTheFirst()
+    {
+        const QString mountPoint = m_dir.filePath(QStringLiteral("copy-mount"));
+        const QString copyFolder = m_dir.filePath(QStringLiteral("copy-disk"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        QVERIFY(QDir().mkpath(copyFolder));
+        auto first = std::make_unique<LoopDisk>(m_dir.filePath(QStringLiteral("copy-first.img")), mountPoint, 3200);
+        if (!first->mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount an ext4 test volume here: ") + first->error()));
+        LoopDisk second(m_dir.filePath(QStringLiteral("copy-second.img")), copyFolder, 3200);
+        QVERIFY2(second.mounted(), qPrintable(second.error()));
+        const QString firstVolume = Platform::volumeIdentity(mountPoint);
+        const QString secondVolume = Platform::volumeIdentity(copyFolder);
+        if (firstVolume.isEmpty() || secondVolume.isEmpty())
+            QSKIP("the file system identity of a loop-mounted volume cannot be read here");
+        QVERIFY(firstVolume != secondVolume);
+
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        QByteArray bound;
+        const auto reset = qScopeGuard([&bound] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
+            if (!bound.isEmpty())
+                ::umount2(bound.constData(), MNT_DETACH);
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const int added = model->addSavePath(mountPoint, nullptr, nullptr);
+        QVERIFY(added >= 0);
+        QCOMPARE(model->savePaths().at(added).volume, firstVolume);
+        model->saveSavePaths();
+        const QString savePath = model->savePaths().at(added).path;
+        const QString identity = model->savePaths().at(added).identity;
+
+        ZKLocalRecordFileInfosMng index;
+        ZKLocalRecordFileMng *rule = ZKLocalRecordFileMng::getInstance();
+        rule->setSources(&index, model);
+        TestChannel channel(QStringLiteral("Dev"), 41, 410, 0);
+        const QDateTime saved = QDateTime::currentDateTime().addDays(-1);
+        const QString file = savePath + saved.toString(QStringLiteral("yyyyMMdd/")) + QStringLiteral("CH1-131073_41_410_")
+                             + saved.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".rf");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("recording");
+        }
+        ZKLocalRecordFileInfo *info = index.createFileInfo(channel.channel, file);
+        info->SaveTime = saved;
+        index.finishFileInfo(channel.channel, 0, 0);
+        const qint64 id = info->ID;
+
+        // The copy: the first disk's identity file on the second disk, its day folder empty.
+        QVERIFY(QFile::copy(savePath + QString::fromLatin1(SavePathIdentity::kFileName),
+                            copyFolder + QLatin1Char('/') + QString::fromLatin1(SavePathIdentity::kFileName)));
+        QVERIFY(QDir().mkpath(copyFolder + QLatin1Char('/') + saved.toString(QStringLiteral("yyyyMMdd"))));
+        RecordNotices notices;
+        QVERIFY(first->unmount(false));
+        bound = QFile::encodeName(mountPoint);
+        QVERIFY2(::mount(QFile::encodeName(copyFolder).constData(), bound.constData(), nullptr, MS_BIND, nullptr) == 0,
+                 std::strerror(errno));
+        QVERIFY(SavePathIdentity::carries(savePath, identity));
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        QCOMPARE(notices.toasts.first(), uiText(ZKTreeModel::kTextFolderCopy).arg(QDir::toNativeSeparators(savePath)));
+        rule->deleteOldestDay();
+        QCOMPARE(index.count(), 1);
+        QVERIFY(ZKTreeModel::storedSavePathsAway().contains(savePath));
+        ZKRecordFileRepair::removeGoneFiles();
+        QCOMPARE(ZKLocalRecordFileInfoTable().selectPaths().size(), qsizetype(1));
+
+        // Taken by the operator, the copy is a disk of its own.
+        QCOMPARE(model->addSavePath(mountPoint, nullptr, nullptr), added);
+        const QString copyIdentity = model->savePaths().at(added).identity;
+        QVERIFY(copyIdentity != identity);
+        QCOMPARE(model->savePaths().at(added).volume, secondVolume);
+        QCOMPARE(::umount2(bound.constData(), MNT_DETACH), 0);
+        bound.clear();
+        QVERIFY(first->mountAgain());
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        QVERIFY(QFileInfo(file).isFile());
+        const QList<ZKLocalRecordFileEntry> entries = index.entries();
+        QVERIFY(std::any_of(entries.cbegin(), entries.cend(), [id](const ZKLocalRecordFileEntry &e) { return e.ID == id; }));
+    }
+
+    // The disk of a save path mounted at another place (an automounter leaving the old mount
+    // point behind): the console finds it there by its identity and says where; the operator
+    // takes the new place in one step, and the index rows of its recordings follow it, so they
+    // list and play from there; recording goes on there.
+    void aDiskMountedAtAnotherPlaceIsFoundAndItsRecordingsFollowIt()
+    {
+        const QString oldPlace = m_dir.filePath(QStringLiteral("moved-old"));
+        const QString newPlace = m_dir.filePath(QStringLiteral("moved-new"));
+        QVERIFY(QDir().mkpath(oldPlace));
+        QVERIFY(QDir().mkpath(newPlace));
+        LoopDisk disk(m_dir.filePath(QStringLiteral("moved.img")), oldPlace, 3200);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount an ext4 test volume here: ") + disk.error()));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        QByteArray bound;
+        const auto reset = qScopeGuard([&bound] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+            if (!bound.isEmpty())
+                ::umount2(bound.constData(), MNT_DETACH);
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const int added = model->addSavePath(oldPlace + QStringLiteral("/localRecordFile"), nullptr, nullptr);
+        QVERIFY(added >= 0);
+        model->saveSavePaths();
+        const QString savePath = model->savePaths().at(added).path;
+        const QString day = QDateTime::currentDateTime().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+        const QString name = QStringLiteral("CH1-131073_7_70_") + day + QStringLiteral("101010.rf");
+        QVERIFY(QDir().mkpath(savePath + day));
+        {
+            QFile f(savePath + day + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("recording") == 9);
+        }
+        ZKLocalRecordFileInfo row;
+        row.GroupDevId = 7;
+        row.ChannelId = 70;
+        row.filePath = QDir::toNativeSeparators(savePath + day + QLatin1Char('/') + name);
+        row.SaveTime = QDateTime::currentDateTime().addDays(-1);
+        QVERIFY(ZKLocalRecordFileInfoTable().insert(&row));
+
+        // The same disk at the new place only: the old mount point is left empty.
+        RecordNotices notices;
+        bound = QFile::encodeName(newPlace);
+        QVERIFY2(::mount(QFile::encodeName(oldPlace).constData(), bound.constData(), nullptr, MS_BIND, nullptr) == 0,
+                 std::strerror(errno));
+        QVERIFY(disk.unmount(true));
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        const QString found = newPlace + QStringLiteral("/localRecordFile/");
+        QCOMPARE(model->savePaths().at(added).movedTo, found);
+        const QString told = uiText(ZKTreeModel::kTextFolderMoved)
+                                 .arg(QDir::toNativeSeparators(savePath), QDir::toNativeSeparators(found));
+        QTRY_VERIFY_WITH_TIMEOUT(notices.toasts.contains(told), kEventWaitMs);
+
+        QCOMPARE(model->takeMovedSavePath(added), 1);
+        QCOMPARE(model->savePaths().at(added).path, found);
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(storedPaths().at(added), found);
+        const QList<std::pair<qint64, QString>> rows = ZKLocalRecordFileInfoTable().selectPaths();
+        QCOMPARE(rows.size(), qsizetype(1));
+        QCOMPARE(QDir::fromNativeSeparators(rows.first().second), found + day + QLatin1Char('/') + name);
+        QVERIFY(QFileInfo(QDir::fromNativeSeparators(rows.first().second)).isFile());
+        // Found there at the next check and the next start alike.
+        model->checkSavePathFolders();
+        QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathUsable));
+        QVERIFY(ZKTreeModel::storedSavePathsPresent().contains(found));
+    }
+
+    // "Add save path" names the one cause of a refusal; a disk whose room is taken by this
+    // console's own indexed recordings is accepted (full, for the disk rule to free them).
+    void anAddedPathIsRefusedForItsOwnCause()
+    {
+        QTemporaryDir dir;
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        const auto reset = qScopeGuard([] {
+            delete ZKTreeModel::instance();
+            ZKTreeModel::setVolumeSource({});
+            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        });
+        delete ZKTreeModel::instance();
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        ZKTreeModel::AddRefusal why = ZKTreeModel::AddAccepted;
+        QCOMPARE(model->addSavePath(QStringLiteral("relative/folder"), nullptr, nullptr, &why), -1);
+        QCOMPARE(why, ZKTreeModel::AddNotAbsolute);
+        const QString folder = dir.filePath(QStringLiteral("rec"));
+        const int added = model->addSavePath(folder, nullptr, nullptr, &why);
+        if (added < 0 && why == ZKTreeModel::AddNoRoom)
+            QSKIP("the test folder's own volume has too little room");
+        QVERIFY(added >= 0);
+        QCOMPARE(why, ZKTreeModel::AddAccepted);
+        QCOMPARE(model->addSavePath(folder, nullptr, nullptr, &why), -1);
+        QCOMPARE(why, ZKTreeModel::AddListed);
+
+        // A disk short of room by less than this console's recordings on it.
+        const QString mountPoint = m_dir.filePath(QStringLiteral("own-room"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        LoopDisk disk(m_dir.filePath(QStringLiteral("own-room.img")), mountPoint, 3200);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount an ext4 test volume here: ") + disk.error()));
+        const std::optional<quint64> empty = ZKLocalDiskInfo::freeSpaceMB(mountPoint);
+        QVERIFY(empty && *empty > ZKTreeModel::kReserveMB);
+        const QString recording = mountPoint + QStringLiteral("/localRecordFile/20260101/CH1-131073_1_2_20260101120000.rf");
+        QVERIFY(QDir().mkpath(QFileInfo(recording).absolutePath()));
+        {
+            QFile f(recording);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const qint64 bytes = qint64(*empty - ZKTreeModel::kReserveMB + 100) << 20;
+            QVERIFY2(::posix_fallocate(f.handle(), 0, bytes) == 0, "the recording's room cannot be taken");
+        }
+        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(mountPoint) <= ZKTreeModel::kReserveMB);
+        QCOMPARE(model->addSavePath(mountPoint + QStringLiteral("/localRecordFile"), nullptr, nullptr, &why), -1);
+        QCOMPARE(why, ZKTreeModel::AddNoRoom);
+        ZKLocalRecordFileInfo row;
+        row.GroupDevId = 1;
+        row.ChannelId = 2;
+        row.filePath = recording;
+        row.SaveTime = QDateTime::currentDateTime().addDays(-1);
+        QVERIFY(ZKLocalRecordFileInfoTable().insert(&row));
+        const int own = model->addSavePath(mountPoint + QStringLiteral("/localRecordFile"), nullptr, nullptr, &why);
+        QVERIFY(own >= 0);
+        QCOMPARE(why, ZKTreeModel::AddAccepted);
+        QCOMPARE(model->savePaths().at(own).flag, int(ZKTreeModel::SavePathFull));
     }
 
     // A save path whose disk goes away (a bind mount taken off; where mounting is refused the

@@ -41,33 +41,33 @@ private slots:
 
         QTest::newRow("super user, all system types")
             << int(LogTable::System) << selectFor(0, 1, true, {}, -1)
-            << "SELECT " + kSystemColumns + " FROM TSystemLog WHERE HappenTime >= ? AND HappenTime <= ? ORDER BY HappenTime DESC"
+            << "SELECT " + kSystemColumns + " FROM TSystemLog WHERE HappenTime >= ? AND HappenTime <= ? ORDER BY ID DESC"
             << times;
         QTest::newRow("administrator, one system type")
             << int(LogTable::System) << selectFor(0, 7, false, {}, 3)
             << "SELECT " + kSystemColumns + " FROM TSystemLog WHERE UserID IN (SELECT ID FROM TUser WHERE ID = ? OR "
                                             "ParentUserID = ?) AND LogType = ? AND HappenTime >= ? AND HappenTime <= ? "
-                                            "ORDER BY HappenTime DESC"
+                                            "ORDER BY ID DESC"
             << (QVariantList{qint64(7), qint64(7), 3} + times);
         QTest::newRow("chosen user, channel, one operation type")
             << int(LogTable::Operation) << selectFor(9, 1, true, {2, 3, 4}, 7)
             << "SELECT " + kObjectColumns + " FROM TOperationLog WHERE UserID = ? AND GroupID = ? AND GroupDeviceID = ? "
                                             "AND GroupChannelID = ? AND LogType = ? AND HappenTime >= ? AND HappenTime <= ? "
-                                            "ORDER BY HappenTime DESC"
+                                            "ORDER BY ID DESC"
             << (QVariantList{qint64(9), qint64(2), qint64(3), qint64(4), 7} + times);
         QTest::newRow("super user, group only, all alarm types")
             << int(LogTable::Alarm) << selectFor(0, 1, true, {5, 0, 0}, -1)
             << "SELECT " + kObjectColumns + " FROM TAlarmLog WHERE GroupID = ? AND HappenTime >= ? AND HappenTime <= ? "
-                                            "ORDER BY HappenTime DESC"
+                                            "ORDER BY ID DESC"
             << (QVariantList{qint64(5)} + times);
         QTest::newRow("group and group device")
             << int(LogTable::Alarm) << selectFor(0, 1, true, {5, 6, 0}, -1)
             << "SELECT " + kObjectColumns + " FROM TAlarmLog WHERE GroupID = ? AND GroupDeviceID = ? AND HappenTime >= ? "
-                                            "AND HappenTime <= ? ORDER BY HappenTime DESC"
+                                            "AND HappenTime <= ? ORDER BY ID DESC"
             << (QVariantList{qint64(5), qint64(6)} + times);
         QTest::newRow("system log ignores objects")
             << int(LogTable::System) << selectFor(0, 1, true, {0, 0, 4}, -1)
-            << "SELECT " + kSystemColumns + " FROM TSystemLog WHERE HappenTime >= ? AND HappenTime <= ? ORDER BY HappenTime DESC"
+            << "SELECT " + kSystemColumns + " FROM TSystemLog WHERE HappenTime >= ? AND HappenTime <= ? ORDER BY ID DESC"
             << times;
         QTest::newRow("channel without group device has no text")
             << int(LogTable::Operation) << selectFor(0, 1, true, {2, 0, 4}, -1) << QString() << QVariantList{};

@@ -19,6 +19,8 @@
 #include "logtestsupport.h"
 #include "programdir.h"
 
+#include <algorithm>
+
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -328,6 +330,29 @@ private slots:
         const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
         QCOMPARE(contents(found), (QStringList{"adm: " + uiText(1749), "adm: " + uiText(1751), "adm: " + uiText(1749)}));
         QCOMPARE(times(found), QStringList(3, stamp(9)));
+        qDeleteAll(found);
+    }
+
+    // The log shows the newest entry first by when it was written: the texts of the hour the
+    // clock repeats (daylight saving ended) run backwards, and the day's search still finds them.
+    void entriesComeBackNewestFirstAcrossAClockChange_data()
+    {
+        QTest::addColumn<QStringList>("written"); // in the order of writing
+        QTest::newRow("clock set back an hour")
+            << QStringList{stamp(1, 50), stamp(1, 59, 59), stamp(1, 0, 1), stamp(1, 10)};
+        QTest::newRow("clock set forward an hour") << QStringList{stamp(1, 50), stamp(1, 59, 59), stamp(3, 0, 1)};
+        QTest::newRow("no change") << QStringList{stamp(8), stamp(9), stamp(23, 59, 59)};
+    }
+    void entriesComeBackNewestFirstAcrossAClockChange()
+    {
+        QFETCH(QStringList, written);
+        for (const QString &time : std::as_const(written))
+            QVERIFY(writeNow(operationEntry(2, 16, 0, LogDepthUser, time)));
+        setCurrentLogUser(1, 0);
+        const QList<ZKLogStruct *> found = queryLogs(nullptr, {}, 0, kDayBegin, kDayEnd, OperationLogKind);
+        QStringList newestFirst = written;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        QCOMPARE(times(found), newestFirst);
         qDeleteAll(found);
     }
 

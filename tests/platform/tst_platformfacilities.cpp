@@ -143,6 +143,50 @@ private slots:
         QVERIFY(fixedDisksIn(QByteArray(), sys.path()).isEmpty());
     }
 
+    // A volume's identity is its file system's UUID: where udev names none, it is read from the
+    // ext2/3/4 superblock of the mount's source; another file system, a source that is no ext
+    // file system, or a device not mounted gives none.
+    void aVolumeIsKnownByItsFileSystemIdentity_data()
+    {
+        QTest::addColumn<QByteArray>("fileSystem");
+        QTest::addColumn<bool>("magic");
+        QTest::addColumn<quint64>("device");
+        QTest::addColumn<QString>("identity");
+        const quint64 loop3 = (quint64(7) << 8) | 3;
+        QTest::newRow("ext4 superblock") << QByteArray("ext4") << true << loop3
+                                         << QStringLiteral("00112233-4455-6677-8899-aabbccddeeff");
+        QTest::newRow("no ext magic") << QByteArray("ext4") << false << loop3 << QString();
+        QTest::newRow("another file system") << QByteArray("xfs") << true << loop3 << QString();
+        QTest::newRow("device not mounted") << QByteArray("ext4") << true << ((quint64(7) << 8) | 4) << QString();
+    }
+
+    void aVolumeIsKnownByItsFileSystemIdentity()
+    {
+        QFETCH(QByteArray, fileSystem);
+        QFETCH(bool, magic);
+        QFETCH(quint64, device);
+        QFETCH(QString, identity);
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("disk image"));
+        QFile f(image);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray block(4096, '\0');
+        if (magic) {
+            block[1024 + 56] = char(0x53);
+            block[1024 + 57] = char(0xEF);
+        }
+        for (int i = 0; i < 16; ++i)
+            block[1024 + 104 + i] = char(i * 0x11);
+        QVERIFY(f.write(block) == block.size());
+        f.close();
+        QByteArray escaped = QFile::encodeName(image);
+        escaped.replace(" ", "\\040");
+        const QByteArray mountInfo = "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                     "40 28 7:3 / /mnt/rec rw - " + fileSystem + " " + escaped + " rw\n";
+        QCOMPARE(volumeIdentityIn(mountInfo, dir.filePath(QStringLiteral("no-by-uuid")), device), identity);
+        QVERIFY(volumeIdentity(dir.filePath(QStringLiteral("not there"))).isEmpty());
+    }
+
     // The same on this machine, with real mounts the test makes: a loop-mounted ext4 image, a
     // folder bind-mounted elsewhere and a tmpfs are no fixed disks.
     void mountsOfTheTestAreNoFixedDisks_data()

@@ -6,6 +6,7 @@
 #include "common/uitexttable.h"
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
+#include "db/zkrightactions.h"
 #include "device/session/zkdevice.h"
 #include "db/zkuser.h"
 #include "liveview/livesupport.h"
@@ -26,14 +27,20 @@
 
 namespace {
 
+// The cell's notices and the action table's refusals, in the order they are told.
 struct Notices
 {
     QList<QPair<QString, int>> list;
     Notices()
     {
         LiveNotice::setSink([this](const QString &t, int k) { list.append({t, k}); });
+        ZKRights::setRefusalObserver([this](ZKRights::Right, const QString &t) { list.append({t, 0}); });
     }
-    ~Notices() { LiveNotice::setSink(nullptr); }
+    ~Notices()
+    {
+        LiveNotice::setSink(nullptr);
+        ZKRights::setRefusalObserver({});
+    }
 };
 
 void loginAs(int type)
@@ -193,11 +200,13 @@ void TestPlaybackCell::playNeedsSegmentsAndTheRight()
     s.entry.start = QDateTime(QDate(2026, 3, 14), QTime(1, 0), Qt::UTC);
     s.entry.end = QDateTime(QDate(2026, 3, 14), QTime(2, 0), Qt::UTC);
     p.ruler->addRecord(1, s);
-    // An operator without the playback right on the channel is told so with its number.
+    // An operator without the playback right on the channel is told so in the table's one form
+    // (it named the channel's number first, in a form of its own).
     loginAs(2);
     cell->play();
     QCOMPARE(notices.list.size(), 1);
-    QCOMPARE(notices.list[0].first, uiText(3150).arg(3).arg(uiText(786))); // the user editor's "Playback"
+    QCOMPARE(notices.list[0].first, ZKRights::refusalText(ZKRights::Playback));
+    QCOMPARE(notices.list[0].first, QStringLiteral("You do not have the Playback right on this channel."));
     QCOMPARE(cell->playMode(), 2);
     // Unbinding while stopped empties the cell's row.
     cell->unbindChannel();

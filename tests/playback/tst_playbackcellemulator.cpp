@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
@@ -100,6 +101,8 @@ private slots:
     void recordingWithoutAFolderIsRefused();
     void aClipTheFolderRefusesStopsWithTheReasonAndKeepsWhatPlays();
     void endOfTheDayStopsTheCell();
+    void anOutageOfTheDevicePlaysOnFromWhereItWas_data();
+    void anOutageOfTheDevicePlaysOnFromWhereItWas();
 
 private:
     void startAt(const QTime &time);
@@ -107,6 +110,8 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<Emulator> m_emu;
+    orvadex::emu::DeviceSpec m_spec;
+    orvadex::emu::Options m_options;
     std::unique_ptr<ZKDevice> m_device;
     std::unique_ptr<ZKGroupDevice> m_groupDevice;
     QList<ZKGroupChannel *> m_channels;
@@ -131,6 +136,8 @@ void TestPlaybackCellEmulator::initTestCase()
 
     orvadex::emu::Options options;
     options.devices = 1;
+    // Kept, so that the emulator started again is the same device with the same certificate.
+    options.stateDir = m_dir.filePath(QStringLiteral("emulator-state"));
     m_emu = std::make_unique<Emulator>(options);
     orvadex::emu::DeviceSpec spec = Emulator::demoSpec(0);
     spec.name = "playback";
@@ -138,6 +145,8 @@ void TestPlaybackCellEmulator::initTestCase()
     spec.zeroChannel = false;
     spec.speedControl = 2;
     m_emu->setSpec(0, spec);
+    m_spec = spec;
+    m_options = options;
     QString error;
     QVERIFY2(m_emu->start(&error), qPrintable(error));
 
@@ -494,6 +503,83 @@ void TestPlaybackCellEmulator::endOfTheDayStopsTheCell()
     QVERIFY(!m_cell->playRecord());
     QCOMPARE(stopped.last()[0].toBool(), false);
     QVERIFY(!m_ruler->isPlaying(1));
+}
+
+void TestPlaybackCellEmulator::anOutageOfTheDevicePlaysOnFromWhereItWas_data()
+{
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<bool>("restarted"); // the device's process ends and starts again, else it is switched off
+    QTest::newRow("playing") << QTime(11, 5) << false << false;
+    QTest::newRow("paused") << QTime(13, 2) << true << false;
+    QTest::newRow("device started again") << QTime(15, 3) << false << true;
+}
+
+// The device goes away under the played stream and comes back: the cell says so, waits, and
+// plays on from where it was, as live panes do.
+void TestPlaybackCellEmulator::anOutageOfTheDevicePlaysOnFromWhereItWas()
+{
+    QFETCH(QTime, from);
+    QFETCH(bool, paused);
+    QFETCH(bool, restarted);
+    Notices notices;
+    ZKDevice::setReconnectInterval(300);
+    Widget_Playback_Video::setResumeRetryMs(300);
+    const auto restore = qScopeGuard([this] {
+        m_emu->setAway(0, false);
+        ZKDevice::setReconnectInterval(ZKDevice::kDefaultReconnectMs);
+        Widget_Playback_Video::setResumeRetryMs(0);
+        // The next case finds the device logged in again.
+        QVERIFY(QTest::qWaitFor([&] { return m_device->status() == ZKDevice::Online; }, kEventWaitMs));
+    });
+    startAt(from);
+    QVERIFY(QTest::qWaitFor([&] {
+        const QTime t = m_ruler->playTime(1);
+        return t.isValid() && t >= from.addSecs(-5);
+    }, kEventWaitMs));
+    if (paused)
+        m_cell->pause();
+    const quint16 port = quint16(m_emu->port(0));
+    if (restarted)
+        m_emu->stop();
+    else
+        m_emu->setAway(0, true);
+    QVERIFY(QTest::qWaitFor([&] { return m_cell->waitsForDevice(); }, kEventWaitMs));
+    QVERIFY(!m_cell->playRecord());
+    QCOMPARE(m_cell->channel(), m_channels[2]); // it keeps its channel and its row
+    const QTime at = m_cell->resumeTime();
+    QVERIFY2(at >= from.addSecs(-5) && at < from.addSecs(15 * 60), qPrintable(at.toString()));
+    const QString atText = at.toString(QStringLiteral("HH:mm:ss"));
+    QVERIFY2(notices.lastOfKind(0).startsWith(uiText(8914).section(QLatin1Char('%'), 0, 0))
+                 && notices.lastOfKind(0).contains(atText),
+             qPrintable(notices.lastOfKind(0)));
+    // Still away: it waits on, and a look finds nothing to play.
+    QTest::qWait(1000);
+    QVERIFY(m_cell->waitsForDevice());
+    QVERIFY(!m_cell->playRecord());
+
+    if (restarted) {
+        orvadex::emu::Options options = m_options;
+        options.port = port;
+        m_emu = std::make_unique<Emulator>(options);
+        m_emu->setSpec(0, m_spec);
+        QString error;
+        QVERIFY2(m_emu->start(&error), qPrintable(error));
+    } else {
+        m_emu->setAway(0, false);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_cell->playRecord() && !m_cell->waitsForDevice(); }, kEventWaitMs));
+    QCOMPARE(m_cell->playMode(), int(Widget_Playback_Video::QPLAY_MODE_NORMAL));
+    const qint64 atUs = QDateTime(kDay, at, Qt::UTC).toMSecsSinceEpoch() * 1000;
+    QVERIFY(QTest::qWaitFor([&] { return playedUs() >= atUs - 2000000 && m_cell->videoSurface()->hasPicture(); },
+                            kEventWaitMs));
+    // From where it was, not from the start of the day.
+    QVERIFY(playedUs() < atUs + qint64(10 * 60) * 1000000);
+    QVERIFY(notices.lastOfKind(0).contains(atText));
+    QCOMPARE(notices.lastOfKind(0), uiText(8915).arg(QStringLiteral("Playback/CH3"), atText));
+    // A stop by hand after that ends it for good: no wait for a later outage of the device.
+    m_cell->stop();
+    QVERIFY(!m_cell->waitsForDevice());
 }
 
 QTEST_MAIN(TestPlaybackCellEmulator)

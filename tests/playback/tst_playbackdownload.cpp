@@ -264,6 +264,9 @@ void TestPlaybackDownload::spanCutting_data()
     QTest::newRow("a gap between files")
         << QList<RecordSegment>{segment(QTime(9, 0), QTime(9, 20), 10), segment(QTime(10, 0), QTime(10, 20), 10)}
         << QTime(9, 30) << QTime(9, 40) << QList<QTime>{} << QList<quint32>{} << QStringLiteral("0.00M");
+    QTest::newRow("a gap that meets the files at its ends")
+        << QList<RecordSegment>{segment(QTime(9, 0), QTime(9, 20), 10), segment(QTime(10, 0), QTime(10, 20), 10)}
+        << QTime(9, 20) << QTime(10, 0) << QList<QTime>{} << QList<quint32>{} << QStringLiteral("0.00M");
 }
 
 void TestPlaybackDownload::spanCutting()
@@ -657,8 +660,10 @@ void TestPlaybackDownload::spanRefusals()
     QCOMPARE(notices.list.value(0), uiText(1136));
     QVERIFY(d->filesButton()->isEnabled());
     QVERIFY(d->downloadButton()->isEnabled());
-    span(QDateTime(kDay, QTime(9, 30)), QDateTime(kDay, QTime(9, 40))); // a gap
-    QVERIFY(notices.list.isEmpty());
+    span(QDateTime(kDay, QTime(9, 30)), QDateTime(kDay, QTime(9, 40))); // a gap: said, not left at "0/0"
+    QVERIFY(notices.list.contains(uiText(8913).arg(QStringLiteral("09:30:00"), QStringLiteral("09:40:00"))));
+    QCOMPARE(d->spanLabel()->text(), uiText(8917));
+    QVERIFY(!d->isBusy());
     span(QDateTime(kDay, QTime(12, 0)), QDateTime(kDay, QTime(13, 0))); // after the day's records
     QCOMPARE(notices.list.value(0), uiText(1137));
     span(QDateTime(kDay, QTime(9, 50)), QDateTime(kDay, QTime(10, 30))); // only a done file

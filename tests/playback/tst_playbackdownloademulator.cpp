@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -133,6 +134,8 @@ private slots:
     void spanComesAsCutPieces();
     void playbackStopMessageStopsTheDownload();
     void downloadByTimeWritesTheAskedSpan();
+    void aSpanBetweenRecordingsSaysNothingWasRecorded_data();
+    void aSpanBetweenRecordingsSaysNothingWasRecorded();
 
 private:
     void openDialog(const QList<RecordSegment> &segments);
@@ -429,6 +432,41 @@ void TestPlaybackDownloadEmulator::downloadByTimeWritesTheAskedSpan()
     QVERIFY(sink.codes.contains(ZKNET_DOWNLOAD_PROGRESS));
     QZKAdapterStopDownloadRecord(m_device->session(), handle);
     QVERIFY(qAbs(libavDurationUs(path) - 5000000) <= 1000000);
+}
+
+void TestPlaybackDownloadEmulator::aSpanBetweenRecordingsSaysNothingWasRecorded_data()
+{
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    QTest::newRow("inside the gap") << QTime(16, 0, 10) << QTime(16, 0, 20);
+    QTest::newRow("the whole gap, meeting both files") << QTime(16, 0, 6) << QTime(16, 0, 30);
+}
+
+// A span of the day in which the device recorded nothing is said, and the dialog is idle again
+// at once, instead of sitting at "0/0".
+void TestPlaybackDownloadEmulator::aSpanBetweenRecordingsSaysNothingWasRecorded()
+{
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QStringList notices;
+    LiveNotice::setSink([&notices](const QString &text, int) { notices << text; });
+    const auto sink = qScopeGuard([] { LiveNotice::setSink(nullptr); });
+    openDialog({segment(QTime(16, 0, 0), QTime(16, 0, 6)), segment(QTime(16, 0, 30), QTime(16, 0, 36))});
+    m_dialog->spanButton()->click();
+    m_dialog->spanBox()->click();
+    m_dialog->startEditor()->setDateTime(QDateTime(kDay, from));
+    m_dialog->endEditor()->setDateTime(QDateTime(kDay, to));
+    notices.clear();
+    m_dialog->downloadButton()->click();
+    const QString said = uiText(8913).arg(from.toString(QStringLiteral("HH:mm:ss")), to.toString(QStringLiteral("HH:mm:ss")));
+    QVERIFY2(notices.contains(said), qPrintable(notices.join(QLatin1Char('|'))));
+    QVERIFY(!m_dialog->isBusy());
+    QVERIFY(!m_dialog->downloadHandle());
+    QCOMPARE(m_dialog->spanLabel()->text(), uiText(8917));
+    // Nothing was asked of the device and nothing written; the files stay as they were.
+    QVERIFY(dayFiles().isEmpty());
+    for (const RecordSegment &s : m_ruler->segments(0))
+        QCOMPARE(s.downloadState, int(Idle));
 }
 
 QTEST_MAIN(TestPlaybackDownloadEmulator)

@@ -1,4 +1,5 @@
 #include "playtesthelpers.h"
+#include "testzone.h"
 
 #include <QDir>
 #include <QFile>
@@ -809,12 +810,43 @@ private slots:
                      qPrintable(QString("%1 against %2").arg(quickPictures.size()).arg(slowPictures.size())));
     }
 
-    void crossingMidnightIsReported()
+    // A device's times are its wall clock labelled UTC: the stream passes into the next day at
+    // the device's midnight whatever zone the console is in, and its clock set back (daylight
+    // saving ended) is told too, so that a record file ends there.
+    void crossingMidnightAndAClockSetBackAreReported_data()
     {
-        // Local midnight of a day, and frames on either side of it.
-        QDateTime midnight(QDate(2026, 3, 5), QTime(0, 0));
-        const int64_t m = midnight.toMSecsSinceEpoch() * 1000;
-        const auto frames = makeStream(176, 144, 10, m - 200000);
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("firstUs");  // time of the first frame
+        QTest::addColumn<qint64>("stepAtUs"); // from the sixth frame on the times are moved by this (0 none)
+        QTest::addColumn<int>("dayCrossings");
+        QTest::addColumn<int>("setBacks");
+        const qint64 midnight = QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+        const qint64 oneAm = QDateTime(QDate(2026, 11, 1), QTime(1, 59, 59), Qt::UTC).toMSecsSinceEpoch() * 1000;
+        const qint64 noon = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+        const qint64 hour = 3600LL * 1000000;
+        for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York"}) {
+            const QString z = QLatin1String(zone);
+            QTest::newRow(qPrintable(z + QStringLiteral(": the device's midnight")))
+                << QByteArray(zone) << midnight - 200000 << qint64(0) << 1 << 0;
+            QTest::newRow(qPrintable(z + QStringLiteral(": a day without change")))
+                << QByteArray(zone) << noon << qint64(0) << 0 << 0;
+            QTest::newRow(qPrintable(z + QStringLiteral(": clock set back an hour")))
+                << QByteArray(zone) << oneAm << -hour << 0 << 1;
+            QTest::newRow(qPrintable(z + QStringLiteral(": clock set forward an hour")))
+                << QByteArray(zone) << oneAm << hour << 0 << 0;
+        }
+    }
+    void crossingMidnightAndAClockSetBackAreReported()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, firstUs);
+        QFETCH(qint64, stepAtUs);
+        QFETCH(int, dayCrossings);
+        QFETCH(int, setBacks);
+        const ScopedTimeZone inZone(zone);
+        auto frames = makeStream(176, 144, 10, firstUs);
+        for (size_t i = 5; i < frames.size() && stepAtUs != 0; ++i)
+            QVERIFY(orvadex::media::restampFrame(frames[i], firstUs + int64_t(i) * 40000 + stepAtUs, uint32_t(i)));
         Messages crossings;
         ZKPlayFrameSink sink;
         const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
@@ -829,7 +861,9 @@ private slots:
             QThread::msleep(10);
         }
         QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0 && sink.count() >= 6; }));
-        QCOMPARE(crossings.size(), size_t(1));
+        QCOMPARE(crossings.count(ZKPLAY_CROSS_DAY), dayCrossings);
+        QCOMPARE(crossings.count(ZKPLAY_CLOCK_SET_BACK), setBacks);
+        QCOMPARE(int(crossings.size()), dayCrossings + setBacks);
         ZKPlayDestroyPlayInstance(live);
     }
 

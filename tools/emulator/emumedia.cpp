@@ -241,11 +241,18 @@ int64_t streamClockOffsetUs()
     return g_streamClockOffsetUs;
 }
 
+int64_t deviceWallClockUs()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return (now.toMSecsSinceEpoch() + int64_t(now.offsetFromUtc()) * 1000) * 1000;
+}
+
 void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
 {
     Live l;
     l.loop = liveLoopFor(loop);
-    l.timestampUs = QDateTime::currentMSecsSinceEpoch() * 1000 + g_streamClockOffsetUs;
+    l.zoneOffsetS = QDateTime::currentDateTime().offsetFromUtc();
+    l.timestampUs = deviceWallClockUs() + g_streamClockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
 }
@@ -271,7 +278,13 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
 {
     std::vector<Due> out;
     const auto now = Clock::now();
+    const int zoneOffsetS = QDateTime::currentDateTime().offsetFromUtc();
     for (auto &[id, l] : m_live) {
+        // The device's clock was set forward or back (daylight saving): its pictures follow.
+        if (zoneOffsetS != l.zoneOffsetS) {
+            l.timestampUs += int64_t(zoneOffsetS - l.zoneOffsetS) * 1000000;
+            l.zoneOffsetS = zoneOffsetS;
+        }
         // A session that fell far behind skips ahead instead of bursting. The camera's clock ran
         // on meanwhile: the pictures it skipped leave a gap of whole frames in time, as a camera
         // that drops frames keeps its cadence, not a recording shorter than the time it took.

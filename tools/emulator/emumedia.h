@@ -61,8 +61,11 @@ bool applyPtzCommand(const QByteArray &deviceName, int channel, int command, int
 // Forgets every channel's view (tests).
 void resetPtzViews();
 
-// Offset of the streams' clock from the PC's, in microseconds, for streams started afterwards
-// (0: the PC's time). Lets a test put a stream a few seconds before midnight.
+// A device stamps its pictures with its own wall clock, labelled UTC as its record lists are:
+// the PC's local time here, which steps with the zone's clock changes (daylight saving).
+int64_t deviceWallClockUs();
+// Offset of the streams' clock from the device's wall clock, in microseconds, for streams started
+// afterwards (0: the wall clock). Lets a test put a stream a few seconds before midnight.
 void setStreamClockOffsetUs(int64_t offsetUs);
 int64_t streamClockOffsetUs();
 
@@ -109,6 +112,7 @@ private:
         size_t index = 0;
         uint32_t sequence = 0;
         int64_t timestampUs = 0;
+        int zoneOffsetS = 0; // the PC zone's offset the stamps follow
         Clock::time_point due;
     };
     std::map<uint32_t, Live> m_live;

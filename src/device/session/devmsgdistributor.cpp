@@ -35,6 +35,17 @@ constexpr int kVideoLossNoticeMs = 10000;
 constexpr int kLiveStoppedText = 1766;
 constexpr int kPlaybackStoppedText = 1767;
 constexpr int kMoreDevicesText = 8720; // "%1 and %2 more devices"
+constexpr int kOneMoreDeviceText = 8910; // "%1 and one more device"
+// A reason told of one device ("the device cannot be connected") and as told of several.
+struct PluralReason
+{
+    int one;
+    int several;
+};
+constexpr PluralReason kPluralReasons[] = {
+    {441, 8900}, {442, 8901}, {443, 8902}, {440, 8903}, {7721, 8904},
+    {7722, 8905}, {8423, 8906}, {8424, 8907}, {8425, 8908}, {3870, 8909},
+};
 
 
 void setWordAt(QByteArray &data, int offset, uint32_t value)
@@ -162,13 +173,24 @@ void DevMsgDistributor::deviceNotice(ZKDevice *device, const QString &reason)
         subsystemHooks()->toast(reason);
         return;
     }
-    // A fleet that goes with the network fails within moments: one notice per reason.
-    m_deviceNotices->raise(reason, device, device->toastName(), device->toastName() + reason, reason);
+    // A fleet that goes with the network fails within moments: one notice per reason, naming
+    // the devices whole.
+    m_deviceNotices->raise(reason, device, device->Name, device->toastName() + reason, severalReason(reason));
+}
+
+QString DevMsgDistributor::severalReason(const QString &reason)
+{
+    for (const PluralReason &plural : kPluralReasons) {
+        if (reason == uiText(plural.one))
+            return uiText(plural.several);
+    }
+    return reason;
 }
 
 QString DevMsgDistributor::gatheredDeviceNotice(const QStringList &names, const QString &reason)
 {
-    const QString named = GatheredNotices::nameSome(names, kNamedDevices, uiText(kMoreDevicesText));
+    const QString named = GatheredNotices::nameSome(names, kNamedDevices, uiText(kMoreDevicesText),
+                                                        uiText(kOneMoreDeviceText));
     // The connection reasons follow a name with their own colon.
     return reason.startsWith(QLatin1Char(':')) ? named + reason : named + QStringLiteral(": ") + reason;
 }

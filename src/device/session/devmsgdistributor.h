@@ -125,8 +125,11 @@ public:
     // Devices a gathered notice names before it counts the rest.
     static constexpr int kNamedDevices = 3;
     void deviceNotice(ZKDevice *device, const QString &reason);
-    // The gathered notice of several devices for one reason: their names in order, the reason.
+    // The gathered notice of several devices for one reason: their names in order, the reason
+    // as told of several devices (severalReason).
     static QString gatheredDeviceNotice(const QStringList &names, const QString &reason);
+    // A reason that speaks of "the device", as it reads for several devices.
+    static QString severalReason(const QString &reason);
 
     // Stream-stop notices.
     void onLiveStreamStopped(ZKDevice *device);

@@ -447,9 +447,13 @@ QString ZKDevice::toastName() const
 {
     if (Name.size() <= kToastNameLength)
         return Name;
-    qsizetype keep = kToastNameLength - 1;
-    if (Name.at(keep - 1).isHighSurrogate())
-        --keep; // never half a character
+    // Cut between words, never inside one: a word cut short names no device. A first word
+    // longer than the room is kept whole.
+    qsizetype keep = Name.lastIndexOf(QLatin1Char(' '), kToastNameLength - 1);
+    if (keep <= 0)
+        keep = Name.indexOf(QLatin1Char(' '));
+    if (keep <= 0)
+        return Name;
     return Name.left(keep).trimmed() + QChar(0x2026);
 }
 

@@ -9,6 +9,8 @@ namespace {
 ZKSubsystemHooks *g_hooks = nullptr;
 std::function<void(const QString &)> g_toast;
 std::function<void(const QString &, int, int)> g_notice;
+std::function<void(const QString &, const QString &)> g_standing;
+std::function<void(const QString &)> g_standingEnd;
 
 // Both live until the process ends: hooks held in other statics unlink themselves at exit, in
 // whatever order the exit handlers run.
@@ -59,6 +61,27 @@ void ZKSubsystemHooks::notice(const QString &text, int kind, int milliseconds)
         g_toast(text);
     else
         qInfo().noquote() << text;
+}
+
+void ZKSubsystemHooks::standingNotice(const QString &key, const QString &text)
+{
+    if (g_standing)
+        g_standing(key, text);
+    else
+        toast(text);
+}
+
+void ZKSubsystemHooks::endStandingNotice(const QString &key)
+{
+    if (g_standingEnd)
+        g_standingEnd(key);
+}
+
+void setStandingNoticeHandlers(std::function<void(const QString &, const QString &)> show,
+                               std::function<void(const QString &)> end)
+{
+    g_standing = std::move(show);
+    g_standingEnd = std::move(end);
 }
 
 void ZKSubsystemHooks::deviceNotice(ZKDevice *device, const QString &reason)

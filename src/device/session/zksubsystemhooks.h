@@ -119,6 +119,11 @@ public:
     virtual void toast(const QString &text);
     // A notice of a kind of the message helper (0 text, 3 a text file's path) for a time.
     virtual void notice(const QString &text, int kind, int milliseconds);
+    // A notice that stays in view until it is ended (the condition it tells of is over) or the
+    // operator closes it; a later one of the same key takes its place. Without a handler for it,
+    // a toast.
+    virtual void standingNotice(const QString &key, const QString &text);
+    virtual void endStandingNotice(const QString &key);
     // Why the device cannot be used (a reason that follows its name: not reached, wrong
     // password, ...). Alone, a toast of its name and the reason, through the head of the chain;
     // the device message distributor gathers those of many devices into one notice per reason.
@@ -197,6 +202,8 @@ public:
     void stopLocalPlaybackChannel(ZKGroupChannel *c) override { next()->stopLocalPlaybackChannel(c); }
     void toast(const QString &text) override { next()->toast(text); }
     void notice(const QString &text, int kind, int ms) override { next()->notice(text, kind, ms); }
+    void standingNotice(const QString &key, const QString &text) override { next()->standingNotice(key, text); }
+    void endStandingNotice(const QString &key) override { next()->endStandingNotice(key); }
     void deviceNotice(ZKDevice *d, const QString &reason) override { next()->deviceNotice(d, reason); }
 
 private:
@@ -212,3 +219,6 @@ void setSubsystemHooks(ZKSubsystemHooks *hooks);
 void setToastHandler(std::function<void(const QString &)> handler);
 // Where the default hooks send notices (text, kind, milliseconds).
 void setNoticeHandler(std::function<void(const QString &, int, int)> handler);
+// Where the default hooks send standing notices (key, text) and their ends (key).
+void setStandingNoticeHandlers(std::function<void(const QString &, const QString &)> show,
+                               std::function<void(const QString &)> end);

@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kSettingsTitle = 1261;
 constexpr int kLoopText = 1262;
@@ -48,7 +50,15 @@ constexpr int kPathsRefusedText = 3860;
 constexpr int kFirstDiskHeader = 537;
 constexpr int kFolderMissingText = 8471; // in place of the sizes of a save path whose folder is missing
 constexpr int kAddPathText = 8472;
-constexpr int kAddPathRefusedText = 8473;
+constexpr int kTakeNewPlaceText = 8823;
+constexpr int kAddNotAbsoluteText = 8824;
+constexpr int kAddListedText = 8825;
+constexpr int kAddUnmeasuredText = 8826;
+constexpr int kAddNoRoomText = 8827;
+constexpr int kAddNotMadeText = 8828;
+constexpr int kNothingRecordsText = 8829;
+constexpr int kNoNewPlaceText = 8830;
+constexpr int kNewPlaceTakenText = 8831;
 constexpr int kDiskColumns = 4;
 constexpr int kPathColumn = 1;
 constexpr int kPathColumnWidth = 200;
@@ -205,6 +215,9 @@ void Widget_local_record_RunningInfo::buildForm()
     m_pBtnAddPath = new QPushButton(m_pGroupBoxDisk);
     m_pBtnAddPath->setObjectName(QStringLiteral("m_pBtnAddPath"));
     saveRow->addWidget(m_pBtnAddPath);
+    m_pBtnTakeNewPlace = new QPushButton(m_pGroupBoxDisk);
+    m_pBtnTakeNewPlace->setObjectName(QStringLiteral("m_pBtnTakeNewPlace"));
+    saveRow->addWidget(m_pBtnTakeNewPlace);
     saveRow->addWidget(m_pBtnSave);
     saveRow->addSpacing(kButtonSpacer);
     diskLayout->addLayout(saveRow);
@@ -280,6 +293,7 @@ void Widget_local_record_RunningInfo::connectSignals()
     connect(m_pBtnShowOrHide, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnShowOrHideDisk);
     connect(m_pBtnSave, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnSave);
     connect(m_pBtnAddPath, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnAddSavePath);
+    connect(m_pBtnTakeNewPlace, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnTakeNewPlace);
     connect(m_pBtnStart, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStartCheckedRecord);
     connect(m_pBtnStop, &QPushButton::clicked, this, &Widget_local_record_RunningInfo::OnStopCheckedRecord);
     connect(m_pTableDisk, &QTableWidget::cellChanged, this, &Widget_local_record_RunningInfo::OnDiskItemCheckeChanged);
@@ -301,7 +315,7 @@ void Widget_local_record_RunningInfo::applyRights()
     for (QWidget *control : std::initializer_list<QWidget *>{m_pCheckLoop, m_pChkAutoDel, m_diskHeaderBox})
         control->setEnabled(allowed);
     // The buttons stay usable and say which right is lacking when clicked.
-    for (QWidget *button : std::initializer_list<QWidget *>{m_pBtnSave, m_pBtnAddPath, m_pBtnStart, m_pBtnStop})
+    for (QWidget *button : std::initializer_list<QWidget *>{m_pBtnSave, m_pBtnAddPath, m_pBtnTakeNewPlace, m_pBtnStart, m_pBtnStop})
         button->setEnabled(true);
     m_pTableInfo->viewport()->update(); // its check column is drawn grey or not
     m_pEditDurationDay->setEnabled(allowed && m_pCheckLoop->isChecked());
@@ -325,6 +339,7 @@ void Widget_local_record_RunningInfo::retranslate()
     m_pChkAutoDel->setText(uiText(kAutoDeleteText));
     m_pBtnSave->setText(uiText(kLocalRecordRunningInfoSaveText));
     m_pBtnAddPath->setText(uiText(kAddPathText));
+    m_pBtnTakeNewPlace->setText(uiText(kTakeNewPlaceText));
     m_pGroupBoxInfo->setTitle(uiText(kInfoTitle));
     m_pBtnStart->setText(uiText(kStartText));
     m_pBtnStop->setText(uiText(kStopText));
@@ -470,7 +485,12 @@ void Widget_local_record_RunningInfo::OnSave()
         showToast(uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
         return;
     }
-    showToast(uiText(kLocalRecordRunningInfoSavedText));
+    // Saved, but with no checked save path there (only missing ones) no channel records.
+    const QList<SavePathInfo> saved = model->savePaths();
+    const bool recordable = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
+        return entry.flag == ZKTreeModel::SavePathUsable || entry.flag == ZKTreeModel::SavePathFull;
+    });
+    showToast(uiText(recordable ? kLocalRecordRunningInfoSavedText : kNothingRecordsText));
 }
 
 void Widget_local_record_RunningInfo::OnAddSavePath()
@@ -495,9 +515,30 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
         showToast(uiText(kPlaybackOpenText));
         return;
     }
-    const int index = model->addSavePath(folder, nullptr, nullptr);
+    quint64 total = 0;
+    quint64 free = 0;
+    ZKTreeModel::AddRefusal refusal = ZKTreeModel::AddAccepted;
+    const int index = model->addSavePath(folder, &total, &free, &refusal);
     if (index < 0) {
-        showToast(uiText(kAddPathRefusedText).arg(QDir::toNativeSeparators(folder)));
+        // The one cause that applies.
+        const QString shown = QDir::toNativeSeparators(folder);
+        switch (refusal) {
+        case ZKTreeModel::AddNotAbsolute:
+            showToast(uiText(kAddNotAbsoluteText).arg(shown));
+            break;
+        case ZKTreeModel::AddListed:
+            showToast(uiText(kAddListedText).arg(shown));
+            break;
+        case ZKTreeModel::AddUnmeasured:
+            showToast(uiText(kAddUnmeasuredText).arg(shown));
+            break;
+        case ZKTreeModel::AddNoRoom:
+            showToast(uiText(kAddNoRoomText).arg(shown).arg(free).arg(ZKTreeModel::kReserveMB));
+            break;
+        default:
+            showToast(uiText(kAddNotMadeText).arg(shown));
+            break;
+        }
         return;
     }
     // Stored at once: the next start reads the list back as it is now. The other rows keep
@@ -512,6 +553,34 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
     }
     // A console that had no usable path records there by itself: the disk rule looks for one.
     OnDiskItemCheckeChanged(0, 0);
+}
+
+void Widget_local_record_RunningInfo::OnTakeNewPlace()
+{
+    if (refusedWithoutScheduleRight("move of a save path to the new place of its disk"))
+        return;
+    ZKTreeModel *model = ZKTreeModel::getInstance();
+    if (model->localPlaybackOpen()) {
+        showToast(uiText(kPlaybackOpenText));
+        return;
+    }
+    QTableWidgetItem *current = m_pTableDisk->currentItem();
+    const QList<SavePathInfo> paths = model->savePaths();
+    const int row = current ? current->row() : -1;
+    if (row < 0 || row >= paths.size() || paths.at(row).movedTo.isEmpty()) {
+        showToast(uiText(kNoNewPlaceText));
+        return;
+    }
+    const QString from = paths.at(row).path;
+    const QString to = paths.at(row).movedTo;
+    const int moved = model->takeMovedSavePath(row);
+    if (moved < 0 && model->savePaths().value(row).path != to) {
+        showToast(uiText(kNoNewPlaceText));
+        return;
+    }
+    fillSavePathTable(m_pTableDisk, model);
+    OnDiskItemCheckeChanged(0, 0);
+    showToast(uiText(kNewPlaceTakenText).arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)).arg(std::max(moved, 0)));
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

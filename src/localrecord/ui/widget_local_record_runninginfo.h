@@ -50,6 +50,7 @@ public:
     QCheckBox *diskHeaderBox() const { return m_diskHeaderBox; }
     QPushButton *saveButton() const { return m_pBtnSave; }
     QPushButton *addPathButton() const { return m_pBtnAddPath; }
+    QPushButton *takeNewPlaceButton() const { return m_pBtnTakeNewPlace; }
     QPushButton *showOrHideButton() const { return m_pBtnShowOrHide; }
     ZkTableView *infoTable() const { return m_pTableInfo; }
     QPushButton *startButton() const { return m_pBtnStart; }
@@ -68,8 +69,11 @@ public slots:
     void OnSave();
     // Asks for a folder and adds it as a save path.
     void OnAddSavePath();
-    // Adds the folder as a save path, stored at once; a refusal is told.
+    // Adds the folder as a save path, stored at once; a refusal is told with its cause.
     void addSavePath(const QString &folder);
+    // The selected save path, whose disk was found mounted at another place, takes that place;
+    // its recordings follow it.
+    void OnTakeNewPlace();
     void OnStartCheckedRecord();
     void OnStopCheckedRecord();
     void OnDiskItemCheckeChanged(int row, int column);
@@ -97,6 +101,7 @@ private:
     QTableWidget *m_pTableDisk = nullptr;
     QPushButton *m_pBtnSave = nullptr;
     QPushButton *m_pBtnAddPath = nullptr;
+    QPushButton *m_pBtnTakeNewPlace = nullptr;
     QPushButton *m_pBtnShowOrHide = nullptr;
     QGroupBox *m_pGroupBoxInfo = nullptr;
     ZkTableView *m_pTableInfo = nullptr;

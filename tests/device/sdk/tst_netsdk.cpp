@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QtCore/QDir>
@@ -914,6 +915,15 @@ void TestNetSdk::sessionThreadsRunAsBatchThreads()
     };
     const QPair<int, int> caller = schedulingOf(gettid());
     QVERIFY(caller.first >= 0);
+    // Whether this system lets a thread take the batch policy at all (a container's seccomp
+    // filter or a real-time-only scheduler may refuse it): tried on a thread of its own.
+    int refused = 0;
+    std::thread([&refused] {
+        const sched_param none{};
+        refused = pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    }).join();
+    if (refused != 0)
+        QSKIP(qPrintable(QStringLiteral("the system refuses the batch policy: %1").arg(QString::fromLocal8Bit(strerror(refused)))));
     Session s;
     s.start(m_emu->port(0));
     QVERIFY(s.loggedIn());

@@ -61,6 +61,10 @@ private slots:
     void fleetFailuresMakeOneNoticePerReason_data();
     void fleetFailuresMakeOneNoticePerReason();
     void gatheredNoticeFitsItsBox();
+    void gatheredNoticeNamesWholeDevices_data();
+    void gatheredNoticeNamesWholeDevices();
+    void toastNameCutsBetweenWords_data();
+    void toastNameCutsBetweenWords();
     void closeOtherSoundsTellsEveryPlayer();
     void videoLossMarksTheDeviceAndThePane();
     void countdownTicksAndRestarts();
@@ -584,14 +588,16 @@ void TestDistributor::fleetFailuresMakeOneNoticePerReason_data()
     QTest::addColumn<int>("refused");
     QTest::addColumn<QStringList>("expected");
     const QString unreached = uiText(441);
+    // Several devices are "the devices".
+    const QString unreachedSeveral = uiText(8900);
     const QString refused = uiText(439);
     QTest::newRow("one device") << 1 << 0 << QStringList{QStringLiteral("Fleet 1") + unreached};
     QTest::newRow("four devices, each named")
-        << 4 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3, Fleet 4") + unreached};
+        << 4 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3, Fleet 4") + unreachedSeveral};
     QTest::newRow("thirteen devices")
-        << 13 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3 and 10 more devices") + unreached};
+        << 13 << 0 << QStringList{QStringLiteral("Fleet 1, Fleet 2, Fleet 3 and 10 more devices") + unreachedSeveral};
     QTest::newRow("two reasons") << 2 << 3
-                                 << QStringList{QStringLiteral("Fleet 1, Fleet 2") + unreached,
+                                 << QStringList{QStringLiteral("Fleet 1, Fleet 2") + unreachedSeveral,
                                                 QStringLiteral("Fleet 3, Fleet 4, Fleet 5") + refused};
 }
 
@@ -622,17 +628,14 @@ void TestDistributor::fleetFailuresMakeOneNoticePerReason()
     QCOMPARE(m_pages->toasts.last(), QStringLiteral("Fleet 1") + uiText(441));
 }
 
-// The longest gathered notice, names cut to their toast length, fits the message box whole.
+// The longest gathered notice, names whole, fits the message box whole.
 void TestDistributor::gatheredNoticeFitsItsBox()
 {
     QStringList names;
-    for (int i = 0; i < 13; ++i) {
-        ZKDevice d;
-        d.Name = QStringLiteral("Warehouse north loading bay camera %1").arg(i);
-        names << d.toastName();
-    }
-    const QString text = DevMsgDistributor::gatheredDeviceNotice(names, uiText(7722));
-    QVERIFY(text.startsWith(names.first()));
+    for (int i = 0; i < 13; ++i)
+        names << QStringLiteral("Warehouse north loading bay camera %1").arg(i);
+    const QString text = DevMsgDistributor::gatheredDeviceNotice(names, uiText(8905));
+    QVERIFY(text.startsWith(names.first() + QStringLiteral(", ")));
     auto *popup = new Widget_Popup(Model_MsgHelper::kDefaultMilliseconds);
     QVERIFY(popup->setContent(text, Model_MsgHelper::Text));
     popup->show();
@@ -647,6 +650,68 @@ void TestDistributor::gatheredNoticeFitsItsBox()
     QVERIFY2(needed.width() <= label->contentsRect().width(), qPrintable(text));
     QVERIFY2(needed.height() <= label->contentsRect().height(), qPrintable(text));
     popup->closeResponse();
+}
+
+void TestDistributor::gatheredNoticeNamesWholeDevices_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("expected");
+    const QString more = uiText(8720);
+    // The demo fleet gone with its network: eleven devices of long names.
+    const QStringList fleet{
+        QStringLiteral("Demo DVR (8 analog)"),          QStringLiteral("Demo NVR (16 IP)"),
+        QStringLiteral("Demo IP camera (ROI)"),         QStringLiteral("Demo IP camera (second type)"),
+        QStringLiteral("Demo DVR of kind 1"),           QStringLiteral("Demo hybrid DVR"),
+        QStringLiteral("Demo analytics DVR"),           QStringLiteral("Demo PIR DVR (display model)"),
+        QStringLiteral("Demo PIR DVR (six corners)"),   QStringLiteral("Demo PIR DVR (zones)"),
+        QStringLiteral("Demo PIR NVR")};
+    QTest::newRow("whole names that fit, the rest counted")
+        << fleet << 441
+        << more.arg(QStringLiteral("Demo DVR (8 analog), Demo NVR (16 IP), Demo IP camera (ROI)")).arg(8) + uiText(8900);
+    QTest::newRow("a long second name is counted, not cut")
+        << QStringList{fleet[0], QString(QStringLiteral("Demo PIR DVR ")).repeated(6), fleet[1]} << 7722
+        << more.arg(fleet[0]).arg(2) + uiText(8905);
+    QTest::newRow("a first name longer than the room is whole")
+        << QStringList{QString(QStringLiteral("Demo PIR DVR ")).repeated(7).trimmed(), fleet[1]} << 442
+        << uiText(8910).arg(QString(QStringLiteral("Demo PIR DVR ")).repeated(7).trimmed()) + uiText(8901);
+    QTest::newRow("the last name is named where counting it takes as much room")
+        << QStringList{fleet[0], fleet[1], fleet[4], fleet[5]} << 443
+        << QStringList{fleet[0], fleet[1], fleet[4], fleet[5]}.join(QStringLiteral(", ")) + uiText(8902);
+    QTest::newRow("a reason without a device in it is the same for several")
+        << fleet.first(2) << 439 << fleet.first(2).join(QStringLiteral(", ")) + uiText(439);
+}
+
+// A gathered notice never cuts a device name and speaks of several devices as "the devices".
+void TestDistributor::gatheredNoticeNamesWholeDevices()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, reason);
+    QFETCH(QString, expected);
+    QCOMPARE(DevMsgDistributor::gatheredDeviceNotice(names, DevMsgDistributor::severalReason(uiText(reason))),
+             expected);
+}
+
+void TestDistributor::toastNameCutsBetweenWords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short") << QStringLiteral("Demo PIR DVR (display)") << QStringLiteral("Demo PIR DVR (display)");
+    QTest::newRow("cut at the last space that fits")
+        << QStringLiteral("Warehouse north loading bay camera 12") << QStringLiteral("Warehouse north loading bay\u2026");
+    QTest::newRow("one long word stays whole")
+        << QString(40, QLatin1Char('x')) << QString(40, QLatin1Char('x'));
+    QTest::newRow("a long first word is kept, the rest cut")
+        << QString(40, QLatin1Char('x')) + QStringLiteral(" camera") << QString(40, QLatin1Char('x')) + QStringLiteral("\u2026");
+}
+
+void TestDistributor::toastNameCutsBetweenWords()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    ZKDevice d;
+    d.Name = name;
+    QCOMPARE(d.toastName(), expected);
 }
 
 void TestDistributor::closeOtherSoundsTellsEveryPlayer()
