@@ -987,7 +987,7 @@ bool Window_Main::event(QEvent *event)
     return Window_Base::event(event);
 }
 
-bool Window_Main::isCloseButtonRelease(const QByteArray &eventType, const void *message)
+bool Window_Main::isLeftButtonRelease(const QByteArray &eventType, const void *message)
 {
     // X11 events, as the xcb platform hands them over: the core button event, or the input
     // extension's (the platform asks for those) inside a generic event. Every one is at least
@@ -1017,7 +1017,7 @@ bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, 
     // A modal dialog (Remote Configuration) blocks this window: the system drops the operator's
     // click on the close button before it becomes one. Seen here, it asks for the exit all the
     // same, and the question says what the open dialog means for it.
-    if (!m_bBlocked || m_bClosed || !isCloseButtonRelease(eventType, message))
+    if (!m_bBlocked || m_bClosed || !isLeftButtonRelease(eventType, message))
         return false;
     QWidget *button = titleBar()->closeButton();
     if (isVisible() && button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))

@@ -59,7 +59,7 @@ public:
     // dialog blocks the window.
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     // Whether an X11 event is the release of the left button.
-    static bool isCloseButtonRelease(const QByteArray &eventType, const void *message);
+    static bool isLeftButtonRelease(const QByteArray &eventType, const void *message);
 
     MainWindowMenu *mainMenu() const { return m_menu; }
     Widget_ControlPanel *homePage() const { return m_home; }

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -158,6 +159,8 @@ private slots:
     void secondCloseWhileAskingAsksNoSecondQuestion();
     void questionEndedWithoutAnAnswerStopsNothing_data();
     void questionEndedWithoutAnAnswerStopsNothing();
+    void leftButtonReleaseIsReadFromTheSystemsEvents_data();
+    void leftButtonReleaseIsReadFromTheSystemsEvents();
 
 private:
     RunningHooks m_hooks;
@@ -407,6 +410,47 @@ void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing()
     QCOMPARE(recordStop.count(), 0);
     QVERIFY(livePage->stops.isEmpty());
     QVERIFY(window.isVisible());
+}
+
+void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents_data()
+{
+    // X11 events as the platform hands them over (32 bytes): the kind in the first byte, the
+    // core events' button in the second; the input extension's generic event has its own kind
+    // at byte 8 and the button at byte 16.
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("release");
+    const auto core = [](quint8 kind, quint8 button) {
+        QByteArray e(32, '\0');
+        e[0] = char(kind);
+        e[1] = char(button);
+        return e;
+    };
+    const auto extension = [](quint16 kind, quint32 button) {
+        QByteArray e(32, '\0');
+        e[0] = char(35);
+        std::memcpy(e.data() + 8, &kind, sizeof kind);
+        std::memcpy(e.data() + 16, &button, sizeof button);
+        return e;
+    };
+    const QByteArray xcb("xcb_generic_event_t");
+    QTest::newRow("core release, left") << xcb << core(5, 1) << true;
+    QTest::newRow("core release sent by a client") << xcb << core(5 | 0x80, 1) << true;
+    QTest::newRow("core press") << xcb << core(4, 1) << false;
+    QTest::newRow("core release, right") << xcb << core(5, 3) << false;
+    QTest::newRow("extension release, left") << xcb << extension(5, 1) << true;
+    QTest::newRow("extension press") << xcb << extension(4, 1) << false;
+    QTest::newRow("extension release, middle") << xcb << extension(5, 2) << false;
+    QTest::newRow("another platform's event") << QByteArray("windows_generic_MSG") << core(5, 1) << false;
+}
+
+void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(QByteArray, event);
+    QFETCH(bool, release);
+    QCOMPARE(Window_Main::isLeftButtonRelease(eventType, event.constData()), release);
+    QVERIFY(!Window_Main::isLeftButtonRelease(eventType, nullptr));
 }
 
 QTEST_MAIN(TestExitQuestion)
