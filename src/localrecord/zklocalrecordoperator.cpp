@@ -50,6 +50,7 @@ public:
     explicit RecordEngineHooks(ZKLocalRecordOperator *engine) : m_engine(engine) {}
     QMutex *recordRegistryMutex() override { return m_engine->registry()->mutex(); }
     QMutex *recordEngineMutex() override { return m_engine->mutex(); }
+    int runningLocalRecords() override { return m_engine->previewCount() + next()->runningLocalRecords(); }
     void stopDeviceRecords(ZKDevice *d) override
     {
         m_engine->stopDeviceRecords(d);

@@ -20,12 +20,24 @@ int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays)
     return NothingBusy;
 }
 
-QString exitQuestionText(int messageId, bool localRecording)
+QString exitQuestionText(const Running &running)
 {
-    QString text = uiText(messageId);
-    if (localRecording)
-        text += QLatin1Char('\n') + uiText(kLocalRecordingStops);
-    return text;
+    // Agreeing ends the program, whichever window the operator closed it from: said first, then
+    // everything that stops with it.
+    QStringList lines{uiText(kProgramEnds)};
+    for (const QString &title : running.openDialogs)
+        lines << uiText(kDialogCloses).arg(title);
+    if (running.live)
+        lines << uiText(kLiveStops);
+    if (running.localRecording)
+        lines << uiText(kLocalRecordingStops);
+    if (running.playback)
+        lines << uiText(kPlaybackStops);
+    if (running.localPlayback)
+        lines << uiText(kLocalPlaybackStops);
+    if (running.downloads > 0)
+        lines << uiText(kDownloadsStop);
+    return lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -45,6 +57,7 @@ bool ask(const F &f, QWidget *page)
 bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
 {
     QList<QPointer<QWidget>> busyLive;
+    QList<QPointer<QWidget>> maps;
     QPointer<QWidget> playback;
     QPointer<QWidget> localPlayback;
     for (QWidget *page : pages) {
@@ -59,25 +72,37 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
         } else if (name == QLatin1String("localplayback")) {
             localPlayback = page;
         } else if (name == QLatin1String("emap")) {
-            call(steps.closeMapPreview, page);
+            maps.append(page);
         }
     }
 
     if (askOnExit) {
-        const int message = exitMessageId(!busyLive.isEmpty(), ask(steps.playbackPlays, playback),
-                                          ask(steps.localPlaybackPlays, localPlayback));
-        if (!steps.confirm || !steps.confirm(message))
+        ExitCase exitCase;
+        for (const QPointer<QWidget> &page : std::as_const(busyLive))
+            exitCase.busyLive.append(page.data());
+        if (ask(steps.playbackPlays, playback))
+            exitCase.playback = playback;
+        if (ask(steps.localPlaybackPlays, localPlayback))
+            exitCase.localPlayback = localPlayback;
+        exitCase.messageId = exitMessageId(!busyLive.isEmpty(), exitCase.playback, exitCase.localPlayback);
+        // Declined, nothing is touched: not even a map's floating preview closes.
+        if (!steps.confirm || !steps.confirm(exitCase))
             return false;
     }
 
+    call(steps.closeDialogs);
+    for (const QPointer<QWidget> &map : std::as_const(maps))
+        if (map)
+            call(steps.closeMapPreview, map.data());
     call(steps.saveWindows);
-    for (const QPointer<QWidget> &page : busyLive)
+    for (const QPointer<QWidget> &page : std::as_const(busyLive))
         if (page)
             call(steps.stopLive, page.data());
     if (ask(steps.playbackPlays, playback))
         call(steps.stopPlayback, playback.data());
     if (ask(steps.localPlaybackPlays, localPlayback))
         call(steps.stopLocalPlayback, localPlayback.data());
+    call(steps.stopDownloads);
     call(steps.recordStop);
     call(steps.stopAllRecords);
     call(steps.stopAlarmActions);

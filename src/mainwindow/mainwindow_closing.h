@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,6 +12,7 @@ class QWidget;
 // everything once the operator agreed.
 namespace MainWindowClosing {
 
+// The case of the exit question (UI text ids of the message table), first matching test wins.
 enum ExitMessage {
     LiveAndPlaybackBusy = 1300,
     LiveBusy = 1298,
@@ -19,14 +21,37 @@ enum ExitMessage {
     NothingBusy = 1304,
 };
 constexpr int kConfirmTitle = 1630;
+// The question's words: the program ends, then a line for each thing that stops.
+constexpr int kProgramEnds = 8860;
+constexpr int kLiveStops = 8861;
+constexpr int kPlaybackStops = 8862;
+constexpr int kLocalPlaybackStops = 8863;
 constexpr int kLocalRecordingStops = 4793;
+constexpr int kDownloadsStop = 8864;
+constexpr int kDialogCloses = 8865;
 
-// The question as shown: the message, and a second line when local recording runs, since
-// closing ends it too.
-QString exitQuestionText(int messageId, bool localRecording);
-
-// The question's text (UI text id), first matching test wins.
 int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays);
+
+// What runs when the exit is asked for.
+struct Running {
+    bool live = false;
+    bool playback = false;
+    bool localPlayback = false;
+    bool localRecording = false;
+    int downloads = 0;
+    QStringList openDialogs; // titles of the modal dialogs open (Remote Configuration)
+};
+
+// The exit question as the operator reads it.
+QString exitQuestionText(const Running &running);
+
+// What the exit question is about: its case, and the pages that stop when the operator agrees.
+struct ExitCase {
+    int messageId = NothingBusy;
+    QList<QWidget *> busyLive;
+    QWidget *playback = nullptr;      // plays
+    QWidget *localPlayback = nullptr; // plays
+};
 
 // What the shut-down calls; any step may be left empty.
 struct Steps {
@@ -36,11 +61,13 @@ struct Steps {
     std::function<bool(QWidget *)> localPlaybackPlays;  // "localplayback"
     std::function<void(QWidget *)> closeMapPreview;     // "emap"
     // The operator's answer to the exit question: true only for Yes.
-    std::function<bool(int messageId)> confirm;
+    std::function<bool(const ExitCase &)> confirm;
+    std::function<void()> closeDialogs;     // the modal dialogs the question named
     std::function<void()> saveWindows;
     std::function<void(QWidget *)> stopLive;
     std::function<void(QWidget *)> stopPlayback;
     std::function<void(QWidget *)> stopLocalPlayback;
+    std::function<void()> stopDownloads;
     std::function<void()> recordStop;       // queued to the recording operator
     std::function<void()> stopAllRecords;   // on this thread
     std::function<void()> stopAlarmActions;
@@ -48,8 +75,7 @@ struct Steps {
     std::function<void()> quitWorkers;      // returns once every worker's quit slot ran
 };
 
-// Runs the shut-down over the page list. False: the operator declined and nothing was
-// stopped (open e-map previews are closed all the same).
+// Runs the shut-down over the page list. False: the operator declined and nothing was touched.
 bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps);
 
 } // namespace MainWindowClosing

@@ -131,12 +131,29 @@ int ask(const QString &message, QWidget *over)
     // Owned by the window it asks about: a frame of the main window would bring the main window
     // up over a dragged-out one, and leave it there after Cancel.
     QPointer<Dialog_Base> frame = new Dialog_Base(box, uiText(1630), over ? over->window() : nullptr, true);
-    const int result = frame->exec();
+    // Only the box's own answer counts: a frame that ends otherwise (hidden with its window,
+    // closed by the system) ends with the dialog's first result, 0, which reads as Yes.
+    int answer = ResultCancel;
+    QObject::connect(box, &Widget_DialogBase::doneRequest, frame, [&answer](ResultType result, QObject *) { answer = result; });
+    frame->exec();
     // Gone with its window meanwhile: nothing was agreed to.
     if (!frame)
         return ResultCancel;
     delete frame;
-    return result;
+    return answer;
+}
+
+void inform(const QString &message, QWidget *over)
+{
+    if (questionHandler()) {
+        questionHandler()(message);
+        return;
+    }
+    auto *box = new Widget_ConfirmBox(message);
+    box->setInformOnly();
+    QPointer<Dialog_Base> frame = new Dialog_Base(box, uiText(1630), over ? over->window() : nullptr, true);
+    frame->exec();
+    delete frame;
 }
 
 void setQuestionHandler(Question handler)

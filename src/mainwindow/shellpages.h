@@ -38,5 +38,8 @@ void restoreOpenChannels(QWidget *page);
 using Question = std::function<int(const QString &message)>;
 int ask(const QString &message, QWidget *over = nullptr);
 void setQuestionHandler(Question handler);
+// Tells the operator something, with one OK button, over the window of `over`; tests see it
+// through the question handler.
+void inform(const QString &message, QWidget *over);
 
 } // namespace ShellPages

@@ -14,6 +14,7 @@
 #include "widget_statusbar.h"
 #include "widget_statuswidget.h"
 #include "widget_tabwidget.h"
+#include "widget_titlebar.h"
 #include "zkdockwidget.h"
 
 #include "account/widget_account_login.h"
@@ -31,6 +32,7 @@
 #include "db/zkusertable.h"
 #include "device/session/model_alarms.h"
 #include "device/session/zkdevice.h"
+#include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zklocalrecordschedule.h"
@@ -39,9 +41,14 @@
 #include "widgets/contactus.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
+#include "widgets/windowfront.h"
 #include "widgets/zkitemdelegate.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractEventDispatcher>
+#include <QCursor>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
@@ -56,6 +63,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstring>
 
 namespace {
 
@@ -102,6 +111,7 @@ constexpr int kDiskShortText = 1341;
 constexpr int kSavePathText = 1342;
 constexpr int kSingleUserText = 1344;
 constexpr int kDirFullText = 1347;
+constexpr int kExitWaitsText = 8866;
 constexpr int kImportFilter = 1348;
 constexpr int kImportTitle = 1349;
 constexpr int kExportFilter = 1350;
@@ -163,12 +173,14 @@ Window_Main::Window_Main(QWidget *parent)
     createStatusArea();
     restoreWindows();
     connectSignals();
+    qApp->installNativeEventFilter(this);
     if (!g_instance)
         g_instance = this;
 }
 
 Window_Main::~Window_Main()
 {
+    qApp->removeNativeEventFilter(this);
     qCDebug(lcMainWindow, "~Window_Main");
     if (!m_bClosed && m_workers) {
         // Destroyed without a close: the workers still stop and their threads end.
@@ -908,11 +920,133 @@ void Window_Main::closeResponse()
     close();
 }
 
+namespace {
+
+// The modal dialogs open now, the topmost first (the exit's question is not yet among them).
+QList<QDialog *> openModalDialogs()
+{
+    QList<QDialog *> dialogs;
+    for (QWidget *top = QApplication::activeModalWidget(); top;) {
+        auto *dialog = qobject_cast<QDialog *>(top);
+        if (!dialog || dialogs.contains(dialog))
+            break;
+        dialogs.append(dialog);
+        // The next one down: hidden for a moment, the top one no longer counts.
+        QWidget *below = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<QDialog *>(w);
+            if (d && !dialogs.contains(d) && d->isVisible() && d->windowModality() != Qt::NonModal)
+                below = d;
+        }
+        top = below;
+    }
+    return dialogs;
+}
+
+// A dialog that cannot be left while it works (the console's lock, a file being written).
+bool holdsItsClose(const QDialog *dialog)
+{
+    const auto *frame = qobject_cast<const Dialog_Base *>(dialog);
+    return frame && frame->m_bBlockClose;
+}
+
+} // namespace
+
+QWidget *Window_Main::exitQuestionWindow(const MainWindowClosing::ExitCase &exitCase, QWidget *modal)
+{
+    // Over what the operator looks at and the question names: an open dialog stands over every
+    // window; then the window a busy page sits in, a window of its own before the main window.
+    if (modal)
+        return modal;
+    QList<QWidget *> named;
+    for (QWidget *page : exitCase.busyLive)
+        named << page;
+    named << exitCase.playback << exitCase.localPlayback;
+    QWidget *found = nullptr;
+    for (QWidget *page : std::as_const(named)) {
+        if (!page)
+            continue;
+        QWidget *window = FeaturePages::hostWindow(page);
+        window = window ? window->window() : page->window();
+        if (!window || !window->isVisible())
+            continue;
+        if (window != this)
+            return window;
+        if (!found)
+            found = window;
+    }
+    return found ? found : this;
+}
+
+bool Window_Main::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked)
+        m_bBlocked = true;
+    else if (event->type() == QEvent::WindowUnblocked)
+        m_bBlocked = false;
+    return Window_Base::event(event);
+}
+
+bool Window_Main::isLeftButtonRelease(const QByteArray &eventType, const void *message)
+{
+    // X11 events, as the xcb platform hands them over: the core button event, or the input
+    // extension's (the platform asks for those) inside a generic event. Every one is at least
+    // 32 bytes.
+    constexpr quint8 kXcbButtonRelease = 5;
+    constexpr quint8 kXcbGenericEvent = 35;
+    constexpr quint16 kXiButtonRelease = 5;
+    constexpr quint32 kLeftButton = 1;
+    if (!message || eventType != QByteArrayLiteral("xcb_generic_event_t"))
+        return false;
+    const auto *bytes = static_cast<const quint8 *>(message);
+    bool release = false;
+    if ((bytes[0] & 0x7f) == kXcbButtonRelease) {
+        release = bytes[1] == kLeftButton;
+    } else if ((bytes[0] & 0x7f) == kXcbGenericEvent) {
+        quint16 type = 0;
+        quint32 detail = 0;
+        std::memcpy(&type, bytes + 8, sizeof type);
+        std::memcpy(&detail, bytes + 16, sizeof detail);
+        release = type == kXiButtonRelease && detail == kLeftButton;
+    }
+    return release;
+}
+
+bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    // A modal dialog (Remote Configuration) blocks this window: the system drops the operator's
+    // click on the close button before it becomes one. Seen here, it asks for the exit all the
+    // same, and the question says what the open dialog means for it.
+    if (!m_bBlocked || m_bClosed || !isLeftButtonRelease(eventType, message))
+        return false;
+    QWidget *button = titleBar()->closeButton();
+    if (isVisible() && button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))
+        && QApplication::widgetAt(QCursor::pos()) == button)
+        QMetaObject::invokeMethod(this, &Window_Main::closeResponse, Qt::QueuedConnection);
+    return false;
+}
+
 void Window_Main::closeEvent(QCloseEvent *event)
 {
     if (m_bClosed) {
         QWidget::closeEvent(event);
         return;
+    }
+    // One question at a time: a second close while it is open (the button again, the system)
+    // brings the open one forward.
+    if (m_bAsking) {
+        event->ignore();
+        WindowFront::raiseAndActivate(QApplication::activeModalWidget());
+        return;
+    }
+    const QList<QDialog *> dialogs = openModalDialogs();
+    for (QDialog *dialog : dialogs) {
+        if (holdsItsClose(dialog)) {
+            // It ends by itself (an unlock, a file written): the exit waits for it, and says so.
+            event->ignore();
+            ShellPages::inform(uiText(kExitWaitsText).arg(dialog->windowTitle()), dialog);
+            return;
+        }
     }
     const auto kindHook = [](QWidget *page) { return FeaturePages::kind(page->objectName()); };
     MainWindowClosing::Steps steps;
@@ -937,20 +1071,43 @@ void Window_Main::closeEvent(QCloseEvent *event)
         else
             callByName(page, "closePreviewWindow");
     };
-    steps.confirm = [](int messageId) {
+    QList<QPointer<QDialog>> openDialogs;
+    for (QDialog *dialog : dialogs)
+        openDialogs << dialog;
+    steps.confirm = [this, &openDialogs](const MainWindowClosing::ExitCase &exitCase) {
         if (exitQuestion())
-            return exitQuestion()(messageId) == ResultDone;
-        ZKLocalRecordOperator *records = ZKLocalRecordOperator::current();
-        const bool recording = records && records->previewCount() > 0;
-        Dialog_Base frame(new Widget_ConfirmBox(MainWindowClosing::exitQuestionText(messageId, recording)),
-                          uiText(MainWindowClosing::kConfirmTitle),
-                          nullptr, true);
-        return frame.exec() == ResultDone;
+            return exitQuestion()(exitCase.messageId) == ResultDone;
+        MainWindowClosing::Running running;
+        running.live = !exitCase.busyLive.isEmpty();
+        running.playback = exitCase.playback;
+        running.localPlayback = exitCase.localPlayback;
+        running.localRecording = subsystemHooks()->runningLocalRecords() > 0;
+        running.downloads = subsystemHooks()->runningDownloads();
+        for (const QPointer<QDialog> &dialog : std::as_const(openDialogs))
+            if (dialog)
+                running.openDialogs << dialog->windowTitle();
+        QWidget *over = exitQuestionWindow(exitCase, openDialogs.isEmpty() ? nullptr : openDialogs.constFirst().data());
+        // The window the question speaks of comes forward: the click on this window's close
+        // button brought this one over it.
+        if (over->isMinimized())
+            over->showNormal();
+        WindowFront::raiseAndActivate(over);
+        m_bAsking = true;
+        const int answer = ShellPages::ask(MainWindowClosing::exitQuestionText(running), over);
+        m_bAsking = false;
+        return answer == ResultDone;
+    };
+    steps.closeDialogs = [&openDialogs] {
+        // Agreed: the open dialogs end as their Cancel ends them, the topmost first.
+        for (const QPointer<QDialog> &dialog : std::as_const(openDialogs))
+            if (dialog && dialog->isVisible())
+                dialog->reject();
     };
     steps.saveWindows = [this] { saveWindows(); };
     steps.stopLive = stop;
     steps.stopPlayback = stop;
     steps.stopLocalPlayback = stop;
+    steps.stopDownloads = [] { subsystemHooks()->stopDownloads(); };
     steps.recordStop = [this] { emit recordStop(); };
     steps.stopAllRecords = [] { ZKLocalRecordOperator::getInstance()->stopAllRecords(); };
     steps.stopAlarmActions = [] {

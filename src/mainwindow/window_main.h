@@ -2,6 +2,7 @@
 
 #include "window_base.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 
 #include <functional>
@@ -17,10 +18,13 @@ class Widget_StatusWidget;
 class ZkDockWidget;
 struct FeaturePageKind;
 struct WindowStatus;
+namespace MainWindowClosing {
+struct ExitCase;
+}
 
 // The console's one main window: menu bar, home page, bottom alarm area, the feature pages,
 // the background workers, the saved layout, the shut-down and the update prompts.
-class Window_Main : public Window_Base
+class Window_Main : public Window_Base, public QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
@@ -50,6 +54,12 @@ public:
     static void setUpdateClientFactory(std::function<QObject *()> factory);
     // What enableUpgradePrompt switches on: device management's firmware-upgrade window.
     static void setUpgradePromptHandler(std::function<void()> handler);
+
+    // The system's events before they become Qt's: a click on the close button while a modal
+    // dialog blocks the window.
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    // Whether an X11 event is the release of the left button.
+    static bool isLeftButtonRelease(const QByteArray &eventType, const void *message);
 
     MainWindowMenu *mainMenu() const { return m_menu; }
     Widget_ControlPanel *homePage() const { return m_home; }
@@ -116,6 +126,7 @@ private slots:
     void closePagesUserMayNotOpen();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -129,6 +140,8 @@ private:
     void runSettingsDialog(int titleId);
     void runFileDialog(int filterId, int titleId);
     void toast(const QString &text);
+    // The window the exit question stands over: an open dialog, else the window of a busy page.
+    QWidget *exitQuestionWindow(const MainWindowClosing::ExitCase &exitCase, QWidget *modal);
 
     MainWindowMenu *m_menu = nullptr;
     Widget_ControlPanel *m_home = nullptr;
@@ -144,4 +157,6 @@ private:
     FeaturePageOpener *m_opener = nullptr;
     MainWindowUpdatePrompt *m_update = nullptr;
     bool m_bClosed = false;
+    bool m_bBlocked = false;          // a modal dialog blocks this window
+    bool m_bAsking = false;           // the exit question is open
 };

@@ -40,6 +40,16 @@ public:
             page->stopAllPlayback();
         next()->stopPlaybackAndDownloads();
     }
+    int runningDownloads() override
+    {
+        return int(Widget_Playback_FileDownload::busyDialogs().size()) + next()->runningDownloads();
+    }
+    void stopDownloads() override
+    {
+        for (Widget_Playback_FileDownload *dialog : Widget_Playback_FileDownload::busyDialogs())
+            dialog->stopdownload();
+        next()->stopDownloads();
+    }
     void updatePlaybackStreamTypeControls() override
     {
         for (Widget_Playback *page : Widget_Playback::allPages())

@@ -32,11 +32,13 @@ struct Recorder {
         s.playbackPlays = busy;
         s.localPlaybackPlays = busy;
         s.closeMapPreview = [this](QWidget *) { calls << QStringLiteral("closeMapPreview"); };
-        s.confirm = [this](int id) {
-            asked = id;
-            calls << QStringLiteral("ask %1").arg(id);
+        s.confirm = [this](const MainWindowClosing::ExitCase &c) {
+            asked = c.messageId;
+            calls << QStringLiteral("ask %1").arg(c.messageId);
             return answerYes;
         };
+        s.closeDialogs = [this] { calls << QStringLiteral("closeDialogs"); };
+        s.stopDownloads = [this] { calls << QStringLiteral("stopDownloads"); };
         s.saveWindows = [this] { calls << QStringLiteral("save"); };
         s.stopLive = [this](QWidget *w) { calls << QStringLiteral("stopLive ") + w->property("tag").toString(); };
         s.stopPlayback = [this](QWidget *) { calls << QStringLiteral("stopPlayback"); };
@@ -64,7 +66,8 @@ private slots:
     void stopOrderIsFixed();
     void idleLivePageIsNotStopped();
     void noQuestionOnceAnInstallerWaits();
-    void mapPreviewClosesEvenWhenDeclined();
+    void mapPreviewClosesOnlyOnceAgreed_data();
+    void mapPreviewClosesOnlyOnceAgreed();
 };
 
 void TestClosing::exitQuestionTable_data()
@@ -146,10 +149,11 @@ void TestClosing::stopOrderIsFixed()
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, true, recorder.steps()));
     const QStringList expected{
-        QStringLiteral("ask 1300"),       QStringLiteral("save"),
+        QStringLiteral("ask 1300"),       QStringLiteral("closeDialogs"),
+        QStringLiteral("save"),
         QStringLiteral("stopLive 1"),     QStringLiteral("stopLive 2"),
         QStringLiteral("stopPlayback"),   QStringLiteral("stopLocalPlayback"),
-        QStringLiteral("recordStop"),     QStringLiteral("stopAllRecords"),
+        QStringLiteral("stopDownloads"),  QStringLiteral("recordStop"),     QStringLiteral("stopAllRecords"),
         QStringLiteral("stopAllAlarmActions"), QStringLiteral("logout"),
         QStringLiteral("quitSig")};
     QCOMPARE(recorder.calls, expected);
@@ -173,19 +177,32 @@ void TestClosing::noQuestionOnceAnInstallerWaits()
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, false, recorder.steps()));
     QCOMPARE(recorder.asked, 0);
-    QCOMPARE(recorder.calls.first(), QStringLiteral("save"));
+    QCOMPARE(recorder.calls.mid(0, 2), (QStringList{QStringLiteral("closeDialogs"), QStringLiteral("save")}));
     QCOMPARE(recorder.calls.last(), QStringLiteral("quitSig"));
 }
 
-void TestClosing::mapPreviewClosesEvenWhenDeclined()
+void TestClosing::mapPreviewClosesOnlyOnceAgreed_data()
 {
+    QTest::addColumn<bool>("agreed");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("declined: the previews stay") << false << QStringList{QStringLiteral("ask 1304")};
+    QTest::newRow("agreed: they close before the layout is saved")
+        << true
+        << QStringList{QStringLiteral("ask 1304"), QStringLiteral("closeDialogs"), QStringLiteral("closeMapPreview"),
+                       QStringLiteral("closeMapPreview"), QStringLiteral("save")};
+}
+
+// Cancel leaves everything as it was: an e-map's floating live preview too.
+void TestClosing::mapPreviewClosesOnlyOnceAgreed()
+{
+    QFETCH(bool, agreed);
+    QFETCH(QStringList, calls);
     QObject owner;
     const QList<QWidget *> pages{page(&owner, "emap"), page(&owner, "emap")};
     Recorder recorder;
-    recorder.answerYes = false;
-    QVERIFY(!MainWindowClosing::run(pages, true, recorder.steps()));
-    QCOMPARE(recorder.calls, (QStringList{QStringLiteral("closeMapPreview"), QStringLiteral("closeMapPreview"),
-                                          QStringLiteral("ask 1304")}));
+    recorder.answerYes = agreed;
+    QCOMPARE(MainWindowClosing::run(pages, true, recorder.steps()), agreed);
+    QCOMPARE(recorder.calls.mid(0, calls.size()), calls);
 }
 
 QTEST_MAIN(TestClosing)

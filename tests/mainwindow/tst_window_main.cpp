@@ -377,21 +377,35 @@ void TestWindowMain::tabInUseComesBackByItsPage()
 
 void TestWindowMain::exitQuestionSaysLocalRecordingStops_data()
 {
-    QTest::addColumn<int>("message");
+    QTest::addColumn<bool>("live");
     QTest::addColumn<bool>("recording");
-    QTest::addColumn<QString>("text");
-    const QString stops = QStringLiteral("\nLocal recording is running and will stop.");
-    QTest::newRow("nothing busy") << 1304 << false << uiText(1304);
-    QTest::newRow("nothing busy, recording") << 1304 << true << uiText(1304) + stops;
-    QTest::newRow("live view, recording") << 1298 << true << uiText(1298) + stops;
+    QTest::addColumn<int>("downloads");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QStringList>("lines");
+    const QString ends = uiText(8860);
+    QTest::newRow("nothing busy") << false << false << 0 << QStringList{} << QStringList{ends};
+    QTest::newRow("nothing busy, recording") << false << true << 0 << QStringList{} << QStringList{ends, uiText(4793)};
+    QTest::newRow("live view, recording")
+        << true << true << 0 << QStringList{} << QStringList{ends, uiText(8861), uiText(4793)};
+    QTest::newRow("downloads") << false << false << 2 << QStringList{} << QStringList{ends, uiText(8864)};
+    QTest::newRow("remote configuration open")
+        << true << false << 0 << QStringList{QStringLiteral("Remote Configuration")}
+        << QStringList{ends, uiText(8865).arg(QStringLiteral("Remote Configuration")), uiText(8861)};
 }
 
 void TestWindowMain::exitQuestionSaysLocalRecordingStops()
 {
-    QFETCH(int, message);
+    QFETCH(bool, live);
     QFETCH(bool, recording);
-    QFETCH(QString, text);
-    QCOMPARE(MainWindowClosing::exitQuestionText(message, recording), text);
+    QFETCH(int, downloads);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QStringList, lines);
+    MainWindowClosing::Running running;
+    running.live = live;
+    running.localRecording = recording;
+    running.downloads = downloads;
+    running.openDialogs = dialogs;
+    QCOMPARE(MainWindowClosing::exitQuestionText(running), lines.join(QLatin1Char('\n')));
 }
 
 void TestWindowMain::dockKeepsItsHeightOnResize()

@@ -2469,7 +2469,7 @@ const QList<GalleryEntry> &entries()
     static const QList<GalleryEntry> list = {
         {QStringLiteral("confirmbox"), [] { return inFrame(new Widget_ConfirmBox(QStringLiteral("Delete the selected group and its devices?"), nullptr, true, QStringLiteral("Do not ask again")), QStringLiteral("Confirm")); }},
         // The longest exit question: live view running, and local recording that will stop.
-        {QStringLiteral("exit_question"), [] { return inFrame(new Widget_ConfirmBox(uiText(1298) + QLatin1Char('\n') + uiText(4793)), uiText(1630)); }},
+        {QStringLiteral("exit_question"), [] { return inFrame(new Widget_ConfirmBox(uiText(8860) + QLatin1Char('\n') + uiText(8861) + QLatin1Char('\n') + uiText(4793)), uiText(1630)); }},
         {QStringLiteral("export_passwords_question"), [] {
              auto *box = new Widget_ConfirmBox(uiText(3725));
              box->setAnswers(uiText(3733), uiText(3734));

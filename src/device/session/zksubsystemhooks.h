@@ -82,6 +82,11 @@ public:
     virtual void stopAllPlayback() {}
     // Stops the file download of every cell, then all playback.
     virtual void stopPlaybackAndDownloads() {}
+    // Record downloads that run now, and their stop (the main window's exit).
+    virtual int runningDownloads() { return 0; }
+    virtual void stopDownloads() {}
+    // Channels the local recording engine records now (the main window's exit question).
+    virtual int runningLocalRecords() { return 0; }
 
     // Local playback page ("localplayback").
     virtual void stopLocalPlaybackChannel(ZKGroupChannel *channel) {}
@@ -199,6 +204,9 @@ public:
     void stopPlaybackChannel(ZKGroupChannel *c) override { next()->stopPlaybackChannel(c); }
     void stopAllPlayback() override { next()->stopAllPlayback(); }
     void stopPlaybackAndDownloads() override { next()->stopPlaybackAndDownloads(); }
+    int runningDownloads() override { return next()->runningDownloads(); }
+    void stopDownloads() override { next()->stopDownloads(); }
+    int runningLocalRecords() override { return next()->runningLocalRecords(); }
     void stopLocalPlaybackChannel(ZKGroupChannel *c) override { next()->stopLocalPlaybackChannel(c); }
     void toast(const QString &text) override { next()->toast(text); }
     void notice(const QString &text, int kind, int ms) override { next()->notice(text, kind, ms); }

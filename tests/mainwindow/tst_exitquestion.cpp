@@ -1,0 +1,457 @@
+// The exit question over every arrangement of windows: the main window's close asks once, over
+// the window the question names, in words that say the program ends and what stops; Cancel
+// leaves every window, page, recording, download and dialog as it was, and Yes ends with
+// everything stopped. Live view, remote playback, downloads and local recording are the console's
+// own page kinds and hooks, set busy here without devices.
+#include "common/appconfig.h"
+#include "common/uitexttable.h"
+#include "device/session/zksubsystemhooks.h"
+#include "mainwindow/mainwindow_closing.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "mainwindow/mainwindow_menu.h"
+#include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/widget_tabwidget.h"
+#include "mainwindow/window_main.h"
+#include "programdir.h"
+#include "testwait.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kRemoteConfigTitle = 611;
+
+// A feature page that plays until it is stopped.
+class BusyPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BusyPage(QWidget *parent) : QWidget(parent) {}
+    Q_INVOKABLE bool hasOpenedVideo() const { return busy; }
+    Q_INVOKABLE bool isPlaying() const { return busy; }
+    Q_INVOKABLE void mutexStopAllPreview() { stops << QStringLiteral("live"); busy = false; }
+    Q_INVOKABLE void stopAllPlayback() { stops << QStringLiteral("playback"); busy = false; }
+    bool busy = false;
+    QStringList stops;
+};
+
+void registerKinds()
+{
+    for (const char *name : {"mainview", "playback"}) {
+        FeaturePageKind kind;
+        kind.objectName = QLatin1String(name);
+        kind.create = [](QWidget *parent) { return new BusyPage(parent); };
+        FeaturePages::registerKind(kind);
+    }
+}
+
+// Downloads and local recording as their subsystems report them to the exit.
+class RunningHooks : public ZKChainedHooks
+{
+public:
+    int runningDownloads() override { return downloads + next()->runningDownloads(); }
+    void stopDownloads() override
+    {
+        ++downloadStops;
+        downloads = 0;
+        next()->stopDownloads();
+    }
+    int runningLocalRecords() override { return records + next()->runningLocalRecords(); }
+    int downloads = 0;
+    int records = 0;
+    int downloadStops = 0;
+};
+
+// Every question the console shows while it watches: what it says, which window it belongs to,
+// where it stands; each is answered with the button given.
+class QuestionWatcher : public QObject
+{
+public:
+    explicit QuestionWatcher(bool yes) : m_yes(yes)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &QuestionWatcher::look);
+        m_timer.start(20);
+    }
+    struct Seen {
+        QString text;
+        QWidget *parent = nullptr;
+        QRect geometry;
+    };
+    QList<Seen> seen;
+
+private:
+    void look()
+    {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || !frame->isVisible() || m_answered.contains(frame))
+            return;
+        m_answered << frame;
+        seen.append({box->messageLabel()->text(), frame->parentWidget(), frame->geometry()});
+        (m_yes ? box->yesButton() : box->cancelButton())->click();
+    }
+    bool m_yes;
+    QTimer m_timer;
+    QList<QPointer<Dialog_Base>> m_answered;
+};
+
+void clearSavedLayout()
+{
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    settings->clear();
+    settings->sync();
+}
+
+// A layout whose live page sits in a window of its own, as a dragged-out one is left at exit.
+void saveLiveInItsOwnWindow()
+{
+    WindowStatus main;
+    main.isMainWindow = true;
+    main.windowGeometry = QRect(20, 20, 1024, 768);
+    ViewStatus home;
+    home.viewType = FeaturePages::ControlPanel;
+    home.isCurView = true;
+    main.views << home;
+    WindowStatus second;
+    second.isMainWindow = false;
+    second.windowGeometry = QRect(300, 120, 1024, 768);
+    ViewStatus live;
+    live.viewType = FeaturePages::MainView;
+    live.isCurView = true;
+    second.views << live;
+    std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
+    SavedWindows::saveWindowStatus(*settings, {main, second});
+}
+
+BusyPage *pageOf(const QString &kind, const QList<QWidget *> &pages)
+{
+    for (QWidget *page : pages)
+        if (page && page->objectName() == kind)
+            return qobject_cast<BusyPage *>(page);
+    return nullptr;
+}
+
+} // namespace
+
+class TestExitQuestion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exitAsksOnceOverTheNamedWindow_data();
+    void exitAsksOnceOverTheNamedWindow();
+    void secondCloseWhileAskingAsksNoSecondQuestion();
+    void questionEndedWithoutAnAnswerStopsNothing_data();
+    void questionEndedWithoutAnAnswerStopsNothing();
+    void leftButtonReleaseIsReadFromTheSystemsEvents_data();
+    void leftButtonReleaseIsReadFromTheSystemsEvents();
+
+private:
+    RunningHooks m_hooks;
+};
+
+void TestExitQuestion::initTestCase()
+{
+    loadUiTextTable(orvadexProgramDir() + QStringLiteral("/Language/ENU.xml"));
+    QVERIFY(AppConfig::instance());
+    AppConfig::instance()->autoLive.setValue(false);
+    m_hooks.install();
+}
+
+void TestExitQuestion::init()
+{
+    FeaturePages::clear();
+    registerKinds();
+    clearSavedLayout();
+    Window_Main::setExitQuestionHandler({});
+    m_hooks.downloads = m_hooks.records = m_hooks.downloadStops = 0;
+}
+
+void TestExitQuestion::cleanup()
+{
+    FeaturePages::clear();
+    for (Window_Base *window : Window_Base::windows())
+        if (window->isSecondary())
+            delete window;
+}
+
+void TestExitQuestion::exitAsksOnceOverTheNamedWindow_data()
+{
+    QTest::addColumn<QString>("live");  // where the live page plays
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("playback");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("remoteConfig"); // Remote Configuration open over the live page
+    QTest::addColumn<bool>("yes");
+    struct Running {
+        const char *name;
+        bool recording, playback, download, remoteConfig;
+    };
+    const Running runs[] = {
+        {"live only", false, false, false, false},
+        {"recording", true, false, false, false},
+        {"remote playback", false, true, false, false},
+        {"download", false, false, true, false},
+        {"remote configuration open", false, false, false, true},
+        {"everything", true, true, true, true},
+    };
+    for (const char *live : {"main window", "dragged out", "restored dragged out"})
+        for (const Running &run : runs)
+            for (const bool yes : {false, true})
+                QTest::addRow("%s, %s, %s", live, run.name, yes ? "yes" : "cancel")
+                    << QString::fromLatin1(live) << run.recording << run.playback << run.download
+                    << run.remoteConfig << yes;
+}
+
+void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
+{
+    QFETCH(QString, live);
+    QFETCH(bool, recording);
+    QFETCH(bool, playback);
+    QFETCH(bool, download);
+    QFETCH(bool, remoteConfig);
+    QFETCH(bool, yes);
+
+    const bool restored = live == QLatin1String("restored dragged out");
+    if (restored)
+        saveLiveInItsOwnWindow();
+    Window_Main window;
+    window.setGeometry(20, 20, 1024, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+    if (!restored)
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    QVERIFY(livePage);
+    livePage->busy = true;
+    QPointer<Window_Base> liveWindow = &window;
+    if (live == QLatin1String("dragged out")) {
+        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
+        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
+    } else if (restored) {
+        liveWindow = qobject_cast<Window_Base *>(livePage->window());
+        QVERIFY(liveWindow && liveWindow->isSecondary());
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(liveWindow, kEventWaitMs));
+    BusyPage *playbackPage = nullptr;
+    if (playback) {
+        window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+        playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
+        QVERIFY(playbackPage);
+        playbackPage->busy = true;
+    }
+    m_hooks.records = recording ? 78 : 0;
+    m_hooks.downloads = download ? 1 : 0;
+    // The main window comes to the front, as the operator's click on its close button brings it.
+    window.raise();
+    window.activateWindow();
+
+    QSignalSpy recordStop(&window, &Window_Main::recordStop);
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QuestionWatcher watcher(yes);
+    bool closed = false;
+    bool configOpenAfterCancel = false;
+    QPointer<QDialog> config;
+    if (remoteConfig) {
+        // Remote Configuration runs modal over the live page, as the page's tree opens it; the
+        // close comes while it runs.
+        config = new QDialog(livePage);
+        config->setWindowTitle(uiText(kRemoteConfigTitle));
+        config->setModal(true);
+        config->resize(600, 400);
+        QTimer::singleShot(0, config, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(config->isVisible(), kEventWaitMs);
+            closed = window.close();
+            configOpenAfterCancel = config && config->isVisible();
+            if (!closed && config)
+                config->reject();
+        });
+        config->exec();
+    } else {
+        closed = window.close();
+    }
+
+    // One question, over the window it names, in words that say what ends.
+    QCOMPARE(watcher.seen.size(), 1);
+    const QuestionWatcher::Seen asked = watcher.seen.constFirst();
+    QWidget *named = remoteConfig ? static_cast<QWidget *>(config ? config.data() : nullptr) : liveWindow.data();
+    if (remoteConfig && !config)
+        named = nullptr; // gone with the agreed exit: it was the question's parent
+    if (named) {
+        QCOMPARE(asked.parent, named);
+        QVERIFY2(named->frameGeometry().contains(asked.geometry.center()),
+                 qPrintable(QStringLiteral("question at %1,%2 outside its window")
+                                .arg(asked.geometry.center().x()).arg(asked.geometry.center().y())));
+    }
+    QStringList lines{uiText(MainWindowClosing::kProgramEnds)};
+    if (remoteConfig)
+        lines << uiText(MainWindowClosing::kDialogCloses).arg(uiText(kRemoteConfigTitle));
+    lines << uiText(MainWindowClosing::kLiveStops);
+    if (recording)
+        lines << uiText(MainWindowClosing::kLocalRecordingStops);
+    if (playback)
+        lines << uiText(MainWindowClosing::kPlaybackStops);
+    if (download)
+        lines << uiText(MainWindowClosing::kDownloadsStop);
+    QCOMPARE(asked.text, lines.join(QLatin1Char('\n')));
+
+    QCOMPARE(closed, yes);
+    if (!yes) {
+        // Cancel: every window, page, recording, download and dialog as it was.
+        QVERIFY(window.isVisible());
+        QVERIFY(liveWindow && liveWindow->isVisible());
+        QVERIFY(livePage->busy);
+        QVERIFY(livePage->stops.isEmpty());
+        if (playbackPage)
+            QVERIFY(playbackPage->stops.isEmpty());
+        QCOMPARE(m_hooks.downloadStops, 0);
+        QCOMPARE(recordStop.count(), 0);
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(configOpenAfterCancel, remoteConfig);
+        return;
+    }
+    // Yes: everything stopped, every window gone, the process told to end.
+    QCOMPARE(livePage->stops, QStringList{QStringLiteral("live")});
+    if (playbackPage)
+        QCOMPARE(playbackPage->stops, QStringList{QStringLiteral("playback")});
+    QCOMPARE(m_hooks.downloadStops, 1);
+    QCOMPARE(recordStop.count(), 1);
+    QCOMPARE(accepted.count(), 1);
+    if (config)
+        QVERIFY(!config->isVisible());
+    for (Window_Base *w : Window_Base::windows())
+        QVERIFY(!w->isVisible());
+}
+
+// The operator clicks the close button again while the question is up (the system delivers the
+// click: the question blocks the window): still one question.
+void TestExitQuestion::secondCloseWhileAskingAsksNoSecondQuestion()
+{
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+    int questions = 0;
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        ++questions;
+        window.close();
+        box->cancelButton()->click();
+    });
+    poll.start(20);
+    QVERIFY(!window.close());
+    QCOMPARE(questions, 1);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(window.isVisible());
+}
+
+void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the question hidden") << QStringLiteral("hide");
+    QTest::newRow("the question closed by the system") << QStringLiteral("close");
+}
+
+// The question stands over the dragged-out live window; it goes without Yes or Cancel being
+// pressed. Nothing was agreed to: the program goes on with everything running.
+void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing()
+{
+    QFETCH(QString, how);
+    Window_Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    QVERIFY(livePage);
+    livePage->busy = true;
+    window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
+    Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(300, 200));
+    m_hooks.records = 78;
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QSignalSpy recordStop(&window, &Window_Main::recordStop);
+    int questions = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        if (!frame || !qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        ++questions;
+        if (how == QLatin1String("hide"))
+            frame->hide();
+        else
+            frame->close();
+    });
+    poll.start(20);
+    QVERIFY(!window.close());
+    QCOMPARE(questions, 1);
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(recordStop.count(), 0);
+    QVERIFY(livePage->stops.isEmpty());
+    QVERIFY(window.isVisible());
+}
+
+void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents_data()
+{
+    // X11 events as the platform hands them over (32 bytes): the kind in the first byte, the
+    // core events' button in the second; the input extension's generic event has its own kind
+    // at byte 8 and the button at byte 16.
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("release");
+    const auto core = [](quint8 kind, quint8 button) {
+        QByteArray e(32, '\0');
+        e[0] = char(kind);
+        e[1] = char(button);
+        return e;
+    };
+    const auto extension = [](quint16 kind, quint32 button) {
+        QByteArray e(32, '\0');
+        e[0] = char(35);
+        std::memcpy(e.data() + 8, &kind, sizeof kind);
+        std::memcpy(e.data() + 16, &button, sizeof button);
+        return e;
+    };
+    const QByteArray xcb("xcb_generic_event_t");
+    QTest::newRow("core release, left") << xcb << core(5, 1) << true;
+    QTest::newRow("core release sent by a client") << xcb << core(5 | 0x80, 1) << true;
+    QTest::newRow("core press") << xcb << core(4, 1) << false;
+    QTest::newRow("core release, right") << xcb << core(5, 3) << false;
+    QTest::newRow("extension release, left") << xcb << extension(5, 1) << true;
+    QTest::newRow("extension press") << xcb << extension(4, 1) << false;
+    QTest::newRow("extension release, middle") << xcb << extension(5, 2) << false;
+    QTest::newRow("another platform's event") << QByteArray("windows_generic_MSG") << core(5, 1) << false;
+}
+
+void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(QByteArray, event);
+    QFETCH(bool, release);
+    QCOMPARE(Window_Main::isLeftButtonRelease(eventType, event.constData()), release);
+    QVERIFY(!Window_Main::isLeftButtonRelease(eventType, nullptr));
+}
+
+QTEST_MAIN(TestExitQuestion)
+#include "tst_exitquestion.moc"
