@@ -1,4 +1,7 @@
 #include "model_msghelper.h"
+
+#include <QHash>
+#include <QStringList>
 #include "widget_popup.h"
 
 #include <algorithm>
@@ -91,17 +94,38 @@ void Model_MsgHelper::setParentWindow(QWidget *window)
     m_parentWindow = window;
 }
 
+namespace {
+// One pop-up per key: a new text joins those it shows (the newest few), so that many channels
+// failing one by one do not cover the screen.
+constexpr int kStandingTextsShown = 3;
+
+QHash<QString, QStringList> &standingTexts(const Model_MsgHelper *helper)
+{
+    static QHash<const Model_MsgHelper *, QHash<QString, QStringList>> texts;
+    return texts[helper];
+}
+} // namespace
+
 Widget_Popup *Model_MsgHelper::showStanding(const QString &key, const QString &text)
 {
+    // Closed by the operator: what it told was read.
+    QStringList texts = m_standing.value(key) ? standingTexts(this).value(key) : QStringList();
+    texts.removeAll(text);
+    texts.append(text);
+    while (texts.size() > kStandingTextsShown)
+        texts.removeFirst();
     endStanding(key);
-    Widget_Popup *popup = showMessage(text, Text, 0);
-    if (popup)
+    Widget_Popup *popup = showMessage(texts.join(QStringLiteral("\n\n")), Text, 0);
+    if (popup) {
         m_standing.insert(key, popup);
+        standingTexts(this).insert(key, texts);
+    }
     return popup;
 }
 
 void Model_MsgHelper::endStanding(const QString &key)
 {
+    standingTexts(this).remove(key);
     const QPointer<Widget_Popup> popup = m_standing.take(key);
     if (popup)
         popup->closeResponse();

@@ -212,12 +212,8 @@ ZKLocalRecordOperator *ZKLocalRecordOperator::getInstance()
 }
 
 namespace {
-// The standing notices of stopped recording now shown (GUI thread only).
-QSet<QString> &stoppedNoticeKeys()
-{
-    static QSet<QString> keys;
-    return keys;
-}
+// One standing pop-up tells the stops since a file last started.
+const QString kStoppedNoticeKey = QStringLiteral("localrecord/stopped");
 } // namespace
 
 ZKLocalRecordOperator::ZKLocalRecordOperator(ZKRecordScheModelManager *registry, ZKRecordDeviceAccess *access,
@@ -530,11 +526,8 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     forgetFailureLocked(channel);
     m_noRoomAnnounced = false;
     if (m_stoppedShown.exchange(false))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
-            for (const QString &key : stoppedNoticeKeys().values())
-                subsystemHooks()->endStandingNotice(key);
-            stoppedNoticeKeys().clear();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { subsystemHooks()->endStandingNotice(kStoppedNoticeKey); },
+                                  Qt::QueuedConnection);
     report(channel, StatusRecording);
     if (ZKLocalRecordFileInfosMng *files = index())
         if (ZKLocalRecordFileInfo *info = files->createFileInfo(channel, nativePath))
@@ -1048,11 +1041,8 @@ void ZKLocalRecordOperator::showStopped(const QString &text)
     // The message helper's pop-ups live on the GUI thread. Each stays until a file starts again
     // or the operator closes it: a control room may not look at the screen for minutes.
     m_stoppedShown = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] {
-        const QString key = QStringLiteral("localrecord/stopped/") + text;
-        stoppedNoticeKeys().insert(key);
-        subsystemHooks()->standingNotice(key, text);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] { subsystemHooks()->standingNotice(kStoppedNoticeKey, text); },
+                              Qt::QueuedConnection);
 }
 
 void ZKLocalRecordOperator::startWork()

@@ -294,14 +294,20 @@ Reindexed indexUnlistedFiles()
                 if (!FileSearch::parseName(path, &parts) || !parts.prefix.startsWith(QLatin1String("CH"))
                     || !parts.prefix.contains(QLatin1Char('-')) || !parts.stamp.isValid())
                     continue;
+                if (holdsNoPicture(path, file.size())) {
+                    if (removeEmptyFile(path)) {
+                        ++outcome.empty;
+                        qCInfo(lcLocalRecord) << "record file without a row holding no picture removed:" << path;
+                    }
+                    continue;
+                }
                 QDateTime start;
                 QDateTime end;
                 QString error;
-                if (holdsNoPicture(path, file.size())
-                    || !readTimes(reader, path, parts.stamp, &start, &end, &error)) {
+                if (!readTimes(reader, path, parts.stamp, &start, &end, &error)) {
                     ++outcome.unreadable;
                     qCWarning(lcLocalRecord).noquote() << "record file without a row cannot be read, left as it is:" << path
-                                                       << "-" << (error.isEmpty() ? QStringLiteral("it holds no picture") : error);
+                                                       << "-" << error;
                     continue;
                 }
                 ZKLocalRecordFileInfo info;
@@ -321,9 +327,9 @@ Reindexed indexUnlistedFiles()
             }
         }
     }
-    if (outcome.indexed + outcome.unreadable > 0)
-        qCInfo(lcLocalRecord, "record files without a row on the save paths: %d indexed again, %d unreadable left as they are",
-               outcome.indexed, outcome.unreadable);
+    if (outcome.indexed + outcome.unreadable + outcome.empty > 0)
+        qCInfo(lcLocalRecord, "record files without a row on the save paths: %d indexed again, %d unreadable left as they "
+                              "are, %d holding no picture removed", outcome.indexed, outcome.unreadable, outcome.empty);
     return outcome;
 }
 

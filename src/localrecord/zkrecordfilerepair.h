@@ -21,6 +21,7 @@ struct Outcome {
 struct Reindexed {
     int indexed = 0;    // files of this console found on a present save path without a row, indexed again
     int unreadable = 0; // such files that could not be read: named in the log and left as they are
+    int empty = 0;      // such files holding no picture (cut before their first frame): removed
 };
 
 struct Pruned {
@@ -49,7 +50,8 @@ Pruned removeGoneFiles();
 // Indexes again, on the calling thread's connection, the record files of this console found in
 // the day folders of the save paths that are there now without a row of their own (rows lost to
 // a crash, an older version, a disk taken for another, a copy): their channel and start come from
-// the name, their times from the file. A file that cannot be read is named in the log and left.
+// the name, their times from the file. A file that cannot be read is named in the log and left;
+// one that holds no picture is removed with its pictures, as an empty recording.
 Reindexed indexUnlistedFiles();
 
 } // namespace ZKRecordFileRepair

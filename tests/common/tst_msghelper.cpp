@@ -3,6 +3,7 @@
 #include "common/model_msghelper.h"
 #include "common/widget_popup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
@@ -225,6 +226,43 @@ private slots:
         QVERIFY(popup);
         QCOMPARE(popup->closeTimer()->interval(), 10000);
         delete popup;
+    }
+
+    // A standing notice (recording stopped) stays, hovered or not, until its condition is over or
+    // the operator closes it; later ones of the same key join it in one pop-up, the newest few,
+    // instead of covering the screen; once closed by the operator, the next one starts afresh.
+    void aStandingNoticeStaysUntilEndedOrClosed()
+    {
+        constexpr int kStandingTextsShown = 3; // the newest few are shown
+        const QString key = QStringLiteral("recording stopped");
+        QPointer<Widget_Popup> popup = m_helper.showStanding(key, QStringLiteral("Recording of 70 channels stopped"));
+        QVERIFY(popup);
+        QVERIFY(popup->isStanding());
+        QVERIFY(!popup->closeTimer()->isActive());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(popup, &leave);
+        QVERIFY(!popup->closeTimer()->isActive());
+
+        for (int i = 1; i <= kStandingTextsShown; ++i)
+            popup = m_helper.showStanding(key, QStringLiteral("Channel %1 stopped").arg(i));
+        QVERIFY(popup);
+        QVERIFY(!popup->labelText().contains(QStringLiteral("70 channels")));
+        for (int i = 1; i <= kStandingTextsShown; ++i)
+            QVERIFY2(popup->labelText().contains(QStringLiteral("Channel %1 stopped").arg(i)), qPrintable(popup->labelText()));
+        m_helper.endStanding(key);
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kEventWaitMs);
+
+        popup = m_helper.showStanding(key, QStringLiteral("Recording of 2 channels stopped"));
+        QVERIFY(popup);
+        auto *close = popup->findChild<QAbstractButton *>(QStringLiteral("popupClose"));
+        QVERIFY(close);
+        close->click();
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kEventWaitMs);
+        popup = m_helper.showStanding(key, QStringLiteral("Channel 9 stopped"));
+        QVERIFY(popup);
+        QVERIFY(!popup->labelText().contains(QStringLiteral("2 channels")));
+        m_helper.endStanding(key);
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), kEventWaitMs);
     }
 
     void clickOnVideoAsksTheFilePlayer()

@@ -395,8 +395,8 @@ private slots:
     // Recording files of this console on a save path with no row (lost to a crash, an older
     // version, a disk taken for another) are indexed again at the start, with the channel and
     // times read from the name and the file, and list in local playback; one that cannot be read
-    // is named in the log and left as it is; other files are not touched, and a second start
-    // indexes nothing twice.
+    // is named in the log and left as it is, one holding no picture is removed as empty; other
+    // files are not touched, and a second start indexes nothing twice.
     void filesWithoutARowAreIndexedAgain()
     {
         tree()->saveSavePaths();
@@ -435,10 +435,12 @@ private slots:
             named = told.count();
         }
         QCOMPARE(outcome.indexed, 1);
-        QCOMPARE(outcome.unreadable, 2);
+        QCOMPARE(outcome.unreadable, 1);
+        QCOMPARE(outcome.empty, 1);
         QCOMPARE(named, 1);
-        for (const QString &f : {good, bad, headerOnly, other})
+        for (const QString &f : {good, bad, other})
             QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        QVERIFY2(!QFileInfo::exists(headerOnly), "a recording without a picture is removed as empty");
         index()->load();
         const QList<ZKLocalRecordFileEntry> entries = index()->entries();
         QCOMPARE(entries.size(), 1);
