@@ -252,9 +252,10 @@ void TestGridCell::foreignPayloadIsIgnored()
     QCOMPARE(PreviewVideoFrame::cellOfPayload(stale), nullptr);
 }
 
+// Refused by the action table, in its one form: the cell has no texts of its own for it.
 void TestGridCell::missingRightsAreRefused()
 {
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
     TestDevice d(81, 1);
     PreviewVideoFrame cell(nullptr);
     cell.capture(); // empty cell: nothing
@@ -262,7 +263,9 @@ void TestGridCell::missingRightsAreRefused()
     cell.setChannel(d.channels[0]);
     cell.capture();
     cell.record();
-    QCOMPARE(notices.texts(), (QStringList{uiText(2973), uiText(2974)}));
+    QCOMPARE(notices.texts(), (QStringList{ZKRights::refusalText(ZKRights::Capture), ZKRights::refusalText(ZKRights::Record)}));
+    QCOMPARE(notices.refused, (QList<int>{ZKRights::Capture, ZKRights::Record}));
+    QVERIFY(!cell.previewVideo()->isRecording());
     cell.stop();
 }
 

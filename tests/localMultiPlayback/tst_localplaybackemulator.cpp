@@ -27,6 +27,9 @@
 #include "localrecord/zklocalrecordoperator.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zklocalrecordschedule.h"
+#include "db/zkchannelright.h"
+#include "db/zkcuruserright.h"
+#include "db/zkrightactions.h"
 #include "playback/widget_video.h"
 #include "widgets/zkcalendar.h"
 
@@ -336,6 +339,32 @@ private slots:
         QCOMPARE(notices.texts.size(), 1);
         const QString picture = notices.texts.first();
         QTRY_VERIFY_WITH_TIMEOUT(!QImage(picture).isNull(), kEventWaitMs);
+
+        // An operator who may play the channel back but not capture or record it is told so in
+        // the one form every page uses (the pane named the channel first, as if it lacked the
+        // right), and nothing is written.
+        {
+            m_fx.loginOperatorWithout({});
+            auto *right = new ZKChannelRight;
+            right->setAll(Model_ServiceLocator::curUser()->ID, pane->channel()->ID);
+            right->Capture = false;
+            right->Record = false;
+            Model_ServiceLocator::curUserRight()->channelRights().append(right);
+            QStringList refusals;
+            ZKRights::setRefusalObserver([&refusals](ZKRights::Right, const QString &text) { refusals << text; });
+            const auto forget = qScopeGuard([this] {
+                ZKRights::setRefusalObserver({});
+                m_fx.loginAdmin();
+            });
+            notices.texts.clear();
+            pane->capture();
+            pane->record();
+            QCOMPARE(refusals, (QStringList{QStringLiteral("You do not have the Capture right on this channel."),
+                                            QStringLiteral("You do not have the Record right on this channel.")}));
+            QCOMPARE(refusals, (QStringList{ZKRights::refusalText(ZKRights::Capture), ZKRights::refusalText(ZKRights::Record)}));
+            QVERIFY(notices.texts.isEmpty());
+            QVERIFY(!pane->isRecording());
+        }
 
         // A clip stopped before a picture came (the pane is paused) is over all the same: the
         // pane can record again and no empty file stays.

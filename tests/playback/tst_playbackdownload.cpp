@@ -15,6 +15,7 @@
 #include "device/sdk/zkrequests.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
+#include "db/zkrightactions.h"
 #include "liveview/livesupport.h"
 #include "localrecord/filesearch.h"
 #include "playback/playbackpages.h"
@@ -49,14 +50,20 @@ namespace {
 const QDate kDay(2026, 3, 14);
 constexpr quint32 kMiB = 1048576;
 
+// The notices and the action table's refusals, in the order they are told.
 struct Notices
 {
     QStringList list;
     Notices()
     {
         LiveNotice::setSink([this](const QString &t, int) { list.append(t); });
+        ZKRights::setRefusalObserver([this](ZKRights::Right, const QString &t) { list.append(t); });
     }
-    ~Notices() { LiveNotice::setSink(nullptr); }
+    ~Notices()
+    {
+        LiveNotice::setSink(nullptr);
+        ZKRights::setRefusalObserver({});
+    }
 };
 
 RecordFileEntry entry(const QTime &from, const QTime &to, quint32 size, int flag = 0)
@@ -848,7 +855,7 @@ void TestPlaybackDownload::cellKeepsOneDialogThatTheHookStops()
     QVERIFY(!f.cell->downloadDialog());
     f.cell->fileDownload();
     QVERIFY(!f.cell->downloadDialog());
-    QCOMPARE(notices.list.size(), 1);
+    QCOMPARE(notices.list, QStringList{ZKRights::refusalText(ZKRights::Download)});
     auto *super = new ZKUser;
     super->ID = 1;
     super->Type = ZKUser::SuperUser;
