@@ -597,6 +597,9 @@ private slots:
         const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
+        // The rule looks a minute after each save: a recording deleted the second it was saved
+        // tells nothing of how long the path keeps recordings.
+        rule.setClock([] { return QDateTime::currentDateTime().addSecs(60); });
         const auto tooSmall = [&toasts] {
             const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
             return int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
