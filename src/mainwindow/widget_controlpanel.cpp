@@ -107,6 +107,8 @@ void ZKToolButton::fitCaption()
         widest = std::max(widest, metrics.horizontalAdvance(word));
     const int frame = m_pCaption->width() - m_pCaption->contentsRect().width();
     m_pCaption->setFixedWidth(std::max(m_iconWidth, widest + frame));
+    // As tall as its lines: a long name ("Local Record Schedule") may take three.
+    m_pCaption->setMinimumHeight(m_pCaption->heightForWidth(m_pCaption->width()));
 }
 
 void ZKToolButton::setIcon(const QIcon &icon)
