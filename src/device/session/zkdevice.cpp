@@ -447,13 +447,14 @@ QString ZKDevice::toastName() const
 {
     if (Name.size() <= kToastNameLength)
         return Name;
-    // Cut between words, never inside one: a word cut short names no device. A first word
-    // longer than the room is kept whole.
+    // Cut between words: a word cut short names no device. Only a first word longer than the
+    // room is cut inside, as the toast must stay short.
     qsizetype keep = Name.lastIndexOf(QLatin1Char(' '), kToastNameLength - 1);
-    if (keep <= 0)
-        keep = Name.indexOf(QLatin1Char(' '));
-    if (keep <= 0)
-        return Name;
+    if (keep <= 0) {
+        keep = kToastNameLength - 1;
+        if (Name.at(keep - 1).isHighSurrogate())
+            --keep; // never half a character
+    }
     return Name.left(keep).trimmed() + QChar(0x2026);
 }
 
