@@ -51,8 +51,8 @@ public:
     static constexpr int kDefaultReconnectMs = 3000;
     // Text colour of a device row whose login failed: readable on the dark and the light skins.
     static constexpr QRgb kLoginFailedColour = 0xffe0604a;
-    // Characters of a device name in a toast, the ellipsis included: some two lines of the toast.
-    static constexpr int kToastNameLength = 32;
+    // Characters of a device name in a toast, the ellipsis included: one line of the toast.
+    static constexpr int kToastNameLength = 20;
     // The factory-default device password: only ever compared, to ask for a change.
     static const char *const kFactoryDevicePassword;
     // FactoryType of the JSON-command family.

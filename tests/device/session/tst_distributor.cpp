@@ -696,16 +696,15 @@ void TestDistributor::toastNameCutsBetweenWords_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("short") << QStringLiteral("Demo PIR DVR (display)") << QStringLiteral("Demo PIR DVR (display)");
-    QTest::newRow("cut at the last space that fits")
-        << QStringLiteral("Warehouse north loading bay camera 12") << QStringLiteral("Warehouse north loading bay\u2026");
-    // A single word longer than the room is the one name cut inside: the toast stays short.
+    QTest::newRow("short") << QStringLiteral("Demo PIR NVR") << QStringLiteral("Demo PIR NVR");
+    QTest::newRow("cut at the last space that fits, not inside \"(display)\"")
+        << QStringLiteral("Demo PIR DVR (display)") << QStringLiteral("Demo PIR DVR\u2026");
+    QTest::newRow("words") << QStringLiteral("Warehouse north loading bay camera 12") << QStringLiteral("Warehouse north\u2026");
+    // A single word longer than the room is the one name cut inside: the toast stays small.
     QTest::newRow("one long word")
-        << QString(40, QLatin1Char('x')) << QString(31, QLatin1Char('x')) + QStringLiteral("\u2026");
+        << QString(40, QLatin1Char('x')) << QString(19, QLatin1Char('x')) + QStringLiteral("\u2026");
     QTest::newRow("a long first word")
-        << QString(40, QLatin1Char('x')) + QStringLiteral(" camera") << QString(31, QLatin1Char('x')) + QStringLiteral("\u2026");
-    QTest::newRow("the last word that fits ends the name")
-        << QStringLiteral("Demo PIR DVR (display model) north gate") << QStringLiteral("Demo PIR DVR (display model)\u2026");
+        << QString(40, QLatin1Char('x')) + QStringLiteral(" camera") << QString(19, QLatin1Char('x')) + QStringLiteral("\u2026");
 }
 
 void TestDistributor::toastNameCutsBetweenWords()
