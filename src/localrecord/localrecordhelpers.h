@@ -5,8 +5,18 @@
 #include "device/session/zksubsystemhooks.h"
 #include <QChar>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMetaObject>
 #include <QString>
+
+// Folder text with "/" separators ending in one "/", for telling whether a file lies below it.
+inline QString folderPrefix(const QString &path)
+{
+    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
 
 inline const ZKGroupDevice *groupDeviceOf(const ZKGroupChannel *channel)
 {

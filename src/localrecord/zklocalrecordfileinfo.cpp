@@ -1,6 +1,7 @@
 #include "zklocalrecordfileinfo.h"
 
 #include "filesearch.h"
+#include "localrecordhelpers.h"
 
 #include <QDebug>
 #include <QDir>
@@ -204,21 +205,10 @@ ZKLocalRecordFileEntry ZKLocalRecordFileEntry::of(const ZKLocalRecordFileInfo &i
     return entry;
 }
 
-namespace {
-// "/" separators, one trailing "/".
-QString folderWithSlash(const QString &folder)
-{
-    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-} // namespace
-
 int ZKLocalRecordFileInfoTable::moveFolder(const QString &from, const QString &to)
 {
-    const QString oldFolder = folderWithSlash(from);
-    const QString newFolder = folderWithSlash(to);
+    const QString oldFolder = folderPrefix(from);
+    const QString newFolder = folderPrefix(to);
     QList<std::pair<qint64, QString>> moved;
     for (const auto &[id, stored] : selectPaths()) {
         const QString path = QDir::fromNativeSeparators(stored);

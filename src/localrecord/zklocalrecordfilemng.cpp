@@ -39,14 +39,6 @@ quint64 diskBytes(const QString &path)
     return quint64(st.st_blocks) * 512;
 }
 
-// Folder text ending in one "/", for telling whether a file lies below it.
-QString folderPrefix(const QString &path)
-{
-    QString p = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    if (!p.endsWith(QLatin1Char('/')))
-        p += QLatin1Char('/');
-    return p;
-}
 } // namespace
 
 ZKLocalRecordFileMng *ZKLocalRecordFileMng::getInstance()

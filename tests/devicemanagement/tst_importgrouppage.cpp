@@ -885,8 +885,9 @@ void TestImportGroupPage::withoutRightsTheFileAndEditsAreRefusedByName()
     auto forget = qScopeGuard([] { ZKRights::setRefusalObserver({}); });
     const QString devices = ZKRights::refusalText(ZKRights::DeviceManagement);
     const QString groups = ZKRights::refusalText(ZKRights::GroupManagement);
+    const QString both = ZKRights::refusalText(QList<ZKRights::Right>{ZKRights::DeviceManagement, ZKRights::GroupManagement});
     const QList<QPair<const char *, QString>> buttons{
-        {"m_pExportDevice", devices}, {"m_pImportDevice", devices}, {"Add_dev_Btn", devices},
+        {"m_pExportDevice", both}, {"m_pImportDevice", both}, {"Add_dev_Btn", devices},
         {"m_pShowOnlineDev", devices}, {"m_pImportBtn", groups},     {"m_pImporAllBtn", groups},
         {"AddGroup_Btn", groups},
     };
