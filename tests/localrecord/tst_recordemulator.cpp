@@ -91,6 +91,10 @@ private slots:
         // The console's engine, its registry and the running information, wired as the main
         // window wires them.
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
+        // The PC's own clock stays off midnight, whenever the test runs: only the stream's
+        // midnight may cut the files here.
+        const QDateTime pcNoon(QDate(2026, 3, 14), QTime(12, 0));
+        engine->setClock([pcNoon] { return pcNoon; });
         ZKRecordScheModelManager *registry = engine->registry();
         ZKLocalRecordRunningInfoModel *info = ZKLocalRecordRunningInfoModel::getInstance();
         connect(engine, &ZKLocalRecordOperator::localRecordStatusChanegeReq, info,
