@@ -297,7 +297,7 @@ void TestJsonFamilyEmulator::refusedLoginIsSaidAsForTheFirstFamily_data()
     QTest::addColumn<int>("reason");
     QTest::newRow("first family, wrong password") << 0 << true << 439;
     QTest::newRow("JSON family, wrong password") << 1 << true << 439;
-    // Nothing listens on the discard port of this loopback address.
+    // A port of the test's own on another loopback address, where nothing listens.
     QTest::newRow("first family, not reached") << 0 << false << 441;
     QTest::newRow("JSON family, not reached") << 1 << false << 441;
 }

@@ -356,8 +356,7 @@ private slots:
         setToastHandler([&toasts](const QString &text) { toasts << text; });
         auto forget = qScopeGuard([] { setToastHandler(nullptr); });
         ZKTreeModel *tree = m_fx.tree();
-        // Reached on the discard port, which nothing on a test machine serves.
-        ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1, 9);
+        ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1);
         QVERIFY(gone);
         QVERIFY(m_fx.record(gone->channels().first(), utcAt(kDay, 7, 0), utcAt(kDay, 7, 30)));
         ZKGroupChannel *goneCopy = m_fx.copyOf(gone->channels().first());

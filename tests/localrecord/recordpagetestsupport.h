@@ -4,6 +4,8 @@
 // toasts caught, and per test a recording engine of its own on a fake device.
 #include "recordenginetestsupport.h"
 
+#include "deadport.h"
+
 #include "db/dbtestsupport.h"
 
 #include "common/model_servicelocator.h"
@@ -64,7 +66,7 @@ struct RecordPageFixture
         device = new ZKDevice(qApp);
         device->Name = QStringLiteral("Front door NVR");
         device->Address = QStringLiteral("127.0.0.1");
-        device->Port = 9;
+        device->Port = deadPort();
         device->ChannelNum = 2;
         device->devInfo.setByte(ZKDevInfoRecord::kAnalogChannels, 2);
         ZKDeviceTable().addDevice(device);
