@@ -103,8 +103,6 @@ class tst_LocalPlaybackEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
         qputenv("ORVADEX_SILENT_AUDIO", "1");
         QCOMPARE(QZKAdapterPreInit(), 0);
         QCOMPARE(QZKAdapterInit(0, 1), 0);

@@ -46,8 +46,6 @@ class tst_FileConvertEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
         qputenv("ORVADEX_SILENT_AUDIO", "1");
         QVERIFY(initTestConfig());
         loadEnglishTexts();

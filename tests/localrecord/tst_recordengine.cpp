@@ -40,6 +40,12 @@ qint64 streamTime(const QDateTime &t)
     return FileSearch::dateTimeToMicroseconds(t);
 }
 
+// The fake device's clock reads the PC's wall time, as a device in the PC's zone does.
+QDateTime onDevice(const QDateTime &t)
+{
+    return FileSearch::asDeviceTime(t);
+}
+
 QBitArray bits(std::initializer_list<int> set)
 {
     QBitArray mask(ZKLocalRecordStrategyTime::kHalfHours);
@@ -145,9 +151,6 @@ class tst_RecordEngine : public QObject
 private slots:
     void initTestCase()
     {
-        // Device times are wall-clock times read as UTC; compare them in the same zone.
-        qputenv("TZ", "UTC");
-        tzset();
         QVERIFY(initTestConfig());
         loadUiTextTable((orvadexProgramDir() + QStringLiteral("/Language/ENU.xml")));
     }
@@ -555,8 +558,8 @@ private slots:
         passAt(t.addSecs(1800));
         QVERIFY(!m_engine->hasFileAttempt(c));
         QVERIFY(files().first()->closed);
-        QCOMPARE(files().first()->StartTime, t);
-        QCOMPARE(files().first()->EndTime, t.addSecs(1800));
+        QCOMPARE(files().first()->StartTime, onDevice(t));
+        QCOMPARE(files().first()->EndTime, onDevice(t.addSecs(1800)));
         passAt(t.addSecs(1800).addMSecs(400));
         QVERIFY(m_engine->hasFileAttempt(c));
         QCOMPARE(files().size(), 2);
@@ -1018,7 +1021,7 @@ private slots:
         const ZKLocalRecordFileInfo *info = files().first();
         QCOMPARE(info->ChannelId, c->ID);
         QVERIFY(info->closed);
-        QCOMPARE(info->EndTime, t.addSecs(5));
+        QCOMPARE(info->EndTime, onDevice(t.addSecs(5)));
         QCOMPARE(m_db->value(QStringLiteral("EndTime"), info->ID).toString(),
                  t.addSecs(5).toString(QStringLiteral("yyyyMMdd hh:mm:ss")));
         QVERIFY(!m_device->leftFileOpen());

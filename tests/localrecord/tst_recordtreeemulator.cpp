@@ -37,8 +37,6 @@ class tst_RecordTreeEmulator : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
         qputenv("ORVADEX_SILENT_AUDIO", "1");
         QVERIFY(initTestConfig());
         loadEnglishTexts();
