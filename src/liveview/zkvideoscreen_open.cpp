@@ -20,6 +20,7 @@
 #include "db/zkgroupchannel.h"
 #include "db/zkgroupdevice.h"
 #include "db/zkgroupsmodel.h"
+#include "db/zkrightactions.h"
 #include "device/session/zkdevice.h"
 #include "device/session/zksubsystemhooks.h"
 
@@ -41,7 +42,6 @@ constexpr int kTextChannelsFailed = 577;
 constexpr int kTextNoChannelOpened = 8011;
 constexpr int kTextChannelOffline = 578;
 constexpr int kTextDeviceOffline = 579;
-constexpr int kTextNoRight = 2972;
 constexpr int kTextNoRightReason = 2975; // follows the failed-channel text
 constexpr int kTextChannelsLeftOut = 8911; // "%1 channels were not opened: all %2 panes ..."
 constexpr int kTextChannelLeftOut = 8912;
@@ -195,7 +195,8 @@ void ZKVideoScreen::openChannel(ZKGroupChannel *channel)
         return;
     }
     if (!mayViewLive(channel)) {
-        LiveNotice::text(uiText(kTextNoRight));
+        // The user's right or the device's own account: to the operator the same lacking right.
+        ZKRights::refuse(ZKRights::LiveView);
         return;
     }
     if (m_panes.isEmpty())
@@ -242,7 +243,7 @@ void ZKVideoScreen::openChannels(QList<ZKGroupChannel *> channels, int num, int 
         list.append(channel);
     }
     if (refused)
-        LiveNotice::text(uiText(kTextNoRight));
+        ZKRights::refuse(ZKRights::LiveView);
 
     const int limit = paneLimit();
     const AppConfig *c = AppConfig::instance();

@@ -355,10 +355,8 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
     ZKGroupChannel *channel = m_channels.first();
     QVERIFY2(!m_refusals.isEmpty(), "the operator is told");
     QVERIFY2(m_refusals.last().contains(ZKRights::rightName(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
-    // The refusal is the table's, in its one form (opening a channel tells it with the others
-    // that did not open).
-    if (ZKRights::Action(action) != ZKRights::LiveOpen)
-        QVERIFY2(m_tableRefused.contains(int(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
+    // The refusal is the table's, in its one form.
+    QVERIFY2(m_tableRefused.contains(int(right)), qPrintable(m_refusals.join(QLatin1Char('\n'))));
     QCOMPARE(m_configured, 0);
     QVERIFY(!m_bench.fixture->devices().first()->talk);
     if (entry.contains(QLatin1String("device menu"))) {

@@ -284,16 +284,18 @@ void TestOpenChannels::oneChannelIsCheckedFirst_data()
     QTest::addColumn<int>("liveState");
     QTest::addColumn<bool>("superUser");
     QTest::addColumn<bool>("devicePermits");
-    QTest::addColumn<int>("text");
+    QTest::addColumn<int>("text");     // -1: the table's refusal alone
     QTest::addColumn<QString>("named"); // what follows the text: the device and channel refused
     // The device is online: the channel alone is offline (its status messages were refused, say).
     const QString named = QStringLiteral(" Device 5: CH4");
     QTest::newRow("offline") << int(ZKGroupChannel::StateOffline) << true << true << 578 << named;
     QTest::newRow("offline while previewing") << int(ZKGroupChannel::StateOfflineStreaming) << true << true << 578
                                               << named;
-    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << 2972 << QString();
-    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << 2972
-                                                << QString();
+    // Both refusals are the table's: to the operator a device's own account lacks the same right.
+    const QString refusal = ZKRights::refusalText(ZKRights::LiveView);
+    QTest::newRow("user without right") << int(ZKGroupChannel::StateOnline) << false << true << -1 << refusal;
+    QTest::newRow("device refuses the channel") << int(ZKGroupChannel::StateOnline) << true << false << -1
+                                                << refusal;
 }
 
 void TestOpenChannels::deviceReportingNoPermissionsRestrictsNothing()
@@ -316,7 +318,7 @@ void TestOpenChannels::oneChannelIsCheckedFirst()
     QFETCH(bool, devicePermits);
     QFETCH(int, text);
     QFETCH(QString, named);
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
     if (!superUser)
         loginAs(ZKUser::Operator); // no rights stored: every right check says no
     if (!devicePermits)
@@ -327,7 +329,7 @@ void TestOpenChannels::oneChannelIsCheckedFirst()
     channel->setLiveState(liveState, false);
     grid.openChannel(channel);
     QCOMPARE(grid.getOpenedVideoCount(), 0);
-    QCOMPARE(notices.texts(), QStringList{uiText(text) + named});
+    QCOMPARE(notices.texts(), QStringList{(text < 0 ? QString() : uiText(text)) + named});
 }
 
 void TestOpenChannels::streamCodeIsWrittenBeforeOpening_data()
@@ -546,7 +548,7 @@ void TestOpenChannels::relayPanesCloseAfterTheLastRelayOpening()
 
 void TestOpenChannels::rightsAreCheckedWhenChannelsReopen()
 {
-    NoticeCatcher notices;
+    NoticeAndRefusalCatcher notices;
     ZKVideoScreen grid;
     grid.setLayout(layoutAt(1));
     QList<ZKGroupChannel *> &ch = m_dev->channels;
@@ -559,7 +561,7 @@ void TestOpenChannels::rightsAreCheckedWhenChannelsReopen()
     ch[2]->setLiveState(ZKGroupChannel::StateOffline, false);
     grid.restoreOpenChannels(-1);
     QCOMPARE(shown(grid), (QList<ZKGroupChannel *>{ch[0], nullptr, nullptr, nullptr}));
-    QCOMPARE(notices.texts(), QStringList{uiText(2972)});
+    QCOMPARE(notices.texts(), QStringList{ZKRights::refusalText(ZKRights::LiveView)});
     grid.MutexStopAllPreview();
     // Another user logs in meanwhile: the first user's channels stay closed.
     loginAs(ZKUser::Operator);
