@@ -2,7 +2,7 @@
 # Works as root or as a user with sudo.
 
 ORVADEX_PACKAGES="build-essential cmake ninja-build ccache lld pkg-config git clang-14 libclang-rt-14-dev
- qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6sql6-sqlite libgl-dev
+ qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6sql6-sqlite libgl-dev libxcb1-dev
  libjsoncpp-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
  libcurl4-openssl-dev libssl-dev sqlite3 xvfb xauth xdotool fonts-dejavu-core
  python3-pyftpdlib openssl"

@@ -63,8 +63,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -1012,16 +1016,55 @@ bool Window_Main::isLeftButtonRelease(const QByteArray &eventType, const void *m
     return release;
 }
 
+bool Window_Main::isCloseRequest(const QByteArray &eventType, const void *message, quint32 window,
+                                 quint32 protocolsAtom, quint32 deleteAtom)
+{
+    if (!message || !protocolsAtom || !deleteAtom || eventType != QByteArrayLiteral("xcb_generic_event_t"))
+        return false;
+    const auto *bytes = static_cast<const quint8 *>(message);
+    if ((bytes[0] & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto *event = static_cast<const xcb_client_message_event_t *>(message);
+    return event->format == 32 && event->window == window && event->type == protocolsAtom
+           && event->data.data32[0] == deleteAtom;
+}
+
+namespace {
+
+quint32 internAtom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, quint16(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const quint32 atom = reply ? reply->atom : 0;
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
 bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     // A modal dialog (Remote Configuration) blocks this window: the system drops the operator's
-    // click on the close button before it becomes one. Seen here, it asks for the exit all the
-    // same, and the question says what the open dialog means for it.
-    if (!m_bBlocked || m_bClosed || !isLeftButtonRelease(eventType, message))
+    // click on the close button, and the window manager's close request, before they become a
+    // close. Seen here, they ask for the exit all the same, and the question says what the open
+    // dialog means for it.
+    if (!m_bBlocked || m_bClosed || !isVisible())
         return false;
-    QWidget *button = titleBar()->closeButton();
-    if (isVisible() && button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))
-        && QApplication::widgetAt(QCursor::pos()) == button)
+    if (isLeftButtonRelease(eventType, message)) {
+        QWidget *button = titleBar()->closeButton();
+        if (button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))
+            && QApplication::widgetAt(QCursor::pos()) == button)
+            QMetaObject::invokeMethod(this, &Window_Main::closeResponse, Qt::QueuedConnection);
+        return false;
+    }
+    if (!m_protocolsAtom) {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection())
+            return false;
+        m_protocolsAtom = internAtom(x11->connection(), "WM_PROTOCOLS");
+        m_deleteAtom = internAtom(x11->connection(), "WM_DELETE_WINDOW");
+    }
+    if (isCloseRequest(eventType, message, quint32(winId()), m_protocolsAtom, m_deleteAtom))
         QMetaObject::invokeMethod(this, &Window_Main::closeResponse, Qt::QueuedConnection);
     return false;
 }

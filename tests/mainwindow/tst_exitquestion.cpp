@@ -161,6 +161,8 @@ private slots:
     void questionEndedWithoutAnAnswerStopsNothing();
     void leftButtonReleaseIsReadFromTheSystemsEvents_data();
     void leftButtonReleaseIsReadFromTheSystemsEvents();
+    void closeRequestIsReadFromTheSystemsEvents_data();
+    void closeRequestIsReadFromTheSystemsEvents();
 
 private:
     RunningHooks m_hooks;
@@ -451,6 +453,47 @@ void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents()
     QFETCH(bool, release);
     QCOMPARE(Window_Main::isLeftButtonRelease(eventType, event.constData()), release);
     QVERIFY(!Window_Main::isLeftButtonRelease(eventType, nullptr));
+}
+
+void TestExitQuestion::closeRequestIsReadFromTheSystemsEvents_data()
+{
+    // An X11 client message (32 bytes): kind 33, format, sequence, window, type atom, then
+    // the data; a close request's first word names WM_DELETE_WINDOW.
+    constexpr quint32 kWindow = 0x3a00007, kProtocols = 301, kDelete = 302, kTakeFocus = 303;
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<bool>("close");
+    const auto message = [](quint8 kind, quint8 format, quint32 window, quint32 type, quint32 first) {
+        QByteArray e(32, '\0');
+        e[0] = char(kind);
+        e[1] = char(format);
+        std::memcpy(e.data() + 4, &window, sizeof window);
+        std::memcpy(e.data() + 8, &type, sizeof type);
+        std::memcpy(e.data() + 12, &first, sizeof first);
+        return e;
+    };
+    const QByteArray xcb("xcb_generic_event_t");
+    QTest::newRow("close request") << xcb << message(33, 32, kWindow, kProtocols, kDelete) << true;
+    QTest::newRow("close request sent by a client") << xcb << message(33 | 0x80, 32, kWindow, kProtocols, kDelete)
+                                                    << true;
+    QTest::newRow("another window's") << xcb << message(33, 32, kWindow + 1, kProtocols, kDelete) << false;
+    QTest::newRow("focus offered") << xcb << message(33, 32, kWindow, kProtocols, kTakeFocus) << false;
+    QTest::newRow("another message type") << xcb << message(33, 32, kWindow, kTakeFocus, kDelete) << false;
+    QTest::newRow("bytes, not words") << xcb << message(33, 8, kWindow, kProtocols, kDelete) << false;
+    QTest::newRow("a button release") << xcb << message(5, 1, kWindow, kProtocols, kDelete) << false;
+    QTest::newRow("another platform's event") << QByteArray("windows_generic_MSG")
+                                              << message(33, 32, kWindow, kProtocols, kDelete) << false;
+}
+
+void TestExitQuestion::closeRequestIsReadFromTheSystemsEvents()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(QByteArray, event);
+    QFETCH(bool, close);
+    QCOMPARE(Window_Main::isCloseRequest(eventType, event.constData(), 0x3a00007, 301, 302), close);
+    QVERIFY(!Window_Main::isCloseRequest(eventType, nullptr, 0x3a00007, 301, 302));
+    // Atoms the window system could not name recognise nothing.
+    QVERIFY(!Window_Main::isCloseRequest(eventType, event.constData(), 0x3a00007, 0, 0));
 }
 
 QTEST_MAIN(TestExitQuestion)
