@@ -2,6 +2,7 @@
 // refusal, and an operator who lacks a right is refused at the real entry point (the widget's own
 // menu, button, check box, drag or drop) with the right named, and nothing stored changes.
 #include "rightwalkwidgets.h"
+#include "wrappedlines.h"
 
 #include "account/widget_account_add.h"
 #include "account/zkrightlistwidget.h"
@@ -35,7 +36,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
@@ -390,21 +390,14 @@ void TestRightActions::refusalToastsKeepHyphenatedNamesWhole()
     const int widest = Widget_Popup::kWidth - margins.left() - margins.right();
     QStringList wrong;
     for (int width = widest; width >= 60; --width) {
-        QTextLayout layout(shown, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            const int end = line.textStart() + line.textLength();
+        for (const WrappedLine &line : wrappedLines(shown, label->font(), width)) {
+            const int end = line.start + line.length;
             if (end <= 0 || end >= shown.size())
                 continue;
-            const QString ending = shown.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+            const QString ending = shown.mid(line.start, line.length).remove(QChar(0x2060)).trimmed();
             if (ending.endsWith(QLatin1Char('-')) && shown.at(end).isLetterOrNumber())
                 wrong << QStringLiteral("%1 px: \"%2\"").arg(width).arg(ending);
         }
-        layout.endLayout();
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(QLatin1Char('\n'))));
 }

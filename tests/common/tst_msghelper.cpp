@@ -1,5 +1,6 @@
 #include "common/appidentity.h"
 #include "testwait.h"
+#include "wrappedlines.h"
 #include "common/model_msghelper.h"
 #include "common/widget_popup.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScopeGuard>
-#include <QTextLayout>
 #include <QScreen>
 #include <QPointer>
 #include <QPushButton>
@@ -310,17 +310,9 @@ private slots:
         QVERIFY(label);
         const QMargins margins = popup->layout()->contentsMargins();
         const int width = popup->width() - margins.left() - margins.right();
-        QTextLayout layout(label->text(), label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QVERIFY2(line.naturalTextWidth() <= width,
-                     qPrintable(QStringLiteral("past the right edge: ") + label->text().mid(line.textStart(), line.textLength())));
-        }
-        layout.endLayout();
+        for (const WrappedLine &line : wrappedLines(label->text(), label->font(), width))
+            QVERIFY2(line.width <= width,
+                     qPrintable(QStringLiteral("past the right edge: ") + label->text().mid(line.start, line.length)));
         const int needed = label->heightForWidth(width);
         QVERIFY2(needed <= popup->height() - margins.top() - margins.bottom(),
                  qPrintable(QStringLiteral("%1 px of text in a pop-up of %2 px").arg(needed).arg(popup->height())));

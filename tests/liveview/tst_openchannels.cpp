@@ -87,6 +87,26 @@ class LocalDropGrid : public ZKVideoScreen
 public:
     QObject *source = nullptr;
 
+    // Shown with 4 panes at the size given; fromHere: its drops come from this process's tree.
+    bool showForDrops(QSize size, bool fromHere = true)
+    {
+        resize(size);
+        setLayout(layoutAt(1));
+        show();
+        source = fromHere ? this : nullptr;
+        return QTest::qWaitForWindowExposed(this, kEventWaitMs);
+    }
+
+    // The data dragged in and dropped at the point; whether the drop was taken.
+    bool drop(QMimeData *data, QPoint at)
+    {
+        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &enter);
+        QDropEvent dropped(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &dropped);
+        return dropped.isAccepted();
+    }
+
 protected:
     QObject *dropSource(const QDropEvent *) const override { return source; }
 };
@@ -640,11 +660,7 @@ void TestOpenChannels::dropFromAnotherProcessIsRefused()
     TreeFixture tree;
     ZKGroupDevice *gd = tree.addDevice(QStringLiteral("Gate"), 4);
     LocalDropGrid grid;
-    grid.resize(400, 300);
-    grid.setLayout(layoutAt(1));
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
-    grid.source = local ? &grid : nullptr;
+    QVERIFY(grid.showForDrops({400, 300}, local));
     QMimeData data;
     data.setData(QString::fromLatin1(ZKVideoScreen::kTreeDragFormat),
                  treePayload(process, ZKGroupsModel::ChannelItem, gd->channels()[2]->ID));
@@ -666,21 +682,12 @@ void TestOpenChannels::droppedChannelOpensInThePaneUnderTheCursor()
     ZKGroupDevice *gd = tree.addDevice(QStringLiteral("Gate"), 4);
     ZKGroupDevice *other = tree.addDevice(QStringLiteral("Yard"), 3);
     LocalDropGrid grid;
-    grid.resize(400, 300);
-    grid.setLayout(layoutAt(1));
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
-    grid.source = &grid;
+    QVERIFY(grid.showForDrops({400, 300}));
     grid.showChannelInPane(1, gd->channels()[0]);
     auto dropItem = [&](const QModelIndex &index, int pane) {
         std::unique_ptr<QMimeData> data(ZKVideoScreen::makeTreeDragData(index));
         QVERIFY(data);
-        const QPoint at = grid.panes()[pane]->geometry().center();
-        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&grid, &enter);
-        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&grid, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(grid.drop(data.get(), grid.panes()[pane]->geometry().center()));
     };
     QSignalSpy status(&grid, &ZKVideoScreen::curVideoStatusChanged);
     // A channel dropped on an open pane replaces that pane's channel.
@@ -711,20 +718,11 @@ void TestOpenChannels::groupDroppedAgainOnAFullGridLeavesEveryPaneAsItWas()
     for (int d = 0; d < 5; ++d)
         tree.addDevice(QStringLiteral("Hall %1").arg(d + 1), 14); // 70 channels
     LocalDropGrid grid;
-    grid.resize(800, 600);
-    grid.setLayout(layoutAt(1));
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid, kEventWaitMs));
-    grid.source = &grid;
+    QVERIFY(grid.showForDrops({800, 600}));
     auto dropGroup = [&] {
         std::unique_ptr<QMimeData> data(ZKVideoScreen::makeTreeDragData(tree.model->indexOfGroup(tree.model->groups().first())));
         QVERIFY(data);
-        const QPoint at = grid.rect().center();
-        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&grid, &enter);
-        QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&grid, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(grid.drop(data.get(), grid.rect().center()));
     };
     dropGroup();
     QCOMPARE(grid.getOpenedVideoCount(), 64);

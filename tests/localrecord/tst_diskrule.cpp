@@ -117,6 +117,26 @@ class tst_DiskRule : public QObject
         return info;
     }
 
+    // Gate and Yard recording below the model's save paths, their index, and a disk rule of its
+    // own over them; the toasts caught while it lives.
+    struct TwoChannelRule
+    {
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate{QStringLiteral("Gate"), 12, 345, 0};
+        TestChannel yard{QStringLiteral("Yard"), 13, 346, 1};
+        QStringList toasts;
+        ZKLocalRecordFileMng rule;
+
+        explicit TwoChannelRule(ZKTreeModel *model)
+        {
+            setToastHandler([this](const QString &text) { toasts << text; });
+            rule.setSources(&index, model);
+        }
+        ~TwoChannelRule() { setToastHandler({}); }
+        TwoChannelRule(const TwoChannelRule &) = delete;
+        TwoChannelRule &operator=(const TwoChannelRule &) = delete;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -552,19 +572,12 @@ private slots:
         const ScopedTimeZone inZone(zone);
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
-        ZKLocalRecordFileInfosMng index;
-        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
-        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
-        QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
-        const auto quiet = qScopeGuard([] { setToastHandler({}); });
-        ZKLocalRecordFileMng rule;
-        rule.setSources(&index, m);
+        TwoChannelRule s(m);
         const QDateTime clock = now.toLocalTime();
-        rule.setClock([clock] { return clock; });
-        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
-        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
-        ZKLocalRecordFileInfo *closed = recorded(index, gate, 'a', 0, QStringLiteral("closed.rf"), true, 1);
+        s.rule.setClock([clock] { return clock; });
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
+        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        ZKLocalRecordFileInfo *closed = recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed.rf"), true, 1);
         // As the index reads it back: local wall-clock text.
         closed->SaveTime = QDateTime::fromString(saved.toString(ZKLocalRecordFileInfo::kTimeFormat),
                                                  ZKLocalRecordFileInfo::kTimeFormat);
@@ -572,12 +585,12 @@ private slots:
         m_free[folder("a")] = 3002;
         if (told)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is too small for what is recorded")));
-        rule.checkDisk(false);
-        QCOMPARE(index.count(), 2); // the closed recording went
+        s.rule.checkDisk(false);
+        QCOMPARE(s.index.count(), 2); // the closed recording went
         const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
-        const int notices = int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
+        const int notices = int(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
         QCOMPARE(notices, told ? 1 : 0);
-        for (const QString &t : std::as_const(toasts))
+        for (const QString &t : std::as_const(s.toasts))
             QVERIFY2(!t.contains(uiText(8492).arg(0)), qPrintable(t));
     }
 
@@ -589,44 +602,37 @@ private slots:
     {
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
-        ZKLocalRecordFileInfosMng index;
-        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
-        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
-        QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
-        const auto quiet = qScopeGuard([] { setToastHandler({}); });
-        ZKLocalRecordFileMng rule;
-        rule.setSources(&index, m);
+        TwoChannelRule s(m);
         // The rule looks a minute after each save: a recording deleted the second it was saved
         // tells nothing of how long the path keeps recordings.
-        rule.setClock([] { return QDateTime::currentDateTime().addSecs(60); });
-        const auto tooSmall = [&toasts] {
+        s.rule.setClock([] { return QDateTime::currentDateTime().addSecs(60); });
+        const auto tooSmall = [&s] {
             const QString head = uiText(8491).section(QLatin1Char('%'), 0, 0);
-            return int(std::count_if(toasts.cbegin(), toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
+            return int(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.startsWith(head); }));
         };
         // A start that makes room before anything records there: an earlier run's recent file goes,
         // but no channel records to the path, so there is nothing to tell.
-        recorded(index, yard, 'a', 0, QStringLiteral("earlier-run.rf"), true, 1);
+        recorded(s.index, s.yard, 'a', 0, QStringLiteral("earlier-run.rf"), true, 1);
         m_free[folder("a")] = 3000;
-        rule.checkDisk(false);
-        QCOMPARE(index.count(), 0);
+        s.rule.checkDisk(false);
+        QCOMPARE(s.index.count(), 0);
         QCOMPARE(tooSmall(), 0);
 
         // Both channels are writing a file there (1 MB each); each closed recording makes it short.
-        recorded(index, gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
-        recorded(index, yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
+        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
         m_free[folder("a")] = 3002;
         const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
                                                      "to it: it keeps only about .* for the 2 channel"));
 
         QTest::ignoreMessage(QtWarningMsg, told);
         for (int i = 0; i < 5; ++i) {
-            recorded(index, gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1);
-            rule.checkDisk(false);
-            QCOMPARE(index.count(), 2); // the recording that just closed went at once
+            recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1);
+            s.rule.checkDisk(false);
+            QCOMPARE(s.index.count(), 2); // the recording that just closed went at once
         }
         QCOMPARE(tooSmall(), 1);
-        const QString notice = *std::find_if(toasts.cbegin(), toasts.cend(), [](const QString &t) {
+        const QString notice = *std::find_if(s.toasts.cbegin(), s.toasts.cend(), [](const QString &t) {
             return t.startsWith(uiText(8491).section(QLatin1Char('%'), 0, 0));
         });
         QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
@@ -635,37 +641,37 @@ private slots:
 
         // Told that the path is too small, the operator does not hear every minute that the loop
         // deleted there again.
-        const auto deletionNotices = [&toasts] {
+        const auto deletionNotices = [&s] {
             const QString part = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
-            return int(std::count_if(toasts.cbegin(), toasts.cend(), [&part](const QString &t) { return t.contains(part); }));
+            return int(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&part](const QString &t) { return t.contains(part); }));
         };
         const int deletionsTold = deletionNotices();
         QDateTime later = QDateTime::currentDateTime();
-        rule.setClock([&later] { return later; });
+        s.rule.setClock([&later] { return later; });
         for (int i = 0; i < 3; ++i) {
             later = later.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
-            recorded(index, gate, 'a', 0, QStringLiteral("minute%1.rf").arg(i), true, 1);
-            rule.checkDisk(false);
-            QCOMPARE(index.count(), 2);
+            recorded(s.index, s.gate, 'a', 0, QStringLiteral("minute%1.rf").arg(i), true, 1);
+            s.rule.checkDisk(false);
+            QCOMPARE(s.index.count(), 2);
         }
         QCOMPARE(deletionNotices(), deletionsTold);
 
         // Hours of recordings kept again: the episode is over; short again, told again.
         for (int hours : {3, 2}) {
-            ZKLocalRecordFileInfo *old = recorded(index, yard, 'a', 0, QStringLiteral("hours%1.rf").arg(hours), true, 1);
+            ZKLocalRecordFileInfo *old = recorded(s.index, s.yard, 'a', 0, QStringLiteral("hours%1.rf").arg(hours), true, 1);
             old->SaveTime = QDateTime::currentDateTime().addSecs(-hours * 3600);
         }
         m_free[folder("a")] = 3003;
-        rule.checkDisk(false);
-        QCOMPARE(index.count(), 3);
+        s.rule.checkDisk(false);
+        QCOMPARE(s.index.count(), 3);
         QCOMPARE(tooSmall(), 1);
         QTest::ignoreMessage(QtWarningMsg, told);
         m_free[folder("a")] = 3002;
-        recorded(index, gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
-        rule.checkDisk(false); // takes the one of two hours ago, then the new one
-        rule.checkDisk(false);
-        recorded(index, gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
-        rule.checkDisk(false);
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
+        s.rule.checkDisk(false); // takes the one of two hours ago, then the new one
+        s.rule.checkDisk(false);
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
+        s.rule.checkDisk(false);
         QCOMPARE(tooSmall(), 2);
     }
 

@@ -2,6 +2,7 @@
 // half (loop recording, day count, automatic deletion, save paths, start and stop).
 #include "recordpagetestsupport.h"
 #include "testwait.h"
+#include "wrappedlines.h"
 
 #include "db/zkrightactions.h"
 #include "localrecord/localrecordhelpers.h"
@@ -31,7 +32,6 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 
@@ -172,17 +172,9 @@ private slots:
             const int width = Widget_Popup::kWidth - margins.left() - margins.right();
             const int height = Widget_Popup::kHeight - margins.top() - margins.bottom();
             // Laid out as the label lays it out: no line may run past the edge.
-            QTextLayout layout(text, label->font());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WordWrap);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                if (line.naturalTextWidth() > width)
-                    return QStringLiteral("wider than the pop-up: ") + text.mid(line.textStart(), line.textLength());
-            }
-            layout.endLayout();
+            for (const WrappedLine &line : wrappedLines(text, label->font(), width))
+                if (line.width > width)
+                    return QStringLiteral("wider than the pop-up: ") + text.mid(line.start, line.length);
             if (label->heightForWidth(width) > height)
                 return QStringLiteral("taller than the pop-up: %1 px").arg(label->heightForWidth(width));
             return {};

@@ -70,6 +70,37 @@ private:
     std::map<PlayContext *, std::unique_ptr<QFile>> m_files;
 };
 
+// On leaving: the model goes, the volumes offered are the machine's again and no save path is
+// stored.
+struct SavePathsPutBack
+{
+    SavePathsPutBack() = default;
+    SavePathsPutBack(const SavePathsPutBack &) = delete;
+    SavePathsPutBack &operator=(const SavePathsPutBack &) = delete;
+    ~SavePathsPutBack()
+    {
+        delete ZKTreeModel::instance();
+        ZKTreeModel::setVolumeSource({});
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+    }
+};
+
+// Loop recording and automatic deletion on, no save path stored and no volume of the
+// machine's own offered; the model and the disk rule's sources are put back when it goes.
+struct LoopRecordingScene : SavePathsPutBack
+{
+    LoopRecordingScene()
+    {
+        AppConfig *config = AppConfig::instance();
+        config->localRecordSaveIsCover.setValue(true);
+        config->localRecordAutoCover.setValue(true);
+        AppConfig::settings()->remove(QStringLiteral("LocalRecordSaveMng"));
+        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
+        delete ZKTreeModel::instance();
+    }
+    ~LoopRecordingScene() { ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr); }
+};
+
 // Save paths on real volumes the test mounts itself (in-memory, bind mounts), measured through the
 // platform layer; the list is the operator's whatever the machine mounts.
 class tst_SavePathVolumes : public QObject
@@ -202,11 +233,7 @@ private slots:
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         QList<Platform::DiskVolume> volumes{volumeAt(a), volumeAt(b)};
         ZKTreeModel::setVolumeSource([&volumes] { return volumes; });
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        });
+        const SavePathsPutBack reset;
         delete ZKTreeModel::instance();
         const QStringList proposed{a + QStringLiteral("/localRecordFile/"), b + QStringLiteral("/localRecordFile/")};
         QCOMPARE(listedPaths(), proposed);
@@ -238,11 +265,7 @@ private slots:
         storeSavePaths({{gone, 1}, {full, 0}, {QString(), 1}, {kept, 1}, {kept, 2}}, 3);
         ZKTreeModel::setVolumeSource([other] { return QList<Platform::DiskVolume>{volumeAt(other)}; });
         RecordNotices notices;
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        });
+        const SavePathsPutBack reset;
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         QCOMPARE(listedPaths(), (QStringList{gone, full, kept}));
@@ -620,17 +643,7 @@ private slots:
 
         RecordTestDatabase db;
         QVERIFY(db.create());
-        AppConfig *config = AppConfig::instance();
-        config->localRecordSaveIsCover.setValue(true);
-        config->localRecordAutoCover.setValue(true);
-        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        });
-        delete ZKTreeModel::instance();
+        const LoopRecordingScene scene;
         ZKTreeModel *model = ZKTreeModel::getInstance(); // the data folder proposed
         const int added = model->addSavePath(mountPoint, nullptr, nullptr);
         QCOMPARE(added, 1);
@@ -768,11 +781,7 @@ private slots:
         settings()->setValue(QStringLiteral("LocalRecordSaveMng/2/Identity"), SavePathIdentity::mark(other));
         ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
         RecordNotices notices;
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        });
+        const SavePathsPutBack reset;
         const QStringList before = QDir(savePath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         // The start-up repair runs before the model exists.
         ZKRecordFileRepair::removeGoneFiles();
@@ -809,18 +818,7 @@ private slots:
         QVERIFY(QDir().mkpath(savePath));
         RecordTestDatabase db;
         QVERIFY(db.create());
-        AppConfig *config = AppConfig::instance();
-        config->localRecordSaveIsCover.setValue(true);
-        config->localRecordAutoCover.setValue(true);
-        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
-        });
-        delete ZKTreeModel::instance();
+        const LoopRecordingScene scene;
         ZKTreeModel *model = ZKTreeModel::getInstance();
         const int added = model->addSavePath(savePath, nullptr, nullptr);
         QVERIFY(added >= 0);
@@ -903,21 +901,12 @@ private slots:
 
         RecordTestDatabase db;
         QVERIFY(db.create());
-        AppConfig *config = AppConfig::instance();
-        config->localRecordSaveIsCover.setValue(true);
-        config->localRecordAutoCover.setValue(true);
-        settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
         QByteArray bound;
-        const auto reset = qScopeGuard([&bound] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-            ZKLocalRecordFileMng::getInstance()->setSources(nullptr, nullptr);
+        const auto unbind = qScopeGuard([&bound] {
             if (!bound.isEmpty())
                 ::umount2(bound.constData(), MNT_DETACH);
         });
-        delete ZKTreeModel::instance();
+        const LoopRecordingScene scene; // gone before the bind mount
         ZKTreeModel *model = ZKTreeModel::getInstance();
         const int added = model->addSavePath(mountPoint, nullptr, nullptr);
         QVERIFY(added >= 0);
@@ -1061,11 +1050,7 @@ private slots:
         QVERIFY(db.create());
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         ZKTreeModel::setVolumeSource([] { return QList<Platform::DiskVolume>{}; });
-        const auto reset = qScopeGuard([] {
-            delete ZKTreeModel::instance();
-            ZKTreeModel::setVolumeSource({});
-            settings()->remove(QStringLiteral("LocalRecordSaveMng"));
-        });
+        const SavePathsPutBack reset;
         delete ZKTreeModel::instance();
         ZKTreeModel *model = ZKTreeModel::getInstance();
         ZKTreeModel::AddRefusal why = ZKTreeModel::AddAccepted;

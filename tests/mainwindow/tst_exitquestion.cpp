@@ -116,25 +116,25 @@ void clearSavedLayout()
     settings->sync();
 }
 
+// A saved window showing one page.
+WindowStatus windowShowing(bool isMain, QPoint at, int viewType)
+{
+    WindowStatus window;
+    window.isMainWindow = isMain;
+    window.windowGeometry = QRect(at, QSize(1024, 768));
+    ViewStatus view;
+    view.viewType = viewType;
+    view.isCurView = true;
+    window.views << view;
+    return window;
+}
+
 // A layout whose live page sits in a window of its own, as a dragged-out one is left at exit.
 void saveLiveInItsOwnWindow()
 {
-    WindowStatus main;
-    main.isMainWindow = true;
-    main.windowGeometry = QRect(20, 20, 1024, 768);
-    ViewStatus home;
-    home.viewType = FeaturePages::ControlPanel;
-    home.isCurView = true;
-    main.views << home;
-    WindowStatus second;
-    second.isMainWindow = false;
-    second.windowGeometry = QRect(300, 120, 1024, 768);
-    ViewStatus live;
-    live.viewType = FeaturePages::MainView;
-    live.isCurView = true;
-    second.views << live;
     std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
-    SavedWindows::saveWindowStatus(*settings, {main, second});
+    SavedWindows::saveWindowStatus(*settings, {windowShowing(true, {20, 20}, FeaturePages::ControlPanel),
+                                               windowShowing(false, {300, 120}, FeaturePages::MainView)});
 }
 
 BusyPage *pageOf(const QString &kind, const QList<QWidget *> &pages)
