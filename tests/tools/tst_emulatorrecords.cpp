@@ -8,6 +8,8 @@
 #include <QtCore/QDateTime>
 #include <QtTest/QtTest>
 
+#include <ctime>
+
 using namespace orvadex;
 
 namespace {
@@ -74,6 +76,8 @@ private slots:
     void dayListEndsAtTheDeviceClock();
     void dayListGrowsAsTheClockRuns();
     void monthListsNoDayToCome();
+    void theDevicesClockReadsThePCsWallTime_data();
+    void theDevicesClockReadsThePCsWallTime();
 };
 
 const QDate kToday(2026, 3, 14);
@@ -134,6 +138,43 @@ void TestEmulatorRecords::monthListsNoDayToCome()
     QCOMPARE(days, 14u);
     QCOMPARE(answer.size(), int(8 + days * 12));
     QCOMPARE(int(p[8 + (days - 1) * 12 + 7]), 14); // the last day listed is the clock's
+}
+
+void TestEmulatorRecords::theDevicesClockReadsThePCsWallTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("offsetS"); // what the zone adds to UTC now
+    QTest::newRow("UTC") << QByteArray("UTC0") << 0;
+    QTest::newRow("far east") << QByteArray("XST-13") << 13 * 3600;
+    QTest::newRow("far west, half hours") << QByteArray("XST11:30") << -(11 * 3600 + 1800);
+    // Summer time all year but the last minutes of it, of ten minutes only.
+    QTest::newRow("ten-minute summer time") << QByteArray("XST0XDT-0:10,J1/0:20,J365/23:40") << 600;
+}
+
+void TestEmulatorRecords::theDevicesClockReadsThePCsWallTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, offsetS);
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    if (offsetS == 600 && ((utc.date().month() == 1 && utc.date().day() == 1 && utc.time().hour() < 1)
+                           || (utc.date().month() == 12 && utc.date().day() == 31 && utc.time().hour() == 23)))
+        QSKIP("the summer time of this zone is changing now");
+    const qint64 wallUs = emu::deviceWallClockUs();
+    const qint64 utcUs = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
+    // Read one after the other: the two clocks are a moment apart, not a zone offset.
+    QVERIFY2(qAbs(wallUs - utcUs - qint64(offsetS) * 1000000) < 60 * 1000000LL,
+             qPrintable(QStringLiteral("%1 s ahead of UTC").arg((wallUs - utcUs) / 1000000)));
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorRecords)

@@ -1,6 +1,8 @@
 #include "emumedia.h"
 
 #include <atomic>
+#include <ctime>
+#include <time.h>
 
 #include "media/mediaframe.h"
 #include "media/recordfile.h"
@@ -241,17 +243,28 @@ int64_t streamClockOffsetUs()
     return g_streamClockOffsetUs;
 }
 
+namespace {
+// The C library's reading of the zone: it follows every TZ rule, daylight saving of less than an
+// hour included.
+int localUtcOffsetS(std::time_t at)
+{
+    std::tm local{};
+    return localtime_r(&at, &local) ? int(local.tm_gmtoff) : 0;
+}
+} // namespace
+
 int64_t deviceWallClockUs()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return (now.toMSecsSinceEpoch() + int64_t(now.offsetFromUtc()) * 1000) * 1000;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t(now.tv_sec) + localUtcOffsetS(now.tv_sec)) * 1000000 + now.tv_nsec / 1000;
 }
 
 void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
 {
     Live l;
     l.loop = liveLoopFor(loop);
-    l.zoneOffsetS = QDateTime::currentDateTime().offsetFromUtc();
+    l.zoneOffsetS = localUtcOffsetS(std::time(nullptr));
     l.timestampUs = deviceWallClockUs() + g_streamClockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
@@ -278,7 +291,7 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
 {
     std::vector<Due> out;
     const auto now = Clock::now();
-    const int zoneOffsetS = QDateTime::currentDateTime().offsetFromUtc();
+    const int zoneOffsetS = localUtcOffsetS(std::time(nullptr));
     for (auto &[id, l] : m_live) {
         // The device's clock was set forward or back (daylight saving): its pictures follow.
         if (zoneOffsetS != l.zoneOffsetS) {
