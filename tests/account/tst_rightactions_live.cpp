@@ -192,7 +192,7 @@ private:
     QStringList m_refusals;
     QList<int> m_tableRefused; // the rights named by the action table's refusals
     int m_configured = 0;
-    QByteArray m_clockBefore;
+    int m_clockWritesBefore = 0;
 };
 
 void TestRightActionsLive::initTestCase()
@@ -283,8 +283,8 @@ void TestRightActionsLive::walk(const QString &entry)
     m_page->switchScreenLayout(1); // four panes
     ZKGroupChannel *channel = m_channels.first();
     if (entry.contains(QLatin1String("group menu"))) {
-        // The device's clock as it was: a refused set leaves it so.
-        m_clockBefore = m_bench.emu->paramRecord(0, kTimeParam);
+        // The device's clock runs on by itself: a refused set is one that never reaches it.
+        m_clockWritesBefore = m_bench.emu->paramWrites(0, kTimeParam);
         triggerGroupMenu(*m_page, m_bench.fixture->group, kTreeSetDeviceTime);
         return;
     }
@@ -364,7 +364,7 @@ void TestRightActionsLive::lackingTheRightIsRefusedAtTheEntryPoint()
         return;
     }
     if (entry.contains(QLatin1String("group menu"))) {
-        QCOMPARE(m_bench.emu->paramRecord(0, kTimeParam), m_clockBefore);
+        QCOMPARE(m_bench.emu->paramWrites(0, kTimeParam), m_clockWritesBefore);
         return;
     }
     PreviewVideoFrame *pane = paneOf(*m_page, channel);
@@ -401,8 +401,11 @@ void TestRightActionsLive::holdingTheRightIsNotRefused()
         QCOMPARE(m_configured, 1);
         return;
     }
-    if (ZKRights::Action(action) == ZKRights::DeviceSetTime)
-        return; // the device's answer is told as a notice, past the rights
+    if (ZKRights::Action(action) == ZKRights::DeviceSetTime) {
+        // The set reaches the device; its answer is told as a notice, past the rights.
+        QTRY_VERIFY_WITH_TIMEOUT(m_bench.emu->paramWrites(0, kTimeParam) > m_clockWritesBefore, kEventWaitMs);
+        return;
+    }
     if (ZKRights::Action(action) == ZKRights::DeviceTwoWayTalk) {
         // Talk runs, or the machine has no way to run it and said so, past the rights.
         ZKDevice *device = m_bench.fixture->devices().first();

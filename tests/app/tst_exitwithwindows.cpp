@@ -399,12 +399,14 @@ void tst_ExitWithWindows::exitEndsCleanly()
 # The console's own lines go to a file the steps read, and to the output at the end.
 log="$3.log"
 trap 'kill $pid $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
-"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>/dev/null & xpid=$!
-until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+# An X server that ends before the console starts says why.
+xgone() { echo "X server ended before the console started:"; cat "$3.x" 2>/dev/null; exit 97; }
+"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>"$3.x" & xpid=$!
+until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
 export DISPLAY=:$(cat "$3")
 # The console starts once the server answers. The server keeps going when that first client
 # leaves (-noreset): a reset just then refuses the console.
-until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
 # A window manager only where a window is closed through it; it goes with the X server.
 if [ -n "$AFTER_WM_CLOSE" ]; then
     openbox >/dev/null 2>&1 &
@@ -546,7 +548,8 @@ done
     }
     const QByteArray output = p.readAll();
     QVERIFY2(ended, faultReport(output).constData());
-    QVERIFY2(output.contains("window open: " + ready.toUtf8()), faultReport(output).constData());
+    QVERIFY2(output.contains("window open: " + ready.toUtf8()),
+             qPrintable(QStringLiteral("exit code %1: ").arg(p.exitCode()) + QString::fromUtf8(faultReport(output))));
     if (closedFirst)
         QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, faultReport(output).constData());

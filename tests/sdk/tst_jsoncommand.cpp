@@ -287,7 +287,11 @@ private slots:
         Json::Value p = hdev(login);
         p["DEVFILENAME"] = emu::jsonRecordingName(0, 1796983200, 1796983260);
         p["SAVEFILENAME"] = path;
+        // The emulator makes the whole recording before it answers: on a busy machine that
+        // takes longer than a device's answer may.
+        NAPI_SetTimeout(2 * kEventWaitMs);
         const Reply r = run(json::command("DOWNLOADVIDEO", p), 0);
+        NAPI_SetTimeout(5000);
         QCOMPARE(r.rc, NAPI_OK);
         QVERIFY(r.handle);
         Json::Value h(Json::objectValue);

@@ -283,7 +283,7 @@ struct Device
     QMap<int, ParamValue> params;
     Fault fault = Fault::None;
     QMap<int, ParamFault> paramFaults;
-    QMap<int, int> paramWrites; // writes of table types that reached the device, taken or refused
+    QMap<int, int> paramWrites; // writes of table types and of the clock that reached the device, taken or refused
     QList<PtzCall> ptz;
     QList<int> simpleCmds;
     QList<int> playControls;
@@ -1929,6 +1929,7 @@ bool Connection::handle(Frame &f)
         const ZKDeviceInfo info = m_emu->makeDeviceInfo(*m_dev);
         std::lock_guard lock(m_dev->mutex);
         if (type == kParamTime) {
+            ++m_dev->paramWrites[type];
             // A device takes its time only in its own form, with a date it can keep.
             const QByteArray &r = records.first();
             const int size = m_dev->spec.oldTimeRecord ? kParamTimeOldSize : kParamTimeSize;

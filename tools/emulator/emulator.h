@@ -212,7 +212,7 @@ public:
     // The device clock (parameter 524): runs on from the time last written, else the host's.
     QDateTime deviceClock(int device) const;
     // Every record of a type as the device holds it now, and how many writes of a table type
-    // reached the device since it started.
+    // (or of the clock) reached the device since it started.
     ParamRecords paramRecords(int device, int type) const;
     int paramWrites(int device, int type) const;
 
