@@ -1553,7 +1553,7 @@ void PlayInstance::talkLoop()
 
 // --- file playback --------------------------------------------------------------------------
 
-int PlayInstance::openFiles(const std::vector<std::string> &paths)
+int PlayInstance::openFiles(const std::vector<std::string> &paths, const std::vector<int64_t> &shiftsUs)
 {
     if (m_kind != ZKPLAY_KIND_FILE)
         return fail(ZKPLAY_E_STATE, "not a file instance");
@@ -1561,7 +1561,11 @@ int PlayInstance::openFiles(const std::vector<std::string> &paths)
         if (p.empty())
             return fail(ZKPLAY_E_INVALIDARG, "empty file path");
     std::string error;
-    auto source = paths.size() == 1 ? openMediaSource(paths.front(), &error) : openMediaPlaylist(paths, &error);
+    if (!shiftsUs.empty() && shiftsUs.size() != paths.size())
+        return fail(ZKPLAY_E_INVALIDARG, "one time shift per file");
+    auto source = shiftsUs.empty() && paths.size() == 1 ? openMediaSource(paths.front(), &error)
+                  : shiftsUs.empty()                     ? openMediaPlaylist(paths, &error)
+                                                         : openMediaPlaylist(paths, shiftsUs, &error);
     if (!source)
         return fail(ZKPLAY_E_FILE, error);
     {
