@@ -192,6 +192,7 @@ public:
     QTime playTime() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
     int playPosition() const { return m_play; }
     QRect drawableRect() const { return m_drawable; }
+    int stepWidth() const { return m_stepWidth; }
 
 signals:
     void mouseMove(QTime dt);
