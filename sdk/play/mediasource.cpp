@@ -247,7 +247,8 @@ public:
     {
         while (current < parts.size()) {
             if (parts[current]->next(frame)) {
-                frame.header.timestampUs += shiftOf(current);
+                frame.timeShiftUs = shiftOf(current);
+                frame.header.timestampUs += frame.timeShiftUs;
                 return true;
             }
             if (!parts[current]->error().empty()) {

@@ -699,6 +699,7 @@ void PlayInstance::run()
         }
         if (!fromQueue) {
             // Read under the lock: a seek repositions the same source.
+            frame.timeShiftUs = 0;
             if (!m_source->next(frame)) {
                 const std::string error = m_source->error();
                 m_endReported = true;
@@ -750,13 +751,18 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             m_recordSystemError = 0;
         }
         if (m_record && !m_recordFailed) {
-            if (!m_record->write(frame)) {
+            // A clip keeps the recording's own times, not those of the list's time line.
+            const int64_t own = ts - frame.timeShiftUs;
+            frame.header.timestampUs = own;
+            const bool written = m_record->write(frame);
+            frame.header.timestampUs = ts;
+            if (!written) {
                 failRecordLocked(m_record->error(), m_record->systemError());
                 recordFailed = true;
             } else if (m_record->started()) {
                 if (m_recordFirst == 0)
-                    m_recordFirst = ts;
-                m_recordLast = std::max(m_recordLast, ts);
+                    m_recordFirst = own;
+                m_recordLast = std::max(m_recordLast, own);
             }
         }
         pictureWanted = !m_recordPicturePath.empty();

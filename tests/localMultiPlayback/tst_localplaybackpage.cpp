@@ -354,7 +354,12 @@ private slots:
     {
         NoticeCatcher notices;
         QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        // A device of an earlier test may still be told unreachable (its session gives up late
+        // on a loaded machine): that toast is not this test's.
+        setToastHandler([&toasts](const QString &text) {
+            if (!text.endsWith(uiText(441)))
+                toasts << text;
+        });
         auto forget = qScopeGuard([] { setToastHandler(nullptr); });
         ZKTreeModel *tree = m_fx.tree();
         ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1);

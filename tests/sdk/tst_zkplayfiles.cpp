@@ -635,6 +635,44 @@ private slots:
         ZKPlayDestroyPlayInstance(file);
     }
 
+    // A clip taken while a moved file plays keeps that recording's own times.
+    void aClipOfAShiftedListKeepsTheRecordingsOwnTimes()
+    {
+        constexpr int64_t kHourUs = 3600LL * 1000000;
+        if (!QFile::exists(path("pass1.rf")))
+            QVERIFY(recordStream(m_stream, path("pass1.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        if (!QFile::exists(path("pass2.mp4")))
+            QVERIFY(recordStream(makeStream(352, 288, 25, kBaseUs - 1000000), path("pass2.mp4"), ZKPLAY_RECORD_MP4).result == 0);
+        const QByteArray a = path("pass1.rf").toUtf8(), b = path("pass2.mp4").toUtf8();
+        const char *list[] = {a.constData(), b.constData()};
+        const int64_t shifts[] = {0, kHourUs};
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
+        ZKPlayFrameSink sink;
+        Messages messages;
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(file, &cbs, 1);
+        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
+        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs - 1000000 + kHourUs)), 0);
+        const QByteArray clip = path("clip-of-pass2.rf").toUtf8();
+        QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
+        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
+        ZKPlayStartPlay(file);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
+        QCOMPARE(s, uint64_t(kBaseUs - 1000000));
+        QCOMPARE(e, uint64_t(kBaseUs - 1000000 + 24 * 40000));
+        ZKPlayDestroyPlayInstance(file);
+        FilePlayer p;
+        QCOMPARE(p.open(path("clip-of-pass2.rf")), 0);
+        uint64_t fs = 0, fe = 0;
+        ZKPlayGetPlayFileTimeRange(p.instance, &fs, &fe);
+        QCOMPARE(fs, uint64_t(kBaseUs - 1000000));
+        QCOMPARE(fe, uint64_t(kBaseUs - 1000000 + 24 * 40000));
+    }
+
     void conversionKeepsTheRecording_data()
     {
         QTest::addColumn<QString>("from");
