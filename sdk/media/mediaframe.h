@@ -73,6 +73,8 @@ struct Frame
 {
     FrameHeader header;
     std::vector<uint8_t> payload;
+    // What a play list added to the file's own time (the header's time less this is the file's).
+    int64_t timeShiftUs = 0;
 };
 
 // Splits a byte stream that arrives in arbitrary pieces into frames. The buffer never holds more

@@ -235,13 +235,22 @@ class PlaylistSource : public MediaSource
 {
 public:
     std::vector<std::unique_ptr<MediaSource>> parts;
+    // Added to each part's own times: the list's time line (a part recorded in the second pass
+    // of an hour the clock repeated is placed after the first).
+    std::vector<int64_t> shifts;
     size_t current = 0;
+
+    int64_t shiftOf(size_t i) const { return i < shifts.size() ? shifts[i] : 0; }
+    int64_t partStartUs(size_t i) const { return parts[i]->startUs() + shiftOf(i); }
 
     bool next(media::Frame &frame) override
     {
         while (current < parts.size()) {
-            if (parts[current]->next(frame))
+            if (parts[current]->next(frame)) {
+                frame.timeShiftUs = shiftOf(current);
+                frame.header.timestampUs += frame.timeShiftUs;
                 return true;
+            }
             if (!parts[current]->error().empty()) {
                 m_error = parts[current]->error();
                 return false;
@@ -255,12 +264,12 @@ public:
     {
         current = 0;
         for (size_t i = 0; i < parts.size(); ++i)
-            if (parts[i]->startUs() <= t)
+            if (partStartUs(i) <= t)
                 current = i;
-        return parts[current]->seek(t);
+        return parts[current]->seek(t - shiftOf(current));
     }
-    int64_t startUs() const override { return parts.front()->startUs(); }
-    int64_t endUs() const override { return parts.back()->endUs(); }
+    int64_t startUs() const override { return partStartUs(0); }
+    int64_t endUs() const override { return parts.back()->endUs() + shiftOf(parts.size() - 1); }
 };
 
 // --- writers -------------------------------------------------------------------------------
@@ -674,20 +683,32 @@ std::unique_ptr<MediaSource> openMediaSource(const std::string &path, std::strin
 
 std::unique_ptr<MediaSource> openMediaPlaylist(const std::vector<std::string> &paths, std::string *error)
 {
-    if (paths.empty()) {
+    return openMediaPlaylist(paths, std::vector<int64_t>(paths.size(), 0), error);
+}
+
+std::unique_ptr<MediaSource> openMediaPlaylist(const std::vector<std::string> &paths,
+                                               const std::vector<int64_t> &shiftsUs, std::string *error)
+{
+    if (paths.empty() || shiftsUs.size() != paths.size()) {
         if (error)
-            *error = "empty file list";
+            *error = paths.empty() ? "empty file list" : "one time shift per file";
         return nullptr;
     }
-    auto list = std::make_unique<PlaylistSource>();
-    for (const std::string &path : paths) {
-        auto part = openMediaSource(path, error);
+    std::vector<std::pair<std::unique_ptr<MediaSource>, int64_t>> parts;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        auto part = openMediaSource(paths[i], error);
         if (!part)
             return nullptr;
-        list->parts.push_back(std::move(part));
+        parts.emplace_back(std::move(part), shiftsUs[i]);
     }
-    std::stable_sort(list->parts.begin(), list->parts.end(),
-                     [](const auto &a, const auto &b) { return a->startUs() < b->startUs(); });
+    std::stable_sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) {
+        return a.first->startUs() + a.second < b.first->startUs() + b.second;
+    });
+    auto list = std::make_unique<PlaylistSource>();
+    for (auto &[part, shift] : parts) {
+        list->parts.push_back(std::move(part));
+        list->shifts.push_back(shift);
+    }
     return list;
 }
 

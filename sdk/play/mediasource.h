@@ -30,6 +30,9 @@ protected:
 std::unique_ptr<MediaSource> openMediaSource(const std::string &path, std::string *error);
 // Several files played one after the other as one time line.
 std::unique_ptr<MediaSource> openMediaPlaylist(const std::vector<std::string> &paths, std::string *error);
+// The same with each file's times moved by its shift (microseconds), the list ordered by them.
+std::unique_ptr<MediaSource> openMediaPlaylist(const std::vector<std::string> &paths,
+                                               const std::vector<int64_t> &shiftsUs, std::string *error);
 
 enum class RecordKind { ByName = 0, Own = 1, Avi = 2, Mp4 = 4 };
 

@@ -699,6 +699,7 @@ void PlayInstance::run()
         }
         if (!fromQueue) {
             // Read under the lock: a seek repositions the same source.
+            frame.timeShiftUs = 0;
             if (!m_source->next(frame)) {
                 const std::string error = m_source->error();
                 m_endReported = true;
@@ -750,13 +751,18 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
             m_recordSystemError = 0;
         }
         if (m_record && !m_recordFailed) {
-            if (!m_record->write(frame)) {
+            // A clip keeps the recording's own times, not those of the list's time line.
+            const int64_t own = ts - frame.timeShiftUs;
+            frame.header.timestampUs = own;
+            const bool written = m_record->write(frame);
+            frame.header.timestampUs = ts;
+            if (!written) {
                 failRecordLocked(m_record->error(), m_record->systemError());
                 recordFailed = true;
             } else if (m_record->started()) {
                 if (m_recordFirst == 0)
-                    m_recordFirst = ts;
-                m_recordLast = std::max(m_recordLast, ts);
+                    m_recordFirst = own;
+                m_recordLast = std::max(m_recordLast, own);
             }
         }
         pictureWanted = !m_recordPicturePath.empty();
@@ -1553,7 +1559,7 @@ void PlayInstance::talkLoop()
 
 // --- file playback --------------------------------------------------------------------------
 
-int PlayInstance::openFiles(const std::vector<std::string> &paths)
+int PlayInstance::openFiles(const std::vector<std::string> &paths, const std::vector<int64_t> &shiftsUs)
 {
     if (m_kind != ZKPLAY_KIND_FILE)
         return fail(ZKPLAY_E_STATE, "not a file instance");
@@ -1561,7 +1567,11 @@ int PlayInstance::openFiles(const std::vector<std::string> &paths)
         if (p.empty())
             return fail(ZKPLAY_E_INVALIDARG, "empty file path");
     std::string error;
-    auto source = paths.size() == 1 ? openMediaSource(paths.front(), &error) : openMediaPlaylist(paths, &error);
+    if (!shiftsUs.empty() && shiftsUs.size() != paths.size())
+        return fail(ZKPLAY_E_INVALIDARG, "one time shift per file");
+    auto source = shiftsUs.empty() && paths.size() == 1 ? openMediaSource(paths.front(), &error)
+                  : shiftsUs.empty()                     ? openMediaPlaylist(paths, &error)
+                                                         : openMediaPlaylist(paths, shiftsUs, &error);
     if (!source)
         return fail(ZKPLAY_E_FILE, error);
     {

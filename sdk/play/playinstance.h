@@ -113,7 +113,7 @@ public:
     int setDualCallback(ZKPlayDualCallback cb, void *ctx);
     int stopDualTalk();
 
-    int openFiles(const std::vector<std::string> &paths);
+    int openFiles(const std::vector<std::string> &paths, const std::vector<int64_t> &shiftsUs = {});
     int setFilePosition(uint64_t position, bool fromStart);
     int fileTimeRange(uint64_t *start, uint64_t *end);
     int closeFile();

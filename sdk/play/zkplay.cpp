@@ -407,6 +407,21 @@ int ZKPlayOpenPlayFileListEx(int instance, const char *const *list, int count)
     return with(instance, [&](PlayInstance &p) { return p.openFiles(paths); });
 }
 
+int ZKPlayOpenPlayFileListShifted(int instance, const char *const *list, const int64_t *shiftsUs, int count)
+{
+    if (!list || !shiftsUs || count <= 0 || count > 4096)
+        return ZKPLAY_E_INVALIDARG;
+    std::vector<std::string> paths;
+    std::vector<int64_t> shifts;
+    for (int i = 0; i < count; ++i) {
+        if (!list[i])
+            return ZKPLAY_E_INVALIDARG;
+        paths.emplace_back(list[i]);
+        shifts.push_back(shiftsUs[i]);
+    }
+    return with(instance, [&](PlayInstance &p) { return p.openFiles(paths, shifts); });
+}
+
 int ZKPlaySetCurPlayedTime(int instance, uint64_t position)
 {
     return with(instance, [&](PlayInstance &p) { return p.setFilePosition(position, false); });

@@ -247,6 +247,9 @@ ZKPLAY_API int ZKPlayStopDualTalk(int instance);
 
 ZKPLAY_API int ZKPlayOpenPlayFile(int instance, const char *path);
 ZKPLAY_API int ZKPlayOpenPlayFileListEx(int instance, const char *const *list, int count);
+/* The list with each file's own times moved by shiftsUs[i] microseconds: the list plays, seeks
+ * and reports its times on that time line, in its order. */
+ZKPLAY_API int ZKPlayOpenPlayFileListShifted(int instance, const char *const *list, const int64_t *shiftsUs, int count);
 ZKPLAY_API int ZKPlaySetCurPlayedTime(int instance, uint64_t position);
 ZKPLAY_API int ZKPlaySetCurPlayedTimeEX(int instance, uint64_t position);
 ZKPLAY_API int ZKPlayGetPlayFileTimeRange(int instance, uint64_t *start, uint64_t *end);

@@ -104,7 +104,7 @@ public slots:
     void curIndexChangedRes();
     void syncPlayBackGroupTree(int index);
     void profressbarSelected();
-    void updateTimeposForPlayRes(QTime time);
+    void updateTimeposForPlayRes(QDateTime playTime);
     void progressbarPressRes(int index);
     void curUserChangeRes();
 
@@ -117,7 +117,10 @@ public slots:
     void sound();
     void sysCheckChanged(int state);
     void changeSysPointerTimer();
+    // A seek to a time of the day (its first pass when the clock repeated it), or to a
+    // position of the listed day.
     void changePlayPos(QTime time, int wndIndex);
+    void changePlayPosition(int position, int wndIndex);
     void playStatusChangeRes(bool bPlay);
     void filePlayEndRes();
     void soundStateChangedRes();

@@ -38,15 +38,15 @@ constexpr int kLocalPlaybackControlsSkyEditionB = 24;
 constexpr int kChecked = 2;
 constexpr int kTextNoRecordingThere = 8007; // "%1": the time the operator asked for
 
-// Whether one of the window's files covers the moment.
-bool windowHasRecordAt(int window, const QDateTime &at)
+// Whether one of the window's files covers the instant (seconds since 1970).
+bool windowHasRecordAt(int window, qint64 at)
 {
     const ZKTreeModel *tree = ZKTreeModel::instance();
     const QList<RecordFileItem *> *files = tree ? tree->windowFiles(window) : nullptr;
     if (!files)
         return false;
     for (const RecordFileItem *file : *files)
-        if (file && file->start <= at && at <= file->end)
+        if (file && ZKTreeModel::startInstant(file) <= at && at <= ZKTreeModel::endInstant(file))
             return true;
     return false;
 }
@@ -340,20 +340,30 @@ void widget_local_playback::changeSysPointerTimer()
 
 void widget_local_playback::changePlayPos(QTime time, int wndIndex)
 {
-    const QDate day = selectedDay();
-    if (!day.isValid())
+    const FileSearch::LocalDay day(selectedDay());
+    if (!day.isValid() || !time.isValid())
         return;
-    const QDateTime target(day, time, Qt::UTC);
+    changePlayPosition(LocalTimeScale::positionOfWallTime(day, time), wndIndex);
+}
+
+void widget_local_playback::changePlayPosition(int position, int wndIndex)
+{
+    const FileSearch::LocalDay day(selectedDay());
+    if (!day.isValid() || position < 0)
+        return;
+    // The player's time line and the ruler's positions are one: either pass of a repeated hour.
+    const QDateTime target = day.playTimeAt(position);
+    const qint64 instant = day.startSecs() + position;
     // A seek into a gap would end the play silently: say so and keep playing where it was.
     bool covered = false;
     if (m_pSysPlayContext) {
         for (int i = 0; i < m_videos.size() && !covered; ++i)
-            covered = m_videos.at(i)->channel() && windowHasRecordAt(i, target);
+            covered = m_videos.at(i)->channel() && windowHasRecordAt(i, instant);
     } else {
-        covered = windowHasRecordAt(wndIndex, target);
+        covered = windowHasRecordAt(wndIndex, instant);
     }
     if (!covered) {
-        LiveNotice::text(uiText(kTextNoRecordingThere).arg(time.toString(QStringLiteral("hh:mm:ss"))));
+        LiveNotice::text(uiText(kTextNoRecordingThere).arg(day.wallTimeAt(position).toString(QStringLiteral("hh:mm:ss"))));
         return;
     }
     if (m_pSysPlayContext) {
@@ -373,7 +383,7 @@ void widget_local_playback::changePlayPos(QTime time, int wndIndex)
         return;
     pane->progressTimer()->stop();
     pane->seekTo(target);
-    m_pTimeCtrl->setBarPlayTime(wndIndex, time);
+    m_pTimeCtrl->setBarPlayPosition(wndIndex, position);
     pane->progressTimer()->start();
 }
 

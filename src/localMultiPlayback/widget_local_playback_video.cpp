@@ -357,15 +357,26 @@ void Widget_local_Playback_Video::seekTo(const QDateTime &time)
 
 void Widget_local_Playback_Video::emitPlayTime(const QDateTime &time)
 {
-    emit updateTimeposForPlay(time.time());
+    emit updateTimeposForPlay(time);
 }
 
-QDateTime Widget_local_Playback_Video::currentPlayTime() const
+QDateTime Widget_local_Playback_Video::playerTime() const
 {
     if (!m_pPlayObject || !m_nPlayHandle)
         return {};
     const qint64 us = QZKAdapterGetCurPlayedTime(m_pPlayObject, m_nPlayHandle, kLocalPlayer, 0);
     return us == 0 ? QDateTime() : FileSearch::microsecondsToDateTime(quint64(us));
+}
+
+QDateTime Widget_local_Playback_Video::currentPlayTime() const
+{
+    const QDateTime t = playerTime();
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    const FileSearch::LocalDay day(tree ? tree->day() : QDate());
+    if (!t.isValid() || !day.isValid())
+        return t;
+    // The wall clock of the moment playing: the second pass of a repeated hour reads its hour.
+    return day.wallTimeAt(day.positionOfPlayTime(t));
 }
 
 // --- controls --------------------------------------------------------------------------------
@@ -444,7 +455,8 @@ void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
         return;
     }
     int count = 0;
-    char *array = ZKTreeModel::playFileArray(entry, &count);
+    QList<qint64> shifts;
+    char *array = ZKTreeModel::playFileArray(entry, &count, &shifts);
     if (!array)
         return;
     if (count <= 0) {
@@ -466,6 +478,10 @@ void Widget_local_Playback_Video::play(QPlayHandle sysPlayID)
     request.userValue = reinterpret_cast<qintptr>(this);
     request.files = paths.data();
     request.fileCount = count;
+    // The files play on the day's time line: a second pass of a repeated hour after the first.
+    std::vector<int64_t> shiftsUs(shifts.begin(), shifts.end());
+    if (shiftsUs.size() == size_t(count))
+        request.fileShiftsUs = shiftsUs.data();
     QZKFactory *object = QZKAdapterOpenPlayFileListEx(m_nSdkType, &window, &request);
     if (object) {
         m_pPlayObject = object;
@@ -555,11 +571,11 @@ void Widget_local_Playback_Video::SetTitelTime()
 {
     if (!m_nPlayHandle || !m_pChannel || !m_pPlayObject)
         return;
-    const QDateTime t = currentPlayTime();
+    const QDateTime t = playerTime();
     if (!t.isValid())
         return;
     if (m_pTimeCtrl && !m_bSysPlay)
-        emit updateTimeposForPlay(t.time());
+        emit updateTimeposForPlay(t);
 }
 
 // --- capture and clips -----------------------------------------------------------------------

@@ -99,7 +99,8 @@ signals:
     void soundStateChanged();
     void speedStatusChanged(int mode, bool bSysPlay);
     void switchVideoFrame(Widget_local_Playback_Video *source, Widget_local_Playback_Video *target);
-    void updateTimeposForPlay(QTime time);
+    // The player's time (the listed day's time line, FileSearch::LocalDay).
+    void updateTimeposForPlay(QDateTime playTime);
 
 public slots:
     void play(QPlayHandle sysPlayID);
@@ -141,6 +142,8 @@ private:
     QToolButton *makeButton(const QString &name, const QString &icon, int iconSize, int tip);
     QAction *makeAction(const QString &name, const QString &icon, int text);
     void setMode(int mode);
+    // The player's time, and the wall clock of the moment it plays.
+    QDateTime playerTime() const;
     QDateTime currentPlayTime() const;
     bool pageFullScreen() const;
     // Whether the user may take the action on the pane's channel; when not, says which right he lacks.

@@ -74,6 +74,63 @@ QTime LocalTimeScale::xToTime(const QTime &begin, int step, int stepWidth, int m
     return begin.addSecs(std::lround(seconds));
 }
 
+FileSearch::LocalDay LocalTimeScale::listedDay()
+{
+    const ZKTreeModel *tree = ZKTreeModel::instance();
+    return tree ? FileSearch::LocalDay(tree->day()) : FileSearch::LocalDay();
+}
+
+int LocalTimeScale::dayLength(const FileSearch::LocalDay &day)
+{
+    return day.isValid() ? day.length() : kSecondsPerDay;
+}
+
+QString LocalTimeScale::wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format)
+{
+    if (day.isValid())
+        return day.wallTimeAt(position).toString(format);
+    return timeOfPosition(int(position)).toString(format);
+}
+
+int LocalTimeScale::positionOfWallTime(const FileSearch::LocalDay &day, const QTime &time)
+{
+    if (!time.isValid())
+        return -1;
+    if (!day.isValid())
+        return secondsOfDay(time);
+    const QDateTime wall(day.date(), time, Qt::UTC);
+    return int(day.positionOf(FileSearch::placeRecording(wall, wall, {}, 0).start));
+}
+
+QTime LocalTimeScale::timeOfPosition(int position)
+{
+    return QTime(0, 0).addSecs(position);
+}
+
+int LocalTimeScale::positionToX(int begin, int step, int stepWidth, int margin, int position)
+{
+    return offsetToX(step, stepWidth, margin, position - begin);
+}
+
+int LocalTimeScale::xToPosition(int begin, int step, int stepWidth, int margin, int x, int dayLength)
+{
+    int position = begin;
+    if (stepWidth >= 1 && step >= 1) {
+        const int a = x - margin;
+        const double seconds = double(a / stepWidth) * step + double(a % stepWidth) / stepWidth * step;
+        position += int(std::lround(seconds));
+    }
+    return dayLength > 0 ? ((position % dayLength) + dayLength) % dayLength : position;
+}
+
+int LocalTimeScale::wrappedPositionX(int begin, int step, int stepWidth, int margin, int position, int dayLength)
+{
+    int d = position - begin;
+    if (d < 0)
+        d += dayLength;
+    return offsetToX(step, stepWidth, margin, d);
+}
+
 // --- ruler label -----------------------------------------------------------------------------
 
 int LocalTimeRuler_label::stepOfLevel(int level)
@@ -84,7 +141,12 @@ int LocalTimeRuler_label::stepOfLevel(int level)
 
 int LocalTimeRuler_label::fittedStep(const QTime &start, const QTime &end)
 {
-    const int h = end.hour() - start.hour() + 1;
+    return fittedStepOfPositions(secondsOfDay(start), secondsOfDay(end));
+}
+
+int LocalTimeRuler_label::fittedStepOfPositions(int start, int end)
+{
+    const int h = end / 3600 - start / 3600 + 1;
     if (h > 10)
         return 7200;
     if (h > 8)
@@ -105,39 +167,69 @@ LocalTimeRuler_label::LocalTimeRuler_label(QWidget *parent)
     setCursor(Qt::OpenHandCursor);
 }
 
+int LocalTimeRuler_label::dayLength() const
+{
+    return LocalTimeScale::dayLength(LocalTimeScale::listedDay());
+}
+
+int LocalTimeRuler_label::wrap(int position) const
+{
+    const int length = dayLength();
+    return ((position % length) + length) % length;
+}
+
 int LocalTimeRuler_label::timeToX(const QTime &t) const
 {
-    return LocalTimeScale::timeToX(m_begin, m_step, m_stepWidth, m_margin, t);
+    return LocalTimeScale::timeToX(begin(), m_step, m_stepWidth, m_margin, t);
 }
 
 QTime LocalTimeRuler_label::xToTime(int x) const
 {
-    return LocalTimeScale::xToTime(m_begin, m_step, m_stepWidth, m_margin, x);
+    return LocalTimeScale::xToTime(begin(), m_step, m_stepWidth, m_margin, x);
+}
+
+int LocalTimeRuler_label::positionToX(int position) const
+{
+    return LocalTimeScale::positionToX(m_begin, m_step, m_stepWidth, m_margin, position);
+}
+
+int LocalTimeRuler_label::xToPosition(int x) const
+{
+    return LocalTimeScale::xToPosition(m_begin, m_step, m_stepWidth, m_margin, x, dayLength());
+}
+
+void LocalTimeRuler_label::windowChanged()
+{
+    emit ZoomChangeSignal(m_step, begin());
+    emit windowMoved(m_step, m_begin);
+    update();
 }
 
 void LocalTimeRuler_label::setWindow(const QTime &begin, int step)
 {
+    setWindowAt(secondsOfDay(begin), step);
+}
+
+void LocalTimeRuler_label::setWindowAt(int begin, int step)
+{
     m_step = step;
-    m_begin = begin;
-    m_centre = m_begin.addSecs(6 * m_step);
-    emit ZoomChangeSignal(m_step, m_begin);
-    update();
+    m_begin = wrap(begin);
+    m_centre = wrap(m_begin + 6 * m_step);
+    windowChanged();
 }
 
 void LocalTimeRuler_label::forward()
 {
-    m_begin = m_begin.addSecs(-m_step);
-    m_centre = m_centre.addSecs(-m_step);
-    emit ZoomChangeSignal(m_step, m_begin);
-    update();
+    m_begin = wrap(m_begin - m_step);
+    m_centre = wrap(m_centre - m_step);
+    windowChanged();
 }
 
 void LocalTimeRuler_label::back()
 {
-    m_begin = m_begin.addSecs(m_step);
-    m_centre = m_centre.addSecs(m_step);
-    emit ZoomChangeSignal(m_step, m_begin);
-    update();
+    m_begin = wrap(m_begin + m_step);
+    m_centre = wrap(m_centre + m_step);
+    windowChanged();
 }
 
 void LocalTimeRuler_label::zoomout()
@@ -159,38 +251,50 @@ void LocalTimeRuler_label::zoomin()
 void LocalTimeRuler_label::ZoomChange()
 {
     m_step = stepOfLevel(m_zoomLevel);
-    m_begin = m_centre.addSecs(-6 * m_step);
-    emit ZoomChangeSignal(m_step, m_begin);
-    update();
+    m_begin = wrap(m_centre - 6 * m_step);
+    windowChanged();
 }
 
 void LocalTimeRuler_label::setPlayPosition(const QTime &time)
 {
-    if (time == m_playTime)
+    setPlayPositionAt(time.isValid() ? secondsOfDay(time) : -1);
+}
+
+void LocalTimeRuler_label::setPlayPositionAt(int position)
+{
+    if (position < 0)
+        position = -1;
+    if (position == m_play)
         return;
-    m_playTime = time;
+    m_play = position;
     update();
 }
 
 QString LocalTimeRuler_label::markerText() const
 {
-    return (m_playTime.isValid() ? m_playTime : m_centre).toString(QStringLiteral("hh:mm:ss"));
+    return LocalTimeScale::wallText(LocalTimeScale::listedDay(), m_play >= 0 ? m_play : m_centre,
+                                    QStringLiteral("hh:mm:ss"));
 }
 
 QRect LocalTimeRuler_label::markerRect() const
 {
-    if (!m_playTime.isValid())
+    if (m_play < 0)
         return QRect(QPoint(m_rulerWidth / 2 - 43, 0), QPoint(m_rulerWidth / 2 + 76, 11));
     // Centred over the playing position, kept inside the label when it nears an end.
     constexpr int kHalf = 30;
-    const int at = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
+    const int at = LocalTimeScale::wrappedPositionX(m_begin, m_step, m_stepWidth, m_margin, m_play, dayLength());
     const int x = std::clamp(at, kHalf, std::max(kHalf, width() - kHalf - 1));
     return QRect(QPoint(x - kHalf, 0), QPoint(x + kHalf - 1, 11));
 }
 
 void LocalTimeRuler_label::mouseMoveRes(QTime dt)
 {
-    m_hoverTime = dt;
+    mouseMovePosition(dt.isValid() ? secondsOfDay(dt) : -1);
+}
+
+void LocalTimeRuler_label::mouseMovePosition(int position)
+{
+    m_hover = position < 0 ? -1 : position;
     update();
 }
 
@@ -201,7 +305,7 @@ void LocalTimeRuler_label::fitRulerToRecords()
         return;
     tree->computeTimeSpan();
     // The zoom level stays: the next zoom button steps from it, not from the fitted step.
-    setWindow(tree->minStartTime(), fittedStep(tree->minStartTime(), tree->maxEndTime()));
+    setWindowAt(tree->minStartPosition(), fittedStepOfPositions(tree->minStartPosition(), tree->maxEndPosition()));
 }
 
 QList<int> LocalTimeRuler_label::tickPositions() const
@@ -209,13 +313,24 @@ QList<int> LocalTimeRuler_label::tickPositions() const
     QList<int> ticks;
     if (m_stepWidth < 1)
         return ticks;
-    const int s = secondsOfDay(m_begin);
+    const int s = m_begin;
     const int off = (m_step - s % m_step) % m_step;
     const int x0 = m_margin + int(double(off) / m_step * m_stepWidth);
     const int last = (s % m_step == 0) ? 13 : 12;
     for (int i = 0; i <= last; ++i)
         ticks << x0 + i * m_stepWidth;
     return ticks;
+}
+
+QStringList LocalTimeRuler_label::tickLabels() const
+{
+    QStringList labels;
+    const FileSearch::LocalDay day = LocalTimeScale::listedDay();
+    const int off = (m_step - m_begin % m_step) % m_step;
+    const int count = int(tickPositions().size());
+    for (int i = 0; i < count; ++i)
+        labels << LocalTimeScale::wallText(day, wrap(m_begin + off + i * m_step), QStringLiteral("hh:mm"));
+    return labels;
 }
 
 void LocalTimeRuler_label::resizeEvent(QResizeEvent *event)
@@ -236,26 +351,24 @@ void LocalTimeRuler_label::paintEvent(QPaintEvent *)
     QFont small = font();
     small.setPixelSize(10);
     p.setFont(small);
-    const int s = secondsOfDay(m_begin);
-    const int off = (m_step - s % m_step) % m_step;
-    const QTime first = m_begin.addSecs(off);
     const QList<int> ticks = tickPositions();
-    for (int i = 0; i < ticks.size(); ++i) {
+    const QStringList labels = tickLabels();
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
         const int x = ticks.at(i);
         p.drawLine(x, bottom, x, bottom - 6);
         const QRect box(QPoint(x - 18, bottom - 18), QPoint(x + 17, bottom - 9));
-        p.drawText(box, Qt::AlignCenter, first.addSecs(i * m_step).toString(QStringLiteral("hh:mm")));
+        p.drawText(box, Qt::AlignCenter, labels.at(i));
     }
     p.setPen(QPen(m_markerColour, 1));
     QFont big = font();
     big.setPixelSize(12);
     p.setFont(big);
     p.drawText(markerRect(), Qt::AlignCenter, markerText());
-    if (m_hoverTime.isValid()) {
+    if (m_hover >= 0) {
         p.setFont(small);
-        const int x = timeToX(m_hoverTime);
+        const int x = LocalTimeScale::wrappedPositionX(m_begin, m_step, m_stepWidth, m_margin, m_hover, dayLength());
         p.drawText(QRect(QPoint(x - 30, bottom - 18), QPoint(x + 29, bottom - 9)), Qt::AlignCenter,
-                   m_hoverTime.toString(QStringLiteral("hh:mm:ss")));
+                   LocalTimeScale::wallText(LocalTimeScale::listedDay(), m_hover, QStringLiteral("hh:mm:ss")));
     }
 }
 
@@ -263,7 +376,7 @@ void LocalTimeRuler_label::mousePressEvent(QMouseEvent *event)
 {
     // A drag moves the window under a still pointer: a hover time would be left behind, a
     // second red time over the hour labels.
-    m_hoverTime = QTime();
+    m_hover = -1;
     m_pressed = true;
     m_lastX = event->position().toPoint().x();
     QLabel::mousePressEvent(event);
@@ -285,26 +398,26 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
     const int dx = x - m_lastX;
     if (m_pressed) {
         const int n = std::abs(int(std::lround(double(dx) * m_step / m_stepWidth)));
-        if (dx < 0) {
-            m_begin = m_begin.addSecs(n);
-        } else if (secondsOfDay(m_begin) - n < 0) {
-            m_begin = QTime(0, 0, 0); // the window stops at midnight going back
-        } else {
-            m_begin = m_begin.addSecs(-n);
-        }
-        m_centre = m_begin.addSecs(6 * m_step);
-        qCDebug(lcLocalPlayback) << "m_beginDateTime prim" << m_begin;
-        emit ZoomChangeSignal(m_step, m_begin);
+        if (dx < 0)
+            m_begin = wrap(m_begin + n);
+        else if (m_begin - n < 0)
+            m_begin = 0; // the window stops at midnight going back
+        else
+            m_begin -= n;
+        m_centre = wrap(m_begin + 6 * m_step);
+        qCDebug(lcLocalPlayback) << "ruler window begins at" << m_begin;
+        emit ZoomChangeSignal(m_step, begin());
+        emit windowMoved(m_step, m_begin);
     }
     m_lastX = x;
     if (!m_pressed && x >= m_margin && x <= m_margin + m_rulerWidth)
-        m_hoverTime = xToTime(x);
+        m_hover = xToPosition(x);
     update();
 }
 
 void LocalTimeRuler_label::leaveEvent(QEvent *event)
 {
-    m_hoverTime = QTime();
+    m_hover = -1;
     update();
     QLabel::leaveEvent(event);
 }
@@ -371,12 +484,18 @@ LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)
 
 int LocalRecTimeLabel::timeToX(const QTime &t) const
 {
-    return LocalTimeScale::timeToX(m_begin, m_step, m_stepWidth, m_margin, t);
+    return LocalTimeScale::timeToX(LocalTimeScale::timeOfPosition(m_begin), m_step, m_stepWidth, m_margin, t);
 }
 
 QTime LocalRecTimeLabel::xToTime(int x) const
 {
-    return LocalTimeScale::xToTime(m_begin, m_step, m_stepWidth, m_margin, x);
+    return LocalTimeScale::xToTime(LocalTimeScale::timeOfPosition(m_begin), m_step, m_stepWidth, m_margin, x);
+}
+
+int LocalRecTimeLabel::xToPosition(int x) const
+{
+    return LocalTimeScale::xToPosition(m_begin, m_step, m_stepWidth, m_margin, x,
+                                       LocalTimeScale::dayLength(LocalTimeScale::listedDay()));
 }
 
 const QList<RecordFileItem *> *LocalRecTimeLabel::records() const
@@ -410,24 +529,34 @@ QList<QRect> LocalRecTimeLabel::recordRects() const
     const QList<RecordFileItem *> *list = records();
     if (!list || m_stepWidth < 1 || !m_drawable.isValid())
         return rects;
+    const FileSearch::LocalDay day = LocalTimeScale::listedDay();
+    const int length = LocalTimeScale::dayLength(day);
     const int top = 0;
     const int bottom = height() - 1;
     for (const RecordFileItem *item : *list) {
-        const QTime start = item->start.time();
-        QTime end = item->end.time();
+        // Placed at its real instants: the two passes of an hour the clock repeated lie apart.
+        qint64 start = 0;
+        qint64 end = 0;
+        if (day.isValid()) {
+            start = day.positionOf(ZKTreeModel::startInstant(item));
+            end = day.positionOf(ZKTreeModel::endInstant(item));
+        } else {
+            start = secondsOfDay(item->start.time());
+            end = start + item->start.secsTo(item->end);
+        }
         // A record running past midnight is drawn to the end of its day.
-        if (start > QTime(0, 1, 3) && end >= QTime(0, 0, 0) && end < QTime(0, 1, 0))
-            end = QTime(23, 59, 59);
+        if (start > 63 && start < length && end >= length && end < length + 60)
+            end = length - 1;
         // The window may start the evening before (a zoom around midnight): a record is placed
         // by its offset from the window's begin within one day, so it lies where the ruler
         // names its time, and one outside the window is not drawn at all.
         const int span = LocalTimeRuler_label::kSteps * m_step;
-        const int duration = std::max(0, int(start.secsTo(end)));
-        int offset = int(m_begin.secsTo(start));
+        const int duration = int(std::clamp<qint64>(end - start, 0, length));
+        int offset = int(start) - m_begin;
         if (offset < 0)
-            offset += kSecondsPerDay;
-        if (offset > span && offset + duration > kSecondsPerDay)
-            offset -= kSecondsPerDay; // begun before the window, still running into it
+            offset += length;
+        if (offset > span && offset + duration > length)
+            offset -= length; // begun before the window, still running into it
         const int x1 = LocalTimeScale::offsetToX(m_step, m_stepWidth, m_margin, offset);
         const int x2 = LocalTimeScale::offsetToX(m_step, m_stepWidth, m_margin, offset + duration);
         if (x2 < x1 || x2 < m_drawable.left() || x1 > m_drawable.right())
@@ -446,9 +575,15 @@ QList<QRect> LocalRecTimeLabel::recordRects() const
 
 void LocalRecTimeLabel::setTimeSpan(int step, const QTime &begin)
 {
+    setTimeSpanAt(step, secondsOfDay(begin));
+}
+
+void LocalRecTimeLabel::setTimeSpanAt(int step, int begin)
+{
     m_step = step;
     m_begin = begin;
-    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
+    m_playX = LocalTimeScale::wrappedPositionX(m_begin, m_step, m_stepWidth, m_margin, std::max(m_play, 0),
+                                               LocalTimeScale::dayLength(LocalTimeScale::listedDay()));
     update();
 }
 
@@ -456,7 +591,8 @@ void LocalRecTimeLabel::setStepWidth(int width)
 {
     m_stepWidth = width;
     m_drawable = QRect(QPoint(m_margin, 0), QPoint(m_margin + LocalTimeRuler_label::kSteps * width, 24));
-    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, m_playTime);
+    m_playX = LocalTimeScale::wrappedPositionX(m_begin, m_step, m_stepWidth, m_margin, std::max(m_play, 0),
+                                               LocalTimeScale::dayLength(LocalTimeScale::listedDay()));
     update();
 }
 
@@ -466,14 +602,20 @@ void LocalRecTimeLabel::setPlayState(bool playing, bool sysPlay)
     m_synchronous = sysPlay;
     m_playX = m_margin;
     m_pointerX = m_margin;
-    m_playTime = xToTime(m_margin);
+    m_play = m_begin;
     update();
 }
 
 void LocalRecTimeLabel::setPlayTime(const QTime &time)
 {
-    m_playTime = time;
-    m_playX = LocalTimeScale::wrappedX(m_begin, m_step, m_stepWidth, m_margin, time);
+    setPlayPosition(time.isValid() ? secondsOfDay(time) : -1);
+}
+
+void LocalRecTimeLabel::setPlayPosition(int position)
+{
+    m_play = position < 0 ? -1 : position;
+    m_playX = LocalTimeScale::wrappedPositionX(m_begin, m_step, m_stepWidth, m_margin, std::max(m_play, 0),
+                                               LocalTimeScale::dayLength(LocalTimeScale::listedDay()));
     update();
 }
 
@@ -526,8 +668,10 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (m_stepWidth < 1)
         return;
-    if (m_drawable.contains(pos))
+    if (m_drawable.contains(pos)) {
         emit mouseMove(xToTime(pos.x()));
+        emit mouseMovePosition(xToPosition(pos.x()));
+    }
     m_pointerX = pos.x();
     if (m_seeking && m_synchronous)
         emit showSynMouseSignal(pos.x(), m_pointerVisible);
@@ -536,8 +680,16 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
 
 void LocalRecTimeLabel::leaveEvent(QEvent *event)
 {
-    emit mouseMove(QTime()); // the ruler forgets the time it showed for the pointer
+    // The ruler forgets the time it showed for the pointer.
+    emit mouseMove(QTime());
+    emit mouseMovePosition(-1);
     QLabel::leaveEvent(event);
+}
+
+void LocalRecTimeLabel::emitSeek(int x)
+{
+    emit SendChangePos(xToTime(x), m_windowIndex);
+    emit seekPosition(xToPosition(x), m_windowIndex);
 }
 
 void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -546,7 +698,7 @@ void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
     if (m_stepWidth >= 1 && m_drawable.contains(pos)) {
         m_seeking = true;
         m_pointerVisible = true;
-        emit SendChangePos(xToTime(pos.x()), m_windowIndex);
+        emitSeek(pos.x());
     }
     update();
 }
@@ -555,9 +707,8 @@ void LocalRecTimeLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_seeking && m_drawable.contains(pos)) {
-        const QTime t = xToTime(pos.x());
-        qCDebug(lcLocalPlayback) << "seek to" << t.toString(QStringLiteral("hh:mm:ss"));
-        emit SendChangePos(t, m_windowIndex);
+        qCDebug(lcLocalPlayback) << "seek to position" << xToPosition(pos.x());
+        emitSeek(pos.x());
     }
     m_seeking = false;
     m_pointerVisible = false;
@@ -627,9 +778,19 @@ void widget_Localplayback_ProgressBar::setPlayTime(const QTime &time)
     m_pTime->setPlayTime(time);
 }
 
+void widget_Localplayback_ProgressBar::setPlayPosition(int position)
+{
+    m_pTime->setPlayPosition(position);
+}
+
 void widget_Localplayback_ProgressBar::setTimeSpan(int step, const QTime &begin)
 {
     m_pTime->setTimeSpan(step, begin);
+}
+
+void widget_Localplayback_ProgressBar::setTimeSpanAt(int step, int begin)
+{
+    m_pTime->setTimeSpanAt(step, begin);
 }
 
 void widget_Localplayback_ProgressBar::setStepWidth(int width)
@@ -654,7 +815,9 @@ widget_Localplayback_AllBars::widget_Localplayback_AllBars(QWidget *parent, int 
         auto *bar = new widget_Localplayback_ProgressBar(this);
         LocalRecTimeLabel *label = bar->timeLabel();
         connect(label, &LocalRecTimeLabel::mouseMove, this, &widget_Localplayback_AllBars::mouseMoveRes);
+        connect(label, &LocalRecTimeLabel::mouseMovePosition, this, &widget_Localplayback_AllBars::mouseMovePosition);
         connect(label, &LocalRecTimeLabel::SendChangePos, this, &widget_Localplayback_AllBars::SendChangePosRes);
+        connect(label, &LocalRecTimeLabel::seekPosition, this, &widget_Localplayback_AllBars::seekPositionRes);
         connect(label, &LocalRecTimeLabel::showSynMouseSignal, this, &widget_Localplayback_AllBars::ShowSynMousePointer);
         connect(label, &LocalRecTimeLabel::progressBarPress, this, &widget_Localplayback_AllBars::progressBarPressRes);
         bar->setWindowIndex(i);
@@ -687,6 +850,12 @@ void widget_Localplayback_AllBars::zoomChangeRes(int timeWidth, QTime begingDate
         m_bars[size_t(i)]->setTimeSpan(timeWidth, begingDateTime);
 }
 
+void widget_Localplayback_AllBars::windowMovedRes(int step, int beginPosition)
+{
+    for (int i = 0; i < m_count; ++i)
+        m_bars[size_t(i)]->setTimeSpanAt(step, beginPosition);
+}
+
 void widget_Localplayback_AllBars::rulerWidthChange(int width)
 {
     for (int i = 0; i < m_count; ++i)
@@ -713,6 +882,13 @@ void widget_Localplayback_AllBars::SendChangePosRes(QTime dt, int)
     const int slot = slotOfSender();
     if (slot >= 0)
         emit SendChangePos(dt, slot);
+}
+
+void widget_Localplayback_AllBars::seekPositionRes(int position, int)
+{
+    const int slot = slotOfSender();
+    if (slot >= 0)
+        emit seekPosition(position, slot);
 }
 
 void widget_Localplayback_AllBars::progressBarPressRes()
@@ -759,11 +935,16 @@ void widget_Localplayback_AllBars::selectBar(int index)
 
 void widget_Localplayback_AllBars::setBarPlayTime(int index, const QTime &time)
 {
+    setBarPlayPosition(index, time.isValid() ? secondsOfDay(time) : -1);
+}
+
+void widget_Localplayback_AllBars::setBarPlayPosition(int index, int position)
+{
     if (m_synchronous) {
         for (int i = 0; i < m_count; ++i)
-            m_bars[size_t(i)]->setPlayTime(time);
+            m_bars[size_t(i)]->setPlayPosition(position);
     } else if (index >= 0 && index < m_count) {
-        m_bars[size_t(index)]->setPlayTime(time);
+        m_bars[size_t(index)]->setPlayPosition(position);
     }
 }
 
@@ -838,10 +1019,11 @@ widget_Localplayback_timectrl::widget_Localplayback_timectrl(QWidget *parent)
     m_pLayout->addWidget(m_pRuler, 1);
     m_pLayout->addWidget(m_pScroll);
     LocalTimeRuler_label *label = m_pRuler->label();
-    connect(label, &LocalTimeRuler_label::ZoomChangeSignal, m_pBars, &widget_Localplayback_AllBars::zoomChangeRes);
+    connect(label, &LocalTimeRuler_label::windowMoved, m_pBars, &widget_Localplayback_AllBars::windowMovedRes);
     connect(label, &LocalTimeRuler_label::RulerWidthChange, m_pBars, &widget_Localplayback_AllBars::rulerWidthChange);
-    connect(m_pBars, &widget_Localplayback_AllBars::mouseMoveSignal, label, &LocalTimeRuler_label::mouseMoveRes);
+    connect(m_pBars, &widget_Localplayback_AllBars::mouseMovePosition, label, &LocalTimeRuler_label::mouseMovePosition);
     connect(m_pBars, &widget_Localplayback_AllBars::SendChangePos, this, &widget_Localplayback_timectrl::SendChangePosRes);
+    connect(m_pBars, &widget_Localplayback_AllBars::seekPosition, this, &widget_Localplayback_timectrl::seekPosition);
     connect(m_pBars, &widget_Localplayback_AllBars::MousePressSignal, this, &widget_Localplayback_timectrl::sendProgressbarPress);
 }
 
@@ -859,15 +1041,20 @@ void widget_Localplayback_timectrl::selectBar(int index)
     m_pBars->selectBar(index);
     m_nRulerWindow = index;
     if (!m_bSynchronous)
-        m_pRuler->label()->setPlayPosition(m_playTimes.value(index));
+        m_pRuler->label()->setPlayPositionAt(m_playPositions.value(index, -1));
 }
 void widget_Localplayback_timectrl::reloadBarRecords(int index) { m_pBars->reloadBarRecords(index); }
 void widget_Localplayback_timectrl::setBarPlayTime(int index, const QTime &time)
 {
-    m_pBars->setBarPlayTime(index, time);
-    m_playTimes.insert(index, time);
+    setBarPlayPosition(index, time.isValid() ? secondsOfDay(time) : -1);
+}
+
+void widget_Localplayback_timectrl::setBarPlayPosition(int index, int position)
+{
+    m_pBars->setBarPlayPosition(index, position);
+    m_playPositions.insert(index, position);
     if (m_bSynchronous || index == m_nRulerWindow)
-        m_pRuler->label()->setPlayPosition(time);
+        m_pRuler->label()->setPlayPositionAt(position);
 }
 int widget_Localplayback_timectrl::barRecordCount(int index) const { return m_pBars->barRecordCount(index); }
 void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool sysPlay)
@@ -875,9 +1062,9 @@ void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool 
     m_pBars->setBarPlaying(index, playing, sysPlay);
     m_bSynchronous = sysPlay && playing;
     if (sysPlay)
-        m_playTimes.clear();
+        m_playPositions.clear();
     else
-        m_playTimes.remove(index); // a start begins without a time; a stop has none
+        m_playPositions.remove(index); // a start begins without a time; a stop has none
     if (sysPlay || index == m_nRulerWindow)
-        m_pRuler->label()->setPlayPosition(QTime());
+        m_pRuler->label()->setPlayPositionAt(-1);
 }

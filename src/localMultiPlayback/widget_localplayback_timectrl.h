@@ -9,16 +9,31 @@
 
 #include <array>
 
+#include "localrecord/filesearch.h"
+
 class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-// Seconds-of-day arithmetic shared by the ruler and the record bars: a window of 12 steps that
-// starts at begin, drawn from margin with stepWidth pixels per step. A step width below one
-// pixel (a label narrower than its margins, or before the first resize) has no scale: x maps to
-// begin and nothing is drawn.
+// Arithmetic shared by the ruler and the record bars: a window of 12 steps that starts at begin,
+// drawn from margin with stepWidth pixels per step. A step width below one pixel (a label
+// narrower than its margins, or before the first resize) has no scale: x maps to begin and
+// nothing is drawn. Positions are real seconds since the start of the listed day, which lasts 23,
+// 24 or 25 hours; the QTime forms read a 24-hour day's positions as times of day.
 namespace LocalTimeScale {
+// The day the tree lists; without one, a plain day of 24 hours.
+FileSearch::LocalDay listedDay();
+int dayLength(const FileSearch::LocalDay &day);
+// The wall clock at a position of the day, as text.
+QString wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format);
+// The position the wall clock first reads that time of the day.
+int positionOfWallTime(const FileSearch::LocalDay &day, const QTime &time);
+QTime timeOfPosition(int position);
+int positionToX(int begin, int step, int stepWidth, int margin, int position);
+// Wrapped into the day.
+int xToPosition(int begin, int step, int stepWidth, int margin, int x, int dayLength);
+int wrappedPositionX(int begin, int step, int stepWidth, int margin, int position, int dayLength);
 int timeToX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t);
 QTime xToTime(const QTime &begin, int step, int stepWidth, int margin, int x);
 // The x of a point d seconds after begin.
@@ -40,33 +55,46 @@ public:
     static int stepOfLevel(int level);
     // The step fitting records from start to end (hours counted inclusively).
     static int fittedStep(const QTime &start, const QTime &end);
+    static int fittedStepOfPositions(int start, int end);
 
     explicit LocalTimeRuler_label(QWidget *parent = nullptr);
 
     int timeToX(const QTime &t) const;
     QTime xToTime(int x) const;
+    int positionToX(int position) const;
+    int xToPosition(int x) const;
     void fitRulerToRecords();
 
-    QTime begin() const { return m_begin; }
-    QTime centre() const { return m_centre; }
+    QTime begin() const { return LocalTimeScale::timeOfPosition(m_begin); }
+    QTime centre() const { return LocalTimeScale::timeOfPosition(m_centre); }
+    int beginPosition() const { return m_begin; }
+    int centrePosition() const { return m_centre; }
+    int hoverPosition() const { return m_hover; }
     int step() const { return m_step; }
     int stepWidth() const { return m_stepWidth; }
     int rulerWidth() const { return m_rulerWidth; }
     int zoomLevel() const { return m_zoomLevel; }
-    QTime hoverTime() const { return m_hoverTime; }
-    // The playing position of the chosen pane (invalid: nothing plays). The red time then names
-    // it and stands over it; with nothing playing it is the window's centre, at the centre.
+    QTime hoverTime() const { return m_hover < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_hover); }
+    // The playing position of the chosen pane (invalid, or -1: nothing plays). The red time then
+    // names it and stands over it; with nothing playing it is the window's centre, at the centre.
     void setPlayPosition(const QTime &time);
-    QTime playPosition() const { return m_playTime; }
+    void setPlayPositionAt(int position);
+    QTime playPosition() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
+    int playPositionAt() const { return m_play; }
     // The red time's text and where it is drawn.
     QString markerText() const;
     QRect markerRect() const;
     // The x of every tick drawn for the present window.
     QList<int> tickPositions() const;
+    // The hour labels drawn for the present window, one per tick.
+    QStringList tickLabels() const;
     void setWindow(const QTime &begin, int step);
+    void setWindowAt(int begin, int step);
+    int dayLength() const;
 
 signals:
     void ZoomChangeSignal(int timeWidth, QTime beginDateTime);
+    void windowMoved(int step, int beginPosition);
     void RulerWidthChange(int width);
 
 public slots:
@@ -76,6 +104,7 @@ public slots:
     void zoomin();
     void ZoomChange();
     void mouseMoveRes(QTime dt);
+    void mouseMovePosition(int position);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -86,18 +115,21 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QTime m_begin{12, 0, 0};
-    QTime m_playTime;
+    int wrap(int position) const;
+    void windowChanged();
+
+    int m_begin = 12 * 3600;
+    int m_play = -1;
     int m_margin = kMargin;
     int m_step = 7200;
     int m_stepWidth = 0;
     QColor m_markerColour{255, 0, 0};
     int m_rulerWidth = 0;
-    QTime m_centre{0, 0, 0};
+    int m_centre = 0;
     int m_zoomLevel = 0;
     bool m_pressed = false;
     int m_lastX = 0;
-    QTime m_hoverTime;
+    int m_hover = -1;
 };
 
 // The ruler row: earlier/later and zoom buttons around the label.
@@ -133,6 +165,7 @@ public:
 
     int timeToX(const QTime &t) const;
     QTime xToTime(int x) const;
+    int xToPosition(int x) const;
     // Shows the file list the window is mapped to now (read again at every paint, so a list the
     // model freed is never drawn).
     void reloadRecords(int windowIndex);
@@ -143,9 +176,11 @@ public:
     int recordCount() const;
 
     void setTimeSpan(int step, const QTime &begin);
+    void setTimeSpanAt(int step, int begin);
     void setStepWidth(int width);
     void setPlayState(bool playing, bool sysPlay);
     void setPlayTime(const QTime &time);
+    void setPlayPosition(int position);
     void showSyncPointer(int x, bool show);
 
     int windowIndex() const { return m_windowIndex; }
@@ -154,12 +189,16 @@ public:
     bool pointerVisible() const { return m_pointerVisible; }
     int pointerX() const { return m_pointerX; }
     int playX() const { return m_playX; }
-    QTime playTime() const { return m_playTime; }
+    QTime playTime() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
+    int playPosition() const { return m_play; }
     QRect drawableRect() const { return m_drawable; }
+    int stepWidth() const { return m_stepWidth; }
 
 signals:
     void mouseMove(QTime dt);
+    void mouseMovePosition(int position); // -1: the pointer left
     void SendChangePos(QTime dt, int wndIndex);
+    void seekPosition(int position, int wndIndex);
     void showSynMouseSignal(int x, bool show);
     void progressBarPress();
 
@@ -173,8 +212,9 @@ protected:
 
 private:
     const QList<struct RecordFileItem *> *records() const;
+    void emitSeek(int x);
 
-    QTime m_begin{12, 0, 0};
+    int m_begin = 12 * 3600;
     int m_step = 7200;
     int m_stepWidth = 0;
     QRect m_drawable{0, 0, -1, -1};
@@ -184,7 +224,7 @@ private:
     bool m_pointerVisible = false;
     int m_pointerX = 3;
     int m_playX = 3;
-    QTime m_playTime;
+    int m_play = -1;
     int m_windowIndex = -1;
     int m_margin = kMargin;
     int m_fileList = -1; // the model's list the window showed when bound; -1 none
@@ -206,7 +246,9 @@ public:
     int recordCount() const;
     void setPlayState(bool playing, bool sysPlay);
     void setPlayTime(const QTime &time);
+    void setPlayPosition(int position);
     void setTimeSpan(int step, const QTime &begin);
+    void setTimeSpanAt(int step, int begin);
     void setStepWidth(int width);
     void showSyncPointer(int x, bool show);
     LocalRecTimeLabel *timeLabel() const { return m_pTime; }
@@ -235,6 +277,7 @@ public:
     void selectBar(int index);
     void reloadBarRecords(int index);
     void setBarPlayTime(int index, const QTime &time);
+    void setBarPlayPosition(int index, int position);
     int barRecordCount(int index) const;
     void setBarPlaying(int index, bool playing, bool sysPlay);
 
@@ -244,14 +287,18 @@ public:
 
 signals:
     void mouseMoveSignal(QTime dt);
+    void mouseMovePosition(int position);
     void SendChangePos(QTime dt, int index);
+    void seekPosition(int position, int index);
     void MousePressSignal(int ProgressBarIndex);
 
 public slots:
     void zoomChangeRes(int timeWidth, QTime begingDateTime);
+    void windowMovedRes(int step, int beginPosition);
     void rulerWidthChange(int width);
     void mouseMoveRes(QTime dt);
     void SendChangePosRes(QTime dt, int index);
+    void seekPositionRes(int position, int index);
     void ShowSynMousePointer(int x, bool show);
     void progressBarPressRes();
 
@@ -283,6 +330,7 @@ public:
     void selectBar(int index);
     void reloadBarRecords(int index);
     void setBarPlayTime(int index, const QTime &time);
+    void setBarPlayPosition(int index, int position);
     int barRecordCount(int index) const;
     void setBarPlaying(int index, bool playing, bool sysPlay);
 
@@ -291,6 +339,8 @@ public:
 
 signals:
     void SendChangePos(QTime dt, int index);
+    // A seek to a position of the listed day (either pass of a repeated hour).
+    void seekPosition(int position, int index);
     void sendProgressbarPress(int index);
 
 public slots:
@@ -305,5 +355,5 @@ private:
     // What the ruler's red time follows: the selected window's play time.
     int m_nRulerWindow = 0;
     bool m_bSynchronous = false;
-    QHash<int, QTime> m_playTimes;
+    QHash<int, int> m_playPositions;
 };

@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -658,6 +659,71 @@ qint64 secondsBetweenWallTimes(const QDateTime &earlier, const QDateTime &later)
     if (!earlier.isValid() || !later.isValid())
         return 0;
     return momentsOf(later).second - momentsOf(earlier).first;
+}
+
+LocalDay::LocalDay(const QDate &date)
+{
+    if (!date.isValid())
+        return;
+    // startOfDay finds the first moment of a day whose midnight the clock skips.
+    const qint64 start = date.startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    const qint64 next = date.addDays(1).startOfDay(Qt::LocalTime).toSecsSinceEpoch();
+    if (next <= start)
+        return;
+    m_date = date;
+    m_start = start;
+    m_length = int(next - start);
+}
+
+QDateTime LocalDay::wallTimeAt(qint64 position) const
+{
+    if (!isValid())
+        return {};
+    return asDeviceTime(QDateTime::fromSecsSinceEpoch(m_start + position, Qt::LocalTime));
+}
+
+QDateTime LocalDay::playTimeAt(qint64 position) const
+{
+    if (!isValid())
+        return {};
+    return QDateTime(m_date, QTime(0, 0), Qt::UTC).addSecs(position);
+}
+
+qint64 LocalDay::positionOfPlayTime(const QDateTime &playTime) const
+{
+    if (!isValid() || !playTime.isValid())
+        return 0;
+    return QDateTime(m_date, QTime(0, 0), Qt::UTC).secsTo(asDeviceTime(playTime));
+}
+
+RealSpan placeRecording(const QDateTime &start, const QDateTime &end, const QDateTime &modified, qint64 previousEnd)
+{
+    if (!start.isValid() || !end.isValid())
+        return {};
+    const auto [startFirst, startLast] = momentsOf(start);
+    const auto [endFirst, endLast] = momentsOf(end);
+    const RealSpan first{startFirst, endFirst};
+    const RealSpan second{startLast, endLast};
+    if (startFirst == startLast && endFirst == endLast)
+        return first;
+    // A pass that would run across the set back is not one: its real length differs from its
+    // wall length.
+    const qint64 wallLength = asDeviceTime(start).secsTo(asDeviceTime(end));
+    const bool firstFits = first.end - first.start == wallLength;
+    const bool secondFits = second.end - second.start == wallLength;
+    if (firstFits != secondFits)
+        return firstFits ? first : second;
+    if (modified.isValid()) {
+        const qint64 m = modified.toSecsSinceEpoch();
+        const bool endsFirst = std::abs(m - first.end) <= kModifiedSlackSeconds;
+        const bool endsSecond = std::abs(m - second.end) <= kModifiedSlackSeconds;
+        if (endsFirst != endsSecond)
+            return endsFirst ? first : second;
+    }
+    // Written after a recording that ended later on the wall clock: the clock had been set back.
+    if (previousEnd > 0 && first.start < previousEnd)
+        return second;
+    return first;
 }
 
 bool copyToBuffer(char *buffer, const QString &text, int size)

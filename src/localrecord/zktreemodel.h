@@ -45,8 +45,12 @@ struct LocalRecordFile {
 // One recorded file of a day, as the playback windows list it.
 struct RecordFileItem {
     QString path;
-    QDateTime start;
+    QDateTime start; // wall clock (device times)
     QDateTime end;
+    // Real instants, seconds since 1970 (FileSearch::placeRecording); 0 when not placed: the
+    // wall times then count as of the first pass of an hour the clock repeated.
+    qint64 startAt = 0;
+    qint64 endAt = 0;
 };
 
 // The files of one selected channel for the chosen day.
@@ -252,15 +256,24 @@ public:
     // life, its files come and go.
     ChannelFileList *windowFileList(int window) const;
     // A zeroed block of 300 bytes per file holding the play-list records at a 296-byte stride;
-    // null when there is nothing to play. The caller frees it with free().
-    static char *playFileArray(const ChannelFileList *list, int *count);
+    // null when there is nothing to play. The caller frees it with free(). The records' times
+    // are the player's time line of the list's day (FileSearch::LocalDay), in real order;
+    // shiftsUs gets, per record, what moves the file's own (wall-clock) times onto it.
+    static char *playFileArray(const ChannelFileList *list, int *count, QList<qint64> *shiftsUs = nullptr);
     void computeTimeSpan();
     QTime minStartTime() const { return m_minStartTime; }
     QTime maxEndTime() const { return m_maxEndTime; }
+    // The same as positions of the listed day (FileSearch::LocalDay): real seconds since its start.
+    int minStartPosition() const { return m_minStartPosition; }
+    int maxEndPosition() const { return m_maxEndPosition; }
     QDate day() const { return m_day; }
     // How many items of the loaded lists have one of the paths (a path in two lists counts twice).
     int countRecordFiles(const QStringList &paths) const;
-    // Inserts by start; false (item not taken) when it lies inside a listed file.
+    // The item's real instants: placed, or read from its wall times.
+    static qint64 startInstant(const RecordFileItem *item);
+    static qint64 endInstant(const RecordFileItem *item);
+    // Inserts by real start; false (item not taken) when it lies inside a listed file (a
+    // recording of the other pass of an hour the clock repeated is not inside).
     static bool insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item);
 
     // Reads a file's start and end through the play SDK of the channel's device.
@@ -334,6 +347,8 @@ private:
     // GUI thread only.
     QTime m_minStartTime;
     QTime m_maxEndTime;
+    int m_minStartPosition = 0;
+    int m_maxEndPosition = 0;
     QIcon m_groupIcon;
     QIcon m_deviceIcon;
     QIcon m_channelIcon;

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,8 +123,12 @@ void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window
         return;
     }
     entry->files = new QList<RecordFileItem *>;
+    // The channel's files come in writing order: a recording of an hour the clock repeated is
+    // placed after the one written before it.
+    qint64 previousEnd = 0;
     for (LocalRecordFile &file : *it) {
-        if (file.ChannelId != channel->ID || !QFileInfo::exists(file.filePath))
+        const QFileInfo info(file.filePath);
+        if (file.ChannelId != channel->ID || !info.exists())
             continue;
         if (!file.timesKnown) {
             // Never read: no start to match the day with (the month search reads it first).
@@ -134,7 +139,10 @@ void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window
         }
         if (file.StartTime.date() != day)
             continue;
-        auto *item = new RecordFileItem{file.filePath, file.StartTime, file.EndTime};
+        const FileSearch::RealSpan span =
+            FileSearch::placeRecording(file.StartTime, file.EndTime, info.lastModified(), previousEnd);
+        previousEnd = span.end;
+        auto *item = new RecordFileItem{file.filePath, file.StartTime, file.EndTime, span.start, span.end};
         if (!insertFileItemSorted(entry->files, item))
             delete item;
     }
@@ -211,15 +219,32 @@ ChannelFileList *ZKTreeModel::windowFileList(int window) const
     return index >= 0 ? m_channelFileLists.at(index) : nullptr;
 }
 
+qint64 ZKTreeModel::startInstant(const RecordFileItem *item)
+{
+    if (item->startAt != 0)
+        return item->startAt;
+    return FileSearch::placeRecording(item->start, item->end, {}, 0).start;
+}
+
+qint64 ZKTreeModel::endInstant(const RecordFileItem *item)
+{
+    if (item->endAt != 0)
+        return item->endAt;
+    return FileSearch::placeRecording(item->start, item->end, {}, 0).end;
+}
+
 bool ZKTreeModel::insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item)
 {
     if (!list || !item)
         return false;
+    const qint64 start = startInstant(item);
+    const qint64 end = endInstant(item);
     for (qsizetype i = 0; i < list->size(); ++i) {
         const RecordFileItem *listed = list->at(i);
-        if (listed->start < item->start && item->end < listed->end)
+        const qint64 listedStart = startInstant(listed);
+        if (listedStart < start && end < endInstant(listed))
             return false; // lies inside a listed file
-        if (item->start < listed->start) {
+        if (start < listedStart) {
             list->insert(i, item);
             return true;
         }
@@ -228,13 +253,17 @@ bool ZKTreeModel::insertFileItemSorted(QList<RecordFileItem *> *list, RecordFile
     return true;
 }
 
-char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count)
+char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count, QList<qint64> *shiftsUs)
 {
     if (count)
         *count = 0;
+    if (shiftsUs)
+        shiftsUs->clear();
     if (!list || !list->files || list->files->isEmpty())
         return nullptr;
     const qsizetype n = list->files->size();
+    // A list holds the recordings of one day (that of their wall starts).
+    const FileSearch::LocalDay day(list->files->first()->start.date());
     char *block = static_cast<char *>(std::calloc(size_t(n), kPlayListBlock));
     if (!block)
         return nullptr;
@@ -248,12 +277,18 @@ char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count)
             qWarning() << "record file path too long to play:" << item->path;
             continue;
         }
-        record.start = FileSearch::dateTimeToMicroseconds(item->start);
-        record.end = FileSearch::dateTimeToMicroseconds(item->end);
+        record.start = FileSearch::dateTimeToMicroseconds(
+            day.isValid() ? day.playTimeAt(day.positionOf(startInstant(item))) : item->start);
+        record.end = FileSearch::dateTimeToMicroseconds(
+            day.isValid() ? day.playTimeAt(day.positionOf(endInstant(item))) : item->end);
+        if (shiftsUs)
+            shiftsUs->append(record.start - FileSearch::dateTimeToMicroseconds(item->start));
         std::memcpy(block + written * kPlayListStride, &record, sizeof record);
         ++written;
     }
     if (written == 0) {
+        if (shiftsUs)
+            shiftsUs->clear();
         std::free(block);
         return nullptr;
     }
@@ -266,6 +301,10 @@ void ZKTreeModel::computeTimeSpan()
 {
     m_minStartTime = QTime(23, 59, 59);
     m_maxEndTime = QTime(0, 0, 0);
+    const FileSearch::LocalDay day(m_day);
+    const int length = day.isValid() ? day.length() : 24 * 3600;
+    m_minStartPosition = length - 1;
+    m_maxEndPosition = 0;
     for (const ChannelFileList *entry : std::as_const(m_channelFileLists)) {
         if (!entry->files)
             continue;
@@ -274,6 +313,12 @@ void ZKTreeModel::computeTimeSpan()
                 m_minStartTime = item->start.time();
             if (item->end.time() > m_maxEndTime)
                 m_maxEndTime = item->end.time();
+            const qint64 start = day.isValid() ? day.positionOf(startInstant(item)) : item->start.time().msecsSinceStartOfDay() / 1000;
+            qint64 end = day.isValid() ? day.positionOf(endInstant(item)) : item->end.time().msecsSinceStartOfDay() / 1000;
+            if (end >= length)
+                end -= length; // its end lies in the next day, as its wall time says
+            m_minStartPosition = int(std::clamp<qint64>(std::min<qint64>(m_minStartPosition, start), 0, length - 1));
+            m_maxEndPosition = int(std::clamp<qint64>(std::max<qint64>(m_maxEndPosition, end), 0, length - 1));
         }
     }
 }

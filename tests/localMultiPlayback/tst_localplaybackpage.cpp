@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include "testwait.h"
+#include "testzone.h"
 
 namespace {
 const QDate kDay(2026, 3, 14);
@@ -353,7 +354,12 @@ private slots:
     {
         NoticeCatcher notices;
         QStringList toasts;
-        setToastHandler([&toasts](const QString &text) { toasts << text; });
+        // A device of an earlier test may still be told unreachable (its session gives up late
+        // on a loaded machine): that toast is not this test's.
+        setToastHandler([&toasts](const QString &text) {
+            if (!text.endsWith(uiText(441)))
+                toasts << text;
+        });
         auto forget = qScopeGuard([] { setToastHandler(nullptr); });
         ZKTreeModel *tree = m_fx.tree();
         ZKGroupDevice *gone = m_fx.addDevice(QStringLiteral("Shed"), 1);
@@ -449,6 +455,87 @@ private slots:
         QCOMPARE(widget_local_playback::allPages(), QList<widget_local_playback *>{page});
         delete page;
         QVERIFY(widget_local_playback::allPages().isEmpty());
+    }
+
+    // The day the clock is set back, two recordings of the hour 01, one per pass: both are listed,
+    // each lies under its own "01" of the ruler without overlapping the other, the player's list
+    // runs in real order, and a seek at a time of either pass goes to that pass.
+    void recordingsOfBothPassesOfARepeatedHourLieApartInOrder()
+    {
+        const ScopedTimeZone inZone("EST5EDT,M3.2.0,M11.1.0");
+        const QDate day(2026, 11, 1); // 01:00 EDT (05:00 UTC) comes again as 01:00 EST (06:00 UTC)
+        NoticeCatcher notices;
+        ZKTreeModel *tree = m_fx.tree();
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Porch"), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        QVERIFY(m_fx.record(channel, utcAt(day, 1, 10), utcAt(day, 1, 50))); // first pass
+        const QString firstPath = m_fx.files.filePath(QStringLiteral("20261101/f%1.mp4").arg(m_fx.fileNo));
+        QVERIFY(m_fx.record(channel, utcAt(day, 1, 5), utcAt(day, 1, 40)));  // second pass, written after
+        // The first file was last written at its end; the second's time says nothing (copied).
+        QFile first(firstPath);
+        QVERIFY(first.open(QIODevice::ReadWrite));
+        QVERIFY(first.setFileTime(utcAt(day, 5, 50), QFileDevice::FileModificationTime));
+        first.close();
+
+        auto page = std::make_unique<widget_local_playback>();
+        page->resize(1000, 700);
+        page->calendar()->setSelectedDate(day);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
+        auto cleanUp = qScopeGuard([&] {
+            page->stop();
+            tree->clearWindowFiles();
+            tree->clearCheckedChannels();
+        });
+        QVERIFY(m_fx.check(channel));
+        page->searchRecFilesByDay();
+        const QList<RecordFileItem *> *files = tree->windowFiles(0);
+        QVERIFY(files);
+        QCOMPARE(files->size(), 2);
+        QCOMPARE(files->at(0)->start, utcAt(day, 1, 10));
+        QCOMPARE(files->at(1)->start, utcAt(day, 1, 5));
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(files->at(0)->startAt, Qt::UTC), utcAt(day, 5, 10));
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(files->at(1)->startAt, Qt::UTC), utcAt(day, 6, 5));
+        QCOMPARE(page->timeCtrl()->barRecordCount(0), 2);
+
+        LocalTimeRuler_label *label = page->timeCtrl()->ruler()->label();
+        QCOMPARE(label->dayLength(), 25 * 3600);
+        label->setWindowAt(0, 3600);
+        QCOMPARE(label->tickLabels().mid(0, 4),
+                 (QStringList{QStringLiteral("00:00"), QStringLiteral("01:00"), QStringLiteral("01:00"), QStringLiteral("02:00")}));
+        const LocalRecTimeLabel *bar = page->timeCtrl()->bars()->bar(0)->timeLabel();
+        QVERIFY(bar->stepWidth() > 0);
+        const QList<QRect> rects = bar->recordRects();
+        QCOMPARE(rects.size(), 2);
+        QVERIFY(rects.at(0).right() < rects.at(1).left());
+        const int slack = 3600 / bar->stepWidth() + 1;
+        auto near = [slack](int position, int expected) { return std::abs(position - expected) <= slack; };
+        QVERIFY2(near(bar->xToPosition(rects.at(0).left()), 3600 + 600), qPrintable(QString::number(bar->xToPosition(rects.at(0).left()))));
+        QVERIFY2(near(bar->xToPosition(rects.at(1).left()), 2 * 3600 + 300), qPrintable(QString::number(bar->xToPosition(rects.at(1).left()))));
+
+        // The list handed to the player: in real order, the second pass moved an hour on.
+        int count = 0;
+        QList<qint64> shifts;
+        char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &count, &shifts);
+        QVERIFY(block);
+        QCOMPARE(count, 2);
+        QCOMPARE(QByteArray(block), firstPath.toUtf8());
+        qint64 firstEnd = 0, secondStart = 0;
+        std::memcpy(&firstEnd, block + 288, 8);
+        std::memcpy(&secondStart, block + 296 + 280, 8);
+        std::free(block);
+        QVERIFY(firstEnd < secondStart);
+        QCOMPARE(shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
+
+        // A seek at 01:05 of the first pass finds no recording; at 01:10 of the second it does.
+        notices.texts.clear();
+        page->changePlayPosition(3600 + 300, 0);
+        QCOMPARE(notices.texts.size(), 1);
+        QVERIFY2(notices.texts.first().contains(QStringLiteral("01:05:00")), qPrintable(notices.texts.first()));
+        notices.texts.clear();
+        page->changePlayPosition(2 * 3600 + 600, 0);
+        QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'|')));
     }
 };
 

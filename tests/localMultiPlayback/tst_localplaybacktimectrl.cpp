@@ -4,9 +4,11 @@
 // swap, and bars that read the model's lists when drawn so that freed lists are never drawn.
 #include "localplaybacktestsupport.h"
 #include "testwait.h"
+#include "testzone.h"
 
 #include "localMultiPlayback/widget_localplayback_timectrl.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -357,6 +359,68 @@ private slots:
         QVERIFY(bars->bar(3)->styleSheet().contains(QStringLiteral("rgba(255,255, 0, 150)")));
         ctrl.clearBarRecords(1);
         QVERIFY(!bars->bar(1)->timeLabel()->isPlaying());
+    }
+
+    // The ruler counts the real seconds of the listed day and names the wall clock there: the day
+    // the clock is set back shows its hour 01 twice, the day it goes forward never shows 02, a
+    // plain day reads as ever. The red time names the pass it stands in.
+    void rulerNamesTheWallClockOfTheDayAsItPasses_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QStringList>("labels"); // of a window of one-hour steps from midnight
+        auto clock = [](std::initializer_list<int> hours) {
+            QStringList texts;
+            for (int h : hours)
+                texts << QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
+            return texts;
+        };
+        QTest::newRow("set back") << QDate(2026, 11, 1) << 25 << clock({0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        QTest::newRow("set forward") << QDate(2026, 3, 8) << 23 << clock({0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+        QTest::newRow("plain day") << QDate(2026, 6, 1) << 24 << clock({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    }
+    void rulerNamesTheWallClockOfTheDayAsItPasses()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, hours);
+        QFETCH(QStringList, labels);
+        const ScopedTimeZone inZone("EST5EDT,M3.2.0,M11.1.0");
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Day %1").arg(day.toString(Qt::ISODate)), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        QVERIFY(m_fx.record(channel, utcAt(day, 0, 30), utcAt(day, 0, 40)));
+        QVERIFY(m_fx.check(channel));
+        m_fx.tree()->loadAllWindowFiles(day);
+        auto cleanUp = qScopeGuard([this] {
+            m_fx.tree()->clearWindowFiles();
+            m_fx.tree()->clearCheckedChannels();
+        });
+        widget_Localplayback_timectrl ctrl;
+        ctrl.resize(80 + 3 + 12 * 40 + 20, 130);
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
+        LocalTimeRuler_label *label = ctrl.ruler()->label();
+        QCOMPARE(label->dayLength(), hours * 3600);
+        label->setWindowAt(0, 3600);
+        QCOMPARE(label->tickLabels(), labels);
+        // The last hour of the day is its 23rd wall hour, and the window turns at the day's end.
+        label->setWindowAt(hours * 3600 - 1800, 300);
+        QCOMPARE(label->markerText(), QStringLiteral("00:00:00"));
+        label->forward();
+        QCOMPARE(label->beginPosition(), hours * 3600 - 1800 - 300);
+        label->setWindowAt(hours * 3600 - 300, 300);
+        QCOMPARE(label->centrePosition(), 1500);
+        // The red time and the hover name the wall clock at the position.
+        label->setWindowAt(0, 3600);
+        label->setPlayPositionAt(2 * 3600 + 1800);
+        QCOMPARE(label->markerText(), day == QDate(2026, 11, 1) ? QStringLiteral("01:30:00")
+                                      : day == QDate(2026, 3, 8) ? QStringLiteral("03:30:00")
+                                                                 : QStringLiteral("02:30:00"));
+        const int x = LocalTimeScale::positionToX(0, 3600, label->stepWidth(), LocalTimeRuler_label::kMargin, 2 * 3600 + 1800);
+        QVERIFY(std::abs(label->markerRect().center().x() - x) <= 1);
+        moveMouse(label, x);
+        QVERIFY2(std::abs(label->hoverPosition() - (2 * 3600 + 1800)) <= 3600 / label->stepWidth() + 1,
+                 qPrintable(QString::number(label->hoverPosition())));
     }
 };
 

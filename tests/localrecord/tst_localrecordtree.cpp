@@ -4,6 +4,7 @@
 #include "recordconsoletestsupport.h"
 #include "deadport.h"
 #include "testthread.h"
+#include "testzone.h"
 #include "testwait.h"
 
 #include "common/model_servicelocator.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -385,6 +387,77 @@ private slots:
         if (!taken)
             delete added;
         qDeleteAll(list);
+    }
+
+    // On the day the clock is set back the hour 01 passes twice: a recording of the second pass
+    // is ordered by its real instants and is not "inside" a first-pass file whose wall span holds
+    // it; one truly inside a file of its own pass is still refused.
+    void insertFileItemSortedKeepsBothPassesOfARepeatedHour_data()
+    {
+        QTest::addColumn<QList<int>>("listed"); // per file: pass, start minute, end minute of hour 01
+        QTest::addColumn<QList<int>>("item");
+        QTest::addColumn<int>("position");      // -1: refused
+        QTest::newRow("second pass within a first-pass span") << QList<int>{1, 0, 50} << QList<int>{2, 10, 30} << 1;
+        QTest::newRow("second pass earlier on the wall") << QList<int>{1, 20, 50} << QList<int>{2, 5, 15} << 1;
+        QTest::newRow("first pass later on the wall") << QList<int>{2, 0, 30} << QList<int>{1, 40, 50} << 0;
+        QTest::newRow("between the passes") << QList<int>{1, 0, 20, 2, 0, 20} << QList<int>{1, 40, 50} << 1;
+        QTest::newRow("inside a file of the second pass") << QList<int>{2, 0, 50} << QList<int>{2, 10, 30} << -1;
+        QTest::newRow("inside a file of the first pass") << QList<int>{1, 0, 50, 2, 0, 50} << QList<int>{1, 10, 30} << -1;
+    }
+    void insertFileItemSortedKeepsBothPassesOfARepeatedHour()
+    {
+        QFETCH(QList<int>, listed);
+        QFETCH(QList<int>, item);
+        QFETCH(int, position);
+        const ScopedTimeZone inZone("EST5EDT,M3.2.0,M11.1.0");
+        const QDate day(2026, 11, 1); // 01:00 EDT is 05:00 UTC, 01:00 EST 06:00 UTC
+        auto make = [day](const QString &path, int pass, int from, int to) {
+            const qint64 hour = QDateTime(day, QTime(4 + pass, 0), Qt::UTC).toSecsSinceEpoch();
+            return new RecordFileItem{path, at(day, 1, from), at(day, 1, to), hour + from * 60, hour + to * 60};
+        };
+        QList<RecordFileItem *> list;
+        for (int i = 0; i < listed.size(); i += 3)
+            list.append(make(QString::number(i), listed.at(i), listed.at(i + 1), listed.at(i + 2)));
+        RecordFileItem *added = make(QStringLiteral("new"), item.at(0), item.at(1), item.at(2));
+        const bool taken = ZKTreeModel::insertFileItemSorted(&list, added);
+        QCOMPARE(taken ? int(list.indexOf(added)) : -1, position);
+        if (!taken)
+            delete added;
+        qDeleteAll(list);
+    }
+
+    // The list handed to the player follows real order across the repeated hour: monotonic, no
+    // two records overlapping, and each file's own (wall-clock) times moved onto that line.
+    void playListFollowsRealOrderAcrossARepeatedHour()
+    {
+        const ScopedTimeZone inZone("EST5EDT,M3.2.0,M11.1.0");
+        const QDate day(2026, 11, 1);
+        auto instant = [day](int h, int m) { return QDateTime(day, QTime(h, m), Qt::UTC).toSecsSinceEpoch(); };
+        QList<RecordFileItem *> items{
+            new RecordFileItem{QStringLiteral("/rec/a.mp4"), at(day, 0, 30), at(day, 1, 50), instant(4, 30), instant(5, 50)},
+            new RecordFileItem{QStringLiteral("/rec/b.mp4"), at(day, 1, 5), at(day, 1, 40), instant(6, 5), instant(6, 40)},
+            new RecordFileItem{QStringLiteral("/rec/c.mp4"), at(day, 3, 0), at(day, 3, 30), instant(8, 0), instant(8, 30)}};
+        ChannelFileList entry;
+        entry.files = &items;
+        int count = 0;
+        QList<qint64> shifts;
+        char *block = ZKTreeModel::playFileArray(&entry, &count, &shifts);
+        QVERIFY(block);
+        QCOMPARE(count, 3);
+        QList<qint64> times;
+        for (int i = 0; i < count; ++i) {
+            qint64 start = 0, end = 0;
+            std::memcpy(&start, block + i * 296 + 280, 8);
+            std::memcpy(&end, block + i * 296 + 288, 8);
+            times << start << end;
+        }
+        std::free(block);
+        QVERIFY(std::is_sorted(times.begin(), times.end()));
+        // The day's midnight plus the real seconds since it: the second pass reads as 02:05.
+        const qint64 second = 1000000;
+        QCOMPARE(times.at(2), FileSearch::dateTimeToMicroseconds(at(day, 2, 5)));
+        QCOMPARE(shifts, (QList<qint64>{0, 3600 * second, 3600 * second}));
+        qDeleteAll(items);
     }
 
     void playListRecordsAre296BytesApart()

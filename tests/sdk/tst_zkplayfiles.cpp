@@ -595,6 +595,84 @@ private slots:
         ZKPlayDestroyPlayInstance(file);
     }
 
+    // Two files whose own times overlap, as the two passes of an hour the clock repeated: each is
+    // moved onto the list's time line and plays, seeks and reports its times there, in that order.
+    void aShiftedListPlaysEachFileAtItsPlaceOnTheTimeLine()
+    {
+        constexpr int64_t kHourUs = 3600LL * 1000000;
+        const auto secondPass = makeStream(352, 288, 25, kBaseUs - 1000000); // starts before the first ends
+        QVERIFY(recordStream(m_stream, path("pass1.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        QVERIFY(recordStream(secondPass, path("pass2.mp4"), ZKPLAY_RECORD_MP4).result == 0);
+        const QByteArray a = path("pass2.mp4").toUtf8(), b = path("pass1.rf").toUtf8();
+        const char *list[] = {a.constData(), b.constData()};
+        const int64_t shifts[] = {kHourUs, 0};
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, nullptr, 2), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 0), ZKPLAY_E_INVALIDARG);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayGetPlayFileTimeRange(file, &s, &e), 0);
+        QCOMPARE(s, uint64_t(kBaseUs));
+        QCOMPARE(e, uint64_t(kBaseUs - 1000000 + kHourUs + 24 * 40000));
+        // A seek into the second pass lands there, not in the first file at the same wall time.
+        const uint64_t intoSecond = uint64_t(kBaseUs - 1000000 + kHourUs + 400000);
+        QCOMPARE(ZKPlaySetCurPlayedTime(file, intoSecond), 0);
+        QCOMPARE(ZKPlayGetCurPlayedTime(file), intoSecond);
+        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs)), 0);
+        ZKPlayFrameSink sink;
+        Messages messages;
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(file, &cbs, 1);
+        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
+        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
+        ZKPlayStartPlay(file);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        // The first pass whole, then the second: the time line ends in the second file.
+        QCOMPARE(sink.count(), quint64(76 + 25));
+        QCOMPARE(ZKPlayGetCurPlayedTime(file), e);
+        QCOMPARE(ZKPlayClosePlayFile(file), 0);
+        ZKPlayDestroyPlayInstance(file);
+    }
+
+    // A clip taken while a moved file plays keeps that recording's own times.
+    void aClipOfAShiftedListKeepsTheRecordingsOwnTimes()
+    {
+        constexpr int64_t kHourUs = 3600LL * 1000000;
+        if (!QFile::exists(path("pass1.rf")))
+            QVERIFY(recordStream(m_stream, path("pass1.rf"), ZKPLAY_RECORD_OWN).result == 0);
+        if (!QFile::exists(path("pass2.mp4")))
+            QVERIFY(recordStream(makeStream(352, 288, 25, kBaseUs - 1000000), path("pass2.mp4"), ZKPLAY_RECORD_MP4).result == 0);
+        const QByteArray a = path("pass1.rf").toUtf8(), b = path("pass2.mp4").toUtf8();
+        const char *list[] = {a.constData(), b.constData()};
+        const int64_t shifts[] = {0, kHourUs};
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
+        ZKPlayFrameSink sink;
+        Messages messages;
+        const auto cbs = sink.callbacks();
+        ZKPlayImageCallback(file, &cbs, 1);
+        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
+        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs - 1000000 + kHourUs)), 0);
+        const QByteArray clip = path("clip-of-pass2.rf").toUtf8();
+        QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
+        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
+        ZKPlayStartPlay(file);
+        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
+        QCOMPARE(s, uint64_t(kBaseUs - 1000000));
+        QCOMPARE(e, uint64_t(kBaseUs - 1000000 + 24 * 40000));
+        ZKPlayDestroyPlayInstance(file);
+        FilePlayer p;
+        QCOMPARE(p.open(path("clip-of-pass2.rf")), 0);
+        uint64_t fs = 0, fe = 0;
+        ZKPlayGetPlayFileTimeRange(p.instance, &fs, &fe);
+        QCOMPARE(fs, uint64_t(kBaseUs - 1000000));
+        QCOMPARE(fe, uint64_t(kBaseUs - 1000000 + 24 * 40000));
+    }
+
     void conversionKeepsTheRecording_data()
     {
         QTest::addColumn<QString>("from");

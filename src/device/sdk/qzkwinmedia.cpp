@@ -647,8 +647,10 @@ PlayContext *openFile(const PlayWindow *window, FilePlayRequest *request, bool l
         delete context;
         return nullptr;
     }
-    const int opened = list ? ZKPlayOpenPlayFileListEx(instance, request->files, request->fileCount)
-                            : ZKPlayOpenPlayFile(instance, request->path);
+    const int opened = !list                ? ZKPlayOpenPlayFile(instance, request->path)
+                       : request->fileShiftsUs ? ZKPlayOpenPlayFileListShifted(instance, request->files,
+                                                                              request->fileShiftsUs, request->fileCount)
+                                               : ZKPlayOpenPlayFileListEx(instance, request->files, request->fileCount);
     if (opened != ZKPLAY_OK) {
         ZKPlayDestroyPlayInstance(instance);
         delete context;

@@ -81,6 +81,8 @@ struct FilePlayRequest
     const char *path = nullptr;
     const char *const *files = nullptr;
     int32_t fileCount = 0;
+    // With a list: each file's times moved by this many microseconds (null: none).
+    const int64_t *fileShiftsUs = nullptr;
 };
 
 struct RecordTime
