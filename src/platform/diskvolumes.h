@@ -36,6 +36,9 @@ struct DiskSpace {
     quint64 freeBytes = 0; // available to this user
 };
 std::optional<DiskSpace> diskSpace(const QString &path);
+// The top folder of the file system holding an existing path, found by going up while the device
+// stays the path's: the mount point where the mount table does not show it (a chroot).
+QString topOfFileSystem(const QString &existing);
 
 // Free bytes available to this user on the volume holding path; no value when unknown.
 std::optional<quint64> diskFreeBytes(const QString &path);

@@ -148,6 +148,21 @@ QList<DiskVolume> fixedDisks()
     return fixedDisksIn(f.readAll(), QStringLiteral("/sys"));
 }
 
+QString topOfFileSystem(const QString &existing)
+{
+    struct stat own{};
+    if (::stat(QFile::encodeName(existing).constData(), &own) != 0)
+        return {};
+    QString top = QFileInfo(existing).isDir() ? existing : QFileInfo(existing).absolutePath();
+    for (;;) {
+        const QString parent = QFileInfo(top).absolutePath();
+        struct stat above{};
+        if (parent == top || ::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != own.st_dev)
+            return top;
+        top = parent;
+    }
+}
+
 std::optional<DiskSpace> diskSpace(const QString &path)
 {
     if (path.isEmpty())
@@ -165,6 +180,8 @@ std::optional<DiskSpace> diskSpace(const QString &path)
         return std::nullopt;
     DiskSpace space;
     space.rootPath = QStorageInfo(p).rootPath();
+    if (space.rootPath.isEmpty())
+        space.rootPath = topOfFileSystem(p);
     space.totalBytes = quint64(st.f_blocks) * quint64(st.f_frsize);
     space.freeBytes = quint64(st.f_bavail) * quint64(st.f_frsize);
     return space;

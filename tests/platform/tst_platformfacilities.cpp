@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,19 @@ private slots:
         const std::optional<DiskSpace> space = diskSpace(dir.path());
         QVERIFY(space && !space->rootPath.isEmpty());
         QVERIFY(space->totalBytes >= space->freeBytes);
+    }
+
+    // Where the mount table shows the mount (not in a chroot), going up by device finds the same
+    // mount point; the top of the tree is its own.
+    void theTopOfAFileSystemIsItsMountPoint()
+    {
+        QTemporaryDir dir;
+        const QString mounted = QStorageInfo(dir.path()).rootPath();
+        if (!mounted.isEmpty())
+            QCOMPARE(topOfFileSystem(dir.path()), mounted);
+        QVERIFY(dir.path().startsWith(topOfFileSystem(dir.path())));
+        QCOMPARE(topOfFileSystem(QStringLiteral("/")), QStringLiteral("/"));
+        QVERIFY(topOfFileSystem(dir.filePath(QStringLiteral("missing"))).isEmpty());
     }
 
     // Only disks built into the PC are fixed: a stick, a disk on USB, a loop image, a RAM or
