@@ -129,7 +129,7 @@ widget_local_playback::widget_local_playback(QWidget *parent)
     connect(m_pBtnStop, &QToolButton::clicked, this, &widget_local_playback::stop);
     connect(m_pBtnForward, &QToolButton::clicked, this, &widget_local_playback::fast);
     connect(m_pBtnBack, &QToolButton::clicked, this, &widget_local_playback::slow);
-    connect(m_pTimeCtrl, &widget_Localplayback_timectrl::seekPosition, this, &widget_local_playback::changePlayPosition);
+    connect(m_pTimeCtrl, &widget_Localplayback_timectrl::SendChangePos, this, &widget_local_playback::changePlayPos);
     connect(m_pTimeCtrl, &widget_Localplayback_timectrl::sendProgressbarPress, this,
             &widget_local_playback::progressbarPressRes);
     connect(m_CkbSynchronous, &QCheckBox::stateChanged, this, &widget_local_playback::sysCheckChanged);
@@ -486,7 +486,7 @@ void widget_local_playback::updateTimeposForPlayRes(QDateTime playTime)
     if (index < 0 || !playTime.isValid())
         return;
     const FileSearch::LocalDay day(selectedDay());
-    m_pTimeCtrl->setBarPlayPosition(index, day.isValid() ? int(day.positionOfPlayTime(playTime))
+    m_pTimeCtrl->setBarPlayTime(index, day.isValid() ? int(day.positionOfPlayTime(playTime))
                                                          : playTime.time().msecsSinceStartOfDay() / 1000);
 }
 

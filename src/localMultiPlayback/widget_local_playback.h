@@ -117,10 +117,8 @@ public slots:
     void sound();
     void sysCheckChanged(int state);
     void changeSysPointerTimer();
-    // A seek to a time of the day (its first pass when the clock repeated it), or to a
-    // position of the listed day.
-    void changePlayPos(QTime time, int wndIndex);
-    void changePlayPosition(int position, int wndIndex);
+    // A seek to a position of the listed day (either pass of an hour the clock repeated).
+    void changePlayPos(int position, int wndIndex);
     void playStatusChangeRes(bool bPlay);
     void filePlayEndRes();
     void soundStateChangedRes();

@@ -338,15 +338,7 @@ void widget_local_playback::changeSysPointerTimer()
         pane->emitPlayTime(time);
 }
 
-void widget_local_playback::changePlayPos(QTime time, int wndIndex)
-{
-    const FileSearch::LocalDay day(selectedDay());
-    if (!day.isValid() || !time.isValid())
-        return;
-    changePlayPosition(LocalTimeScale::positionOfWallTime(day, time), wndIndex);
-}
-
-void widget_local_playback::changePlayPosition(int position, int wndIndex)
+void widget_local_playback::changePlayPos(int position, int wndIndex)
 {
     const FileSearch::LocalDay day(selectedDay());
     if (!day.isValid() || position < 0)
@@ -383,7 +375,7 @@ void widget_local_playback::changePlayPosition(int position, int wndIndex)
         return;
     pane->progressTimer()->stop();
     pane->seekTo(target);
-    m_pTimeCtrl->setBarPlayPosition(wndIndex, position);
+    m_pTimeCtrl->setBarPlayTime(wndIndex, position);
     pane->progressTimer()->start();
 }
 

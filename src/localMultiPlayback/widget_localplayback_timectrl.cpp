@@ -92,16 +92,6 @@ QString LocalTimeScale::wallText(const FileSearch::LocalDay &day, qint64 positio
     return timeOfPosition(int(position)).toString(format);
 }
 
-int LocalTimeScale::positionOfWallTime(const FileSearch::LocalDay &day, const QTime &time)
-{
-    if (!time.isValid())
-        return -1;
-    if (!day.isValid())
-        return secondsOfDay(time);
-    const QDateTime wall(day.date(), time, Qt::UTC);
-    return int(day.positionOf(FileSearch::placeRecording(wall, wall, {}, 0).start));
-}
-
 QTime LocalTimeScale::timeOfPosition(int position)
 {
     return QTime(0, 0).addSecs(position);
@@ -200,17 +190,11 @@ int LocalTimeRuler_label::xToPosition(int x) const
 
 void LocalTimeRuler_label::windowChanged()
 {
-    emit ZoomChangeSignal(m_step, begin());
-    emit windowMoved(m_step, m_begin);
+    emit ZoomChangeSignal(m_step, m_begin);
     update();
 }
 
-void LocalTimeRuler_label::setWindow(const QTime &begin, int step)
-{
-    setWindowAt(secondsOfDay(begin), step);
-}
-
-void LocalTimeRuler_label::setWindowAt(int begin, int step)
+void LocalTimeRuler_label::setWindow(int begin, int step)
 {
     m_step = step;
     m_begin = wrap(begin);
@@ -255,12 +239,7 @@ void LocalTimeRuler_label::ZoomChange()
     windowChanged();
 }
 
-void LocalTimeRuler_label::setPlayPosition(const QTime &time)
-{
-    setPlayPositionAt(time.isValid() ? secondsOfDay(time) : -1);
-}
-
-void LocalTimeRuler_label::setPlayPositionAt(int position)
+void LocalTimeRuler_label::setPlayPosition(int position)
 {
     if (position < 0)
         position = -1;
@@ -287,12 +266,7 @@ QRect LocalTimeRuler_label::markerRect() const
     return QRect(QPoint(x - kHalf, 0), QPoint(x + kHalf - 1, 11));
 }
 
-void LocalTimeRuler_label::mouseMoveRes(QTime dt)
-{
-    mouseMovePosition(dt.isValid() ? secondsOfDay(dt) : -1);
-}
-
-void LocalTimeRuler_label::mouseMovePosition(int position)
+void LocalTimeRuler_label::mouseMoveRes(int position)
 {
     m_hover = position < 0 ? -1 : position;
     update();
@@ -305,7 +279,7 @@ void LocalTimeRuler_label::fitRulerToRecords()
         return;
     tree->computeTimeSpan();
     // The zoom level stays: the next zoom button steps from it, not from the fitted step.
-    setWindowAt(tree->minStartPosition(), fittedStepOfPositions(tree->minStartPosition(), tree->maxEndPosition()));
+    setWindow(tree->minStartPosition(), fittedStepOfPositions(tree->minStartPosition(), tree->maxEndPosition()));
 }
 
 QList<int> LocalTimeRuler_label::tickPositions() const
@@ -406,8 +380,7 @@ void LocalTimeRuler_label::mouseMoveEvent(QMouseEvent *event)
             m_begin -= n;
         m_centre = wrap(m_begin + 6 * m_step);
         qCDebug(lcLocalPlayback) << "ruler window begins at" << m_begin;
-        emit ZoomChangeSignal(m_step, begin());
-        emit windowMoved(m_step, m_begin);
+        emit ZoomChangeSignal(m_step, m_begin);
     }
     m_lastX = x;
     if (!m_pressed && x >= m_margin && x <= m_margin + m_rulerWidth)
@@ -573,12 +546,7 @@ QList<QRect> LocalRecTimeLabel::recordRects() const
     return rects;
 }
 
-void LocalRecTimeLabel::setTimeSpan(int step, const QTime &begin)
-{
-    setTimeSpanAt(step, secondsOfDay(begin));
-}
-
-void LocalRecTimeLabel::setTimeSpanAt(int step, int begin)
+void LocalRecTimeLabel::setTimeSpan(int step, int begin)
 {
     m_step = step;
     m_begin = begin;
@@ -604,11 +572,6 @@ void LocalRecTimeLabel::setPlayState(bool playing, bool sysPlay)
     m_pointerX = m_margin;
     m_play = m_begin;
     update();
-}
-
-void LocalRecTimeLabel::setPlayTime(const QTime &time)
-{
-    setPlayPosition(time.isValid() ? secondsOfDay(time) : -1);
 }
 
 void LocalRecTimeLabel::setPlayPosition(int position)
@@ -668,10 +631,8 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (m_stepWidth < 1)
         return;
-    if (m_drawable.contains(pos)) {
-        emit mouseMove(xToTime(pos.x()));
-        emit mouseMovePosition(xToPosition(pos.x()));
-    }
+    if (m_drawable.contains(pos))
+        emit mouseMove(xToPosition(pos.x()));
     m_pointerX = pos.x();
     if (m_seeking && m_synchronous)
         emit showSynMouseSignal(pos.x(), m_pointerVisible);
@@ -681,15 +642,8 @@ void LocalRecTimeLabel::mouseMoveEvent(QMouseEvent *event)
 void LocalRecTimeLabel::leaveEvent(QEvent *event)
 {
     // The ruler forgets the time it showed for the pointer.
-    emit mouseMove(QTime());
-    emit mouseMovePosition(-1);
+    emit mouseMove(-1);
     QLabel::leaveEvent(event);
-}
-
-void LocalRecTimeLabel::emitSeek(int x)
-{
-    emit SendChangePos(xToTime(x), m_windowIndex);
-    emit seekPosition(xToPosition(x), m_windowIndex);
 }
 
 void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -698,7 +652,7 @@ void LocalRecTimeLabel::mouseDoubleClickEvent(QMouseEvent *event)
     if (m_stepWidth >= 1 && m_drawable.contains(pos)) {
         m_seeking = true;
         m_pointerVisible = true;
-        emitSeek(pos.x());
+        emit SendChangePos(xToPosition(pos.x()), m_windowIndex);
     }
     update();
 }
@@ -708,7 +662,7 @@ void LocalRecTimeLabel::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (m_seeking && m_drawable.contains(pos)) {
         qCDebug(lcLocalPlayback) << "seek to position" << xToPosition(pos.x());
-        emitSeek(pos.x());
+        emit SendChangePos(xToPosition(pos.x()), m_windowIndex);
     }
     m_seeking = false;
     m_pointerVisible = false;
@@ -773,24 +727,14 @@ void widget_Localplayback_ProgressBar::setPlayState(bool playing, bool sysPlay)
     m_pTime->setPlayState(playing, sysPlay);
 }
 
-void widget_Localplayback_ProgressBar::setPlayTime(const QTime &time)
-{
-    m_pTime->setPlayTime(time);
-}
-
 void widget_Localplayback_ProgressBar::setPlayPosition(int position)
 {
     m_pTime->setPlayPosition(position);
 }
 
-void widget_Localplayback_ProgressBar::setTimeSpan(int step, const QTime &begin)
+void widget_Localplayback_ProgressBar::setTimeSpan(int step, int begin)
 {
     m_pTime->setTimeSpan(step, begin);
-}
-
-void widget_Localplayback_ProgressBar::setTimeSpanAt(int step, int begin)
-{
-    m_pTime->setTimeSpanAt(step, begin);
 }
 
 void widget_Localplayback_ProgressBar::setStepWidth(int width)
@@ -815,9 +759,7 @@ widget_Localplayback_AllBars::widget_Localplayback_AllBars(QWidget *parent, int 
         auto *bar = new widget_Localplayback_ProgressBar(this);
         LocalRecTimeLabel *label = bar->timeLabel();
         connect(label, &LocalRecTimeLabel::mouseMove, this, &widget_Localplayback_AllBars::mouseMoveRes);
-        connect(label, &LocalRecTimeLabel::mouseMovePosition, this, &widget_Localplayback_AllBars::mouseMovePosition);
         connect(label, &LocalRecTimeLabel::SendChangePos, this, &widget_Localplayback_AllBars::SendChangePosRes);
-        connect(label, &LocalRecTimeLabel::seekPosition, this, &widget_Localplayback_AllBars::seekPositionRes);
         connect(label, &LocalRecTimeLabel::showSynMouseSignal, this, &widget_Localplayback_AllBars::ShowSynMousePointer);
         connect(label, &LocalRecTimeLabel::progressBarPress, this, &widget_Localplayback_AllBars::progressBarPressRes);
         bar->setWindowIndex(i);
@@ -844,16 +786,10 @@ void widget_Localplayback_AllBars::resizeEvent(QResizeEvent *event)
         m_bars[size_t(i)]->setGeometry(0, kBarHeight * i, width(), kBarHeight);
 }
 
-void widget_Localplayback_AllBars::zoomChangeRes(int timeWidth, QTime begingDateTime)
+void widget_Localplayback_AllBars::zoomChangeRes(int timeWidth, int beginPosition)
 {
     for (int i = 0; i < m_count; ++i)
-        m_bars[size_t(i)]->setTimeSpan(timeWidth, begingDateTime);
-}
-
-void widget_Localplayback_AllBars::windowMovedRes(int step, int beginPosition)
-{
-    for (int i = 0; i < m_count; ++i)
-        m_bars[size_t(i)]->setTimeSpanAt(step, beginPosition);
+        m_bars[size_t(i)]->setTimeSpan(timeWidth, beginPosition);
 }
 
 void widget_Localplayback_AllBars::rulerWidthChange(int width)
@@ -862,9 +798,9 @@ void widget_Localplayback_AllBars::rulerWidthChange(int width)
         m_bars[size_t(i)]->setStepWidth(width);
 }
 
-void widget_Localplayback_AllBars::mouseMoveRes(QTime dt)
+void widget_Localplayback_AllBars::mouseMoveRes(int position)
 {
-    emit mouseMoveSignal(dt);
+    emit mouseMoveSignal(position);
 }
 
 int widget_Localplayback_AllBars::slotOfSender() const
@@ -877,18 +813,11 @@ int widget_Localplayback_AllBars::slotOfSender() const
     return -1;
 }
 
-void widget_Localplayback_AllBars::SendChangePosRes(QTime dt, int)
+void widget_Localplayback_AllBars::SendChangePosRes(int position, int)
 {
     const int slot = slotOfSender();
     if (slot >= 0)
-        emit SendChangePos(dt, slot);
-}
-
-void widget_Localplayback_AllBars::seekPositionRes(int position, int)
-{
-    const int slot = slotOfSender();
-    if (slot >= 0)
-        emit seekPosition(position, slot);
+        emit SendChangePos(position, slot);
 }
 
 void widget_Localplayback_AllBars::progressBarPressRes()
@@ -933,12 +862,7 @@ void widget_Localplayback_AllBars::selectBar(int index)
         m_bars[size_t(i)]->setSelected(i == index);
 }
 
-void widget_Localplayback_AllBars::setBarPlayTime(int index, const QTime &time)
-{
-    setBarPlayPosition(index, time.isValid() ? secondsOfDay(time) : -1);
-}
-
-void widget_Localplayback_AllBars::setBarPlayPosition(int index, int position)
+void widget_Localplayback_AllBars::setBarPlayTime(int index, int position)
 {
     if (m_synchronous) {
         for (int i = 0; i < m_count; ++i)
@@ -1019,17 +943,16 @@ widget_Localplayback_timectrl::widget_Localplayback_timectrl(QWidget *parent)
     m_pLayout->addWidget(m_pRuler, 1);
     m_pLayout->addWidget(m_pScroll);
     LocalTimeRuler_label *label = m_pRuler->label();
-    connect(label, &LocalTimeRuler_label::windowMoved, m_pBars, &widget_Localplayback_AllBars::windowMovedRes);
+    connect(label, &LocalTimeRuler_label::ZoomChangeSignal, m_pBars, &widget_Localplayback_AllBars::zoomChangeRes);
     connect(label, &LocalTimeRuler_label::RulerWidthChange, m_pBars, &widget_Localplayback_AllBars::rulerWidthChange);
-    connect(m_pBars, &widget_Localplayback_AllBars::mouseMovePosition, label, &LocalTimeRuler_label::mouseMovePosition);
+    connect(m_pBars, &widget_Localplayback_AllBars::mouseMoveSignal, label, &LocalTimeRuler_label::mouseMoveRes);
     connect(m_pBars, &widget_Localplayback_AllBars::SendChangePos, this, &widget_Localplayback_timectrl::SendChangePosRes);
-    connect(m_pBars, &widget_Localplayback_AllBars::seekPosition, this, &widget_Localplayback_timectrl::seekPosition);
     connect(m_pBars, &widget_Localplayback_AllBars::MousePressSignal, this, &widget_Localplayback_timectrl::sendProgressbarPress);
 }
 
-void widget_Localplayback_timectrl::SendChangePosRes(QTime dt, int index)
+void widget_Localplayback_timectrl::SendChangePosRes(int position, int index)
 {
-    emit SendChangePos(dt, index);
+    emit SendChangePos(position, index);
 }
 
 void widget_Localplayback_timectrl::fitRulerToRecords() { m_pRuler->fitRulerToRecords(); }
@@ -1041,20 +964,15 @@ void widget_Localplayback_timectrl::selectBar(int index)
     m_pBars->selectBar(index);
     m_nRulerWindow = index;
     if (!m_bSynchronous)
-        m_pRuler->label()->setPlayPositionAt(m_playPositions.value(index, -1));
+        m_pRuler->label()->setPlayPosition(m_playPositions.value(index, -1));
 }
 void widget_Localplayback_timectrl::reloadBarRecords(int index) { m_pBars->reloadBarRecords(index); }
-void widget_Localplayback_timectrl::setBarPlayTime(int index, const QTime &time)
+void widget_Localplayback_timectrl::setBarPlayTime(int index, int position)
 {
-    setBarPlayPosition(index, time.isValid() ? secondsOfDay(time) : -1);
-}
-
-void widget_Localplayback_timectrl::setBarPlayPosition(int index, int position)
-{
-    m_pBars->setBarPlayPosition(index, position);
+    m_pBars->setBarPlayTime(index, position);
     m_playPositions.insert(index, position);
     if (m_bSynchronous || index == m_nRulerWindow)
-        m_pRuler->label()->setPlayPositionAt(position);
+        m_pRuler->label()->setPlayPosition(position);
 }
 int widget_Localplayback_timectrl::barRecordCount(int index) const { return m_pBars->barRecordCount(index); }
 void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool sysPlay)
@@ -1066,5 +984,5 @@ void widget_Localplayback_timectrl::setBarPlaying(int index, bool playing, bool 
     else
         m_playPositions.remove(index); // a start begins without a time; a stop has none
     if (sysPlay || index == m_nRulerWindow)
-        m_pRuler->label()->setPlayPositionAt(-1);
+        m_pRuler->label()->setPlayPosition(-1);
 }

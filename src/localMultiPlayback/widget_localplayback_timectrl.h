@@ -27,8 +27,6 @@ FileSearch::LocalDay listedDay();
 int dayLength(const FileSearch::LocalDay &day);
 // The wall clock at a position of the day, as text.
 QString wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format);
-// The position the wall clock first reads that time of the day.
-int positionOfWallTime(const FileSearch::LocalDay &day, const QTime &time);
 QTime timeOfPosition(int position);
 int positionToX(int begin, int step, int stepWidth, int margin, int position);
 // Wrapped into the day.
@@ -75,10 +73,9 @@ public:
     int rulerWidth() const { return m_rulerWidth; }
     int zoomLevel() const { return m_zoomLevel; }
     QTime hoverTime() const { return m_hover < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_hover); }
-    // The playing position of the chosen pane (invalid, or -1: nothing plays). The red time then
+    // The playing position of the chosen pane (-1: nothing plays). The red time then
     // names it and stands over it; with nothing playing it is the window's centre, at the centre.
-    void setPlayPosition(const QTime &time);
-    void setPlayPositionAt(int position);
+    void setPlayPosition(int position);
     QTime playPosition() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
     int playPositionAt() const { return m_play; }
     // The red time's text and where it is drawn.
@@ -88,13 +85,13 @@ public:
     QList<int> tickPositions() const;
     // The hour labels drawn for the present window, one per tick.
     QStringList tickLabels() const;
-    void setWindow(const QTime &begin, int step);
-    void setWindowAt(int begin, int step);
+    // The window from a position of the listed day.
+    void setWindow(int begin, int step);
     int dayLength() const;
 
 signals:
-    void ZoomChangeSignal(int timeWidth, QTime beginDateTime);
-    void windowMoved(int step, int beginPosition);
+    // The window's step and its first position (of the listed day).
+    void ZoomChangeSignal(int timeWidth, int beginPosition);
     void RulerWidthChange(int width);
 
 public slots:
@@ -103,8 +100,8 @@ public slots:
     void zoomout();
     void zoomin();
     void ZoomChange();
-    void mouseMoveRes(QTime dt);
-    void mouseMovePosition(int position);
+    // The position under the pointer on a record bar; -1: the pointer left.
+    void mouseMoveRes(int position);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -175,11 +172,9 @@ public:
     QList<QRect> recordRects() const;
     int recordCount() const;
 
-    void setTimeSpan(int step, const QTime &begin);
-    void setTimeSpanAt(int step, int begin);
+    void setTimeSpan(int step, int begin);
     void setStepWidth(int width);
     void setPlayState(bool playing, bool sysPlay);
-    void setPlayTime(const QTime &time);
     void setPlayPosition(int position);
     void showSyncPointer(int x, bool show);
 
@@ -195,10 +190,9 @@ public:
     int stepWidth() const { return m_stepWidth; }
 
 signals:
-    void mouseMove(QTime dt);
-    void mouseMovePosition(int position); // -1: the pointer left
-    void SendChangePos(QTime dt, int wndIndex);
-    void seekPosition(int position, int wndIndex);
+    // Positions of the listed day.
+    void mouseMove(int position); // -1: the pointer left
+    void SendChangePos(int position, int wndIndex);
     void showSynMouseSignal(int x, bool show);
     void progressBarPress();
 
@@ -212,7 +206,6 @@ protected:
 
 private:
     const QList<struct RecordFileItem *> *records() const;
-    void emitSeek(int x);
 
     int m_begin = 12 * 3600;
     int m_step = 7200;
@@ -245,10 +238,8 @@ public:
     void clearRecords();
     int recordCount() const;
     void setPlayState(bool playing, bool sysPlay);
-    void setPlayTime(const QTime &time);
     void setPlayPosition(int position);
-    void setTimeSpan(int step, const QTime &begin);
-    void setTimeSpanAt(int step, int begin);
+    void setTimeSpan(int step, int begin);
     void setStepWidth(int width);
     void showSyncPointer(int x, bool show);
     LocalRecTimeLabel *timeLabel() const { return m_pTime; }
@@ -276,8 +267,8 @@ public:
     void swapBars(int a, int b);
     void selectBar(int index);
     void reloadBarRecords(int index);
-    void setBarPlayTime(int index, const QTime &time);
-    void setBarPlayPosition(int index, int position);
+    // A position of the listed day; -1: nothing plays.
+    void setBarPlayTime(int index, int position);
     int barRecordCount(int index) const;
     void setBarPlaying(int index, bool playing, bool sysPlay);
 
@@ -286,19 +277,16 @@ public:
     bool isSynchronous() const { return m_synchronous; }
 
 signals:
-    void mouseMoveSignal(QTime dt);
-    void mouseMovePosition(int position);
-    void SendChangePos(QTime dt, int index);
-    void seekPosition(int position, int index);
+    // Positions of the listed day.
+    void mouseMoveSignal(int position);
+    void SendChangePos(int position, int index);
     void MousePressSignal(int ProgressBarIndex);
 
 public slots:
-    void zoomChangeRes(int timeWidth, QTime begingDateTime);
-    void windowMovedRes(int step, int beginPosition);
+    void zoomChangeRes(int timeWidth, int beginPosition);
     void rulerWidthChange(int width);
-    void mouseMoveRes(QTime dt);
-    void SendChangePosRes(QTime dt, int index);
-    void seekPositionRes(int position, int index);
+    void mouseMoveRes(int position);
+    void SendChangePosRes(int position, int index);
     void ShowSynMousePointer(int x, bool show);
     void progressBarPressRes();
 
@@ -329,8 +317,8 @@ public:
     void swapBars(int a, int b);
     void selectBar(int index);
     void reloadBarRecords(int index);
-    void setBarPlayTime(int index, const QTime &time);
-    void setBarPlayPosition(int index, int position);
+    // A position of the listed day; -1: nothing plays.
+    void setBarPlayTime(int index, int position);
     int barRecordCount(int index) const;
     void setBarPlaying(int index, bool playing, bool sysPlay);
 
@@ -338,13 +326,12 @@ public:
     widget_Localplayback_TimeRuler *ruler() const { return m_pRuler; }
 
 signals:
-    void SendChangePos(QTime dt, int index);
     // A seek to a position of the listed day (either pass of a repeated hour).
-    void seekPosition(int position, int index);
+    void SendChangePos(int position, int index);
     void sendProgressbarPress(int index);
 
 public slots:
-    void SendChangePosRes(QTime dt, int index);
+    void SendChangePosRes(int position, int index);
 
 private:
     widget_Localplayback_AllBars *m_pBars = nullptr;

@@ -231,7 +231,8 @@ private slots:
                                     .arg(i)
                                     .arg(target.toString(Qt::ISODateWithMs), spans.join(QLatin1Char(' ')))));
         }
-        page.changePlayPos(target.time(), 0);
+        const FileSearch::LocalDay day(target.date());
+        page.changePlayPos(int(day.positionOf(FileSearch::placeRecording(target, target, {}, 0).start)), 0);
         const auto atTarget = [&](int i) {
             const qint64 us = playedUs(page.videos().at(i));
             return us >= targetUs && us < targetUs + kLateFirstPictureUs;

@@ -501,7 +501,7 @@ private slots:
 
         LocalTimeRuler_label *label = page->timeCtrl()->ruler()->label();
         QCOMPARE(label->dayLength(), 25 * 3600);
-        label->setWindowAt(0, 3600);
+        label->setWindow(0, 3600);
         QCOMPARE(label->tickLabels().mid(0, 4),
                  (QStringList{QStringLiteral("00:00"), QStringLiteral("01:00"), QStringLiteral("01:00"), QStringLiteral("02:00")}));
         const LocalRecTimeLabel *bar = page->timeCtrl()->bars()->bar(0)->timeLabel();
@@ -530,11 +530,11 @@ private slots:
 
         // A seek at 01:05 of the first pass finds no recording; at 01:10 of the second it does.
         notices.texts.clear();
-        page->changePlayPosition(3600 + 300, 0);
+        page->changePlayPos(3600 + 300, 0);
         QCOMPARE(notices.texts.size(), 1);
         QVERIFY2(notices.texts.first().contains(QStringLiteral("01:05:00")), qPrintable(notices.texts.first()));
         notices.texts.clear();
-        page->changePlayPosition(2 * 3600 + 600, 0);
+        page->changePlayPos(2 * 3600 + 600, 0);
         QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'|')));
     }
 };

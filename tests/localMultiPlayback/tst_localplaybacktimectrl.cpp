@@ -176,18 +176,18 @@ private slots:
         QCOMPARE(label.begin(), QTime(23, 35));
 
         // Dragging right from 00:10 by more than ten minutes stops at midnight.
-        label.setWindow(QTime(0, 10), 300);
+        label.setWindow(10 * 60, 300);
         QCOMPARE(label.tickPositions().size(), 14); // begin on a step boundary
-        label.setWindow(QTime(0, 11), 300);
+        label.setWindow(11 * 60, 300);
         QCOMPARE(label.tickPositions().size(), 13);
-        label.setWindow(QTime(0, 10), 300);
+        label.setWindow(10 * 60, 300);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 5), label.mapToGlobal(QPointF(20, 5)), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&label, &press);
         moveMouse(&label, 20 + 12 * 3, Qt::LeftButton); // 3 steps of 5 minutes
         QCOMPARE(label.begin(), QTime(0, 0));
         // Dragging left past midnight wraps to the early morning.
-        label.setWindow(QTime(23, 55), 300);
+        label.setWindow(23 * 3600 + 55 * 60, 300);
         moveMouse(&label, 20, Qt::LeftButton); // 3 steps back to the left
         QCOMPARE(label.begin(), QTime(0, 10));
     }
@@ -208,7 +208,7 @@ private slots:
         ctrl.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         widget_Localplayback_AllBars *bars = ctrl.bars();
-        bars->zoomChangeRes(7200, QTime(0, 0));
+        bars->zoomChangeRes(7200, 0);
         bars->rulerWidthChange(40);
         ctrl.bindBar(0);
         QCOMPARE(ctrl.barRecordCount(0), 3);
@@ -234,7 +234,7 @@ private slots:
         // A double click on the strip seeks at once and again where the button goes up.
         QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3 + 40, 10));
         QVERIFY(!seek.isEmpty());
-        QCOMPARE(seek.first().at(0).toTime(), QTime(2, 0));
+        QCOMPARE(LocalTimeScale::timeOfPosition(seek.first().at(0).toInt()), QTime(2, 0));
         QCOMPARE(seek.first().at(1).toInt(), 0);
 
         // The model frees the lists: the bar draws nothing and counts none, and never touches them.
@@ -265,9 +265,9 @@ private slots:
         QCOMPARE(label->markerText(), label->centre().toString(QStringLiteral("hh:mm:ss")));
         ctrl.selectBar(0);
         ctrl.setBarPlaying(0, true, false);
-        ctrl.setBarPlayTime(0, playing);
+        ctrl.setBarPlayTime(0, playing.msecsSinceStartOfDay() / 1000);
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
-        label->setWindow(QTime(4, 30), 3600);
+        label->setWindow(4 * 3600 + 30 * 60, 3600);
         QVERIFY(markerAtPlayPosition());
         label->zoomout();
         label->zoomout();
@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
         QVERIFY(markerAtPlayPosition());
         // The pointer leaving the bars takes its time off the ruler.
-        label->mouseMoveRes(QTime(9, 0));
+        label->mouseMoveRes(9 * 3600);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(ctrl.bars()->bar(0)->timeLabel(), &leave);
         QVERIFY(!label->hoverTime().isValid());
@@ -316,7 +316,7 @@ private slots:
         ctrl.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         widget_Localplayback_AllBars *bars = ctrl.bars();
-        bars->zoomChangeRes(1800, QTime(22, 0)); // 22:00 to 04:00
+        bars->zoomChangeRes(1800, 22 * 3600); // 22:00 to 04:00
         bars->rulerWidthChange(40);
         ctrl.bindBar(0);
         QCOMPARE(ctrl.barRecordCount(0), 2);
@@ -344,12 +344,12 @@ private slots:
         ctrl.setBarPlaying(0, true, false);
         QVERIFY(bars->bar(1)->timeLabel()->isPlaying());
         QVERIFY(!bars->bar(0)->timeLabel()->isPlaying());
-        ctrl.setBarPlayTime(0, QTime(5, 0));
+        ctrl.setBarPlayTime(0, 5 * 3600);
         QCOMPARE(bars->bar(0)->timeLabel()->playTime(), QTime(5, 0));
         QVERIFY(bars->bar(1)->timeLabel()->playTime() != QTime(5, 0));
         // Synchronous: every bar follows whatever index is given.
         ctrl.setBarPlaying(0, true, true);
-        ctrl.setBarPlayTime(7, QTime(6, 0));
+        ctrl.setBarPlayTime(7, 6 * 3600);
         for (int i = 0; i < widget_Localplayback_AllBars::kMaxBars; ++i)
             QCOMPARE(bars->bar(i)->timeLabel()->playTime(), QTime(6, 0));
         ctrl.selectBar(-1);
@@ -401,18 +401,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         LocalTimeRuler_label *label = ctrl.ruler()->label();
         QCOMPARE(label->dayLength(), hours * 3600);
-        label->setWindowAt(0, 3600);
+        label->setWindow(0, 3600);
         QCOMPARE(label->tickLabels(), labels);
         // The last hour of the day is its 23rd wall hour, and the window turns at the day's end.
-        label->setWindowAt(hours * 3600 - 1800, 300);
+        label->setWindow(hours * 3600 - 1800, 300);
         QCOMPARE(label->markerText(), QStringLiteral("00:00:00"));
         label->forward();
         QCOMPARE(label->beginPosition(), hours * 3600 - 1800 - 300);
-        label->setWindowAt(hours * 3600 - 300, 300);
+        label->setWindow(hours * 3600 - 300, 300);
         QCOMPARE(label->centrePosition(), 1500);
         // The red time and the hover name the wall clock at the position.
-        label->setWindowAt(0, 3600);
-        label->setPlayPositionAt(2 * 3600 + 1800);
+        label->setWindow(0, 3600);
+        label->setPlayPosition(2 * 3600 + 1800);
         QCOMPARE(label->markerText(), day == QDate(2026, 11, 1) ? QStringLiteral("01:30:00")
                                       : day == QDate(2026, 3, 8) ? QStringLiteral("03:30:00")
                                                                  : QStringLiteral("02:30:00"));

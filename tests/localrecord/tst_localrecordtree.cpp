@@ -46,6 +46,17 @@ void onWorkerThread(const std::function<void()> &work)
 {
     JoinedThread(work).join();
 }
+// Where insertFileItemSorted puts the item into the list (-1: refused); all of them freed after.
+int insertedAt(QList<RecordFileItem *> list, RecordFileItem *added)
+{
+    const bool taken = ZKTreeModel::insertFileItemSorted(&list, added);
+    const int position = taken ? int(list.indexOf(added)) : -1;
+    if (!taken)
+        delete added;
+    qDeleteAll(list);
+    return position;
+}
+
 } // namespace
 
 class tst_LocalRecordTree : public QObject
@@ -382,11 +393,7 @@ private slots:
             list.append(new RecordFileItem{QString::number(i), at(kDay, listed.at(i), 0), at(kDay, listed.at(i + 1), 0)});
         // "inside" means starting later and ending earlier: 10:00 to 10:30 within 09:00 to 11:00
         auto *added = new RecordFileItem{QStringLiteral("new"), at(kDay, item.at(0), 0), at(kDay, item.at(1), 30)};
-        const bool taken = ZKTreeModel::insertFileItemSorted(&list, added);
-        QCOMPARE(taken ? int(list.indexOf(added)) : -1, position);
-        if (!taken)
-            delete added;
-        qDeleteAll(list);
+        QCOMPARE(insertedAt(list, added), position);
     }
 
     // On the day the clock is set back the hour 01 passes twice: a recording of the second pass
@@ -418,12 +425,7 @@ private slots:
         QList<RecordFileItem *> list;
         for (int i = 0; i < listed.size(); i += 3)
             list.append(make(QString::number(i), listed.at(i), listed.at(i + 1), listed.at(i + 2)));
-        RecordFileItem *added = make(QStringLiteral("new"), item.at(0), item.at(1), item.at(2));
-        const bool taken = ZKTreeModel::insertFileItemSorted(&list, added);
-        QCOMPARE(taken ? int(list.indexOf(added)) : -1, position);
-        if (!taken)
-            delete added;
-        qDeleteAll(list);
+        QCOMPARE(insertedAt(list, make(QStringLiteral("new"), item.at(0), item.at(1), item.at(2))), position);
     }
 
     // The list handed to the player follows real order across the repeated hour: monotonic, no

@@ -53,22 +53,45 @@ Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int
 struct FilePlayer
 {
     int instance = 0;
+    bool owned = true;
     ZKPlayFrameSink sink;
     Messages messages;
+
+    FilePlayer() = default;
+    // Hears the pictures and messages of an instance opened elsewhere (a list); it stays the
+    // caller's.
+    explicit FilePlayer(int opened)
+        : instance(opened), owned(false)
+    {
+        watch();
+    }
+    FilePlayer(const FilePlayer &) = delete;
+    FilePlayer &operator=(const FilePlayer &) = delete;
 
     int open(const QString &path)
     {
         instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
         const QByteArray p = path.toUtf8();
         const int rc = ZKPlayOpenPlayFile(instance, p.constData());
+        watch();
+        return rc;
+    }
+    void watch()
+    {
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(instance, &cbs, 1);
         ZKPlaySetCallbackMessageEx(instance, &Messages::callback, &messages);
-        return rc;
+    }
+    // Plays at the fastest speed until the end is reported; false when it never is.
+    bool playToEnd()
+    {
+        ZKPlaySetPlayMode(instance, ZKPLAY_MODE_FAST_32, 0);
+        ZKPlayStartPlay(instance);
+        return waitFor([this] { return messages.count(ZKPLAY_MSG_END) == 1; });
     }
     ~FilePlayer()
     {
-        if (instance)
+        if (instance && owned)
             ZKPlayDestroyPlayInstance(instance);
     }
 };
@@ -582,15 +605,9 @@ private slots:
         QCOMPARE(ZKPlayGetPlayFileTimeRange(file, &s, &e), 0);
         QCOMPARE(s, uint64_t(kBaseUs));
         QCOMPARE(e, uint64_t(kBaseUs + 10000000 + 24 * 40000));
-        ZKPlayFrameSink sink;
-        Messages messages;
-        const auto cbs = sink.callbacks();
-        ZKPlayImageCallback(file, &cbs, 1);
-        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
-        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
-        ZKPlayStartPlay(file);
-        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
-        QCOMPARE(sink.count(), quint64(76 + 25));
+        FilePlayer player(file);
+        QVERIFY(player.playToEnd());
+        QCOMPARE(player.sink.count(), quint64(76 + 25));
         QCOMPARE(ZKPlayClosePlayFile(file), 0);
         ZKPlayDestroyPlayInstance(file);
     }
@@ -620,16 +637,10 @@ private slots:
         QCOMPARE(ZKPlaySetCurPlayedTime(file, intoSecond), 0);
         QCOMPARE(ZKPlayGetCurPlayedTime(file), intoSecond);
         QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs)), 0);
-        ZKPlayFrameSink sink;
-        Messages messages;
-        const auto cbs = sink.callbacks();
-        ZKPlayImageCallback(file, &cbs, 1);
-        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
-        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
-        ZKPlayStartPlay(file);
-        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        FilePlayer player(file);
+        QVERIFY(player.playToEnd());
         // The first pass whole, then the second: the time line ends in the second file.
-        QCOMPARE(sink.count(), quint64(76 + 25));
+        QCOMPARE(player.sink.count(), quint64(76 + 25));
         QCOMPARE(ZKPlayGetCurPlayedTime(file), e);
         QCOMPARE(ZKPlayClosePlayFile(file), 0);
         ZKPlayDestroyPlayInstance(file);
@@ -649,17 +660,11 @@ private slots:
         const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
         InstanceGuard fileGuard(file);
         QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
-        ZKPlayFrameSink sink;
-        Messages messages;
-        const auto cbs = sink.callbacks();
-        ZKPlayImageCallback(file, &cbs, 1);
-        ZKPlaySetCallbackMessageEx(file, &Messages::callback, &messages);
+        FilePlayer player(file);
         QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs - 1000000 + kHourUs)), 0);
         const QByteArray clip = path("clip-of-pass2.rf").toUtf8();
         QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
-        ZKPlaySetPlayMode(file, ZKPLAY_MODE_FAST_32, 0);
-        ZKPlayStartPlay(file);
-        QVERIFY(waitFor([&] { return messages.count(ZKPLAY_MSG_END) == 1; }));
+        QVERIFY(player.playToEnd());
         uint64_t s = 0, e = 0;
         QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
         QCOMPARE(s, uint64_t(kBaseUs - 1000000));
