@@ -19,7 +19,9 @@
 #include "widgets/zkitemdelegate.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {

@@ -4,12 +4,12 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QWidget>
 
-class QRect;
 class QSize;
 class QPoint;
-class QWidget;
 class Widget_Popup;
 
 // The one service through which features show a short notification in the bottom-right corner

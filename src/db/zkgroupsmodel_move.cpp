@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QIODevice>
 #include <QMimeData>
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Channel sets of the configuration pages: 256 bits in eight words, word 0 first, least

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QItemDelegate>
+#include <QPen>
 #include <QStyledItemDelegate>
 
 class QCheckBox;

@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include "testwait.h"

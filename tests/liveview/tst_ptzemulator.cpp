@@ -23,6 +23,7 @@
 #include "widgets/dialog_base.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #pragma once
 // Device log answers built byte by byte, as a device sends them.
 #include <QByteArray>
+#include <QList>
 #include <QtEndian>
 
 struct DeviceLogEntry {

@@ -3,7 +3,9 @@
 #include "device/sdk/qzkadapter.h"
 #include "net/zknet.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

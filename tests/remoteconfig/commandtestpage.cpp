@@ -6,6 +6,7 @@
 #include "device/sdk/zkevents.h"
 #include "device/sdk/zkrequests.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 
@@ -9,7 +10,6 @@
 class QCheckBox;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QModelIndex;

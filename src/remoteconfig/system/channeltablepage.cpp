@@ -8,6 +8,7 @@
 #include "remoteconfig/pageconventions.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>

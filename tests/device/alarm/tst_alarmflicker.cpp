@@ -1,6 +1,7 @@
 // The three alarm counter buttons of the status bar.
 #include "device/alarmui/alarmflicker.h"
 
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QtTest>
 #include "testwait.h"

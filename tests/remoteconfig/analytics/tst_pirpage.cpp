@@ -21,6 +21,8 @@
 #include "pirdevices.h"
 #include "protocol/pirparams.h"
 
+#include <QLabel>
+
 using namespace AnalyticsTest;
 namespace rp = orvadex::rec::PirParam;
 namespace pir = orvadex::emu::pir;
