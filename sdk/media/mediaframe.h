@@ -75,6 +75,9 @@ struct Frame
     std::vector<uint8_t> payload;
     // What a play list added to the file's own time (the header's time less this is the file's).
     int64_t timeShiftUs = 0;
+    // Set by a live player on the first picture after the device's clock was set (its callback
+    // code), 0 on all others.
+    int clockStep = 0;
 };
 
 // Splits a byte stream that arrives in arbitrary pieces into frames. The buffer never holds more

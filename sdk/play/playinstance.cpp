@@ -87,8 +87,8 @@ int64_t deviceDay(int64_t timestampUs)
     return timestampUs >= 0 ? timestampUs / kDayUs : (timestampUs - kDayUs + 1) / kDayUs;
 }
 
-// Pictures a little out of order are not a clock set back.
-constexpr int64_t kClockSetBackUs = 2 * 1000000;
+// Pictures a little out of order, or a little ahead of their arrivals, are no clock change.
+constexpr int64_t kClockStepUs = 2 * 1000000;
 
 double speedOfMode(int mode)
 {
@@ -448,12 +448,15 @@ int PlayInstance::inputNetFrame(const void *data, int length)
             result = ZKPLAY_E_BADDATA;
         } else {
             Frame frame;
+            const auto arrived = SteadyClock::now();
             while (m_reader.next(frame)) {
                 ++m_received;
                 if (frame.header.kind == StreamKind::End) {
                     m_endOfStream = true;
                     continue;
                 }
+                if (m_kind == ZKPLAY_KIND_LIVE && frame.header.kind == StreamKind::Video)
+                    markClockStepLocked(frame, arrived);
                 m_queuedBytes += frame.payload.size();
                 m_queue.push_back(std::move(frame));
                 m_endReported = false;
@@ -594,6 +597,7 @@ int PlayInstance::clearFrameBuffer()
         m_endReported = false;
         m_needDataReported = false;
         m_newestInputUs = 0;
+        m_lastInputUs = 0;
         ++m_seekCount;
         leaveStep();
     }
@@ -745,14 +749,23 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
                 m_record->close();
             m_record = std::move(m_nextRecord);
             m_recordFirst = m_recordLast = 0;
+            m_recordHeld = false;
             m_recordFailed = false;
             m_recordKept = false;
             m_recordError.clear();
             m_recordSystemError = 0;
         }
-        if (m_record && !m_recordFailed) {
-            // A clip keeps the recording's own times, not those of the list's time line.
-            const int64_t own = ts - frame.timeShiftUs;
+        if (frame.clockStep != 0)
+            m_clockStepToTell = frame.clockStep; // told once the picture has passed the file
+        if (m_record && !m_recordFailed && m_recordHoldsAtDayChange && m_recordFirst != 0
+            && (frame.clockStep != 0 || deviceDay(ts) != deviceDay(m_recordFirst)))
+            m_recordHeld = true; // no file spans a clock change or runs into the next day
+        if (m_record && !m_recordFailed && !m_recordHeld) {
+            // A clip keeps the recording's own times, not those of the list's time line. One
+            // that runs on into a file of another pass of the clock keeps the first file's
+            // offset, so that its times never go back.
+            const int64_t shift = m_recordFirst != 0 ? m_recordShiftUs : frame.timeShiftUs;
+            const int64_t own = ts - shift;
             frame.header.timestampUs = own;
             const bool written = m_record->write(frame);
             frame.header.timestampUs = ts;
@@ -760,8 +773,10 @@ void PlayInstance::handleVideo(Frame &frame, bool moreQueued)
                 failRecordLocked(m_record->error(), m_record->systemError());
                 recordFailed = true;
             } else if (m_record->started()) {
-                if (m_recordFirst == 0)
+                if (m_recordFirst == 0) {
                     m_recordFirst = own;
+                    m_recordShiftUs = shift;
+                }
                 m_recordLast = std::max(m_recordLast, own);
             }
         }
@@ -981,6 +996,24 @@ void PlayInstance::waitToDecode(int64_t ts, int cushionMs)
         waitUntil(due - microseconds(kDecodeLeadUs));
 }
 
+// The device's clock set: a live stream's times go back, or run ahead of the time that passed
+// between the pictures' arrivals. Pictures that come late and then all at once never run ahead;
+// nor do those that resume after a break of the device's own.
+void PlayInstance::markClockStepLocked(Frame &frame, SteadyClock::time_point arrived)
+{
+    const int64_t ts = frame.header.timestampUs;
+    if (m_lastInputUs != 0) {
+        const int64_t stepped = ts - m_lastInputUs;
+        const int64_t passed = duration_cast<microseconds>(arrived - m_lastInputAt).count();
+        if (stepped < -kClockStepUs)
+            frame.clockStep = ZKPLAY_CLOCK_SET_BACK;
+        else if (stepped > passed + kClockStepUs)
+            frame.clockStep = ZKPLAY_CLOCK_SET_FORWARD;
+    }
+    m_lastInputUs = ts;
+    m_lastInputAt = arrived;
+}
+
 void PlayInstance::present(int64_t ts)
 {
     checkCrossDay(ts);
@@ -994,13 +1027,10 @@ void PlayInstance::checkCrossDay(int64_t ts)
     int code = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (m_lastStampUs != 0 && ts < m_lastStampUs - kClockSetBackUs)
-            code = ZKPLAY_CLOCK_SET_BACK;
+        if (const int step = m_clockStepToTell.exchange(0))
+            code = step;
         else if (m_lastDay >= 0 && day != m_lastDay)
             code = ZKPLAY_CROSS_DAY;
-        // A live stream's times only go forward but for a clock set back; a file played again
-        // from an earlier place starts the comparison anew.
-        m_lastStampUs = m_kind == ZKPLAY_KIND_LIVE ? ts : 0;
         m_lastDay = day;
     }
     if (code != 0) {
@@ -1304,7 +1334,7 @@ int PlayInstance::createPicture(const ZKPlayPicRequest *request)
 
 // --- local recording ------------------------------------------------------------------------
 
-int PlayInstance::startLocalRecord(const char *path, const char *picturePath, int kind)
+int PlayInstance::startLocalRecord(const char *path, const char *picturePath, int kind, uint32_t options)
 {
     if (m_kind == ZKPLAY_KIND_TALK || m_kind == ZKPLAY_KIND_SYNC_MASTER)
         return fail(ZKPLAY_E_STATE, "this kind of instance does not record");
@@ -1322,6 +1352,8 @@ int PlayInstance::startLocalRecord(const char *path, const char *picturePath, in
         return fail(ZKPLAY_E_FILE, error);
     m_record = std::move(writer);
     m_recordFirst = m_recordLast = 0;
+    m_recordHoldsAtDayChange = (options & ZKPLAY_RECORD_HOLD_AT_DAY_CHANGE) != 0;
+    m_recordHeld = false;
     m_recordPicturePath = picturePath ? picturePath : "";
     ++m_recordSerial;
     m_recordFailed = false;

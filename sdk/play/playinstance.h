@@ -95,7 +95,7 @@ public:
     int convertPicture(uint8_t *pixels, int stride, int width, int height);
 
     int capturePicture(const char *path);
-    int startLocalRecord(const char *path, const char *picturePath, int kind);
+    int startLocalRecord(const char *path, const char *picturePath, int kind, uint32_t options = 0);
     int stopLocalRecord(uint64_t *start, uint64_t *end);
     // Why the running record file failed ("" while it is written well), and the system's error
     // number of it (ENOSPC for a full disk, 0 when not known).
@@ -150,6 +150,7 @@ private:
     void handleVideo(media::Frame &frame, bool moreQueued);
     void handleAudio(const media::Frame &frame);
     void checkCrossDay(int64_t ts);
+    void markClockStepLocked(media::Frame &frame, SteadyClock::time_point arrived);
     void present(int64_t timestampUs);
     void deliverPicture();
     struct Canvas
@@ -237,7 +238,11 @@ private:
     std::vector<std::weak_ptr<PlayInstance>> m_members;
     std::unique_ptr<MediaSource> m_source;
     int64_t m_lastDay = -1;
-    int64_t m_lastStampUs = 0; // the latest picture time seen, for the cross-day callback
+    std::atomic<int> m_clockStepToTell{0}; // a clock change that passed the record file, to be told
+    // The latest live picture's time and its arrival, under m_mutex: a clock change is found on
+    // the pictures as they come.
+    int64_t m_lastInputUs = 0;
+    SteadyClock::time_point m_lastInputAt{};
 
     std::mutex m_inputMutex;                 // the parser of InputNetFrame
     media::FrameReader m_reader;
@@ -278,6 +283,9 @@ private:
     int m_recordSystemError = 0;
     int64_t m_recordFirst = 0, m_recordLast = 0;
     bool m_recordKept = false;               // the failed file plays, from m_recordFirst to m_recordLast
+    int64_t m_recordShiftUs = 0;             // what the list added to the file's first picture
+    bool m_recordHoldsAtDayChange = false;   // ZKPLAY_RECORD_HOLD_AT_DAY_CHANGE
+    bool m_recordHeld = false;               // it took its last picture, and waits to be ended
 
     std::mutex m_soundMutex;
     std::unique_ptr<AudioOutput> m_audio;

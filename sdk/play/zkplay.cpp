@@ -288,7 +288,7 @@ int ZKPlayStartlocalrecordFile(int instance, const ZKPlayLocalRecord *record)
     if (!record)
         return ZKPLAY_E_INVALIDARG;
     return with(instance, [&](PlayInstance &p) {
-        return p.startLocalRecord(record->path, record->picturePath, int(record->kind));
+        return p.startLocalRecord(record->path, record->picturePath, int(record->kind), record->options);
     });
 }
 

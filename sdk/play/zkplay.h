@@ -77,6 +77,10 @@ extern "C" {
 #define ZKPLAY_RECORD_OWN 1        /* ".rf" */
 #define ZKPLAY_RECORD_AVI 2
 #define ZKPLAY_RECORD_MP4 4
+/* Options of ZKPlayStartlocalrecordFile. HOLD_AT_DAY_CHANGE: the file takes no picture of a new
+ * device day or after the device's clock was set; the cross-day callback tells the caller, who
+ * ends the file and starts the next. */
+#define ZKPLAY_RECORD_HOLD_AT_DAY_CHANGE 1u
 
 typedef uintptr_t ZKPlayWindow;
 
@@ -198,9 +202,11 @@ ZKPLAY_API int ZKPlayInputNetFrame(int instance, const void *data, int length);
 ZKPLAY_API int ZKPlaySetCushionRange(int instance, int enabled, int milliseconds);
 ZKPLAY_API int ZKPlaySetCallbackMessageEx(int instance, ZKPlayMessageCallback callback, void *context);
 // Told when a stream's pictures pass into the next day of the device's clock (code
-// ZKPLAY_CROSS_DAY) or come with times before those already seen, the device's clock set back
-// (ZKPLAY_CLOCK_SET_BACK). Device times are its wall clock labelled UTC: the day is the UTC one.
-enum { ZKPLAY_CROSS_DAY = 1, ZKPLAY_CLOCK_SET_BACK = 2 };
+// ZKPLAY_CROSS_DAY), or when a live stream's times go back (ZKPLAY_CLOCK_SET_BACK) or leap ahead
+// of the time that passed between the pictures' arrivals (ZKPLAY_CLOCK_SET_FORWARD): the
+// device's clock was set, as at daylight saving. Device times are its wall clock labelled UTC:
+// the day is the UTC one.
+enum { ZKPLAY_CROSS_DAY = 1, ZKPLAY_CLOCK_SET_BACK = 2, ZKPLAY_CLOCK_SET_FORWARD = 3 };
 ZKPLAY_API int ZKPlaySetCrossDayCallbackMessageEx(int instance, ZKPlayMessageCallback callback, void *context);
 ZKPLAY_API int ZKPlayImageCallback(int instance, const ZKPlayFrameCallbacks *callbacks, ZKPlayWindow window);
 

@@ -507,6 +507,7 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         announceFailureLocked(channel, QStringLiteral("the path %1 is too long").arg(nativePath), 0, path);
         return;
     }
+    request.word12 = kRecordHoldsAtDayChange;
     const int r = m_access->startFile(device, context, request);
     if (r != 0) {
         // Told once, and tried again at the next pass rather than only after the next cut.
@@ -753,8 +754,9 @@ void ZKLocalRecordOperator::customEvent(QEvent *event)
         }
     if (!channel)
         return; // a stream already stopped
-    // The device's midnight, or its clock set back (daylight saving ended): the file ends there,
-    // so that no file starts after it ends and the next one is named by the new times.
+    // The device's midnight, or its clock set (daylight saving): the file ends there, so that no
+    // file spans a clock change or starts after it ends, and the next one is named by the new
+    // times. The play library took nothing after it into this file.
     if (channel->device())
         closeFileLocked(channel);
     channel->recordFileStart = QDateTime();

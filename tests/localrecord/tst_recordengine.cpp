@@ -587,8 +587,8 @@ private slots:
         QVERIFY(QDir::fromNativeSeparators(files().at(3)->filePath).contains(tuesday));
     }
 
-    // The play library tells the device's midnight and its clock set back (daylight saving
-    // ended) alike: the file ends there and the next one is named by the device's new time.
+    // The play library tells the device's midnight and its clock set (daylight saving) alike:
+    // the file ends there and the next one is named by the device's new time.
     void aCrossDayEventCutsOnlyItsChannel_data()
     {
         QTest::addColumn<int>("code");
@@ -596,6 +596,7 @@ private slots:
         QTest::addColumn<QTime>("after");  // and at the next pass
         QTest::newRow("the device's midnight") << int(ZKPLAY_CROSS_DAY) << QTime(23, 59, 59) << QTime(0, 0, 1);
         QTest::newRow("the device's clock set back") << int(ZKPLAY_CLOCK_SET_BACK) << QTime(1, 59, 59) << QTime(1, 0, 1);
+        QTest::newRow("the device's clock set forward") << int(ZKPLAY_CLOCK_SET_FORWARD) << QTime(1, 59, 59) << QTime(3, 0, 1);
     }
     void aCrossDayEventCutsOnlyItsChannel()
     {

@@ -1,6 +1,9 @@
 #include "playtesthelpers.h"
 #include "smalldisk.h"
 
+#include <media/recordfile.h>
+
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -28,7 +31,7 @@ struct Recorded
 };
 
 Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int kind,
-                      const QString &picture = QString())
+                      const QString &picture = QString(), uint32_t options = 0)
 {
     const int live = ZKPlayCreatePlayInstance(ZKPLAY_KIND_LIVE);
     InstanceGuard liveGuard(live);
@@ -37,6 +40,7 @@ Recorded recordStream(const std::vector<Bytes> &frames, const QString &path, int
     record.path = p.constData();
     record.picturePath = picture.isEmpty() ? nullptr : pic.constData();
     record.kind = uint32_t(kind);
+    record.options = options;
     Recorded r;
     if (ZKPlayStartlocalrecordFile(live, &record) != 0) {
         ZKPlayDestroyPlayInstance(live);
@@ -676,6 +680,79 @@ private slots:
         ZKPlayGetPlayFileTimeRange(p.instance, &fs, &fe);
         QCOMPARE(fs, uint64_t(kBaseUs - 1000000));
         QCOMPARE(fe, uint64_t(kBaseUs - 1000000 + 24 * 40000));
+    }
+
+    // A clip that runs from one pass of a repeated hour into the next keeps the first file's
+    // offset: its times run on instead of going back at the join.
+    void aClipAcrossTwoPassesRunsOnFromTheFirstFilesTimes()
+    {
+        constexpr int64_t kHourUs = 3600LL * 1000000;
+        const QString first = QStringLiteral("join1.rf"), second = QStringLiteral("join2.rf");
+        QVERIFY(recordStream(m_stream, path(first), ZKPLAY_RECORD_OWN).result == 0);
+        QVERIFY(recordStream(makeStream(352, 288, 25, kBaseUs - 1000000), path(second), ZKPLAY_RECORD_OWN).result == 0);
+        const QByteArray a = path(first).toUtf8(), b = path(second).toUtf8();
+        const char *list[] = {a.constData(), b.constData()};
+        const int64_t shifts[] = {0, kHourUs};
+        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+        InstanceGuard fileGuard(file);
+        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
+        FilePlayer player(file);
+        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs + 2000000)), 0);
+        const QByteArray clip = path("clip-across.rf").toUtf8();
+        QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
+        QVERIFY(player.playToEnd());
+        uint64_t s = 0, e = 0;
+        QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
+        const uint64_t end = uint64_t(kBaseUs - 1000000 + kHourUs + 24 * 40000);
+        QCOMPARE(s, uint64_t(kBaseUs + 2000000));
+        QCOMPARE(e, end);
+        ZKPlayDestroyPlayInstance(file);
+        orvadex::media::RecordFileReader reader;
+        QVERIFY(reader.open(path("clip-across.rf").toStdString()));
+        QCOMPARE(reader.index().size(), size_t(76 - 50 + 25));
+        for (size_t i = 1; i < reader.index().size(); ++i)
+            QVERIFY2(reader.index()[i].header.timestampUs > reader.index()[i - 1].header.timestampUs, qPrintable(QString::number(i)));
+        QCOMPARE(uint64_t(reader.index().back().header.timestampUs), end);
+    }
+
+    // The recording worker's files take nothing after the device's clock was set or its day
+    // changed: the worker, told, ends the file there and starts the next. Other recordings (a
+    // manual one) run on.
+    void aFileHeldAtDayChangeEndsBeforeTheChange_data()
+    {
+        constexpr qint64 kHourUs = 3600LL * 1000000;
+        const int64_t midnight = QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+        QTest::addColumn<qint64>("firstUs");
+        QTest::addColumn<qint64>("stepUs"); // from frame 40 on the times move by this
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<qint64>("endUs");
+        QTest::newRow("clock set forward") << qint64(kBaseUs) << kHourUs << true << qint64(kBaseUs + 39 * 40000);
+        QTest::newRow("clock set back") << qint64(kBaseUs) << -kHourUs << true << qint64(kBaseUs + 39 * 40000);
+        QTest::newRow("the device's midnight") << qint64(midnight - 1000000) << qint64(0) << true << qint64(midnight - 40000);
+        QTest::newRow("clock set forward, a manual recording") << qint64(kBaseUs) << kHourUs << false
+                                                                << qint64(kBaseUs + kHourUs + 75 * 40000);
+    }
+    void aFileHeldAtDayChangeEndsBeforeTheChange()
+    {
+        QFETCH(qint64, firstUs);
+        QFETCH(qint64, stepUs);
+        QFETCH(bool, held);
+        QFETCH(qint64, endUs);
+        auto frames = makeStream(352, 288, 76, firstUs);
+        for (size_t i = 40; i < frames.size() && stepUs != 0; ++i)
+            QVERIFY(orvadex::media::restampFrame(frames[i], firstUs + int64_t(i) * 40000 + stepUs, uint32_t(i)));
+        const QString name = QStringLiteral("held-%1.rf").arg(QTest::currentDataTag()).replace(' ', '-');
+        const Recorded r = recordStream(frames, path(name), ZKPLAY_RECORD_OWN, QString(),
+                                        held ? ZKPLAY_RECORD_HOLD_AT_DAY_CHANGE : 0u);
+        QCOMPARE(r.result, 0);
+        QCOMPARE(r.start, uint64_t(firstUs));
+        QCOMPARE(r.end, uint64_t(endUs));
+        FilePlayer p;
+        QCOMPARE(p.open(path(name)), 0);
+        uint64_t fs = 0, fe = 0;
+        ZKPlayGetPlayFileTimeRange(p.instance, &fs, &fe);
+        QCOMPARE(fs, uint64_t(firstUs));
+        QCOMPARE(fe, uint64_t(endUs));
     }
 
     void conversionKeepsTheRecording_data()

@@ -811,15 +811,17 @@ private slots:
     }
 
     // A device's times are its wall clock labelled UTC: the stream passes into the next day at
-    // the device's midnight whatever zone the console is in, and its clock set back (daylight
-    // saving ended) is told too, so that a record file ends there.
-    void crossingMidnightAndAClockSetBackAreReported_data()
+    // the device's midnight whatever zone the console is in, and its clock set back or forward
+    // (daylight saving) is told too, so that a record file ends there.
+    void crossingMidnightAndClockChangesAreReported_data()
     {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<qint64>("firstUs");  // time of the first frame
         QTest::addColumn<qint64>("stepAtUs"); // from the sixth frame on the times are moved by this (0 none)
+        QTest::addColumn<int>("pauseMs"); // the stream's own break before the sixth frame
         QTest::addColumn<int>("dayCrossings");
         QTest::addColumn<int>("setBacks");
+        QTest::addColumn<int>("setForwards");
         const qint64 midnight = QDateTime(QDate(2026, 3, 5), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
         const qint64 oneAm = QDateTime(QDate(2026, 11, 1), QTime(1, 59, 59), Qt::UTC).toMSecsSinceEpoch() * 1000;
         const qint64 noon = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
@@ -827,22 +829,26 @@ private slots:
         for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York"}) {
             const QString z = QLatin1String(zone);
             QTest::newRow(qPrintable(z + QStringLiteral(": the device's midnight")))
-                << QByteArray(zone) << midnight - 200000 << qint64(0) << 1 << 0;
+                << QByteArray(zone) << midnight - 200000 << qint64(0) << 0 << 1 << 0 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": a day without change")))
-                << QByteArray(zone) << noon << qint64(0) << 0 << 0;
+                << QByteArray(zone) << noon << qint64(0) << 0 << 0 << 0 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": clock set back an hour")))
-                << QByteArray(zone) << oneAm << -hour << 0 << 1;
+                << QByteArray(zone) << oneAm << -hour << 0 << 0 << 1 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": clock set forward an hour")))
-                << QByteArray(zone) << oneAm << hour << 0 << 0;
+                << QByteArray(zone) << oneAm << hour << 0 << 0 << 0 << 1;
         }
+        // Times that move on as far as the time that passed are no clock change.
+        QTest::newRow("a break of the stream's own") << QByteArray("UTC") << noon << qint64(2500000) << 2500 << 0 << 0 << 0;
     }
-    void crossingMidnightAndAClockSetBackAreReported()
+    void crossingMidnightAndClockChangesAreReported()
     {
         QFETCH(QByteArray, zone);
         QFETCH(qint64, firstUs);
         QFETCH(qint64, stepAtUs);
+        QFETCH(int, pauseMs);
         QFETCH(int, dayCrossings);
         QFETCH(int, setBacks);
+        QFETCH(int, setForwards);
         const ScopedTimeZone inZone(zone);
         auto frames = makeStream(176, 144, 10, firstUs);
         for (size_t i = 5; i < frames.size() && stepAtUs != 0; ++i)
@@ -856,14 +862,17 @@ private slots:
         const auto cbs = sink.callbacks();
         ZKPlayImageCallback(live, &cbs, 1);
         ZKPlayStartPlay(live);
-        for (const auto &f : frames) {
-            feed(live, f);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i == 5 && pauseMs > 0)
+                QThread::msleep(pauseMs);
+            feed(live, frames[i]);
             QThread::msleep(10);
         }
         QVERIFY(waitFor([&] { return stats(live).queuedFrames == 0 && sink.count() >= 6; }));
         QCOMPARE(crossings.count(ZKPLAY_CROSS_DAY), dayCrossings);
         QCOMPARE(crossings.count(ZKPLAY_CLOCK_SET_BACK), setBacks);
-        QCOMPARE(int(crossings.size()), dayCrossings + setBacks);
+        QCOMPARE(crossings.count(ZKPLAY_CLOCK_SET_FORWARD), setForwards);
+        QCOMPARE(int(crossings.size()), dayCrossings + setBacks + setForwards);
         ZKPlayDestroyPlayInstance(live);
     }
 

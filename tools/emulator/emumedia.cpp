@@ -265,7 +265,8 @@ void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
     Live l;
     l.loop = liveLoopFor(loop);
     l.zoneOffsetS = localUtcOffsetS(std::time(nullptr));
-    l.timestampUs = deviceWallClockUs() + g_streamClockOffsetUs;
+    l.clockOffsetUs = g_streamClockOffsetUs;
+    l.timestampUs = deviceWallClockUs() + l.clockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
 }
@@ -297,6 +298,10 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
         if (zoneOffsetS != l.zoneOffsetS) {
             l.timestampUs += int64_t(zoneOffsetS - l.zoneOffsetS) * 1000000;
             l.zoneOffsetS = zoneOffsetS;
+        }
+        if (const int64_t offset = g_streamClockOffsetUs; offset != l.clockOffsetUs) {
+            l.timestampUs += offset - l.clockOffsetUs;
+            l.clockOffsetUs = offset;
         }
         // A session that fell far behind skips ahead instead of bursting. The camera's clock ran
         // on meanwhile: the pictures it skipped leave a gap of whole frames in time, as a camera

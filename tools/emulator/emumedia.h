@@ -64,8 +64,9 @@ void resetPtzViews();
 // A device stamps its pictures with its own wall clock, labelled UTC as its record lists are:
 // the PC's local time here, which steps with the zone's clock changes (daylight saving).
 int64_t deviceWallClockUs();
-// Offset of the streams' clock from the device's wall clock, in microseconds, for streams started
-// afterwards (0: the wall clock). Lets a test put a stream a few seconds before midnight.
+// Offset of the streams' clock from the device's wall clock, in microseconds (0: the wall clock).
+// Lets a test put a stream a few seconds before midnight, or set a running stream's clock as an
+// operator sets a device's: running streams step with it.
 void setStreamClockOffsetUs(int64_t offsetUs);
 int64_t streamClockOffsetUs();
 
@@ -113,6 +114,7 @@ private:
         uint32_t sequence = 0;
         int64_t timestampUs = 0;
         int zoneOffsetS = 0; // the PC zone's offset the stamps follow
+        int64_t clockOffsetUs = 0; // the streams' clock offset they follow
         Clock::time_point due;
     };
     std::map<uint32_t, Live> m_live;

@@ -547,6 +547,7 @@ int QZKWin::StartlocalrecordFile(int instance, const LocalRecordRequest *request
     record.path = path.constData();
     record.picturePath = picture.constData();
     record.kind = uint32_t(request->word0);
+    static_assert(kRecordHoldsAtDayChange == int32_t(ZKPLAY_RECORD_HOLD_AT_DAY_CHANGE));
     record.options = uint32_t(request->word12);
     return ZKPlayStartlocalrecordFile(instance, &record);
 }

@@ -203,6 +203,10 @@ struct CaptureRequest
     int32_t reserved276[2] = {};
 };
 
+// LocalRecordRequest::word12: the file takes no picture of a new device day or after the
+// device's clock was set; the cross-day event tells the caller, who ends it and starts the next.
+constexpr int32_t kRecordHoldsAtDayChange = 1;
+
 struct LocalRecordRequest
 {
     int32_t word0 = 0;
