@@ -100,6 +100,27 @@ struct FilePlayer
     }
 };
 
+// Plays two files as one list, the second moved an hour on (a repeated hour's second pass), from
+// fromUs to the end while a clip of it is recorded into clipPath; the clip's span.
+Recorded clipOfTwoPasses(const QString &first, const QString &second, uint64_t fromUs, const QString &clipPath)
+{
+    constexpr int64_t kHourUs = 3600LL * 1000000;
+    const QByteArray a = first.toUtf8(), b = second.toUtf8(), clip = clipPath.toUtf8();
+    const char *list[] = {a.constData(), b.constData()};
+    const int64_t shifts[] = {0, kHourUs};
+    const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
+    InstanceGuard fileGuard(file);
+    Recorded r;
+    if (ZKPlayOpenPlayFileListShifted(file, list, shifts, 2) != 0)
+        return r;
+    FilePlayer player(file);
+    if (ZKPlaySetCurPlayedTime(file, fromUs) != 0 || ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0) != 0
+        || !player.playToEnd())
+        return r;
+    r.result = ZKPlayStoplocalrecord(file, &r.start, &r.end);
+    return r;
+}
+
 // A receiver that takes pictures unconverted: each one is announced through its token, and the
 // receiver converts the last picture itself when it shows it.
 struct DeferredReceiver
@@ -658,22 +679,11 @@ private slots:
             QVERIFY(recordStream(m_stream, path("pass1.rf"), ZKPLAY_RECORD_OWN).result == 0);
         if (!QFile::exists(path("pass2.mp4")))
             QVERIFY(recordStream(makeStream(352, 288, 25, kBaseUs - 1000000), path("pass2.mp4"), ZKPLAY_RECORD_MP4).result == 0);
-        const QByteArray a = path("pass1.rf").toUtf8(), b = path("pass2.mp4").toUtf8();
-        const char *list[] = {a.constData(), b.constData()};
-        const int64_t shifts[] = {0, kHourUs};
-        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
-        InstanceGuard fileGuard(file);
-        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
-        FilePlayer player(file);
-        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs - 1000000 + kHourUs)), 0);
-        const QByteArray clip = path("clip-of-pass2.rf").toUtf8();
-        QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
-        QVERIFY(player.playToEnd());
-        uint64_t s = 0, e = 0;
-        QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
-        QCOMPARE(s, uint64_t(kBaseUs - 1000000));
-        QCOMPARE(e, uint64_t(kBaseUs - 1000000 + 24 * 40000));
-        ZKPlayDestroyPlayInstance(file);
+        const Recorded clip = clipOfTwoPasses(path("pass1.rf"), path("pass2.mp4"),
+                                              uint64_t(kBaseUs - 1000000 + kHourUs), path("clip-of-pass2.rf"));
+        QCOMPARE(clip.result, 0);
+        QCOMPARE(clip.start, uint64_t(kBaseUs - 1000000));
+        QCOMPARE(clip.end, uint64_t(kBaseUs - 1000000 + 24 * 40000));
         FilePlayer p;
         QCOMPARE(p.open(path("clip-of-pass2.rf")), 0);
         uint64_t fs = 0, fe = 0;
@@ -690,23 +700,11 @@ private slots:
         const QString first = QStringLiteral("join1.rf"), second = QStringLiteral("join2.rf");
         QVERIFY(recordStream(m_stream, path(first), ZKPLAY_RECORD_OWN).result == 0);
         QVERIFY(recordStream(makeStream(352, 288, 25, kBaseUs - 1000000), path(second), ZKPLAY_RECORD_OWN).result == 0);
-        const QByteArray a = path(first).toUtf8(), b = path(second).toUtf8();
-        const char *list[] = {a.constData(), b.constData()};
-        const int64_t shifts[] = {0, kHourUs};
-        const int file = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
-        InstanceGuard fileGuard(file);
-        QCOMPARE(ZKPlayOpenPlayFileListShifted(file, list, shifts, 2), 0);
-        FilePlayer player(file);
-        QCOMPARE(ZKPlaySetCurPlayedTime(file, uint64_t(kBaseUs + 2000000)), 0);
-        const QByteArray clip = path("clip-across.rf").toUtf8();
-        QCOMPARE(ZKPlayStartlocalrecord(file, clip.constData(), ZKPLAY_RECORD_OWN, 0), 0);
-        QVERIFY(player.playToEnd());
-        uint64_t s = 0, e = 0;
-        QCOMPARE(ZKPlayStoplocalrecord(file, &s, &e), 0);
+        const Recorded clip = clipOfTwoPasses(path(first), path(second), uint64_t(kBaseUs + 2000000), path("clip-across.rf"));
         const uint64_t end = uint64_t(kBaseUs - 1000000 + kHourUs + 24 * 40000);
-        QCOMPARE(s, uint64_t(kBaseUs + 2000000));
-        QCOMPARE(e, end);
-        ZKPlayDestroyPlayInstance(file);
+        QCOMPARE(clip.result, 0);
+        QCOMPARE(clip.start, uint64_t(kBaseUs + 2000000));
+        QCOMPARE(clip.end, end);
         orvadex::media::RecordFileReader reader;
         QVERIFY(reader.open(path("clip-across.rf").toStdString()));
         QCOMPARE(reader.index().size(), size_t(76 - 50 + 25));
