@@ -996,22 +996,26 @@ void PlayInstance::waitToDecode(int64_t ts, int cushionMs)
         waitUntil(due - microseconds(kDecodeLeadUs));
 }
 
-// The device's clock set: a live stream's times go back, or run ahead of the time that passed
-// between the pictures' arrivals. Pictures that come late and then all at once never run ahead;
-// nor do those that resume after a break of the device's own.
+// The device's clock set: a live stream's times go back, or leap ahead both of the time that
+// passed since the last picture and of the earliest the pictures ever came for their times.
+// Pictures that come late and then all at once never run ahead; nor do those that resume after a
+// break of the device's own, nor those it skipped after one that reached us late.
 void PlayInstance::markClockStepLocked(Frame &frame, SteadyClock::time_point arrived)
 {
     const int64_t ts = frame.header.timestampUs;
+    const int64_t arrivedUs = duration_cast<microseconds>(arrived.time_since_epoch()).count();
+    const int64_t lagUs = arrivedUs - ts;
     if (m_lastInputUs != 0) {
         const int64_t stepped = ts - m_lastInputUs;
-        const int64_t passed = duration_cast<microseconds>(arrived - m_lastInputAt).count();
+        const int64_t passed = arrivedUs - m_lastInputAtUs;
         if (stepped < -kClockStepUs)
             frame.clockStep = ZKPLAY_CLOCK_SET_BACK;
-        else if (stepped > passed + kClockStepUs)
+        else if (stepped > passed + kClockStepUs && lagUs < m_leastLagUs - kClockStepUs)
             frame.clockStep = ZKPLAY_CLOCK_SET_FORWARD;
     }
+    m_leastLagUs = m_lastInputUs == 0 || frame.clockStep != 0 ? lagUs : std::min(m_leastLagUs, lagUs);
     m_lastInputUs = ts;
-    m_lastInputAt = arrived;
+    m_lastInputAtUs = arrivedUs;
 }
 
 void PlayInstance::present(int64_t ts)

@@ -239,10 +239,12 @@ private:
     std::unique_ptr<MediaSource> m_source;
     int64_t m_lastDay = -1;
     std::atomic<int> m_clockStepToTell{0}; // a clock change that passed the record file, to be told
-    // The latest live picture's time and its arrival, under m_mutex: a clock change is found on
-    // the pictures as they come.
+    // The latest live picture's time and its arrival, and the least of arrival less time since
+    // the last clock change (steady clock), under m_mutex: a clock change is found on the
+    // pictures as they come.
     int64_t m_lastInputUs = 0;
-    SteadyClock::time_point m_lastInputAt{};
+    int64_t m_lastInputAtUs = 0;
+    int64_t m_leastLagUs = 0;
 
     std::mutex m_inputMutex;                 // the parser of InputNetFrame
     media::FrameReader m_reader;

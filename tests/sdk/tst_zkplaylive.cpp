@@ -818,7 +818,8 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<qint64>("firstUs");  // time of the first frame
         QTest::addColumn<qint64>("stepAtUs"); // from the sixth frame on the times are moved by this (0 none)
-        QTest::addColumn<int>("pauseMs"); // the stream's own break before the sixth frame
+        QTest::addColumn<int>("pauseAt"); // the frame before which the stream waits pauseMs
+        QTest::addColumn<int>("pauseMs");
         QTest::addColumn<int>("dayCrossings");
         QTest::addColumn<int>("setBacks");
         QTest::addColumn<int>("setForwards");
@@ -829,22 +830,26 @@ private slots:
         for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11", "America/New_York"}) {
             const QString z = QLatin1String(zone);
             QTest::newRow(qPrintable(z + QStringLiteral(": the device's midnight")))
-                << QByteArray(zone) << midnight - 200000 << qint64(0) << 0 << 1 << 0 << 0;
+                << QByteArray(zone) << midnight - 200000 << qint64(0) << 5 << 0 << 1 << 0 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": a day without change")))
-                << QByteArray(zone) << noon << qint64(0) << 0 << 0 << 0 << 0;
+                << QByteArray(zone) << noon << qint64(0) << 5 << 0 << 0 << 0 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": clock set back an hour")))
-                << QByteArray(zone) << oneAm << -hour << 0 << 0 << 1 << 0;
+                << QByteArray(zone) << oneAm << -hour << 5 << 0 << 0 << 1 << 0;
             QTest::newRow(qPrintable(z + QStringLiteral(": clock set forward an hour")))
-                << QByteArray(zone) << oneAm << hour << 0 << 0 << 0 << 1;
+                << QByteArray(zone) << oneAm << hour << 5 << 0 << 0 << 0 << 1;
         }
         // Times that move on as far as the time that passed are no clock change.
-        QTest::newRow("a break of the stream's own") << QByteArray("UTC") << noon << qint64(2500000) << 2500 << 0 << 0 << 0;
+        QTest::newRow("a break of the stream's own") << QByteArray("UTC") << noon << qint64(2500000) << 5 << 2500 << 0 << 0 << 0;
+        // A picture that reached us late, then the device's next one after pictures it skipped
+        // meanwhile: its times leap ahead of that late arrival, not of the stream's.
+        QTest::newRow("a late picture, then skipped ones") << QByteArray("UTC") << noon << qint64(2500000) << 4 << 2500 << 0 << 0 << 0;
     }
     void crossingMidnightAndClockChangesAreReported()
     {
         QFETCH(QByteArray, zone);
         QFETCH(qint64, firstUs);
         QFETCH(qint64, stepAtUs);
+        QFETCH(int, pauseAt);
         QFETCH(int, pauseMs);
         QFETCH(int, dayCrossings);
         QFETCH(int, setBacks);
@@ -863,7 +868,7 @@ private slots:
         ZKPlayImageCallback(live, &cbs, 1);
         ZKPlayStartPlay(live);
         for (size_t i = 0; i < frames.size(); ++i) {
-            if (i == 5 && pauseMs > 0)
+            if (int(i) == pauseAt && pauseMs > 0)
                 QThread::msleep(pauseMs);
             feed(live, frames[i]);
             QThread::msleep(10);
