@@ -308,7 +308,9 @@ Json::Value Session::commandAnswer(const std::string &key, const Json::Value &p,
         }
         r["COUNT"] = n;
     } else if (key == "GETDEVTIME") {
-        r["TIME"] = json::timeText(std::time(nullptr));
+        // The device's own clock, as its pictures are stamped: its wall clock, set as an operator
+        // set it.
+        r["TIME"] = json::timeText((deviceWallClockUs() + streamClockOffsetUs()) / 1000000);
     } else if (key == "CAPTUREPIC") {
         const uint32_t c = json::uintOf(p, "CHANNEL");
         if (c >= uint32_t(channels))

@@ -28,6 +28,8 @@
 
 #include <cstring>
 #include "testwait.h"
+#include "testzone.h"
+#include "emumedia.h"
 
 using namespace orvadex;
 
@@ -990,11 +992,16 @@ private slots:
         QRMWin::jsonSdkCallback(2, &context, frameInfo.constData(), int(frameInfo.size()), 0);
         QCOMPARE(context.playTimeUs, qint64(1797069600) * 1000000);
 
+        // The device's clock is its wall clock, as its pictures' times: a live recording or a
+        // picture named by it is named in the device's zone, not in UTC.
         Sink sink;
         QZKFactory *h = login(&sink);
-        const qint64 device = QZKAdapterGetCurPlayedTime(h, 1, 0, 0);
-        const qint64 now = QDateTime::currentSecsSinceEpoch() * 1000000;
-        QVERIFY2(std::llabs(device - now) < 5 * 1000000LL, qPrintable(QString::number(device)));
+        const ScopedTimeZone zone("XST-13");
+        const qint64 before = orvadex::emu::deviceWallClockUs() / 1000000;
+        const qint64 device = QZKAdapterGetCurPlayedTime(h, 1, 0, 0) / 1000000;
+        const qint64 after = orvadex::emu::deviceWallClockUs() / 1000000;
+        QVERIFY2(device >= before && device <= after, qPrintable(QStringLiteral("%1 not in %2 .. %3").arg(device).arg(before).arg(after)));
+        QVERIFY(before - QDateTime::currentSecsSinceEpoch() > 12 * 3600);
         QZKAdapterConnectionStop(h);
     }
 
