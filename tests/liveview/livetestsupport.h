@@ -7,7 +7,9 @@
 #include "db/zkgroupdevice.h"
 #include "db/zkrightactions.h"
 #include "device/session/zkdevice.h"
+#include "json/napi.h"
 #include "liveview/livesupport.h"
+#include "net/zknet.h"
 #include "programdir.h"
 
 #include <QList>
@@ -22,6 +24,14 @@
 // on that connection, which on a loaded machine with sanitizers takes longer than the usual one.
 constexpr int kUsualNetTimeoutMs = 5000;
 constexpr int kLoadedNetTimeoutMs = 60000;
+
+// Both device families' request time-outs: a JSON-command device too makes a stream's pictures
+// before it answers the stream's request (its SDK reads the time-out at every request).
+inline void setNetTimeouts(int milliseconds)
+{
+    ZKNetSetTimeout(milliseconds);
+    NAPI_SetTimeout(milliseconds);
+}
 
 inline void loadLiveTexts()
 {

@@ -133,7 +133,7 @@ void TestDemoFleetLive::initTestCase()
     QCOMPARE(m_group->devices().size(), fleet.size() + 1);
 
     // The sessions take the time-out at their login.
-    ZKNetSetTimeout(kLoadedNetTimeoutMs);
+    setNetTimeouts(kLoadedNetTimeoutMs);
     devices->loginAll();
     for (ZKGroupDevice *gd : m_group->devices())
         QVERIFY2(QTest::qWaitFor([&] { return gd->deviceStatus() == ZKDevice::Online; }, kLoginWaitMs),
@@ -148,7 +148,7 @@ void TestDemoFleetLive::cleanupTestCase()
     m_locator.reset();
     m_db.reset();
     m_emu.reset();
-    ZKNetSetTimeout(kUsualNetTimeoutMs);
+    setNetTimeouts(kUsualNetTimeoutMs);
     QZKAdapterRelease();
 }
 

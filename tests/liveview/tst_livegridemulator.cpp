@@ -402,7 +402,7 @@ void TestLiveGridEmulator::initTestCase()
     QCOMPARE(QZKAdapterInit(0, 1), 0);
     m_emu = startEmulator(4);
     QVERIFY(m_emu);
-    ZKNetSetTimeout(kLoadedNetTimeoutMs);
+    setNetTimeouts(kLoadedNetTimeoutMs);
     m_devices = loginAll(*m_emu, 4);
     for (LiveDevice *l : m_devices)
         QCOMPARE(l->device->status(), int(ZKDevice::Online));
@@ -415,7 +415,7 @@ void TestLiveGridEmulator::cleanupTestCase()
     qDeleteAll(m_devices);
     m_emu.reset();
     QZKAdapterRelease();
-    ZKNetSetTimeout(kUsualNetTimeoutMs);
+    setNetTimeouts(kUsualNetTimeoutMs);
 }
 
 void TestLiveGridEmulator::sixteenPanesPlayAtOnce()
@@ -1260,8 +1260,12 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QString error;
     QVERIFY2(devices.start(&error), qPrintable(error));
     LiveDevice live;
+    // Logged out on every way out: a device freed while its session runs would hear from it.
+    const auto logout = qScopeGuard([&] {
+        if (live.device)
+            live.device->logout(0);
+    });
     QVERIFY(loginSecondFamily(devices, live));
-    ZKDevice *device = live.device.get();
     ZKGroupChannel *channel = live.channels[0];
 
     ZKVideoScreen grid;
@@ -1280,7 +1284,6 @@ void TestLiveGridEmulator::secondFamilyPaneShowsPictures()
     QVERIFY(hasPicture(shot));
     QVERIFY(video->playRecord()); // still playing: pictures keep the stream alive
     grid.stopAllPreview();
-    device->logout(0);
 }
 
 bool TestLiveGridEmulator::loginSecondFamily(orvadex::emu::JsonDevices &devices, LiveDevice &live)
@@ -1328,8 +1331,11 @@ void TestLiveGridEmulator::secondFamilyRecordingOnAFullDiskStopsWithTheReason()
     QString error;
     QVERIFY2(devices.start(&error), qPrintable(error));
     LiveDevice live;
+    const auto logout = qScopeGuard([&] {
+        if (live.device)
+            live.device->logout(0);
+    });
     QVERIFY(loginSecondFamily(devices, live));
-    auto logout = qScopeGuard([&] { live.device->logout(0); });
     RecordSettingsScope settings(folder.path(), 0);
     NoticeCatcher notices;
     ZKVideoScreen grid;
