@@ -413,7 +413,14 @@ if [ -n "$AFTER_WM_CLOSE" ]; then
     until wmctrl -m >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 fi
 "$1" >"$log" 2>&1 & pid=$!
-ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; kill $xpid; exit $rc; }
+# An X server gone before the console is told with its own lines: the console's exit then is not
+# the console's doing.
+ended() {
+    kill -0 $pid 2>/dev/null && return 1
+    wait $pid; rc=$?
+    kill $xpid 2>/dev/null || { echo "the X server had ended:"; cat "$3.x" 2>/dev/null; }
+    exit $rc
+}
 # The main window, once shown: the splash before it bears the same name but is smaller. Asked
 # again each time: a restored layout may give the window a new native window. A window that
 # is not focused may take a click on its menu as no more than a click into it. Searches ask for
