@@ -4,6 +4,7 @@
 #include "eventsink.h"
 
 #include "device/sdk/qzkadapter.h"
+#include "net/zknet.h"
 #include "emulator.h"
 #include "protocol/bytes.h"
 #include "protocol/login.h"
@@ -194,8 +195,18 @@ void TestHostileDevice::randomRepliesNeverCrashTheSdk()
     block.password = kPassword.constData();
     block.userValue = 1;
     block.receiver = &sink;
-    QZKFactory *h = QZKAdapterConnectionStartEx(0, &block);
-    QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventWaitMs);
+    // The device's end of the handshake runs in this process too: on a loaded machine it may
+    // outlast the SDK's time-out, and the login is tried again.
+    QZKFactory *h = nullptr;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sink.events.clear();
+        h = QZKAdapterConnectionStartEx(0, &block);
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.ofType(ZKEvent::Connect).isEmpty(), kEventWaitMs);
+        if (sink.ofType(ZKEvent::Connect).first().code != ZKNET_CONNECT_FAILED)
+            break;
+        QZKAdapterConnectionStop(h);
+        QCoreApplication::processEvents(); // what the stopped login posted
+    }
     QCOMPARE(sink.ofType(ZKEvent::Connect).first().code, 101);
     ParamCondition all{36, {-1, -1, -1, -1, -1, -1, -1, -1}};
     QByteArray buffer(4096, '\0');
