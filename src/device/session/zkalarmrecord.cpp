@@ -149,7 +149,9 @@ Model_Alarm::Model_Alarm(ZKGroupDevice *groupDevice, const QByteArray &block, in
                 logAlarmHddUnformatted(groupDevice);
             else if (disk == 4)
                 logAlarmHddFull(groupDevice);
-            else if (disk == 5)
+            else if (disk != 1)
+                // A failed disk is logged whatever state names it ("HDD ERROR", "ERROR", an
+                // unknown one, "BAD"): the log's one disk-error entry says "HDD Error".
                 logAlarmHddBad(groupDevice);
         }
     }

@@ -155,14 +155,17 @@ void TestAlarmRecord::diskStates_data()
     QTest::addColumn<int>("disk");
     QTest::addColumn<QString>("description");
     QTest::addColumn<int>("logType"); // -1: no entry
-    QTest::newRow("0") << 0 << "HDD ERROR" << -1;
-    QTest::newRow("1") << 1 << "OK" << -1;
-    QTest::newRow("2") << 2 << "HDD UNFORMAT" << 5;
-    QTest::newRow("3") << 3 << "ERROR" << -1;
-    QTest::newRow("4") << 4 << "FULL" << 2;
-    QTest::newRow("5") << 5 << "BAD" << 6;
-    QTest::newRow("7") << 7 << "Error!" << -1;
-    QTest::newRow("255") << 255 << "Error!" << -1;
+    // Every state but "OK" is a disk fault that the alarm log keeps; the states without an entry
+    // of their own are logged as a disk error (6), as "BAD" is.
+    QTest::newRow("0 error") << 0 << "HDD ERROR" << 6;
+    QTest::newRow("1 ok") << 1 << "OK" << -1;
+    QTest::newRow("2 unformatted") << 2 << "HDD UNFORMAT" << 5;
+    QTest::newRow("3 error") << 3 << "ERROR" << 6;
+    QTest::newRow("4 full") << 4 << "FULL" << 2;
+    QTest::newRow("5 bad") << 5 << "BAD" << 6;
+    QTest::newRow("6 unknown") << 6 << "Error!" << 6;
+    QTest::newRow("7 unknown") << 7 << "Error!" << 6;
+    QTest::newRow("255 unknown") << 255 << "Error!" << 6;
 }
 
 void TestAlarmRecord::diskStates()
