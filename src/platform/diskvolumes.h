@@ -36,9 +36,16 @@ struct DiskSpace {
     quint64 freeBytes = 0; // available to this user
 };
 std::optional<DiskSpace> diskSpace(const QString &path);
-// The top folder of the file system holding an existing path, found by going up while the device
-// stays the path's: the mount point where the mount table does not show it (a chroot).
+// The mount point of the file system holding an existing path, as the mount table shows it (a bind
+// mount is a mount point of its own). Where the table cannot be read or does not show the path (a
+// chroot), the top folder reached by going up while the device stays the path's. Empty when the
+// path does not exist.
 QString topOfFileSystem(const QString &existing);
+// The same with the text of /proc/self/mountinfo given (tests).
+QString topOfFileSystemIn(const QByteArray &mountInfo, const QString &existing);
+// The mount point that a table in /proc/self/mountinfo's form shows for a canonical path: the
+// mount that covers it, not one hidden under a later mount; empty when the table shows none.
+QString mountPointIn(const QByteArray &mountInfo, const QString &canonicalPath);
 
 // Free bytes available to this user on the volume holding path; no value when unknown.
 std::optional<quint64> diskFreeBytes(const QString &path);

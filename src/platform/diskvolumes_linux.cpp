@@ -148,11 +148,60 @@ QList<DiskVolume> fixedDisks()
     return fixedDisksIn(f.readAll(), QStringLiteral("/sys"));
 }
 
-QString topOfFileSystem(const QString &existing)
+QString mountPointIn(const QByteArray &mountInfo, const QString &canonicalPath)
+{
+    struct Mount {
+        QByteArray id;
+        QByteArray parent;
+        QString point;
+    };
+    QList<Mount> mounts;
+    QSet<QByteArray> ids;
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5 || !f.at(4).startsWith('/'))
+            continue;
+        mounts.append({f.at(0), f.at(1), unescapedPath(f.at(4))});
+        ids.insert(f.at(0));
+    }
+    const auto covers = [&canonicalPath](const QString &point) {
+        return point == QLatin1String("/") || canonicalPath == point
+            || (canonicalPath.startsWith(point) && canonicalPath.at(point.size()) == QLatin1Char('/'));
+    };
+    // The root is the mount of "/" whose parent lies outside the table; in a chroot the mount
+    // holding the new root is not listed, and the table shows no path at all.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < mounts.size() && at < 0; ++i)
+        if (mounts.at(i).point == QLatin1String("/") && (mounts.at(i).parent == mounts.at(i).id || !ids.contains(mounts.at(i).parent)))
+            at = i;
+    if (at < 0 || !canonicalPath.startsWith(QLatin1Char('/')))
+        return {};
+    // Down the tree as a lookup crosses mounts: into the child met first on the way (the one
+    // nearest the top), so that a mount covered by a later one over a folder above it is passed
+    // by. A mount over another at the same point is that one's child. The count of steps bounds
+    // a garbled table whose IDs repeat.
+    for (qsizetype steps = 0; steps < mounts.size(); ++steps) {
+        qsizetype next = -1;
+        for (qsizetype i = 0; i < mounts.size(); ++i) {
+            if (i == at || mounts.at(i).parent != mounts.at(at).id || !covers(mounts.at(i).point))
+                continue;
+            if (next < 0 || mounts.at(i).point.size() <= mounts.at(next).point.size())
+                next = i;
+        }
+        if (next < 0)
+            break;
+        at = next;
+    }
+    return mounts.at(at).point;
+}
+
+QString topOfFileSystemIn(const QByteArray &mountInfo, const QString &existing)
 {
     struct stat own{};
     if (::stat(QFile::encodeName(existing).constData(), &own) != 0)
         return {};
+    if (const QString point = mountPointIn(mountInfo, QFileInfo(existing).canonicalFilePath()); !point.isEmpty())
+        return point;
     QString top = QFileInfo(existing).isDir() ? existing : QFileInfo(existing).absolutePath();
     for (;;) {
         const QString parent = QFileInfo(top).absolutePath();
@@ -161,6 +210,12 @@ QString topOfFileSystem(const QString &existing)
             return top;
         top = parent;
     }
+}
+
+QString topOfFileSystem(const QString &existing)
+{
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    return topOfFileSystemIn(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existing);
 }
 
 std::optional<DiskSpace> diskSpace(const QString &path)
@@ -179,9 +234,7 @@ std::optional<DiskSpace> diskSpace(const QString &path)
     if (::statvfs(QFile::encodeName(p).constData(), &st) != 0 || st.f_frsize == 0)
         return std::nullopt;
     DiskSpace space;
-    space.rootPath = QStorageInfo(p).rootPath();
-    if (space.rootPath.isEmpty())
-        space.rootPath = topOfFileSystem(p);
+    space.rootPath = topOfFileSystem(p);
     space.totalBytes = quint64(st.f_blocks) * quint64(st.f_frsize);
     space.freeBytes = quint64(st.f_bavail) * quint64(st.f_frsize);
     return space;

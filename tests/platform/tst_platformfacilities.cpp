@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -98,17 +99,120 @@ private slots:
         QVERIFY(space->totalBytes >= space->freeBytes);
     }
 
-    // Where the mount table shows the mount (not in a chroot), going up by device finds the same
-    // mount point; the top of the tree is its own.
+    // The mount point is the mount the table shows covering the path: a folder bind-mounted on
+    // the same disk (a service's private /tmp) is one of its own, the innermost of nested mounts
+    // wins, a mount covered by a later one over a folder above it is passed by, names are
+    // unescaped and match whole. A table that shows no root (a chroot's) shows no path.
+    void aMountPointIsTheMountTheTableShows_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mountPoint");
+        const QByteArray machine = "21 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+                                   "22 21 0:5 / /dev rw,nosuid - devtmpfs udev rw\n"
+                                   "30 21 254:1 /var/ci/tmp-src /tmp/ci/tmp rw,relatime - ext4 /dev/vda1 rw\n"
+                                   "31 21 8:17 / /srv rw - ext4 /dev/sdb1 rw\n"
+                                   "32 31 8:33 / /srv/video rw - ext4 /dev/sdc1 rw\n"
+                                   "33 21 8:49 / /mnt/video\\040store rw - ext4 /dev/sdd1 rw\n"
+                                   "34 21 8:65 / /mnt/old/inner rw - ext4 /dev/sde1 rw\n"
+                                   "35 21 0:40 / /mnt/old rw - tmpfs tmpfs rw\n"
+                                   "36 21 0:41 / /media rw - tmpfs tmpfs rw\n"
+                                   "37 36 0:42 / /media rw - tmpfs tmpfs rw\n"
+                                   "garbage line\n";
+        const QByteArray chroot = "50 40 0:5 / /proc rw - proc proc rw\n"
+                                  "51 40 0:6 / /dev rw - devtmpfs udev rw\n";
+        const QByteArray container = "600 590 0:50 / / rw - overlay overlay rw\n"
+                                     "601 600 0:51 / /proc rw - proc proc rw\n";
+        QTest::newRow("system disk") << machine << "/home/user/video" << "/";
+        QTest::newRow("the root") << machine << "/" << "/";
+        QTest::newRow("bind-mounted TMPDIR, same disk") << machine << "/tmp/ci/tmp/qt-abc" << "/tmp/ci/tmp";
+        QTest::newRow("the bind mount itself") << machine << "/tmp/ci/tmp" << "/tmp/ci/tmp";
+        QTest::newRow("a longer name beside it") << machine << "/tmp/ci/tmpx/a" << "/";
+        QTest::newRow("nested, inner") << machine << "/srv/video/20260101" << "/srv/video";
+        QTest::newRow("nested, outer") << machine << "/srv/videos" << "/srv";
+        QTest::newRow("escaped name") << machine << "/mnt/video store/a b" << "/mnt/video store";
+        QTest::newRow("covered by a later mount above") << machine << "/mnt/old/inner/a" << "/mnt/old";
+        QTest::newRow("mounted over another") << machine << "/media/stick" << "/media";
+        QTest::newRow("container root") << container << "/var/lib" << "/";
+        QTest::newRow("chroot: no root shown") << chroot << "/home/user" << "";
+        QTest::newRow("chroot: a mount inside it") << chroot << "/proc/self" << "";
+        QTest::newRow("empty table") << QByteArray() << "/home" << "";
+        QTest::newRow("relative path") << machine << "home" << "";
+    }
+
+    void aMountPointIsTheMountTheTableShows()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, path);
+        QTEST(mountPointIn(table, path), "mountPoint");
+    }
+
+    // With this machine's table the mount point is the one Qt names; the table is read before the
+    // device is: a folder that the table shows as a mount point is one.
     void theTopOfAFileSystemIsItsMountPoint()
     {
         QTemporaryDir dir;
         const QString mounted = QStorageInfo(dir.path()).rootPath();
         if (!mounted.isEmpty())
             QCOMPARE(topOfFileSystem(dir.path()), mounted);
-        QVERIFY(dir.path().startsWith(topOfFileSystem(dir.path())));
         QCOMPARE(topOfFileSystem(QStringLiteral("/")), QStringLiteral("/"));
         QVERIFY(topOfFileSystem(dir.filePath(QStringLiteral("missing"))).isEmpty());
+
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/in it")));
+        QByteArray escaped = QFile::encodeName(folder);
+        escaped.replace(" ", "\\040");
+        const QByteArray table = "21 1 254:1 / / rw - ext4 /dev/vda1 rw\n"
+                                 "30 21 254:1 /src " + escaped + " rw - ext4 /dev/vda1 rw\n";
+        QCOMPARE(topOfFileSystemIn(table, folder + QStringLiteral("/in it")), folder);
+        QCOMPARE(topOfFileSystemIn(table, QStringLiteral("/")), QStringLiteral("/"));
+    }
+
+    // Where the table does not show the path (a chroot) or cannot be read, the top is found by
+    // going up while the device stays the path's: the top of the disk holding the folder.
+    void withoutTheTableTheTopIsFoundByDevice_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::newRow("chroot") << QByteArray("50 40 0:5 / /proc rw - proc proc rw\n");
+        QTest::newRow("unreadable") << QByteArray();
+    }
+
+    void withoutTheTableTheTopIsFoundByDevice()
+    {
+        QFETCH(QByteArray, table);
+        QTemporaryDir dir;
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        const QString top = topOfFileSystemIn(table, folder);
+        QVERIFY2(top == QLatin1String("/") || folder == top || folder.startsWith(top + QLatin1Char('/')), qPrintable(top));
+        struct stat own{}, atTop{}, above{};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &own), 0);
+        QCOMPARE(::stat(QFile::encodeName(top).constData(), &atTop), 0);
+        QCOMPARE(atTop.st_dev, own.st_dev);
+        if (top != QLatin1String("/")) {
+            QCOMPARE(::stat(QFile::encodeName(QFileInfo(top).absolutePath()).constData(), &above), 0);
+            QVERIFY(above.st_dev != own.st_dev);
+        }
+        QVERIFY(topOfFileSystemIn(table, dir.filePath(QStringLiteral("missing"))).isEmpty());
+    }
+
+    // The same with a disk of the test's own mounted over a folder: its folder is the top.
+    void aChrootsDiskIsFoundByDevice()
+    {
+        QTemporaryDir dir;
+        const QString target = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/mounted");
+        QVERIFY(QDir().mkpath(target));
+        SmallDisk disk(target, "1m");
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + disk.error()));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/recordings/day")));
+        const QByteArray chroot = "50 40 0:5 / /proc rw - proc proc rw\n";
+        QCOMPARE(topOfFileSystemIn(chroot, target + QStringLiteral("/recordings/day")), target);
+        QCOMPARE(topOfFileSystemIn(chroot, target), target);
+        // This machine's table shows the mount.
+        QCOMPARE(topOfFileSystem(target + QStringLiteral("/recordings/day")), target);
+        const std::optional<DiskSpace> space = diskSpace(target + QStringLiteral("/recordings/not yet"));
+        QVERIFY(space);
+        QCOMPARE(space->rootPath, target);
     }
 
     // Only disks built into the PC are fixed: a stick, a disk on USB, a loop image, a RAM or
