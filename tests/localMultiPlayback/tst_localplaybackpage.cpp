@@ -194,7 +194,7 @@ private slots:
         QVERIFY(tree->checkedChannels().isEmpty());
         QVERIFY(page->searchButton()->isEnabled());
         // The ruler fits the found records (08:00 to 11:30).
-        QCOMPARE(page->timeCtrl()->ruler()->label()->begin(), QTime(8, 0));
+        QCOMPARE(page->timeCtrl()->ruler()->label()->beginPosition(), 8 * 3600);
         m_fx.loginAdmin();
 
         // Nothing checked: said, and no pane changes.
@@ -243,11 +243,11 @@ private slots:
         auto barStart = [bars](int slot) {
             const LocalRecTimeLabel *label = bars->bar(slot)->timeLabel();
             const QList<QRect> rects = label->recordRects();
-            return rects.size() == 1 ? label->xToTime(rects.first().left()) : QTime();
+            return rects.size() == 1 ? label->xToPosition(rects.first().left()) : -1;
         };
-        auto near = [](const QTime &t, const QTime &expected) { return t.isValid() && qAbs(t.secsTo(expected)) < 20 * 60; };
-        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
-        QVERIFY2(near(barStart(0), QTime(8, 0)), qPrintable(barStart(0).toString()));
+        auto near = [](int position, int expected) { return position >= 0 && qAbs(position - expected) < 20 * 60; };
+        QVERIFY2(near(barStart(2), 11 * 3600), qPrintable(QString::number(barStart(2))));
+        QVERIFY2(near(barStart(0), 8 * 3600), qPrintable(QString::number(barStart(0))));
         QCOMPARE(page->videos().at(0)->channel(), m_fx.copyOf(m_device->channels().at(0)));
         QVERIFY(page->videos().at(0)->hasFiles());
         QCOMPARE(tree->windowFiles(0)->first()->start, utcAt(kDay, 8, 0));
@@ -258,8 +258,8 @@ private slots:
         page->searchResponse(second, page->videos().at(1));
         QCOMPARE(tree->windowFiles(1)->first()->start, utcAt(kDay, 10, 0));
         QCOMPARE(tree->windowFiles(pane->windowIndex())->first()->start, utcAt(kDay, 11, 0));
-        QVERIFY2(near(barStart(1), QTime(10, 0)), qPrintable(barStart(1).toString()));
-        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
+        QVERIFY2(near(barStart(1), 10 * 3600), qPrintable(QString::number(barStart(1))));
+        QVERIFY2(near(barStart(2), 11 * 3600), qPrintable(QString::number(barStart(2))));
         page->stop();
     }
 
