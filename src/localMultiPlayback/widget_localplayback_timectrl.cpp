@@ -42,36 +42,12 @@ int secondsOfDay(const QTime &t)
 
 // --- scale -----------------------------------------------------------------------------------
 
-int LocalTimeScale::timeToX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t)
-{
-    if (stepWidth < 1 || step < 1)
-        return margin;
-    return offsetToX(step, stepWidth, margin, secondsOfDay(t) - secondsOfDay(begin));
-}
-
 int LocalTimeScale::offsetToX(int step, int stepWidth, int margin, int d)
 {
     if (stepWidth < 1 || step < 1)
         return margin;
     const double x = margin + double(d / step) * stepWidth + double(d % step) / step * stepWidth;
     return int(std::lround(x));
-}
-
-int LocalTimeScale::wrappedX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t)
-{
-    int d = secondsOfDay(t) - secondsOfDay(begin);
-    if (d < 0)
-        d += kSecondsPerDay;
-    return offsetToX(step, stepWidth, margin, d);
-}
-
-QTime LocalTimeScale::xToTime(const QTime &begin, int step, int stepWidth, int margin, int x)
-{
-    if (stepWidth < 1 || step < 1)
-        return begin;
-    const int a = x - margin;
-    const double seconds = double(a / stepWidth) * step + double(a % stepWidth) / stepWidth * step;
-    return begin.addSecs(std::lround(seconds));
 }
 
 FileSearch::LocalDay LocalTimeScale::listedDay()
@@ -89,12 +65,7 @@ QString LocalTimeScale::wallText(const FileSearch::LocalDay &day, qint64 positio
 {
     if (day.isValid())
         return day.wallTimeAt(position).toString(format);
-    return timeOfPosition(int(position)).toString(format);
-}
-
-QTime LocalTimeScale::timeOfPosition(int position)
-{
-    return QTime(0, 0).addSecs(position);
+    return QTime(0, 0).addSecs(int(position)).toString(format);
 }
 
 int LocalTimeScale::positionToX(int begin, int step, int stepWidth, int margin, int position)
@@ -129,11 +100,6 @@ int LocalTimeRuler_label::stepOfLevel(int level)
     return steps[qBound(0, level, kLevelCount - 1)];
 }
 
-int LocalTimeRuler_label::fittedStep(const QTime &start, const QTime &end)
-{
-    return fittedStepOfPositions(secondsOfDay(start), secondsOfDay(end));
-}
-
 int LocalTimeRuler_label::fittedStepOfPositions(int start, int end)
 {
     const int h = end / 3600 - start / 3600 + 1;
@@ -166,16 +132,6 @@ int LocalTimeRuler_label::wrap(int position) const
 {
     const int length = dayLength();
     return ((position % length) + length) % length;
-}
-
-int LocalTimeRuler_label::timeToX(const QTime &t) const
-{
-    return LocalTimeScale::timeToX(begin(), m_step, m_stepWidth, m_margin, t);
-}
-
-QTime LocalTimeRuler_label::xToTime(int x) const
-{
-    return LocalTimeScale::xToTime(begin(), m_step, m_stepWidth, m_margin, x);
 }
 
 int LocalTimeRuler_label::positionToX(int position) const
@@ -453,16 +409,6 @@ LocalRecTimeLabel::LocalRecTimeLabel(QWidget *parent)
 {
     setObjectName(QStringLiteral("ProgressBarLable"));
     setMouseTracking(true);
-}
-
-int LocalRecTimeLabel::timeToX(const QTime &t) const
-{
-    return LocalTimeScale::timeToX(LocalTimeScale::timeOfPosition(m_begin), m_step, m_stepWidth, m_margin, t);
-}
-
-QTime LocalRecTimeLabel::xToTime(int x) const
-{
-    return LocalTimeScale::xToTime(LocalTimeScale::timeOfPosition(m_begin), m_step, m_stepWidth, m_margin, x);
 }
 
 int LocalRecTimeLabel::xToPosition(int x) const

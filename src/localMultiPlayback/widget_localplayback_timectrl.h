@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QRect>
-#include <QTime>
 #include <QWidget>
 
 #include <array>
@@ -20,25 +19,21 @@ class QVBoxLayout;
 // drawn from margin with stepWidth pixels per step. A step width below one pixel (a label
 // narrower than its margins, or before the first resize) has no scale: x maps to begin and
 // nothing is drawn. Positions are real seconds since the start of the listed day, which lasts 23,
-// 24 or 25 hours; the QTime forms read a 24-hour day's positions as times of day.
+// 24 or 25 hours.
 namespace LocalTimeScale {
 // The day the tree lists; without one, a plain day of 24 hours.
 FileSearch::LocalDay listedDay();
 int dayLength(const FileSearch::LocalDay &day);
 // The wall clock at a position of the day, as text.
 QString wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format);
-QTime timeOfPosition(int position);
 int positionToX(int begin, int step, int stepWidth, int margin, int position);
 // Wrapped into the day.
 int xToPosition(int begin, int step, int stepWidth, int margin, int x, int dayLength);
+// The x of a position counted from begin within the day, so that a window that starts the evening
+// before still finds the morning's positions.
 int wrappedPositionX(int begin, int step, int stepWidth, int margin, int position, int dayLength);
-int timeToX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t);
-QTime xToTime(const QTime &begin, int step, int stepWidth, int margin, int x);
 // The x of a point d seconds after begin.
 int offsetToX(int step, int stepWidth, int margin, int d);
-// The x of the time of day t as the ruler labels it: t is counted from begin within one day, so
-// a window that starts the evening before still finds the morning's times.
-int wrappedX(const QTime &begin, int step, int stepWidth, int margin, const QTime &t);
 } // namespace LocalTimeScale
 
 // The drawing part of the ruler: 12 steps of one day with tick labels, the centre time and the
@@ -51,33 +46,27 @@ public:
     static constexpr int kMargin = 18;
     static constexpr int kLevelCount = 6;
     static int stepOfLevel(int level);
-    // The step fitting records from start to end (hours counted inclusively).
-    static int fittedStep(const QTime &start, const QTime &end);
+    // The step fitting records from start to end, positions of the listed day (hours counted
+    // inclusively).
     static int fittedStepOfPositions(int start, int end);
 
     explicit LocalTimeRuler_label(QWidget *parent = nullptr);
 
-    int timeToX(const QTime &t) const;
-    QTime xToTime(int x) const;
     int positionToX(int position) const;
     int xToPosition(int x) const;
     void fitRulerToRecords();
 
-    QTime begin() const { return LocalTimeScale::timeOfPosition(m_begin); }
-    QTime centre() const { return LocalTimeScale::timeOfPosition(m_centre); }
     int beginPosition() const { return m_begin; }
     int centrePosition() const { return m_centre; }
-    int hoverPosition() const { return m_hover; }
+    int hoverPosition() const { return m_hover; } // -1: no pointer over the steps
     int step() const { return m_step; }
     int stepWidth() const { return m_stepWidth; }
     int rulerWidth() const { return m_rulerWidth; }
     int zoomLevel() const { return m_zoomLevel; }
-    QTime hoverTime() const { return m_hover < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_hover); }
     // The playing position of the chosen pane (-1: nothing plays). The red time then
     // names it and stands over it; with nothing playing it is the window's centre, at the centre.
     void setPlayPosition(int position);
-    QTime playPosition() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
-    int playPositionAt() const { return m_play; }
+    int playPosition() const { return m_play; }
     // The red time's text and where it is drawn.
     QString markerText() const;
     QRect markerRect() const;
@@ -160,8 +149,6 @@ public:
 
     explicit LocalRecTimeLabel(QWidget *parent = nullptr);
 
-    int timeToX(const QTime &t) const;
-    QTime xToTime(int x) const;
     int xToPosition(int x) const;
     // Shows the file list the window is mapped to now (read again at every paint, so a list the
     // model freed is never drawn).
@@ -184,8 +171,7 @@ public:
     bool pointerVisible() const { return m_pointerVisible; }
     int pointerX() const { return m_pointerX; }
     int playX() const { return m_playX; }
-    QTime playTime() const { return m_play < 0 ? QTime() : LocalTimeScale::timeOfPosition(m_play); }
-    int playPosition() const { return m_play; }
+    int playPosition() const { return m_play; } // -1: nothing plays
     QRect drawableRect() const { return m_drawable; }
     int stepWidth() const { return m_stepWidth; }
 

@@ -633,8 +633,10 @@ int offsetAt(qint64 moment)
 
 // The first and the last moment (seconds since 1970) the local clock read that wall time: two
 // apart in the hour the clock repeats; for a wall time the clock skipped, the moment it would
-// have been by the offset in force before the change.
-std::pair<qint64, qint64> momentsOf(const QDateTime &wallTime)
+// have been by the offset in force before the change. The end of a span is also the moment the
+// clock reached it from below: the wall time of a set back (02:00 where 02:00 becomes 01:00) ends
+// the first pass at the change itself, though the clock never read it there.
+std::pair<qint64, qint64> momentsOf(const QDateTime &wallTime, bool asEnd = false)
 {
     const qint64 naive = QDateTime(wallTime.date(), wallTime.time(), Qt::UTC).toSecsSinceEpoch();
     qint64 first = std::numeric_limits<qint64>::max();
@@ -643,7 +645,7 @@ std::pair<qint64, qint64> momentsOf(const QDateTime &wallTime)
     for (qint64 probe : {naive - 86400, naive - 43200, naive, naive + 43200, naive + 86400}) {
         const int offset = offsetAt(probe);
         const qint64 moment = naive - offset;
-        if (offsetAt(moment) == offset) {
+        if (offsetAt(moment) == offset || (asEnd && offsetAt(moment - 1) == offset)) {
             first = std::min(first, moment);
             last = std::max(last, moment);
         }
@@ -701,7 +703,7 @@ RealSpan placeRecording(const QDateTime &start, const QDateTime &end, const QDat
     if (!start.isValid() || !end.isValid())
         return {};
     const auto [startFirst, startLast] = momentsOf(start);
-    const auto [endFirst, endLast] = momentsOf(end);
+    const auto [endFirst, endLast] = momentsOf(end, true);
     const RealSpan first{startFirst, endFirst};
     const RealSpan second{startLast, endLast};
     if (startFirst == startLast && endFirst == endLast)

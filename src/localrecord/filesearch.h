@@ -163,7 +163,8 @@ constexpr int kModifiedSlackSeconds = 90;
 // file's modification time (an instant; null when unknown) fits, when it fits only one; else the
 // later when the recording starts before the end (previousEnd, an instant; 0 when none) of the
 // recording written before it on the channel; else the first. A recording never spans the clock
-// set back: the recording engine closes the file there.
+// set back: the recording engine closes the file there, so an end at the wall time of the set
+// back (02:00 where 02:00 becomes 01:00) may be the change itself, the end of the first pass.
 RealSpan placeRecording(const QDateTime &start, const QDateTime &end, const QDateTime &modified, qint64 previousEnd);
 
 // Zero-fills size bytes and copies the text's UTF-8 form, at most size - 1 bytes and never half

@@ -199,7 +199,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(noPaneAhead(), kEventWaitMs);
 
         // The record bars follow the master's time.
-        QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playTime().isValid(), kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page.timeCtrl()->bars()->bar(0)->timeLabel()->playPosition() >= 0, kEventWaitMs);
 
         // A seek puts every pane at the same instant of the day, one that all four recorded (a
         // loaded machine may start the channels' recordings seconds apart).

@@ -194,7 +194,7 @@ private slots:
         QVERIFY(tree->checkedChannels().isEmpty());
         QVERIFY(page->searchButton()->isEnabled());
         // The ruler fits the found records (08:00 to 11:30).
-        QCOMPARE(page->timeCtrl()->ruler()->label()->begin(), QTime(8, 0));
+        QCOMPARE(page->timeCtrl()->ruler()->label()->beginPosition(), 8 * 3600);
         m_fx.loginAdmin();
 
         // Nothing checked: said, and no pane changes.
@@ -243,11 +243,11 @@ private slots:
         auto barStart = [bars](int slot) {
             const LocalRecTimeLabel *label = bars->bar(slot)->timeLabel();
             const QList<QRect> rects = label->recordRects();
-            return rects.size() == 1 ? label->xToTime(rects.first().left()) : QTime();
+            return rects.size() == 1 ? label->xToPosition(rects.first().left()) : -1;
         };
-        auto near = [](const QTime &t, const QTime &expected) { return t.isValid() && qAbs(t.secsTo(expected)) < 20 * 60; };
-        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
-        QVERIFY2(near(barStart(0), QTime(8, 0)), qPrintable(barStart(0).toString()));
+        auto near = [](int position, int expected) { return position >= 0 && qAbs(position - expected) < 20 * 60; };
+        QVERIFY2(near(barStart(2), 11 * 3600), qPrintable(QString::number(barStart(2))));
+        QVERIFY2(near(barStart(0), 8 * 3600), qPrintable(QString::number(barStart(0))));
         QCOMPARE(page->videos().at(0)->channel(), m_fx.copyOf(m_device->channels().at(0)));
         QVERIFY(page->videos().at(0)->hasFiles());
         QCOMPARE(tree->windowFiles(0)->first()->start, utcAt(kDay, 8, 0));
@@ -258,8 +258,8 @@ private slots:
         page->searchResponse(second, page->videos().at(1));
         QCOMPARE(tree->windowFiles(1)->first()->start, utcAt(kDay, 10, 0));
         QCOMPARE(tree->windowFiles(pane->windowIndex())->first()->start, utcAt(kDay, 11, 0));
-        QVERIFY2(near(barStart(1), QTime(10, 0)), qPrintable(barStart(1).toString()));
-        QVERIFY2(near(barStart(2), QTime(11, 0)), qPrintable(barStart(2).toString()));
+        QVERIFY2(near(barStart(1), 10 * 3600), qPrintable(QString::number(barStart(1))));
+        QVERIFY2(near(barStart(2), 11 * 3600), qPrintable(QString::number(barStart(2))));
         page->stop();
     }
 
@@ -535,6 +535,124 @@ private slots:
         QVERIFY2(notices.texts.first().contains(QStringLiteral("01:05:00")), qPrintable(notices.texts.first()));
         notices.texts.clear();
         page->changePlayPos(2 * 3600 + 600, 0);
+        QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'|')));
+    }
+
+    // The day the clock is set back, a recording closed at the change, its end the wall time of
+    // the change (02:00, which the first pass never reads), then the next from 01:00 of the second
+    // pass, as a search at 01:01 finds them: the first ends the first pass and the second follows
+    // it, the ruler fits from the first, and a seek into the first's last minutes finds it. On the
+    // hour, and at a quarter past; with the files' times as written, and copied (they say nothing).
+    void recordingClosedAtTheSetBackLiesInTheFirstPass_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("firstOffset"); // seconds east of UTC in the first pass
+        QTest::addColumn<bool>("asWritten");
+        for (bool written : {true, false}) {
+            const char *how = written ? "as written" : "copied";
+            QTest::addRow("on the hour, %s", how) << QByteArray("EST5EDT,M3.2.0,M11.1.0") << QDate(2026, 11, 1) << -4 * 3600
+                                                  << written;
+            QTest::addRow("quarter past, %s", how) << QByteArray("KST+15:15KDT+14:15,M12.1.4/0,M12.3.4/2")
+                                                   << QDate(2026, 12, 17) << -(14 * 3600 + 900) << written;
+        }
+    }
+    void recordingClosedAtTheSetBackLiesInTheFirstPass()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(int, firstOffset);
+        QFETCH(bool, asWritten);
+        const ScopedTimeZone inZone(zone);
+        NoticeCatcher notices;
+        ZKTreeModel *tree = m_fx.tree();
+        ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Set back %1").arg(QLatin1String(QTest::currentDataTag())), 1);
+        QVERIFY(gd);
+        ZKGroupChannel *channel = gd->channels().first();
+        const QDateTime change = utcAt(day, 2, 0).addSecs(-firstOffset); // the instant 02:00 becomes 01:00
+        const QString folder = day.toString(QStringLiteral("yyyyMMdd"));
+        QVERIFY(m_fx.record(channel, utcAt(day, 1, 45, 26), utcAt(day, 2, 0)));
+        const QString closedPath = m_fx.files.filePath(QStringLiteral("%1/f%2.mp4").arg(folder).arg(m_fx.fileNo));
+        QVERIFY(m_fx.record(channel, utcAt(day, 1, 0), utcAt(day, 1, 1)));
+        const QString nextPath = m_fx.files.filePath(QStringLiteral("%1/f%2.mp4").arg(folder).arg(m_fx.fileNo));
+        // Written: the first closed at the change, the second a minute later. Copied: long after,
+        // and never at a time this test runs.
+        const QDateTime copied(QDate(2031, 6, 1), QTime(12, 0), Qt::UTC);
+        for (const auto &[path, modified] : {std::pair{closedPath, asWritten ? change.addSecs(1) : copied},
+                                             std::pair{nextPath, asWritten ? change.addSecs(61) : copied}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+
+        auto page = std::make_unique<widget_local_playback>();
+        page->resize(1000, 700);
+        page->calendar()->setSelectedDate(day);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
+        auto cleanUp = qScopeGuard([&] {
+            page->stop();
+            tree->clearWindowFiles();
+            tree->clearCheckedChannels();
+        });
+        QVERIFY(m_fx.check(channel));
+        page->searchRecFilesByDay();
+        const QList<RecordFileItem *> *files = tree->windowFiles(0);
+        QVERIFY(files);
+        QCOMPARE(files->size(), 2);
+        auto instant = [](qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC); };
+        QCOMPARE(files->at(0)->path, closedPath);
+        QCOMPARE(instant(files->at(0)->startAt), change.addSecs(-(14 * 60 + 34)));
+        QCOMPARE(instant(files->at(0)->endAt), change);
+        QCOMPARE(files->at(1)->path, nextPath);
+        QCOMPARE(instant(files->at(1)->startAt), change);
+        QCOMPARE(instant(files->at(1)->endAt), change.addSecs(60));
+
+        // Two hours into the day the clock goes back; the ruler fits from 01:45:26 of the first pass.
+        const FileSearch::LocalDay listed(day);
+        const int changeAt = int(listed.positionOf(change.toSecsSinceEpoch()));
+        QCOMPARE(changeAt, 2 * 3600);
+        const int closedAt = changeAt - (14 * 60 + 34);
+        LocalTimeRuler_label *label = page->timeCtrl()->ruler()->label();
+        QCOMPARE(label->dayLength(), 25 * 3600);
+        QCOMPARE(label->beginPosition(), closedAt);
+        QCOMPARE(label->step(), 300);
+        QCOMPARE(label->tickLabels().mid(0, 3),
+                 (QStringList{QStringLiteral("01:50"), QStringLiteral("01:55"), QStringLiteral("01:00")}));
+        const LocalRecTimeLabel *bar = page->timeCtrl()->bars()->bar(0)->timeLabel();
+        QVERIFY(bar->stepWidth() > 0);
+        const QList<QRect> rects = bar->recordRects();
+        QCOMPARE(rects.size(), 2);
+        QVERIFY(rects.at(0).right() < rects.at(1).left());
+        const int slack = label->step() / bar->stepWidth() + 1;
+        auto near = [slack](int position, int expected) { return std::abs(position - expected) <= slack; };
+        QVERIFY2(near(bar->xToPosition(rects.at(0).left()), closedAt), qPrintable(QString::number(bar->xToPosition(rects.at(0).left()))));
+        QVERIFY2(near(bar->xToPosition(rects.at(0).right() + 1), changeAt), qPrintable(QString::number(bar->xToPosition(rects.at(0).right() + 1))));
+        QVERIFY2(near(bar->xToPosition(rects.at(1).left()), changeAt), qPrintable(QString::number(bar->xToPosition(rects.at(1).left()))));
+
+        // The player's list: the closed file first, where it was recorded; the next an hour on.
+        int count = 0;
+        QList<qint64> shifts;
+        char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &count, &shifts);
+        QVERIFY(block);
+        QCOMPARE(count, 2);
+        QCOMPARE(QByteArray(block), closedPath.toUtf8());
+        qint64 firstEnd = 0, secondStart = 0;
+        std::memcpy(&firstEnd, block + 288, 8);
+        std::memcpy(&secondStart, block + 296 + 280, 8);
+        std::free(block);
+        QVERIFY(firstEnd <= secondStart);
+        QCOMPARE(shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
+
+        // 01:55:08 of the first pass was recorded, 01:30 of it was not, 01:00:30 of the second was.
+        notices.texts.clear();
+        page->changePlayPos(changeAt - 292, 0);
+        QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'|')));
+        page->changePlayPos(3600 + 1800, 0);
+        QCOMPARE(notices.texts.size(), 1);
+        QVERIFY2(notices.texts.first().contains(QStringLiteral("01:30:00")), qPrintable(notices.texts.first()));
+        notices.texts.clear();
+        page->changePlayPos(changeAt + 30, 0);
         QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'|')));
     }
 };

@@ -15,6 +15,12 @@
 namespace {
 const QDate kDay(2026, 3, 14);
 
+// A position of a plain day.
+constexpr int at(int h, int m = 0, int s = 0)
+{
+    return h * 3600 + m * 60 + s;
+}
+
 void moveMouse(QWidget *w, int x, Qt::MouseButtons buttons = Qt::NoButton)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), w->mapToGlobal(QPointF(x, 10)), Qt::NoButton, buttons,
@@ -33,28 +39,28 @@ private slots:
     void initTestCase() { QVERIFY(m_fx.setUp()); }
     void cleanupTestCase() { m_fx.tearDown(); }
 
-    void scaleMapsTimesAndPixels_data()
+    void scaleMapsPositionsAndPixels_data()
     {
-        QTest::addColumn<QTime>("begin");
+        QTest::addColumn<int>("begin");
         QTest::addColumn<int>("step");
-        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("position");
         QTest::addColumn<int>("x");
-        QTest::newRow("begin at margin") << QTime(12, 0) << 7200 << QTime(12, 0) << 18;
-        QTest::newRow("one step") << QTime(12, 0) << 7200 << QTime(14, 0) << 30;
-        QTest::newRow("half a step rounds") << QTime(12, 0) << 7200 << QTime(13, 0) << 24;
-        QTest::newRow("before begin") << QTime(12, 0) << 7200 << QTime(10, 0) << 6;
-        QTest::newRow("fine step") << QTime(8, 0) << 300 << QTime(8, 12, 30) << 48;
+        QTest::newRow("begin at margin") << at(12) << 7200 << at(12) << 18;
+        QTest::newRow("one step") << at(12) << 7200 << at(14) << 30;
+        QTest::newRow("half a step rounds") << at(12) << 7200 << at(13) << 24;
+        QTest::newRow("before begin") << at(12) << 7200 << at(10) << 6;
+        QTest::newRow("fine step") << at(8) << 300 << at(8, 12, 30) << 48;
     }
-    void scaleMapsTimesAndPixels()
+    void scaleMapsPositionsAndPixels()
     {
-        QFETCH(QTime, begin);
+        QFETCH(int, begin);
         QFETCH(int, step);
-        QFETCH(QTime, time);
+        QFETCH(int, position);
         QFETCH(int, x);
         // A 180-pixel label: (180 - 36) / 12 = 12 pixels per step.
-        QCOMPARE(LocalTimeScale::timeToX(begin, step, 12, 18, time), x);
+        QCOMPARE(LocalTimeScale::positionToX(begin, step, 12, 18, position), x);
         if (x >= 18)
-            QCOMPARE(LocalTimeScale::xToTime(begin, step, 12, 18, x), time);
+            QCOMPARE(LocalTimeScale::xToPosition(begin, step, 12, 18, x, at(24)), position);
     }
 
     void rulerFitsItsWidthAndHoversOnlyOverTheSteps()
@@ -68,15 +74,15 @@ private slots:
         QCOMPARE(label.rulerWidth(), 144);
         QCOMPARE(width.last().at(0).toInt(), 12);
         moveMouse(&label, 17);
-        QVERIFY(!label.hoverTime().isValid());
+        QCOMPARE(label.hoverPosition(), -1);
         moveMouse(&label, 18);
-        QCOMPARE(label.hoverTime(), QTime(12, 0));
+        QCOMPARE(label.hoverPosition(), at(12));
         moveMouse(&label, 162);
-        QCOMPARE(label.hoverTime(), QTime(12, 0)); // 24 hours on: the same time of day
+        QCOMPARE(label.hoverPosition(), at(12)); // 24 hours on: the same position of the day
         moveMouse(&label, 30);
-        QCOMPARE(label.hoverTime(), QTime(14, 0));
+        QCOMPARE(label.hoverPosition(), at(14));
         moveMouse(&label, 163);
-        QCOMPARE(label.hoverTime(), QTime(14, 0));
+        QCOMPARE(label.hoverPosition(), at(14));
     }
 
     void narrowRulerHasNoScale()
@@ -94,11 +100,11 @@ private slots:
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(label, &press);
         moveMouse(label, 9, Qt::LeftButton);
-        QVERIFY(!label->hoverTime().isValid());
-        QCOMPARE(label->xToTime(40), label->begin());
+        QCOMPARE(label->hoverPosition(), -1);
+        QCOMPARE(label->xToPosition(40), label->beginPosition());
         QVERIFY(label->tickPositions().isEmpty());
         LocalRecTimeLabel *bar = ctrl.bars()->bar(0)->timeLabel();
-        QCOMPARE(bar->xToTime(50), QTime(12, 0));
+        QCOMPARE(bar->xToPosition(50), at(12));
         QVERIFY(bar->recordRects().isEmpty());
         bar->repaint();
         label->repaint();
@@ -106,23 +112,23 @@ private slots:
 
     void fitChoosesTheStepByHours_data()
     {
-        QTest::addColumn<QTime>("start");
-        QTest::addColumn<QTime>("end");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
         QTest::addColumn<int>("step");
-        QTest::newRow("08:15-17:40, 10 hours") << QTime(8, 15) << QTime(17, 40) << 3600;
-        QTest::newRow("08:15-19:05, 12 hours") << QTime(8, 15) << QTime(19, 5) << 7200;
-        QTest::newRow("no files") << QTime(23, 59, 59) << QTime(0, 0) << 300;
-        QTest::newRow("7 hours") << QTime(1, 0) << QTime(7, 59) << 1800;
-        QTest::newRow("5 hours") << QTime(1, 0) << QTime(5, 0) << 900;
-        QTest::newRow("3 hours") << QTime(1, 0) << QTime(3, 0) << 600;
-        QTest::newRow("2 hours") << QTime(1, 0) << QTime(2, 30) << 300;
+        QTest::newRow("08:15-17:40, 10 hours") << at(8, 15) << at(17, 40) << 3600;
+        QTest::newRow("08:15-19:05, 12 hours") << at(8, 15) << at(19, 5) << 7200;
+        QTest::newRow("no files") << at(23, 59, 59) << 0 << 300;
+        QTest::newRow("7 hours") << at(1) << at(7, 59) << 1800;
+        QTest::newRow("5 hours") << at(1) << at(5) << 900;
+        QTest::newRow("3 hours") << at(1) << at(3) << 600;
+        QTest::newRow("2 hours") << at(1) << at(2, 30) << 300;
     }
     void fitChoosesTheStepByHours()
     {
-        QFETCH(QTime, start);
-        QFETCH(QTime, end);
+        QFETCH(int, start);
+        QFETCH(int, end);
         QFETCH(int, step);
-        QCOMPARE(LocalTimeRuler_label::fittedStep(start, end), step);
+        QCOMPARE(LocalTimeRuler_label::fittedStepOfPositions(start, end), step);
     }
 
     void fitFollowsTheFoundRecordsAndKeepsTheZoomLevel()
@@ -138,8 +144,8 @@ private slots:
         QSignalSpy zoom(&label, &LocalTimeRuler_label::ZoomChangeSignal);
         label.fitRulerToRecords();
         QCOMPARE(label.step(), 3600);
-        QCOMPARE(label.begin(), QTime(8, 15));
-        QCOMPARE(label.centre(), QTime(14, 15));
+        QCOMPARE(label.beginPosition(), at(8, 15));
+        QCOMPARE(label.centrePosition(), at(14, 15));
         QCOMPARE(label.zoomLevel(), 0);
         QCOMPARE(zoom.size(), 1);
         // The next zoom steps from the stored level, not from the fitted step.
@@ -150,7 +156,7 @@ private slots:
         m_fx.tree()->clearWindowFiles();
         label.fitRulerToRecords();
         QCOMPARE(label.step(), 300);
-        QCOMPARE(label.begin(), QTime(23, 59, 59));
+        QCOMPARE(label.beginPosition(), at(23, 59, 59));
     }
 
     void zoomAndMoveLimits()
@@ -167,13 +173,13 @@ private slots:
         QCOMPARE(label.zoomLevel(), 5);
         QCOMPARE(label.step(), 300);
         QCOMPARE(zoom.size(), 5);
-        QCOMPARE(label.centre(), QTime(0, 0)); // the centre stays, the window shortens
-        QCOMPARE(label.begin(), QTime(23, 30));
+        QCOMPARE(label.centrePosition(), 0); // the centre stays, the window shortens
+        QCOMPARE(label.beginPosition(), at(23, 30));
         label.forward();
-        QCOMPARE(label.begin(), QTime(23, 25)); // the left button shows earlier times
+        QCOMPARE(label.beginPosition(), at(23, 25)); // the left button shows earlier times
         label.back();
         label.back();
-        QCOMPARE(label.begin(), QTime(23, 35));
+        QCOMPARE(label.beginPosition(), at(23, 35));
 
         // Dragging right from 00:10 by more than ten minutes stops at midnight.
         label.setWindow(10 * 60, 300);
@@ -185,11 +191,11 @@ private slots:
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&label, &press);
         moveMouse(&label, 20 + 12 * 3, Qt::LeftButton); // 3 steps of 5 minutes
-        QCOMPARE(label.begin(), QTime(0, 0));
+        QCOMPARE(label.beginPosition(), 0);
         // Dragging left past midnight wraps to the early morning.
         label.setWindow(23 * 3600 + 55 * 60, 300);
         moveMouse(&label, 20, Qt::LeftButton); // 3 steps back to the left
-        QCOMPARE(label.begin(), QTime(0, 10));
+        QCOMPARE(label.beginPosition(), at(0, 10));
     }
 
     void barsDrawTheirRecordsOnTheRulersScale()
@@ -221,7 +227,7 @@ private slots:
         QCOMPARE(rects.at(0).width(), 2);                     // falls between two pixels: 2 wide
         QCOMPARE(rects.at(1).left(), 3 + 3 * 40);              // 06:00
         QCOMPARE(rects.at(1).right(), 3 + 4 * 40 - 1);         // up to 08:00
-        QCOMPARE(rects.at(2).right(), label->timeToX(QTime(23, 59, 59)) - 1);
+        QCOMPARE(rects.at(2).right(), LocalTimeScale::positionToX(0, 7200, 40, LocalRecTimeLabel::kMargin, at(23, 59, 59)) - 1);
 
         // A double click left of the strip neither seeks nor selects.
         QSignalSpy seek(&ctrl, &widget_Localplayback_timectrl::SendChangePos);
@@ -234,7 +240,7 @@ private slots:
         // A double click on the strip seeks at once and again where the button goes up.
         QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3 + 40, 10));
         QVERIFY(!seek.isEmpty());
-        QCOMPARE(LocalTimeScale::timeOfPosition(seek.first().at(0).toInt()), QTime(2, 0));
+        QCOMPARE(seek.first().at(0).toInt(), at(2));
         QCOMPARE(seek.first().at(1).toInt(), 0);
 
         // The model frees the lists: the bar draws nothing and counts none, and never touches them.
@@ -255,17 +261,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
         LocalTimeRuler_label *label = ctrl.ruler()->label();
         QVERIFY(label->stepWidth() > 0);
-        const QTime playing(10, 30);
+        const int playing = at(10, 30);
         auto markerAtPlayPosition = [&] {
-            const int x = LocalTimeScale::wrappedX(label->begin(), label->step(), label->stepWidth(),
-                                                   LocalTimeRuler_label::kMargin, playing);
+            const int x = LocalTimeScale::wrappedPositionX(label->beginPosition(), label->step(), label->stepWidth(),
+                                                           LocalTimeRuler_label::kMargin, playing, label->dayLength());
             return std::abs(label->markerRect().center().x() - x) <= 1;
         };
+        // The wall clock of a plain day.
+        auto clock = [](int position) { return QTime(0, 0).addSecs(position).toString(QStringLiteral("hh:mm:ss")); };
         // Nothing plays: the window's centre, at the centre.
-        QCOMPARE(label->markerText(), label->centre().toString(QStringLiteral("hh:mm:ss")));
+        QCOMPARE(label->markerText(), clock(label->centrePosition()));
         ctrl.selectBar(0);
         ctrl.setBarPlaying(0, true, false);
-        ctrl.setBarPlayTime(0, playing.msecsSinceStartOfDay() / 1000);
+        ctrl.setBarPlayTime(0, playing);
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
         label->setWindow(4 * 3600 + 30 * 60, 3600);
         QVERIFY(markerAtPlayPosition());
@@ -281,23 +289,23 @@ private slots:
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(label, &press);
         moveMouse(label, from - 2 * label->stepWidth(), Qt::LeftButton);
-        QCOMPARE(label->begin(), QTime(8, 30));
-        QVERIFY(!label->hoverTime().isValid());
+        QCOMPARE(label->beginPosition(), at(8, 30));
+        QCOMPARE(label->hoverPosition(), -1);
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from - 2 * label->stepWidth(), y),
                             label->mapToGlobal(QPointF(from - 2 * label->stepWidth(), y)), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(label, &release);
-        QVERIFY(!label->hoverTime().isValid());
+        QCOMPARE(label->hoverPosition(), -1);
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
         QVERIFY(markerAtPlayPosition());
         // The pointer leaving the bars takes its time off the ruler.
         label->mouseMoveRes(9 * 3600);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(ctrl.bars()->bar(0)->timeLabel(), &leave);
-        QVERIFY(!label->hoverTime().isValid());
+        QCOMPARE(label->hoverPosition(), -1);
         // Stopped: back to the centre time.
         ctrl.setBarPlaying(0, false, false);
-        QCOMPARE(label->markerText(), label->centre().toString(QStringLiteral("hh:mm:ss")));
+        QCOMPARE(label->markerText(), clock(label->centrePosition()));
     }
 
     // A window that starts the evening before finds the morning's records where the ruler names
@@ -345,13 +353,13 @@ private slots:
         QVERIFY(bars->bar(1)->timeLabel()->isPlaying());
         QVERIFY(!bars->bar(0)->timeLabel()->isPlaying());
         ctrl.setBarPlayTime(0, 5 * 3600);
-        QCOMPARE(bars->bar(0)->timeLabel()->playTime(), QTime(5, 0));
-        QVERIFY(bars->bar(1)->timeLabel()->playTime() != QTime(5, 0));
+        QCOMPARE(bars->bar(0)->timeLabel()->playPosition(), at(5));
+        QVERIFY(bars->bar(1)->timeLabel()->playPosition() != at(5));
         // Synchronous: every bar follows whatever index is given.
         ctrl.setBarPlaying(0, true, true);
         ctrl.setBarPlayTime(7, 6 * 3600);
         for (int i = 0; i < widget_Localplayback_AllBars::kMaxBars; ++i)
-            QCOMPARE(bars->bar(i)->timeLabel()->playTime(), QTime(6, 0));
+            QCOMPARE(bars->bar(i)->timeLabel()->playPosition(), at(6));
         ctrl.selectBar(-1);
         for (int i = 0; i < widget_Localplayback_AllBars::kMaxBars; ++i)
             QVERIFY(!bars->bar(i)->styleSheet().contains(QStringLiteral("255,255")));

@@ -492,6 +492,10 @@ private slots:
                 << QByteArray(zone) << setForward << 23
                 << clock({0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
         }
+        // A quarter-hour rule: 02:00 KDT goes back to 01:00 KST on the third Thursday of December.
+        QTest::newRow("quarter-hour rule set back") << QByteArray("KST+15:15KDT+14:15,M12.1.4/0,M12.3.4/2")
+            << QDate(2026, 12, 17) << 25
+            << clock({0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
         // A rule changing at the very hour this test chooses, far from any real zone's.
         QTest::newRow("rule set back at 03:00 on 20 May") << QByteArray("XST-2XDT-3,M4.1.0/3,J140/3") << QDate(2026, 5, 20) << 25
             << clock({0, 1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
@@ -556,6 +560,44 @@ private slots:
             *row("day the clock goes forward") << z << QDateTime(QDate(2026, 3, 8), QTime(1, 30), Qt::UTC)
                 << QDateTime(QDate(2026, 3, 8), QTime(3, 30), Qt::UTC) << none << none
                 << QDateTime(QDate(2026, 3, 8), QTime(6, 30), Qt::UTC) << QDateTime(QDate(2026, 3, 8), QTime(7, 30), Qt::UTC);
+        }
+        // The recording engine closes every file at the set back, with the wall time of the change
+        // for its end (02:00, which the first pass never reads): such a file lies in the first
+        // pass, and one of the second pass ending at 02:00 stays there. On the hour in New York; at
+        // a quarter past in a rule whose clock goes back from 02:00 KDT (16:15 UTC) to 01:00 KST.
+        struct SetBackDay {
+            const char *zone;
+            QDate day;
+            int firstOffset; // seconds east of UTC in the first pass
+        };
+        for (const SetBackDay &z : {SetBackDay{"America/New_York", day, -4 * 3600},
+                                    SetBackDay{"EST5EDT,M3.2.0,M11.1.0", day, -4 * 3600},
+                                    SetBackDay{"KST+15:15KDT+14:15,M12.1.4/0,M12.3.4/2", QDate(2026, 12, 17), -(14 * 3600 + 900)}}) {
+            const QByteArray zone(z.zone);
+            auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(z.zone), QLatin1String(name))));
+            };
+            auto at = [&](int h, int m, int s = 0) { return QDateTime(z.day, QTime(h, m, s), Qt::UTC); };
+            auto firstPass = [&](int h, int m, int s = 0) { return at(h, m, s).addSecs(-z.firstOffset); };
+            auto secondPass = [&](int h, int m, int s = 0) { return firstPass(h, m, s).addSecs(3600); };
+            const QDateTime change = firstPass(2, 0);
+            *row("closed at the set back") << zone << at(1, 45, 26) << at(2, 0) << change.addSecs(1) << none
+                                           << firstPass(1, 45, 26) << change;
+            *row("closed at the set back, time unknown") << zone << at(1, 45, 26) << at(2, 0) << none << none
+                                                         << firstPass(1, 45, 26) << change;
+            *row("closed at the set back, copied") << zone << at(1, 45, 26) << at(2, 0) << copiedLater << none
+                                                   << firstPass(1, 45, 26) << change;
+            *row("closed at the set back, begun before the hour") << zone << at(0, 30) << at(2, 0) << none << none
+                                                                  << firstPass(0, 30) << change;
+            *row("closed a second before the set back") << zone << at(1, 45, 26) << at(1, 59, 59) << change << none
+                                                        << firstPass(1, 45, 26) << firstPass(1, 59, 59);
+            *row("next, begun at the set back") << zone << at(1, 0) << at(1, 1) << secondPass(1, 1, 2) << change
+                                                << change << secondPass(1, 1);
+            *row("next, time unknown") << zone << at(1, 0) << at(1, 1) << none << change << change << secondPass(1, 1);
+            *row("second pass to 02:00, modified there") << zone << at(1, 30) << at(2, 0) << secondPass(2, 0, 3) << none
+                                                         << secondPass(1, 30) << secondPass(2, 0);
+            *row("second pass to 02:00, after a second-pass recording")
+                << zone << at(1, 30) << at(2, 0) << copiedLater << secondPass(1, 30) << secondPass(1, 30) << secondPass(2, 0);
         }
         for (const char *zone : {"UTC", "Etc/GMT-13", "Etc/GMT+11"}) {
             const int offset = QByteArray(zone) == "UTC" ? 0 : QByteArray(zone) == "Etc/GMT-13" ? 13 : -11;
