@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QRect>
@@ -36,7 +37,7 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
         shown.append(QRect(p->pos(), p->size()));
     // Not over the button just pressed: a notice the pointer rests on stays as long as it does
     // (for reading) and takes the next clicks meant for the button.
-    popup->move(freePosition(area, popup->size(), shown, usedArea(area)));
+    popup->move(freePosition(area, popup->size(), shown, usedArea(area), clearAreas()));
     popup->show();
     m_shown.append(popup);
     return popup;
@@ -53,23 +54,98 @@ Widget_Popup *Model_MsgHelper::showText(const QString &text, int milliseconds)
 }
 
 QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
-                                     const QRect &used)
+                                     const QRect &used, const QList<QRect> &clear)
 {
     const QPoint corner = Widget_Popup::cornerPosition(area, size);
-    for (const bool sparingUsed : {true, false}) {
-        if (sparingUsed && used.isEmpty())
+    const auto covers = [](const QList<QRect> &rects, const QRect &place) {
+        return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
+    };
+    // What is spared, most first: the control just clicked and those kept clear, then those
+    // kept clear, then nothing but the other notices.
+    enum Spared { UsedAndClear, ClearOnly, Nothing };
+    for (const Spared spared : {UsedAndClear, ClearOnly, Nothing}) {
+        if (spared == UsedAndClear && used.isEmpty())
+            continue;
+        if (spared == ClearOnly && clear.isEmpty())
             continue;
         for (int x = corner.x(); x >= area.left(); x -= size.width()) {
             for (int y = corner.y(); y >= area.top(); y -= size.height()) {
                 const QRect place(QPoint(x, y), size);
-                if (sparingUsed && place.intersects(used))
+                if (spared == UsedAndClear && place.intersects(used))
                     continue;
-                if (std::none_of(shown.begin(), shown.end(), [&place](const QRect &r) { return r.intersects(place); }))
+                if (spared != Nothing && covers(clear, place))
+                    continue;
+                if (!covers(shown, place))
                     return place.topLeft();
             }
         }
     }
     return corner;
+}
+
+void Model_MsgHelper::keepClear(QWidget *control)
+{
+    if (!control)
+        return;
+    m_keepClear.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (!m_keepClear.contains(control))
+        m_keepClear.append(control);
+    control->installEventFilter(this);
+}
+
+QList<QRect> Model_MsgHelper::clearAreas() const
+{
+    QList<QRect> areas;
+    for (const QPointer<QWidget> &control : m_keepClear)
+        if (control && control->isVisible() && !control->window()->isMinimized())
+            areas.append(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    return areas;
+}
+
+bool Model_MsgHelper::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && !widget->isWindow())
+            widget->window()->installEventFilter(this); // the window moving moves the control
+        // Once the layouts have placed what just changed.
+        if (!m_stepAsidePending) {
+            m_stepAsidePending = true;
+            QMetaObject::invokeMethod(this, [this] { stepAside(); }, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Model_MsgHelper::stepAside()
+{
+    m_stepAsidePending = false;
+    const QList<QRect> clear = clearAreas();
+    if (clear.isEmpty())
+        return;
+    m_shown.removeIf([](const QPointer<Widget_Popup> &p) { return p.isNull() || !p->isVisible(); });
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    for (const QPointer<Widget_Popup> &popup : std::as_const(m_shown)) {
+        const QRect at(popup->pos(), popup->size());
+        if (std::none_of(clear.begin(), clear.end(), [&at](const QRect &r) { return r.intersects(at); }))
+            continue;
+        QList<QRect> others;
+        for (const QPointer<Widget_Popup> &other : std::as_const(m_shown))
+            if (other != popup)
+                others.append(QRect(other->pos(), other->size()));
+        const QRect place(freePosition(area, popup->size(), others, QRect(), clear), popup->size());
+        // No place spares them: it stays where it was read.
+        if (std::none_of(clear.begin(), clear.end(), [&place](const QRect &r) { return r.intersects(place); })
+            && std::none_of(others.begin(), others.end(), [&place](const QRect &r) { return r.intersects(place); }))
+            popup->move(place.topLeft());
+    }
 }
 
 QRect Model_MsgHelper::usedArea(const QRect &area)

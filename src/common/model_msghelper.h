@@ -35,10 +35,16 @@ public:
     void endStanding(const QString &key);
 
     // Where a new pop-up of `size` goes while `shown` are on screen: the lowest free place of the
-    // rightmost column with one that also leaves `used` (what the operator just clicked) uncovered;
-    // else the lowest free place; the corner itself when every place is taken.
+    // rightmost column with one that also leaves `used` (what the operator just clicked) and the
+    // `clear` controls uncovered; else one that leaves the `clear` controls uncovered; else the
+    // lowest free place; the corner itself when every place is taken.
     static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
-                               const QRect &used = QRect());
+                               const QRect &used = QRect(), const QList<QRect> &clear = {});
+    // A control the operator acts with (a page's Start and Stop, a button a notice asks for): no
+    // notice covers it while it is in view; notices shown before it came into view step aside.
+    void keepClear(QWidget *control);
+    // The screen rectangles of the controls kept clear that are in view now.
+    QList<QRect> clearAreas() const;
     // What the operator is working with: the widget under the mouse pointer when it is a control
     // (a button, a field), else a small square around the pointer. Empty without a pointer.
     static QRect usedArea(const QRect &area);
@@ -50,8 +56,16 @@ signals:
     // A video pop-up was clicked: the main window opens the local record-file player.
     void openVideoFileRequest(const QString &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Pop-ups over a control kept clear move to a free place, when there is one.
+    void stepAside();
+
     QPointer<QWidget> m_parentWindow;
     QList<QPointer<Widget_Popup>> m_shown;
+    QList<QPointer<QWidget>> m_keepClear;
+    bool m_stepAsidePending = false;
     QHash<QString, QPointer<Widget_Popup>> m_standing;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -334,7 +335,7 @@ bool ZKLocalRecordFileMng::makeRoom()
                      [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.ID < b.ID; });
     QList<Deleted> deleted;
     QSet<qint64> deletedIds;
-    QHash<QString, QDateTime> newestDeleted; // by save path
+    QHash<QString, ZKLocalRecordFileEntry> newestDeleted; // by save path
     bool enough = false;
     int roomVolume = -1;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
@@ -352,7 +353,7 @@ bool ZKLocalRecordFileMng::makeRoom()
             continue;
         deletedIds.insert(entry.ID);
         // The last one deleted was written last.
-        newestDeleted[at->savePath] = entry.SaveTime;
+        newestDeleted[at->savePath] = entry;
         const QDate day = entry.SaveTime.date();
         const auto told = std::find_if(deleted.begin(), deleted.end(), [&](const Deleted &d) {
             return d.savePath == at->savePath && d.day == day;
@@ -399,10 +400,11 @@ bool ZKLocalRecordFileMng::makeRoom()
                 m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
 
     if (!deleted.isEmpty()) {
+        // A trace only: the log hears the deletions gathered, as the operator does (tellDeletions).
         for (const Deleted &d : std::as_const(deleted))
-            qCInfo(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
-                                                      .arg(d.count)
-                                                      .arg(d.day.toString(Qt::ISODate), d.savePath);
+            qCDebug(lcLocalRecord).noquote() << QStringLiteral("%1 recording(s) of %2 deleted from %3 to make room")
+                                                       .arg(d.count)
+                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
         {
             QMutexLocker notices(&m_noticeMutex);
             for (const Deleted &d : std::as_const(deleted)) {
@@ -438,32 +440,92 @@ void ZKLocalRecordFileMng::tellDeletions()
         if (m_untold.isEmpty())
             return;
         const QDateTime now = m_now();
-        // Loop recording deletes a little at a time: told at most once a minute, not per file.
-        if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs)
+        // Loop recording deletes a little at a time: told at most once a minute, not per file,
+        // to the log as to the operator, whether or not the operator hears them.
+        if (m_lastNotice.isValid() && m_lastNotice.secsTo(now) < kDeletionNoticeSecs && m_lastNotice <= now)
             return;
         QStringList lines;
         for (const Deleted &d : std::as_const(m_untold)) {
-            // The log hears what the operator hears, at the same pace.
             qCWarning(lcLocalRecord).noquote() << QStringLiteral("to make room, %1 recording(s) of %2 were deleted from %3")
                                                       .arg(d.count)
                                                       .arg(d.day.toString(Qt::ISODate), d.savePath);
             // The operator told that the path is too small for what is recorded to it knows the
             // loop deletes there all the time: not told again every minute.
             const auto told = m_shortPaths.constFind(d.savePath);
-            if (told != m_shortPaths.cend() && told->secsTo(QDateTime::currentDateTime()) < kShortKeepSecs)
+            if (told != m_shortPaths.cend() && told->secsTo(now) < kShortKeepSecs)
                 continue;
             lines << uiText(kTextRecordingsDeleted).arg(d.count).arg(d.day.toString(Qt::ISODate), noticePath(d.savePath));
         }
-        text = lines.join(QLatin1Char('\n'));
         m_untold.clear();
+        m_lastNotice = now;
         if (lines.isEmpty())
             return;
-        m_lastNotice = now;
+        text = lines.join(QLatin1Char('\n'));
     }
     notify(text);
 }
 
-void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString &prefix, const QDateTime &newestDeleted,
+qint64 ZKLocalRecordFileMng::recordedSpan(const ZKLocalRecordFileEntry &deleted, const QList<ZKLocalRecordFileEntry> &entries,
+                                          const QString &prefix, const QSet<qint64> &deletedIds, const QDateTime &now)
+{
+    // At the most: the time since the deleted recording began.
+    const qint64 oldest = FileSearch::secondsBetweenWallTimes(deleted.SaveTime, now);
+    if (oldest <= 0)
+        return oldest;
+    // The recordings below the path by channel, oldest first, with the age (seconds before now)
+    // of their start; one started at or after now has none.
+    struct Recording
+    {
+        qint64 startAge;
+        const ZKLocalRecordFileEntry *entry;
+    };
+    QHash<qint64, QList<Recording>> byChannel;
+    for (const ZKLocalRecordFileEntry &entry : entries)
+        if (entry.SaveTime.isValid() && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
+            byChannel[entry.ChannelId].append({std::max<qint64>(FileSearch::secondsBetweenWallTimes(entry.SaveTime, now), 0), &entry});
+    QList<std::pair<qint64, qint64>> covered; // (start age, end age), start age > end age
+    for (QList<Recording> &recordings : byChannel) {
+        std::stable_sort(recordings.begin(), recordings.end(),
+                         [](const Recording &a, const Recording &b) { return a.startAge > b.startAge; });
+        for (qsizetype i = 0; i < recordings.size(); ++i) {
+            const Recording &r = recordings.at(i);
+            if (r.startAge <= 0)
+                continue;
+            const ZKLocalRecordFileEntry &e = *r.entry;
+            qint64 endAge = r.startAge;
+            const qint64 length = e.closed && e.StartTime.isValid() && e.EndTime.isValid() ? e.StartTime.secsTo(e.EndTime) : 0;
+            if (e.recording && !deletedIds.contains(e.ID)) {
+                endAge = 0;
+            } else if (length > 0) {
+                endAge = std::max<qint64>(r.startAge - length, 0);
+            } else {
+                // Its length unknown: it lasted until its channel's next recording began, if any.
+                for (qsizetype j = i + 1; j < recordings.size(); ++j)
+                    if (recordings.at(j).startAge < r.startAge) {
+                        endAge = recordings.at(j).startAge;
+                        break;
+                    }
+            }
+            if (endAge < r.startAge)
+                covered.append({std::min(r.startAge, oldest), endAge});
+        }
+    }
+    // What some recording covered; the gaps (the console not running, nothing scheduled) are
+    // not time the path kept anything.
+    std::sort(covered.begin(), covered.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    qint64 kept = 0;
+    qint64 reached = std::numeric_limits<qint64>::max(); // the youngest age counted so far
+    for (const auto &[from, to] : std::as_const(covered)) {
+        const qint64 start = std::min(from, reached);
+        if (start > to) {
+            kept += start - to;
+            reached = to;
+        }
+    }
+    return kept;
+}
+
+void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString &prefix, const ZKLocalRecordFileEntry &newestDeleted,
                                          const QList<ZKLocalRecordFileEntry> &entries, const QSet<qint64> &deletedIds)
 {
     QSet<qint64> channels;
@@ -479,21 +541,23 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
         QMutexLocker lock(&m_noticeMutex);
         // The rule's clock, the local wall time the index stamps its entries with.
         const QDateTime now = m_now();
-        // The loop deletes oldest first: the newest recording it took is how long one is kept.
-        // Counted with the clock's changes, and at the most it can be: a save path is called
-        // small only when it surely is.
-        const qint64 kept = FileSearch::secondsBetweenWallTimes(newestDeleted, now);
+        // The loop deletes oldest first: the recorded time back to the newest recording it took
+        // is how long one is kept, whatever run wrote it. Counted with the clock's changes, and
+        // at the most it can be: a save path is called small only when it surely is.
+        if (FileSearch::secondsBetweenWallTimes(newestDeleted.SaveTime, now) <= 0) {
+            // Saved at or after what the clock says now (the clock was set back): how long the
+            // path keeps recordings cannot be told from it.
+            qCDebug(lcLocalRecord) << "keep of" << savePath << "not judged: the newest deleted recording was saved"
+                                   << newestDeleted.SaveTime << "and the clock reads" << now;
+            return;
+        }
+        const qint64 kept = recordedSpan(newestDeleted, entries, prefix, deletedIds, now);
         if (kept >= kShortKeepSecs) {
             m_shortPaths.remove(savePath);
             return;
         }
-        if (kept <= 0) {
-            // Saved at or after what the clock says now (the clock was set back): how long the
-            // path keeps recordings cannot be told from it.
-            qCDebug(lcLocalRecord) << "keep of" << savePath << "not judged: the newest deleted recording was saved"
-                                   << newestDeleted << "and the clock reads" << now;
+        if (kept <= 0)
             return;
-        }
         const auto episode = m_shortPaths.constFind(savePath);
         const bool told = episode != m_shortPaths.cend() && episode->secsTo(now) < kShortKeepSecs;
         m_shortPaths.insert(savePath, now);

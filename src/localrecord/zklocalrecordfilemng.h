@@ -67,7 +67,8 @@ public:
     // One recording and its pictures deleted and taken out of the index and the playback tree:
     // the bytes of disk it gave back; none when it stays (it could not be deleted).
     std::optional<quint64> deleteRecording(const ZKLocalRecordFileEntry &entry);
-    // The clock the deletion notices are paced by (tests).
+    // The clock the rule reads (tests): the pace of the deletion notices, how long a save path
+    // keeps recordings, the age of the oldest recordings.
     void setClock(std::function<QDateTime()> now);
     // Deletions within this many seconds of a notice are told together in the next one.
     static constexpr int kDeletionNoticeSecs = 60;
@@ -110,12 +111,18 @@ private:
     void verifyUsablePaths();
     // The deletions not told yet are told once the last notice is old enough.
     void tellDeletions();
-    // After a deletion from a save path, newestDeleted the start of the newest recording it
-    // took: when that was less than kShortKeepSecs ago, the operator and the log hear how long
-    // the path keeps recordings and for how many channels, once until it keeps enough again or
-    // an hour passed without it falling short.
-    void checkKeptSpan(const QString &savePath, const QString &prefix, const QDateTime &newestDeleted,
+    // After a deletion from a save path, newestDeleted the newest recording it took: when the
+    // path kept less than kShortKeepSecs of recordings back to it, the operator and the log hear
+    // how long the path keeps recordings and for how many channels, once until it keeps enough
+    // again or an hour passed without it falling short.
+    void checkKeptSpan(const QString &savePath, const QString &prefix, const ZKLocalRecordFileEntry &newestDeleted,
                        const QList<ZKLocalRecordFileEntry> &entries, const QSet<qint64> &deletedIds);
+    // The seconds of recording the path below prefix holds from the start of the deleted
+    // recording up to now: the time some recording there covered, by its start and length (one
+    // being written reaches now; one of unknown length reaches its channel's next). The time
+    // between runs, or out of the schedules, is no time kept.
+    static qint64 recordedSpan(const ZKLocalRecordFileEntry &deleted, const QList<ZKLocalRecordFileEntry> &entries,
+                               const QString &prefix, const QSet<qint64> &deletedIds, const QDateTime &now);
     // The index holds a file the oldest-day deletion may take.
     bool hasClosedFile() const;
     ZKLocalRecordFileInfosMng *index() const;

@@ -460,7 +460,36 @@ bool ZKTreeModel::checkFoldersLocked(Notices *gone, bool *adopted)
         }
     }
     findMovedLocked(gone);
+    settleNoticesLocked(gone);
     return dropped;
+}
+
+void ZKTreeModel::settleNoticesLocked(Notices *told)
+{
+    for (const auto &[key, text] : std::as_const(*told)) {
+        if (text.isEmpty())
+            m_standingKeys.remove(key);
+        else
+            m_standingKeys.insert(key);
+    }
+    // A notice stands only while what it tells holds, whatever ended it: the path made again
+    // with "Add save path", taken at its new place, unchecked, its disk back.
+    QSet<QString> causes;
+    for (const SavePathInfo &entry : std::as_const(m_savePaths)) {
+        if (entry.flag != SavePathMissing)
+            continue;
+        causes.insert(missingKey(entry.path));
+        if (!entry.movedTo.isEmpty())
+            causes.insert(movedKey(entry.path));
+    }
+    for (auto it = m_standingKeys.begin(); it != m_standingKeys.end();) {
+        if (causes.contains(*it)) {
+            ++it;
+            continue;
+        }
+        told->append({*it, QString()});
+        it = m_standingKeys.erase(it);
+    }
 }
 
 void ZKTreeModel::findMovedLocked(Notices *told)
@@ -654,13 +683,21 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
     added.volume = volume;
     added.presentSince = QDateTime::currentDateTime();
     added.takenInThisRun = true;
+    int index = int(m_savePaths.size());
     if (listed >= 0) {
         qCInfo(lcLocalRecord) << "missing save path made again by the operator:" << folder;
         m_savePaths[listed] = added;
-        return int(listed);
+        index = int(listed);
+    } else {
+        m_savePaths.append(added);
     }
-    m_savePaths.append(added);
-    return int(m_savePaths.size() - 1);
+    // Its notices (missing, a copy mounted there) told of what is over now.
+    Notices ended;
+    settleNoticesLocked(&ended);
+    lock.unlock();
+    for (const auto &[key, text] : std::as_const(ended))
+        notifyStanding(key, text);
+    return index;
 }
 
 void ZKTreeModel::setSavePathChecked(int index, int checkState)
@@ -891,8 +928,13 @@ int ZKTreeModel::takeMovedSavePath(int index)
         }
     }
     qCWarning(lcLocalRecord) << "save path taken at the new place of its disk:" << from << "->" << to;
-    notifyStanding(missingKey(from), QString());
-    notifyStanding(movedKey(from), QString());
+    Notices ended;
+    {
+        QMutexLocker lock(&m_mutex);
+        settleNoticesLocked(&ended);
+    }
+    for (const auto &[key, text] : std::as_const(ended))
+        notifyStanding(key, text);
     // Its recordings follow it: they list and play from there.
     int moved = 0;
     if (ZKLocalRecordFileInfosMng *files = Model_ServiceLocator::localRecordFileInfosMng())
@@ -902,10 +944,12 @@ int ZKTreeModel::takeMovedSavePath(int index)
     if (moved < 0)
         qCWarning(lcLocalRecord) << "the index rows of the recordings below" << from << "could not follow it to" << to;
     saveSavePaths();
+    // The listed files follow in place: local playback, open or not, keeps its selection and
+    // panes, and lists and plays them from there.
     if (QThread::currentThread() == thread())
-        loadRecordFiles();
+        moveListedFiles(from, to);
     else
-        QMetaObject::invokeMethod(this, [this] { loadRecordFiles(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, from, to] { moveListedFiles(from, to); }, Qt::QueuedConnection);
     // The disk rule finds the path usable at its next check and recording goes on there.
     return moved;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -210,6 +211,10 @@ public:
 
     // Empties the selection and builds the tree from every indexed file.
     void loadRecordFiles();
+    // The files listed below the folder from lie below the folder to now (their disk mounted
+    // there): their paths are rewritten where the tree and the playback lists hold them, the
+    // selection and the lists left as they are.
+    void moveListedFiles(const QString &from, const QString &to);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -310,6 +315,8 @@ private:
     // Looks among the mounted volumes for the disks of missing paths carrying their identity at
     // another place (not more often than every few seconds); the notices to tell are appended.
     void findMovedLocked(Notices *told);
+    // The standing notices told are noted; those whose cause is over get their end appended.
+    void settleNoticesLocked(Notices *told);
     // Stores the list now on the model's thread, else soon on it.
     void saveAdoptedIdentities();
     // Measures one entry: sizes, and flag 0 when the reserve is not met (unless unchecked).
@@ -343,6 +350,7 @@ private:
     int m_curSavePathInfoIndex = -1;
     std::atomic<bool> m_localPlaybackOpen{false};
     QDateTime m_lastMovedSearch;
+    QSet<QString> m_standingKeys; // the standing notices told and not ended
 
     // GUI thread only.
     QTime m_minStartTime;

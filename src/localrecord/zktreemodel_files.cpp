@@ -336,3 +336,23 @@ int ZKTreeModel::countRecordFiles(const QStringList &paths) const
     }
     return count;
 }
+
+void ZKTreeModel::moveListedFiles(const QString &from, const QString &to)
+{
+    const QString oldFolder = folderPrefix(from);
+    const QString newFolder = folderPrefix(to);
+    const auto moved = [&](QString &path) {
+        const QString own = QDir::fromNativeSeparators(path);
+        if (own.startsWith(oldFolder))
+            path = QDir::toNativeSeparators(newFolder + own.mid(oldFolder.size()));
+    };
+    for (QList<LocalRecordFile> &files : m_channelId2Path)
+        for (LocalRecordFile &file : files)
+            moved(file.filePath);
+    for (ChannelFileList *list : std::as_const(m_channelFileLists))
+        if (list->files)
+            for (RecordFileItem *item : std::as_const(*list->files))
+                moved(item->path);
+    // The calendar marks the days of the files found there again.
+    emit LocalRecordChannleCheckBoxChange();
+}

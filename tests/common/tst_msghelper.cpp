@@ -104,6 +104,95 @@ private slots:
         QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, used), position);
     }
 
+    void sparesTheControlsKeptClear_data()
+    {
+        const QRect corner(QPoint(823, 618), QSize(200, 150));
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QRect>("used");
+        QTest::addColumn<QList<QRect>>("clear");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("Stop Record in the corner") << QList<QRect>{} << QRect() << QList<QRect>{QRect(900, 700, 90, 25)}
+                                                   << QPoint(823, 468);
+        QTest::newRow("Start and Stop, one notice above them")
+            << QList<QRect>{corner.translated(0, -150)} << QRect() << QList<QRect>{QRect(700, 700, 90, 25), QRect(800, 700, 90, 25)}
+            << QPoint(823, 318);
+        QTest::newRow("a button clicked below one kept clear")
+            << QList<QRect>{} << QRect(900, 700, 90, 25) << QList<QRect>{QRect(900, 500, 90, 25)} << QPoint(823, 318);
+        QList<QRect> column;
+        for (int i = 1; i < 5; ++i)
+            column.append(corner.translated(0, -150 * i));
+        QTest::newRow("its column full: the next one") << column << QRect() << QList<QRect>{QRect(900, 700, 90, 25)}
+                                                       << QPoint(623, 618);
+        QList<QRect> everywhere;
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 6; ++y)
+                if (x != 0 || y != 0)
+                    everywhere.append(corner.translated(-200 * x, -150 * y));
+        // Only the place over the button is free: better there than over another notice.
+        QTest::newRow("no other room") << everywhere << QRect() << QList<QRect>{QRect(900, 700, 90, 25)} << QPoint(823, 618);
+    }
+
+    void sparesTheControlsKeptClear()
+    {
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QRect, used);
+        QFETCH(QList<QRect>, clear);
+        QFETCH(QPoint, position);
+        QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, used, clear), position);
+    }
+
+    // Notices standing in the corner when the record page comes into view, with its Start and
+    // Stop Record in that corner: they step aside, and later ones leave the buttons uncovered;
+    // so when the page moves onto them.
+    void standingNoticesLeaveTheControlsKeptClearUncovered()
+    {
+        Model_MsgHelper helper;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QList<QPointer<Widget_Popup>> notices;
+        for (int i = 0; i < 2; ++i)
+            notices.append(helper.showStanding(QStringLiteral("standing %1").arg(i), QStringLiteral("Nothing is recorded to it")));
+        const auto end = qScopeGuard([&helper] {
+            for (int i = 0; i < 2; ++i)
+                helper.endStanding(QStringLiteral("standing %1").arg(i));
+        });
+        QWidget page(nullptr, Qt::FramelessWindowHint);
+        auto *start = new QPushButton(QStringLiteral("Start Record"), &page);
+        auto *stop = new QPushButton(QStringLiteral("Stop Record"), &page);
+        start->setGeometry(0, 0, 100, 25);
+        stop->setGeometry(110, 0, 100, 25);
+        page.setGeometry(QRect(area.right() - 260, area.bottom() - 60, 220, 25));
+        helper.keepClear(start);
+        helper.keepClear(stop);
+        const auto covered = [&] {
+            for (QWidget *button : {static_cast<QWidget *>(start), static_cast<QWidget *>(stop)}) {
+                const QRect control(button->mapToGlobal(QPoint(0, 0)), button->size());
+                for (const QPointer<Widget_Popup> &notice : std::as_const(notices))
+                    if (notice && QRect(notice->pos(), notice->size()).intersects(control))
+                        return true;
+            }
+            return false;
+        };
+        QVERIFY(covered()); // where they stood, before the page was there
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!covered(), kEventWaitMs);
+        for (const QPointer<Widget_Popup> &notice : std::as_const(notices)) {
+            QVERIFY(notice);
+            QVERIFY(area.contains(QRect(notice->pos(), notice->size())));
+        }
+        QCOMPARE(helper.clearAreas().size(), qsizetype(2));
+
+        notices.append(helper.showStanding(QStringLiteral("standing 2"), QStringLiteral("Take new place")));
+        const auto endLast = qScopeGuard([&helper] { helper.endStanding(QStringLiteral("standing 2")); });
+        QVERIFY(!covered());
+        for (const QPointer<Widget_Popup> &notice : std::as_const(notices))
+            page.move(notice->pos()); // onto the last one
+        QTRY_VERIFY_WITH_TIMEOUT(!covered(), kEventWaitMs);
+
+        page.hide();
+        QVERIFY(helper.clearAreas().isEmpty());
+    }
+
     // "Please check the channels first!" after a click on Stop Record at the corner of the screen:
     // the notice does not sit on the button, so the next clicks reach it and the notice goes in
     // its time.

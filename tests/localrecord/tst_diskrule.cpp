@@ -13,6 +13,7 @@
 #include "device/session/zksubsystemhooks.h"
 #include "programdir.h"
 #include "testzone.h"
+#include "testwait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -113,6 +114,28 @@ class tst_DiskRule : public QObject
         info->SaveTime = saved;
         if (closed)
             index.finishFileInfo(ch.channel, 0, 0);
+        ZKTreeModel::getInstance()->addRecordFile(info);
+        return info;
+    }
+
+    // An indexed record file of 1 MB below the save path, saved at the given moment of the rule's
+    // clock; closed with `lengthSecs` of stream when it is more than 0, else being written.
+    ZKLocalRecordFileInfo *recordedAt(ZKLocalRecordFileInfosMng &index, const TestChannel &ch, char volume,
+                                      const QDateTime &saved, const QString &name, int lengthSecs)
+    {
+        const QString path = savePath(volume) + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(1 << 20, '\x5a'));
+        f.close();
+        ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
+        info->SaveTime = saved;
+        if (lengthSecs > 0) {
+            const QDateTime start = FileSearch::asDeviceTime(saved);
+            index.finishFileInfo(ch.channel, quint64(FileSearch::dateTimeToMicroseconds(start)),
+                                 quint64(FileSearch::dateTimeToMicroseconds(start.addSecs(lengthSecs))));
+        }
         ZKTreeModel::getInstance()->addRecordFile(info);
         return info;
     }
@@ -594,6 +617,105 @@ private slots:
             QVERIFY2(!t.contains(uiText(8492).arg(0)), qPrintable(t));
     }
 
+    // How long a save path keeps recordings is the recorded time it holds back to the recording
+    // the loop deletes, whatever run wrote that one: the time between an earlier run's
+    // recordings and this run's (a restart, a disk being copied) is no time kept.
+    void theKeepIsTheRecordedTimeWhateverRunWroteIt_data()
+    {
+        QTest::addColumn<QList<int>>("earlier"); // Gate's recordings of an earlier run: minutes
+                                                 // before the rule looks that each began, a minute long
+        QTest::addColumn<int>("thisRun");        // minutes since this run began writing
+        QTest::addColumn<int>("kept");           // minutes told
+        QTest::newRow("recorded without a break") << QList<int>{5, 4, 3} << 2 << 5;
+        QTest::newRow("a restart seven minutes long") << QList<int>{10, 9, 8} << 2 << 5;
+        QTest::newRow("a disk copied in ten minutes") << QList<int>{17, 16, 15, 14} << 3 << 7;
+        QTest::newRow("an hour away, three minutes kept") << QList<int>{64, 63} << 1 << 3;
+    }
+    void theKeepIsTheRecordedTimeWhateverRunWroteIt()
+    {
+        QFETCH(QList<int>, earlier);
+        QFETCH(int, thisRun);
+        QFETCH(int, kept);
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        const QDateTime now(QDate(2026, 6, 1), QTime(10, 30));
+        {
+            // The earlier run wrote and closed its recordings, and ended.
+            ZKLocalRecordFileInfosMng run;
+            TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+            for (int minutes : std::as_const(earlier))
+                recordedAt(run, gate, 'a', now.addSecs(-60 * minutes), QStringLiteral("earlier%1.rf").arg(minutes), 60);
+            run.saveFileInfos();
+        }
+        TwoChannelRule s(m); // this run's index, read back
+        QCOMPARE(s.index.count(), int(earlier.size()));
+        s.rule.setClock([now] { return now; });
+        recordedAt(s.index, s.gate, 'a', now.addSecs(-60 * thisRun), QStringLiteral("gate-writing.rf"), 0);
+        recordedAt(s.index, s.yard, 'a', now.addSecs(-60 * thisRun), QStringLiteral("yard-writing.rf"), 0);
+        // One megabyte short: the earlier run's oldest recording goes.
+        m_free[folder("a")] = 2999 + earlier.size() + 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is too small for what is recorded")));
+        s.rule.checkDisk(false);
+        QCOMPARE(s.index.count(), int(earlier.size()) + 1);
+        const QString told = uiText(8491).arg(noticePath(savePath('a')), uiText(8493).arg(kept)).arg(2);
+        QVERIFY2(s.toasts.contains(told), qPrintable(s.toasts.join(QLatin1Char('|'))));
+    }
+
+    // Told that a path is too small, the operator hears no more of the loop's deletions there
+    // for an hour, and the log hears them gathered once a minute, not one line per deletion:
+    // both by the rule's own clock, however far it is from the machine's.
+    void theLoopsDeletionsAreGatheredOnceThePathIsTooSmall_data()
+    {
+        QTest::addColumn<QDateTime>("start"); // what the rule's clock reads first
+        QTest::newRow("the machine's clock") << QDateTime::currentDateTime();
+        QTest::newRow("a clock years behind the machine's") << QDateTime(QDate(2020, 3, 2), QTime(10, 0));
+    }
+    void theLoopsDeletionsAreGatheredOnceThePathIsTooSmall()
+    {
+        QFETCH(QDateTime, start);
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        TwoChannelRule s(m);
+        QDateTime clock = start;
+        s.rule.setClock([&clock] { return clock; });
+        recordedAt(s.index, s.gate, 'a', clock.addSecs(-30), QStringLiteral("gate-writing.rf"), 0);
+        recordedAt(s.index, s.yard, 'a', clock.addSecs(-30), QStringLiteral("yard-writing.rf"), 0);
+        m_free[folder("a")] = 3002; // short by a megabyte whenever a closed recording is there
+
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.startsWith(QStringLiteral("to make room, ")))
+                logged << text;
+        });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        // A recording closes and goes every five seconds for five minutes.
+        constexpr int kDeletions = 60;
+        for (int i = 0; i < kDeletions; ++i) {
+            clock = clock.addSecs(5);
+            recordedAt(s.index, s.gate, 'a', clock.addSecs(-4), QStringLiteral("closed%1.rf").arg(i), 3);
+            s.rule.checkDisk(false);
+            QCOMPARE(s.index.count(), 2);
+        }
+        // The last ones are told at the first check a minute on.
+        clock = clock.addSecs(2 * ZKLocalRecordFileMng::kDeletionNoticeSecs);
+        s.rule.checkDisk(false);
+        qInstallMessageHandler(previous);
+
+        int counted = 0;
+        static const QRegularExpression count(QStringLiteral("^to make room, (\\d+) recording"));
+        for (const QString &line : std::as_const(logged))
+            counted += count.match(line).captured(1).toInt();
+        QCOMPARE(counted, kDeletions); // every deletion is in the log
+        QVERIFY2(logged.size() <= kDeletions * 5 / ZKLocalRecordFileMng::kDeletionNoticeSecs + 2,
+                 qPrintable(QString::number(logged.size())));
+        // The operator heard of the first deletion, then that the path is too small, and no more.
+        const QString head = uiText(8474).section(QLatin1Char('%'), 1, 1).mid(1);
+        QCOMPARE(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&head](const QString &t) { return t.contains(head); }), 1);
+        const QString tooSmall = uiText(8491).section(QLatin1Char('%'), 0, 0);
+        QCOMPARE(std::count_if(s.toasts.cbegin(), s.toasts.cend(), [&tooSmall](const QString &t) { return t.startsWith(tooSmall); }), 1);
+    }
+
     // A path barely above the limit with Loop Recording: every recording goes moments after it
     // closed. The rule is sound, but the operator hears once (and the log says) that the path
     // keeps only that long of recordings for the channels recording to it, not at every
@@ -673,6 +795,47 @@ private slots:
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
         s.rule.checkDisk(false);
         QCOMPARE(tooSmall(), 2);
+    }
+
+    // A standing notice goes when what it tells is over, whatever ended it: a save path whose
+    // folder went is made again with "Add save path", unchecked, or its folder is back.
+    void aStandingNoticeGoesWhenItsCauseEnds_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("made again with Add save path") << QStringLiteral("add");
+        QTest::newRow("unchecked and saved") << QStringLiteral("uncheck");
+        QTest::newRow("its folder back") << QStringLiteral("back");
+    }
+    void aStandingNoticeGoesWhenItsCauseEnds()
+    {
+        QFETCH(QString, ending);
+        storeSavePaths({{savePath('a'), 1}, {savePath('b'), 1}}, 1);
+        m_free[folder("a")] = 9000;
+        m_free[folder("b")] = 9000;
+        ZKTreeModel *m = model();
+        QMap<QString, QString> standing;
+        setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
+                                  [&standing](const QString &key) { standing.remove(key); });
+        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        const QString aside = folder("a/aside");
+        QVERIFY(QDir().rename(savePath('a'), aside));
+        m->checkSavePathFolders();
+        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
+        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextFolderMissing).arg(QDir::toNativeSeparators(savePath('a'))));
+
+        if (ending == QLatin1String("add")) {
+            QCOMPARE(m->addSavePath(savePath('a'), nullptr, nullptr), 0);
+        } else if (ending == QLatin1String("uncheck")) {
+            m->setSavePathChecked(0, Qt::Unchecked);
+            m->checkSavePathFolders();
+        } else {
+            QVERIFY(QDir().rename(aside, savePath('a')));
+            m->checkSavePathFolders();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        m->checkSavePathFolders();
+        QCoreApplication::processEvents();
+        QVERIFY(standing.isEmpty());
     }
 
     void aFileBeingRecordedIsNeverDeleted()

@@ -24,6 +24,7 @@
 #include "platform/diskvolumes.h"
 
 #include <QDir>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -938,6 +939,14 @@ private slots:
                             copyFolder + QLatin1Char('/') + QString::fromLatin1(SavePathIdentity::kFileName)));
         QVERIFY(QDir().mkpath(copyFolder + QLatin1Char('/') + saved.toString(QStringLiteral("yyyyMMdd"))));
         RecordNotices notices;
+        QMap<QString, QString> standing;
+        setStandingNoticeHandlers(
+            [&](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                notices.toasts << text;
+            },
+            [&standing](const QString &key) { standing.remove(key); });
+        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
         QVERIFY(first->unmount(false));
         bound = QFile::encodeName(mountPoint);
         QVERIFY2(::mount(QFile::encodeName(copyFolder).constData(), bound.constData(), nullptr, MS_BIND, nullptr) == 0,
@@ -953,8 +962,17 @@ private slots:
         ZKRecordFileRepair::removeGoneFiles();
         QCOMPARE(ZKLocalRecordFileInfoTable().selectPaths().size(), qsizetype(1));
 
-        // Taken by the operator, the copy is a disk of its own.
+        // Taken by the operator, the copy is a disk of its own: the notice that it is not recorded
+        // to goes, and adding it again is refused as a save path already.
+        QCOMPARE(standing.size(), 1);
         QCOMPARE(model->addSavePath(mountPoint, nullptr, nullptr), added);
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        model->checkSavePathFolders();
+        QCoreApplication::processEvents();
+        QVERIFY(standing.isEmpty());
+        ZKTreeModel::AddRefusal refusal = ZKTreeModel::AddAccepted;
+        QCOMPARE(model->addSavePath(mountPoint, nullptr, nullptr, &refusal), -1);
+        QCOMPARE(refusal, ZKTreeModel::AddListed);
         const QString copyIdentity = model->savePaths().at(added).identity;
         QVERIFY(copyIdentity != identity);
         QCOMPARE(model->savePaths().at(added).volume, secondVolume);
@@ -970,8 +988,8 @@ private slots:
 
     // The disk of a save path mounted at another place (an automounter leaving the old mount
     // point behind): the console finds it there by its identity and says where; the operator
-    // takes the new place in one step, and the index rows of its recordings follow it, so they
-    // list and play from there; recording goes on there.
+    // takes the new place in one step, local playback open or not, and the index rows of its
+    // recordings follow it, so they list and play from there; recording goes on there.
     void aDiskMountedAtAnotherPlaceIsFoundAndItsRecordingsFollowIt()
     {
         const QString oldPlace = m_dir.filePath(QStringLiteral("moved-old"));
@@ -1012,6 +1030,17 @@ private slots:
         row.filePath = QDir::toNativeSeparators(savePath + day + QLatin1Char('/') + name);
         row.SaveTime = QDateTime::currentDateTime().addDays(-1);
         QVERIFY(ZKLocalRecordFileInfoTable().insert(&row));
+        // Local playback is open (as a start restores it) with the recording's channel selected.
+        model->addRecordFile(&row);
+        QCOMPARE(model->recordFilesOfChannel(70), QStringList{row.filePath});
+        TestChannel shown(QStringLiteral("Dev"), 7, 70, 0);
+        ZKGroupChannel *selected = shown.channel;
+        QVERIFY(model->addCheckedChannel(selected));
+        model->setLocalPlaybackOpen(true);
+        const auto closePlayback = qScopeGuard([model] {
+            model->clearCheckedChannels();
+            model->setLocalPlaybackOpen(false);
+        });
 
         // The same disk at the new place only: the old mount point is left empty.
         RecordNotices notices;
@@ -1035,6 +1064,9 @@ private slots:
         QCOMPARE(rows.size(), qsizetype(1));
         QCOMPARE(QDir::fromNativeSeparators(rows.first().second), found + day + QLatin1Char('/') + name);
         QVERIFY(QFileInfo(QDir::fromNativeSeparators(rows.first().second)).isFile());
+        // Local playback keeps its selection, and lists the recording at its new place.
+        QCOMPARE(model->checkedChannels(), QList<ZKGroupChannel *>{selected});
+        QCOMPARE(model->recordFilesOfChannel(70), QStringList{rows.first().second});
         // Found there at the next check and the next start alike.
         model->checkSavePathFolders();
         QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathUsable));

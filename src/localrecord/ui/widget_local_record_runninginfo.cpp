@@ -2,6 +2,7 @@
 #include "localrecordright.h"
 
 #include "common/appconfig.h"
+#include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkusersmodel.h"
@@ -286,6 +287,12 @@ void Widget_local_record_RunningInfo::initContent()
     m_diskHeaderBox = new QCheckBox(m_pTableDisk->horizontalHeader());
     m_diskHeaderBox->setGeometry(kHeaderBoxX, kHeaderBoxY, kHeaderBoxSize, kHeaderBoxSize);
     OnDiskItemCheckeChanged(0, 0);
+
+    // Notices standing in the corner of the screen would cover the buttons at the page's corner,
+    // among them those the notices ask the operator to use.
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        for (QWidget *control : std::initializer_list<QWidget *>{m_pBtnStart, m_pBtnStop, m_pBtnSave, m_pBtnAddPath, m_pBtnTakeNewPlace})
+            helper->keepClear(control);
 }
 
 void Widget_local_record_RunningInfo::connectSignals()
@@ -559,11 +566,9 @@ void Widget_local_record_RunningInfo::OnTakeNewPlace()
 {
     if (refusedWithoutScheduleRight("move of a save path to the new place of its disk"))
         return;
+    // Allowed while local playback is open: its disk left the old place, so nothing is played
+    // from there, and the listed files follow it without the selection or the panes changing.
     ZKTreeModel *model = ZKTreeModel::getInstance();
-    if (model->localPlaybackOpen()) {
-        showToast(uiText(kPlaybackOpenText));
-        return;
-    }
     QTableWidgetItem *current = m_pTableDisk->currentItem();
     const QList<SavePathInfo> paths = model->savePaths();
     const int row = current ? current->row() : -1;
