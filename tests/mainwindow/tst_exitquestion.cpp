@@ -371,6 +371,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
 {
     QTest::addColumn<QString>("live");     // where the live page plays
     QTest::addColumn<bool>("remoteConfig"); // Remote Configuration open over the live page
+    QTest::addColumn<bool>("firstBySystem"); // the exit asked by the window system, not the button
     QTest::addColumn<QString>("target");   // the window closed while the question is open
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("yes");
@@ -383,12 +384,15 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
             for (const char *target : {"main window", "live window"}) {
                 if (qstrcmp(live, "main window") == 0 && qstrcmp(target, "live window") == 0)
                     continue;
-                for (const char *how : hows)
-                    for (const bool yes : {false, true})
-                        QTest::addRow("%s%s, %s closed by %s, %s", live, remoteConfig ? ", remote configuration" : "",
-                                      target, how, yes ? "yes" : "cancel")
-                            << QString::fromLatin1(live) << remoteConfig << QString::fromLatin1(target)
-                            << QString::fromLatin1(how) << yes;
+                for (const bool firstBySystem : {false, true})
+                    for (const char *how : hows)
+                        for (const bool yes : {false, true})
+                            QTest::addRow("%s%s, exit by %s, %s closed by %s, %s", live,
+                                          remoteConfig ? ", remote configuration" : "",
+                                          firstBySystem ? "the window system" : "the button", target, how,
+                                          yes ? "yes" : "cancel")
+                                << QString::fromLatin1(live) << remoteConfig << firstBySystem
+                                << QString::fromLatin1(target) << QString::fromLatin1(how) << yes;
             }
 }
 
@@ -400,6 +404,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
 {
     QFETCH(QString, live);
     QFETCH(bool, remoteConfig);
+    QFETCH(bool, firstBySystem);
     QFETCH(QString, target);
     QFETCH(QString, how);
     QFETCH(bool, yes);
@@ -478,6 +483,15 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     });
     poll.start(20);
 
+    // The button's close is the native window's own close: Qt lets no second one of that window
+    // through meanwhile. The window system's comes to the native window as an event.
+    const auto exit = [&] {
+        if (!firstBySystem)
+            return window.close();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.windowHandle(), &close);
+        return close.isAccepted();
+    };
     bool closedByExit = false;
     QPointer<QDialog> config;
     if (remoteConfig) {
@@ -487,13 +501,13 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
         config->resize(600, 400);
         QTimer::singleShot(0, config, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(config->isVisible(), kEventWaitMs);
-            closedByExit = window.close();
+            closedByExit = exit();
             if (!closedByExit && config)
                 config->reject();
         });
         config->exec();
     } else {
-        closedByExit = window.close();
+        closedByExit = exit();
     }
     poll.stop();
 
