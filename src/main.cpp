@@ -287,6 +287,9 @@ int run(CSingleApp &app)
         // keep the last-window rule from ever ending it.
         QObject::connect(&window, &Window_Main::exitAccepted, qApp, [] { QCoreApplication::exit(0); },
                          Qt::QueuedConnection);
+        // And only it: a window that Qt closes (a second close of the window that is closing)
+        // must not end the program behind the steps of the exit.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         const auto loginAll = [] {
             if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
                 devices->loginAll();

@@ -880,7 +880,6 @@ void Widget_MainView::doCurVideoStatusChanged(PreviewVideoFrame *pane)
         m_liveAllOn = true;
         // The panel stays usable: a press without the right is told which right is lacking, by
         // the action table, as the pane's own PTZ button is.
-        m_ptz->setPtzEnabled(true);
         m_ptz->setEnabled(true);
         return;
     }

@@ -116,7 +116,6 @@ QToolButton *toolButton(QWidget *parent, const char *name, const char *iconName)
 
 Widget_MainView_PTZ::Widget_MainView_PTZ(QWidget *parent) : Widget_DialogBase(parent)
 {
-    m_ptzEnabled = true;
     m_compact = brandEdition();
     buildForm();
     fillPresetTable();
@@ -394,11 +393,6 @@ void Widget_MainView_PTZ::applyTexts()
     m_comCruise->setCurrentIndex(0);
 }
 
-void Widget_MainView_PTZ::setPtzEnabled(bool enabled)
-{
-    m_ptzEnabled = enabled;
-}
-
 bool Widget_MainView_PTZ::isBuiltInPreset(int index)
 {
     return index == 32 || index == 33 || (index >= 91 && index <= 98);
@@ -465,7 +459,7 @@ bool Widget_MainView_PTZ::eventFilter(QObject *watched, QEvent *event)
         return false;
     const quint32 stop = type == QEvent::MouseButtonPress ? 0 : 1;
     const int speed = m_slider->value();
-    if (speed > kMaxSpeed || !m_ptzEnabled)
+    if (speed > kMaxSpeed)
         return false;
     emit ptzNormalCtrlReq(it.value(), stop, quint32(speed));
     return false;

@@ -53,10 +53,6 @@ public:
     explicit Widget_MainView_PTZ(QWidget *parent = nullptr);
     ~Widget_MainView_PTZ() override;
 
-    // While false the direction and lens buttons send nothing; auto scan is not affected.
-    void setPtzEnabled(bool enabled);
-    bool ptzEnabled() const { return m_ptzEnabled; }
-
     // The device accepted the set (or clear) this panel asked for: mark (or unmark) its row.
     void markPresetSet();
     void markPresetCleared();
@@ -121,7 +117,6 @@ private:
     bool compactNow() const;
     void setNameCell(int row, const QString &text);
 
-    bool m_ptzEnabled = true;
     bool m_compact = false;
     // Row of the last set or clear sent, so the mark lands on the preset that was asked for.
     int m_pendingSetRow = -1;

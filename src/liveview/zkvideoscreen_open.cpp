@@ -149,6 +149,10 @@ bool ZKVideoScreen::mayViewLive(ZKGroupChannel *channel)
 QString ZKVideoScreen::openFailureText(int failedCount, const QString &channelName, bool someOffline,
                                        bool someWithoutRight, bool devicesOffline, bool noneOpened)
 {
+    // Nothing opened, and only for want of the right: the refusal a single channel's opening
+    // shows, so that a drop and a double click say the same.
+    if (noneOpened && someWithoutRight && !someOffline && !devicesOffline)
+        return ZKRights::refusalText(ZKRights::LiveView);
     // "Some" would be untrue when every channel was refused.
     QString text = failedCount == 1 ? uiText(kTextOneChannelFailed) + channelName + QLatin1Char(' ')
                    : noneOpened     ? uiText(kTextNoChannelOpened)

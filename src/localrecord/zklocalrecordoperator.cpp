@@ -508,6 +508,9 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         return;
     }
     request.word12 = kRecordHoldsAtDayChange;
+    // The exit may have been agreed while the name was made (a day folder on a slow disk).
+    if (m_closing)
+        return;
     const int r = m_access->startFile(device, context, request);
     if (r != 0) {
         // Told once, and tried again at the next pass rather than only after the next cut.

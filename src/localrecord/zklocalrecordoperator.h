@@ -163,6 +163,10 @@ public:
     // called (a pass may be running) no pass starts a file until doWork runs again: a recording
     // begun while the console closes would hold nothing but its header.
     void stopAllRecords();
+    // The exit is agreed: from this moment no channel, even one whose stream is still starting,
+    // opens a file, while the console's other shut-down steps run before stopAllRecords. Safe
+    // from any thread; doWork ends it.
+    void refuseNewRecords() { m_closing = true; }
     bool closing() const { return m_closing; }
 
     // No save path has room: nothing records, the rows of started channels inside their schedule

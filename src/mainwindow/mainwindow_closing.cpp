@@ -2,8 +2,13 @@
 
 #include "common/uitexttable.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace MainWindowClosing {
 
@@ -90,6 +95,9 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
             return false;
     }
 
+    // The steps below take seconds with many windows and channels; a channel whose stream is
+    // still starting would otherwise open a file meanwhile.
+    call(steps.refuseNewRecords);
     call(steps.closeDialogs);
     for (const QPointer<QWidget> &map : std::as_const(maps))
         if (map)
@@ -108,6 +116,41 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
     call(steps.stopAlarmActions);
     call(steps.logoutDevices);
     call(steps.quitWorkers);
+    return true;
+}
+
+QuestionCloseGuard::QuestionCloseGuard(std::function<void()> refused) : m_refused(std::move(refused))
+{
+    qApp->installEventFilter(this);
+}
+
+QuestionCloseGuard::~QuestionCloseGuard()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool QuestionCloseGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Close)
+        return false;
+    const auto passing = [](Qt::WindowType type) { return type == Qt::Popup || type == Qt::ToolTip; };
+    QWidget *question = QApplication::activeModalWidget();
+    // A top-level widget's close reaches its native window first, then the widget; both are
+    // stopped, so that neither Qt's window handling nor the window's own closeEvent runs.
+    if (watched->isWindowType()) {
+        const auto *window = static_cast<QWindow *>(watched);
+        if (!window->isTopLevel() || passing(window->type()) || (question && question->windowHandle() == window))
+            return false;
+    } else if (watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow() || passing(widget->windowType()) || widget == question)
+            return false;
+    } else {
+        return false;
+    }
+    event->ignore();
+    if (m_refused)
+        m_refused();
     return true;
 }
 

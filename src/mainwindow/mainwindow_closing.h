@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,8 @@ struct Steps {
     std::function<void(QWidget *)> closeMapPreview;     // "emap"
     // The operator's answer to the exit question: true only for Yes.
     std::function<bool(const ExitCase &)> confirm;
+    // The moment the exit is agreed, before any other step: no recording begins any more.
+    std::function<void()> refuseNewRecords;
     std::function<void()> closeDialogs;     // the modal dialogs the question named
     std::function<void()> saveWindows;
     std::function<void(QWidget *)> stopLive;
@@ -77,5 +80,24 @@ struct Steps {
 
 // Runs the shut-down over the page list. False: the operator declined and nothing was touched.
 bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps);
+
+// While it lives (the exit question is open) the program ends only through the question's
+// answer: every other close of a window of the program, the window manager's or the program's
+// own, is refused and the question comes forward. Qt would otherwise take a second close of the
+// window that is already closing as done, destroy it and end the loop on its last window; and a
+// dragged-out window would go with its page. Menus and tool tips close as always, and so does
+// the question's own window (its close counts as Cancel): the topmost modal one.
+class QuestionCloseGuard : public QObject
+{
+public:
+    explicit QuestionCloseGuard(std::function<void()> refused);
+    ~QuestionCloseGuard() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_refused;
+};
 
 } // namespace MainWindowClosing

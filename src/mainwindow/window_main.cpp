@@ -38,6 +38,7 @@
 #include "localrecord/zklocalrecordschedule.h"
 #include "log/zklog.h"
 #include "log/zklogwriter.h"
+#include "platform/x11events.h"
 #include "widgets/contactus.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
@@ -63,12 +64,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <cstdlib>
-#include <cstring>
-
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -991,57 +986,6 @@ bool Window_Main::event(QEvent *event)
     return Window_Base::event(event);
 }
 
-bool Window_Main::isLeftButtonRelease(const QByteArray &eventType, const void *message)
-{
-    // X11 events, as the xcb platform hands them over: the core button event, or the input
-    // extension's (the platform asks for those) inside a generic event. Every one is at least
-    // 32 bytes.
-    constexpr quint8 kXcbButtonRelease = 5;
-    constexpr quint8 kXcbGenericEvent = 35;
-    constexpr quint16 kXiButtonRelease = 5;
-    constexpr quint32 kLeftButton = 1;
-    if (!message || eventType != QByteArrayLiteral("xcb_generic_event_t"))
-        return false;
-    const auto *bytes = static_cast<const quint8 *>(message);
-    bool release = false;
-    if ((bytes[0] & 0x7f) == kXcbButtonRelease) {
-        release = bytes[1] == kLeftButton;
-    } else if ((bytes[0] & 0x7f) == kXcbGenericEvent) {
-        quint16 type = 0;
-        quint32 detail = 0;
-        std::memcpy(&type, bytes + 8, sizeof type);
-        std::memcpy(&detail, bytes + 16, sizeof detail);
-        release = type == kXiButtonRelease && detail == kLeftButton;
-    }
-    return release;
-}
-
-bool Window_Main::isCloseRequest(const QByteArray &eventType, const void *message, quint32 window,
-                                 quint32 protocolsAtom, quint32 deleteAtom)
-{
-    if (!message || !protocolsAtom || !deleteAtom || eventType != QByteArrayLiteral("xcb_generic_event_t"))
-        return false;
-    const auto *bytes = static_cast<const quint8 *>(message);
-    if ((bytes[0] & 0x7f) != XCB_CLIENT_MESSAGE)
-        return false;
-    const auto *event = static_cast<const xcb_client_message_event_t *>(message);
-    return event->format == 32 && event->window == window && event->type == protocolsAtom
-           && event->data.data32[0] == deleteAtom;
-}
-
-namespace {
-
-quint32 internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, quint16(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const quint32 atom = reply ? reply->atom : 0;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-
 bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     // A modal dialog (Remote Configuration) blocks this window: the system drops the operator's
@@ -1050,21 +994,14 @@ bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, 
     // dialog means for it.
     if (!m_bBlocked || m_bClosed || !isVisible())
         return false;
-    if (isLeftButtonRelease(eventType, message)) {
+    if (Platform::isLeftButtonRelease(eventType, message)) {
         QWidget *button = titleBar()->closeButton();
         if (button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()))
             && QApplication::widgetAt(QCursor::pos()) == button)
             QMetaObject::invokeMethod(this, &Window_Main::closeResponse, Qt::QueuedConnection);
         return false;
     }
-    if (!m_protocolsAtom) {
-        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || !x11->connection())
-            return false;
-        m_protocolsAtom = internAtom(x11->connection(), "WM_PROTOCOLS");
-        m_deleteAtom = internAtom(x11->connection(), "WM_DELETE_WINDOW");
-    }
-    if (isCloseRequest(eventType, message, quint32(winId()), m_protocolsAtom, m_deleteAtom))
+    if (Platform::isCloseRequest(eventType, message, quint32(winId())))
         QMetaObject::invokeMethod(this, &Window_Main::closeResponse, Qt::QueuedConnection);
     return false;
 }
@@ -1073,13 +1010,6 @@ void Window_Main::closeEvent(QCloseEvent *event)
 {
     if (m_bClosed) {
         QWidget::closeEvent(event);
-        return;
-    }
-    // One question at a time: a second close while it is open (the button again, the system)
-    // brings the open one forward.
-    if (m_bAsking) {
-        event->ignore();
-        WindowFront::raiseAndActivate(QApplication::activeModalWidget());
         return;
     }
     const QList<QDialog *> dialogs = openModalDialogs();
@@ -1135,10 +1065,11 @@ void Window_Main::closeEvent(QCloseEvent *event)
         if (over->isMinimized())
             over->showNormal();
         WindowFront::raiseAndActivate(over);
-        m_bAsking = true;
-        const int answer = ShellPages::ask(MainWindowClosing::exitQuestionText(running), over);
-        m_bAsking = false;
-        return answer == ResultDone;
+        // One question at a time, and only its answer ends the program: a close while it is
+        // open (the button again, the window manager, the program) brings it forward instead.
+        MainWindowClosing::QuestionCloseGuard guard(
+            [] { WindowFront::raiseAndActivate(QApplication::activeModalWidget()); });
+        return ShellPages::ask(MainWindowClosing::exitQuestionText(running), over) == ResultDone;
     };
     steps.closeDialogs = [&openDialogs] {
         // Agreed: the open dialogs end as their Cancel ends them, the topmost first.
@@ -1152,6 +1083,7 @@ void Window_Main::closeEvent(QCloseEvent *event)
     steps.stopLocalPlayback = stop;
     steps.stopDownloads = [] { subsystemHooks()->stopDownloads(); };
     steps.recordStop = [this] { emit recordStop(); };
+    steps.refuseNewRecords = [] { ZKLocalRecordOperator::getInstance()->refuseNewRecords(); };
     steps.stopAllRecords = [] { ZKLocalRecordOperator::getInstance()->stopAllRecords(); };
     steps.stopAlarmActions = [] {
         if (Model_Alarms *alarms = Model_Alarms::instance())

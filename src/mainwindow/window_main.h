@@ -58,12 +58,6 @@ public:
     // The system's events before they become Qt's: a click on the close button while a modal
     // dialog blocks the window.
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-    // Whether an X11 event is the release of the left button.
-    static bool isLeftButtonRelease(const QByteArray &eventType, const void *message);
-    // Whether an X11 event is the window manager asking the window to close (its keyboard
-    // shortcut, a task bar's Close): a WM_PROTOCOLS client message naming WM_DELETE_WINDOW.
-    static bool isCloseRequest(const QByteArray &eventType, const void *message, quint32 window,
-                               quint32 protocolsAtom, quint32 deleteAtom);
 
     MainWindowMenu *mainMenu() const { return m_menu; }
     Widget_ControlPanel *homePage() const { return m_home; }
@@ -162,7 +156,4 @@ private:
     MainWindowUpdatePrompt *m_update = nullptr;
     bool m_bClosed = false;
     bool m_bBlocked = false;          // a modal dialog blocks this window
-    quint32 m_protocolsAtom = 0;      // the window system's names of a close request, once read
-    quint32 m_deleteAtom = 0;
-    bool m_bAsking = false;           // the exit question is open
 };

@@ -1,6 +1,8 @@
 // The real executable on a virtual display, logged in to an emulated recorder, ended by the
 // operator (menu File > Exit, or the window's close button, answered Yes) while a window that
-// holds a device session or a player is open: it ends with status 0 and leaves no crash dump.
+// holds a device session or a player is open: it ends with status 0 and leaves no crash dump. A
+// close from the window manager while the exit question is open changes nothing until it is
+// answered.
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -257,6 +259,10 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
     // The window is closed through the window manager (openbox), then these mouse steps reopen
     // its page in the main window, before the exit.
     QTest::addColumn<QString>("afterWmClose");
+    // While the exit question is open the window manager closes the main window and the window
+    // under test (as a task bar's Close or a session manager does): nothing may change until
+    // the question is answered.
+    QTest::addColumn<bool>("secondClose");
 
     struct Window {
         const char *name;
@@ -297,7 +303,7 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
-                << int(w.layout) << w.steps << w.closedFirst << w.afterWmClose;
+                << int(w.layout) << w.steps << w.closedFirst << w.afterWmClose << (qstrcmp(exit, "close") == 0);
         }
 }
 
@@ -311,7 +317,8 @@ void tst_ExitWithWindows::exitEndsCleanly()
     QFETCH(QString, steps);
     QFETCH(bool, closedFirst);
     QFETCH(QString, afterWmClose);
-    if (!afterWmClose.isEmpty()
+    QFETCH(bool, secondClose);
+    if ((!afterWmClose.isEmpty() || secondClose)
         && (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty()))
         QSKIP("openbox and wmctrl are needed for a window manager's close");
@@ -390,6 +397,7 @@ void tst_ExitWithWindows::exitEndsCleanly()
     env.insert(QStringLiteral("STEPS"), steps);
     env.insert(QStringLiteral("CLOSED_FIRST"), closedFirst ? QStringLiteral("1") : QString());
     env.insert(QStringLiteral("AFTER_WM_CLOSE"), afterWmClose);
+    env.insert(QStringLiteral("SECOND_CLOSE"), secondClose ? QStringLiteral("1") : QString());
 
     // The X server picks a free display itself (-displayfd). The window under test is waited
     // for by its name before the operator exits (xdotool, no window manager). The exit
@@ -408,7 +416,7 @@ export DISPLAY=:$(cat "$3")
 # leaves (-noreset): a reset just then refuses the console.
 until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || xgone; sleep 0.1; done
 # A window manager only where a window is closed through it; it goes with the X server.
-if [ -n "$AFTER_WM_CLOSE" ]; then
+if [ -n "$AFTER_WM_CLOSE$SECOND_CLOSE" ]; then
     openbox >/dev/null 2>&1 &
     until wmctrl -m >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
 fi
@@ -533,6 +541,24 @@ while ! ended; do
         xdotool mousemove --window $main $((mainwidth - 19)) 14 click 1
     fi
     sleep 1
+    question=$(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null | head -n 1)
+    if [ -n "$SECOND_CLOSE" ] && [ -n "$question" ] && [ -z "$closedAgain" ]; then
+        # The window manager's close, to the main window and to the window under test, twice,
+        # while the question is open; then everything must be as it was.
+        closedAgain=1
+        others=$(xdotool search --all --onlyvisible --pid $pid --name "$READY_NAME" 2>/dev/null)
+        for round in 1 2; do
+            for w in $main $others; do wmctrl -i -c $w 2>/dev/null; sleep 0.5; done
+        done
+        sleep 3
+        touched=
+        kill -0 $pid 2>/dev/null || touched="$touched the-console-ended"
+        shown=$(xdotool search --all --onlyvisible --pid $pid --name '.*' 2>/dev/null)
+        for w in $question $main $others; do
+            echo "$shown" | grep -qx "$w" || touched="$touched window-$w-went"
+        done
+        echo "after a second close:${touched:- untouched}"
+    fi
     for w in $(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
     done
@@ -561,6 +587,12 @@ done
         QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, faultReport(output).constData());
     QVERIFY2(dumpsIn(home).isEmpty(), qPrintable(dumpsIn(home).join(QLatin1Char(' '))));
+    if (secondClose) {
+        QVERIFY2(output.contains("after a second close: untouched"), faultReport(output).constData());
+        // The exit ended through its agreed steps: the window layout was saved on the way out.
+        QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
+        QVERIFY(windows.beginReadArray(QStringLiteral("window_status")) >= 1);
+    }
     if (!afterWmClose.isEmpty()) {
         QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
         QVERIFY2(output.contains("page shown again"), faultReport(output).constData());

@@ -464,8 +464,13 @@ void TestOpenChannels::failureToastTable_data()
     QTest::newRow("several, both") << 2 << true << true << false << false << many + both;
     QTest::newRow("several, both, devices offline") << 2 << true << true << true << false << many + both + uiText(578);
     QTest::newRow("one, no right, devices offline") << 1 << false << true << true << false << one + right + uiText(578);
-    QTest::newRow("several, all refused") << 3 << false << true << false << true << none + right;
-    QTest::newRow("one, the only one refused") << 1 << false << true << false << true << one + right;
+    // Nothing opened for want of the right alone: the refusal of a single channel's opening.
+    const QString refused = QStringLiteral("You do not have the Live View right on this channel.");
+    QTest::newRow("several, all refused") << 3 << false << true << false << true << refused;
+    QTest::newRow("one, the only one refused") << 1 << false << true << false << true << refused;
+    QTest::newRow("several, none opened, some offline") << 3 << true << true << false << true << none + both;
+    QTest::newRow("several, none opened, devices offline") << 3 << false << true << true << true
+                                                           << none + right + uiText(578);
 }
 
 void TestOpenChannels::failureToastTable()

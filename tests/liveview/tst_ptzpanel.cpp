@@ -114,7 +114,6 @@ private slots:
     void releaseCarriesTheSpeedOfThatMoment();
     void anyMouseButtonStartsAndDoubleClickIsIgnored();
     void keyboardMovesNothing();
-    void disabledPanelSendsNothingButAutoScan();
     void panelDisabledByItsOwnerSendsNothing();
     void autoScanToggleIsSharedByAllPanels();
     void autoScanWorksFromTheKeyboard();
@@ -220,30 +219,6 @@ void TestPtzPanel::keyboardMovesNothing()
     QTest::keyClick(up, Qt::Key_Space);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(normal.count(), 0);
-}
-
-void TestPtzPanel::disabledPanelSendsNothingButAutoScan()
-{
-    Widget_MainView_PTZ panel;
-    panel.setPtzEnabled(false);
-    QSignalSpy normal(&panel, &Widget_MainView_PTZ::ptzNormalCtrlReq);
-    for (const char *name : {"left_top_above", "left_bottom_right", "right_top_plus", "right_bottom_minus"}) {
-        QPushButton *b = panel.padButton(QString::fromLatin1(name));
-        sendMouse(b, QEvent::MouseButtonPress);
-        sendMouse(b, QEvent::MouseButtonRelease);
-    }
-    QCOMPARE(normal.count(), 0);
-
-    const quint32 first = Widget_MainView_PTZ::autoScanStartsNext() ? 0 : 1;
-    panel.padButton(QStringLiteral("left_middle_middle"))->click();
-    panel.padButton(QStringLiteral("left_middle_middle"))->click();
-    QCOMPARE(requests(normal), (QList<Request>{{21, first, 50}, {21, 1 - first, 50}}));
-
-    normal.clear();
-    panel.setPtzEnabled(true);
-    QPushButton *down = panel.padButton(QStringLiteral("left_bottom_below"));
-    sendMouse(down, QEvent::MouseButtonPress);
-    QCOMPARE(requests(normal), (QList<Request>{{2, 0, 50}}));
 }
 
 void TestPtzPanel::panelDisabledByItsOwnerSendsNothing()

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 // Streams that deliver whatever time the test sets; files that are only named.
 class FakeRecordDevice : public ZKRecordDeviceAccess
@@ -26,9 +27,14 @@ public:
     std::atomic<bool> failStop{false}; // a file closed without pictures
     std::atomic<int> previewsStarted{0}, previewsStopped{0}, filesStarted{0}, filesStopped{0};
 
+    // A device slow to answer a stream request: what goes on meanwhile, before it answers.
+    std::function<void()> whileAnswering;
+
     bool hasSession(ZKDevice *) override { return session; }
     PlayContext *startPreview(ZKDevice *, const PreviewRequest &request) override
     {
+        if (whileAnswering)
+            whileAnswering();
         auto *context = new PlayContext;
         context->channel = request.channel;
         context->instance = ++m_nextInstance;

@@ -986,6 +986,47 @@ private slots:
         QCOMPARE(files().size(), 2);
     }
 
+    void noRecordingBeginsOnceTheExitIsAgreed_data()
+    {
+        QTest::addColumn<bool>("pictureLate"); // the stream has no picture yet when the exit is agreed
+        QTest::newRow("the device answers the stream request after the answer") << false;
+        QTest::newRow("the first picture comes after the answer") << true;
+    }
+
+    // The exit is agreed while channels are still starting: a device answering its stream
+    // request, a stream waiting for its first picture. The console's other shut-down steps take
+    // seconds before stopAllRecords; no channel opens a file meanwhile, in this pass or a later.
+    void noRecordingBeginsOnceTheExitIsAgreed()
+    {
+        QFETCH(bool, pictureLate);
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        ZKGroupChannel *first = channel(s, 0);
+        ZKGroupChannel *second = channel(s, 1);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        if (pictureLate) {
+            m_now = t;
+            m_device->played = 0;
+            m_engine->recordOperMng();
+            QVERIFY(m_engine->hasPreview(first) && m_engine->hasPreview(second));
+            m_engine->refuseNewRecords();
+        } else {
+            m_device->whileAnswering = [this] {
+                m_device->whileAnswering = nullptr;
+                m_engine->refuseNewRecords();
+            };
+        }
+        passAt(t);
+        passAt(t.addMSecs(400));
+        QCOMPARE(m_device->filesStarted.load(), 0);
+        QVERIFY(files().isEmpty());
+        QVERIFY(!m_engine->hasFileAttempt(first));
+        QVERIFY(!m_engine->hasFileAttempt(second));
+        // The streams that did start end with the recordings' stop.
+        m_engine->stopAllRecords();
+        QCOMPARE(m_device->openStreams(), 0);
+        QVERIFY(files().isEmpty());
+    }
+
     void aChangedStreamTypeRestartsTheStreamOnce()
     {
         ZKLocalRecordStrategy *s = strategy(bits({14}));

@@ -37,6 +37,7 @@ struct Recorder {
             calls << QStringLiteral("ask %1").arg(c.messageId);
             return answerYes;
         };
+        s.refuseNewRecords = [this] { calls << QStringLiteral("refuseNewRecords"); };
         s.closeDialogs = [this] { calls << QStringLiteral("closeDialogs"); };
         s.stopDownloads = [this] { calls << QStringLiteral("stopDownloads"); };
         s.saveWindows = [this] { calls << QStringLiteral("save"); };
@@ -148,8 +149,9 @@ void TestClosing::stopOrderIsFixed()
                                 live2, page(&owner, "localplayback", true)};
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, true, recorder.steps()));
+    // No recording begins from the answer on: the steps before the recordings stop take seconds.
     const QStringList expected{
-        QStringLiteral("ask 1300"),       QStringLiteral("closeDialogs"),
+        QStringLiteral("ask 1300"),       QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
         QStringLiteral("save"),
         QStringLiteral("stopLive 1"),     QStringLiteral("stopLive 2"),
         QStringLiteral("stopPlayback"),   QStringLiteral("stopLocalPlayback"),
@@ -177,7 +179,8 @@ void TestClosing::noQuestionOnceAnInstallerWaits()
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, false, recorder.steps()));
     QCOMPARE(recorder.asked, 0);
-    QCOMPARE(recorder.calls.mid(0, 2), (QStringList{QStringLiteral("closeDialogs"), QStringLiteral("save")}));
+    QCOMPARE(recorder.calls.mid(0, 3), (QStringList{QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
+                                                    QStringLiteral("save")}));
     QCOMPARE(recorder.calls.last(), QStringLiteral("quitSig"));
 }
 
@@ -188,7 +191,8 @@ void TestClosing::mapPreviewClosesOnlyOnceAgreed_data()
     QTest::newRow("declined: the previews stay") << false << QStringList{QStringLiteral("ask 1304")};
     QTest::newRow("agreed: they close before the layout is saved")
         << true
-        << QStringList{QStringLiteral("ask 1304"), QStringLiteral("closeDialogs"), QStringLiteral("closeMapPreview"),
+        << QStringList{QStringLiteral("ask 1304"), QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
+                       QStringLiteral("closeMapPreview"),
                        QStringLiteral("closeMapPreview"), QStringLiteral("save")};
 }
 

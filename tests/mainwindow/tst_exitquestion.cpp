@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +28,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -157,12 +158,10 @@ private slots:
     void exitAsksOnceOverTheNamedWindow_data();
     void exitAsksOnceOverTheNamedWindow();
     void secondCloseWhileAskingAsksNoSecondQuestion();
+    void anotherCloseWhileAskingTouchesNothing_data();
+    void anotherCloseWhileAskingTouchesNothing();
     void questionEndedWithoutAnAnswerStopsNothing_data();
     void questionEndedWithoutAnAnswerStopsNothing();
-    void leftButtonReleaseIsReadFromTheSystemsEvents_data();
-    void leftButtonReleaseIsReadFromTheSystemsEvents();
-    void closeRequestIsReadFromTheSystemsEvents_data();
-    void closeRequestIsReadFromTheSystemsEvents();
 
 private:
     RunningHooks m_hooks;
@@ -368,6 +367,168 @@ void TestExitQuestion::secondCloseWhileAskingAsksNoSecondQuestion()
     QVERIFY(window.isVisible());
 }
 
+void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
+{
+    QTest::addColumn<QString>("live");     // where the live page plays
+    QTest::addColumn<bool>("remoteConfig"); // Remote Configuration open over the live page
+    QTest::addColumn<bool>("firstBySystem"); // the exit asked by the window system, not the button
+    QTest::addColumn<QString>("target");   // the window closed while the question is open
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    // The window system's close as Qt delivers it to the native window (the window manager's
+    // close request, a task bar's Close), the native window's own close (what the console does
+    // with a close request that reaches it while the question blocks it), and the widget's.
+    const char *hows[] = {"window system", "QWindow::close", "QWidget::close"};
+    for (const char *live : {"main window", "dragged out", "restored dragged out"})
+        for (const bool remoteConfig : {false, true})
+            for (const char *target : {"main window", "live window"}) {
+                if (qstrcmp(live, "main window") == 0 && qstrcmp(target, "live window") == 0)
+                    continue;
+                for (const bool firstBySystem : {false, true})
+                    for (const char *how : hows)
+                        for (const bool yes : {false, true})
+                            QTest::addRow("%s%s, exit by %s, %s closed by %s, %s", live,
+                                          remoteConfig ? ", remote configuration" : "",
+                                          firstBySystem ? "the window system" : "the button", target, how,
+                                          yes ? "yes" : "cancel")
+                                << QString::fromLatin1(live) << remoteConfig << firstBySystem
+                                << QString::fromLatin1(target) << QString::fromLatin1(how) << yes;
+            }
+}
+
+// While the exit question is open, a close of another window of the program, by the window
+// system or by the program, ends nothing and takes no window away: Qt takes a second close of
+// the main window (whose close is still running) as done, and would destroy its native window
+// and end the program; the dragged-out window would go with its page. Only the answer counts.
+void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
+{
+    QFETCH(QString, live);
+    QFETCH(bool, remoteConfig);
+    QFETCH(bool, firstBySystem);
+    QFETCH(QString, target);
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+
+    const bool restored = live == QLatin1String("restored dragged out");
+    if (restored)
+        saveLiveInItsOwnWindow();
+    Window_Main window;
+    window.setGeometry(20, 20, 1024, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+    if (!restored)
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    QVERIFY(livePage);
+    livePage->busy = true;
+    QPointer<Window_Base> liveWindow = &window;
+    if (live == QLatin1String("dragged out")) {
+        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
+        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
+    } else if (restored) {
+        liveWindow = qobject_cast<Window_Base *>(livePage->window());
+    }
+    QVERIFY(liveWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(liveWindow, kEventWaitMs));
+    m_hooks.records = 78;
+    QWidget *closed = target == QLatin1String("main window") ? static_cast<QWidget *>(&window) : liveWindow.data();
+    QPointer<QWindow> native = closed->windowHandle();
+    QVERIFY(native);
+
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+    QSignalSpy recordStop(&window, &Window_Main::recordStop);
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    int questions = 0;
+    bool untouched = false;
+    QString whatChanged;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || !frame->isVisible() || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        if (++questions > 1) {
+            box->cancelButton()->click(); // a question of its own: the fault, told below
+            return;
+        }
+        // Twice: the first close must leave nothing that lets the second through.
+        for (int i = 0; i < 2; ++i) {
+            if (how == QLatin1String("window system")) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(native, &close);
+            } else if (how == QLatin1String("QWindow::close")) {
+                if (native)
+                    native->close();
+            } else {
+                closed->close();
+            }
+            QCoreApplication::processEvents();
+        }
+        QStringList changes;
+        if (!frame->isVisible())
+            changes << QStringLiteral("the question went");
+        if (!window.isVisible() || !window.windowHandle() || !window.windowHandle()->handle())
+            changes << QStringLiteral("the main window went");
+        if (!liveWindow || !liveWindow->isVisible() || !liveWindow->windowHandle()
+            || !liveWindow->windowHandle()->handle())
+            changes << QStringLiteral("the live window went");
+        if (!livePage->busy || !livePage->stops.isEmpty())
+            changes << QStringLiteral("the live page stopped");
+        if (recordStop.count() || accepted.count() || lastWindowClosed.count())
+            changes << QStringLiteral("the program began to end");
+        whatChanged = changes.join(QStringLiteral(", "));
+        untouched = changes.isEmpty();
+        (yes ? box->yesButton() : box->cancelButton())->click();
+    });
+    poll.start(20);
+
+    // The button's close is the native window's own close: Qt lets no second one of that window
+    // through meanwhile. The window system's comes to the native window as an event.
+    const auto exit = [&] {
+        if (!firstBySystem)
+            return window.close();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.windowHandle(), &close);
+        return close.isAccepted();
+    };
+    bool closedByExit = false;
+    QPointer<QDialog> config;
+    if (remoteConfig) {
+        config = new QDialog(livePage);
+        config->setWindowTitle(uiText(kRemoteConfigTitle));
+        config->setModal(true);
+        config->resize(600, 400);
+        QTimer::singleShot(0, config, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(config->isVisible(), kEventWaitMs);
+            closedByExit = exit();
+            if (!closedByExit && config)
+                config->reject();
+        });
+        config->exec();
+    } else {
+        closedByExit = exit();
+    }
+    poll.stop();
+
+    QCOMPARE(questions, 1);
+    QVERIFY2(untouched, qPrintable(whatChanged));
+    QCOMPARE(closedByExit, yes);
+    QCOMPARE(lastWindowClosed.count(), 0);
+    if (!yes) {
+        QVERIFY(window.isVisible());
+        QVERIFY(window.windowHandle() && window.windowHandle()->handle());
+        QVERIFY(liveWindow && liveWindow->isVisible());
+        QVERIFY(livePage->busy);
+        QCOMPARE(recordStop.count(), 0);
+        QCOMPARE(accepted.count(), 0);
+        return;
+    }
+    QCOMPARE(livePage->stops, QStringList{QStringLiteral("live")});
+    QCOMPARE(recordStop.count(), 1);
+    QCOMPARE(accepted.count(), 1);
+}
+
 void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing_data()
 {
     QTest::addColumn<QString>("how");
@@ -412,88 +573,6 @@ void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing()
     QCOMPARE(recordStop.count(), 0);
     QVERIFY(livePage->stops.isEmpty());
     QVERIFY(window.isVisible());
-}
-
-void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents_data()
-{
-    // X11 events as the platform hands them over (32 bytes): the kind in the first byte, the
-    // core events' button in the second; the input extension's generic event has its own kind
-    // at byte 8 and the button at byte 16.
-    QTest::addColumn<QByteArray>("eventType");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<bool>("release");
-    const auto core = [](quint8 kind, quint8 button) {
-        QByteArray e(32, '\0');
-        e[0] = char(kind);
-        e[1] = char(button);
-        return e;
-    };
-    const auto extension = [](quint16 kind, quint32 button) {
-        QByteArray e(32, '\0');
-        e[0] = char(35);
-        std::memcpy(e.data() + 8, &kind, sizeof kind);
-        std::memcpy(e.data() + 16, &button, sizeof button);
-        return e;
-    };
-    const QByteArray xcb("xcb_generic_event_t");
-    QTest::newRow("core release, left") << xcb << core(5, 1) << true;
-    QTest::newRow("core release sent by a client") << xcb << core(5 | 0x80, 1) << true;
-    QTest::newRow("core press") << xcb << core(4, 1) << false;
-    QTest::newRow("core release, right") << xcb << core(5, 3) << false;
-    QTest::newRow("extension release, left") << xcb << extension(5, 1) << true;
-    QTest::newRow("extension press") << xcb << extension(4, 1) << false;
-    QTest::newRow("extension release, middle") << xcb << extension(5, 2) << false;
-    QTest::newRow("another platform's event") << QByteArray("windows_generic_MSG") << core(5, 1) << false;
-}
-
-void TestExitQuestion::leftButtonReleaseIsReadFromTheSystemsEvents()
-{
-    QFETCH(QByteArray, eventType);
-    QFETCH(QByteArray, event);
-    QFETCH(bool, release);
-    QCOMPARE(Window_Main::isLeftButtonRelease(eventType, event.constData()), release);
-    QVERIFY(!Window_Main::isLeftButtonRelease(eventType, nullptr));
-}
-
-void TestExitQuestion::closeRequestIsReadFromTheSystemsEvents_data()
-{
-    // An X11 client message (32 bytes): kind 33, format, sequence, window, type atom, then
-    // the data; a close request's first word names WM_DELETE_WINDOW.
-    constexpr quint32 kWindow = 0x3a00007, kProtocols = 301, kDelete = 302, kTakeFocus = 303;
-    QTest::addColumn<QByteArray>("eventType");
-    QTest::addColumn<QByteArray>("event");
-    QTest::addColumn<bool>("close");
-    const auto message = [](quint8 kind, quint8 format, quint32 window, quint32 type, quint32 first) {
-        QByteArray e(32, '\0');
-        e[0] = char(kind);
-        e[1] = char(format);
-        std::memcpy(e.data() + 4, &window, sizeof window);
-        std::memcpy(e.data() + 8, &type, sizeof type);
-        std::memcpy(e.data() + 12, &first, sizeof first);
-        return e;
-    };
-    const QByteArray xcb("xcb_generic_event_t");
-    QTest::newRow("close request") << xcb << message(33, 32, kWindow, kProtocols, kDelete) << true;
-    QTest::newRow("close request sent by a client") << xcb << message(33 | 0x80, 32, kWindow, kProtocols, kDelete)
-                                                    << true;
-    QTest::newRow("another window's") << xcb << message(33, 32, kWindow + 1, kProtocols, kDelete) << false;
-    QTest::newRow("focus offered") << xcb << message(33, 32, kWindow, kProtocols, kTakeFocus) << false;
-    QTest::newRow("another message type") << xcb << message(33, 32, kWindow, kTakeFocus, kDelete) << false;
-    QTest::newRow("bytes, not words") << xcb << message(33, 8, kWindow, kProtocols, kDelete) << false;
-    QTest::newRow("a button release") << xcb << message(5, 1, kWindow, kProtocols, kDelete) << false;
-    QTest::newRow("another platform's event") << QByteArray("windows_generic_MSG")
-                                              << message(33, 32, kWindow, kProtocols, kDelete) << false;
-}
-
-void TestExitQuestion::closeRequestIsReadFromTheSystemsEvents()
-{
-    QFETCH(QByteArray, eventType);
-    QFETCH(QByteArray, event);
-    QFETCH(bool, close);
-    QCOMPARE(Window_Main::isCloseRequest(eventType, event.constData(), 0x3a00007, 301, 302), close);
-    QVERIFY(!Window_Main::isCloseRequest(eventType, nullptr, 0x3a00007, 301, 302));
-    // Atoms the window system could not name recognise nothing.
-    QVERIFY(!Window_Main::isCloseRequest(eventType, event.constData(), 0x3a00007, 0, 0));
 }
 
 QTEST_MAIN(TestExitQuestion)
