@@ -219,7 +219,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
         // The streams run at noon of the device's day: no midnight comes within the test. A clock
         // an earlier row set on the device itself goes back to the streams' clock first.
-        setDeviceClock(orvadex::emu::deviceWallClockUs() + orvadex::emu::streamClockOffsetUs());
+        QVERIFY(setDeviceClock(orvadex::emu::deviceWallClockUs() + orvadex::emu::streamClockOffsetUs()));
         const qint64 nowUs = orvadex::emu::deviceWallClockUs();
         const qint64 offset = (nowUs / kDayUs) * kDayUs + 12 * kHourUs - nowUs;
         orvadex::emu::setStreamClockOffsetUs(offset);
@@ -248,7 +248,7 @@ private slots:
         const qint64 sawItS = sinceSet.elapsed() / 1000 + 1;
         QVERIFY(engineThread.stop());
 
-        // The whole seconds of the index and of the page, and a picture of either clock.
+        // The index, the names and the page keep whole seconds: a second or two of slack below.
         const QDateTime newTime = setAt.addMSecs(stepUs / 1000);
         for (int i = 0; i < channels.size(); ++i) {
             const QList<ZKLocalRecordFileInfo *> files = filesOf(channels.at(i));
