@@ -1,8 +1,8 @@
 // Scheduled recording end to end against the device emulator: two channels bound to a strategy
 // record through the console's engine on its own thread, across a midnight of the emulator's
-// stream clock and across its clock set forward and back, into MP4 files that the local file
-// player and libavformat open with the durations the index holds; the running information shows
-// both channels recording.
+// stream clock and across the device's clock set forward and back (also by the operator, on the
+// device's date and time page), into MP4 files that the local file player and libavformat open
+// with the durations the index holds; the running information shows both channels recording.
 #include "recordemulatortestsupport.h"
 #include "net/zknet.h"
 #include "testwait.h"
@@ -23,10 +23,16 @@
 #include "localrecord/zklocalrecordfileinfosmng.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zklocalrecordschedule.h"
+#include "localrecord/filesearch.h"
 #include "play/zkplay.h"
+#include "remoteconfig/paramdlg.h"
+#include "remoteconfig/system/generalpage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
@@ -189,23 +195,31 @@ private slots:
         QCOMPARE(engine->previewCount(), 0);
     }
 
-    // The device's clock set while its channels record (daylight saving, or an operator): each
-    // channel's file ends at the change and the next one starts there by the new time, so no
-    // file spans the change or plays with times of the other side of it.
+    // The device's clock set while its channels record (daylight saving, or an operator on the
+    // device's date and time page, "Sync with PC" with the PC's clock away from the device's):
+    // each channel's file ends at the change and the next one starts there and is named by the
+    // new time, so no file spans the change or plays with times of the other side of it.
     void aClockChangeEndsEachFileThere_data()
     {
         QTest::addColumn<qint64>("stepUs");
-        QTest::newRow("set forward an hour") << kHourUs;
-        QTest::newRow("set back an hour") << -kHourUs;
+        QTest::addColumn<bool>("onThePage");
+        QTest::newRow("set forward an hour") << kHourUs << false;
+        QTest::newRow("set back an hour") << -kHourUs << false;
+        QTest::newRow("synced with a PC an hour ahead") << kHourUs << true;
+        QTest::newRow("synced with a PC an hour behind") << -kHourUs << true;
     }
     void aClockChangeEndsEachFileThere()
     {
         QFETCH(qint64, stepUs);
+        QFETCH(bool, onThePage);
         const QList<ZKGroupChannel *> channels =
             Model_ServiceLocator::groupsModel()->groups().first()->devices().first()->channels();
         ZKLocalRecordOperator *engine = ZKLocalRecordOperator::getInstance();
         QCOMPARE(engine->previewCount(), 0);
-        // The streams run at noon of the device's day: no midnight comes within the test.
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(ZKDevice::Online), kEventWaitMs);
+        // The streams run at noon of the device's day: no midnight comes within the test. A clock
+        // an earlier row set on the device itself goes back to the streams' clock first.
+        QVERIFY(setDeviceClock(orvadex::emu::deviceWallClockUs() + orvadex::emu::streamClockOffsetUs()));
         const qint64 nowUs = orvadex::emu::deviceWallClockUs();
         const qint64 offset = (nowUs / kDayUs) * kDayUs + 12 * kHourUs - nowUs;
         orvadex::emu::setStreamClockOffsetUs(offset);
@@ -221,10 +235,21 @@ private slots:
 
         RecordEngineThread engineThread(engine);
         QTRY_VERIFY_WITH_TIMEOUT(allHave(1), 2 * kEventWaitMs);
-        orvadex::emu::setStreamClockOffsetUs(offset + stepUs);
+        // The device's clock, as it stamps its pictures and answers, when it is set.
+        QElapsedTimer sinceSet;
+        sinceSet.start();
+        const QDateTime setAt = FileSearch::asDeviceTime(m_recorder.emu->deviceClock(0));
+        if (onThePage)
+            QVERIFY(setDeviceClock((setAt.toMSecsSinceEpoch() * 1000) + stepUs));
+        else
+            orvadex::emu::setStreamClockOffsetUs(offset + stepUs);
+        const qint64 setTookS = sinceSet.elapsed() / 1000 + 1;
         QTRY_VERIFY_WITH_TIMEOUT(allHave(2), 2 * kEventWaitMs);
+        const qint64 sawItS = sinceSet.elapsed() / 1000 + 1;
         QVERIFY(engineThread.stop());
 
+        // The index, the names and the page keep whole seconds: a second or two of slack below.
+        const QDateTime newTime = setAt.addMSecs(stepUs / 1000);
         for (int i = 0; i < channels.size(); ++i) {
             const QList<ZKLocalRecordFileInfo *> files = filesOf(channels.at(i));
             QCOMPARE(files.size(), before.at(i) + 2);
@@ -235,12 +260,51 @@ private slots:
                 QVERIFY2(f->StartTime <= f->EndTime && f->StartTime.secsTo(f->EndTime) < 600, qPrintable(f->filePath));
                 compareDurations(f);
             }
-            // The next file starts the hour away that the clock moved, and no later than the
-            // engine takes to start it.
-            const qint64 gap = first->EndTime.secsTo(next->StartTime) - stepUs / 1000000;
-            QVERIFY2(gap >= -1 && gap <= kEventWaitMs / 1000,
-                     qPrintable(QStringLiteral("%1 .. %2").arg(first->EndTime.toString(Qt::ISODate), next->StartTime.toString(Qt::ISODate))));
+            const QString times = QStringLiteral("set at %1 to %2: %3 .. %4, then %5")
+                                      .arg(setAt.toString(Qt::ISODate), newTime.toString(Qt::ISODate),
+                                           first->StartTime.toString(Qt::ISODate), first->EndTime.toString(Qt::ISODate),
+                                           QDir::fromNativeSeparators(next->filePath));
+            // The first file holds nothing of the new clock: it ends when the clock was set.
+            QVERIFY2(first->EndTime.secsTo(setAt) >= -setTookS && first->EndTime.secsTo(setAt) <= kEventWaitMs / 1000,
+                     qPrintable(times));
+            // The next one starts at the new time, and no later than the engine takes to start it.
+            const qint64 late = newTime.secsTo(next->StartTime);
+            QVERIFY2(late >= -2 && late <= sawItS, qPrintable(times));
+            // Its name tells the new time: the day's folder and the stamp.
+            FileSearch::NameParts name;
+            QVERIFY2(FileSearch::parseName(next->filePath, &name), qPrintable(times));
+            const qint64 named = newTime.secsTo(name.stamp);
+            QVERIFY2(named >= -2 && named <= sawItS, qPrintable(times));
+            QVERIFY2(QDir::fromNativeSeparators(next->filePath).contains(name.stamp.toString(QStringLiteral("/yyyyMMdd/"))),
+                     qPrintable(times));
         }
+    }
+
+private:
+    // The recorder's clock set as the operator sets it: its date and time page, bound to the
+    // session the console records through, syncs it with a PC whose clock reads the given wall
+    // time (labelled UTC, microseconds).
+    bool setDeviceClock(qint64 wallUs)
+    {
+        RemoteDeviceBlock block;
+        block.handle = m_device->session();
+        block.info = m_device->devInfo;
+        block.user = m_device->User;
+        block.password = m_device->Password;
+        GeneralPage page;
+        page.setDeviceInfo(&block);
+        page.handle = block.handle;
+        page.channelCount = block.info.totalChannels();
+        page.device = m_device;
+        page.setDeviceId(m_device->ID);
+        page.initPage();
+        if (page.readParam() != 0)
+            return false;
+        const QDateTime pc = FileSearch::microsecondsToDateTime(quint64(wallUs));
+        page.setClock([pc] { return QDateTime(pc.date(), pc.time()); });
+        QSignalSpy written(&page, &GeneralPage::pcTimeWritten);
+        page.pcTimeButton()->click();
+        return written.size() == 1 && written.first().first().toInt() == 0;
     }
 };
 

@@ -1,5 +1,5 @@
-// Device lists of the emulator read from JSON files, the clock of its live streams, and the
-// ports a restarted emulator takes back.
+// Device lists of the emulator read from JSON files, the clock of its live streams and of each
+// device, and the ports a restarted emulator takes back.
 #include "emulator.h"
 #include "emumedia.h"
 #include "pirdevices.h"
@@ -32,6 +32,8 @@ private slots:
     void refusesBadFiles();
     void streamClockNeverPollsBeforeAFrameIsDue();
     void streamSkippingAheadKeepsTheDeviceTime();
+    void aClockSetOnADeviceMovesOnlyItsPictures_data();
+    void aClockSetOnADeviceMovesOnlyItsPictures();
     void givenPortStillHeldIsTakenOnceLetGo_data();
     void givenPortStillHeldIsTakenOnceLetGo();
 
@@ -216,6 +218,64 @@ void TestEmulatorConfig::streamSkippingAheadKeepsTheDeviceTime()
     QVERIFY2(after - before >= std::chrono::duration_cast<std::chrono::microseconds>(held).count() - loop->frameDurationUs,
              qPrintable(shown));
     QVERIFY2((after - before) % loop->frameDurationUs == 0, qPrintable(shown));
+}
+
+void TestEmulatorConfig::aClockSetOnADeviceMovesOnlyItsPictures_data()
+{
+    QTest::addColumn<qint64>("stepS");
+    QTest::newRow("set forward an hour") << qint64(3600);
+    QTest::newRow("set back an hour") << qint64(-3600);
+    QTest::newRow("set forward a day") << qint64(86400);
+}
+
+// A time written to one device moves the pictures of that device's running streams with the
+// clock it answers, and leaves another device's alone: a recording of the device is cut where
+// its clock was set, as a camera's would be.
+void TestEmulatorConfig::aClockSetOnADeviceMovesOnlyItsPictures()
+{
+    QFETCH(qint64, stepS);
+    orvadex::media::FrameHeader h;
+    h.kind = orvadex::media::StreamKind::Video;
+    h.codec = orvadex::media::Codec::H264;
+    h.width = 16;
+    h.height = 16;
+    const uint8_t payload[4] = {0, 0, 1, 9};
+    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
+    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
+    loop->frameDurationUs = 40000;
+    const auto newestStamp = [](orvadex::emu::LiveStreams &live) {
+        // The next picture, however long the machine keeps it from being due.
+        std::vector<orvadex::emu::LiveStreams::Due> due;
+        while ((due = live.takeDue()).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(live.msUntilDue(50)));
+        orvadex::media::FrameHeader header;
+        const auto &frame = due.back().frame;
+        const auto status = orvadex::media::parseHeader(reinterpret_cast<const uint8_t *>(frame.constData()),
+                                                        size_t(frame.size()), header);
+        return status == orvadex::media::ParseStatus::Ok ? header.timestampUs : int64_t(-1);
+    };
+    orvadex::emu::DeviceClock setClock, otherClock;
+    orvadex::emu::LiveStreams set(&setClock), other(&otherClock);
+    const auto from = std::chrono::steady_clock::now();
+    set.start(1, loop);
+    other.start(1, loop);
+    const int64_t setBefore = newestStamp(set);
+    const int64_t otherBefore = newestStamp(other);
+    const int64_t stepUs = stepS * 1000000;
+    setClock.setNowUs(setClock.nowUs() + stepUs);
+    // The device answers the clock it was given; the other one the clock it had.
+    const int64_t answered = setClock.nowUs() - otherClock.nowUs();
+    const int64_t setAfter = newestStamp(set);
+    const int64_t otherAfter = newestStamp(other);
+    // Both streams ran on meanwhile by no more than the time the test took.
+    const int64_t tookUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - from).count()
+        + loop->frameDurationUs;
+    const QString shown = QStringLiteral("set device %1 us on, other %2 us on, answered %3 us apart, in %4 us")
+                              .arg(setAfter - setBefore).arg(otherAfter - otherBefore).arg(answered).arg(tookUs);
+    QVERIFY2(qAbs(answered - stepUs) <= tookUs, qPrintable(shown));
+    QVERIFY2(qAbs(setAfter - setBefore - stepUs) <= tookUs, qPrintable(shown));
+    QVERIFY2(otherAfter > otherBefore && otherAfter - otherBefore <= tookUs, qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorConfig)

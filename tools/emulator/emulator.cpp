@@ -259,12 +259,14 @@ void stampClock(QByteArray *record, const QDateTime &when)
     b[14] = uint8_t(when.time().second());
 }
 
+// The clock fields of a time record as wall time labelled UTC: a time the PC's zone skips is the
+// device's time all the same.
 QDateTime clockOfRecord(const QByteArray &record)
 {
     if (record.size() < 15)
         return {};
     const auto s = orvadex::rec::GeneralParam::clockOf(reinterpret_cast<const uint8_t *>(record.constData()));
-    return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
+    return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second), Qt::UTC);
 }
 
 } // namespace
@@ -306,9 +308,8 @@ struct Device
     // Verifiers of the accounts other than the login account, by user name.
     QMap<QByteArray, Verifier> accounts;
     QList<QByteArray> foundCameras = defaultFoundCameras(); // answers of the camera search (310)
-    // The device clock: the time last written and when; invalid runs with the host's clock.
-    QDateTime clockBase;
-    std::chrono::steady_clock::time_point clockSetAt{};
+    // The device clock, set by a time written to the device; its live streams follow it.
+    DeviceClock clock;
     DeviceLog log;              // what happened to the device, kept with its state
     QByteArray recorderLogFound; // the block of the last recorder-form search (324)
     std::chrono::steady_clock::time_point logSavedAt{};
@@ -318,13 +319,12 @@ struct Device
 };
 
 namespace {
-// The device's clock now: the time last written, run on since; the host's clock before.
+// The device's clock now, as the fields of its time record read it: the time last written, run
+// on since; the host's clock before.
 QDateTime deviceNow(const Device &dev)
 {
-    if (!dev.clockBase.isValid())
-        return QDateTime::currentDateTime();
-    const auto elapsed = std::chrono::steady_clock::now() - dev.clockSetAt;
-    return dev.clockBase.addSecs(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(dev.clock.nowUs() / 1000, Qt::UTC);
+    return QDateTime(wall.date(), wall.time());
 }
 } // namespace
 
@@ -1291,7 +1291,7 @@ namespace {
 class Connection
 {
 public:
-    Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu) {}
+    Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu), m_live(&dev->clock) {}
     // The TLS handshake with the device's own certificate.
     bool accept(int timeoutMs)
     {
@@ -1936,8 +1936,7 @@ bool Connection::handle(Frame &f)
             const auto *b = reinterpret_cast<const uint8_t *>(r.constData());
             if (hasCond || records.size() != 1 || !orvadex::rec::GeneralParam::acceptableTimeRecord(b, int(r.size()), size))
                 return reply(f, StatusBadRequest);
-            m_dev->clockBase = clockOfRecord(r);
-            m_dev->clockSetAt = std::chrono::steady_clock::now();
+            m_dev->clock.setNowUs(clockOfRecord(r).toMSecsSinceEpoch() * 1000);
         }
         if (type == kIpcChannelType) {
             // Camera records go to the channels their selectors name, checked as a whole.

@@ -265,10 +265,15 @@ void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
     Live l;
     l.loop = liveLoopFor(loop);
     l.zoneOffsetS = localUtcOffsetS(std::time(nullptr));
-    l.clockOffsetUs = g_streamClockOffsetUs;
+    l.clockOffsetUs = clockOffsetUs();
     l.timestampUs = deviceWallClockUs() + l.clockOffsetUs;
     l.due = Clock::now();
     m_live[id] = std::move(l);
+}
+
+int64_t LiveStreams::clockOffsetUs() const
+{
+    return g_streamClockOffsetUs + (m_deviceClock ? m_deviceClock->setOffsetUs() : 0);
 }
 
 bool LiveStreams::stop(uint32_t id)
@@ -299,7 +304,8 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
             l.timestampUs += int64_t(zoneOffsetS - l.zoneOffsetS) * 1000000;
             l.zoneOffsetS = zoneOffsetS;
         }
-        if (const int64_t offset = g_streamClockOffsetUs; offset != l.clockOffsetUs) {
+        // Its clock was set (by an operator, or by a test for every device): they step with it.
+        if (const int64_t offset = clockOffsetUs(); offset != l.clockOffsetUs) {
             l.timestampUs += offset - l.clockOffsetUs;
             l.clockOffsetUs = offset;
         }

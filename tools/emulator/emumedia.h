@@ -4,6 +4,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdint>
@@ -64,11 +65,28 @@ void resetPtzViews();
 // A device stamps its pictures with its own wall clock, labelled UTC as its record lists are:
 // the PC's local time here, which steps with the zone's clock changes (daylight saving).
 int64_t deviceWallClockUs();
-// Offset of the streams' clock from the device's wall clock, in microseconds (0: the wall clock).
-// Lets a test put a stream a few seconds before midnight, or set a running stream's clock as an
-// operator sets a device's: running streams step with it.
+// Offset of every device's streams' clock from the device's wall clock, in microseconds (0: the
+// wall clock). Lets a test put a stream a few seconds before midnight, or set every running
+// stream's clock at once: running streams step with it.
 void setStreamClockOffsetUs(int64_t offsetUs);
 int64_t streamClockOffsetUs();
+
+// One device's clock: the streams' clock, moved by what was set on this device (a time written
+// to it by an operator or a client). The device answers it and its live streams stamp their
+// pictures by it, so that a clock set on a device moves its pictures with it, and only its own.
+class DeviceClock
+{
+public:
+    // Wall time now, labelled UTC, in microseconds.
+    int64_t nowUs() const { return deviceWallClockUs() + streamClockOffsetUs() + m_setUs; }
+    // The clock reads the wall time given (labelled UTC) from now on, and runs on from there.
+    void setNowUs(int64_t wallUs) { m_setUs = wallUs - deviceWallClockUs() - streamClockOffsetUs(); }
+    // How far the setting moved the clock from the streams' clock.
+    int64_t setOffsetUs() const { return m_setUs; }
+
+private:
+    std::atomic<int64_t> m_setUs{0};
+};
 
 // Names the calling thread "emu-..." so that a benchmark running the emulator in-process can
 // tell its CPU time from the console's.
@@ -92,6 +110,8 @@ class LiveStreams
 {
 public:
     using Clock = std::chrono::steady_clock;
+    // The streams follow the device's clock; without one, the streams' clock.
+    explicit LiveStreams(const DeviceClock *deviceClock = nullptr) : m_deviceClock(deviceClock) {}
     struct Due
     {
         uint32_t id;
@@ -114,9 +134,11 @@ private:
         uint32_t sequence = 0;
         int64_t timestampUs = 0;
         int zoneOffsetS = 0; // the PC zone's offset the stamps follow
-        int64_t clockOffsetUs = 0; // the streams' clock offset they follow
+        int64_t clockOffsetUs = 0; // the clock offset they follow
         Clock::time_point due;
     };
+    int64_t clockOffsetUs() const;
+    const DeviceClock *m_deviceClock;
     std::map<uint32_t, Live> m_live;
 };
 

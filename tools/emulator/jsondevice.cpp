@@ -75,6 +75,8 @@ struct JsonDevice
     bool silent = false;
     DeviceIdentity identity;
     Verifier verifier; // made from the configured password at the first login
+    // No command of this family sets it: the streams' clock, which its live streams follow.
+    DeviceClock clock;
 };
 
 struct JsonDevices::Private
@@ -144,7 +146,7 @@ std::vector<Recording> recordings(int64_t from, int64_t to)
 class Session
 {
 public:
-    Session(int fd, JsonDevice *dev, const JsonDeviceOptions &options) : m_fd(fd), m_dev(dev), m_options(options) {}
+    Session(int fd, JsonDevice *dev, const JsonDeviceOptions &options) : m_fd(fd), m_dev(dev), m_options(options), m_live(&dev->clock) {}
     bool accept(int timeoutMs)
     {
         DeviceIdentity id;
@@ -308,9 +310,8 @@ Json::Value Session::commandAnswer(const std::string &key, const Json::Value &p,
         }
         r["COUNT"] = n;
     } else if (key == "GETDEVTIME") {
-        // The device's own clock, as its pictures are stamped: its wall clock, set as an operator
-        // set it.
-        r["TIME"] = json::timeText((deviceWallClockUs() + streamClockOffsetUs()) / 1000000);
+        // The device's own clock, as its pictures are stamped.
+        r["TIME"] = json::timeText(m_dev->clock.nowUs() / 1000000);
     } else if (key == "CAPTUREPIC") {
         const uint32_t c = json::uintOf(p, "CHANNEL");
         if (c >= uint32_t(channels))
