@@ -68,13 +68,30 @@ class tst_LocalPlaybackPage : public QObject
             page.videos().at(i)->setChannel(channels.at(i));
     }
 
-    std::unique_ptr<widget_local_playback> makePage()
+    std::unique_ptr<widget_local_playback> makePage(const QDate &day = kDay)
     {
         auto page = std::make_unique<widget_local_playback>();
         page->resize(1000, 700);
-        page->calendar()->setSelectedDate(kDay);
+        page->calendar()->setSelectedDate(day);
         return page;
     }
+
+    // A page of one day, shown, whose day search the test runs; the page's lists and the tree's
+    // checked channels are cleared when it goes.
+    struct ShownDayPage
+    {
+        std::unique_ptr<widget_local_playback> page;
+        ZKTreeModel *tree = nullptr;
+        ~ShownDayPage()
+        {
+            if (page)
+                page->stop();
+            if (tree) {
+                tree->clearWindowFiles();
+                tree->clearCheckedChannels();
+            }
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -478,16 +495,10 @@ private slots:
         QVERIFY(first.setFileTime(utcAt(day, 5, 50), QFileDevice::FileModificationTime));
         first.close();
 
-        auto page = std::make_unique<widget_local_playback>();
-        page->resize(1000, 700);
-        page->calendar()->setSelectedDate(day);
+        ShownDayPage shown{makePage(day), tree};
+        widget_local_playback *page = shown.page.get();
         page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
-        auto cleanUp = qScopeGuard([&] {
-            page->stop();
-            tree->clearWindowFiles();
-            tree->clearCheckedChannels();
-        });
+        QVERIFY(QTest::qWaitForWindowExposed(page, kEventWaitMs));
         QVERIFY(m_fx.check(channel));
         page->searchRecFilesByDay();
         const QList<RecordFileItem *> *files = tree->windowFiles(0);
@@ -585,16 +596,10 @@ private slots:
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
 
-        auto page = std::make_unique<widget_local_playback>();
-        page->resize(1000, 700);
-        page->calendar()->setSelectedDate(day);
+        ShownDayPage shown{makePage(day), tree};
+        widget_local_playback *page = shown.page.get();
         page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get(), kEventWaitMs));
-        auto cleanUp = qScopeGuard([&] {
-            page->stop();
-            tree->clearWindowFiles();
-            tree->clearCheckedChannels();
-        });
+        QVERIFY(QTest::qWaitForWindowExposed(page, kEventWaitMs));
         QVERIFY(m_fx.check(channel));
         page->searchRecFilesByDay();
         const QList<RecordFileItem *> *files = tree->windowFiles(0);

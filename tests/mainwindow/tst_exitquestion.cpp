@@ -146,6 +146,35 @@ BusyPage *pageOf(const QString &kind, const QList<QWidget *> &pages)
     return nullptr;
 }
 
+// Shows the main window with a busy live page where `live` says: in the main window, dragged
+// out, or in its own window restored from the saved layout (saveLiveInItsOwnWindow first). The
+// window that holds the page; null when the page is missing.
+QPointer<Window_Base> showWithBusyLive(Window_Main &window, const QString &live)
+{
+    window.setGeometry(20, 20, 1024, 768);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, kEventWaitMs))
+        return nullptr;
+    const bool restored = live == QLatin1String("restored dragged out");
+    if (!restored)
+        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    if (!livePage)
+        return nullptr;
+    livePage->busy = true;
+    QPointer<Window_Base> liveWindow = &window;
+    if (live == QLatin1String("dragged out")) {
+        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
+        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
+    } else if (restored) {
+        liveWindow = qobject_cast<Window_Base *>(livePage->window());
+        if (liveWindow && !liveWindow->isSecondary())
+            return nullptr;
+    }
+    if (!liveWindow || !QTest::qWaitForWindowExposed(liveWindow, kEventWaitMs))
+        return nullptr;
+    return liveWindow;
+}
 } // namespace
 
 class TestExitQuestion : public QObject
@@ -229,27 +258,12 @@ void TestExitQuestion::exitAsksOnceOverTheNamedWindow()
     QFETCH(bool, remoteConfig);
     QFETCH(bool, yes);
 
-    const bool restored = live == QLatin1String("restored dragged out");
-    if (restored)
+    if (live == QLatin1String("restored dragged out"))
         saveLiveInItsOwnWindow();
     Window_Main window;
-    window.setGeometry(20, 20, 1024, 768);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
-    if (!restored)
-        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    const QPointer<Window_Base> liveWindow = showWithBusyLive(window, live);
+    QVERIFY(liveWindow);
     BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
-    QVERIFY(livePage);
-    livePage->busy = true;
-    QPointer<Window_Base> liveWindow = &window;
-    if (live == QLatin1String("dragged out")) {
-        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
-        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
-    } else if (restored) {
-        liveWindow = qobject_cast<Window_Base *>(livePage->window());
-        QVERIFY(liveWindow && liveWindow->isSecondary());
-    }
-    QVERIFY(QTest::qWaitForWindowExposed(liveWindow, kEventWaitMs));
     BusyPage *playbackPage = nullptr;
     if (playback) {
         window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
@@ -409,27 +423,12 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     QFETCH(QString, how);
     QFETCH(bool, yes);
 
-    const bool restored = live == QLatin1String("restored dragged out");
-    if (restored)
+    if (live == QLatin1String("restored dragged out"))
         saveLiveInItsOwnWindow();
     Window_Main window;
-    window.setGeometry(20, 20, 1024, 768);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
-    if (!restored)
-        window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
-    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
-    QVERIFY(livePage);
-    livePage->busy = true;
-    QPointer<Window_Base> liveWindow = &window;
-    if (live == QLatin1String("dragged out")) {
-        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
-        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
-    } else if (restored) {
-        liveWindow = qobject_cast<Window_Base *>(livePage->window());
-    }
+    const QPointer<Window_Base> liveWindow = showWithBusyLive(window, live);
     QVERIFY(liveWindow);
-    QVERIFY(QTest::qWaitForWindowExposed(liveWindow, kEventWaitMs));
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
     m_hooks.records = 78;
     QWidget *closed = target == QLatin1String("main window") ? static_cast<QWidget *>(&window) : liveWindow.data();
     QPointer<QWindow> native = closed->windowHandle();
