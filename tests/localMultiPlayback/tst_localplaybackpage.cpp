@@ -25,6 +25,9 @@
 #include "testwait.h"
 #include "testzone.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 const QDate kDay(2026, 3, 14);
 
@@ -42,6 +45,34 @@ QList<int> range(int from, int to)
     for (int i = from; i <= to; ++i)
         r << i;
     return r;
+}
+
+// The list of the first window's files as the player gets it: count, first path, where the first
+// ends and the second starts, and each file's shift.
+struct PlayList
+{
+    bool read = false;
+    int count = 0;
+    QByteArray firstPath;
+    qint64 firstEnd = 0;
+    qint64 secondStart = 0;
+    QList<qint64> shifts;
+};
+
+PlayList playListOf(ZKTreeModel *tree)
+{
+    PlayList list;
+    char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &list.count, &list.shifts);
+    if (!block)
+        return list;
+    list.read = true;
+    list.firstPath = QByteArray(block);
+    if (list.count >= 2) {
+        std::memcpy(&list.firstEnd, block + 288, 8);
+        std::memcpy(&list.secondStart, block + 296 + 280, 8);
+    }
+    std::free(block);
+    return list;
 }
 } // namespace
 
@@ -526,18 +557,12 @@ private slots:
         QVERIFY2(near(bar->xToPosition(rects.at(1).left()), 2 * 3600 + 300), qPrintable(QString::number(bar->xToPosition(rects.at(1).left()))));
 
         // The list handed to the player: in real order, the second pass moved an hour on.
-        int count = 0;
-        QList<qint64> shifts;
-        char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &count, &shifts);
-        QVERIFY(block);
-        QCOMPARE(count, 2);
-        QCOMPARE(QByteArray(block), firstPath.toUtf8());
-        qint64 firstEnd = 0, secondStart = 0;
-        std::memcpy(&firstEnd, block + 288, 8);
-        std::memcpy(&secondStart, block + 296 + 280, 8);
-        std::free(block);
-        QVERIFY(firstEnd < secondStart);
-        QCOMPARE(shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
+        const PlayList list = playListOf(tree);
+        QVERIFY(list.read);
+        QCOMPARE(list.count, 2);
+        QCOMPARE(list.firstPath, firstPath.toUtf8());
+        QVERIFY(list.firstEnd < list.secondStart);
+        QCOMPARE(list.shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
 
         // A seek at 01:05 of the first pass finds no recording; at 01:10 of the second it does.
         notices.texts.clear();
@@ -636,18 +661,12 @@ private slots:
         QVERIFY2(near(bar->xToPosition(rects.at(1).left()), changeAt), qPrintable(QString::number(bar->xToPosition(rects.at(1).left()))));
 
         // The player's list: the closed file first, where it was recorded; the next an hour on.
-        int count = 0;
-        QList<qint64> shifts;
-        char *block = ZKTreeModel::playFileArray(tree->windowFileList(0), &count, &shifts);
-        QVERIFY(block);
-        QCOMPARE(count, 2);
-        QCOMPARE(QByteArray(block), closedPath.toUtf8());
-        qint64 firstEnd = 0, secondStart = 0;
-        std::memcpy(&firstEnd, block + 288, 8);
-        std::memcpy(&secondStart, block + 296 + 280, 8);
-        std::free(block);
-        QVERIFY(firstEnd <= secondStart);
-        QCOMPARE(shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
+        const PlayList list = playListOf(tree);
+        QVERIFY(list.read);
+        QCOMPARE(list.count, 2);
+        QCOMPARE(list.firstPath, closedPath.toUtf8());
+        QVERIFY(list.firstEnd <= list.secondStart);
+        QCOMPARE(list.shifts, (QList<qint64>{0, qint64(3600) * 1000000}));
 
         // 01:55:08 of the first pass was recorded, 01:30 of it was not, 01:00:30 of the second was.
         notices.texts.clear();

@@ -15,10 +15,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using orvadex::emu::DeviceSpec;
 Q_DECLARE_METATYPE(DeviceSpec)
+
+namespace {
+// A stream of one tiny video frame, 25 a second.
+std::shared_ptr<orvadex::emu::MediaLoop> oneFrameLoop()
+{
+    orvadex::media::FrameHeader h;
+    h.kind = orvadex::media::StreamKind::Video;
+    h.codec = orvadex::media::Codec::H264;
+    h.width = 16;
+    h.height = 16;
+    const uint8_t payload[4] = {0, 0, 1, 9};
+    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
+    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
+    loop->frameDurationUs = 40000;
+    return loop;
+}
+} // namespace
 
 class TestEmulatorConfig : public QObject
 {
@@ -152,15 +170,7 @@ void TestEmulatorConfig::refusesBadFiles()
 // end just before the frame is due and make the session poll without waiting until it is.
 void TestEmulatorConfig::streamClockNeverPollsBeforeAFrameIsDue()
 {
-    orvadex::media::FrameHeader h;
-    h.kind = orvadex::media::StreamKind::Video;
-    h.codec = orvadex::media::Codec::H264;
-    h.width = 16;
-    h.height = 16;
-    const uint8_t payload[4] = {0, 0, 1, 9};
-    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
-    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
-    loop->frameDurationUs = 40000;
+    const auto loop = oneFrameLoop();
     orvadex::emu::LiveStreams live;
     QCOMPARE(live.msUntilDue(50), 50); // nothing runs
     live.start(1, loop);
@@ -184,15 +194,7 @@ void TestEmulatorConfig::streamClockNeverPollsBeforeAFrameIsDue()
 // runs on, so that a recording of the stream spans the time it took.
 void TestEmulatorConfig::streamSkippingAheadKeepsTheDeviceTime()
 {
-    orvadex::media::FrameHeader h;
-    h.kind = orvadex::media::StreamKind::Video;
-    h.codec = orvadex::media::Codec::H264;
-    h.width = 16;
-    h.height = 16;
-    const uint8_t payload[4] = {0, 0, 1, 9};
-    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
-    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
-    loop->frameDurationUs = 40000;
+    const auto loop = oneFrameLoop();
     const auto stampOf = [](const QByteArray &frame) {
         orvadex::media::FrameHeader header;
         const auto status = orvadex::media::parseHeader(reinterpret_cast<const uint8_t *>(frame.constData()),
@@ -234,15 +236,7 @@ void TestEmulatorConfig::aClockSetOnADeviceMovesOnlyItsPictures_data()
 void TestEmulatorConfig::aClockSetOnADeviceMovesOnlyItsPictures()
 {
     QFETCH(qint64, stepS);
-    orvadex::media::FrameHeader h;
-    h.kind = orvadex::media::StreamKind::Video;
-    h.codec = orvadex::media::Codec::H264;
-    h.width = 16;
-    h.height = 16;
-    const uint8_t payload[4] = {0, 0, 1, 9};
-    auto loop = std::make_shared<orvadex::emu::MediaLoop>();
-    loop->frames.push_back(orvadex::media::encodeFrame(h, payload, sizeof payload));
-    loop->frameDurationUs = 40000;
+    const auto loop = oneFrameLoop();
     const auto newestStamp = [](orvadex::emu::LiveStreams &live) {
         // The next picture, however long the machine keeps it from being due.
         std::vector<orvadex::emu::LiveStreams::Due> due;
