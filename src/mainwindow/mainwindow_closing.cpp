@@ -1,10 +1,17 @@
 #include "mainwindow_closing.h"
 
 #include "common/uitexttable.h"
+#include "mainwindow/mainwindow_featurepages.h"
+#include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,13 +32,62 @@ int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays)
     return NothingBusy;
 }
 
+namespace {
+// The download dialog's content, told apart by its object name as the pages are.
+constexpr char kDownloadContent[] = "Widget_Playback_FileDownload";
+// A box's message is quoted in one line of the question, at most this long.
+constexpr int kSubjectChars = 80;
+
+QString subjectOf(const QString &message)
+{
+    QString text = Qt::mightBeRichText(message) ? QTextDocumentFragment::fromHtml(message).toPlainText() : message;
+    text = text.simplified();
+    if (text.size() > kSubjectChars)
+        text = text.left(kSubjectChars - 1).trimmed() + QChar(0x2026);
+    return text;
+}
+} // namespace
+
+OpenDialog describeDialog(const QWidget *dialog)
+{
+    OpenDialog open;
+    if (!dialog)
+        return open;
+    open.title = dialog->windowTitle();
+    const auto *frame = qobject_cast<const Dialog_Base *>(dialog);
+    QWidget *content = frame ? frame->contentWidget() : nullptr;
+    if (const auto *box = qobject_cast<const Widget_ConfirmBox *>(content)) {
+        // Its frame carries the generic title of every box: what it asks names it.
+        open.subject = subjectOf(box->messageLabel()->text());
+        if (!open.subject.isEmpty())
+            open.kind = box->cancelButton()->isHidden() ? OpenDialog::Message : OpenDialog::Question;
+    } else if (content && content->objectName() == QLatin1String(kDownloadContent)) {
+        // Nothing to save there; what is lost is the download under way.
+        bool busy = false;
+        QMetaObject::invokeMethod(content, "isBusy", Qt::DirectConnection, Q_RETURN_ARG(bool, busy));
+        open.kind = busy ? OpenDialog::Download : OpenDialog::IdleDownload;
+    }
+    return open;
+}
+
 QString exitQuestionText(const Running &running)
 {
     // Agreeing ends the program, whichever window the operator closed it from: said first, then
     // everything that stops with it.
     QStringList lines{uiText(kProgramEnds)};
-    for (const QString &title : running.openDialogs)
-        lines << uiText(kDialogCloses).arg(title);
+    int namedDownloads = 0;
+    for (const OpenDialog &dialog : running.openDialogs) {
+        switch (dialog.kind) {
+        case OpenDialog::Editor: lines << uiText(kDialogCloses).arg(dialog.title); break;
+        case OpenDialog::Download:
+            lines << uiText(kDownloadDialogStops).arg(dialog.title);
+            ++namedDownloads;
+            break;
+        case OpenDialog::IdleDownload: lines << uiText(kDownloadDialogIdle).arg(dialog.title); break;
+        case OpenDialog::Question: lines << uiText(kQuestionCloses).arg(dialog.subject); break;
+        case OpenDialog::Message: lines << uiText(kMessageCloses).arg(dialog.subject); break;
+        }
+    }
     if (running.live)
         lines << uiText(kLiveStops);
     if (running.localRecording)
@@ -40,7 +96,8 @@ QString exitQuestionText(const Running &running)
         lines << uiText(kPlaybackStops);
     if (running.localPlayback)
         lines << uiText(kLocalPlaybackStops);
-    if (running.downloads > 0)
+    // Downloads whose dialog was named above are told there.
+    if (running.downloads > namedDownloads)
         lines << uiText(kDownloadsStop);
     return lines.join(QLatin1Char('\n'));
 }
@@ -119,8 +176,12 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
     return true;
 }
 
-QuestionCloseGuard::QuestionCloseGuard(std::function<void()> refused) : m_refused(std::move(refused))
+QuestionCloseGuard::QuestionCloseGuard(const QList<QWidget *> &held, std::function<void()> refused)
+    : m_refused(std::move(refused))
 {
+    for (QWidget *widget : held)
+        if (widget)
+            m_held.append(widget);
     qApp->installEventFilter(this);
 }
 
@@ -129,25 +190,34 @@ QuestionCloseGuard::~QuestionCloseGuard()
     qApp->removeEventFilter(this);
 }
 
+bool QuestionCloseGuard::holds(const QObject *window) const
+{
+    for (const QPointer<QWidget> &widget : m_held) {
+        if (!widget)
+            continue;
+        // A page sits in the window whose tab holds it (a dragged-out one), else in its own.
+        QWidget *host = FeaturePages::hostWindow(widget);
+        for (QWidget *w : {host ? host->window() : nullptr, widget->window()})
+            if (w && (w == window || (w->windowHandle() && w->windowHandle() == window)))
+                return true;
+    }
+    return false;
+}
+
 bool QuestionCloseGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Close)
         return false;
-    const auto passing = [](Qt::WindowType type) { return type == Qt::Popup || type == Qt::ToolTip; };
-    QWidget *question = QApplication::activeModalWidget();
     // A top-level widget's close reaches its native window first, then the widget; both are
     // stopped, so that neither Qt's window handling nor the window's own closeEvent runs.
     if (watched->isWindowType()) {
-        const auto *window = static_cast<QWindow *>(watched);
-        if (!window->isTopLevel() || passing(window->type()) || (question && question->windowHandle() == window))
+        if (!static_cast<QWindow *>(watched)->isTopLevel())
             return false;
-    } else if (watched->isWidgetType()) {
-        const auto *widget = static_cast<QWidget *>(watched);
-        if (!widget->isWindow() || passing(widget->windowType()) || widget == question)
-            return false;
-    } else {
+    } else if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow()) {
         return false;
     }
+    if (!holds(watched))
+        return false;
     event->ignore();
     if (m_refused)
         m_refused();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,29 @@ constexpr int kLocalPlaybackStops = 8863;
 constexpr int kLocalRecordingStops = 4793;
 constexpr int kDownloadsStop = 8864;
 constexpr int kDialogCloses = 8865;
+constexpr int kDownloadDialogStops = 8867;
+constexpr int kDownloadDialogIdle = 8868;
+constexpr int kQuestionCloses = 8869;
+constexpr int kMessageCloses = 8870;
 
 int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays);
+
+// A modal dialog open at the exit, which closes first, and what its closing costs.
+struct OpenDialog {
+    enum Kind {
+        Editor,       // its changes not saved are lost (Remote Configuration)
+        Download,     // the download dialog, downloading
+        IdleDownload, // the download dialog, nothing under way
+        Question,     // a question box: it goes unanswered
+        Message,      // a message box that only informs
+    };
+    QString title;
+    Kind kind = Editor;
+    QString subject; // what a question or message box says
+};
+
+// What an open dialog is to the exit question.
+OpenDialog describeDialog(const QWidget *dialog);
 
 // What runs when the exit is asked for.
 struct Running {
@@ -40,7 +62,7 @@ struct Running {
     bool localPlayback = false;
     bool localRecording = false;
     int downloads = 0;
-    QStringList openDialogs; // titles of the modal dialogs open (Remote Configuration)
+    QList<OpenDialog> openDialogs; // the modal dialogs open, the topmost first
 };
 
 // The exit question as the operator reads it.
@@ -81,22 +103,27 @@ struct Steps {
 // Runs the shut-down over the page list. False: the operator declined and nothing was touched.
 bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps);
 
-// While it lives (the exit question is open) the program ends only through the question's
-// answer: every other close of a window of the program, the window manager's or the program's
-// own, is refused and the question comes forward. Qt would otherwise take a second close of the
-// window that is already closing as done, destroy it and end the loop on its last window; and a
-// dragged-out window would go with its page. Menus and tool tips close as always, and so does
-// the question's own window (its close counts as Cancel): the topmost modal one.
+// While it lives (the exit question is open) nothing goes around the question: a close of the
+// main window, or of a window that holds a page the question names (a dragged-out live view or
+// remote playback), is refused whoever sends it, the window manager or the program, and the
+// question comes forward. Qt would otherwise take a second close of the main window, whose close
+// is still running, as done, destroy it and end the loop; a dragged-out window would go with its
+// page. Every other window closes as it would without the question: an alarm pop-up whose time
+// ran out, a toast, a dialog that ends by done(), a map's preview, the question itself.
 class QuestionCloseGuard : public QObject
 {
 public:
-    explicit QuestionCloseGuard(std::function<void()> refused);
+    // held: the main window and the pages the question names.
+    QuestionCloseGuard(const QList<QWidget *> &held, std::function<void()> refused);
     ~QuestionCloseGuard() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool holds(const QObject *window) const;
+
+    QList<QPointer<QWidget>> m_held;
     std::function<void()> m_refused;
 };
 

@@ -1058,17 +1058,20 @@ void Window_Main::closeEvent(QCloseEvent *event)
         running.downloads = subsystemHooks()->runningDownloads();
         for (const QPointer<QDialog> &dialog : std::as_const(openDialogs))
             if (dialog)
-                running.openDialogs << dialog->windowTitle();
+                running.openDialogs << MainWindowClosing::describeDialog(dialog);
         QWidget *over = exitQuestionWindow(exitCase, openDialogs.isEmpty() ? nullptr : openDialogs.constFirst().data());
         // The window the question speaks of comes forward: the click on this window's close
         // button brought this one over it.
         if (over->isMinimized())
             over->showNormal();
         WindowFront::raiseAndActivate(over);
-        // One question at a time, and only its answer ends the program: a close while it is
-        // open (the button again, the window manager, the program) brings it forward instead.
+        // One question at a time, and only its answer ends the program: a close of this window
+        // or of one that holds a page the question names, while it is open (the button again,
+        // the window manager, the program), brings it forward instead.
+        QList<QWidget *> held{this};
+        held << exitCase.busyLive << exitCase.playback << exitCase.localPlayback;
         MainWindowClosing::QuestionCloseGuard guard(
-            [] { WindowFront::raiseAndActivate(QApplication::activeModalWidget()); });
+            held, [] { WindowFront::raiseAndActivate(QApplication::activeModalWidget()); });
         return ShellPages::ask(MainWindowClosing::exitQuestionText(running), over) == ResultDone;
     };
     steps.closeDialogs = [&openDialogs] {

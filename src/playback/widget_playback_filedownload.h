@@ -59,7 +59,8 @@ public:
     Widget_Playback_FileDownload(ZKGroupChannel *channel, int streamType, QWidget *parent);
     ~Widget_Playback_FileDownload() override;
 
-    bool isBusy() const { return m_busy; }
+    // Also asked by name, by the exit question that names this dialog.
+    Q_INVOKABLE bool isBusy() const { return m_busy; }
     bool isDownloading() const { return m_downloading; }
     int mode() const { return m_mode; }
     int currentRow() const { return m_currentRow; }

@@ -2,9 +2,13 @@
 // the window the question names, in words that say the program ends and what stops; Cancel
 // leaves every window, page, recording, download and dialog as it was, and Yes ends with
 // everything stopped. Live view, remote playback, downloads and local recording are the console's
-// own page kinds and hooks, set busy here without devices.
+// own page kinds and hooks, set busy here without devices. While the question is open the other
+// windows close as always: an alarm pop-up whose time ran out, a dialog that ends by done().
+#include "device/alarm/alarmtestsupport.h"
+
 #include "common/appconfig.h"
 #include "common/uitexttable.h"
+#include "device/alarmui/zkalarmpopuphost.h"
 #include "device/session/zksubsystemhooks.h"
 #include "mainwindow/mainwindow_closing.h"
 #include "mainwindow/mainwindow_featurepages.h"
@@ -23,6 +27,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -146,6 +151,13 @@ BusyPage *pageOf(const QString &kind, const QList<QWidget *> &pages)
     return nullptr;
 }
 
+// Takes a page out of the main window's tabs into a window of its own, as a drag does.
+QPointer<Window_Base> dragOut(Window_Main &window, QWidget *page, const QString &title, QPoint at)
+{
+    window.tabWidget()->removeTab(window.tabBar()->indexOfPage(page), false);
+    return Window_Base::openInNewWindow(page, QIcon(), title, at);
+}
+
 // Shows the main window with a busy live page where `live` says: in the main window, dragged
 // out, or in its own window restored from the saved layout (saveLiveInItsOwnWindow first). The
 // window that holds the page; null when the page is missing.
@@ -164,8 +176,7 @@ QPointer<Window_Base> showWithBusyLive(Window_Main &window, const QString &live)
     livePage->busy = true;
     QPointer<Window_Base> liveWindow = &window;
     if (live == QLatin1String("dragged out")) {
-        window.tabWidget()->removeTab(window.tabBar()->indexOfPage(livePage), false);
-        liveWindow = Window_Base::openInNewWindow(livePage, QIcon(), QStringLiteral("Live View"), QPoint(400, 200));
+        liveWindow = dragOut(window, livePage, QStringLiteral("Live View"), QPoint(400, 200));
     } else if (restored) {
         liveWindow = qobject_cast<Window_Base *>(livePage->window());
         if (liveWindow && !liveWindow->isSecondary())
@@ -191,6 +202,9 @@ private slots:
     void anotherCloseWhileAskingTouchesNothing();
     void questionEndedWithoutAnAnswerStopsNothing_data();
     void questionEndedWithoutAnAnswerStopsNothing();
+    void alarmPopupTimesOutWhileAsking();
+    void dialogEndsByDoneWhileAsking_data();
+    void dialogEndsByDoneWhileAsking();
 
 private:
     RunningHooks m_hooks;
@@ -395,7 +409,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
     const char *hows[] = {"window system", "QWindow::close", "QWidget::close"};
     for (const char *live : {"main window", "dragged out", "restored dragged out"})
         for (const bool remoteConfig : {false, true})
-            for (const char *target : {"main window", "live window"}) {
+            for (const char *target : {"main window", "live window", "playback window"}) {
                 if (qstrcmp(live, "main window") == 0 && qstrcmp(target, "live window") == 0)
                     continue;
                 for (const bool firstBySystem : {false, true})
@@ -410,10 +424,12 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing_data()
             }
 }
 
-// While the exit question is open, a close of another window of the program, by the window
-// system or by the program, ends nothing and takes no window away: Qt takes a second close of
-// the main window (whose close is still running) as done, and would destroy its native window
-// and end the program; the dragged-out window would go with its page. Only the answer counts.
+// While the exit question is open, a close of the main window or of a window that holds a page
+// the question names (the dragged-out live view, the dragged-out remote playback that plays), by
+// the window system or by the program, ends nothing and takes no window away: Qt takes a second
+// close of the main window (whose close is still running) as done, and would destroy its native
+// window and end the program; the dragged-out window would go with its page. Only the answer
+// counts.
 void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
 {
     QFETCH(QString, live);
@@ -429,8 +445,18 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     const QPointer<Window_Base> liveWindow = showWithBusyLive(window, live);
     QVERIFY(liveWindow);
     BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    // Remote playback plays in a window of its own beside the live page.
+    window.mainMenu()->action(MainWindowMenu::RemotePlayback)->trigger();
+    BusyPage *playbackPage = pageOf(QStringLiteral("playback"), window.pageList());
+    QVERIFY(playbackPage);
+    playbackPage->busy = true;
+    const QPointer<Window_Base> playbackWindow =
+        dragOut(window, playbackPage, QStringLiteral("Remote Playback"), QPoint(200, 300));
+    QVERIFY(playbackWindow && QTest::qWaitForWindowExposed(playbackWindow, kEventWaitMs));
     m_hooks.records = 78;
-    QWidget *closed = target == QLatin1String("main window") ? static_cast<QWidget *>(&window) : liveWindow.data();
+    QWidget *closed = target == QLatin1String("main window")   ? static_cast<QWidget *>(&window)
+                      : target == QLatin1String("live window") ? static_cast<QWidget *>(liveWindow.data())
+                                                               : static_cast<QWidget *>(playbackWindow.data());
     QPointer<QWindow> native = closed->windowHandle();
     QVERIFY(native);
 
@@ -474,6 +500,11 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
             changes << QStringLiteral("the live window went");
         if (!livePage->busy || !livePage->stops.isEmpty())
             changes << QStringLiteral("the live page stopped");
+        if (!playbackWindow || !playbackWindow->isVisible() || !playbackWindow->windowHandle()
+            || !playbackWindow->windowHandle()->handle())
+            changes << QStringLiteral("the playback window went");
+        if (!playbackPage->busy || !playbackPage->stops.isEmpty())
+            changes << QStringLiteral("the playback stopped");
         if (recordStop.count() || accepted.count() || lastWindowClosed.count())
             changes << QStringLiteral("the program began to end");
         whatChanged = changes.join(QStringLiteral(", "));
@@ -519,11 +550,14 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
         QVERIFY(window.windowHandle() && window.windowHandle()->handle());
         QVERIFY(liveWindow && liveWindow->isVisible());
         QVERIFY(livePage->busy);
+        QVERIFY(playbackWindow && playbackWindow->isVisible());
+        QVERIFY(playbackPage->busy);
         QCOMPARE(recordStop.count(), 0);
         QCOMPARE(accepted.count(), 0);
         return;
     }
     QCOMPARE(livePage->stops, QStringList{QStringLiteral("live")});
+    QCOMPARE(playbackPage->stops, QStringList{QStringLiteral("playback")});
     QCOMPARE(recordStop.count(), 1);
     QCOMPARE(accepted.count(), 1);
 }
@@ -572,6 +606,178 @@ void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing()
     QCOMPARE(recordStop.count(), 0);
     QVERIFY(livePage->stops.isEmpty());
     QVERIFY(window.isVisible());
+}
+
+// An alarm pop-up of the real alarm list whose time runs out while the exit question is open
+// closes, and stops showing its channel: nothing of it goes around the question. After Cancel the
+// channel's next alarm opens exactly one pop-up, not a second one beside a window the list forgot.
+void TestExitQuestion::alarmPopupTimesOutWhileAsking()
+{
+    constexpr int kHourMs = 3600000;
+    // The fixture's hooks stand in for this test's meanwhile.
+    m_hooks.uninstall();
+    const auto reinstall = qScopeGuard([this] { m_hooks.install(); });
+    AlarmFixture f;
+    f.addDevice(QStringLiteral("Door"), 4);
+    ZKAlarmConfigModelMng *strategies = ZKAlarmConfigModelMng::instance();
+    ZKAlarmConfigStrategy *strategy = strategies->addStrategy(QStringLiteral("Hall"));
+    QVERIFY(strategy);
+    ZKGroupChannel *channel = f.channel(0);
+    QVERIFY(channel);
+    channel->alarmStrategyID = strategy->ID;
+    for (ZKAlarmConfig *config : strategies->configsOfChannel(channel)) {
+        config->TriggerPopup = config->AlarmType == AlarmMotion;
+        config->TriggerPopupTime = 1; // an hour: its time runs out when the test says so
+    }
+    const int minuteMs = Model_Alarms::minuteMs();
+    Model_Alarms::setMinuteMs(kHourMs);
+    const auto minute = qScopeGuard([minuteMs] { Model_Alarms::setMinuteMs(minuteMs); });
+    Model_Alarms alarms;
+    auto media = std::make_shared<RecordingMedia::Shared>();
+    media->clock.start();
+    alarms.setMedia(new RecordingMedia(media));
+    const auto stop = qScopeGuard([&alarms] { alarms.stopAllAlarmActions(); });
+    Window_Main window;
+    window.setGeometry(20, 20, 1024, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventWaitMs));
+    alarms.setMainWindow(&window);
+    ZKAlarmPopupWindowHost::install(&alarms);
+
+    const auto alarm = [&] { alarms.addAlarm(f.groupDevice(), channelBlock(0, 1), AlarmMotion); };
+    alarm();
+    const ALARM_PROCESS_S *entry = alarms.actionOf(channel);
+    QVERIFY(entry && entry->popup && entry->popupTimer);
+    const QPointer<QWidget> popup = qobject_cast<QWidget *>(entry->popup.data());
+    QVERIFY(popup && QTest::qWaitForWindowExposed(popup, kEventWaitMs));
+    const QString title = popup->windowTitle();
+    const auto shownPopups = [&title] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == title ? 1 : 0;
+        return n;
+    };
+
+    int questions = 0;
+    bool popupWent = false;
+    QStringList changes;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || !frame->isVisible() || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        ++questions;
+        entry->popupTimer->start(0);
+        popupWent = QTest::qWaitFor([&] { return !popup || !popup->isVisible(); }, kEventWaitMs);
+        if (!frame->isVisible())
+            changes << QStringLiteral("the question went");
+        if (!window.isVisible())
+            changes << QStringLiteral("the main window went");
+        box->cancelButton()->click();
+    });
+    poll.start(20);
+    QVERIFY(!window.close());
+    poll.stop();
+
+    QCOMPARE(questions, 1);
+    QVERIFY2(popupWent, "the pop-up outlived its time while the question was open");
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral(", "))));
+    QTRY_VERIFY_WITH_TIMEOUT(!popup, kEventWaitMs);
+    QVERIFY(!entry->popup);
+    QCOMPARE(alarms.openPopups(), 0);
+    QCOMPARE(shownPopups(), 0);
+
+    alarm();
+    QVERIFY(entry->popup);
+    QCOMPARE(alarms.openPopups(), 1);
+    QCOMPARE(shownPopups(), 1);
+}
+
+void TestExitQuestion::dialogEndsByDoneWhileAsking_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("a modeless dialog") << QStringLiteral("modeless");
+    QTest::newRow("a modeless dialog that deletes itself") << QStringLiteral("deletes itself");
+    QTest::newRow("the modal dialog the question stands over") << QStringLiteral("under the question");
+}
+
+// A dialog that ends by done() while the exit question is open (its work finished, its time ran
+// out) ends: hidden, its result given, its exec() back once the question is answered. The main
+// window and the dragged-out live window stand meanwhile.
+void TestExitQuestion::dialogEndsByDoneWhileAsking()
+{
+    QFETCH(QString, dialog);
+    Window_Main window;
+    const QPointer<Window_Base> liveWindow = showWithBusyLive(window, QStringLiteral("dragged out"));
+    QVERIFY(liveWindow);
+    BusyPage *livePage = pageOf(QStringLiteral("mainview"), window.pageList());
+    const bool modal = dialog == QLatin1String("under the question");
+    QPointer<QDialog> ending = new QDialog(modal ? static_cast<QWidget *>(livePage) : &window);
+    ending->setWindowTitle(uiText(kRemoteConfigTitle));
+    ending->resize(600, 400);
+    if (dialog == QLatin1String("deletes itself"))
+        ending->setAttribute(Qt::WA_DeleteOnClose);
+    int finished = -1;
+    connect(ending, &QDialog::finished, ending, [&finished](int result) { finished = result; });
+
+    int questions = 0;
+    bool ended = false;
+    QStringList changes;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || !frame->isVisible() || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        ++questions;
+        if (ending)
+            ending->done(QDialog::Accepted);
+        ended = QTest::qWaitFor([&] { return !ending || !ending->isVisible(); }, kEventWaitMs);
+        if (!frame->isVisible())
+            changes << QStringLiteral("the question went");
+        if (!window.isVisible())
+            changes << QStringLiteral("the main window went");
+        if (!liveWindow || !liveWindow->isVisible())
+            changes << QStringLiteral("the live window went");
+        if (!livePage->busy || !livePage->stops.isEmpty())
+            changes << QStringLiteral("the live page stopped");
+        box->cancelButton()->click();
+    });
+    poll.start(20);
+
+    bool closed = true;
+    int execResult = -1;
+    if (modal) {
+        ending->setModal(true);
+        QTimer::singleShot(0, ending, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(ending->isVisible(), kEventWaitMs);
+            closed = window.close();
+            // Had done() not ended it, exec() would wait for good.
+            if (ending && ending->isVisible())
+                ending->reject();
+        });
+        execResult = ending->exec();
+    } else {
+        ending->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ending, kEventWaitMs));
+        closed = window.close();
+    }
+    poll.stop();
+
+    QCOMPARE(questions, 1);
+    QVERIFY2(ended, "the dialog's done() did not end it while the question was open");
+    QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral(", "))));
+    QCOMPARE(finished, int(QDialog::Accepted));
+    QVERIFY(!closed);
+    if (modal)
+        QCOMPARE(execResult, int(QDialog::Accepted));
+    if (dialog == QLatin1String("deletes itself"))
+        QTRY_VERIFY_WITH_TIMEOUT(!ending, kEventWaitMs);
+    QVERIFY(window.isVisible());
+    QVERIFY(liveWindow && liveWindow->isVisible());
 }
 
 QTEST_MAIN(TestExitQuestion)

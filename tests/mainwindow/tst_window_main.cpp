@@ -16,10 +16,12 @@
 #include "mainwindow/zkdockwidget.h"
 #include "programdir.h"
 #include "widgets/dialog_base.h"
+#include "widgets/widget_confirmbox.h"
 #include "widgets/widget_dialogbase.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -30,6 +32,8 @@
 #include <QTest>
 #include <QThread>
 #include <QWindow>
+
+Q_DECLARE_METATYPE(QList<MainWindowClosing::OpenDialog>)
 
 namespace {
 
@@ -105,6 +109,8 @@ private slots:
     void tabInUseComesBackByItsPage();
     void exitQuestionSaysLocalRecordingStops_data();
     void exitQuestionSaysLocalRecordingStops();
+    void openDialogsAreNamedByWhatTheyAsk_data();
+    void openDialogsAreNamedByWhatTheyAsk();
     void dockKeepsItsHeightOnResize();
     void recordingOpensThePlayerInFrontOfTheMainWindow();
     void everyWayADraggedOutPageGoesLeavesASafeExit_data();
@@ -377,20 +383,44 @@ void TestWindowMain::tabInUseComesBackByItsPage()
 
 void TestWindowMain::exitQuestionSaysLocalRecordingStops_data()
 {
+    using MainWindowClosing::OpenDialog;
     QTest::addColumn<bool>("live");
     QTest::addColumn<bool>("recording");
     QTest::addColumn<int>("downloads");
-    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QList<OpenDialog>>("dialogs");
     QTest::addColumn<QStringList>("lines");
     const QString ends = uiText(8860);
-    QTest::newRow("nothing busy") << false << false << 0 << QStringList{} << QStringList{ends};
-    QTest::newRow("nothing busy, recording") << false << true << 0 << QStringList{} << QStringList{ends, uiText(4793)};
+    const QString download = QStringLiteral("Download");
+    QTest::newRow("nothing busy") << false << false << 0 << QList<OpenDialog>{} << QStringList{ends};
+    QTest::newRow("nothing busy, recording")
+        << false << true << 0 << QList<OpenDialog>{} << QStringList{ends, uiText(4793)};
     QTest::newRow("live view, recording")
-        << true << true << 0 << QStringList{} << QStringList{ends, uiText(8861), uiText(4793)};
-    QTest::newRow("downloads") << false << false << 2 << QStringList{} << QStringList{ends, uiText(8864)};
+        << true << true << 0 << QList<OpenDialog>{} << QStringList{ends, uiText(8861), uiText(4793)};
+    QTest::newRow("downloads") << false << false << 2 << QList<OpenDialog>{} << QStringList{ends, uiText(8864)};
     QTest::newRow("remote configuration open")
-        << true << false << 0 << QStringList{QStringLiteral("Remote Configuration")}
+        << true << false << 0 << QList<OpenDialog>{{QStringLiteral("Remote Configuration"), OpenDialog::Editor, {}}}
         << QStringList{ends, uiText(8865).arg(QStringLiteral("Remote Configuration")), uiText(8861)};
+    // The download dialog has nothing to save: its download stops, and what it has not written.
+    QTest::newRow("download dialog downloading")
+        << false << false << 1 << QList<OpenDialog>{{download, OpenDialog::Download, {}}}
+        << QStringList{ends, uiText(8867).arg(download)};
+    QTest::newRow("download dialog downloading, another download beside it")
+        << false << false << 2 << QList<OpenDialog>{{download, OpenDialog::Download, {}}}
+        << QStringList{ends, uiText(8867).arg(download), uiText(8864)};
+    QTest::newRow("download dialog idle, another download running")
+        << false << false << 1 << QList<OpenDialog>{{download, OpenDialog::IdleDownload, {}}}
+        << QStringList{ends, uiText(8868).arg(download), uiText(8864)};
+    // A box is named by what it says, not by the title every box carries.
+    const QString asked = QStringLiteral("Delete the device Gate?");
+    QTest::newRow("question box open")
+        << false << false << 0 << QList<OpenDialog>{{uiText(1630), OpenDialog::Question, asked}}
+        << QStringList{ends, uiText(8869).arg(asked)};
+    QTest::newRow("message box open over remote configuration")
+        << false << false << 0
+        << QList<OpenDialog>{{uiText(1630), OpenDialog::Message, QStringLiteral("Saved.")},
+                             {QStringLiteral("Remote Configuration"), OpenDialog::Editor, {}}}
+        << QStringList{ends, uiText(8870).arg(QStringLiteral("Saved.")),
+                       uiText(8865).arg(QStringLiteral("Remote Configuration"))};
 }
 
 void TestWindowMain::exitQuestionSaysLocalRecordingStops()
@@ -398,7 +428,7 @@ void TestWindowMain::exitQuestionSaysLocalRecordingStops()
     QFETCH(bool, live);
     QFETCH(bool, recording);
     QFETCH(int, downloads);
-    QFETCH(QStringList, dialogs);
+    QFETCH(QList<MainWindowClosing::OpenDialog>, dialogs);
     QFETCH(QStringList, lines);
     MainWindowClosing::Running running;
     running.live = live;
@@ -406,6 +436,73 @@ void TestWindowMain::exitQuestionSaysLocalRecordingStops()
     running.downloads = downloads;
     running.openDialogs = dialogs;
     QCOMPARE(MainWindowClosing::exitQuestionText(running), lines.join(QLatin1Char('\n')));
+}
+
+namespace {
+// Stands in for the download dialog's content, which the exit knows by its object name.
+class DownloadContent : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DownloadContent(bool busy) : m_busy(busy)
+    {
+        setObjectName(QStringLiteral("Widget_Playback_FileDownload"));
+    }
+    Q_INVOKABLE bool isBusy() const { return m_busy; }
+
+private:
+    bool m_busy;
+};
+} // namespace
+
+void TestWindowMain::openDialogsAreNamedByWhatTheyAsk_data()
+{
+    QTest::addColumn<QString>("content"); // what the open dialog holds
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("subject");
+    using MainWindowClosing::OpenDialog;
+    QTest::newRow("a dialog of its own") << QStringLiteral("editor") << QString() << int(OpenDialog::Editor) << QString();
+    QTest::newRow("a question") << QStringLiteral("question") << QStringLiteral("Delete the device Gate?")
+                                << int(OpenDialog::Question) << QStringLiteral("Delete the device Gate?");
+    QTest::newRow("a question in rich text, over lines")
+        << QStringLiteral("question") << QStringLiteral("<b>Delete</b> the device<br>Gate?")
+        << int(OpenDialog::Question) << QStringLiteral("Delete the device Gate?");
+    QTest::newRow("a long question") << QStringLiteral("question") << QString(200, QLatin1Char('x'))
+                                     << int(OpenDialog::Question) << QString(79, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("a message") << QStringLiteral("message") << QStringLiteral("Saved.") << int(OpenDialog::Message)
+                               << QStringLiteral("Saved.");
+    QTest::newRow("a box that says nothing") << QStringLiteral("question") << QString() << int(OpenDialog::Editor)
+                                             << QString();
+    QTest::newRow("the download dialog, downloading") << QStringLiteral("busy download") << QString()
+                                                      << int(OpenDialog::Download) << QString();
+    QTest::newRow("the download dialog, idle") << QStringLiteral("idle download") << QString()
+                                               << int(OpenDialog::IdleDownload) << QString();
+}
+
+void TestWindowMain::openDialogsAreNamedByWhatTheyAsk()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    QFETCH(int, kind);
+    QFETCH(QString, subject);
+    QWidget *inside = nullptr;
+    if (content == QLatin1String("question") || content == QLatin1String("message")) {
+        auto *box = new Widget_ConfirmBox(message);
+        if (content == QLatin1String("message"))
+            box->setInformOnly();
+        inside = box;
+    } else if (content.endsWith(QLatin1String("download"))) {
+        inside = new DownloadContent(content.startsWith(QLatin1String("busy")));
+    } else {
+        inside = new QWidget;
+    }
+    const QString title = content.endsWith(QLatin1String("download")) ? QStringLiteral("Download") : uiText(1630);
+    Dialog_Base dialog(inside, title, nullptr, false);
+    const MainWindowClosing::OpenDialog open = MainWindowClosing::describeDialog(&dialog);
+    QCOMPARE(open.title, title);
+    QCOMPARE(int(open.kind), kind);
+    QCOMPARE(open.subject, subject);
 }
 
 void TestWindowMain::dockKeepsItsHeightOnResize()

@@ -18,6 +18,7 @@
 #include "db/zkrightactions.h"
 #include "liveview/livesupport.h"
 #include "localrecord/filesearch.h"
+#include "mainwindow/mainwindow_closing.h"
 #include "playback/playbackpages.h"
 #include "playback/recorddownload.h"
 #include "playback/recordsegment.h"
@@ -839,9 +840,12 @@ void TestPlaybackDownload::cellKeepsOneDialogThatTheHookStops()
     d->timeOut();
     QVERIFY(d->isBusy());
     QCOMPARE(Widget_Playback_FileDownload::busyDialogs(), QList<Widget_Playback_FileDownload *>{d});
+    // The exit question names it by what its closing stops: the download under way, or nothing.
+    QCOMPARE(MainWindowClosing::describeDialog(shell).kind, MainWindowClosing::OpenDialog::Download);
     // The device says playback stopped: every download is stopped.
     subsystemHooks()->stopPlaybackAndDownloads();
     QVERIFY(!d->isBusy());
+    QCOMPARE(MainWindowClosing::describeDialog(shell).kind, MainWindowClosing::OpenDialog::IdleDownload);
     QVERIFY(!d->downloadHandle());
     QCOMPARE(dev.stops, 2);
     QCOMPARE(statusOf(d, 0), uiText(1133));

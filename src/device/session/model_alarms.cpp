@@ -620,18 +620,34 @@ void Model_Alarms::uncountPopup(QObject *popup)
         --m_openPopups;
 }
 
+bool Model_Alarms::closePopup(ALARM_PROCESS_S *entry)
+{
+    QPointer<QObject> popup = entry->popup;
+    if (!popup)
+        return true;
+    if (m_popupHost)
+        m_popupHost->close(popup);
+    // Forgotten once it is gone, not when it was asked to go: a window whose close was refused
+    // stays on screen, and the channel's next alarm shows it again rather than a second one.
+    if (popup && m_popupHost && m_popupHost->isVisible(popup)) {
+        qCDebug(lcDevice) << "alarm pop-up still open after its close";
+        return false;
+    }
+    entry->popup = nullptr;
+    if (popup) {
+        popup->disconnect(this);
+        uncountPopup(popup);
+    }
+    return true;
+}
+
 void Model_Alarms::onTimeoutPopup()
 {
     QObject *timer = sender();
     for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
         if (!timer || entry->popupTimer != timer)
             continue;
-        if (QObject *popup = entry->popup) {
-            entry->popup = nullptr;
-            uncountPopup(popup);
-            if (m_popupHost)
-                m_popupHost->close(popup);
-        }
+        closePopup(entry);
         return;
     }
 }
@@ -642,11 +658,7 @@ void Model_Alarms::onClosePopupWindow()
     for (ALARM_PROCESS_S *entry : std::as_const(m_actions)) {
         if (!popup || entry->popup != popup)
             continue;
-        entry->popup = nullptr;
-        uncountPopup(popup);
-        if (m_popupHost)
-            m_popupHost->close(popup);
-        if (entry->popupTimer)
+        if (closePopup(entry) && entry->popupTimer)
             entry->popupTimer->stop();
         return;
     }
@@ -685,13 +697,8 @@ void Model_Alarms::stopAlarmAction(ZKGroupChannel *channel, ALARM_PROCESS_S *ent
         delete entry->popupTimer;
         entry->popupTimer = nullptr;
     }
-    if (QObject *popup = entry->popup) {
-        entry->popup = nullptr;
-        popup->disconnect(this);
-        uncountPopup(popup);
-        if (m_popupHost)
-            m_popupHost->close(popup);
-    }
+    // A pop-up that refused to close still counts until it is destroyed.
+    closePopup(entry);
     if (entry->recordContext) {
         stopAlarmRecordFile(channel, entry->recordContext);
         m_media->stopPreview(channel->device(), entry->recordContext);

@@ -162,6 +162,8 @@ private:
     void stopAlarmRecordFile(ZKGroupChannel *channel, PlayContext *context);
     bool captureAlarmPicture(ZKGroupChannel *channel, const QString &path);
     void showAlarmPopup(ZKGroupChannel *channel, ZKAlarmConfig *config, ALARM_PROCESS_S *entry);
+    // Asks the entry's pop-up to close; false when it is still open (its close was refused).
+    bool closePopup(ALARM_PROCESS_S *entry);
     bool hasOpenDialog() const;
     void playLinkedSound(ZKAlarmConfig *config, Model_Alarm *alarm);
     void stopAlarmAction(ZKGroupChannel *channel, ALARM_PROCESS_S *entry);

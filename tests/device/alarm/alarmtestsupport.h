@@ -113,6 +113,7 @@ public:
     using QObject::QObject;
     QRect geometry{0, 0, 400, 300};
     bool visible = false;
+    bool refusesClose = false; // its close is refused, as a window's can be
     int activations = 0;
     QString title;
     void userCloses() { emit sendCloseReq(); }
@@ -146,7 +147,15 @@ public:
     void setGeometry(QObject *p, const QRect &g) override { static_cast<FakePopup *>(p)->geometry = g; }
     void move(QObject *p, const QPoint &pos) override { static_cast<FakePopup *>(p)->geometry.moveTopLeft(pos); }
     void show(QObject *p) override { static_cast<FakePopup *>(p)->visible = true; }
-    void close(QObject *p) override { static_cast<FakePopup *>(p)->deleteLater(); }
+    void close(QObject *p) override
+    {
+        // A window closes at once and is deleted later.
+        auto *popup = static_cast<FakePopup *>(p);
+        if (popup->refusesClose)
+            return;
+        popup->visible = false;
+        popup->deleteLater();
+    }
     int visibleCount() const
     {
         int n = 0;

@@ -46,6 +46,8 @@ private slots:
     void alarmFloodKeepsOneWindowPerChannelAndAtMost32();
     void closingAPopupByHandLowersTheCount();
     void popupTimerClosesThePopup();
+    void refusedPopupCloseKeepsOneWindow_data();
+    void refusedPopupCloseKeepsOneWindow();
     void stoppingAChannelWithoutEntryChangesNothing();
     void virtualChannelsFollowTheirVirtualDevice();
     void stopAllEndsRecordingsAndPopups();
@@ -594,6 +596,63 @@ void TestAlarmList::popupTimerClosesThePopup()
     QTRY_COMPARE_WITH_TIMEOUT(m_alarms->openPopups(), 0, kEventWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_host.made[0].isNull(), kEventWaitMs);
     QVERIFY(m_alarms->actionOf(m_f->channel(0))); // the entry stays for the next alarm
+}
+
+void TestAlarmList::refusedPopupCloseKeepsOneWindow_data()
+{
+    QTest::addColumn<QString>("how"); // what asks the window to close
+    QTest::newRow("its time runs out") << QStringLiteral("time-out");
+    QTest::newRow("the operator's close") << QStringLiteral("user");
+}
+
+// A window's close can be refused (the exit question held every close): the pop-up stays on
+// screen, counted and known to its channel, whose next alarm shows it again instead of opening a
+// second one beside it. Once a close goes through, the next alarm opens exactly one.
+void TestAlarmList::refusedPopupCloseKeepsOneWindow()
+{
+    QFETCH(QString, how);
+    constexpr int kHourMs = 3600000;
+    struct LongMinute
+    {
+        LongMinute() { Model_Alarms::setMinuteMs(kHourMs); }
+        ~LongMinute() { Model_Alarms::setMinuteMs(100); }
+    } longMinute;
+    useStrategy(m_f->channel(0), 0)->TriggerPopup = true;
+    alarm(0);
+    const ALARM_PROCESS_S *entry = m_alarms->actionOf(m_f->channel(0));
+    QVERIFY(entry && entry->popupTimer);
+    QCOMPARE(m_host.made.size(), 1);
+    const QPointer<FakePopup> first = m_host.made[0];
+    const auto askToClose = [&] {
+        if (how == QLatin1String("user")) {
+            first->userCloses();
+        } else {
+            entry->popupTimer->start(0);
+            QTRY_VERIFY_WITH_TIMEOUT(!entry->popupTimer->isActive(), kEventWaitMs);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    first->refusesClose = true;
+    askToClose();
+    QVERIFY(first && first->visible);
+    QCOMPARE(entry->popup.data(), first.data());
+    QCOMPARE(m_alarms->openPopups(), 1);
+    alarm(0);
+    QCOMPARE(m_host.made.size(), 1);
+    QCOMPARE(m_host.visibleCount(), 1);
+    QCOMPARE(m_alarms->openPopups(), 1);
+    QVERIFY(entry->popupTimer->isActive());
+
+    first->refusesClose = false;
+    askToClose();
+    QVERIFY(!first);
+    QVERIFY(!entry->popup);
+    QCOMPARE(m_alarms->openPopups(), 0);
+    alarm(0);
+    QCOMPARE(m_host.made.size(), 2);
+    QCOMPARE(m_host.visibleCount(), 1);
+    QCOMPARE(m_alarms->openPopups(), 1);
 }
 
 void TestAlarmList::stoppingAChannelWithoutEntryChangesNothing()
