@@ -14,9 +14,99 @@
 #include <QRect>
 #include <QScreen>
 
+namespace {
+// Wider or taller than this part of the screen, a widget is a page or a picture, not a control.
+constexpr int kControlScreenPart = 4;
+// Between a message and the control it answers.
+constexpr int kBesideGap = 4;
+const char *const kAnsweringClick = "answeringClick";
+
+bool isControl(const QWidget *widget, const QRect &area)
+{
+    return widget && !widget->isWindow() && widget->width() <= area.width() / kControlScreenPart
+        && widget->height() <= area.height() / kControlScreenPart;
+}
+
+QRect screenArea()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+} // namespace
+
+class Model_MsgHelper::ClickWatcher : public QObject
+{
+public:
+    explicit ClickWatcher(QObject *parent) : QObject(parent) {}
+    QPointer<QWidget> clicked;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonRelease && type != QEvent::KeyRelease)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !isControl(widget, screenArea()))
+            return false;
+        // Only while the click is handled: what comes later answers something else.
+        clicked = widget;
+        QMetaObject::invokeMethod(this, [this, widget] {
+            if (clicked == widget)
+                clicked = nullptr;
+        }, Qt::QueuedConnection);
+        return false;
+    }
+};
+
 Model_MsgHelper::Model_MsgHelper(QObject *parent)
     : QObject(parent)
 {
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        m_clicks = new ClickWatcher(this);
+        app->installEventFilter(m_clicks);
+    }
+}
+
+QRect Model_MsgHelper::clickedArea() const
+{
+    if (!m_clicks || !m_clicks->clicked || !m_clicks->clicked->isVisible())
+        return {};
+    const QWidget *control = m_clicks->clicked;
+    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+}
+
+QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
+                                       const QList<QRect> &clear)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const int rightAligned = control.right() + 1 - w;
+    const QList<QPoint> candidates{
+        {rightAligned, control.top() - kBesideGap - h}, {control.left(), control.top() - kBesideGap - h},
+        {rightAligned, control.bottom() + 1 + kBesideGap}, {control.left(), control.bottom() + 1 + kBesideGap},
+        {control.left() - kBesideGap - w, control.top()}, {control.right() + 1 + kBesideGap, control.top()},
+    };
+    const auto covers = [](const QList<QRect> &rects, const QRect &place) {
+        return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
+    };
+    enum Spared { ShownAndClear, ShownOnly, ControlOnly };
+    for (const Spared spared : {ShownAndClear, ShownOnly, ControlOnly}) {
+        for (QPoint at : candidates) {
+            // Kept on the screen; moved there, it may come over the control: not beside it then.
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - w)));
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - h)));
+            const QRect place(at, size);
+            if (place.intersects(control) || !area.contains(place))
+                continue;
+            if (spared != ControlOnly && covers(shown, place))
+                continue;
+            if (spared == ShownAndClear && covers(clear, place))
+                continue;
+            return at;
+        }
+    }
+    return freePosition(area, size, shown, control, clear);
 }
 
 Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int milliseconds)
@@ -29,16 +119,23 @@ Widget_Popup *Model_MsgHelper::showMessage(const QString &text, int kind, int mi
         return nullptr;
     }
     connect(popup, &Widget_Popup::openVideoRequest, this, &Model_MsgHelper::openVideoFileRequest);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect area = screenArea();
     QList<QRect> shown;
     m_shown.removeIf([](const QPointer<Widget_Popup> &p) { return p.isNull() || !p->isVisible(); });
     for (const QPointer<Widget_Popup> &p : std::as_const(m_shown))
         shown.append(QRect(p->pos(), p->size()));
-    // Not over the button just pressed: a notice the pointer rests on stays as long as it does
-    // (for reading) and takes the next clicks meant for the button.
-    popup->move(freePosition(area, popup->size(), shown, usedArea(area), clearAreas()));
+    // The answer to a click (a refusal above all) is shown where the operator clicked, above the
+    // notices standing in the corner, not in the corner among them.
+    if (const QRect clicked = clickedArea(); !clicked.isEmpty()) {
+        popup->setProperty(kAnsweringClick, true);
+        popup->move(besidePosition(area, popup->size(), clicked, shown, clearAreas()));
+    } else {
+        // Not over the button just pressed: a notice the pointer rests on stays as long as it
+        // does (for reading) and takes the next clicks meant for the button.
+        popup->move(freePosition(area, popup->size(), shown, usedArea(area), clearAreas()));
+    }
     popup->show();
+    popup->raise();
     m_shown.append(popup);
     return popup;
 }
@@ -130,9 +227,11 @@ void Model_MsgHelper::stepAside()
     if (clear.isEmpty())
         return;
     m_shown.removeIf([](const QPointer<Widget_Popup> &p) { return p.isNull() || !p->isVisible(); });
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect area = screenArea();
     for (const QPointer<Widget_Popup> &popup : std::as_const(m_shown)) {
+        // An answer stays beside the control it answers.
+        if (popup->property(kAnsweringClick).toBool())
+            continue;
         const QRect at(popup->pos(), popup->size());
         if (std::none_of(clear.begin(), clear.end(), [&at](const QRect &r) { return r.intersects(at); }))
             continue;

@@ -40,6 +40,16 @@ public:
     // lowest free place; the corner itself when every place is taken.
     static QPoint freePosition(const QRect &area, const QSize &size, const QList<QRect> &shown,
                                const QRect &used = QRect(), const QList<QRect> &clear = {});
+    // Where a message the operator's click brought goes: beside the control clicked (above it,
+    // else below, else to its side), inside the area, sparing the notices shown and the `clear`
+    // controls where it can, never over the control itself; freePosition when nothing beside it
+    // fits.
+    static QPoint besidePosition(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
+                                 const QList<QRect> &clear = {});
+    // The control the operator is clicking (a button released, a key released on it) while its
+    // click is handled, in screen coordinates; empty otherwise. A message shown then answers the
+    // click and is shown beside it, where the operator looks.
+    QRect clickedArea() const;
     // A control the operator acts with (a page's Start and Stop, a button a notice asks for): no
     // notice covers it while it is in view; notices shown before it came into view step aside.
     void keepClear(QWidget *control);
@@ -63,6 +73,9 @@ private:
     // Pop-ups over a control kept clear move to a free place, when there is one.
     void stepAside();
 
+    // Notes the control clicked while its click is handled.
+    class ClickWatcher;
+    ClickWatcher *m_clicks = nullptr;
     QPointer<QWidget> m_parentWindow;
     QList<QPointer<Widget_Popup>> m_shown;
     QList<QPointer<QWidget>> m_keepClear;

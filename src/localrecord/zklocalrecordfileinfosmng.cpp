@@ -221,6 +221,28 @@ int ZKLocalRecordFileInfosMng::moveFolder(const QString &from, const QString &to
     return moved;
 }
 
+bool ZKLocalRecordFileInfosMng::enterFoundFile(ZKLocalRecordFileInfo &found)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const ZKLocalRecordFileInfo *info : std::as_const(m_infos))
+        if (samePath(info->filePath, found.filePath))
+            return false;
+    found.recording = false;
+    if (!ZKLocalRecordFileInfoTable().insert(&found))
+        return false;
+    auto *info = new ZKLocalRecordFileInfo;
+    info->ID = found.ID;
+    info->GroupDevId = found.GroupDevId;
+    info->ChannelId = found.ChannelId;
+    info->filePath = found.filePath;
+    info->SaveTime = found.SaveTime;
+    info->StartTime = found.StartTime;
+    info->EndTime = found.EndTime;
+    info->closed = found.closed;
+    m_infos.append(info);
+    return true;
+}
+
 void ZKLocalRecordFileInfosMng::saveFileInfos()
 {
     QMutexLocker lock(&m_mutex);

@@ -61,6 +61,10 @@ public:
     // The recordings below the folder from follow their disk to the folder to: rows and entries
     // rewritten together. The number moved, -1 when the rows could not be (nothing moved).
     int moveFolder(const QString &from, const QString &to);
+    // A closed recording found on a save path without a row (a folder of recordings copied or
+    // restored there) is indexed: its row is written (found takes its ID) and its entry appended.
+    // False when its file is indexed already or the row cannot be written.
+    bool enterFoundFile(ZKLocalRecordFileInfo &found);
     // Rewrites the table from the list in one transaction; entries whose file is gone get no row.
     void saveFileInfos();
 

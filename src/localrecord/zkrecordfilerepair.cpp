@@ -271,65 +271,127 @@ Pruned removeGoneFiles()
     return pruned;
 }
 
-Reindexed indexUnlistedFiles()
+namespace {
+
+// Where a recording lies below its save path: its day folder and its name.
+QString dayAndName(const QString &path)
 {
-    Reindexed outcome;
-    ZKLocalRecordFileInfoTable table;
-    QSet<QString> listed;
-    for (const auto &[id, stored] : table.selectPaths())
-        listed.insert(QDir::cleanPath(QDir::fromNativeSeparators(stored)));
+    const QStringList parts = QDir::cleanPath(QDir::fromNativeSeparators(path)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.size() < 2 ? QString() : parts.at(parts.size() - 2) + QLatin1Char('/') + parts.last();
+}
+
+// What the index lists: every row's file, and the closed rows by day folder and name, for a
+// recording found at another place (its folder copied or restored elsewhere).
+struct Listing
+{
+    QSet<QString> paths;
+    QHash<QString, ZKLocalRecordFileEntry> closedByName;
+
+    static Listing read(ZKLocalRecordFileInfoTable &table)
+    {
+        Listing listing;
+        const QList<ZKLocalRecordFileInfo *> rows = table.selectAll();
+        for (const ZKLocalRecordFileInfo *row : rows) {
+            listing.paths.insert(QDir::cleanPath(QDir::fromNativeSeparators(row->filePath)));
+            if (row->closed)
+                listing.closedByName.insert(dayAndName(row->filePath), ZKLocalRecordFileEntry::of(*row));
+        }
+        qDeleteAll(rows);
+        return listing;
+    }
+};
+
+void indexFolder(const QString &savePath, Listing &listing, FileReader &reader, const FoundFileSink &enter,
+                 bool removeEmpty, Reindexed &outcome)
+{
     const QStringList pictures = FileSearch::pictureSuffixes();
-    FileReader reader;
-    for (const QString &savePath : ZKTreeModel::storedSavePathsPresent()) {
-        const QDir root(savePath);
-        for (const QFileInfo &day : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
+    const QDir root(savePath);
+    for (const QFileInfo &day : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
+            continue;
+        for (const QFileInfo &file : QDir(day.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name)) {
+            const QString path = QDir::cleanPath(file.absoluteFilePath());
+            if (listing.paths.contains(path) || pictures.contains(file.suffix(), Qt::CaseInsensitive))
                 continue;
-            for (const QFileInfo &file : QDir(day.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name)) {
-                const QString path = QDir::cleanPath(file.absoluteFilePath());
-                if (listed.contains(path) || pictures.contains(file.suffix(), Qt::CaseInsensitive))
-                    continue;
+            ZKLocalRecordFileInfo info;
+            info.filePath = QDir::toNativeSeparators(path);
+            // The same recording listed at another place: its row tells channel and times, and
+            // that row stays for its own place.
+            const auto same = listing.closedByName.constFind(dayAndName(path));
+            if (same != listing.closedByName.cend()) {
+                info.GroupDevId = same->GroupDevId;
+                info.ChannelId = same->ChannelId;
+                info.SaveTime = same->SaveTime;
+                info.StartTime = same->StartTime;
+                info.EndTime = same->EndTime;
+                info.closed = true;
+            } else {
                 // Only the names scheduled recording gives: "CH{n}-{kind}_{group device}_{channel}_{stamp}".
                 FileSearch::NameParts parts;
                 if (!FileSearch::parseName(path, &parts) || !parts.prefix.startsWith(QLatin1String("CH"))
                     || !parts.prefix.contains(QLatin1Char('-')) || !parts.stamp.isValid())
                     continue;
                 if (holdsNoPicture(path, file.size())) {
-                    if (removeEmptyFile(path)) {
+                    if (removeEmpty && removeEmptyFile(path)) {
                         ++outcome.empty;
                         qCInfo(lcLocalRecord) << "record file without a row holding no picture removed:" << path;
                     }
                     continue;
                 }
-                QDateTime start;
-                QDateTime end;
                 QString error;
-                if (!readTimes(reader, path, parts.stamp, &start, &end, &error)) {
+                if (!readTimes(reader, path, parts.stamp, &info.StartTime, &info.EndTime, &error)) {
                     ++outcome.unreadable;
                     qCWarning(lcLocalRecord).noquote() << "record file without a row cannot be read, left as it is:" << path
                                                        << "-" << error;
                     continue;
                 }
-                ZKLocalRecordFileInfo info;
                 info.GroupDevId = parts.groupDeviceId;
                 info.ChannelId = parts.channelId;
-                info.filePath = QDir::toNativeSeparators(path);
                 info.SaveTime = parts.stamp;
-                info.StartTime = start;
-                info.EndTime = end;
                 info.closed = true;
-                if (table.insert(&info)) {
-                    ++outcome.indexed;
-                    listed.insert(path);
-                } else {
-                    qCWarning(lcLocalRecord) << "record file without a row not indexed:" << path;
-                }
+            }
+            if (enter(info)) {
+                ++outcome.indexed;
+                listing.paths.insert(path);
+            } else {
+                qCWarning(lcLocalRecord) << "record file without a row not indexed:" << path;
             }
         }
     }
+}
+
+} // namespace
+
+Reindexed indexUnlistedFiles()
+{
+    Reindexed outcome;
+    ZKLocalRecordFileInfoTable table;
+    Listing listing = Listing::read(table);
+    FileReader reader;
+    const FoundFileSink insert = [&table](ZKLocalRecordFileInfo &info) { return table.insert(&info); };
+    for (const QString &savePath : ZKTreeModel::storedSavePathsPresent())
+        indexFolder(savePath, listing, reader, insert, true, outcome);
     if (outcome.indexed + outcome.unreadable + outcome.empty > 0)
         qCInfo(lcLocalRecord, "record files without a row on the save paths: %d indexed again, %d unreadable left as they "
                               "are, %d holding no picture removed", outcome.indexed, outcome.unreadable, outcome.empty);
+    return outcome;
+}
+
+Reindexed indexUnlistedFilesIn(const QString &savePath, const FoundFileSink &enter)
+{
+    Reindexed outcome;
+    if (savePath.isEmpty() || !enter)
+        return outcome;
+    ZKLocalRecordFileInfoTable table;
+    Listing listing = Listing::read(table);
+    FileReader reader;
+    indexFolder(savePath, listing, reader, enter, false, outcome);
+    if (outcome.indexed + outcome.unreadable > 0)
+        qCInfo(lcLocalRecord).noquote() << QStringLiteral("record files found in %1 without a row: %2 indexed, %3 unreadable "
+                                                          "left as they are")
+                                               .arg(savePath)
+                                               .arg(outcome.indexed)
+                                               .arg(outcome.unreadable);
     return outcome;
 }
 

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+class ZKLocalRecordFileInfo;
+
 // Files of scheduled recording whose console ended while writing them (killed, power lost) keep
 // index rows without times, which no search by time finds. The next start reads the times from
 // the files themselves, before the index is loaded. The start also drops the rows of files
@@ -50,8 +54,18 @@ Pruned removeGoneFiles();
 // Indexes again, on the calling thread's connection, the record files of this console found in
 // the day folders of the save paths that are there now without a row of their own (rows lost to
 // a crash, an older version, a disk taken for another, a copy): their channel and start come from
-// the name, their times from the file. A file that cannot be read is named in the log and left;
+// the name, their times from the file, or both from the row of the same recording at another
+// place (a folder copied or restored). A file that cannot be read is named in the log and left;
 // one that holds no picture is removed with its pictures, as an empty recording.
 Reindexed indexUnlistedFiles();
+
+// Enters a found file's row (its ID set); true when it was indexed.
+using FoundFileSink = std::function<bool(ZKLocalRecordFileInfo &found)>;
+
+// The same for one save path the operator adds or takes while the console runs (its recordings
+// copied or restored there), through enter: a file whose recording the index lists at another
+// place takes that row's channel and times, and that row stays for its own place. A file holding
+// no picture is left as it is.
+Reindexed indexUnlistedFilesIn(const QString &savePath, const FoundFileSink &enter);
 
 } // namespace ZKRecordFileRepair

@@ -5,6 +5,7 @@
 #include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfo.h"
 #include "zklocalrecordfileinfosmng.h"
+#include "zkrecordfilerepair.h"
 
 #include "common/appconfig.h"
 #include "common/model_servicelocator.h"
@@ -568,13 +569,19 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             return true;
         // The operator's own choice of another folder is made and marked; the path as it was is
         // never made again (a Save with nothing changed, a folder whose disk is away).
-        SavePathInfo &entry = m_savePaths[index];
-        if (folderKey(entry.path) != folderKey(path)) {
+        if (folderKey(m_savePaths.at(index).path) != folderKey(path)) {
             if (!QDir().mkpath(path))
                 return false;
             const QString identity = SavePathIdentity::mark(path);
             if (identity.isEmpty())
                 return false;
+            // The recordings found there are listed before anything records there.
+            lock.unlock();
+            indexRecordingsIn(QDir::fromNativeSeparators(path));
+            lock.relock();
+            if (index >= m_savePaths.size())
+                return false;
+            SavePathInfo &entry = m_savePaths[index];
             entry.identity = identity;
             entry.volume = Platform::volumeIdentity(path);
             entry.presentSince = QDateTime::currentDateTime();
@@ -582,7 +589,7 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
             entry.missingCause = NotMissing;
             entry.movedTo.clear();
         }
-        entry.path = QDir::fromNativeSeparators(path);
+        m_savePaths[index].path = QDir::fromNativeSeparators(path);
         if (index == m_curSavePathInfoIndex) {
             m_curSavePathInfoIndex = -1;
             dropped = true;
@@ -591,6 +598,31 @@ bool ZKTreeModel::changeSavePath(int index, const QString &path, quint64 *totalM
     if (dropped)
         emit curSavePathChangeReq();
     return true;
+}
+
+int ZKTreeModel::indexRecordingsIn(const QString &folder)
+{
+    ZKLocalRecordFileInfosMng *index = Model_ServiceLocator::localRecordFileInfosMng();
+    QList<LocalRecordFile> entered;
+    const ZKRecordFileRepair::Reindexed found =
+        ZKRecordFileRepair::indexUnlistedFilesIn(folder, [index, &entered](ZKLocalRecordFileInfo &info) {
+            if (index ? !index->enterFoundFile(info) : !ZKLocalRecordFileInfoTable().insert(&info))
+                return false;
+            entered.append(LocalRecordFile::of(info));
+            return true;
+        });
+    if (entered.isEmpty())
+        return found.indexed;
+    const auto list = [this, entered] {
+        for (const LocalRecordFile &file : entered)
+            applyAddRecordFile(file);
+        emit LocalRecordChannleCheckBoxChange(); // the calendar marks their days
+    };
+    if (QThread::currentThread() == thread())
+        list();
+    else
+        QMetaObject::invokeMethod(this, list, Qt::QueuedConnection);
+    return found.indexed;
 }
 
 namespace {
@@ -677,6 +709,12 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
         why = AddNotMade;
         return -1;
     }
+    // Recordings copied or restored there are listed and play from there; indexed before the
+    // path is usable, so that none of them is a file being recorded. Only this thread changes
+    // the list's entries: listed stays valid.
+    lock.unlock();
+    indexRecordingsIn(folder);
+    lock.relock();
     if (copy)
         qCInfo(lcLocalRecord) << "a copy of another save path's disk is added as a disk of its own:" << folder;
     SavePathInfo added = proposedEntry(folder, total, free, identity);
@@ -703,19 +741,36 @@ int ZKTreeModel::addSavePath(const QString &path, quint64 *totalMB, quint64 *fre
 void ZKTreeModel::setSavePathChecked(int index, int checkState)
 {
     int emits = 0;
+    Notices told;
     {
         QMutexLocker lock(&m_mutex);
         if (index < 0 || index >= m_savePaths.size())
             return;
         SavePathInfo &entry = m_savePaths[index];
+        const int cause = checkState == Qt::Checked ? folderCause(entry.path, entry.identity, entry.volume) : int(NotMissing);
         if (checkState != Qt::Checked) {
             entry.flag = SavePathUnchecked;
+            settleNoticesLocked(&told); // nothing is recorded there: its notices end
             if (index == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
                 emits = 1;
             }
-        } else if (!ownFolder(entry.path, entry.identity, entry.volume)) {
+        } else if (cause != NotMissing) {
+            // Switched on again while away: its notice ended when it was switched off, so it is
+            // told again here (the folder check sees no change), and where its disk is now is
+            // looked for anew.
+            const bool wasMissing = entry.flag == SavePathMissing;
+            if (!wasMissing || entry.missingCause != cause)
+                told.append({missingKey(entry.path), missingText(cause, entry.path)});
+            if (!wasMissing) {
+                entry.movedTo.clear();
+                m_lastMovedSearch = QDateTime();
+            }
             entry.flag = SavePathMissing;
+            entry.missingCause = cause;
+            entry.presentSince = QDateTime();
+            findMovedLocked(&told);
+            settleNoticesLocked(&told);
             if (index == m_curSavePathInfoIndex) {
                 m_curSavePathInfoIndex = -1;
                 emits = 1;
@@ -736,6 +791,8 @@ void ZKTreeModel::setSavePathChecked(int index, int checkState)
                 ++emits;
         }
     }
+    for (const auto &[key, text] : std::as_const(told))
+        notifyStanding(key, text);
     for (int i = 0; i < emits; ++i)
         emit curSavePathChangeReq();
 }

@@ -319,6 +319,9 @@ private:
     void settleNoticesLocked(Notices *told);
     // Stores the list now on the model's thread, else soon on it.
     void saveAdoptedIdentities();
+    // The recordings found in the folder without a row (copied or restored there) enter the
+    // index and the tree; how many. Called without the lock.
+    int indexRecordingsIn(const QString &folder);
     // Measures one entry: sizes, and flag 0 when the reserve is not met (unless unchecked).
     void refreshEntryLocked(SavePathInfo &entry);
     int chooseCurrentLocked();

@@ -13,7 +13,9 @@
 #include "device/session/zkdevice.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -126,6 +128,9 @@ void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window
     // The channel's files come in writing order: a recording of an hour the clock repeated is
     // placed after the one written before it.
     qint64 previousEnd = 0;
+    // A recording copied to another save path (a folder restored elsewhere, and the old one
+    // back) is listed once.
+    QSet<QString> recordings;
     for (LocalRecordFile &file : *it) {
         const QFileInfo info(file.filePath);
         if (file.ChannelId != channel->ID || !info.exists())
@@ -139,6 +144,11 @@ void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window
         }
         if (file.StartTime.date() != day)
             continue;
+        const QString recording = info.dir().dirName() + QLatin1Char('/') + info.fileName() + QLatin1Char('/')
+                                  + file.StartTime.toString(Qt::ISODate) + QLatin1Char('/') + file.EndTime.toString(Qt::ISODate);
+        if (recordings.contains(recording))
+            continue;
+        recordings.insert(recording);
         const FileSearch::RealSpan span =
             FileSearch::placeRecording(file.StartTime, file.EndTime, info.lastModified(), previousEnd);
         previousEnd = span.end;

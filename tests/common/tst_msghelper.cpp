@@ -141,6 +141,74 @@ private slots:
         QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, used, clear), position);
     }
 
+    // The answer to a click goes beside the control clicked: above it, else below, else to its
+    // side, over no notice and no control kept clear where it can, never over the control.
+    void answerGoesBesideTheControlClicked_data()
+    {
+        QTest::addColumn<QRect>("control");
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QList<QRect>>("clear");
+        QTest::addColumn<QPoint>("position");
+        const QRect middle(400, 400, 90, 25);
+        QTest::newRow("above it") << middle << QList<QRect>{} << QList<QRect>{} << QPoint(290, 246);
+        QTest::newRow("at the top of the screen: below it")
+            << QRect(400, 10, 90, 25) << QList<QRect>{} << QList<QRect>{} << QPoint(290, 39);
+        QTest::newRow("a notice standing above it: below it")
+            << middle << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{} << QPoint(290, 429);
+        QTest::newRow("a button kept clear above it: above, the other way")
+            << middle << QList<QRect>{} << QList<QRect>{QRect(300, 300, 50, 20)} << QPoint(400, 246);
+        QTest::newRow("at the left edge: inside the screen") << QRect(0, 400, 90, 25) << QList<QRect>{} << QList<QRect>{}
+                                                             << QPoint(0, 246);
+        QTest::newRow("near the bottom, a notice above it: to its left")
+            << QRect(924, 600, 90, 25) << QList<QRect>{QRect(724, 300, 300, 290)} << QList<QRect>{} << QPoint(720, 600);
+    }
+
+    void answerGoesBesideTheControlClicked()
+    {
+        QFETCH(QRect, control);
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QList<QRect>, clear);
+        QFETCH(QPoint, position);
+        const QRect area(0, 0, 1024, 768);
+        const QPoint at = Model_MsgHelper::besidePosition(area, QSize(200, 150), control, shown, clear);
+        QCOMPARE(at, position);
+        QVERIFY(area.contains(QRect(at, QSize(200, 150))));
+        QVERIFY(!QRect(at, QSize(200, 150)).intersects(control));
+    }
+
+    // A refusal shown while its click is handled stands beside the button, not in the corner
+    // behind the notices standing there; a notice that comes later goes to the corner as usual.
+    void aRefusalIsShownWhereTheOperatorClicked()
+    {
+        Model_MsgHelper helper;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QPointer<Widget_Popup> standing = helper.showStanding(QStringLiteral("away"), QStringLiteral("The save path cannot be found"));
+        const auto end = qScopeGuard([&helper] { helper.endStanding(QStringLiteral("away")); });
+        QWidget page(nullptr, Qt::FramelessWindowHint);
+        auto &button = *new QPushButton(QStringLiteral("Add save path"), &page);
+        button.setGeometry(0, 0, 120, 25);
+        page.setGeometry(QRect(area.center(), QSize(120, 25)));
+        QPointer<Widget_Popup> refusal;
+        connect(&button, &QPushButton::clicked, &helper, [&] { refusal = helper.showText(QStringLiteral("Refused")); });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QVERIFY(refusal);
+        const auto closeIt = qScopeGuard([&refusal] { delete refusal; });
+        const QRect placed(refusal->pos(), refusal->size());
+        const QRect clicked(button.mapToGlobal(QPoint(0, 0)), button.size());
+        QVERIFY(!placed.intersects(clicked));
+        QVERIFY(placed.adjusted(-10, -10, 10, 10).intersects(clicked));
+        QVERIFY(!placed.intersects(QRect(standing->pos(), standing->size())));
+        QVERIFY(area.contains(placed));
+
+        QCoreApplication::processEvents(); // the click has been handled
+        QPointer<Widget_Popup> later = helper.showText(QStringLiteral("Later"));
+        QVERIFY(later);
+        const auto closeLater = qScopeGuard([&later] { delete later; });
+        QCOMPARE(later->pos().x(), Widget_Popup::cornerPosition(area, later->size()).x());
+    }
+
     // Notices standing in the corner when the record page comes into view, with its Start and
     // Stop Record in that corner: they step aside, and later ones leave the buttons uncovered;
     // so when the page moves onto them.

@@ -15,6 +15,7 @@
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zktreemodel.h"
 #include "mainwindow/mainwindow_featurepages.h"
+#include "common/model_msghelper.h"
 #include "common/widget_popup.h"
 #include "db/zkgroup.h"
 #include "widgets/zkcombobox.h"
@@ -27,7 +28,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -649,6 +653,131 @@ private slots:
         f.toasts.clear();
         page.saveButton()->click();
         QCOMPARE(f.toasts, QStringList{uiText(onlyMissing ? 8829 : 844)});
+    }
+
+    // A save path away, unchecked and saved: its notice ends. Checked again and saved, the notice
+    // that it cannot be found is back, told once however often it is saved or checked.
+    void aPathSwitchedOnAgainWhileAwayIsToldAgain()
+    {
+        constexpr int row = 1;
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        const QString path = model->savePaths().at(row).path;
+        const QString folder = QDir::cleanPath(path);
+        const QString away = folder + QStringLiteral(".away");
+        QMap<QString, QString> standing;
+        int told = 0;
+        setStandingNoticeHandlers(
+            [&](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                ++told;
+            },
+            [&standing](const QString &key) { standing.remove(key); });
+        QVERIFY(QDir().rename(folder, away));
+        const auto putBack = qScopeGuard([&] {
+            setStandingNoticeHandlers({}, {});
+            QDir().rename(away, folder);
+            model->setSavePathChecked(row, Qt::Checked);
+            model->checkSavePathFolders();
+            model->saveSavePaths();
+        });
+        const QString missing = uiText(ZKTreeModel::kTextFolderMissing).arg(QDir::toNativeSeparators(path));
+        model->checkSavePathFolders();
+        QTRY_COMPARE_WITH_TIMEOUT(standing.values(), QStringList{missing}, kEventWaitMs);
+
+        Widget_local_record_RunningInfo page;
+        page.diskTable()->item(row, 0)->setCheckState(Qt::Unchecked);
+        page.saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        model->checkSavePathFolders();
+        QCoreApplication::processEvents();
+        QVERIFY(standing.isEmpty());
+
+        page.diskTable()->item(row, 0)->setCheckState(Qt::Checked);
+        f.toasts.clear();
+        page.saveButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(standing.values(), QStringList{missing}, kEventWaitMs);
+        QCOMPARE(f.toasts, QStringList{uiText(844)});
+        QCOMPARE(model->savePaths().at(row).flag, int(ZKTreeModel::SavePathMissing));
+        const int once = told;
+        page.saveButton()->click();
+        model->checkSavePathFolders();
+        QCoreApplication::processEvents();
+        QCOMPARE(told, once);
+        QCOMPARE(standing.values(), QStringList{missing});
+    }
+
+    // A save path's figures as its row shows them: a copied disk mounted at its folder is there,
+    // with its own size, and said to be a copy not recorded to, never "Folder missing".
+    void aSavePathRowShowsWhatIsAtItsFolder_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("free");
+        QTest::newRow("there") << int(ZKTreeModel::SavePathUsable) << int(ZKTreeModel::NotMissing) << "97.66" << "87.89";
+        QTest::newRow("away") << int(ZKTreeModel::SavePathMissing) << int(ZKTreeModel::MissingAway) << uiText(8471)
+                              << uiText(8471);
+        QTest::newRow("a copied disk there") << int(ZKTreeModel::SavePathMissing) << int(ZKTreeModel::MissingCopy) << "97.66"
+                                             << uiText(8845);
+    }
+
+    void aSavePathRowShowsWhatIsAtItsFolder()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, cause);
+        QFETCH(QString, total);
+        QFETCH(QString, free);
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        SavePathInfo entry = model->savePaths().at(0);
+        QVERIFY(model->isSavePathPresent(entry.path));
+        entry.flag = flag;
+        entry.missingCause = cause;
+        QCOMPARE(Widget_local_record_RunningInfo::sizeTexts(entry, model), std::make_pair(total, free));
+        QTableWidget table;
+        Widget_local_record_RunningInfo::fillSavePathTable(&table, model);
+        Widget_local_record_RunningInfo::setSavePathRow(&table, 0, entry);
+        QCOMPARE(table.item(0, 2)->text(), total);
+        QCOMPARE(table.item(0, 3)->text(), free);
+    }
+
+    // With Local Playback open and a notice standing where notices stand, "Add save path" is
+    // refused beside the button clicked: over no notice, leaving the button uncovered.
+    void aRefusalIsShownWhereTheOperatorClicked()
+    {
+        Model_MsgHelper *helper = Model_ServiceLocator::msgHelper();
+        QVERIFY(helper);
+        const QString key = QStringLiteral("savepath/missing/elsewhere");
+        setToastHandler([helper](const QString &text) { helper->showText(text); });
+        ZKTreeModel::getInstance()->setLocalPlaybackOpen(true);
+        const auto restore = qScopeGuard([this, helper, key] {
+            helper->endStanding(key);
+            setToastHandler([this](const QString &text) { f.toasts << text; });
+            ZKTreeModel::getInstance()->setLocalPlaybackOpen(false);
+        });
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        Widget_local_record_RunningInfo page;
+        page.resize(std::min(area.width(), 700), std::min(area.height(), 520));
+        page.move(area.right() + 1 - page.width(), area.bottom() + 1 - page.height());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
+        QPointer<Widget_Popup> notice = helper->showStanding(key, uiText(ZKTreeModel::kTextFolderMissing).arg(QStringLiteral("/elsewhere")));
+        QVERIFY(notice);
+
+        QPushButton *button = page.addPathButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        Widget_Popup *refusal = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible() && popup->labelText() == uiText(1257))
+                refusal = popup;
+        QVERIFY(refusal);
+        const auto closeIt = qScopeGuard([refusal] { refusal->closeResponse(); });
+        const QRect placed(refusal->pos(), refusal->size());
+        const QRect clicked(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY(area.contains(placed));
+        QVERIFY(!placed.intersects(clicked));
+        QVERIFY2(!placed.intersects(QRect(notice->pos(), notice->size())), "the refusal lies under or over the notice");
+        // Beside the button, where the operator looks.
+        QVERIFY(placed.adjusted(-10, -10, 10, 10).intersects(clicked));
     }
 
     void theOperatorAddsASavePath()

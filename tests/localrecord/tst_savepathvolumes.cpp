@@ -954,6 +954,8 @@ private slots:
         QVERIFY(SavePathIdentity::carries(savePath, identity));
         model->checkSavePathFolders();
         QCOMPARE(model->savePaths().at(added).flag, int(ZKTreeModel::SavePathMissing));
+        // Its row shows it as the copy it is, not as a folder missing.
+        QCOMPARE(model->savePaths().at(added).missingCause, int(ZKTreeModel::MissingCopy));
         QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
         QCOMPARE(notices.toasts.first(), uiText(ZKTreeModel::kTextFolderCopy).arg(QDir::toNativeSeparators(savePath)));
         rule->deleteOldestDay();

@@ -50,6 +50,7 @@ constexpr int kLocalRecordRunningInfoSavedText = 844;
 constexpr int kPathsRefusedText = 3860;
 constexpr int kFirstDiskHeader = 537;
 constexpr int kFolderMissingText = 8471; // in place of the sizes of a save path whose folder is missing
+constexpr int kCopiedDiskText = 8845;    // in place of the free size of a copied disk at a save path
 constexpr int kAddPathText = 8472;
 constexpr int kTakeNewPlaceText = 8823;
 constexpr int kAddNotAbsoluteText = 8824;
@@ -129,15 +130,28 @@ void Widget_local_record_RunningInfo::setSavePathRow(QTableWidget *table, int ro
     number->setCheckState(entry.flag == ZKTreeModel::SavePathUnchecked ? Qt::Unchecked : Qt::Checked);
     table->setItem(row, 0, number);
     table->setItem(row, kPathColumn, new QTableWidgetItem(QDir::toNativeSeparators(entry.path)));
-    quint64 total = entry.totalMB;
-    quint64 free = entry.usableMB;
+    const auto [total, free] = sizeTexts(entry, ZKTreeModel::getInstance());
+    table->setItem(row, 2, new QTableWidgetItem(total.isEmpty() ? sizeText(entry.totalMB) : total));
+    table->setItem(row, 3, new QTableWidgetItem(free.isEmpty() ? sizeText(entry.usableMB) : free));
+}
+
+std::pair<QString, QString> Widget_local_record_RunningInfo::sizeTexts(const SavePathInfo &entry, ZKTreeModel *model)
+{
+    quint64 total = 0;
+    quint64 free = 0;
+    // A copied disk mounted at the folder is there: its own figures, and that it is not recorded
+    // to.
+    if (entry.flag == ZKTreeModel::SavePathMissing && entry.missingCause == ZKTreeModel::MissingCopy)
+        return {ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free) ? sizeText(total) : QString(),
+                uiText(kCopiedDiskText)};
     // A missing folder has no figures: those of the disk beneath would mislead. An empty mount
     // point is a folder too: only the path's own (its identity found) is there.
-    const bool there = entry.flag != ZKTreeModel::SavePathMissing && ZKTreeModel::getInstance()->isSavePathPresent(entry.path);
-    if (there)
-        ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free);
-    table->setItem(row, 2, new QTableWidgetItem(there ? sizeText(total) : uiText(kFolderMissingText)));
-    table->setItem(row, 3, new QTableWidgetItem(there ? sizeText(free) : uiText(kFolderMissingText)));
+    const bool there = entry.flag != ZKTreeModel::SavePathMissing && model && model->isSavePathPresent(entry.path);
+    if (!there)
+        return {uiText(kFolderMissingText), uiText(kFolderMissingText)};
+    if (!ZKLocalDiskInfo::getDiskSpace(entry.path, &total, &free))
+        return {};
+    return {sizeText(total), sizeText(free)};
 }
 
 void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model)
@@ -150,14 +164,10 @@ void Widget_local_record_RunningInfo::refreshSavePathSizes(QTableWidget *table, 
         // A row being edited shows the figures of the folder picked for it.
         if (table->cellWidget(row, kPathColumn))
             continue;
-        quint64 total = 0;
-        quint64 free = 0;
-        const bool there = model->isSavePathPresent(paths.at(row).path);
-        if (there && !ZKLocalDiskInfo::getDiskSpace(paths.at(row).path, &total, &free))
-            continue;
-        for (const auto &[column, megabytes] : {std::pair{2, total}, std::pair{3, free}})
-            if (QTableWidgetItem *item = table->item(row, column))
-                item->setText(there ? sizeText(megabytes) : uiText(kFolderMissingText));
+        const auto [total, free] = sizeTexts(paths.at(row), model);
+        for (const auto &[column, text] : {std::pair{2, total}, std::pair{3, free}})
+            if (QTableWidgetItem *item = table->item(row, column); item && !text.isEmpty())
+                item->setText(text);
     }
 }
 

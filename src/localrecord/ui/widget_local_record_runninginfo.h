@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QStringList>
 
+#include <utility>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -36,6 +38,10 @@ public:
     static void fillSavePathTable(QTableWidget *table, ZKTreeModel *model);
     // Writes one save path into a row of such a table.
     static void setSavePathRow(QTableWidget *table, int row, const SavePathInfo &entry);
+    // The texts of a save path's total and free columns now: its figures, "Folder missing", or a
+    // copied disk's own size and that it is not recorded to; empty when its disk cannot be
+    // measured.
+    static std::pair<QString, QString> sizeTexts(const SavePathInfo &entry, ZKTreeModel *model);
     // Total and free of each row's folder measured now: a volume mounted over a folder, or one
     // filling up, shows its own figures.
     static void refreshSavePathSizes(QTableWidget *table, ZKTreeModel *model);
