@@ -226,10 +226,19 @@ struct TestPatternGenerator::Private
                 }
             }
         }
-        const int scale = std::max(1, h / 144);
+        drawLabels(index);
+    }
+
+    // The channel label, then the stream's clock or the caller's text.
+    void drawLabels(int64_t index)
+    {
+        const int scale = std::max(1, options.height / 144);
         drawText(frame, 8, 8, scale, options.label);
         if (options.burnClock)
             drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
+        if (!options.stampText.empty())
+            drawText(frame, options.stampX, options.stampY < 0 ? 8 + 10 * scale : options.stampY, scale,
+                     options.stampText);
     }
 
     void paint(int64_t index)
@@ -266,10 +275,7 @@ struct TestPatternGenerator::Private
         const int by = h / 2 + int((h / 2 - side) * (0.5 + 0.5 * std::sin(double(index) / 10.0)));
         for (int y = by; y < by + side && y < h; ++y)
             std::memset(frame->data[0] + y * frame->linesize[0] + bx, 235, size_t(std::min(side, w - bx)));
-        const int scale = std::max(1, h / 144);
-        drawText(frame, 8, 8, scale, options.label);
-        if (options.burnClock)
-            drawText(frame, 8, 8 + 10 * scale, scale, clockText(timestampOf(index)));
+        drawLabels(index);
     }
 };
 

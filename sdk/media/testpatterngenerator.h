@@ -30,6 +30,11 @@ struct GeneratorOptions
     int keyFrameInterval = 0;    // frames between key frames; 0: two seconds
     int bitRate = 0;             // bits per second; 0: chosen by picture size
     bool burnClock = true;       // the pictures' time under the label; off for looped pictures
+    // A fixed text on every picture (a device's time overlay of one looped second), its top left
+    // corner in picture pixels; a negative stampY puts it under the label.
+    std::string stampText;
+    int stampX = 8;
+    int stampY = -1;
     PictureContent content = PictureContent::Pattern;
     // Where a camera picture looks: the scene's centre moved by these fractions of the picture
     // (pan wraps around, tilt stops at the scene's edge) and magnified by zoom (1: none).

@@ -256,6 +256,9 @@ void ZKGroupDevice::repaintAll()
 void ZKGroupDevice::applyDeviceStatus()
 {
     const int status = deviceStatus();
+    // Offline or logged out, its disk may be anything when it is back: the next report is logged.
+    if (status != ZKDevice::Online)
+        loggedDiskState = -1;
     for (ZKGroupChannel *channel : std::as_const(m_channels))
         channel->applyDeviceState(status);
     repaintAll();

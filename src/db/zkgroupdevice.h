@@ -80,6 +80,9 @@ public:
     int recordCheckState = 0;
     bool active = false;
     bool isVirtual = false;
+    // The disk state the alarm log last had from this device (-1: none since it came online);
+    // a recorder repeats its state in every report, the log keeps a row per change.
+    int loggedDiskState = -1;
 
 signals:
     void checkStateChange();

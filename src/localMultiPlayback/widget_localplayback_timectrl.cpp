@@ -153,6 +153,10 @@ void LocalTimeRuler_label::windowChanged()
 void LocalTimeRuler_label::setWindow(int begin, int step)
 {
     m_step = step;
+    // The zoom buttons step from the span shown.
+    for (int level = 0; level < kLevelCount; ++level)
+        if (stepOfLevel(level) == step)
+            m_zoomLevel = level;
     m_begin = wrap(begin);
     m_centre = wrap(m_begin + 6 * m_step);
     windowChanged();
@@ -234,7 +238,6 @@ void LocalTimeRuler_label::fitRulerToRecords()
     if (!tree)
         return;
     tree->computeTimeSpan();
-    // The zoom level stays: the next zoom button steps from it, not from the fitted step.
     setWindow(tree->minStartPosition(), fittedStepOfPositions(tree->minStartPosition(), tree->maxEndPosition()));
 }
 

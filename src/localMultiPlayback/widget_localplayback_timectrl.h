@@ -74,7 +74,7 @@ public:
     QList<int> tickPositions() const;
     // The hour labels drawn for the present window, one per tick.
     QStringList tickLabels() const;
-    // The window from a position of the listed day.
+    // The window from a position of the listed day; a step of a zoom level takes that level.
     void setWindow(int begin, int step);
     int dayLength() const;
 

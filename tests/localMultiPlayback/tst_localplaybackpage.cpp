@@ -261,6 +261,41 @@ private slots:
         QCOMPARE(notices.texts.last(), uiText(1401));
     }
 
+    void zoomButtonsStepFromTheSpanTheFirstSearchShows_data()
+    {
+        QTest::addColumn<int>("channels"); // the hall's first channels, checked
+        QTest::addColumn<int>("fitted");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("step");
+        // Channel i records from (8 + i % 4):00 to (9 + i % 4):30.
+        QTest::newRow("08:00-09:30, shorter span") << 1 << 300 << "rulerZoomOut" << 300;
+        QTest::newRow("08:00-09:30, longer span") << 1 << 300 << "rulerZoomIn" << 600;
+        QTest::newRow("08:00-12:30, shorter span") << 4 << 900 << "rulerZoomOut" << 600;
+        QTest::newRow("08:00-12:30, longer span") << 4 << 900 << "rulerZoomIn" << 1800;
+    }
+
+    // The first search fits the ruler to what it found; the zoom buttons step from that span.
+    void zoomButtonsStepFromTheSpanTheFirstSearchShows()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, fitted);
+        QFETCH(QString, button);
+        QFETCH(int, step);
+        ShownDayPage shown{makePage(), m_fx.tree()};
+        widget_local_playback *page = shown.page.get();
+        for (int i = 0; i < channels; ++i)
+            QVERIFY(m_fx.check(m_device->channels().at(i)));
+        page->searchRecFilesByDay();
+        LocalTimeRuler_label *label = page->timeCtrl()->ruler()->label();
+        QCOMPARE(label->step(), fitted);
+        const int centre = label->centrePosition();
+        auto *zoom = page->timeCtrl()->ruler()->findChild<QToolButton *>(button);
+        QVERIFY(zoom);
+        zoom->click();
+        QCOMPARE(label->step(), step);
+        QCOMPARE(label->centrePosition(), centre);
+    }
+
     // After a search the selection is empty again; a channel dropped on a pane then takes the
     // first place of the selection but must load the pane's own list, not the list of pane 0.
     void dropAfterSearchGivesThePaneItsOwnChannelsFiles()

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(LocalTimeRuler_label::fittedStepOfPositions(start, end), step);
     }
 
-    void fitFollowsTheFoundRecordsAndKeepsTheZoomLevel()
+    void fitFollowsTheFoundRecordsAndTakesTheZoomLevelOfItsStep()
     {
         ZKGroupDevice *gd = m_fx.addDevice(QStringLiteral("Fit"), 1);
         QVERIFY(gd);
@@ -146,17 +146,27 @@ private slots:
         QCOMPARE(label.step(), 3600);
         QCOMPARE(label.beginPosition(), at(8, 15));
         QCOMPARE(label.centrePosition(), at(14, 15));
-        QCOMPARE(label.zoomLevel(), 0);
-        QCOMPARE(zoom.size(), 1);
-        // The next zoom steps from the stored level, not from the fitted step.
-        label.zoomout();
-        QCOMPARE(label.step(), 3600);
         QCOMPARE(label.zoomLevel(), 1);
+        QCOMPARE(zoom.size(), 1);
+        // The next zoom steps from the fitted span, about its centre.
+        label.zoomout();
+        QCOMPARE(label.step(), 1800);
+        QCOMPARE(label.zoomLevel(), 2);
+        QCOMPARE(label.centrePosition(), at(14, 15));
+        label.zoomin();
+        label.zoomin();
+        QCOMPARE(label.step(), 7200);
+        QCOMPARE(label.zoomLevel(), 0);
         m_fx.tree()->clearCheckedChannels();
         m_fx.tree()->clearWindowFiles();
         label.fitRulerToRecords();
         QCOMPARE(label.step(), 300);
+        QCOMPARE(label.zoomLevel(), 5);
         QCOMPARE(label.beginPosition(), at(23, 59, 59));
+        zoom.clear();
+        label.zoomout(); // the shortest span already
+        QCOMPARE(zoom.size(), 0);
+        QCOMPARE(label.step(), 300);
     }
 
     void zoomAndMoveLimits()
@@ -277,8 +287,7 @@ private slots:
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
         label->setWindow(4 * 3600 + 30 * 60, 3600);
         QVERIFY(markerAtPlayPosition());
-        label->zoomout();
-        label->zoomout();
+        label->zoomout(); // one level shorter than the hour shown
         QCOMPARE(label->step(), 1800);
         QCOMPARE(label->markerText(), QStringLiteral("10:30:00"));
         QVERIFY(markerAtPlayPosition());

@@ -56,7 +56,7 @@ constexpr int kTextSave = 613;
 constexpr int kTextFailed = 650;
 
 // A save the page refuses, on a page of a device of the fleet.
-enum Refusal { EmailWithoutServer, NetworkPortZero, KeyFrameOutOfRange, Gb28181WithoutIds };
+enum Refusal { EmailWithoutServer, NetworkPortZero, KeyFrameOutOfRange, Gb28181HalfTypedAddress };
 
 struct Toasts
 {
@@ -242,7 +242,8 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable_data()
         {"e-mail switched on without a server", "dvr", 10, EmailWithoutServer},
         {"network media port 0", "dvr", NetworkPage::kPageIndex, NetworkPortZero},
         {"key frame interval 500", "camera", NewNVRMainStreamPage::kPageIndex, KeyFrameOutOfRange},
-        {"GB28181 switched on without IDs", "camera-other", GB28181::kPageIndex, Gb28181WithoutIds},
+        {"GB28181 switched on with a half-typed server address", "camera-other", GB28181::kPageIndex,
+         Gb28181HalfTypedAddress},
     };
     const TestPart part = testPart();
     for (int i = 0; i < int(std::size(rows)); ++i)
@@ -315,14 +316,15 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
             expected = RemoteConfig::namedMessage(uiText(1956), uiText(4743));
             break;
         }
-        case Gb28181WithoutIds: {
+        case Gb28181HalfTypedAddress: {
             auto *gb = qobject_cast<GB28181 *>(page);
             QVERIFY(gb);
             if (!gb->enableBox()->isChecked())
                 gb->enableBox()->click();
-            gb->field(GB28181::DeviceIdRow)->clear();
-            field = gb->field(GB28181::DeviceIdRow);
-            expected = RemoteConfig::namedMessage(gb->label(GB28181::DeviceIdRow)->text(), uiText(GB28181::kTextNoDeviceId));
+            field = gb->field(GB28181::ServerIpRow);
+            field->setText(QStringLiteral("192.168"));
+            expected = RemoteConfig::namedMessage(gb->label(GB28181::ServerIpRow)->text(),
+                                                  uiText(NetworkPages::kTextBadAddress));
             break;
         }
         }

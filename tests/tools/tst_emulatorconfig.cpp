@@ -1,11 +1,20 @@
 // Device lists of the emulator read from JSON files, the clock of its live streams and of each
-// device, and the ports a restarted emulator takes back.
+// device, the time it draws on its pictures as a channel's live display settings say, and the
+// ports a restarted emulator takes back.
 #include "emulator.h"
 #include "emumedia.h"
 #include "pirdevices.h"
 
 #include "media/mediaframe.h"
+#include "play/videodecoder.h"
+#include "protocol/imageparams.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <QtCore/QRect>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -36,6 +45,77 @@ std::shared_ptr<orvadex::emu::MediaLoop> oneFrameLoop()
     loop->frameDurationUs = 40000;
     return loop;
 }
+// The luma plane of a loop's first picture (its key frame), decoded as the console's player does.
+struct Luma
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> y;
+    int at(int x, int row) const { return y[size_t(row * width + x)]; }
+};
+
+Luma keyPicture(const orvadex::emu::MediaLoop &loop)
+{
+    Luma luma;
+    const std::vector<uint8_t> &wire = loop.frames.front();
+    orvadex::media::Frame frame;
+    if (orvadex::media::parseHeader(wire.data(), wire.size(), frame.header) != orvadex::media::ParseStatus::Ok)
+        return luma;
+    frame.payload.assign(wire.begin() + long(orvadex::media::kFrameHeaderSize), wire.end());
+    orvadex::play::VideoDecoder decoder;
+    if (!decoder.decode(frame))
+        return luma;
+    AVFrame *picture = decoder.pictureRef();
+    luma.width = picture->width;
+    luma.height = picture->height;
+    for (int row = 0; row < luma.height; ++row)
+        luma.y.insert(luma.y.end(), picture->data[0] + row * picture->linesize[0],
+                      picture->data[0] + row * picture->linesize[0] + luma.width);
+    av_frame_free(&picture);
+    return luma;
+}
+
+// Pixels of the rectangle whose brightness differs clearly between two pictures.
+int changedPixels(const Luma &a, const Luma &b, const QRect &area)
+{
+    int changed = 0;
+    for (int row = area.top(); row <= area.bottom(); ++row)
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += std::abs(a.at(x, row) - b.at(x, row)) > 60 ? 1 : 0;
+    return changed;
+}
+
+// Wall time labelled UTC, as the device stamps its pictures.
+int64_t wallUs(const QDateTime &wall)
+{
+    return QDateTime(wall.date(), wall.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+}
+
+int64_t stampOf(const QByteArray &frame)
+{
+    orvadex::media::FrameHeader header;
+    const auto status = orvadex::media::parseHeader(reinterpret_cast<const uint8_t *>(frame.constData()),
+                                                    size_t(frame.size()), header);
+    return status == orvadex::media::ParseStatus::Ok ? header.timestampUs : -1;
+}
+
+QByteArray payloadOf(const QByteArray &frame)
+{
+    return frame.mid(qsizetype(orvadex::media::kFrameHeaderSize));
+}
+
+QByteArray payloadOf(const std::vector<uint8_t> &frame)
+{
+    return payloadOf(QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size())));
+}
+
+// Classic recorders keep "show time" in byte 4 of their live display header (501).
+void setClassicShowTime(orvadex::emu::Emulator &emu, int device, bool on)
+{
+    orvadex::emu::ParamRecords r = emu.paramRecords(device, 501);
+    r.header[4] = char(on ? 1 : 0);
+    emu.setParamRecords(device, 501, r.header, r.items);
+}
 } // namespace
 
 class TestEmulatorConfig : public QObject
@@ -52,6 +132,10 @@ private slots:
     void streamSkippingAheadKeepsTheDeviceTime();
     void aClockSetOnADeviceMovesOnlyItsPictures_data();
     void aClockSetOnADeviceMovesOnlyItsPictures();
+    void timeOverlayFollowsTheLiveDisplaySettings_data();
+    void timeOverlayFollowsTheLiveDisplaySettings();
+    void picturesCarryTheTimeOnlyWhenShown();
+    void liveAndRecordedPicturesCarryTheTimeOfTheirSecond();
     void givenPortStillHeldIsTakenOnceLetGo_data();
     void givenPortStillHeldIsTakenOnceLetGo();
 
@@ -270,6 +354,181 @@ void TestEmulatorConfig::aClockSetOnADeviceMovesOnlyItsPictures()
     QVERIFY2(qAbs(answered - stepUs) <= tookUs, qPrintable(shown));
     QVERIFY2(qAbs(setAfter - setBefore - stepUs) <= tookUs, qPrintable(shown));
     QVERIFY2(otherAfter > otherBefore && otherAfter - otherBefore <= tookUs, qPrintable(shown));
+}
+
+void TestEmulatorConfig::timeOverlayFollowsTheLiveDisplaySettings_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("analogChannels"); // of 4
+    QTest::addColumn<int>("showTime");       // the setting written; -1: the device's own
+    QTest::addColumn<int>("formats");        // newer recorders' date and time forms; -1: their own
+    QTest::addColumn<QPoint>("place");       // newer recorders' time label; (-1, -1): their own
+    QTest::addColumn<QString>("text");       // at 2026-03-14 15:04:05; empty: not shown
+    QTest::addColumn<QPoint>("drawnAt");     // device space; y -1: under the name
+    const QPoint own(-1, -1);
+    QTest::newRow("classic, as delivered") << 1 << 4 << -1 << -1 << own << "" << QPoint(0, -1);
+    QTest::newRow("classic, show time on")
+        << 1 << 4 << 1 << -1 << own << "2026-03-14 15:04:05" << QPoint(0, -1);
+    QTest::newRow("classic kind 0, show time on")
+        << 0 << 4 << 1 << -1 << own << "2026-03-14 15:04:05" << QPoint(0, -1);
+    QTest::newRow("newer, as delivered") << 3 << 4 << -1 << -1 << own << "" << QPoint(400, 32);
+    QTest::newRow("newer, time switched on") << 3 << 4 << 1 << -1 << own << "2026-03-14 15:04:05" << QPoint(400, 32);
+    QTest::newRow("newer, month first, 12-hour clock, moved")
+        << 4 << 4 << 1 << 0x01 << QPoint(100, 500) << "03-14-2026 03:04:05 PM" << QPoint(100, 500);
+    QTest::newRow("newer, day first") << 3 << 4 << 1 << 0x20 << own << "14-03-2026 15:04:05" << QPoint(400, 32);
+    QTest::newRow("hybrid kind 0 reads the newer labels")
+        << 0 << 2 << 1 << 0x10 << QPoint(8, 8) << "2026-03-14 15:04:05" << QPoint(8, 8);
+}
+
+// What a channel's pictures carry besides the name: the device's time when its live display
+// settings show it, in their form and place.
+void TestEmulatorConfig::timeOverlayFollowsTheLiveDisplaySettings()
+{
+    namespace lp = orvadex::rec::NvrLiveParam;
+    QFETCH(int, kind);
+    QFETCH(int, analogChannels);
+    QFETCH(int, showTime);
+    QFETCH(int, formats);
+    QFETCH(QPoint, place);
+    QFETCH(QString, text);
+    QFETCH(QPoint, drawnAt);
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    DeviceSpec spec = emu.spec(0);
+    spec.kind = kind;
+    spec.channels = 4;
+    spec.analogChannels = analogChannels;
+    emu.setSpec(0, spec);
+    const bool newer = kind == 3 || kind == 4 || analogChannels < 4;
+    if (!newer && showTime >= 0)
+        setClassicShowTime(emu, 0, showTime != 0);
+    if (newer) {
+        orvadex::emu::ParamRecords r = emu.paramRecords(0, lp::kType);
+        QCOMPARE(r.items.size(), 4);
+        for (QByteArray &item : r.items) {
+            if (showTime >= 0)
+                item[lp::Switch1436] = char(showTime);
+            if (formats >= 0)
+                item[lp::DateTimeFormat] = char(formats);
+            if (place != QPoint(-1, -1)) {
+                item[lp::TimeX] = char(place.x() & 0xFF);
+                item[lp::TimeX + 1] = char(place.x() >> 8);
+                item[lp::TimeY] = char(place.y() & 0xFF);
+                item[lp::TimeY + 1] = char(place.y() >> 8);
+            }
+        }
+        emu.setParamRecords(0, lp::kType, r.header, r.items);
+    }
+    for (int channel : {0, 3}) {
+        const orvadex::emu::TimeOverlay overlay = emu.timeOverlay(0, channel);
+        QCOMPARE(overlay.shown, !text.isEmpty());
+        QCOMPARE(QPoint(overlay.x, overlay.y), drawnAt);
+        if (overlay.shown)
+            QCOMPARE(orvadex::emu::timeOverlayText(overlay, wallUs(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)))), text);
+    }
+}
+
+// The time is drawn where the settings place it and nowhere else: the picture of a second with
+// the time differs from the channel's plain picture in the time's box only, and two seconds
+// differ in the digits that changed.
+void TestEmulatorConfig::picturesCarryTheTimeOnlyWhenShown()
+{
+    orvadex::emu::setCameraLikeStreams(false); // the plain pattern: cheap, and even under the label
+    const auto restore = qScopeGuard([] { orvadex::emu::setCameraLikeStreams(true); });
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    DeviceSpec spec = emu.spec(0);
+    spec.kind = 1;
+    spec.channels = spec.analogChannels = 4;
+    emu.setSpec(0, spec);
+    QString error;
+    const auto plain = orvadex::emu::mediaLoop(spec.name, 1, orvadex::emu::StreamSub, &error);
+    QVERIFY2(plain, qPrintable(error));
+    const int64_t at = wallUs(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)));
+
+    // Off: the pictures are the channel's own.
+    QVERIFY(!emu.timeOverlay(0, 1).shown);
+    QCOMPARE(orvadex::emu::timedLoop(plain, emu.timeOverlay(0, 1), at), plain);
+
+    setClassicShowTime(emu, 0, true);
+    const orvadex::emu::TimeOverlay overlay = emu.timeOverlay(0, 1);
+    QVERIFY(overlay.shown);
+    const auto first = orvadex::emu::timedLoop(plain, overlay, at);
+    const auto next = orvadex::emu::timedLoop(plain, overlay, at + 1000000);
+    QVERIFY(first && next && first != plain && next != first);
+    QCOMPARE(first->frames.size(), plain->frames.size());
+    QCOMPARE(orvadex::emu::timedLoop(plain, overlay, at + 999999), first); // the same second, shared
+
+    const Luma a = keyPicture(*plain), b = keyPicture(*first), c = keyPicture(*next);
+    QCOMPARE(a.width, 352);
+    QCOMPARE(b.width, 352);
+    QCOMPARE(c.width, 352);
+    // At 352 x 288 the font is drawn twice its size: the name's box from y 8, the time's box
+    // under it from y 28, 18 rows high and 6 x 2 pixels a character.
+    const int chars = int(orvadex::emu::timeOverlayText(overlay, at).size());
+    const QRect timeBox(8, 28, chars * 12 + 4, 18);
+    const QRect lastDigit(8 + 2 + (chars - 1) * 12, 28, 12, 18);
+    const QRect elsewhere(0, 60, 352, 228);
+    QVERIFY2(changedPixels(a, b, timeBox) > timeBox.width() * timeBox.height() / 4,
+             qPrintable(QString::number(changedPixels(a, b, timeBox))));
+    QVERIFY2(changedPixels(a, b, elsewhere) == 0, qPrintable(QString::number(changedPixels(a, b, elsewhere))));
+    QVERIFY2(changedPixels(b, c, lastDigit) >= 8, qPrintable(QString::number(changedPixels(b, c, lastDigit))));
+    // "...:05" to "...:06": the digits before stay (the cell next to the last one left out, for
+    // the coding's blocks that straddle both).
+    const QRect unchanged(8, 28, (chars - 2) * 12, 18);
+    QVERIFY2(changedPixels(b, c, unchanged) == 0, qPrintable(QString::number(changedPixels(b, c, unchanged))));
+}
+
+// Live pictures carry the device clock's second each looped second starts in; recorded ones the
+// second they were recorded at. Switched off, both are the channel's plain pictures again.
+void TestEmulatorConfig::liveAndRecordedPicturesCarryTheTimeOfTheirSecond()
+{
+    orvadex::emu::setCameraLikeStreams(false);
+    const auto restore = qScopeGuard([] { orvadex::emu::setCameraLikeStreams(true); });
+    orvadex::emu::Options options;
+    options.devices = 1;
+    orvadex::emu::Emulator emu(options);
+    DeviceSpec spec = emu.spec(0);
+    spec.kind = 1;
+    spec.channels = spec.analogChannels = 4;
+    emu.setSpec(0, spec);
+    QString error;
+    const auto plain = orvadex::emu::mediaLoop(spec.name, 2, orvadex::emu::StreamSub, &error);
+    QVERIFY2(plain, qPrintable(error));
+    const orvadex::emu::TimeOverlayOf overlayOf = [&emu](int channel) { return emu.timeOverlay(0, channel); };
+    for (bool shown : {true, false}) {
+        setClassicShowTime(emu, 0, shown);
+        const QByteArray label = shown ? "time shown" : "time off";
+        // Live: the first picture is due at once, whatever the machine's load.
+        orvadex::emu::DeviceClock clock;
+        orvadex::emu::LiveStreams live(&clock);
+        live.setTimeOverlay(overlayOf);
+        live.start(7, plain);
+        const std::vector<orvadex::emu::LiveStreams::Due> due = live.takeDue();
+        QVERIFY2(!due.empty(), label.constData());
+        const int64_t stamp = stampOf(due.front().frame);
+        QVERIFY2(stamp > 0, label.constData());
+        const auto expected = orvadex::emu::timedLoop(plain, overlayOf(2), stamp);
+        QCOMPARE(expected != plain, shown);
+        QVERIFY2(payloadOf(due.front().frame) == payloadOf(expected->frames.front()), label.constData());
+
+        // Recorded: two seconds of a recording, each with its own time.
+        const int64_t from = wallUs(QDateTime(QDate(2026, 3, 14), QTime(15, 4, 5)));
+        orvadex::emu::PlaybackStreams playback;
+        playback.setTimeOverlay(overlayOf);
+        QVERIFY(playback.start(9, plain, from, from + 10 * 1000000));
+        const std::vector<QByteArray> frames = playback.batch(9, orvadex::emu::PlaybackStreams::kFirstBatch);
+        const qsizetype loopFrames = qsizetype(plain->frames.size());
+        QVERIFY2(qsizetype(frames.size()) > loopFrames, label.constData());
+        const auto firstSecond = orvadex::emu::timedLoop(plain, overlayOf(2), from);
+        const auto secondSecond = orvadex::emu::timedLoop(plain, overlayOf(2), from + 1000000);
+        QCOMPARE(firstSecond != secondSecond, shown);
+        QVERIFY2(payloadOf(frames.at(0)) == payloadOf(firstSecond->frames.front()), label.constData());
+        QVERIFY2(payloadOf(frames.at(size_t(loopFrames))) == payloadOf(secondSecond->frames.front()), label.constData());
+        QVERIFY2(payloadOf(frames.at(1)) == payloadOf(firstSecond->frames.at(1)), label.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEmulatorConfig)

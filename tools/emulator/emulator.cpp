@@ -22,6 +22,7 @@
 #include "protocol/cloudparams.h"
 #include "protocol/ddnsftpparams.h"
 #include "protocol/deviceparams.h"
+#include "protocol/imageparams.h"
 #include "protocol/devlogparams.h"
 #include "protocol/login.h"
 #include "protocol/netparams.h"
@@ -105,6 +106,8 @@ constexpr int kParamNetwork = orvadex::rec::network::kType;
 constexpr int kParamUsers = 505, kParamUsersHeader = 48, kParamUsersItem = 272;
 constexpr int kParamColour = 508, kParamColourSize = 16;
 constexpr int kParamTime = 524, kParamTimeSize = 160, kParamTimeOldSize = 72;
+// Live display of classic recorders: byte 4 of its header is the device-wide "show time".
+constexpr int kLiveDisplayType = 501, kLiveShowTime = 4;
 constexpr int kMaxStoredRecord = 1024 * 1024;
 constexpr int kRebootCommand = 303;
 // The e-mail tests: the device answers once its mail went out (or failed), a while after it
@@ -358,6 +361,9 @@ struct Emulator::Private
     void searchLoop();
     ZKDeviceInfo makeDeviceInfo(const Device &dev) const;
     ParamValue defaultParam(const Device &dev, int type) const;
+    // What the device draws over a channel's pictures, from its live display settings (takes
+    // the device's mutex).
+    TimeOverlay timeOverlay(Device &dev, int channel) const;
     // The device's camera records now (takes the device's mutex).
     QList<QByteArray> ipcCameras(Device &dev) const
     {
@@ -1098,6 +1104,42 @@ ParamValue Emulator::Private::defaultParam(const Device &dev, int type) const
     return v;
 }
 
+TimeOverlay Emulator::Private::timeOverlay(Device &dev, int channel) const
+{
+    namespace lp = orvadex::rec::NvrLiveParam;
+    std::lock_guard lock(dev.mutex);
+    TimeOverlay overlay;
+    // Classic recorders keep one device-wide "show time" switch in their live display header
+    // (501), without a place or form; newer and hybrid ones a label record per channel (573).
+    const bool hybrid = dev.spec.analogChannels < dev.spec.channels;
+    const bool newer = dev.spec.kind == 3 || dev.spec.kind == 4 || (hybrid && dev.spec.kind != 1);
+    const int type = newer ? lp::kType : kLiveDisplayType;
+    const ParamValue v = dev.params.contains(type) ? dev.params.value(type) : defaultParam(dev, type);
+    if (!newer) {
+        overlay.shown = v.header.size() > kLiveShowTime && v.header.at(kLiveShowTime) != 0;
+        return overlay;
+    }
+    if (channel < 0 || channel >= v.items.size() || v.items.at(channel).size() < lp::kSize)
+        return overlay;
+    const QByteArray &r = v.items.at(channel);
+    const auto u16 = [&r](int offset) { return int(uint8_t(r.at(offset))) | int(uint8_t(r.at(offset + 1))) << 8; };
+    overlay.shown = r.at(lp::Switch1436) != 0;
+    overlay.x = u16(lp::TimeX);
+    overlay.y = u16(lp::TimeY);
+    static const char *const kDates[] = {"MM-dd-yyyy", "yyyy-MM-dd", "dd-MM-yyyy"};
+    static const char *const kTimes[] = {"HH:mm:ss", "hh:mm:ss AP"};
+    const int formats = uint8_t(r.at(lp::DateTimeFormat));
+    const int date = formats >> 4, time = formats & 0x0F;
+    if (date < 3 && time < 2)
+        overlay.format = QString::fromLatin1(kDates[date]) + QLatin1Char(' ') + QString::fromLatin1(kTimes[time]);
+    return overlay;
+}
+
+TimeOverlay Emulator::timeOverlay(int device, int channel) const
+{
+    return d->timeOverlay(*d->devices.at(size_t(device)), channel);
+}
+
 void Emulator::Private::logEvent(Device &dev, uint8_t mainType, uint16_t subType, uint16_t code, uint32_t channel,
                                  const QByteArray &user)
 {
@@ -1291,7 +1333,14 @@ namespace {
 class Connection
 {
 public:
-    Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu), m_live(&dev->clock) {}
+    Connection(int fd, Device *dev, Emulator::Private *emu) : m_fd(fd), m_dev(dev), m_emu(emu), m_live(&dev->clock)
+    {
+        // The device draws its clock's time on its pictures, live and recorded, as its live
+        // display settings say.
+        const TimeOverlayOf overlay = [dev, emu](int channel) { return emu->timeOverlay(*dev, channel); };
+        m_live.setTimeOverlay(overlay);
+        m_playback.setTimeOverlay(overlay);
+    }
     // The TLS handshake with the device's own certificate.
     bool accept(int timeoutMs)
     {

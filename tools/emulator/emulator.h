@@ -4,6 +4,7 @@
 // own TCP port; one UDP port answers LAN search for all of them.
 #include "alarmpace.h"
 #include "devicelog.h"
+#include "emumedia.h"
 #include "ftpupgrade.h"
 #include "paramtypes.h"
 #include "protocol/records.h"
@@ -214,6 +215,8 @@ public:
     // Every record of a type as the device holds it now, and how many writes of a table type
     // (or of the clock) reached the device since it started.
     ParamRecords paramRecords(int device, int type) const;
+    // What the device draws over a channel's pictures besides the name, from its settings now.
+    TimeOverlay timeOverlay(int device, int channel) const;
     int paramWrites(int device, int type) const;
 
     // Feeds raw client bytes to one emulated device, inside a TLS session, and throws the

@@ -22,14 +22,25 @@ constexpr int kLoopFps = 25;
 
 using LoopKey = std::tuple<QByteArray, int, int, bool, PtzView>;
 
+// The time drawn on a looped second, its top left corner in picture pixels.
+struct Stamp
+{
+    std::string text;
+    int x = 0;
+    int y = -1;
+    friend auto operator<=>(const Stamp &, const Stamp &) = default;
+};
+
 // The loops of the cameras' resting views are kept: recordings and most live streams show
 // them. A view a PTZ move made is kept only while a live stream shows it, or a camera moved
-// about for a shift would keep a loop for every view it ever showed.
+// about for a shift would keep a loop for every view it ever showed; so is a second with the
+// time on it.
 struct LoopCache
 {
     std::mutex mutex;
     std::map<LoopKey, std::shared_ptr<const MediaLoop>> loops;
     std::map<LoopKey, std::weak_ptr<const MediaLoop>> moved;
+    std::map<std::pair<LoopKey, Stamp>, std::weak_ptr<const MediaLoop>> stamped;
 };
 
 struct PtzViews
@@ -158,27 +169,13 @@ std::shared_ptr<const MediaLoop> liveLoopFor(const std::shared_ptr<const MediaLo
     return next ? next : loop;
 }
 
-std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error,
-                                           const PtzView &view)
+namespace {
+
+// Encodes one looped second of a channel's stream.
+std::shared_ptr<MediaLoop> encodeLoop(const QByteArray &deviceName, int channel, int streamCode, bool camera,
+                                      const PtzView &view, const Stamp &stamp, QString *error)
 {
     const StreamSize size = streamSize(streamCode);
-    if (size.width == 0) {
-        if (error)
-            *error = QStringLiteral("unknown stream code %1").arg(streamCode);
-        return {};
-    }
-    auto &c = cache();
-    std::lock_guard lock(c.mutex);
-    const bool camera = g_cameraLike;
-    const auto key = std::make_tuple(deviceName, channel, streamCode, camera, view);
-    const bool resting = view == PtzView{};
-    if (resting) {
-        if (auto it = c.loops.find(key); it != c.loops.end())
-            return it->second;
-    } else if (auto it = c.moved.find(key); it != c.moved.end()) {
-        if (auto shown = it->second.lock())
-            return shown;
-    }
     media::GeneratorOptions o;
     o.width = size.width;
     o.height = size.height;
@@ -187,6 +184,9 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
     o.keyFrameInterval = kLoopFps; // the loop starts over at a key frame
     o.startTimeUs = 1;
     o.burnClock = false; // a loop's pictures are sent again with other times
+    o.stampText = stamp.text;
+    o.stampX = stamp.x;
+    o.stampY = stamp.y;
     o.content = camera ? media::PictureContent::Camera : media::PictureContent::Pattern;
     if (view != PtzView{}) {
         o.panX = double(view.pan) / PtzView::kPanSteps;
@@ -220,6 +220,35 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
         }
         loop->frames.push_back(std::move(f));
     }
+    return loop;
+}
+
+} // namespace
+
+std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error,
+                                           const PtzView &view)
+{
+    const StreamSize size = streamSize(streamCode);
+    if (size.width == 0) {
+        if (error)
+            *error = QStringLiteral("unknown stream code %1").arg(streamCode);
+        return {};
+    }
+    auto &c = cache();
+    std::lock_guard lock(c.mutex);
+    const bool camera = g_cameraLike;
+    const auto key = std::make_tuple(deviceName, channel, streamCode, camera, view);
+    const bool resting = view == PtzView{};
+    if (resting) {
+        if (auto it = c.loops.find(key); it != c.loops.end())
+            return it->second;
+    } else if (auto it = c.moved.find(key); it != c.moved.end()) {
+        if (auto shown = it->second.lock())
+            return shown;
+    }
+    std::shared_ptr<const MediaLoop> loop = encodeLoop(deviceName, channel, streamCode, camera, view, {}, error);
+    if (!loop)
+        return {};
     if (resting) {
         c.loops[key] = loop;
     } else {
@@ -227,6 +256,53 @@ std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int cha
         c.moved[key] = loop;
     }
     return loop;
+}
+
+QString timeOverlayText(const TimeOverlay &overlay, int64_t wallUs)
+{
+    return QDateTime::fromMSecsSinceEpoch(wallUs / 1000, Qt::UTC).toString(overlay.format);
+}
+
+std::shared_ptr<const MediaLoop> timedLoop(const std::shared_ptr<const MediaLoop> &loop, const TimeOverlay &overlay,
+                                           int64_t wallUs)
+{
+    if (!loop || !overlay.shown || loop->channel < 0)
+        return loop;
+    // Placed in device space, drawn at the picture's scale; a time that would leave the
+    // picture's right or bottom edge starts further in, as a device keeps its labels on screen.
+    const int scale = std::max(1, loop->height / 144);
+    Stamp stamp;
+    stamp.text = timeOverlayText(overlay, wallUs).toStdString();
+    const int textWidth = int(stamp.text.size()) * 6 * scale + 2 * scale;
+    const int textHeight = 9 * scale;
+    if (overlay.y < 0) {
+        stamp.x = 8; // under the name, where the name starts
+    } else {
+        stamp.x = std::clamp(overlay.x * loop->width / TimeOverlay::kDeviceWidth, 0, std::max(0, loop->width - textWidth));
+        stamp.y = std::clamp(overlay.y * loop->height / TimeOverlay::kDeviceHeight, 0, std::max(0, loop->height - textHeight));
+    }
+    const bool camera = g_cameraLike;
+    const auto key = std::make_pair(std::make_tuple(loop->deviceName, loop->channel, loop->streamCode, camera, loop->view),
+                                    stamp);
+    auto &c = cache();
+    {
+        std::lock_guard lock(c.mutex);
+        if (auto it = c.stamped.find(key); it != c.stamped.end())
+            if (auto shown = it->second.lock())
+                return shown;
+    }
+    // Made outside the lock: a second is made every second, and other streams go on meanwhile.
+    std::shared_ptr<const MediaLoop> stamped =
+        encodeLoop(loop->deviceName, loop->channel, loop->streamCode, camera, loop->view, stamp, nullptr);
+    if (!stamped)
+        return loop;
+    std::lock_guard lock(c.mutex);
+    std::erase_if(c.stamped, [](const auto &entry) { return entry.second.expired(); });
+    if (auto it = c.stamped.find(key); it != c.stamped.end())
+        if (auto shown = it->second.lock())
+            return shown; // another stream made the same second meanwhile
+    c.stamped[key] = stamped;
+    return stamped;
 }
 
 namespace {
@@ -263,12 +339,20 @@ int64_t deviceWallClockUs()
 void LiveStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop)
 {
     Live l;
-    l.loop = liveLoopFor(loop);
+    l.base = liveLoopFor(loop);
     l.zoneOffsetS = localUtcOffsetS(std::time(nullptr));
     l.clockOffsetUs = clockOffsetUs();
     l.timestampUs = deviceWallClockUs() + l.clockOffsetUs;
+    l.loop = secondOf(l.base, l.timestampUs);
     l.due = Clock::now();
     m_live[id] = std::move(l);
+}
+
+std::shared_ptr<const MediaLoop> LiveStreams::secondOf(const std::shared_ptr<const MediaLoop> &base, int64_t wallUs) const
+{
+    if (!m_overlayOf || !base || base->streamCode == StreamZero)
+        return base;
+    return timedLoop(base, m_overlayOf(base->channel), wallUs);
 }
 
 int64_t LiveStreams::clockOffsetUs() const
@@ -323,10 +407,13 @@ std::vector<LiveStreams::Due> LiveStreams::takeDue()
             media::restampFrame(frame, l.timestampUs, l.sequence++);
             out.push_back({id, QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()))});
             l.index = (l.index + 1) % l.loop->frames.size();
-            if (l.index == 0)
-                l.loop = liveLoopFor(l.loop); // a PTZ move shows from the next key frame
             l.timestampUs += l.loop->frameDurationUs;
             l.due += std::chrono::microseconds(l.loop->frameDurationUs);
+            if (l.index == 0) {
+                // A PTZ move, and the time of the next second, show from the next key frame.
+                l.base = liveLoopFor(l.base);
+                l.loop = secondOf(l.base, l.timestampUs);
+            }
         }
     }
     return out;
@@ -451,6 +538,7 @@ bool PlaybackStreams::start(uint32_t id, std::shared_ptr<const MediaLoop> loop, 
         return false;
     Playback p;
     p.loop = std::move(loop);
+    p.second = p.loop;
     p.startUs = startUs;
     p.endUs = endUs;
     m_streams[id] = std::move(p);
@@ -484,7 +572,11 @@ std::vector<QByteArray> PlaybackStreams::batch(uint32_t id, int frames)
             p.ended = true;
             break;
         }
-        std::vector<uint8_t> f = loop.frames[size_t(p.frame % int64_t(loop.frames.size()))];
+        const int64_t inLoop = p.frame % int64_t(loop.frames.size());
+        // Each recorded second carries the time it was recorded at, when the device shows it.
+        if (inLoop == 0 && m_overlayOf)
+            p.second = timedLoop(p.loop, m_overlayOf(p.loop->channel), ts);
+        std::vector<uint8_t> f = p.second->frames[size_t(inLoop)];
         media::restampFrame(f, ts, p.sequence++);
         out.emplace_back(reinterpret_cast<const char *>(f.data()), qsizetype(f.size()));
         ++p.frame;

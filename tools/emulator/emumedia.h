@@ -97,10 +97,33 @@ void nameEmulatorThread(const char *name);
 void setCameraLikeStreams(bool on);
 bool cameraLikeStreams();
 
+// What a device draws over a channel's pictures besides the name: the time of its own clock,
+// where (device space, 704 x 576; a negative y puts it under the name) and in which form (a
+// QDateTime format of the wall time).
+struct TimeOverlay
+{
+    static constexpr int kDeviceWidth = 704;
+    static constexpr int kDeviceHeight = 576;
+    bool shown = false;
+    int x = 0;
+    int y = -1;
+    QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+};
+// The overlay of a channel now: asked whenever a stream starts a looped second.
+using TimeOverlayOf = std::function<TimeOverlay(int channel)>;
+
+// The text a picture stamped at wallUs (wall time labelled UTC) carries.
+QString timeOverlayText(const TimeOverlay &overlay, int64_t wallUs);
+
 // The loop of a channel's stream, made on first use and shared by every session; the camera's
 // resting view unless one is given (recordings keep it; live streams follow the PTZ view).
 std::shared_ptr<const MediaLoop> mediaLoop(const QByteArray &deviceName, int channel, int streamCode, QString *error,
                                            const PtzView &view = {});
+// The loop's second with the time drawn on, for pictures from wallUs: made for each second
+// shown and shared while a stream shows it. The loop itself when the overlay is not shown or
+// the stamped loop cannot be made.
+std::shared_ptr<const MediaLoop> timedLoop(const std::shared_ptr<const MediaLoop> &loop, const TimeOverlay &overlay,
+                                           int64_t wallUs);
 // The loop a live stream of this loop's channel shows now: the same one while the channel's
 // PTZ view is unchanged.
 std::shared_ptr<const MediaLoop> liveLoopFor(const std::shared_ptr<const MediaLoop> &loop);
@@ -112,6 +135,8 @@ public:
     using Clock = std::chrono::steady_clock;
     // The streams follow the device's clock; without one, the streams' clock.
     explicit LiveStreams(const DeviceClock *deviceClock = nullptr) : m_deviceClock(deviceClock) {}
+    // Where the pictures' time overlay comes from; without it they carry none.
+    void setTimeOverlay(TimeOverlayOf overlayOf) { m_overlayOf = std::move(overlayOf); }
     struct Due
     {
         uint32_t id;
@@ -129,7 +154,8 @@ public:
 private:
     struct Live
     {
-        std::shared_ptr<const MediaLoop> loop;
+        std::shared_ptr<const MediaLoop> base; // the channel's loop, as its PTZ view shows it
+        std::shared_ptr<const MediaLoop> loop; // the second sent: the base, or it with the time
         size_t index = 0;
         uint32_t sequence = 0;
         int64_t timestampUs = 0;
@@ -138,7 +164,10 @@ private:
         Clock::time_point due;
     };
     int64_t clockOffsetUs() const;
+    // The loop of the second that starts with a picture stamped wallUs.
+    std::shared_ptr<const MediaLoop> secondOf(const std::shared_ptr<const MediaLoop> &base, int64_t wallUs) const;
     const DeviceClock *m_deviceClock;
+    TimeOverlayOf m_overlayOf;
     std::map<uint32_t, Live> m_live;
 };
 
@@ -173,6 +202,8 @@ public:
     static constexpr int kFirstBatch = 50;
     static constexpr int kBatch = 25;
 
+    // Where the recorded pictures' time overlay comes from; without it they carry none.
+    void setTimeOverlay(TimeOverlayOf overlayOf) { m_overlayOf = std::move(overlayOf); }
     bool start(uint32_t id, std::shared_ptr<const MediaLoop> loop, int64_t startUs, int64_t endUs);
     bool stop(uint32_t id);
     bool has(uint32_t id) const { return m_streams.count(id) != 0; }
@@ -192,6 +223,7 @@ private:
     struct Playback
     {
         std::shared_ptr<const MediaLoop> loop;
+        std::shared_ptr<const MediaLoop> second; // the looped second being sent, stamped or not
         int64_t startUs = 0;
         int64_t endUs = 0;
         int64_t frame = 0;
@@ -199,6 +231,7 @@ private:
         bool holding = false;
         bool ended = false;
     };
+    TimeOverlayOf m_overlayOf;
     std::map<uint32_t, Playback> m_streams;
 };
 

@@ -116,7 +116,8 @@ QByteArray liveLabelRecord(int channel)
     const QByteArray name = "CAM " + QByteArray::number(channel + 1);
     std::memcpy(r.data() + lp::Name, name.constData(), size_t(name.size()));
     r[lp::Switch1435] = 1;
-    r[lp::Switch1436] = 1;
+    // The time is off as delivered: a picture with the time is made anew for every second shown.
+    r[lp::Switch1436] = 0;
     r[lp::DateTimeFormat] = 0x10; // year first, 24-hour clock
     r[lp::Transparency] = 64;
     r[lp::Choice234] = 1;

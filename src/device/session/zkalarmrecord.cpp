@@ -145,14 +145,20 @@ Model_Alarm::Model_Alarm(ZKGroupDevice *groupDevice, const QByteArray &block, in
             m_channelName = channel->Name;
             const int disk = quint8(block.at(0));
             m_description = hddStateText(disk);
-            if (disk == 2)
-                logAlarmHddUnformatted(groupDevice);
-            else if (disk == 4)
-                logAlarmHddFull(groupDevice);
-            else if (disk != 1)
-                // A failed disk is logged whatever state names it ("HDD ERROR", "ERROR", an
-                // unknown one, "BAD"): the log's one disk-error entry says "HDD Error".
-                logAlarmHddBad(groupDevice);
+            // The list shows every report; the log only a change of the device's disk state
+            // (reports name no disk, so the state is the device's).
+            const bool changed = groupDevice->loggedDiskState != disk;
+            groupDevice->loggedDiskState = disk;
+            if (changed) {
+                if (disk == 2)
+                    logAlarmHddUnformatted(groupDevice);
+                else if (disk == 4)
+                    logAlarmHddFull(groupDevice);
+                else if (disk != 1)
+                    // A failed disk is logged whatever state names it ("HDD ERROR", "ERROR", an
+                    // unknown one, "BAD"): the log's one disk-error entry says "HDD Error".
+                    logAlarmHddBad(groupDevice);
+            }
         }
     }
 

@@ -129,14 +129,7 @@ int GB28181::writeParam()
 {
     // With the service off its rows are hidden but keep their contents: they are written, and
     // nothing of them is checked (a text that is no port or address keeps the device's value).
-    // Switched on, the camera cannot register without its own ID and the server's.
-    for (Row row : {DeviceIdRow, ServerIdRow}) {
-        if (NetworkPages::inReach(this, m_fields[row]) && m_fields[row]->text().trimmed().isEmpty()) {
-            NetworkPages::refuseField(this, uiText(kTextTitle), m_labels[row]->text(),
-                                      uiText(row == DeviceIdRow ? kTextNoDeviceId : kTextNoServerId), m_fields[row]);
-            return -1;
-        }
-    }
+    // The IDs go as typed, empty ones too: the device keeps what it is given.
     uint32_t port = 0;
     const NetworkPages::PortField portState = NetworkPages::portField(this, m_fields[PortRow], &port);
     if (portState == NetworkPages::PortField::Refuse) {

@@ -15,8 +15,6 @@ class GB28181 : public ParamDlg
 public:
     static constexpr int kPageIndex = 42;
     static constexpr int kTextTitle = 1631;
-    static constexpr int kTextNoDeviceId = 8120;
-    static constexpr int kTextNoServerId = 8121;
     enum Row { DeviceIdRow = 0, AlarmInputIdRow, ServerIdRow, ServerIpRow, PortRow, PasswordRow, kRowCount };
 
     explicit GB28181(QWidget *parent = nullptr);

@@ -45,6 +45,9 @@ private slots:
     void shortBlockIsRefusedWithoutACrash();
     void diskStates_data();
     void diskStates();
+    void diskStateIsLoggedWhenItChanges_data();
+    void diskStateIsLoggedWhenItChanges();
+    void diskStateIsForgottenWhenTheDeviceGoes();
     void diskAlarmNeedsChannelZero();
     void rowShowsTheRecordAndItsFiles();
     void sequenceCountsUpAndRestarts();
@@ -187,6 +190,62 @@ void TestAlarmRecord::diskStates()
         // A disk entry names the group device, no channel.
         const QList<std::tuple<int, qint64, qint64>> expected{{logType, 0, m_f->groupDevice()->ID}};
         QCOMPARE(spy.alarms(), expected);
+    }
+}
+
+void TestAlarmRecord::diskStateIsLoggedWhenItChanges_data()
+{
+    QTest::addColumn<QList<int>>("reports");
+    QTest::addColumn<QList<int>>("logged"); // the log type each report writes, -1: none
+    QTest::newRow("error repeated, another error, ok, error again")
+        << QList<int>{0, 0, 3, 3, 1, 0} << QList<int>{6, -1, 6, -1, -1, 6};
+    QTest::newRow("full repeated, then unformatted") << QList<int>{4, 4, 2, 2} << QList<int>{2, -1, 5, -1};
+    QTest::newRow("ok from the start") << QList<int>{1, 1, 5} << QList<int>{-1, -1, 6};
+}
+
+// A recorder repeats its disk state in every report: each report is listed, and the alarm log
+// gets a row when the state changes.
+void TestAlarmRecord::diskStateIsLoggedWhenItChanges()
+{
+    QFETCH(QList<int>, reports);
+    QFETCH(QList<int>, logged);
+    const qint64 device = m_f->groupDevice()->ID;
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        LogSpy spy;
+        Model_Alarm alarm(m_f->groupDevice(), diskBlock(reports.at(i)), 3);
+        QVERIFY(alarm.isValid());
+        QCOMPARE(alarm.description(), Model_Alarm::hddStateText(reports.at(i)));
+        QList<std::tuple<int, qint64, qint64>> expected;
+        if (logged.at(i) >= 0)
+            expected.append({logged.at(i), 0, device});
+        QVERIFY2(spy.alarms() == expected, qPrintable(QStringLiteral("report %1").arg(i)));
+    }
+    QCOMPARE(Model_Alarm::lastSequence(), qint64(reports.size()));
+}
+
+// Once the device is offline or logged out its disk may be anything when it returns: the first
+// report after that is logged again, whatever state it repeats.
+void TestAlarmRecord::diskStateIsForgottenWhenTheDeviceGoes()
+{
+    ZKDevice *device = m_f->devices.first();
+    ZKGroupDevice *groupDevice = m_f->groupDevice();
+    auto report = [&] {
+        LogSpy spy;
+        Model_Alarm alarm(groupDevice, diskBlock(3), 3);
+        return spy.alarms().size();
+    };
+    device->setStatus(ZKDevice::Online);
+    groupDevice->applyDeviceStatus();
+    QCOMPARE(report(), 1);
+    groupDevice->applyDeviceStatus(); // still online: the state stays
+    QCOMPARE(report(), 0);
+    for (int status : {int(ZKDevice::NotConnected), int(ZKDevice::Offline)}) {
+        device->setStatus(status);
+        groupDevice->applyDeviceStatus();
+        device->setStatus(ZKDevice::Online);
+        groupDevice->applyDeviceStatus();
+        QCOMPARE(report(), 1);
+        QCOMPARE(report(), 0);
     }
 }
 

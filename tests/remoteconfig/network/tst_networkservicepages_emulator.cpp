@@ -136,8 +136,8 @@ private slots:
     }
     void textsAreCutToTheirFields_data();
     void textsAreCutToTheirFields();
-    void gbSwitchedOnNeedsBothIds_data();
-    void gbSwitchedOnNeedsBothIds();
+    void gbIdsAreWrittenAsTyped_data();
+    void gbIdsAreWrittenAsTyped();
     void protocolEditsKeptAcrossEntrySwitches();
     void protocolTableReadsSixteenEntries();
     void protocolPortsChecked();
@@ -788,32 +788,34 @@ void TestNetworkServicePagesEmulator::gbHiddenRowsKeepTheirContentsAndAreWritten
     QCOMPARE(stored.at(262), char(0x44));
 }
 
-void TestNetworkServicePagesEmulator::gbSwitchedOnNeedsBothIds_data()
+void TestNetworkServicePagesEmulator::gbIdsAreWrittenAsTyped_data()
 {
     QTest::addColumn<bool>("on");
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<QString>("serverId");
-    QTest::addColumn<int>("refusedRow"); // -1: saved
     const QString device = QStringLiteral("34020000001320000001");
     const QString server = QStringLiteral("34020000002000000001");
-    QTest::newRow("on, both empty: the device ID first") << true << "" << "" << int(GB28181::DeviceIdRow);
-    QTest::newRow("on, device ID blanks") << true << "   " << server << int(GB28181::DeviceIdRow);
-    QTest::newRow("on, server ID empty") << true << device << "" << int(GB28181::ServerIdRow);
-    QTest::newRow("on, both given") << true << device << server << -1;
-    QTest::newRow("off, both empty") << false << "" << "" << -1;
+    QTest::newRow("on, both empty") << true << "" << "";
+    QTest::newRow("on, device ID blanks") << true << "   " << server;
+    QTest::newRow("on, server ID empty") << true << device << "";
+    QTest::newRow("on, both given") << true << device << server;
+    QTest::newRow("off, both empty") << false << "" << "";
 }
 
-// Switched on, the camera cannot register without its own ID and the server's: the save is
-// refused naming the field, which takes the cursor, and nothing reaches the device.
-void TestNetworkServicePagesEmulator::gbSwitchedOnNeedsBothIds()
+// The IDs are not checked: whatever the switch, the save goes through without a message and the
+// device gets the IDs as typed, an empty one in place of the one it held.
+void TestNetworkServicePagesEmulator::gbIdsAreWrittenAsTyped()
 {
     namespace gb = rec::Gb28181Param;
     QFETCH(bool, on);
     QFETCH(QString, deviceId);
     QFETCH(QString, serverId);
-    QFETCH(int, refusedRow);
     Device d;
     QVERIFY(d.start());
+    QByteArray held = d.record(gb::kType);
+    rec::setTextAt(bytes(held), gb::DeviceId, gb::IdWidth, "34020000001329999999");
+    rec::setTextAt(bytes(held), gb::ServerId, gb::IdWidth, "34020000002009999999");
+    d.put(gb::kType, held);
     auto *page = d.attach<GB28181>();
     QCOMPARE(page->readParam(), 0);
     QVERIFY(!page->enableBox()->isChecked());
@@ -821,21 +823,14 @@ void TestNetworkServicePagesEmulator::gbSwitchedOnNeedsBothIds()
         page->enableBox()->click();
     page->field(GB28181::DeviceIdRow)->setText(deviceId);
     page->field(GB28181::ServerIdRow)->setText(serverId);
-    const QByteArray before = d.record(gb::kType);
     const int writes = d.writes(gb::kType);
-    if (refusedRow < 0) {
-        QCOMPARE(page->writeParam(), 0);
-        QVERIFY(g_messages.isEmpty());
-        QCOMPARE(d.record(gb::kType).at(gb::Enable), char(on ? 1 : 0));
-        return;
-    }
-    const auto row = GB28181::Row(refusedRow);
-    QCOMPARE(page->writeParam(), -1);
-    const int text = row == GB28181::DeviceIdRow ? GB28181::kTextNoDeviceId : GB28181::kTextNoServerId;
-    QCOMPARE(g_messages, QStringList{NetworkPages::namedMessage(page->label(row)->text(), uiText(text))});
-    QCOMPARE(page->window()->focusWidget(), static_cast<QWidget *>(page->field(row)));
-    QCOMPARE(d.writes(gb::kType), writes);
-    QCOMPARE(d.record(gb::kType), before);
+    QCOMPARE(page->writeParam(), 0);
+    QVERIFY(g_messages.isEmpty());
+    QCOMPARE(d.writes(gb::kType), writes + 1);
+    const QByteArray stored = d.record(gb::kType);
+    QCOMPARE(stored.at(gb::Enable), char(on ? 1 : 0));
+    QCOMPARE(NetFields::readText(bytes(stored), gb::DeviceId, gb::IdWidth), deviceId);
+    QCOMPARE(NetFields::readText(bytes(stored), gb::ServerId, gb::IdWidth), serverId);
 }
 
 void TestNetworkServicePagesEmulator::ieeeReadShowsTheInstalledSlots()
