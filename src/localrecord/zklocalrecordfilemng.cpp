@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -41,6 +42,10 @@ quint64 diskBytes(const QString &path)
         return 0;
     return quint64(st.st_blocks) * 512;
 }
+
+// A deletion that seems to give nothing back is measured again this often, this far apart.
+constexpr int kSettleTries = 3;
+constexpr int kSettleMs = 10;
 
 // Pictures in a day folder named as scheduled recordings whose recording is not beside them: the
 // recorder finished one after its recording went (cut and deleted just after it began).
@@ -434,8 +439,16 @@ bool ZKLocalRecordFileMng::makeRoom()
             ++told->count;
         // What the volume got back, not what the file took: a file another program holds open
         // keeps its room, and counts for nothing.
-        const std::optional<Platform::DiskSpace> after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
-        const quint64 freed = after && after->freeBytes > before->freeBytes ? after->freeBytes - before->freeBytes : 0;
+        std::optional<Platform::DiskSpace> after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
+        const auto gain = [&before, &after] {
+            return after && after->freeBytes > before->freeBytes ? after->freeBytes - before->freeBytes : 0;
+        };
+        // Some file systems give the blocks back a moment after the file went.
+        for (int wait = 0; wait < kSettleTries && gain() < *taken / 2; ++wait) {
+            QThread::msleep(kSettleMs);
+            after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
+        }
+        const quint64 freed = gain();
         if (freed < *taken / 2)
             qCInfo(lcLocalRecord) << "deleted" << path << "but its room did not come back (" << freed << "of" << *taken
                                   << "bytes): another program may hold it open";
