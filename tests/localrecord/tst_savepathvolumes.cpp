@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -629,9 +630,12 @@ private slots:
             player = nullptr;
         });
         // Another program holds one more open.
+        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleeper.isEmpty())
+            QSKIP("no sleep program to hold a file open");
         QProcess other;
         other.setStandardInputFile(elsewhere);
-        other.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        other.start(sleeper, {QStringLiteral("600")});
         QVERIFY(other.waitForStarted(kEventWaitMs));
         const auto endOther = qScopeGuard([&other] {
             other.kill();
