@@ -10,7 +10,8 @@ RecordFileWriter::~RecordFileWriter() { close(); }
 bool RecordFileWriter::open(const std::string &path, std::string *error)
 {
     close();
-    m_file = std::fopen(path.c_str(), "wb");
+    // "e": not handed to programs the console starts, which would keep a deleted file's room.
+    m_file = std::fopen(path.c_str(), "wbe");
     if (!m_file) {
         if (error)
             *error = "cannot create " + path + ": " + std::strerror(errno);
@@ -62,7 +63,7 @@ bool RecordFileReader::open(const std::string &path, std::string *error)
         close();
         return false;
     };
-    m_file = std::fopen(path.c_str(), "rb");
+    m_file = std::fopen(path.c_str(), "rbe");
     if (!m_file)
         return fail("cannot open " + path);
     uint8_t header[kRecordFileHeaderSize];

@@ -11,12 +11,15 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "common/zklogcategories.h"
+#include "device/sdk/heldrecordfiles.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -38,6 +41,31 @@ quint64 diskBytes(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return quint64(st.st_blocks) * 512;
+}
+
+// A deletion that seems to give nothing back is measured again this often, this far apart.
+constexpr int kSettleTries = 3;
+constexpr int kSettleMs = 10;
+
+// Pictures in a day folder named as scheduled recordings whose recording is not beside them: the
+// recorder finished one after its recording went (cut and deleted just after it began).
+void removeOrphanPictures(const QDir &day)
+{
+    static const QRegularExpression scheduled(QStringLiteral("^CH\\d+-\\d+$"));
+    const QStringList pictureSuffixes = FileSearch::pictureSuffixes();
+    const QFileInfoList files = day.entryInfoList(QDir::Files);
+    QSet<QString> recorded;
+    for (const QFileInfo &file : files)
+        if (!pictureSuffixes.contains(file.suffix().toLower()))
+            recorded.insert(file.completeBaseName());
+    for (const QFileInfo &file : files) {
+        if (!pictureSuffixes.contains(file.suffix().toLower()) || recorded.contains(file.completeBaseName()))
+            continue;
+        FileSearch::NameParts parts;
+        if (FileSearch::parseName(file.fileName(), &parts) && scheduled.match(parts.prefix).hasMatch()
+            && QFile::remove(file.absoluteFilePath()))
+            qCDebug(lcLocalRecord) << "picture of a deleted recording removed:" << file.absoluteFilePath();
+    }
 }
 
 } // namespace
@@ -109,13 +137,18 @@ void ZKLocalRecordFileMng::checkDisk(bool dirFull)
     ZKTreeModel *m = model();
     if (!m)
         return;
+    {
+        // What the last check cut is closed now: this one may delete it.
+        QMutexLocker lock(&m_deleteMutex);
+        m_cutIds.clear();
+    }
     // A folder gone with its disk is left before anything is measured or deleted.
     m->checkSavePathFolders();
-    if (!dirFull) {
+    if (!dirFull)
         checkCurrentPath();
-        return;
-    }
-    resumeWhenRoom();
+    else
+        resumeWhenRoom();
+    settlePathStates();
 }
 
 void ZKLocalRecordFileMng::remeasureFullPaths()
@@ -126,9 +159,34 @@ void ZKLocalRecordFileMng::remeasureFullPaths()
         if (paths.at(i).flag != ZKTreeModel::SavePathFull)
             continue;
         const std::optional<quint64> free = driveFreeMB(paths.at(i).path);
-        if (free && *free >= kUsableMB) {
-            qCInfo(lcLocalRecord) << "save path has room again:" << paths.at(i).path;
+        if (free && *free >= kUsableMB)
             m->setSavePathFlag(int(i), ZKTreeModel::SavePathUsable);
+    }
+}
+
+void ZKLocalRecordFileMng::settlePathStates()
+{
+    ZKTreeModel *m = model();
+    if (!m)
+        return;
+    const QList<SavePathInfo> paths = m->savePaths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const SavePathInfo &path = paths.at(i);
+        if (path.heldOpen && path.flag != ZKTreeModel::SavePathFull)
+            m->setSavePathHeldOpen(int(i), false);
+        const QString key = folderPrefix(path.path);
+        QMutexLocker lock(&m_noticeMutex);
+        if (path.flag == ZKTreeModel::SavePathFull) {
+            if (!m_loggedShort.contains(key)) {
+                m_loggedShort.insert(key);
+                qCInfo(lcLocalRecord) << "save path is short of room:" << path.path;
+            }
+        } else if (path.flag == ZKTreeModel::SavePathUsable) {
+            if (m_loggedShort.remove(key))
+                qCInfo(lcLocalRecord) << "save path has room again:" << path.path;
+        } else {
+            // Unchecked or missing: told as such elsewhere.
+            m_loggedShort.remove(key);
         }
     }
 }
@@ -251,6 +309,7 @@ std::optional<quint64> ZKLocalRecordFileMng::deleteRecording(const ZKLocalRecord
     if (files)
         if (const std::unique_ptr<ZKLocalRecordFileInfo> taken = files->takeFileInfoById(entry.ID); taken && m)
             m->delRecordFile(taken.get());
+    removeOrphanPictures(file.dir());
     // Only the day folder the deletion emptied goes, never the save path.
     const QString day = file.absolutePath();
     if (QDate::fromString(QFileInfo(day).fileName(), QStringLiteral("yyyyMMdd")).isValid() && QDir(day).isEmpty())
@@ -276,7 +335,8 @@ void ZKLocalRecordFileMng::deleteOldestDay()
     const QDateTime oldest = first->SaveTime;
     QMutexLocker lock(&m_deleteMutex);
     for (const ZKLocalRecordFileEntry &entry : entries)
-        if (entry.SaveTime.date() == oldest.date() && !entry.recording)
+        if (entry.SaveTime.date() == oldest.date() && !entry.recording
+            && !HeldRecordFiles::isHeld(QDir::fromNativeSeparators(entry.filePath)))
             deleteRecording(entry);
 }
 
@@ -293,7 +353,9 @@ bool ZKLocalRecordFileMng::makeRoom()
         QString root;
         QString measuredPath; // one of its save paths
         quint64 lacking = 0;  // bytes
-        quint64 freed = 0;
+        quint64 freed = 0;    // what it got back, as measured
+        bool heldLeft = false; // a recording the console holds open was left there
+        bool cutHelps = false; // the files being written there would make the room once closed
     };
     QList<Volume> volumes;
     struct Below
@@ -319,7 +381,7 @@ bool ZKLocalRecordFileMng::makeRoom()
         while (v < volumes.size() && volumes.at(v).root != space->rootPath)
             ++v;
         if (v == volumes.size())
-            volumes.append({space->rootPath, paths.at(i).path, (quint64(kUsableMB) << 20) - space->freeBytes, 0});
+            volumes.append({space->rootPath, paths.at(i).path, (quint64(kUsableMB) << 20) - space->freeBytes});
         below.append({folderPrefix(paths.at(i).path), paths.at(i).path, int(v), int(i)});
     }
     if (volumes.isEmpty())
@@ -333,23 +395,36 @@ bool ZKLocalRecordFileMng::makeRoom()
     // Oldest first by the order of writing: save times of the hour the clock repeats run backwards.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.ID < b.ID; });
+    const auto belowOf = [&below](const QString &path) {
+        return std::find_if(below.cbegin(), below.cend(), [&path](const Below &b) { return path.startsWith(b.prefix); });
+    };
     QList<Deleted> deleted;
     QSet<qint64> deletedIds;
     QHash<QString, ZKLocalRecordFileEntry> newestDeleted; // by save path
     bool enough = false;
     int roomVolume = -1;
     for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
-        // A file still being written would be lost with its recording.
-        if (entry.recording)
+        // A file still being written would be lost with its recording; one this check cut is
+        // the next one's to delete.
+        if (entry.recording || m_cutIds.contains(entry.ID))
             continue;
         if (!anyAge && today < entry.SaveTime.date().addDays(keptDays))
             continue;
         const QString path = QDir::fromNativeSeparators(entry.filePath);
-        const auto at = std::find_if(below.cbegin(), below.cend(), [&path](const Below &b) { return path.startsWith(b.prefix); });
+        const auto at = belowOf(path);
         if (at == below.cend())
             continue; // on a volume with room, or on none of the save paths
-        const std::optional<quint64> bytes = deleteRecording(entry);
-        if (!bytes)
+        Volume &volume = volumes[at->volume];
+        // Open in a pane, the file player or a copy: deleted, it would keep its room until closed.
+        if (HeldRecordFiles::isHeld(path)) {
+            volume.heldLeft = true;
+            continue;
+        }
+        const std::optional<Platform::DiskSpace> before = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
+        if (!before)
+            break; // nothing is deleted on a failed measurement
+        const std::optional<quint64> taken = deleteRecording(entry);
+        if (!taken)
             continue;
         deletedIds.insert(entry.ID);
         // The last one deleted was written last.
@@ -362,33 +437,45 @@ bool ZKLocalRecordFileMng::makeRoom()
             deleted.append({at->savePath, day, 1});
         else
             ++told->count;
-        // Only as much as it takes: by what the files took, and by what the volume says now.
-        Volume &volume = volumes[at->volume];
-        volume.freed += *bytes;
-        const std::optional<quint64> free = driveFreeMB(volume.measuredPath);
-        if (volume.freed >= volume.lacking || (free && *free >= kUsableMB)) {
+        // What the volume got back, not what the file took: a file another program holds open
+        // keeps its room, and counts for nothing.
+        std::optional<Platform::DiskSpace> after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
+        const auto gain = [&before, &after] {
+            return after && after->freeBytes > before->freeBytes ? after->freeBytes - before->freeBytes : 0;
+        };
+        // Some file systems give the blocks back a moment after the file went.
+        for (int wait = 0; wait < kSettleTries && gain() < *taken / 2; ++wait) {
+            QThread::msleep(kSettleMs);
+            after = ZKLocalDiskInfo::diskSpace(volume.measuredPath);
+        }
+        const quint64 freed = gain();
+        if (freed < *taken / 2)
+            qCInfo(lcLocalRecord) << "deleted" << path << "but its room did not come back (" << freed << "of" << *taken
+                                  << "bytes): another program may hold it open";
+        volume.freed += freed;
+        if (volume.freed >= volume.lacking || (after && (after->freeBytes >> 20) >= kUsableMB)) {
             enough = true;
             roomVolume = at->volume;
             break;
         }
     }
-    // The files being written would make the room once closed: they are cut rather than
-    // recording stopped, and the oldest recordings go as before.
+    // The files being written would make the room once closed (and deleted by the next check):
+    // they are cut rather than recording stopped. Not those the console holds open besides.
     bool cut = false;
-    if (!enough && !m_cutting) {
-        for (const Volume &volume : std::as_const(volumes)) {
+    if (!enough) {
+        for (qsizetype v = 0; v < volumes.size(); ++v) {
             quint64 open = 0;
-            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
-                if (entry.recording) {
-                    const QString path = QDir::fromNativeSeparators(entry.filePath);
-                    for (const Below &b : std::as_const(below))
-                        if (volumes.at(b.volume).root == volume.root && path.startsWith(b.prefix)) {
-                            open += diskBytes(path);
-                            break;
-                        }
-                }
-            if (open > 0 && volume.freed + open >= volume.lacking)
-                cut = true;
+            for (const ZKLocalRecordFileEntry &entry : std::as_const(entries)) {
+                if (!entry.recording)
+                    continue;
+                const QString path = QDir::fromNativeSeparators(entry.filePath);
+                const auto at = belowOf(path);
+                if (at != below.cend() && at->volume == v && !HeldRecordFiles::isHeld(path))
+                    open += diskBytes(path);
+            }
+            Volume &volume = volumes[v];
+            volume.cutHelps = open > 0 && volume.freed + open >= volume.lacking;
+            cut = cut || volume.cutHelps;
         }
     }
     remeasureFullPaths();
@@ -423,11 +510,34 @@ bool ZKLocalRecordFileMng::makeRoom()
                 checkKeptSpan(b.savePath, b.prefix, newestDeleted.value(b.savePath), entries, deletedIds);
     }
     if (cut && noUsablePath()) {
+        QSet<qint64> running;
+        for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
+            if (entry.recording)
+                running.insert(entry.ID);
         qCInfo(lcLocalRecord) << "the files being written are cut to make room";
-        m_cutting = true;
         emit cutRecordFilesReq();
-        makeRoom();
-        m_cutting = false;
+        // Cut on this thread (the engine's pass): closed now, and the next check deletes them
+        // when the room is still lacking. Meanwhile the path records on: stopping for a moment
+        // would only tell the operator of a shortage that is being mended.
+        bool closed = false;
+        for (const ZKLocalRecordFileEntry &entry : files->entries())
+            if (running.contains(entry.ID) && !entry.recording) {
+                m_cutIds.insert(entry.ID);
+                closed = true;
+            }
+        if (closed)
+            for (const Below &b : std::as_const(below))
+                if (volumes.at(b.volume).cutHelps)
+                    m->setSavePathFlag(b.index, ZKTreeModel::SavePathUsable);
+    }
+    // Only recordings the console holds open are left where the room is lacking: the operator
+    // hears that closing them lets Loop Recording free room. Known only of volumes looked at
+    // whole (the deleting stops at the first that got its room).
+    for (const Below &b : std::as_const(below)) {
+        const Volume &volume = volumes.at(b.volume);
+        if (enough && b.volume != roomVolume)
+            continue;
+        m->setSavePathHeldOpen(b.index, !enough && volume.heldLeft && !volume.cutHelps);
     }
     return !noUsablePath();
 }
@@ -466,49 +576,49 @@ void ZKLocalRecordFileMng::tellDeletions()
 }
 
 qint64 ZKLocalRecordFileMng::recordedSpan(const ZKLocalRecordFileEntry &deleted, const QList<ZKLocalRecordFileEntry> &entries,
-                                          const QString &prefix, const QSet<qint64> &deletedIds, const QDateTime &now)
+                                          const QString &prefix, const QSet<qint64> &deletedIds, const QDateTime &now,
+                                          qint64 channelId)
 {
     // At the most: the time since the deleted recording began.
     const qint64 oldest = FileSearch::secondsBetweenWallTimes(deleted.SaveTime, now);
     if (oldest <= 0)
         return oldest;
-    // The recordings below the path by channel, oldest first, with the age (seconds before now)
+    // The channel's recordings below the path, oldest first, with the age (seconds before now)
     // of their start; one started at or after now has none.
     struct Recording
     {
         qint64 startAge;
         const ZKLocalRecordFileEntry *entry;
     };
-    QHash<qint64, QList<Recording>> byChannel;
+    QList<Recording> recordings;
     for (const ZKLocalRecordFileEntry &entry : entries)
-        if (entry.SaveTime.isValid() && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
-            byChannel[entry.ChannelId].append({std::max<qint64>(FileSearch::secondsBetweenWallTimes(entry.SaveTime, now), 0), &entry});
+        if (entry.ChannelId == channelId && entry.SaveTime.isValid()
+            && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
+            recordings.append({std::max<qint64>(FileSearch::secondsBetweenWallTimes(entry.SaveTime, now), 0), &entry});
     QList<std::pair<qint64, qint64>> covered; // (start age, end age), start age > end age
-    for (QList<Recording> &recordings : byChannel) {
-        std::stable_sort(recordings.begin(), recordings.end(),
-                         [](const Recording &a, const Recording &b) { return a.startAge > b.startAge; });
-        for (qsizetype i = 0; i < recordings.size(); ++i) {
-            const Recording &r = recordings.at(i);
-            if (r.startAge <= 0)
-                continue;
-            const ZKLocalRecordFileEntry &e = *r.entry;
-            qint64 endAge = r.startAge;
-            const qint64 length = e.closed && e.StartTime.isValid() && e.EndTime.isValid() ? e.StartTime.secsTo(e.EndTime) : 0;
-            if (e.recording && !deletedIds.contains(e.ID)) {
-                endAge = 0;
-            } else if (length > 0) {
-                endAge = std::max<qint64>(r.startAge - length, 0);
-            } else {
-                // Its length unknown: it lasted until its channel's next recording began, if any.
-                for (qsizetype j = i + 1; j < recordings.size(); ++j)
-                    if (recordings.at(j).startAge < r.startAge) {
-                        endAge = recordings.at(j).startAge;
-                        break;
-                    }
-            }
-            if (endAge < r.startAge)
-                covered.append({std::min(r.startAge, oldest), endAge});
+    std::stable_sort(recordings.begin(), recordings.end(),
+                     [](const Recording &a, const Recording &b) { return a.startAge > b.startAge; });
+    for (qsizetype i = 0; i < recordings.size(); ++i) {
+        const Recording &r = recordings.at(i);
+        if (r.startAge <= 0)
+            continue;
+        const ZKLocalRecordFileEntry &e = *r.entry;
+        qint64 endAge = r.startAge;
+        const qint64 length = e.closed && e.StartTime.isValid() && e.EndTime.isValid() ? e.StartTime.secsTo(e.EndTime) : 0;
+        if (e.recording && !deletedIds.contains(e.ID)) {
+            endAge = 0;
+        } else if (length > 0) {
+            endAge = std::max<qint64>(r.startAge - length, 0);
+        } else {
+            // Its length unknown: it lasted until its channel's next recording began, if any.
+            for (qsizetype j = i + 1; j < recordings.size(); ++j)
+                if (recordings.at(j).startAge < r.startAge) {
+                    endAge = recordings.at(j).startAge;
+                    break;
+                }
         }
+        if (endAge < r.startAge)
+            covered.append({std::min(r.startAge, oldest), endAge});
     }
     // What some recording covered; the gaps (the console not running, nothing scheduled) are
     // not time the path kept anything.
@@ -551,7 +661,12 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
                                    << newestDeleted.SaveTime << "and the clock reads" << now;
             return;
         }
-        const qint64 kept = recordedSpan(newestDeleted, entries, prefix, deletedIds, now);
+        // What every channel keeps: the shortest of the channels recording there. One whose
+        // recordings there began at or after what the clock reads tells nothing.
+        qint64 kept = 0;
+        for (qint64 channel : std::as_const(channels))
+            if (const qint64 span = recordedSpan(newestDeleted, entries, prefix, deletedIds, now, channel); span > 0)
+                kept = kept > 0 ? std::min(kept, span) : span;
         if (kept >= kShortKeepSecs) {
             m_shortPaths.remove(savePath);
             return;
@@ -627,11 +742,13 @@ void ZKLocalRecordFileMng::savePathRefused(const QString &filePath)
         nextUsableSavePath();
     if (noUsablePath())
         emit DirFullSignal(false);
+    settlePathStates();
 }
 
 void ZKLocalRecordFileMng::resumeCheck()
 {
     resumeWhenRoom();
+    settlePathStates();
 }
 
 void ZKLocalRecordFileMng::dirFullNoRecordChanege(bool start)

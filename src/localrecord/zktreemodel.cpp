@@ -188,6 +188,11 @@ QString movedKey(const QString &path)
     return QStringLiteral("savepath/moved/") + folderKey(path);
 }
 
+QString heldKey(const QString &path)
+{
+    return QStringLiteral("savepath/held/") + folderKey(path);
+}
+
 QString missingText(int cause, const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -476,7 +481,11 @@ void ZKTreeModel::settleNoticesLocked(Notices *told)
     // A notice stands only while what it tells holds, whatever ended it: the path made again
     // with "Add save path", taken at its new place, unchecked, its disk back.
     QSet<QString> causes;
-    for (const SavePathInfo &entry : std::as_const(m_savePaths)) {
+    for (SavePathInfo &entry : m_savePaths) {
+        // Short of room with only held recordings to delete: over once it has room, or went.
+        entry.heldOpen = entry.heldOpen && entry.flag == SavePathFull;
+        if (entry.heldOpen)
+            causes.insert(heldKey(entry.path));
         if (entry.flag != SavePathMissing)
             continue;
         causes.insert(missingKey(entry.path));
@@ -1039,6 +1048,26 @@ void ZKTreeModel::setSavePathFlag(int index, int flag)
     QMutexLocker lock(&m_mutex);
     if (index >= 0 && index < m_savePaths.size())
         m_savePaths[index].flag = flag;
+}
+
+void ZKTreeModel::setSavePathHeldOpen(int index, bool held)
+{
+    Notices told;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (index < 0 || index >= m_savePaths.size())
+            return;
+        SavePathInfo &entry = m_savePaths[index];
+        held = held && entry.flag == SavePathFull;
+        if (entry.heldOpen == held)
+            return;
+        entry.heldOpen = held;
+        if (held)
+            told.append({heldKey(entry.path), uiText(kTextOldestHeld).arg(QDir::toNativeSeparators(entry.path))});
+        settleNoticesLocked(&told);
+    }
+    for (const auto &[key, text] : std::as_const(told))
+        notifyStanding(key, text);
 }
 
 void ZKTreeModel::setCurrentSavePathIndex(int index)

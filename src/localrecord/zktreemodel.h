@@ -85,6 +85,9 @@ struct SavePathInfo {
     bool takenInThisRun = false;
     QString movedTo;
     int missingCause = 0; // ZKTreeModel::MissingCause while missing
+    // Not stored: short of room, and only recordings the console holds open are left for Loop
+    // Recording to delete there (the operator is told while it lasts).
+    bool heldOpen = false;
 };
 
 // The local playback model: the tree of recorded files by channel, and the list of save paths
@@ -114,6 +117,7 @@ public:
     static constexpr int kTextFolderUnproven = 8820;
     static constexpr int kTextFolderCopy = 8821;
     static constexpr int kTextFolderMoved = 8822;
+    static constexpr int kTextOldestHeld = 8961;
     // Why addSavePath refused a folder.
     enum AddRefusal { AddAccepted = 0, AddNotAbsolute, AddListed, AddUnmeasured, AddNoRoom, AddNotMade };
     // A volume has room for recordings when more than this many MB are free.
@@ -189,6 +193,10 @@ public:
 
     QList<SavePathInfo> savePaths() const;
     void setSavePathFlag(int index, int flag);
+    // Loop Recording cannot free the room a save path lacks while the console holds its oldest
+    // recordings open: told once in a standing notice, which goes when held is cleared or the
+    // path is no longer short of room.
+    void setSavePathHeldOpen(int index, bool held);
     // Sets the current index as it is (-1 unsets it).
     void setCurrentSavePathIndex(int index);
     // The current index without choosing one.

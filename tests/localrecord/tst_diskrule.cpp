@@ -10,6 +10,7 @@
 #include "localrecord/savepathidentity.h"
 
 #include "common/uitexttable.h"
+#include "device/sdk/heldrecordfiles.h"
 #include "device/session/zksubsystemhooks.h"
 #include "programdir.h"
 #include "testzone.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -36,7 +38,9 @@ class tst_DiskRule : public QObject
     AppConfig *m_config = nullptr;
     std::unique_ptr<RecordTestDatabase> m_db;
     QMap<QString, std::optional<quint64>> m_free; // folder -> free MB
-    QString m_growing; // a file being written that grows by 1 MB at each measurement
+    QString m_growing; // a file being written that grows at each measurement
+    // Files another program holds open: deleted, they still take their bytes.
+    QHash<QString, quint64> m_heldElsewhere;
 
     QList<Platform::DiskVolume> m_volumes;
 
@@ -53,11 +57,14 @@ class tst_DiskRule : public QObject
                 if (!m_growing.isEmpty()) {
                     QFile growing(m_growing);
                     if (growing.open(QIODevice::Append))
-                        growing.write(QByteArray(1 << 20, '\x5a'));
+                        growing.write(QByteArray(64 << 10, '\x5a'));
                 }
                 quint64 used = 0;
                 for (QDirIterator files(it.key(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();)
                     used += quint64(files.nextFileInfo().size());
+                for (auto held = m_heldElsewhere.cbegin(); held != m_heldElsewhere.cend(); ++held)
+                    if (held.key().startsWith(it.key() + QLatin1Char('/')) && !QFileInfo::exists(held.key()))
+                        used += held.value();
                 const quint64 free = *it.value() << 20;
                 return Platform::DiskSpace{it.key(), quint64(10000) << 20, free > used ? free - used : 0};
             }
@@ -180,6 +187,7 @@ private slots:
         settings()->remove(QStringLiteral("LocalRecordSaveMng"));
         m_free.clear();
         m_growing.clear();
+        m_heldElsewhere.clear();
         m_config->localRecordSaveIsCover.setValue(true);
         m_config->localRecordAutoCover.setValue(true);
         m_config->localRecordDurationDays.setValue(30);
@@ -447,7 +455,7 @@ private slots:
         QTest::newRow("not enough closed") << true << quint64(2990) << QStringList{"d40", "d39", "t1", "t2"} << false << false;
         QTest::newRow("without autoCover, the old enough") << false << quint64(3002) << QStringList{"d40", "d39"} << false << false;
         // What it lacked was freed; what was written meanwhile is the next check's.
-        QTest::newRow("while the file being written grows") << true << quint64(3005) << QStringList{"d40", "d39"} << true << true;
+        QTest::newRow("while the file being written grows") << true << quint64(3004) << QStringList{"d40", "d39"} << true << true;
     }
 
     void fullVolumesGetBackOnlyTheRoomTheyLack()
@@ -619,21 +627,26 @@ private slots:
 
     // How long a save path keeps recordings is the recorded time it holds back to the recording
     // the loop deletes, whatever run wrote that one: the time between an earlier run's
-    // recordings and this run's (a restart, a disk being copied) is no time kept.
+    // recordings and this run's (a restart, a disk being copied) is no time kept. It is what
+    // every channel keeps: the shortest span of the channels recording there.
     void theKeepIsTheRecordedTimeWhateverRunWroteIt_data()
     {
         QTest::addColumn<QList<int>>("earlier"); // Gate's recordings of an earlier run: minutes
                                                  // before the rule looks that each began, a minute long
+        QTest::addColumn<QList<int>>("yardEarlier"); // Yard's, the same way
         QTest::addColumn<int>("thisRun");        // minutes since this run began writing
         QTest::addColumn<int>("kept");           // minutes told
-        QTest::newRow("recorded without a break") << QList<int>{5, 4, 3} << 2 << 5;
-        QTest::newRow("a restart seven minutes long") << QList<int>{10, 9, 8} << 2 << 5;
-        QTest::newRow("a disk copied in ten minutes") << QList<int>{17, 16, 15, 14} << 3 << 7;
-        QTest::newRow("an hour away, three minutes kept") << QList<int>{64, 63} << 1 << 3;
+        QTest::newRow("recorded without a break") << QList<int>{5, 4, 3} << QList<int>{5, 4, 3} << 2 << 5;
+        QTest::newRow("a restart seven minutes long") << QList<int>{10, 9, 8} << QList<int>{10, 9, 8} << 2 << 5;
+        QTest::newRow("a disk copied in ten minutes") << QList<int>{17, 16, 15, 14} << QList<int>{17, 16, 15, 14} << 3 << 7;
+        QTest::newRow("an hour away, three minutes kept") << QList<int>{64, 63} << QList<int>{64, 63} << 1 << 3;
+        QTest::newRow("one channel keeps less than the other") << QList<int>{8, 7, 6, 5, 4, 3} << QList<int>{3} << 2 << 3;
+        QTest::newRow("one channel began this run") << QList<int>{6, 5, 4, 3} << QList<int>{} << 2 << 2;
     }
     void theKeepIsTheRecordedTimeWhateverRunWroteIt()
     {
         QFETCH(QList<int>, earlier);
+        QFETCH(QList<int>, yardEarlier);
         QFETCH(int, thisRun);
         QFETCH(int, kept);
         storeSavePaths({{savePath('a'), 1}}, 0);
@@ -643,20 +656,25 @@ private slots:
             // The earlier run wrote and closed its recordings, and ended.
             ZKLocalRecordFileInfosMng run;
             TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+            TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
+            // Gate's oldest is written first: the loop deletes it.
             for (int minutes : std::as_const(earlier))
                 recordedAt(run, gate, 'a', now.addSecs(-60 * minutes), QStringLiteral("earlier%1.rf").arg(minutes), 60);
+            for (int minutes : std::as_const(yardEarlier))
+                recordedAt(run, yard, 'a', now.addSecs(-60 * minutes), QStringLiteral("yard-earlier%1.rf").arg(minutes), 60);
             run.saveFileInfos();
         }
         TwoChannelRule s(m); // this run's index, read back
-        QCOMPARE(s.index.count(), int(earlier.size()));
+        const int stored = int(earlier.size() + yardEarlier.size());
+        QCOMPARE(s.index.count(), stored);
         s.rule.setClock([now] { return now; });
         recordedAt(s.index, s.gate, 'a', now.addSecs(-60 * thisRun), QStringLiteral("gate-writing.rf"), 0);
         recordedAt(s.index, s.yard, 'a', now.addSecs(-60 * thisRun), QStringLiteral("yard-writing.rf"), 0);
         // One megabyte short: the earlier run's oldest recording goes.
-        m_free[folder("a")] = 2999 + earlier.size() + 2;
+        m_free[folder("a")] = 2999 + stored + 2;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is too small for what is recorded")));
         s.rule.checkDisk(false);
-        QCOMPARE(s.index.count(), int(earlier.size()) + 1);
+        QCOMPARE(s.index.count(), stored + 1);
         const QString told = uiText(8491).arg(noticePath(savePath('a')), uiText(8493).arg(kept)).arg(2);
         QVERIFY2(s.toasts.contains(told), qPrintable(s.toasts.join(QLatin1Char('|'))));
     }
@@ -778,19 +796,22 @@ private slots:
         }
         QCOMPARE(deletionNotices(), deletionsTold);
 
-        // Hours of recordings kept again: the episode is over; short again, told again.
-        for (int hours : {3, 2}) {
-            ZKLocalRecordFileInfo *old = recorded(s.index, s.yard, 'a', 0, QStringLiteral("hours%1.rf").arg(hours), true, 1);
-            old->SaveTime = QDateTime::currentDateTime().addSecs(-hours * 3600);
-        }
-        m_free[folder("a")] = 3003;
+        // Hours of recordings kept again, by each channel: the episode is over; short again,
+        // told again.
+        for (int hours : {3, 2})
+            for (const TestChannel *ch : {&s.yard, &s.gate}) {
+                ZKLocalRecordFileInfo *old = recorded(s.index, *ch, 'a', 0,
+                                                      QStringLiteral("hours%1-%2.rf").arg(hours).arg(ch->channel->ID), true, 1);
+                old->SaveTime = QDateTime::currentDateTime().addSecs(-hours * 3600);
+            }
+        m_free[folder("a")] = 3005;
         s.rule.checkDisk(false);
-        QCOMPARE(s.index.count(), 3);
+        QCOMPARE(s.index.count(), 5);
         QCOMPARE(tooSmall(), 1);
         QTest::ignoreMessage(QtWarningMsg, told);
         m_free[folder("a")] = 3002;
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
-        s.rule.checkDisk(false); // takes the one of two hours ago, then the new one
+        s.rule.checkDisk(false); // takes those of hours ago, then the new one
         s.rule.checkDisk(false);
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-last.rf"), true, 1);
         s.rule.checkDisk(false);
@@ -862,6 +883,136 @@ private slots:
         m->setSavePathFlag(0, 0);
         rule.checkDisk(false);
         QCOMPARE(index.count(), 0);
+    }
+
+    // The console's own holds, as the disk rule asks them: a file held twice stays held until both
+    // let it go, and another spelling of its path (a link to its folder, "..") names it too.
+    void aHeldFileIsKnownUntilEveryHolderLetsGo()
+    {
+        const QString file = folder("a/held.rf");
+        QDir().mkpath(folder("a"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(QFile::link(folder("a"), folder("linked")));
+        const auto unlink = qScopeGuard([this] { QFile::remove(folder("linked")); });
+        QVERIFY(!HeldRecordFiles::isHeld(file));
+        auto pane = std::make_unique<HeldRecordFiles::Hold>(QStringList{file});
+        HeldRecordFiles::Hold copy(QStringList{folder("b/../a/held.rf")});
+        for (const QString &spelling : {file, folder("linked/held.rf"), folder("a/./held.rf")})
+            QVERIFY2(HeldRecordFiles::isHeld(spelling), qPrintable(spelling));
+        pane.reset();
+        QVERIFY(HeldRecordFiles::isHeld(file));
+        HeldRecordFiles::Hold moved(std::move(copy));
+        copy.release(); // moved from: lets nothing go
+        QVERIFY(HeldRecordFiles::isHeld(file));
+        moved.release();
+        QVERIFY(!HeldRecordFiles::isHeld(file));
+        QVERIFY(!HeldRecordFiles::isHeld(folder("linked/held.rf")));
+    }
+
+    // Loop Recording deletes only what gives room back. The oldest recordings, open in Local
+    // Playback's player, stay and the next oldest go instead; one another program holds open is
+    // deleted but, its room not coming back, does not count; the deleting stops once the volume
+    // has room. With no closed recording left the files being written are cut, and go at the
+    // next check, never the one that cut them. With only held recordings left recording stops
+    // and the operator is told once, in a standing notice that goes when the player closes them.
+    void loopRecordingDeletesOnlyWhatGivesRoomBack()
+    {
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        TwoChannelRule s(m);
+        QMap<QString, QString> standing;
+        int told = 0;
+        setStandingNoticeHandlers(
+            [&standing, &told](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                ++told;
+            },
+            [&standing](const QString &key) { standing.remove(key); });
+        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        QSignalSpy full(&s.rule, &ZKLocalRecordFileMng::DirFullSignal);
+        QSignalSpy cut(&s.rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
+        // The engine closes the files being written on the rule's request.
+        connect(&s.rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &s.rule, [&s] {
+            s.index.finishFileInfo(s.gate.channel, 0, 0);
+            s.index.finishFileInfo(s.yard.channel, 0, 0);
+        });
+        const auto exists = [](const QString &path) { return QFileInfo::exists(path); };
+
+        // Oldest first, 1 MB each.
+        const QString played1 = recorded(s.index, s.gate, 'a', 3, QStringLiteral("played1.rf"), true, 1)->filePath;
+        const QString played2 = recorded(s.index, s.yard, 'a', 3, QStringLiteral("played2.rf"), true, 1)->filePath;
+        const QString elsewhere = recorded(s.index, s.gate, 'a', 2, QStringLiteral("elsewhere.rf"), true, 1)->filePath;
+        const QString free4 = recorded(s.index, s.yard, 'a', 2, QStringLiteral("free4.rf"), true, 1)->filePath;
+        const QString free5 = recorded(s.index, s.gate, 'a', 1, QStringLiteral("free5.rf"), true, 1)->filePath;
+        const QString free6 = recorded(s.index, s.yard, 'a', 1, QStringLiteral("free6.rf"), true, 1)->filePath;
+        const QString gateWriting = recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate1.rf"), false, 1)->filePath;
+        const QString yardWriting = recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard1.rf"), false, 1)->filePath;
+        HeldRecordFiles::Hold player(QStringList{played1, played2});
+        QVERIFY(HeldRecordFiles::isHeld(QDir::toNativeSeparators(played1)));
+        m_heldElsewhere.insert(elsewhere, 1 << 20);
+
+        // 2 MB short: the played ones stay, the one held elsewhere frees nothing, two more go.
+        m_free[folder("a")] = 2998 + 8;
+        s.rule.checkDisk(false);
+        for (const QString &path : {played1, played2, free6, gateWriting, yardWriting})
+            QVERIFY2(exists(path), qPrintable(path));
+        for (const QString &path : {elsewhere, free4, free5})
+            QVERIFY2(!exists(path), qPrintable(path));
+        QCOMPARE(s.index.count(), 5);
+        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(cut.count(), 0);
+
+        // 2 MB short again: the last closed one gives 1 MB; the files being written would give
+        // the rest, so they are cut and the path records on, but they stay until the next check.
+        m_free[folder("a")] = 2998 + 6;
+        s.rule.checkDisk(false);
+        QVERIFY(!exists(free6));
+        QCOMPARE(cut.count(), 1);
+        for (const QString &path : {played1, played2, gateWriting, yardWriting})
+            QVERIFY2(exists(path), qPrintable(path));
+        QCOMPARE(m->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(full.count(), 0);
+        // The next files begin; the next check takes the oldest cut one, and only as much as lacks.
+        const QString gateNext = recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate2.rf"), false)->filePath;
+        const QString yardNext = recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard2.rf"), false)->filePath;
+        s.rule.checkDisk(false);
+        QVERIFY(!exists(gateWriting));
+        for (const QString &path : {played1, played2, yardWriting, gateNext, yardNext})
+            QVERIFY2(exists(path), qPrintable(path));
+        QCOMPARE(cut.count(), 1);
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(told, 0);
+
+        // 2 MB short with one closed megabyte left and nothing much being written: recording stops
+        // and the operator hears once that the player holds the oldest recordings.
+        m_free[folder("a")] = 2998 + 4;
+        s.rule.checkDisk(false);
+        QVERIFY(!exists(yardWriting));
+        QVERIFY(exists(played1) && exists(played2));
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.last().first().toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
+        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextOldestHeld).arg(QDir::toNativeSeparators(savePath('a'))));
+        for (int i = 0; i < 3; ++i)
+            s.rule.checkDisk(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(cut.count(), 1);
+
+        // The player closes them: the oldest goes, recording resumes, the notice goes.
+        player.release();
+        QVERIFY(!HeldRecordFiles::isHeld(played1));
+        s.rule.checkDisk(true);
+        QVERIFY(!exists(played1));
+        QVERIFY(exists(played2));
+        QCOMPARE(full.count(), 2);
+        QCOMPARE(full.last().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(told, 1);
     }
 
     // Recording resumes only on a path that measures above the limit: one marked usable by a

@@ -1,5 +1,6 @@
 #include "localrecordtestsupport.h"
 #include "loopdisk.h"
+#include "../testframes.h"
 #include "programdir.h"
 #include "recordenginetestsupport.h"
 #include "recordnotices.h"
@@ -21,13 +22,17 @@
 #include "localrecord/zkrecordfilerepair.h"
 #include "localrecord/zktreemodel.h"
 #include "localrecord/savepathidentity.h"
+#include "device/sdk/qzkadapter.h"
+#include "play/mediasource.h"
 #include "platform/diskvolumes.h"
 
 #include <QDir>
 #include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -498,7 +503,8 @@ private slots:
                  qPrintable(notices.toasts.last()));
 
         // Nothing closed is left on it: the file being written is cut, as the engine does on
-        // the rule's request, and makes the room, without a stop.
+        // the rule's request, and makes the room at the next check (never the one that cut it),
+        // without a stop.
         QVERIFY(grow(r5, 3 * kMB));
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         const QMetaObject::Connection closing = connect(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &rule,
@@ -506,7 +512,12 @@ private slots:
         rule.checkDisk(false);
         disconnect(closing);
         QCOMPARE(cut.count(), 1);
+        QVERIFY(QFileInfo::exists(r5));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        rule.checkDisk(false);
         QVERIFY(!QFileInfo::exists(r5));
+        QCOMPARE(cut.count(), 1);
         QCOMPARE(full.count(), 0);
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
 
@@ -527,6 +538,175 @@ private slots:
         QCOMPARE(full.last().first().toBool(), true);
         QVERIFY(QFileInfo::exists(elsewhere));
         QCOMPARE(model->currentSavePathIndex(), 0);
+    }
+
+    // Loop Recording on a real volume: the oldest recordings, open in a pane's player as Local
+    // Playback opens them, are left and the next oldest go; one another program holds open is
+    // deleted but its room does not come back, so it does not count; the deleting stops once the
+    // volume has room, and never takes a file being written. With only the played recordings
+    // left recording stops and the operator is told once; closing the player lets the room be
+    // made and the notice go.
+    void loopRecordingLeavesWhatLocalPlaybackHolds()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting test volumes needs root; the scripted disk-rule tests cover the rule");
+        QString why;
+        const QString volume = mountVolume(QStringLiteral("held"), 3010, &why);
+        if (volume.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs test volume here: ") + why));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        LoopRecordingScene scene;
+        ZKTreeModel::setVolumeSource([volume] { return QList<Platform::DiskVolume>{volumeAt(volume)}; });
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 1);
+        const QString savePath = model->savePaths().at(0).path;
+        QMap<QString, QString> standing;
+        int told = 0;
+        setStandingNoticeHandlers(
+            [&standing, &told](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                ++told;
+            },
+            [&standing](const QString &key) { standing.remove(key); });
+        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+
+        constexpr qint64 kMB = 1 << 20;
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        TestChannel yard(QStringLiteral("Yard"), 13, 346, 1);
+        const QDateTime now = QDateTime::currentDateTime();
+        // Entered oldest first; `frames` makes a recording the player opens, else `mb` of bytes.
+        const auto record = [&](const TestChannel &ch, int daysAgo, const QString &name, int frames, qint64 mb, bool closed) {
+            const QDateTime saved = now.addDays(-daysAgo);
+            const QString path = savePath + saved.toString(QStringLiteral("yyyyMMdd/")) + name;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (frames > 0) {
+                std::string error;
+                auto writer = orvadex::play::createRecordWriter(path.toStdString(), orvadex::play::RecordKind::ByName, &error);
+                if (!writer)
+                    return QString();
+                for (const orvadex::media::Frame &frame : recordstream::makeFrames(frames))
+                    if (!writer->write(frame))
+                        return QString();
+                if (!writer->close())
+                    return QString();
+            } else {
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(int(mb * kMB), '\x5a')) != mb * kMB)
+                    return QString();
+            }
+            ZKLocalRecordFileInfo *info = index.createFileInfo(ch.channel, path);
+            info->SaveTime = saved;
+            if (closed)
+                index.finishFileInfo(ch.channel, 0, 0);
+            return path;
+        };
+        const QString played1 = record(gate, 3, QStringLiteral("played1.rf"), 2 * recordstream::kGop, 0, true);
+        const QString played2 = record(yard, 3, QStringLiteral("played2.rf"), 2 * recordstream::kGop, 0, true);
+        const QString elsewhere = record(gate, 2, QStringLiteral("elsewhere.rf"), 0, 1, true);
+        const QString free4 = record(yard, 2, QStringLiteral("free4.rf"), 0, 1, true);
+        const QString free5 = record(gate, 1, QStringLiteral("free5.rf"), 0, 1, true);
+        const QString free6 = record(yard, 1, QStringLiteral("free6.rf"), 0, 1, true);
+        const QString gateWriting = record(gate, 0, QStringLiteral("gate.rf"), 0, 1, false);
+        const QString yardWriting = record(yard, 0, QStringLiteral("yard.rf"), 0, 1, false);
+        for (const QString &path : {played1, played2, elsewhere, free4, free5, free6, gateWriting, yardWriting})
+            QVERIFY(!path.isEmpty());
+
+        // A pane plays the two oldest, as Local Playback opens a channel's files of a day.
+        QWidget surface;
+        const QByteArray first = QFile::encodeName(played1), second = QFile::encodeName(played2);
+        const char *files[] = {first.constData(), second.constData()};
+        FilePlayRequest request;
+        request.files = files;
+        request.fileCount = 2;
+        PlayWindow window;
+        window.widget = &surface;
+        QZKFactory *player = QZKAdapterOpenPlayFileListEx(0, &window, &request);
+        QVERIFY(player);
+        auto closePlayer = qScopeGuard([&player] {
+            if (player)
+                QZKAdapterClosePlayFile(player);
+            player = nullptr;
+        });
+        // Another program holds one more open.
+        const QString sleeper = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleeper.isEmpty())
+            QSKIP("no sleep program to hold a file open");
+        QProcess other;
+        other.setStandardInputFile(elsewhere);
+        other.start(sleeper, {QStringLiteral("600")});
+        QVERIFY(other.waitForStarted(kEventWaitMs));
+        const auto endOther = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished(kEventWaitMs);
+        });
+
+        // Short by one and a half megabytes.
+        const QString filler = volume + QStringLiteral("/filler.bin");
+        const auto shortBy = [&](qint64 bytes) {
+            const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(savePath);
+            if (!space)
+                return false;
+            QFile f(filler);
+            const qint64 target = f.size() + qint64(space->freeBytes) - ((qint64(ZKLocalRecordFileMng::kUsableMB) << 20) - bytes);
+            if (!f.open(QIODevice::ReadWrite) || target < 0)
+                return false;
+            // Written, not only sized: a sparse file takes no room.
+            if (target > f.size()) {
+                f.seek(f.size());
+                const QByteArray chunk(int(target - f.size()), '\x5a');
+                return f.write(chunk) == chunk.size();
+            }
+            return f.resize(target);
+        };
+        QVERIFY(shortBy(3 * kMB / 2));
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, model);
+        QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
+        QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
+        rule.checkDisk(false);
+        for (const QString &path : {played1, played2, free6, gateWriting, yardWriting})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : {elsewhere, free4, free5})
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) >= ZKLocalRecordFileMng::kUsableMB);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        QCOMPARE(full.count(), 0);
+        QCOMPARE(cut.count(), 0);
+
+        // Short by more than what is left to delete and being written: recording stops, and the
+        // operator hears once that Local Playback holds the oldest recordings.
+        QVERIFY(shortBy(8 * kMB));
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(free6));
+        for (const QString &path : {played1, played2, gateWriting, yardWriting})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(cut.count(), 0);
+        QCOMPARE(full.count(), 1);
+        QCOMPARE(full.last().first().toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
+        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextOldestHeld).arg(QDir::toNativeSeparators(savePath)));
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
+        QVERIFY(QFileInfo::exists(played1));
+
+        // The pane closes: the oldest makes the little room lacking, recording resumes and the
+        // notice goes.
+        QZKAdapterClosePlayFile(player);
+        player = nullptr;
+        QVERIFY(shortBy(QFileInfo(played1).size() / 2));
+        rule.checkDisk(true);
+        QVERIFY(!QFileInfo::exists(played1));
+        QVERIFY(QFileInfo::exists(played2));
+        QCOMPARE(full.count(), 2);
+        QCOMPARE(full.last().first().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(told, 1);
+        for (const QString &path : {gateWriting, yardWriting})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 
     // A 20 MB volume mounted over the save-path folder before the first start proposes it: no

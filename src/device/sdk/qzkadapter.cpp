@@ -2,12 +2,20 @@
 #include "qzkadapterconvert.h"
 
 #include "devsearch.h"
+#include "heldrecordfiles.h"
 #include "qzkosadapter.h"
 #include "qrmwin.h"
 #include "qzkwin.h"
 #include "rmsearch.h"
 
 #include "protocol/records.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
@@ -18,6 +26,10 @@ DevSearchContext *g_netSearch = nullptr;
 bool startJsonDiscovery(const SearchRequest *request) { return startDiscoveryThread(request) != nullptr; }
 ZKJsonDiscoveryHooks g_jsonDiscovery{&startJsonDiscovery, &stopDiscoveryThread};
 bool g_jsonDiscoveryRunning = false;
+
+// The sources of the conversions under way, held until each is stopped.
+QMutex g_conversionsMutex;
+std::map<qintptr, HeldRecordFiles::Hold> g_conversions;
 
 bool wantsNet(int t) { return t == ZKSdkNet || t == ZKSdkBoth; }
 bool wantsJson(int t) { return t == ZKSdkJson || t == ZKSdkBoth; }
@@ -235,6 +247,16 @@ static QZKFactory *openFile(int t, const PlayWindow *window, FilePlayRequest *re
     QZKFactory *h = QZKAdapterCreate(t);
     if (!h)
         return nullptr;
+    // Held from before they are opened: Loop Recording must not delete them in between.
+    QStringList files;
+    if (list) {
+        for (int i = 0; request->files && i < request->fileCount; ++i)
+            if (request->files[i])
+                files << QFile::decodeName(request->files[i]);
+    } else if (request->path) {
+        files << QFile::decodeName(request->path);
+    }
+    h->heldFiles = HeldRecordFiles::Hold(files);
     h->filePlay = list ? h->adapter->OpenPlayFileListEx(window, request) : h->adapter->OpenPlayFile(window, request);
     if (!h->filePlay) {
         delete h;
@@ -733,11 +755,14 @@ qintptr QZKAdapterConvertFileStart(const char *source, const char *target, void 
     const int instance = ZKPlayCreatePlayInstance(ZKPLAY_KIND_FILE);
     if (instance <= 0)
         return 0;
+    HeldRecordFiles::Hold held(QStringList{QFile::decodeName(source)});
     if (ZKPlayConvertFileStart(instance, source, target, user, progress) != ZKPLAY_OK) {
         qWarning("conversion not started: %s", ZKPlayGetLastError(instance));
         ZKPlayDestroyPlayInstance(instance);
         return 0;
     }
+    QMutexLocker lock(&g_conversionsMutex);
+    g_conversions.insert_or_assign(qintptr(instance), std::move(held));
     return instance;
 }
 
@@ -748,4 +773,6 @@ void QZKAdapterConvertFileStop(qintptr handle)
     // Joins the conversion thread: its callback has returned for the last time.
     ZKPlayConvertFileStop(int(handle));
     ZKPlayDestroyPlayInstance(int(handle));
+    QMutexLocker lock(&g_conversionsMutex);
+    g_conversions.erase(handle);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The device handle: made per device session for one SDK family, owning its adapter.
+#include "heldrecordfiles.h"
 #include "zkrequests.h"
 
 class QZKosAdapter;
@@ -13,6 +14,7 @@ public:
     QZKosAdapter *adapter = nullptr; // owned
     PlayContext *filePlay = nullptr;  // owned; only on handles made for local file playback
     int login = 0;                    // the SDK's login handle, 0 = not logged in
+    HeldRecordFiles::Hold heldFiles;  // the files a file-playback handle has open
 };
 
 // SDK type 0: network and play SDKs.

@@ -1,6 +1,7 @@
 #include "progressdialog.h"
 
 #include "common/uitexttable.h"
+#include "device/sdk/heldrecordfiles.h"
 #include "device/sdk/qzkadapterconvert.h"
 #include "localrecord/filesearch.h"
 
@@ -62,6 +63,8 @@ bool FileCopyWorker::copyFile(const QString &from, const QString &to, bool overw
             *reason = uiText(textId);
         return false;
     };
+    // Read to its end: Loop Recording leaves it meanwhile.
+    const HeldRecordFiles::Hold held(QStringList{from});
     QFile in(from);
     if (!QFileInfo(from).isFile() || !in.open(QIODevice::ReadOnly))
         return refuse(kUnreadableText);
