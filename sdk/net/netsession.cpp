@@ -151,13 +151,16 @@ bool NetSession::onSessionThread() const
     return m_launch == Launch::Running && m_thread.get_id() == std::this_thread::get_id();
 }
 
-void NetSession::stop()
+void NetSession::abort()
 {
     m_stopping = true;
-    {
-        std::lock_guard lock(m_writeMutex);
-        shutdownSocket(m_fd);
-    }
+    std::lock_guard lock(m_writeMutex);
+    shutdownSocket(m_fd);
+}
+
+void NetSession::stop()
+{
+    abort();
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(m_mutex);

@@ -61,6 +61,9 @@ public:
     // logging in many devices at once creates no thread itself. Callbacks may come before
     // start() returns.
     void start();
+    // Ends every wait of the session at once (the connect, the handshake, a read) without
+    // waiting for its thread; stop() still follows. No status is reported after it.
+    void abort();
     void stop();
     bool loggedIn() const { return m_loggedIn.load(); }
     int timeoutMs() const { return m_params.timeoutMs; }

@@ -408,6 +408,20 @@ ZKNET_API int ZKNetGetPeerCertificate(int login, char *buffer, int size)
     return int(fp.size());
 }
 
+ZKNET_API void ZKNetConnectionAbort(int login)
+{
+    std::shared_ptr<NetSession> ns;
+    {
+        auto &s = sdk();
+        std::lock_guard lock(s.mutex);
+        auto it = s.sessions.find(login);
+        if (it != s.sessions.end())
+            ns = it->second;
+    }
+    if (ns)
+        ns->abort();
+}
+
 ZKNET_API void ZKNetConnectionStop(int *login)
 {
     if (!login || *login == 0)

@@ -327,6 +327,10 @@ ZKNET_API int ZKNetConnectionStartPinned(ZKNetConnectRecordEx *record, const cha
 // The fingerprint ("SHA256:" and 64 hex digits) of the certificate the device showed on this
 // login's connection, once the TLS handshake is over: its length, or 0 when not known yet.
 ZKNET_API int ZKNetGetPeerCertificate(int login, char *buffer, int size);
+// Ends the login's connection at once without waiting for its thread: many logins aborted one
+// after the other end side by side, and their ZKNetConnectionStop (still needed) waits for none
+// of them in turn. Nothing is reported after it.
+ZKNET_API void ZKNetConnectionAbort(int login);
 ZKNET_API void ZKNetConnectionStop(int *login);
 ZKNET_API int ZKNetGetDevInfo(int login, void *buffer, int size);
 ZKNET_API int ZKNetPTZControl(int login, int command, const ZKNetPTZRequest *request);

@@ -242,10 +242,12 @@ void ZKDevicesModel::loginAll()
         d->login();
 }
 
-void ZKDevicesModel::logoutAll()
+void ZKDevicesModel::logoutAll(int refreshHint)
 {
     for (ZKDevice *d : std::as_const(m_devices))
-        d->logout(1);
+        d->abortSession();
+    for (ZKDevice *d : std::as_const(m_devices))
+        d->logout(refreshHint);
 }
 
 ZKDevice *ZKDevicesModel::deviceAt(int row) const

@@ -53,7 +53,9 @@ public:
 
     void reload();
     void loginAll();
-    void logoutAll();
+    // Every device's session is ended at once, then each device is logged out: the time this
+    // takes is that of the slowest session, whatever their number and order.
+    void logoutAll(int refreshHint = 1);
 
     QList<ZKDevice *> devices() const { return m_devices; }
     ZKDevice *deviceAt(int row) const;

@@ -508,10 +508,16 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
         return;
     }
     request.word12 = kRecordHoldsAtDayChange;
-    // The exit may have been agreed while the name was made (a day folder on a slow disk).
-    if (m_closing)
-        return;
-    const int r = m_access->startFile(device, context, request);
+    int r = 0;
+    {
+        // The exit may have been agreed while the name was made (a day folder on a slow disk).
+        // Checked and opened as one step against refuseNewRecords: an opening may wait on the
+        // player and the disk, and the exit must not go on while a file appears.
+        QMutexLocker gate(&m_fileStartMutex);
+        if (m_closing)
+            return;
+        r = m_access->startFile(device, context, request);
+    }
     if (r != 0) {
         // Told once, and tried again at the next pass rather than only after the next cut.
         report(channel, StatusNoFile);
@@ -956,6 +962,16 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
     m_attempts.clear();
     m_failing.clear();
     m_notices->forgetAll();
+}
+
+void ZKLocalRecordOperator::refuseNewRecords()
+{
+    // Marked first: a start not yet at its file gives up there. One opening its file now is
+    // waited for.
+    m_closing = true;
+    ++m_exitsWaiting;
+    QMutexLocker gate(&m_fileStartMutex);
+    --m_exitsWaiting;
 }
 
 void ZKLocalRecordOperator::stopAllRecords()

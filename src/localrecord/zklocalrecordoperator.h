@@ -63,7 +63,7 @@ public:
 //   Those change on the GUI thread only, under the schedule mutex or the channel mutex.
 // - The state lock guards previews, file attempts, the strategies' stream type and switch time;
 //   no other lock is ever taken under it but the report lock, a leaf around the schedule states
-//   the reports carry.
+//   the reports carry, and the file-start lock, a leaf the exit's refuseNewRecords takes.
 // Most stop operations take the state lock only (callers may hold the other two);
 // stopDeviceRecords and stopVirtualChannelRecords change strategy lists and take the channel
 // mutex themselves: call them without it (the schedule mutex may be held).
@@ -163,11 +163,14 @@ public:
     // called (a pass may be running) no pass starts a file until doWork runs again: a recording
     // begun while the console closes would hold nothing but its header.
     void stopAllRecords();
-    // The exit is agreed: from this moment no channel, even one whose stream is still starting,
-    // opens a file, while the console's other shut-down steps run before stopAllRecords. Safe
+    // The exit is agreed: once this returns no channel, even one whose stream is still starting,
+    // opens a file, while the console's other shut-down steps run before stopAllRecords. A file
+    // being opened when it is called is waited for (stopAllRecords closes it with its row). Safe
     // from any thread; doWork ends it.
-    void refuseNewRecords() { m_closing = true; }
+    void refuseNewRecords();
     bool closing() const { return m_closing; }
+    // For tests: an exit waits in refuseNewRecords for a file being opened.
+    bool exitWaitsForFileStart() const { return m_exitsWaiting > 0; }
 
     // No save path has room: nothing records, the rows of started channels inside their schedule
     // say so, and the disk rule measures the paths again until one has room.
@@ -265,6 +268,11 @@ private:
     QMutex m_ownChannelMutex;
     QMutex *m_channelMutex = &m_ownChannelMutex;
     QMutex m_stateMutex;
+    // Held across the closing mark's last check and the opening of the file, and by
+    // refuseNewRecords: no start that passed the check still opens a file once it returned. A
+    // leaf, taken under the state lock.
+    QMutex m_fileStartMutex;
+    std::atomic<int> m_exitsWaiting{0};
     QMap<ZKGroupChannel *, PlayContext *> m_previews;
     QHash<ZKGroupChannel *, int> m_attempts;  // 0 a running file, kFileFailed one that failed
     QSet<ZKGroupChannel *> m_failing;          // told of a failure, no good file since

@@ -1097,10 +1097,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
             logoutAllDevices()();
             return;
         }
+        // Together, so that the exit waits for the slowest session rather than for each in turn.
         if (ZKDevicesModel *devices = Model_ServiceLocator::devicesModel())
-            for (ZKDevice *device : devices->devices())
-                if (device)
-                    device->logout(0);
+            devices->logoutAll(0);
     };
     steps.quitWorkers = [this] {
         emit quitSig();          // returns once every worker's quit slot ran

@@ -18,6 +18,7 @@
 #include "preparedhome.h"
 #include "programdir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -63,6 +64,17 @@ QByteArray faultReport(const QByteArray &output)
             return output.mid(qMax<qsizetype>(0, at - 200), 4000);
     }
     return output.right(4000);
+}
+
+// The time (nanoseconds of the system clock) the script's last line starting with `mark` gives,
+// 0 without one.
+qint64 nanosecondsAfter(const QByteArray &output, const QByteArray &mark)
+{
+    qint64 value = 0;
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith(mark))
+            value = line.mid(mark.size()).trimmed().toLongLong();
+    return value;
 }
 
 // The emulator as a process of its own, so that it can be stopped as a whole: the kernel still
@@ -307,11 +319,13 @@ while findmain; do
     sleep 1
     for w in $(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
+        echo answered at $(date +%s%N)
     done
     sleep 1
 done
 echo "exit agreed"
 wait $pid; rc=$?
+echo ended at $(date +%s%N)
 kill $xpid
 exit $rc
 )");
@@ -374,6 +388,14 @@ exit $rc
         p.waitForFinished();
     }
     output += p.readAll();
+    // How close the row came to its limit: from the last Yes to the end of the console.
+    const qint64 answered = nanosecondsAfter(output, "answered at ");
+    const qint64 end = nanosecondsAfter(output, "ended at ");
+    if (answered > 0 && end >= answered)
+        qInfo("the exit took %.1f s from Yes to the end of the process", double(end - answered) / 1e9);
+    else if (answered > 0)
+        qInfo("the process had not ended %.1f s after Yes",
+              double(QDateTime::currentMSecsSinceEpoch() * 1000000 - answered) / 1e9);
     QVERIFY2(ready, faultReport(output).constData());
     QVERIFY2(agreed, faultReport(output).constData());
     QVERIFY2(gone, ("still running after the exit was agreed\n" + faultReport(output)).constData());

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // Streams that deliver whatever time the test sets; files that are only named.
 class FakeRecordDevice : public ZKRecordDeviceAccess
@@ -29,6 +30,10 @@ public:
 
     // A device slow to answer a stream request: what goes on meanwhile, before it answers.
     std::function<void()> whileAnswering;
+    // Once, when the engine next reads a stream's time: a start held before it names its file.
+    std::function<void()> whileReadingTime;
+    // A player slow to open a record file: what goes on meanwhile, before the file is there.
+    std::function<void()> whileOpening;
 
     bool hasSession(ZKDevice *) override { return session; }
     PlayContext *startPreview(ZKDevice *, const PreviewRequest &request) override
@@ -53,9 +58,16 @@ public:
         delete context;
         ++previewsStopped;
     }
-    qint64 playedTime(ZKDevice *, PlayContext *) override { return played; }
+    qint64 playedTime(ZKDevice *, PlayContext *) override
+    {
+        if (whileReadingTime)
+            std::exchange(whileReadingTime, nullptr)();
+        return played;
+    }
     int startFile(ZKDevice *, PlayContext *context, const LocalRecordRequest &request) override
     {
+        if (whileOpening)
+            whileOpening();
         if (failFile)
             return 1;
         QMutexLocker lock(&m_mutex);

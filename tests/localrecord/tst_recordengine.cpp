@@ -16,9 +16,11 @@
 #include "log/zklogstruct.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include "db/zkgroup.h"
 #include "localrecord/zklocalrecordfilemng.h"
@@ -26,6 +28,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include "testwait.h"
 
 #include <sys/mount.h>
@@ -1025,6 +1028,72 @@ private slots:
         m_engine->stopAllRecords();
         QCOMPARE(m_device->openStreams(), 0);
         QVERIFY(files().isEmpty());
+    }
+
+    void aStartHeldBetweenItsCheckAndItsFileOpensNoFileOnceTheExitIsAgreed_data()
+    {
+        QTest::addColumn<bool>("opening"); // held inside the player's opening of the file
+        QTest::newRow("held before its file is named") << false;
+        QTest::newRow("held while the player opens its file") << true;
+    }
+
+    // A channel's start has passed its check of the closing mark when the exit is agreed on
+    // another thread. Held before its file, it opens none; held while the player opens the file,
+    // the exit waits for that file, which stopAllRecords then closes with its row. Once the exit
+    // returned no file opens, in this pass or a later.
+    void aStartHeldBetweenItsCheckAndItsFileOpensNoFileOnceTheExitIsAgreed()
+    {
+        QFETCH(bool, opening);
+        ZKLocalRecordStrategy *s = strategy(bits({14}));
+        ZKGroupChannel *first = channel(s, 0);
+        ZKGroupChannel *second = channel(s, 1);
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        // The streams are up without a picture: the next pass opens the files.
+        m_now = t;
+        m_device->played = 0;
+        m_engine->recordOperMng();
+        QVERIFY(m_engine->hasPreview(first) && m_engine->hasPreview(second));
+
+        std::atomic<int> filesWhenAgreed{-1};
+        const std::unique_ptr<QThread> exit(QThread::create([&] {
+            m_engine->refuseNewRecords();
+            filesWhenAgreed = m_device->filesStarted.load();
+        }));
+        bool held = false;
+        bool waited = false;
+        const auto hold = [&] {
+            if (std::exchange(held, true))
+                return;
+            exit->start();
+            // The start goes on once the exit returned or waits for it. Polled without the event
+            // loop: the pass holds the engine's locks here.
+            QDeadlineTimer deadline(kEventWaitMs);
+            while (!exit->isFinished() && !m_engine->exitWaitsForFileStart() && !deadline.hasExpired())
+                QThread::msleep(1);
+            waited = exit->isFinished() || m_engine->exitWaitsForFileStart();
+        };
+        if (opening)
+            m_device->whileOpening = hold;
+        else
+            m_device->whileReadingTime = hold;
+        passAt(t.addMSecs(400));
+        m_device->whileOpening = nullptr;
+        QVERIFY(held);
+        QVERIFY(waited);
+        QVERIFY(exit->wait(kEventWaitMs));
+        // Nothing opened after the exit returned.
+        QCOMPARE(m_device->filesStarted.load(), filesWhenAgreed.load());
+        QCOMPARE(m_device->filesStarted.load(), opening ? 1 : 0);
+        QCOMPARE(m_engine->hasFileAttempt(first), opening);
+        QVERIFY(!m_engine->hasFileAttempt(second));
+        passAt(t.addMSecs(800));
+        QCOMPARE(m_device->filesStarted.load(), opening ? 1 : 0);
+        // The file opened while the exit waited keeps its row, closed with its times.
+        m_engine->stopAllRecords();
+        QCOMPARE(files().size(), opening ? 1 : 0);
+        for (const ZKLocalRecordFileInfo *info : files())
+            QVERIFY(info->closed && info->EndTime.isValid());
+        QVERIFY(!m_device->leftFileOpen());
     }
 
     void aChangedStreamTypeRestartsTheStreamOnce()

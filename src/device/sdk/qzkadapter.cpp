@@ -300,6 +300,12 @@ PlayContext *QZKAdapterCreatePlayInstance(int t, QZKFactory **handle, const Mast
     return ctx;
 }
 
+void QZKAdapterConnectionAbort(QZKFactory *h)
+{
+    if (h && h->adapter && h->login)
+        h->adapter->ConnectionAbort(h->login);
+}
+
 void QZKAdapterConnectionStop(QZKFactory *h)
 {
     if (!h || !h->adapter)

@@ -44,6 +44,9 @@ QZKFactory *QZKAdapterOpenPlayFileListEx(int sdkType, const PlayWindow *window, 
 PlayContext *QZKAdapterCreatePlayInstance(int sdkType, QZKFactory **handle, const MasterRequest *request, int mode);
 
 // Per-handle functions.
+// Ends the connection's waits at once without waiting for it (the exit aborts every device's
+// before it stops the first); QZKAdapterConnectionStop still follows.
+void QZKAdapterConnectionAbort(QZKFactory *handle);
 void QZKAdapterConnectionStop(QZKFactory *handle);
 int QZKAdapterGetDevInfo(QZKFactory *handle, void *buffer, int size);
 // After a failed call on this thread: true when the device did not answer within the time-out,

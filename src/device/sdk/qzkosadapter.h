@@ -17,6 +17,8 @@ public:
 
     virtual int ConnectionStart(const ZKLoginParam *block) = 0;
     virtual int ConnectionStartEx(const ZKLoginParam *block) = 0;
+    // Ends the connection's waits without waiting for it; ConnectionStop still follows.
+    virtual void ConnectionAbort(int /*login*/) {}
     virtual void ConnectionStop(int *login) = 0;
     virtual int GetDevInfo(int login, void *buffer, int size) = 0;
     // Whether the last failed call on this thread failed because the device did not answer

@@ -73,6 +73,11 @@ QByteArray QZKWin::PeerCertificate(int login)
     return ZKNetGetPeerCertificate(login, buffer, sizeof buffer) > 0 ? QByteArray(buffer) : QByteArray();
 }
 
+void QZKWin::ConnectionAbort(int login)
+{
+    ZKNetConnectionAbort(login);
+}
+
 void QZKWin::ConnectionStop(int *login)
 {
     ZKNetConnectionStop(login);

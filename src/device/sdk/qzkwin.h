@@ -22,6 +22,7 @@ public:
 
     int ConnectionStart(const ZKLoginParam *block) override;
     int ConnectionStartEx(const ZKLoginParam *block) override;
+    void ConnectionAbort(int login) override;
     void ConnectionStop(int *login) override;
     int GetDevInfo(int login, void *buffer, int size) override;
     bool LastCallTimedOut() const override;

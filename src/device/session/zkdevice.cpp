@@ -480,6 +480,12 @@ void ZKDevice::setOffline()
         hooks()->updateDeviceViews(this, false);
 }
 
+void ZKDevice::abortSession()
+{
+    if (!IsVirtualDevice && m_session)
+        QZKAdapterConnectionAbort(m_session);
+}
+
 void ZKDevice::logout(int refreshHint)
 {
     if (m_status == NotConnected)

@@ -66,6 +66,9 @@ public:
     // Session.
     void login();
     void logout(int refreshHint);
+    // Ends what the session waits on at once, without waiting for it: the devices logged out
+    // together are aborted first, so that none waits for another's session to end.
+    void abortSession();
     // True while the session logs itself out to log in again (a failed reconnect, an unreadable
     // login): the views of the device may wait for it instead of closing.
     bool loggingOutToRetry() const { return m_logoutToRetry; }

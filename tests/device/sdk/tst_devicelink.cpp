@@ -17,6 +17,7 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -265,6 +266,7 @@ private slots:
     void brokenHandshakesFailInTime_data();
     void brokenHandshakesFailInTime();
     void deviceSurvivesBrokenClientHandshakes();
+    void abortedLoginsEndTogetherBeforeTheirTimeOut();
     void captureHoldsNoSecrets_data();
     void captureHoldsNoSecrets();
     void changedCertificateRefusedUntilConfirmed();
@@ -285,6 +287,70 @@ void TestDeviceLink::initTestCase()
 void TestDeviceLink::cleanupTestCase()
 {
     ZKNetRelease();
+}
+
+// Devices that take the connection and never answer, as an emulator under SIGSTOP: the logins
+// wait in their handshakes. Aborted one after the other, every connection ends at once, long
+// before the SDK's time-out, without a status reported; the stops that follow wait for none.
+void TestDeviceLink::abortedLoginsEndTogetherBeforeTheirTimeOut()
+{
+    constexpr int kLogins = 4;
+    // Longer than the test waits: a connection that ends only at its time-out fails the test.
+    ZKNetSetTimeout(2 * kEventWaitMs);
+    const auto restore = qScopeGuard([] { ZKNetSetTimeout(kTimeoutMs); });
+    QList<int> listeners;
+    QList<int> accepted;
+    QList<int> logins;
+    StatusLog log;
+    const auto cleanUp = qScopeGuard([&] {
+        for (int &login : logins)
+            ZKNetConnectionStop(&login);
+        for (int fd : accepted + listeners)
+            closeSocket(fd);
+    });
+    for (int i = 0; i < kLogins; ++i) {
+        QString error;
+        uint16_t port = 0;
+        const int listener = listenTcp("127.0.0.1", 0, &port, &error);
+        QVERIFY2(listener >= 0, qPrintable(error));
+        listeners << listener;
+        ZKNetConnectRecordEx rec{};
+        rec.basic.address = "127.0.0.1";
+        rec.basic.port = port;
+        rec.basic.user = "admin";
+        rec.basic.password = "admin123";
+        rec.basic.context = &log;
+        rec.basic.statusCallback = &StatusLog::callback;
+        const int login = ZKNetConnectionStartPinned(&rec, nullptr);
+        QVERIFY(login != 0);
+        logins << login;
+        // The connection arrives and is never answered.
+        pollfd p{listener, POLLIN, 0};
+        QCOMPARE(::poll(&p, 1, kEventWaitMs), 1);
+        const int fd = ::accept(listener, nullptr, nullptr);
+        QVERIFY(fd >= 0);
+        accepted << fd;
+    }
+    for (int login : logins)
+        ZKNetConnectionAbort(login);
+    // Each connection is closed from the console's side: its bytes end.
+    for (int fd : accepted) {
+        QElapsedTimer waited;
+        waited.start();
+        bool ended = false;
+        while (!ended && waited.elapsed() < kEventWaitMs) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(kEventWaitMs - waited.elapsed())) != 1)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ended = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+        }
+        QVERIFY(ended);
+    }
+    for (int &login : logins)
+        ZKNetConnectionStop(&login);
+    QCOMPARE(log.first(), 0);
 }
 
 void TestDeviceLink::linkCarriesLargeFramesBothWays()
