@@ -10,6 +10,7 @@
 #include "common/skinfont.h"
 #include "common/startup.h"
 #include "common/uitexttable.h"
+#include "common/zklogcategories.h"
 #include "common/zkproxystyle.h"
 #include "common/zksplashscreen.h"
 #include "db/zkdevicesmodel.h"
@@ -40,6 +41,7 @@
 #include "mainwindow/statusareahooks.h"
 #include "mainwindow/window_main.h"
 #include "platform/minidumper.h"
+#include "platform/quitsignals.h"
 #include "playback/playbackpages.h"
 #include "platform/showinfolder.h"
 #include "remoteconfig/channel/channelpages.h"
@@ -53,10 +55,12 @@
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -107,13 +111,40 @@ bool loadTexts(const AppConfig &config, QTranslator &translator, QString *warnin
     return true;
 }
 
+// Before the main window a signal to end has nothing to stop yet: whatever start-up has open
+// (the login or registration dialog, a warning box) ends as its Cancel does, and start-up ends.
+void endStartupDialogs()
+{
+    QWidget *last = nullptr;
+    while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        if (dialog == last)
+            break; // it does not end by a Cancel
+        last = dialog;
+        dialog->reject();
+    }
+}
+
 // Everything between the application object and the event loop's end. The locals go in reverse
 // order of construction: main window, service locator, translator.
-int run(CSingleApp &app)
+int run(CSingleApp &app, Platform::QuitSignals &quitSignals)
 {
     QCoreApplication::addLibraryPath(programFolder() + QStringLiteral("/plugins"));
     QApplication::setStyle(new ZkProxyStyle);
     initAppIdentity(QCoreApplication::applicationFilePath());
+
+    // SIGTERM (a session's logout, a service stop), SIGHUP and SIGINT end the console as an agreed
+    // exit does, asking nobody; a second one while that runs changes nothing.
+    bool quitAsked = false;
+    QPointer<Window_Main> mainWindow;
+    QObject quitReceiver;
+    QObject::connect(&quitSignals, &Platform::QuitSignals::received, &quitReceiver, [&](int signalNumber) {
+        qCInfo(lcStartup, "signal %d: the console ends", signalNumber);
+        quitAsked = true;
+        if (mainWindow)
+            mainWindow->exitWithoutQuestion();
+        else
+            endStartupDialogs();
+    });
 
     // Up first: checking a busy console's database and purging its old logs take seconds. It
     // goes before every message box, which it would otherwise cover.
@@ -124,7 +155,11 @@ int run(CSingleApp &app)
         splash.reset();
         return startupFailure(message);
     };
-    const auto warn = [&splash](const QString &message) {
+    const auto warn = [&splash, &quitAsked](const QString &message) {
+        if (quitAsked) { // nobody is there to read a box
+            qWarning("orvadex: %s", qPrintable(message));
+            return;
+        }
         splash->hide();
         startupWarning(message);
         splash->show();
@@ -242,7 +277,8 @@ int run(CSingleApp &app)
     });
     // The login dialog stays on top as well: the splash steps aside while it is open.
     splash->hide();
-    if (!runStartupLogin()) {
+    // A signal before or during the login ends start-up here: nothing has begun that must stop.
+    if (quitAsked || !runStartupLogin() || quitAsked) {
         freeUiTextTable();
         return 0;
     }
@@ -284,9 +320,17 @@ int run(CSingleApp &app)
         window.setWindowIcon(QIcon(appWindowIconPath()));
         window.setWindowTitle(programDisplayName(QCoreApplication::applicationFilePath()));
         // The agreed exit ends the loop itself: a window still shown (a dialog, a pop-up) would
-        // keep the last-window rule from ever ending it.
+        // keep the last-window rule from ever ending it. Agreed before the loop runs (in the
+        // first start's wizard, from a signal), it keeps the loop from starting: an exit() asked
+        // for before exec() begins would be forgotten.
+        bool exitAgreed = false;
+        QObject::connect(&window, &Window_Main::exitAccepted, qApp, [&exitAgreed] { exitAgreed = true; });
         QObject::connect(&window, &Window_Main::exitAccepted, qApp, [] { QCoreApplication::exit(0); },
                          Qt::QueuedConnection);
+        // From the moment it is agreed, a new start waits for this one to end instead of
+        // bringing back its window.
+        QObject::connect(&window, &Window_Main::exitBegun, &app, &CSingleApp::setClosing);
+        mainWindow = &window;
         // And only it: a window that Qt closes (a second close of the window that is closing)
         // must not end the program behind the steps of the exit.
         QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -323,16 +367,21 @@ int run(CSingleApp &app)
             };
         }
         window.show();
-        if (Widget_Wizard::isFirstRun(Model_ServiceLocator::curUser()))
+        // Asked for during the splash's last steps, the exit runs now, asking nobody.
+        if (quitAsked)
+            window.exitWithoutQuestion();
+        if (!exitAgreed && Widget_Wizard::isFirstRun(Model_ServiceLocator::curUser()))
             window.startWizard();
         splash->finish(&window);
         splash.reset();
-        window.enableUpgradePrompt();
-        if (config->flag(10) || config->flag(11))
-            window.startAutoUpdate();
-        if (startupProbe)
-            QTimer::singleShot(0, &window, startupProbe);
-        result = QApplication::exec();
+        if (!exitAgreed) {
+            window.enableUpgradePrompt();
+            if (config->flag(10) || config->flag(11))
+                window.startAutoUpdate();
+            if (startupProbe)
+                QTimer::singleShot(0, &window, startupProbe);
+            result = QApplication::exec();
+        }
         app.mainWindow = nullptr;
     }
     // Every device is logged out after the main window and before the SDKs go.
@@ -371,11 +420,17 @@ int main(int argc, char **argv)
     CSingleApp app(argc, argv);
     displayGuard.reset();
     if (app.isRunning) {
+        if (app.runningIsClosing) {
+            std::fputs("orvadex: the running copy is still closing; start again once it has ended\n", stderr);
+            return 0;
+        }
         // The running copy got the request and shows its window: this start did what was asked.
         std::fputs("orvadex: already running; its window was brought forward\n", stderr);
         return 0;
     }
-    const int result = run(app);
+    // Until the very end, past the steps of the exit.
+    Platform::QuitSignals quitSignals;
+    const int result = run(app, quitSignals);
     AppConfig::release();
     return result;
 }

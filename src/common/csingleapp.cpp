@@ -8,10 +8,31 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The running copy's one-line answer to a new start.
+const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
+const QByteArray kClosingAnswer = QByteArrayLiteral("closing\n");
+
+enum class Answer { Shown, Closing, Gone };
+
+// What the copy at the other end of probe says; Gone when it ends the connection without an
+// answer (it ended meanwhile). No answer in time counts as shown: that copy runs, busy.
+Answer readAnswer(QLocalSocket &probe)
+{
+    QByteArray line;
+    while (!line.endsWith('\n')) {
+        if (probe.bytesAvailable() == 0 && !probe.waitForReadyRead(CSingleApp::kAnswerMilliseconds))
+            return probe.state() == QLocalSocket::UnconnectedState && line.isEmpty() ? Answer::Gone : Answer::Shown;
+        line += probe.read(64);
+    }
+    return line.startsWith(kClosingAnswer) ? Answer::Closing : Answer::Shown;
+}
 
 // A socket file left by a killed instance of this user may be removed; anything else (another
 // user's socket, a non-socket) never is.
@@ -41,8 +62,21 @@ CSingleApp::CSingleApp(int &argc, char **argv)
         QLocalSocket probe;
         probe.connectToServer(name, QIODevice::ReadWrite);
         if (probe.waitForConnected(kProbeMilliseconds)) {
-            isRunning = true;
-            probe.disconnectFromServer();
+            const Answer answer = readAnswer(probe);
+            if (answer == Answer::Closing) {
+                // Said at once: the wait can take as long as that copy's exit.
+                std::fputs("orvadex: the running copy is closing; this start waits for it to end\n", stderr);
+                std::fflush(stderr);
+                // It holds the connection until its server goes, at its very end.
+                while (probe.state() != QLocalSocket::UnconnectedState
+                       && probe.waitForReadyRead(kClosingWaitMilliseconds))
+                    probe.readAll();
+                runningIsClosing = probe.state() != QLocalSocket::UnconnectedState;
+                isRunning = runningIsClosing;
+            } else {
+                isRunning = answer == Answer::Shown;
+            }
+            probe.abort();
         }
     }
     if (!isRunning) {
@@ -70,11 +104,21 @@ void CSingleApp::newLocalSocketConnection()
     QLocalSocket *socket = m_server ? m_server->nextPendingConnection() : nullptr;
     if (!socket)
         return;
+    if (m_closing) {
+        // Kept open (a child of the server) until the server goes: its end tells the new start
+        // that this copy has ended.
+        socket->write(kClosingAnswer);
+        socket->flush();
+        return;
+    }
+    socket->write(kShownAnswer);
+    socket->flush();
     if (keepConnection) {
         delete m_pendingSocket;
         m_pendingSocket = socket;
     } else {
-        delete socket;
+        socket->disconnectFromServer(); // once the answer is written
+        socket->deleteLater();
     }
     if (!mainWindow)
         return;
@@ -86,6 +130,11 @@ void CSingleApp::newLocalSocketConnection()
     mainWindow->setWindowState(mainWindow->windowState() & ~Qt::WindowMinimized);
     mainWindow->showNormal();
     mainWindow->raise();
+}
+
+void CSingleApp::setClosing()
+{
+    m_closing = true;
 }
 
 void CSingleApp::SendFileName(QString &text)

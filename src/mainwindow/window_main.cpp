@@ -58,6 +58,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -1006,12 +1007,38 @@ bool Window_Main::nativeEventFilter(const QByteArray &eventType, void *message, 
     return false;
 }
 
+void Window_Main::exitWithoutQuestion()
+{
+    m_bAskOnExit = false;
+    if (m_bClosed || m_bExitBegun)
+        return;
+    for (QDialog *dialog : openModalDialogs()) {
+        if (holdsItsClose(dialog)) {
+            connect(dialog, &QDialog::finished, this, &Window_Main::exitWithoutQuestion,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
+    }
+    if (m_bClosing) {
+        // Asked from the question's own loop: the question ends, and the close it belongs to goes
+        // on as after Yes. Whatever else was open there (the note that the exit waits) ends too,
+        // and the exit is asked again from the loop below.
+        if (auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            question->reject();
+        QMetaObject::invokeMethod(this, &Window_Main::exitWithoutQuestion, Qt::QueuedConnection);
+        return;
+    }
+    close();
+}
+
 void Window_Main::closeEvent(QCloseEvent *event)
 {
     if (m_bClosed) {
         QWidget::closeEvent(event);
         return;
     }
+    m_bClosing = true;
+    const auto closing = qScopeGuard([this] { m_bClosing = false; });
     const QList<QDialog *> dialogs = openModalDialogs();
     for (QDialog *dialog : dialogs) {
         if (holdsItsClose(dialog)) {
@@ -1072,7 +1099,9 @@ void Window_Main::closeEvent(QCloseEvent *event)
         held << exitCase.busyLive << exitCase.playback << exitCase.localPlayback;
         MainWindowClosing::QuestionCloseGuard guard(
             held, [] { WindowFront::raiseAndActivate(QApplication::activeModalWidget()); });
-        return ShellPages::ask(MainWindowClosing::exitQuestionText(running), over) == ResultDone;
+        const bool yes = ShellPages::ask(MainWindowClosing::exitQuestionText(running), over) == ResultDone;
+        // An exit asked of nobody ended the question meanwhile.
+        return yes || !m_bAskOnExit;
     };
     steps.closeDialogs = [&openDialogs] {
         // Agreed: the open dialogs end as their Cancel ends them, the topmost first.
@@ -1104,6 +1133,12 @@ void Window_Main::closeEvent(QCloseEvent *event)
     steps.quitWorkers = [this] {
         emit quitSig();          // returns once every worker's quit slot ran
         m_workers->joinAll();    // and their threads end before the process tears down
+    };
+    // The moment the exit is agreed: from here on nothing may bring this window back.
+    steps.refuseNewRecords = [this, refuse = steps.refuseNewRecords] {
+        m_bExitBegun = true;
+        emit exitBegun();
+        refuse();
     };
     if (!MainWindowClosing::run(m_pageList, m_bAskOnExit, steps)) {
         event->ignore();

@@ -37,6 +37,10 @@ public:
     static Dialog_Base *playerDialog();
 
     void startWizard();
+    // The exit as after Yes, asked of nobody (the system ends the session, a service manager
+    // stops the console): an open question ends and counts as Yes; a dialog that must end by
+    // itself is waited for. Nothing once the exit has begun.
+    void exitWithoutQuestion();
     void enableUpgradePrompt();
     void startAutoUpdate();
     // Shows the file player and, for a non-empty path, opens the file at position (µs since 1970).
@@ -72,6 +76,8 @@ public:
     Dialog_Base *pictureFrame() const { return m_pictureFrame; }
 
 signals:
+    // The exit was agreed: its steps begin now, there is no way back.
+    void exitBegun();
     // The operator agreed to the exit and everything was stopped: the process may end now.
     void exitAccepted();
     void quitSig();
@@ -155,5 +161,7 @@ private:
     FeaturePageOpener *m_opener = nullptr;
     MainWindowUpdatePrompt *m_update = nullptr;
     bool m_bClosed = false;
+    bool m_bClosing = false;          // inside closeEvent (the exit question may be open)
+    bool m_bExitBegun = false;
     bool m_bBlocked = false;          // a modal dialog blocks this window
 };

@@ -1,8 +1,10 @@
 // The real executable on a virtual display, logged in to an emulated recorder, ended by the
 // operator (menu File > Exit, or the window's close button, answered Yes) while a window that
-// holds a device session or a player is open: it ends with status 0 and leaves no crash dump. A
-// close from the window manager while the exit question is open changes nothing until it is
-// answered.
+// holds a device session or a player is open, the first start's wizard among them: it ends with
+// status 0 and leaves no crash dump. A close from the window manager while the exit question is
+// open changes nothing until it is answered. SIGTERM, SIGHUP and SIGINT end it the same way,
+// asking nobody, while every channel records: status 0, every recording's row closed, the
+// layout saved.
 #include "common/appconfig.h"
 #include "common/appidentity.h"
 #include "common/passwordcipher.h"
@@ -22,6 +24,9 @@
 #include "emap/zkemap.h"
 #include "emap/zkemapobject.h"
 #include "emap/zkemaptable.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordschedule.h"
+#include "localrecord/zklocalrecordstrategy.h"
 #include "emulator.h"
 #include "db/sqlfilesteps.h"
 #include "programdir.h"
@@ -30,13 +35,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include "testwait.h"
 
@@ -45,7 +53,8 @@ using orvadex::emu::Emulator;
 namespace {
 
 const QString kConfig = QStringLiteral("/.config/quillmar/orvadex");
-constexpr int kChannels = 2;
+// Every channel records in the rows that end the console by a signal.
+constexpr int kChannels = 8;
 constexpr int kMotionAlarm = 191;
 // A sanitized console on a machine running three times as many jobs as it has cores.
 constexpr int kRunMs = 240000;
@@ -98,6 +107,30 @@ QStringList dumpsIn(const QString &home)
     return QDir(home + QStringLiteral("/orvadex")).entryList({QStringLiteral("*.dmp")}, QDir::Files);
 }
 
+// A record file's header: one no longer holds no picture yet, and goes with its row when its
+// recording stops.
+constexpr qint64 kRecordHeaderBytes = 16;
+
+// The record files below the home that hold a picture, wherever the console put its save folder.
+QStringList recordFilesIn(const QString &home)
+{
+    QStringList files;
+    QDirIterator it(home, {QStringLiteral("*.rf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).size() > kRecordHeaderBytes)
+            files << path;
+    }
+    return files;
+}
+
+// The first start of the remembered super user: the console opens its wizard.
+bool makeFirstStart(const QString &home)
+{
+    return runSqlOnFile(home + kConfig + QStringLiteral("/orvadex.db"),
+                        {QStringLiteral("UPDATE TUser SET LoginTimes = 0 WHERE Name = 'admin'")});
+}
+
 } // namespace
 
 class tst_ExitWithWindows : public QObject
@@ -118,6 +151,8 @@ private slots:
     void cleanupTestCase();
     void exitEndsCleanly_data();
     void exitEndsCleanly();
+    void signalEndsAsAgreedExit_data();
+    void signalEndsAsAgreedExit();
 };
 
 // The live view as the page in use at index at of the open view array, the first channel
@@ -178,6 +213,7 @@ void tst_ExitWithWindows::initTestCase()
     // The channels are stored with the names the console gives them.
     loadUiTextTable(program + QStringLiteral("/Language/ENU.xml"));
     QVERIFY(addRememberedAdmin(config, QStringLiteral("Exit-2024x")));
+    QList<qint64> channelIds;
     {
         ZKDevice gate;
         gate.Name = QStringLiteral("Gate");
@@ -210,6 +246,21 @@ void tst_ExitWithWindows::initTestCase()
             QVERIFY(groups.setData(groups.indexOfChannel(channel), 2, ZKGroupsModel::AlarmConfigRole));
         m_channelId = group->devices().first()->channels().first()->ID;
         ZKAlarmConfigModelMng::release();
+        for (ZKGroupChannel *channel : group->devices().first()->channels())
+            channelIds << channel->ID;
+    }
+    {
+        // Every channel bound to an all-week schedule, checked but not started: a row starts
+        // them. Stored once the groups model has gone, which writes its own bindings back.
+        ZKLocalRecordStrategy always;
+        always.Name = QStringLiteral("Always");
+        QVERIFY(ZKLocalRecordStrategyTable().insert(&always));
+        ZKLocalRecordStrategyTime week;
+        week.StrategyID = always.ID;
+        week.NomalRecord.fill(true, ZKLocalRecordStrategyTime::kHalfHours);
+        QVERIFY(ZKLocalRecordStrategyTimeTable().insert(&week));
+        for (const qint64 id : std::as_const(channelIds))
+            QVERIFY(ZKLocalRecordScheduleTable().insert(id, always.ID, true, false));
     }
     {
         // Shown in viewing mode at its own size with the whole picture in view; the page opens
@@ -263,6 +314,7 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
     // under test (as a task bar's Close or a session manager does): nothing may change until
     // the question is answered.
     QTest::addColumn<bool>("secondClose");
+    QTest::addColumn<bool>("firstRun"); // the super user's first start: the wizard is open over the main window
 
     struct Window {
         const char *name;
@@ -303,8 +355,14 @@ void tst_ExitWithWindows::exitEndsCleanly_data()
                 continue;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(w.name), QLatin1String(exit))))
                 << QString::fromLatin1(w.ready) << QString::fromLatin1(w.open) << QString::fromLatin1(exit) << w.popups
-                << int(w.layout) << w.steps << w.closedFirst << w.afterWmClose << (qstrcmp(exit, "close") == 0);
+                << int(w.layout) << w.steps << w.closedFirst << w.afterWmClose << (qstrcmp(exit, "close") == 0)
+                << false;
         }
+    // Agreed before the console's loop runs: the wizard of the first start is open from before
+    // it, and holds the main window (its menu takes no clicks).
+    QTest::newRow("first start's wizard, close") << QStringLiteral("^Wizard$") << QString() << QStringLiteral("close")
+                                                  << false << int(HomeOnly) << QString() << false << QString() << false
+                                                  << true;
 }
 
 void tst_ExitWithWindows::exitEndsCleanly()
@@ -318,6 +376,7 @@ void tst_ExitWithWindows::exitEndsCleanly()
     QFETCH(bool, closedFirst);
     QFETCH(QString, afterWmClose);
     QFETCH(bool, secondClose);
+    QFETCH(bool, firstRun);
     if ((!afterWmClose.isEmpty() || secondClose)
         && (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("wmctrl")).isEmpty()))
@@ -326,6 +385,8 @@ void tst_ExitWithWindows::exitEndsCleanly()
     copyTree(m_template, home);
     if (!popups)
         QVERIFY(runSqlOnFile(home + kConfig + QStringLiteral("/orvadex.db"), {QStringLiteral("UPDATE TAlarmConfig SET TriggerPopup = 0")}));
+    if (firstRun)
+        QVERIFY(makeFirstStart(home));
     if (layout != HomeOnly) {
         // The home page in the main window, and beside it the map with the camera on it or the
         // live view playing the first channel; or a window of its own playing that channel.
@@ -587,8 +648,9 @@ done
         QVERIFY2(output.contains("window closed: " + ready.toUtf8()), faultReport(output).constData());
     QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, faultReport(output).constData());
     QVERIFY2(dumpsIn(home).isEmpty(), qPrintable(dumpsIn(home).join(QLatin1Char(' '))));
-    if (secondClose) {
+    if (secondClose)
         QVERIFY2(output.contains("after a second close: untouched"), faultReport(output).constData());
+    if (secondClose || firstRun) {
         // The exit ended through its agreed steps: the window layout was saved on the way out.
         QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
         QVERIFY(windows.beginReadArray(QStringLiteral("window_status")) >= 1);
@@ -609,6 +671,145 @@ done
         }
         QVERIFY2(kinds.contains(kLogViewType), qPrintable(QStringLiteral("%1").arg(kinds.size())));
     }
+}
+
+void tst_ExitWithWindows::signalEndsAsAgreedExit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("question"); // the exit question is open when the signal comes
+    QTest::addColumn<bool>("firstRun"); // the wizard of the first start is open, the console's loop not yet running
+    for (const auto &[name, number] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGHUP", SIGHUP}, std::pair{"SIGINT", SIGINT}}) {
+        QTest::newRow(name) << number << false << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, exit question open").arg(QLatin1String(name)))) << number << true << false;
+    }
+    QTest::newRow("SIGTERM, first start's wizard open") << SIGTERM << false << true;
+}
+
+void tst_ExitWithWindows::signalEndsAsAgreedExit()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, question);
+    QFETCH(bool, firstRun);
+    const QString home = m_tmp.filePath(QStringLiteral("home-signal-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    copyTree(m_template, home);
+    const QString database = home + kConfig + QStringLiteral("/orvadex.db");
+    QVERIFY(runSqlOnFile(database, {QStringLiteral("UPDATE TAlarmConfig SET TriggerPopup = 0"),
+                                    QStringLiteral("UPDATE TLocalRecordSchedule SET IsStart = 1")}));
+    if (firstRun)
+        QVERIFY(makeFirstStart(home));
+    const QString disk = home + QStringLiteral("/disk");
+    QVERIFY(QDir().mkpath(disk));
+    const QString go = home + QStringLiteral("/go");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("TMPDIR"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("ORVADEX_SILENT_AUDIO"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ORVADEX_FIXED_DISKS"), disk);
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    env.insert(QStringLiteral("GO_FILE"), go);
+    env.insert(QStringLiteral("QUESTION"), question ? QStringLiteral("1") : QString());
+    env.insert(QStringLiteral("WIZARD"), firstRun ? QStringLiteral("1") : QString());
+    env.insert(QStringLiteral("SIGNAL"), QString::number(signalNumber));
+
+    // Once the test sees every channel record, the exit question is opened where the row wants
+    // it (asked again until it shows); then the signal, and a second one while the exit runs.
+    const QString script = QStringLiteral(R"(
+log="$3.log"
+trap 'kill -9 $pid 2>/dev/null; kill $xpid 2>/dev/null; [ -f "$log" ] && cat "$log" && rm -f "$log"' EXIT TERM
+"$2" -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$3" 2>/dev/null & xpid=$!
+until [ -s "$3" ]; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+export DISPLAY=:$(cat "$3")
+until xdotool getdisplaygeometry >/dev/null 2>&1; do kill -0 $xpid 2>/dev/null || exit 97; sleep 0.1; done
+"$1" >"$log" 2>&1 & pid=$!
+ended() { kill -0 $pid 2>/dev/null && return 1; wait $pid; rc=$?; echo "ended early"; exit $rc; }
+findmain() {
+    main=
+    for w in $(xdotool search --all --onlyvisible --pid $pid --name '^orvadex$' 2>/dev/null); do
+        eval $(xdotool getwindowgeometry --shell $w 2>/dev/null)
+        [ "${WIDTH:-0}" -ge 800 ] && main=$w && mainwidth=$WIDTH
+    done
+    [ -n "$main" ]
+}
+until findmain; do ended; sleep 0.2; done
+echo "main window shown"
+if [ -n "$WIZARD" ]; then
+    until xdotool search --all --onlyvisible --pid $pid --name '^Wizard$' >/dev/null 2>&1; do ended; sleep 0.2; done
+    echo "wizard open"
+fi
+until [ -e "$GO_FILE" ]; do ended; sleep 0.2; done
+if [ -n "$QUESTION" ]; then
+    until xdotool search --all --onlyvisible --pid $pid --name '^Information$' >/dev/null 2>&1; do
+        ended
+        findmain
+        xdotool windowfocus $main 2>/dev/null; sleep 0.3
+        xdotool mousemove --window $main $((mainwidth - 19)) 14 click 1
+        sleep 1
+    done
+    echo "question open"
+fi
+kill -$SIGNAL $pid
+echo "signal sent"
+sleep 0.5
+kill -$SIGNAL $pid 2>/dev/null
+wait $pid; rc=$?
+kill $xpid
+exit $rc
+)");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(ORVADEX_EXECUTABLE),
+                                   m_xvfb, home + QStringLiteral("/display")});
+    QVERIFY(p.waitForStarted(kEventWaitMs));
+    QByteArray output;
+    const auto seen = [&](const QByteArray &line) {
+        output += p.readAll();
+        return output.contains(line) || p.state() == QProcess::NotRunning;
+    };
+    // Every channel has a file with pictures in it before the signal.
+    const bool recording = QTest::qWaitFor([&] { return seen("main window shown"); }, kRunMs)
+        && QTest::qWaitFor([&] { return recordFilesIn(home).size() >= kChannels || p.state() == QProcess::NotRunning; }, kRunMs)
+        && p.state() == QProcess::Running;
+    if (recording) {
+        QFile goFile(go);
+        QVERIFY(goFile.open(QIODevice::WriteOnly));
+    }
+    const bool sent = recording && QTest::qWaitFor([&] { return seen("signal sent"); }, kRunMs);
+    const bool ended = sent && QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kRunMs);
+    if (!ended) {
+        p.terminate();
+        if (!p.waitForFinished(kEventWaitMs))
+            p.kill();
+        p.waitForFinished();
+    }
+    output += p.readAll();
+    QVERIFY2(recording, (QByteArray::number(recordFilesIn(home).size()) + " record files\n" + faultReport(output)).constData());
+    if (question)
+        QVERIFY2(output.contains("question open"), faultReport(output).constData());
+    if (firstRun)
+        QVERIFY2(output.contains("wizard open"), faultReport(output).constData());
+    QVERIFY2(ended, ("still running after the signal\n" + faultReport(output)).constData());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n").arg(p.exitCode()) + QString::fromUtf8(faultReport(output))));
+    QVERIFY2(dumpsIn(home).isEmpty(), qPrintable(dumpsIn(home).join(QLatin1Char(' '))));
+    QSettings windows(home + kConfig + QStringLiteral("/statusConfig.ini"), QSettings::IniFormat);
+    QVERIFY2(windows.beginReadArray(QStringLiteral("window_status")) >= 1, faultReport(output).constData());
+    // Every recording ended as an agreed exit ends it: each row has its times.
+    ZKDatabase::setDatabaseFileName(database);
+    const auto back = qScopeGuard([] { ZKDatabase::setDatabaseFileName(QStringLiteral(":memory:")); });
+    ZKLocalRecordFileInfoTable rows;
+    const QList<ZKLocalRecordFileInfo *> all = rows.selectAll();
+    const QList<ZKLocalRecordFileInfo *> open = rows.selectOpen(false);
+    const qsizetype allCount = all.size();
+    const qsizetype openCount = open.size();
+    qDeleteAll(all);
+    qDeleteAll(open);
+    QVERIFY2(allCount >= kChannels, qPrintable(QStringLiteral("%1 rows").arg(allCount)));
+    QCOMPARE(openCount, qsizetype(0));
 }
 
 QTEST_MAIN(tst_ExitWithWindows)

@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -196,6 +199,47 @@ private slots:
         }(), kEventWaitMs);
         const Run third = runToEnd(program.executable(), env);
         QCOMPARE(third.exitCode, 0);
+        next.kill();
+        next.waitForFinished();
+    }
+
+    // A copy whose exit has begun answers that it is closing: a new start says so, waits for it
+    // to end, and then starts as the only copy.
+    void secondStartWaitsForAClosingCopyAndThenStarts()
+    {
+        ProgramFolder program;
+        QTemporaryDir home;
+        const QString socketPath = home.filePath(QStringLiteral("orvadex-%1").arg(::getuid()));
+        auto closing = std::make_unique<QLocalServer>();
+        QVERIFY(closing->listen(socketPath));
+        QObject::connect(closing.get(), &QLocalServer::newConnection, closing.get(), [&closing] {
+            while (QLocalSocket *socket = closing->nextPendingConnection()) {
+                socket->write("closing\n");
+                socket->flush();
+            }
+        });
+        QProcess next;
+        next.setProcessEnvironment(environmentFor(home.path()));
+        next.start(program.executable(), {});
+        QVERIFY(next.waitForStarted(kEventWaitMs));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += next.readAllStandardError()).contains("the running copy is closing; this start waits for it to end"),
+                                 kEventWaitMs);
+        QCOMPARE(next.state(), QProcess::Running);
+
+        closing.reset(); // the closing copy ends: its server and connections go
+        // It started: its own server answers a later start.
+        QByteArray answer;
+        const auto answered = [&socketPath, &answer] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath);
+            if (!probe.waitForConnected(200) || !probe.waitForReadyRead(2000))
+                return false;
+            answer = probe.readAll();
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(next.state() == QProcess::Running && answered(), kEventWaitMs);
+        QCOMPARE(answer, QByteArray("shown\n"));
         next.kill();
         next.waitForFinished();
     }

@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 Q_DECLARE_METATYPE(QList<MainWindowClosing::OpenDialog>)
@@ -103,6 +104,8 @@ private slots:
     void workersRunOnThreadsOfTheirOwn();
     void declinedCloseKeepsEverythingRunning();
     void acceptedCloseStopsInOrderAndEndsTheWorkers();
+    void exitAskedOfNobodyRunsTheStepsOfYes_data();
+    void exitAskedOfNobodyRunsTheStepsOfYes();
     void twoWindowsWithTabsAndCurrentTabsComeBack();
     void maximisedWindowComesBackMaximised();
     void tabInUseComesBackByItsPage_data();
@@ -208,6 +211,62 @@ void TestWindowMain::declinedCloseKeepsEverythingRunning()
     QVERIFY(live->stops.isEmpty());
     QVERIFY(ZKLocalDiskInfo::getInstance()->thread() != QThread::currentThread());
     Window_Main::setExitQuestionHandler([](int) { return 0; });
+}
+
+void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes_data()
+{
+    QTest::addColumn<bool>("questionOpen");
+    QTest::newRow("nothing open") << false;
+    QTest::newRow("exit question open") << true;
+}
+
+// The exit a signal asks for: no question, or the open one ended as Yes; the steps of Yes run
+// once, and a second request during or after them changes nothing.
+void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes()
+{
+    QFETCH(bool, questionOpen);
+    registerKinds();
+    QList<int> asked;
+    // A question that is asked is declined: only the real one, left open, may be there.
+    if (!questionOpen)
+        Window_Main::setExitQuestionHandler([&](int id) {
+            asked << id;
+            return -1;
+        });
+    Window_Main window;
+    window.show();
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    QVERIFY(live);
+    live->busy = true;
+    QSignalSpy begun(&window, &Window_Main::exitBegun);
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QSignalSpy quit(&window, &Window_Main::quitSig);
+    if (questionOpen) {
+        int questions = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame || !qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) || questions++ > 0)
+                return;
+            window.exitWithoutQuestion();
+        });
+        poll.start(20);
+        QVERIFY(window.close());
+        QCOMPARE(questions, 1);
+    } else {
+        window.exitWithoutQuestion();
+    }
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(begun.count(), 1);
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(quit.count(), 1);
+    QCOMPARE(live->stops, QStringList{QStringLiteral("live")});
+    QVERIFY(!window.isVisible());
+    window.exitWithoutQuestion();
+    QCoreApplication::processEvents();
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(live->stops.size(), 1);
 }
 
 void TestWindowMain::acceptedCloseStopsInOrderAndEndsTheWorkers()
