@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 Widget_Account_Lock::Widget_Account_Lock(QWidget *parent)
@@ -102,18 +103,36 @@ void Widget_Account_Lock::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
+namespace {
+QPointer<Dialog_Base> g_runningLock;
+bool g_lockEnded = false;
+} // namespace
+
 void runConsoleLock()
 {
     auto *content = new Widget_Account_Lock;
     Dialog_Base frame(content, uiText(1303), nullptr, true);
+    g_runningLock = &frame;
+    g_lockEnded = false;
     frame.m_bBlockClose = true;
     frame.setStayOnTop(true);
     frame.activateWindow();
     frame.raise();
     content->focusPassword();
     frame.setCloseButtonVisible(false);
-    while (frame.exec() != ResultAccept) {
-        // Only a successful unlock ends the lock.
+    while (frame.exec() != ResultAccept && !g_lockEnded) {
+        // Only a successful unlock ends the lock, or the console's end.
     }
     frame.m_bBlockClose = false;
+    g_runningLock = nullptr;
+}
+
+bool endConsoleLock()
+{
+    if (!g_runningLock)
+        return false;
+    g_lockEnded = true;
+    g_runningLock->m_bBlockClose = false;
+    g_runningLock->done(ResultCancel);
+    return true;
 }

@@ -34,5 +34,10 @@ private:
 };
 
 // Locks the console: a counted, close-blocked, stay-on-top unlock dialog that returns only after
-// a user of the list gave the right password.
+// a user of the list gave the right password, or after endConsoleLock().
 void runConsoleLock();
+
+// Ends the running lock without a password, for an exit the desktop asked for (a session's
+// logout): the console closes right after, so nothing is unlocked for anyone. False when no lock
+// runs.
+bool endConsoleLock();

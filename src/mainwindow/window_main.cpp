@@ -17,6 +17,7 @@
 #include "widget_titlebar.h"
 #include "zkdockwidget.h"
 
+#include "account/widget_account_lock.h"
 #include "account/widget_account_login.h"
 #include "common/appconfig.h"
 #include "common/appidentity.h"
@@ -1012,6 +1013,12 @@ void Window_Main::exitWithoutQuestion()
     m_bAskOnExit = false;
     if (m_bClosed || m_bExitBegun)
         return;
+    // The lock keeps operators out of a console that now ends: it goes, and the exit follows
+    // once its loop has returned.
+    if (endConsoleLock()) {
+        QMetaObject::invokeMethod(this, &Window_Main::exitWithoutQuestion, Qt::QueuedConnection);
+        return;
+    }
     for (QDialog *dialog : openModalDialogs()) {
         if (holdsItsClose(dialog)) {
             connect(dialog, &QDialog::finished, this, &Window_Main::exitWithoutQuestion,

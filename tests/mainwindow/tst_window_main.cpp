@@ -1,3 +1,4 @@
+#include "account/widget_account_lock.h"
 #include "common/appconfig.h"
 #include "testwait.h"
 #include "common/uitexttable.h"
@@ -215,16 +216,18 @@ void TestWindowMain::declinedCloseKeepsEverythingRunning()
 
 void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes_data()
 {
-    QTest::addColumn<bool>("questionOpen");
-    QTest::newRow("nothing open") << false;
-    QTest::newRow("exit question open") << true;
+    QTest::addColumn<QString>("open");
+    QTest::newRow("nothing open") << QString();
+    QTest::newRow("exit question open") << QStringLiteral("question");
+    QTest::newRow("console locked") << QStringLiteral("lock");
 }
 
 // The exit a signal asks for: no question, or the open one ended as Yes; the steps of Yes run
 // once, and a second request during or after them changes nothing.
 void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes()
 {
-    QFETCH(bool, questionOpen);
+    QFETCH(QString, open);
+    const bool questionOpen = open == QLatin1String("question");
     registerKinds();
     QList<int> asked;
     // A question that is asked is declined: only the real one, left open, may be there.
@@ -254,6 +257,20 @@ void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes()
         poll.start(20);
         QVERIFY(window.close());
         QCOMPARE(questions, 1);
+    } else if (open == QLatin1String("lock")) {
+        // The lock has no way out but a password; the desktop's request to end still gets through.
+        int locks = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+            if (!frame || !qobject_cast<Widget_Account_Lock *>(frame->contentWidget()) || locks++ > 0)
+                return;
+            window.exitWithoutQuestion();
+        });
+        poll.start(20);
+        QVERIFY(QMetaObject::invokeMethod(&window, "LockButtonClicked"));
+        QCOMPARE(locks, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.count(), 1, kEventWaitMs);
     } else {
         window.exitWithoutQuestion();
     }
