@@ -391,7 +391,11 @@ void Window_Main::connectSignals()
         Dialog_Base frame(new Widget_ConfirmBox(message), uiText(MainWindowUpdatePrompt::kOfferTitle), nullptr, true);
         return frame.exec() == ResultDone;
     };
-    ops.closeApplication = [this] { close(); };
+    // The installer waits for the console to end: nothing is left to ask.
+    ops.closeApplication = [this] {
+        m_bAskOnExit = false;
+        close();
+    };
     ops.notify = [this](const QString &text) { toast(text); };
     m_update = new MainWindowUpdatePrompt(ops, this);
     connect(m_update, &MainWindowUpdatePrompt::updateOrNotRequest, this, &Window_Main::updateOrNotRequest);

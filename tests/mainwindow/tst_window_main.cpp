@@ -8,6 +8,7 @@
 #include "mainwindow/mainwindow_featurepages.h"
 #include "mainwindow/mainwindow_menu.h"
 #include "mainwindow/mainwindow_savedwindows.h"
+#include "mainwindow/mainwindow_updateprompt.h"
 #include "mainwindow/mainwindow_workers.h"
 #include "mainwindow/widget_statusbar.h"
 #include "mainwindow/widget_controlpanel.h"
@@ -21,6 +22,8 @@
 #include "widgets/widget_dialogbase.h"
 
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -107,6 +110,7 @@ private slots:
     void acceptedCloseStopsInOrderAndEndsTheWorkers();
     void exitAskedOfNobodyRunsTheStepsOfYes_data();
     void exitAskedOfNobodyRunsTheStepsOfYes();
+    void downloadedInstallerEndsTheConsoleUnasked();
     void twoWindowsWithTabsAndCurrentTabsComeBack();
     void maximisedWindowComesBackMaximised();
     void tabInUseComesBackByItsPage_data();
@@ -284,6 +288,35 @@ void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes()
     QCoreApplication::processEvents();
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(live->stops.size(), 1);
+}
+
+// A downloaded installer ends the console without the exit question, through the steps of Yes.
+void TestWindowMain::downloadedInstallerEndsTheConsoleUnasked()
+{
+    registerKinds();
+    QList<int> asked;
+    Window_Main::setExitQuestionHandler([&](int id) {
+        asked << id;
+        return -1;
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile installer(dir.filePath(QStringLiteral("setup.run")));
+    QVERIFY(installer.open(QIODevice::WriteOnly));
+    installer.close();
+    Window_Main window;
+    window.show();
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    QVERIFY(live);
+    live->busy = true;
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    window.updatePrompt()->downloadAppFinishResponse(installer.fileName());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(live->stops, QStringList{QStringLiteral("live")});
+    QVERIFY(!window.isVisible());
+    AppConfig::instance()->pendingInstaller.clear();
 }
 
 void TestWindowMain::acceptedCloseStopsInOrderAndEndsTheWorkers()
