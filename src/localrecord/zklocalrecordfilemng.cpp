@@ -392,9 +392,14 @@ bool ZKLocalRecordFileMng::makeRoom()
     const int keptDays = config ? config->localRecordDurationDays.value() : 0;
     const QDate today = m_now().date();
     QList<ZKLocalRecordFileEntry> entries = files->entries();
-    // Oldest first by the order of writing: save times of the hour the clock repeats run backwards.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) { return a.ID < b.ID; });
+    // Oldest day first, then by the order of writing within the day: save times of the hour the
+    // clock repeats run backwards, and recordings restored from another folder are indexed after
+    // newer ones.
+    std::stable_sort(entries.begin(), entries.end(), [](const ZKLocalRecordFileEntry &a, const ZKLocalRecordFileEntry &b) {
+        const QDate dayA = a.SaveTime.date();
+        const QDate dayB = b.SaveTime.date();
+        return dayA != dayB ? dayA < dayB : a.ID < b.ID;
+    });
     const auto belowOf = [&below](const QString &path) {
         return std::find_if(below.cbegin(), below.cend(), [&path](const Below &b) { return path.startsWith(b.prefix); });
     };

@@ -885,6 +885,25 @@ private slots:
         QCOMPARE(index.count(), 0);
     }
 
+    // Recordings indexed late (restored from another folder) are still deleted by their day: an
+    // older day goes before the newer recordings indexed before it.
+    void aRestoredOlderDayGoesBeforeNewerRecordings()
+    {
+        storeSavePaths({{savePath('a'), 1}}, 0);
+        ZKTreeModel *m = model(1);
+        ZKLocalRecordFileInfosMng index;
+        TestChannel ch(QStringLiteral("Gate"), 12, 345, 0);
+        const QString newer = recorded(index, ch, 'a', 1, QStringLiteral("newer.rf"), true, 1)->filePath;
+        const QString restored = recorded(index, ch, 'a', 4, QStringLiteral("restored.rf"), true, 1)->filePath;
+        m_free[folder("a")] = 2999 + 2; // 1 MB short with both files on it
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, m);
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(restored));
+        QVERIFY(QFileInfo::exists(newer));
+        QCOMPARE(index.count(), 1);
+    }
+
     // The console's own holds, as the disk rule asks them: a file held twice stays held until both
     // let it go, and another spelling of its path (a link to its folder, "..") names it too.
     void aHeldFileIsKnownUntilEveryHolderLetsGo()
