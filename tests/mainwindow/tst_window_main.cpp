@@ -86,6 +86,17 @@ QWidget *currentPage(Window_Base *window)
     return window->tabWidget()->pageStack()->currentWidget();
 }
 
+// The window shown with a live page that plays, which an exit must stop.
+KindPage *showBusyLive(Window_Main &window)
+{
+    window.show();
+    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
+    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    if (live)
+        live->busy = true;
+    return live;
+}
+
 void clearSavedLayout()
 {
     std::unique_ptr<QSettings> settings(SavedWindows::openStatusSettings());
@@ -201,11 +212,8 @@ void TestWindowMain::declinedCloseKeepsEverythingRunning()
         return -1;
     });
     Window_Main window;
-    window.show();
-    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
-    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    KindPage *live = showBusyLive(window);
     QVERIFY(live);
-    live->busy = true;
     QSignalSpy quit(&window, &Window_Main::quitSig);
     QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QVERIFY(!window.close());
@@ -241,11 +249,8 @@ void TestWindowMain::exitAskedOfNobodyRunsTheStepsOfYes()
             return -1;
         });
     Window_Main window;
-    window.show();
-    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
-    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    KindPage *live = showBusyLive(window);
     QVERIFY(live);
-    live->busy = true;
     QSignalSpy begun(&window, &Window_Main::exitBegun);
     QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QSignalSpy quit(&window, &Window_Main::quitSig);
@@ -305,11 +310,8 @@ void TestWindowMain::downloadedInstallerEndsTheConsoleUnasked()
     QVERIFY(installer.open(QIODevice::WriteOnly));
     installer.close();
     Window_Main window;
-    window.show();
-    window.mainMenu()->action(MainWindowMenu::LiveView)->trigger();
-    auto *live = qobject_cast<KindPage *>(currentPage(&window));
+    KindPage *live = showBusyLive(window);
     QVERIFY(live);
-    live->busy = true;
     QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     window.updatePrompt()->downloadAppFinishResponse(installer.fileName());
     QVERIFY(asked.isEmpty());
