@@ -10,7 +10,8 @@ namespace Platform {
 // logout or a service stop, SIGHUP when the terminal goes, SIGINT from Ctrl+C), told as a Qt
 // signal on the thread that made the object, from its event loop. The handler only writes the
 // signal's number to a pipe; every later signal is told as well, none ends the process. One
-// object at a time; its end puts back what the process did with these signals before.
+// object at a time; its end puts back what the process did with these signals before, or, once
+// one was told, ignores them for the rest of the process.
 class QuitSignals : public QObject
 {
     Q_OBJECT

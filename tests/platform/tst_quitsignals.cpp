@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(received.at(1).at(0).toInt(), signalNumber);
     }
 
-    // The object's end puts back what the process did before; a second object while one lives
-    // takes nothing over.
+    // Without a request to end, the object's end puts back what the process did before; a second
+    // object while one lives takes nothing over.
     void endPutsBackTheEarlierHandling()
     {
         const auto termBefore = dispositionOf(SIGTERM);
@@ -61,13 +61,28 @@ private slots:
             QVERIFY(dispositionOf(SIGHUP) != SIG_IGN);
             QuitSignals second;
             QVERIFY(!second.isActive());
-            QSignalSpy received(&quit, &QuitSignals::received);
-            QCOMPARE(::raise(SIGHUP), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kEventWaitMs);
         }
         QVERIFY(dispositionOf(SIGHUP) == SIG_IGN);
         QVERIFY(dispositionOf(SIGTERM) == termBefore);
         ::signal(SIGHUP, previous);
+    }
+
+    // Once the process was asked to end, the object's end leaves every such signal ignored: a
+    // second one during the last steps of the exit would otherwise end the process by the signal.
+    void afterARequestTheEndIgnoresTheSignals()
+    {
+        {
+            QuitSignals quit;
+            QVERIFY(quit.isActive());
+            QSignalSpy received(&quit, &QuitSignals::received);
+            QCOMPARE(::raise(SIGHUP), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kEventWaitMs);
+        }
+        for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+            QVERIFY(dispositionOf(signalNumber) == SIG_IGN);
+        QCOMPARE(::raise(SIGTERM), 0); // ignored: the test goes on
+        for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+            ::signal(signalNumber, SIG_DFL);
     }
 };
 
