@@ -311,7 +311,19 @@ findmain() {
 until findmain; do ended; sleep 0.2; done
 echo "main window shown"
 until [ -e "$GO_FILE" ]; do ended; sleep 0.2; done
-while findmain; do
+# Still shown: a look that fails once on a loaded X server (a window of that name gone between
+# the search and its geometry) is not the window gone, and before the question was answered
+# nothing may have closed it.
+answered=
+stillshown() {
+    for _ in 1 2 3 4 5; do
+        findmain && return 0
+        [ -n "$answered" ] && return 1
+        ended; sleep 0.5
+    done
+    return 1
+}
+while stillshown; do
     ended
     # The title bar's own close button (the window has no frame).
     xdotool windowfocus $main 2>/dev/null; sleep 0.3
@@ -320,9 +332,11 @@ while findmain; do
     for w in $(xdotool search --all --onlyvisible --pid $pid --name '^Information$' 2>/dev/null); do
         xdotool windowfocus $w 2>/dev/null; sleep 0.3; xdotool key Return 2>/dev/null
         echo answered at $(date +%s%N)
+        answered=1
     done
     sleep 1
 done
+[ -n "$answered" ] || echo "the main window went without the question answered"
 echo "exit agreed"
 wait $pid; rc=$?
 echo ended at $(date +%s%N)
