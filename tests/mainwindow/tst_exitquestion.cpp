@@ -33,6 +33,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <QWindow>
 
 #include <memory>
@@ -42,6 +44,19 @@ namespace {
 constexpr int kRemoteConfigTitle = 611;
 
 // A feature page that plays until it is stopped.
+// Calls `onQuestion` once for each exit question that shows, from `poll`'s ticks while it is open.
+void onEachNewQuestion(QTimer &poll, std::function<void(Dialog_Base *, Widget_ConfirmBox *)> onQuestion)
+{
+    QObject::connect(&poll, &QTimer::timeout, &poll, [onQuestion = std::move(onQuestion)] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+        if (!box || !frame->isVisible() || frame->property("seen").toBool())
+            return;
+        frame->setProperty("seen", true);
+        onQuestion(frame, box);
+    });
+}
+
 class BusyPage : public QWidget
 {
     Q_OBJECT
@@ -378,12 +393,7 @@ void TestExitQuestion::secondCloseWhileAskingAsksNoSecondQuestion()
     int questions = 0;
     QSignalSpy accepted(&window, &Window_Main::exitAccepted);
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
-        if (!box || frame->property("seen").toBool())
-            return;
-        frame->setProperty("seen", true);
+    onEachNewQuestion(poll, [&](Dialog_Base *frame, Widget_ConfirmBox *box) {
         ++questions;
         window.close();
         box->cancelButton()->click();
@@ -467,12 +477,7 @@ void TestExitQuestion::anotherCloseWhileAskingTouchesNothing()
     bool untouched = false;
     QString whatChanged;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
-        if (!box || !frame->isVisible() || frame->property("seen").toBool())
-            return;
-        frame->setProperty("seen", true);
+    onEachNewQuestion(poll, [&](Dialog_Base *frame, Widget_ConfirmBox *box) {
         if (++questions > 1) {
             box->cancelButton()->click(); // a question of its own: the fault, told below
             return;
@@ -588,11 +593,7 @@ void TestExitQuestion::questionEndedWithoutAnAnswerStopsNothing()
     QSignalSpy recordStop(&window, &Window_Main::recordStop);
     int questions = 0;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        if (!frame || !qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) || frame->property("seen").toBool())
-            return;
-        frame->setProperty("seen", true);
+    onEachNewQuestion(poll, [&](Dialog_Base *frame, Widget_ConfirmBox *box) {
         ++questions;
         if (how == QLatin1String("hide"))
             frame->hide();
@@ -662,12 +663,7 @@ void TestExitQuestion::alarmPopupTimesOutWhileAsking()
     bool popupWent = false;
     QStringList changes;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
-        if (!box || !frame->isVisible() || frame->property("seen").toBool())
-            return;
-        frame->setProperty("seen", true);
+    onEachNewQuestion(poll, [&](Dialog_Base *frame, Widget_ConfirmBox *box) {
         ++questions;
         entry->popupTimer->start(0);
         popupWent = QTest::qWaitFor([&] { return !popup || !popup->isVisible(); }, kEventWaitMs);
@@ -726,12 +722,7 @@ void TestExitQuestion::dialogEndsByDoneWhileAsking()
     bool ended = false;
     QStringList changes;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
-        auto *box = frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
-        if (!box || !frame->isVisible() || frame->property("seen").toBool())
-            return;
-        frame->setProperty("seen", true);
+    onEachNewQuestion(poll, [&](Dialog_Base *frame, Widget_ConfirmBox *box) {
         ++questions;
         if (ending)
             ending->done(QDialog::Accepted);
