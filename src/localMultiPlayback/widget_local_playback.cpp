@@ -485,7 +485,7 @@ void widget_local_playback::updateTimeposForPlayRes(QDateTime playTime)
     const int index = indexOfPane(sender());
     if (index < 0 || !playTime.isValid())
         return;
-    const FileSearch::LocalDay day(selectedDay());
+    const WallClock::LocalDay day(selectedDay());
     m_pTimeCtrl->setBarPlayTime(index, day.isValid() ? int(day.positionOfPlayTime(playTime))
                                                          : playTime.time().msecsSinceStartOfDay() / 1000);
 }

@@ -15,6 +15,7 @@
 #include "device/session/zkdevice.h"
 #include "liveview/livesupport.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/wallclock.h"
 #include "localrecord/zktreemodel.h"
 #include "playback/widget_playback.h"
 #include "widgets/zkcalendar.h"
@@ -340,7 +341,7 @@ void widget_local_playback::changeSysPointerTimer()
 
 void widget_local_playback::changePlayPos(int position, int wndIndex)
 {
-    const FileSearch::LocalDay day(selectedDay());
+    const WallClock::LocalDay day(selectedDay());
     if (!day.isValid() || position < 0)
         return;
     // The player's time line and the ruler's positions are one: either pass of a repeated hour.

@@ -18,6 +18,7 @@
 #include "liveview/previewvideo.h"
 #include "widget_localvideo_controlbar.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/wallclock.h"
 #include "localrecord/zktreemodel.h"
 #include "playback/playbackzoom.h"
 #include "playback/widget_video.h"
@@ -372,7 +373,7 @@ QDateTime Widget_local_Playback_Video::currentPlayTime() const
 {
     const QDateTime t = playerTime();
     const ZKTreeModel *tree = ZKTreeModel::instance();
-    const FileSearch::LocalDay day(tree ? tree->day() : QDate());
+    const WallClock::LocalDay day(tree ? tree->day() : QDate());
     if (!t.isValid() || !day.isValid())
         return t;
     // The wall clock of the moment playing: the second pass of a repeated hour reads its hour.

@@ -99,7 +99,7 @@ signals:
     void soundStateChanged();
     void speedStatusChanged(int mode, bool bSysPlay);
     void switchVideoFrame(Widget_local_Playback_Video *source, Widget_local_Playback_Video *target);
-    // The player's time (the listed day's time line, FileSearch::LocalDay).
+    // The player's time (the listed day's time line, WallClock::LocalDay).
     void updateTimeposForPlay(QDateTime playTime);
 
 public slots:

@@ -50,18 +50,18 @@ int LocalTimeScale::offsetToX(int step, int stepWidth, int margin, int d)
     return int(std::lround(x));
 }
 
-FileSearch::LocalDay LocalTimeScale::listedDay()
+WallClock::LocalDay LocalTimeScale::listedDay()
 {
     const ZKTreeModel *tree = ZKTreeModel::instance();
-    return tree ? FileSearch::LocalDay(tree->day()) : FileSearch::LocalDay();
+    return tree ? WallClock::LocalDay(tree->day()) : WallClock::LocalDay();
 }
 
-int LocalTimeScale::dayLength(const FileSearch::LocalDay &day)
+int LocalTimeScale::dayLength(const WallClock::LocalDay &day)
 {
     return day.isValid() ? day.length() : kSecondsPerDay;
 }
 
-QString LocalTimeScale::wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format)
+QString LocalTimeScale::wallText(const WallClock::LocalDay &day, qint64 position, const QString &format)
 {
     if (day.isValid())
         return day.wallTimeAt(position).toString(format);
@@ -258,7 +258,7 @@ QList<int> LocalTimeRuler_label::tickPositions() const
 QStringList LocalTimeRuler_label::tickLabels() const
 {
     QStringList labels;
-    const FileSearch::LocalDay day = LocalTimeScale::listedDay();
+    const WallClock::LocalDay day = LocalTimeScale::listedDay();
     const int off = (m_step - m_begin % m_step) % m_step;
     const int count = int(tickPositions().size());
     for (int i = 0; i < count; ++i)
@@ -451,7 +451,7 @@ QList<QRect> LocalRecTimeLabel::recordRects() const
     const QList<RecordFileItem *> *list = records();
     if (!list || m_stepWidth < 1 || !m_drawable.isValid())
         return rects;
-    const FileSearch::LocalDay day = LocalTimeScale::listedDay();
+    const WallClock::LocalDay day = LocalTimeScale::listedDay();
     const int length = LocalTimeScale::dayLength(day);
     const int top = 0;
     const int bottom = height() - 1;

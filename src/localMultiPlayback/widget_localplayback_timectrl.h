@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "localrecord/filesearch.h"
+#include "localrecord/wallclock.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -22,10 +22,10 @@ class QVBoxLayout;
 // 24 or 25 hours.
 namespace LocalTimeScale {
 // The day the tree lists; without one, a plain day of 24 hours.
-FileSearch::LocalDay listedDay();
-int dayLength(const FileSearch::LocalDay &day);
+WallClock::LocalDay listedDay();
+int dayLength(const WallClock::LocalDay &day);
 // The wall clock at a position of the day, as text.
-QString wallText(const FileSearch::LocalDay &day, qint64 position, const QString &format);
+QString wallText(const WallClock::LocalDay &day, qint64 position, const QString &format);
 int positionToX(int begin, int step, int stepWidth, int margin, int position);
 // Wrapped into the day.
 int xToPosition(int begin, int step, int stepWidth, int margin, int x, int dayLength);

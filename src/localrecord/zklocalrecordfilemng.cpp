@@ -1,6 +1,7 @@
 #include "zklocalrecordfilemng.h"
 
 #include "filesearch.h"
+#include "wallclock.h"
 #include "localrecordhelpers.h"
 #include "zklocaldiskinfo.h"
 #include "zklocalrecordfileinfo.h"
@@ -585,7 +586,7 @@ qint64 ZKLocalRecordFileMng::recordedSpan(const ZKLocalRecordFileEntry &deleted,
                                           qint64 channelId)
 {
     // At the most: the time since the deleted recording began.
-    const qint64 oldest = FileSearch::secondsBetweenWallTimes(deleted.SaveTime, now);
+    const qint64 oldest = WallClock::secondsBetweenWallTimes(deleted.SaveTime, now);
     if (oldest <= 0)
         return oldest;
     // The channel's recordings below the path, oldest first, with the age (seconds before now)
@@ -599,7 +600,7 @@ qint64 ZKLocalRecordFileMng::recordedSpan(const ZKLocalRecordFileEntry &deleted,
     for (const ZKLocalRecordFileEntry &entry : entries)
         if (entry.ChannelId == channelId && entry.SaveTime.isValid()
             && QDir::fromNativeSeparators(entry.filePath).startsWith(prefix))
-            recordings.append({std::max<qint64>(FileSearch::secondsBetweenWallTimes(entry.SaveTime, now), 0), &entry});
+            recordings.append({std::max<qint64>(WallClock::secondsBetweenWallTimes(entry.SaveTime, now), 0), &entry});
     QList<std::pair<qint64, qint64>> covered; // (start age, end age), start age > end age
     std::stable_sort(recordings.begin(), recordings.end(),
                      [](const Recording &a, const Recording &b) { return a.startAge > b.startAge; });
@@ -659,7 +660,7 @@ void ZKLocalRecordFileMng::checkKeptSpan(const QString &savePath, const QString 
         // The loop deletes oldest first: the recorded time back to the newest recording it took
         // is how long one is kept, whatever run wrote it. Counted with the clock's changes, and
         // at the most it can be: a save path is called small only when it surely is.
-        if (FileSearch::secondsBetweenWallTimes(newestDeleted.SaveTime, now) <= 0) {
+        if (WallClock::secondsBetweenWallTimes(newestDeleted.SaveTime, now) <= 0) {
             // Saved at or after what the clock says now (the clock was set back): how long the
             // path keeps recordings cannot be told from it.
             qCDebug(lcLocalRecord) << "keep of" << savePath << "not judged: the newest deleted recording was saved"

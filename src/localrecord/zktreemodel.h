@@ -48,7 +48,7 @@ struct RecordFileItem {
     QString path;
     QDateTime start; // wall clock (device times)
     QDateTime end;
-    // Real instants, seconds since 1970 (FileSearch::placeRecording); 0 when not placed: the
+    // Real instants, seconds since 1970 (WallClock::placeRecording); 0 when not placed: the
     // wall times then count as of the first pass of an hour the clock repeated.
     qint64 startAt = 0;
     qint64 endAt = 0;
@@ -270,13 +270,13 @@ public:
     ChannelFileList *windowFileList(int window) const;
     // A zeroed block of 300 bytes per file holding the play-list records at a 296-byte stride;
     // null when there is nothing to play. The caller frees it with free(). The records' times
-    // are the player's time line of the list's day (FileSearch::LocalDay), in real order;
+    // are the player's time line of the list's day (WallClock::LocalDay), in real order;
     // shiftsUs gets, per record, what moves the file's own (wall-clock) times onto it.
     static char *playFileArray(const ChannelFileList *list, int *count, QList<qint64> *shiftsUs = nullptr);
     void computeTimeSpan();
     QTime minStartTime() const { return m_minStartTime; }
     QTime maxEndTime() const { return m_maxEndTime; }
-    // The same as positions of the listed day (FileSearch::LocalDay): real seconds since its start.
+    // The same as positions of the listed day (WallClock::LocalDay): real seconds since its start.
     int minStartPosition() const { return m_minStartPosition; }
     int maxEndPosition() const { return m_maxEndPosition; }
     QDate day() const { return m_day; }

@@ -4,6 +4,7 @@
 #include "localrecordhelpers.h"
 
 #include "filesearch.h"
+#include "wallclock.h"
 #include "zklocalrecordfileinfosmng.h"
 
 #include "common/model_servicelocator.h"
@@ -149,8 +150,8 @@ void ZKTreeModel::loadWindowFiles(ZKGroupChannel *channel, QDate day, int window
         if (recordings.contains(recording))
             continue;
         recordings.insert(recording);
-        const FileSearch::RealSpan span =
-            FileSearch::placeRecording(file.StartTime, file.EndTime, info.lastModified(), previousEnd);
+        const WallClock::RealSpan span =
+            WallClock::placeRecording(file.StartTime, file.EndTime, info.lastModified(), previousEnd);
         previousEnd = span.end;
         auto *item = new RecordFileItem{file.filePath, file.StartTime, file.EndTime, span.start, span.end};
         if (!insertFileItemSorted(entry->files, item))
@@ -233,14 +234,14 @@ qint64 ZKTreeModel::startInstant(const RecordFileItem *item)
 {
     if (item->startAt != 0)
         return item->startAt;
-    return FileSearch::placeRecording(item->start, item->end, {}, 0).start;
+    return WallClock::placeRecording(item->start, item->end, {}, 0).start;
 }
 
 qint64 ZKTreeModel::endInstant(const RecordFileItem *item)
 {
     if (item->endAt != 0)
         return item->endAt;
-    return FileSearch::placeRecording(item->start, item->end, {}, 0).end;
+    return WallClock::placeRecording(item->start, item->end, {}, 0).end;
 }
 
 bool ZKTreeModel::insertFileItemSorted(QList<RecordFileItem *> *list, RecordFileItem *item)
@@ -273,7 +274,7 @@ char *ZKTreeModel::playFileArray(const ChannelFileList *list, int *count, QList<
         return nullptr;
     const qsizetype n = list->files->size();
     // A list holds the recordings of one day (that of their wall starts).
-    const FileSearch::LocalDay day(list->files->first()->start.date());
+    const WallClock::LocalDay day(list->files->first()->start.date());
     char *block = static_cast<char *>(std::calloc(size_t(n), kPlayListBlock));
     if (!block)
         return nullptr;
@@ -311,7 +312,7 @@ void ZKTreeModel::computeTimeSpan()
 {
     m_minStartTime = QTime(23, 59, 59);
     m_maxEndTime = QTime(0, 0, 0);
-    const FileSearch::LocalDay day(m_day);
+    const WallClock::LocalDay day(m_day);
     const int length = day.isValid() ? day.length() : 24 * 3600;
     m_minStartPosition = length - 1;
     m_maxEndPosition = 0;

@@ -16,6 +16,7 @@
 
 #include "device/sdk/qzkadapter.h"
 #include "localrecord/filesearch.h"
+#include "localrecord/wallclock.h"
 #include "device/sdk/qzkfactory.h"
 #include "device/sdk/zkevents.h"
 #include "device/session/devmsgdistributor.h"
@@ -231,8 +232,8 @@ private slots:
                                     .arg(i)
                                     .arg(target.toString(Qt::ISODateWithMs), spans.join(QLatin1Char(' ')))));
         }
-        const FileSearch::LocalDay day(target.date());
-        page.changePlayPos(int(day.positionOf(FileSearch::placeRecording(target, target, {}, 0).start)), 0);
+        const WallClock::LocalDay day(target.date());
+        page.changePlayPos(int(day.positionOf(WallClock::placeRecording(target, target, {}, 0).start)), 0);
         const auto atTarget = [&](int i) {
             const qint64 us = playedUs(page.videos().at(i));
             return us >= targetUs && us < targetUs + kLateFirstPictureUs;

@@ -674,7 +674,7 @@ private slots:
         QCOMPARE(instant(files->at(1)->endAt), change.addSecs(60));
 
         // Two hours into the day the clock goes back; the ruler fits from 01:45:26 of the first pass.
-        const FileSearch::LocalDay listed(day);
+        const WallClock::LocalDay listed(day);
         const int changeAt = int(listed.positionOf(change.toSecsSinceEpoch()));
         QCOMPARE(changeAt, 2 * 3600);
         const int closedAt = changeAt - (14 * 60 + 34);
