@@ -27,6 +27,12 @@ bool isControl(const QWidget *widget, const QRect &area)
         && widget->height() <= area.height() / kControlScreenPart;
 }
 
+// Whether a place overlaps any of the rectangles; touching edges is no overlap.
+bool overlapsAny(const QList<QRect> &rects, const QRect &place)
+{
+    return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
+}
+
 QRect screenArea()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -87,9 +93,6 @@ QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, con
         {rightAligned, control.bottom() + 1 + kBesideGap}, {control.left(), control.bottom() + 1 + kBesideGap},
         {control.left() - kBesideGap - w, control.top()}, {control.right() + 1 + kBesideGap, control.top()},
     };
-    const auto covers = [](const QList<QRect> &rects, const QRect &place) {
-        return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
-    };
     enum Spared { ShownAndClear, ShownOnly, ControlOnly };
     for (const Spared spared : {ShownAndClear, ShownOnly, ControlOnly}) {
         for (QPoint at : candidates) {
@@ -99,9 +102,9 @@ QPoint Model_MsgHelper::besidePosition(const QRect &area, const QSize &size, con
             const QRect place(at, size);
             if (place.intersects(control) || !area.contains(place))
                 continue;
-            if (spared != ControlOnly && covers(shown, place))
+            if (spared != ControlOnly && overlapsAny(shown, place))
                 continue;
-            if (spared == ShownAndClear && covers(clear, place))
+            if (spared == ShownAndClear && overlapsAny(clear, place))
                 continue;
             return at;
         }
@@ -154,9 +157,6 @@ QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const
                                      const QRect &used, const QList<QRect> &clear)
 {
     const QPoint corner = Widget_Popup::cornerPosition(area, size);
-    const auto covers = [](const QList<QRect> &rects, const QRect &place) {
-        return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
-    };
     // What is spared, most first: the control just clicked and those kept clear, then those
     // kept clear, then nothing but the other notices.
     enum Spared { UsedAndClear, ClearOnly, Nothing };
@@ -170,9 +170,9 @@ QPoint Model_MsgHelper::freePosition(const QRect &area, const QSize &size, const
                 const QRect place(QPoint(x, y), size);
                 if (spared == UsedAndClear && place.intersects(used))
                     continue;
-                if (spared != Nothing && covers(clear, place))
+                if (spared != Nothing && overlapsAny(clear, place))
                     continue;
-                if (!covers(shown, place))
+                if (!overlapsAny(shown, place))
                     return place.topLeft();
             }
         }
@@ -233,7 +233,7 @@ void Model_MsgHelper::stepAside()
         if (popup->property(kAnsweringClick).toBool())
             continue;
         const QRect at(popup->pos(), popup->size());
-        if (std::none_of(clear.begin(), clear.end(), [&at](const QRect &r) { return r.intersects(at); }))
+        if (!overlapsAny(clear, at))
             continue;
         QList<QRect> others;
         for (const QPointer<Widget_Popup> &other : std::as_const(m_shown))
@@ -241,8 +241,7 @@ void Model_MsgHelper::stepAside()
                 others.append(QRect(other->pos(), other->size()));
         const QRect place(freePosition(area, popup->size(), others, QRect(), clear), popup->size());
         // No place spares them: it stays where it was read.
-        if (std::none_of(clear.begin(), clear.end(), [&place](const QRect &r) { return r.intersects(place); })
-            && std::none_of(others.begin(), others.end(), [&place](const QRect &r) { return r.intersects(place); }))
+        if (!overlapsAny(clear, place) && !overlapsAny(others, place))
             popup->move(place.topLeft());
     }
 }

@@ -74,9 +74,8 @@ Widget_MainView_LayoutMenu::Widget_MainView_LayoutMenu(QWidget *parent) : QFrame
         m_buttons[i]->setIcon(QIcon(Model_ServiceLocator::iconPath(QString::fromLatin1(kSpecs[i].icon))));
         m_buttons[i]->setObjectName(QStringLiteral("toolbutton"));
     }
+    // Stays open after a choice so the operator can try another; a click outside closes it.
     setWindowFlags(Qt::Popup);
-    // A choice closes the pop-up, as a menu does.
-    connect(this, &Widget_MainView_LayoutMenu::currentIndexChanged, this, &QWidget::hide);
     for (int i = 0; i < kButtons; ++i)
         if (kSpecs[i].text)
             m_buttons[i]->setText(uiText(kSpecs[i].text));

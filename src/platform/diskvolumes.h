@@ -58,6 +58,23 @@ QString volumeIdentity(const QString &path);
 // path's device number (tests).
 QString volumeIdentityIn(const QByteArray &mountInfo, const QString &byUuid, quint64 device);
 
+// One line of /proc/self/mountinfo, its paths unescaped ("\040" is a space). A line of fewer
+// than five fields is none; one without the "- type source" tail is not complete, and only its
+// first five fields are read.
+struct MountEntry {
+    QByteArray id;
+    QByteArray parent;
+    QByteArray majorMinor;
+    QString root;       // the folder of the file system that is mounted ("/" for all of it)
+    QString mountPoint;
+    QByteArray options; // the mount's, comma separated
+    QByteArray fileSystem;
+    QString source;
+    bool complete = false;
+};
+// The entries of a text in /proc/self/mountinfo's form, in its order.
+QList<MountEntry> mountEntries(const QByteArray &mountInfo);
+
 // True for file systems that are in-memory or kernel views rather than disks.
 bool isPseudoFileSystem(const QByteArray &fileSystem);
 

@@ -25,6 +25,63 @@ bool isPseudoFileSystem(const QByteArray &fs)
     return fs.isEmpty();
 }
 
+namespace {
+
+// mountinfo writes a space, tab, newline or backslash in a path as "\ooo" (three octal digits).
+QString unescapedPath(const QByteArray &field)
+{
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size() && octal(field.at(i + 1)) && octal(field.at(i + 2))
+            && octal(field.at(i + 3))) {
+            const int c = (field.at(i + 1) - '0') * 64 + (field.at(i + 2) - '0') * 8 + (field.at(i + 3) - '0');
+            if (c < 256) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
+QByteArray readMountInfo()
+{
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+QList<MountEntry> mountEntries(const QByteArray &mountInfo)
+{
+    QList<MountEntry> out;
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() < 5)
+            continue;
+        MountEntry e;
+        e.id = f.at(0);
+        e.parent = f.at(1);
+        e.majorMinor = f.at(2);
+        e.root = unescapedPath(f.at(3));
+        e.mountPoint = unescapedPath(f.at(4));
+        const qsizetype dash = f.indexOf("-");
+        if (dash >= 6 && dash + 2 < f.size()) {
+            e.options = f.at(5);
+            e.fileSystem = f.at(dash + 1);
+            e.source = unescapedPath(f.at(dash + 2));
+            e.complete = true;
+        }
+        out.append(e);
+    }
+    return out;
+}
+
 QList<DiskVolume> diskVolumes()
 {
     QList<DiskVolume> out;
@@ -44,26 +101,6 @@ QList<DiskVolume> diskVolumes()
 }
 
 namespace {
-
-// mountinfo writes a space, tab, newline or backslash in a path as "\ooo".
-QString unescapedPath(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && c >= 0 && c < 256) {
-                out.append(char(c));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return QFile::decodeName(out);
-}
 
 QByteArray firstLineOf(const QString &path)
 {
@@ -97,24 +134,17 @@ QList<DiskVolume> fixedDisksIn(const QByteArray &mountInfo, const QString &sysRo
 {
     QList<DiskVolume> out;
     QSet<QByteArray> seen;
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        const qsizetype dash = f.indexOf("-");
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        if (dash < 6 || dash + 2 >= f.size())
-            continue;
-        const QByteArray &fileSystem = f.at(dash + 1);
-        if (isPseudoFileSystem(fileSystem) || fileSystem.startsWith("fuse."))
+    for (const MountEntry &m : mountEntries(mountInfo)) {
+        if (!m.complete || isPseudoFileSystem(m.fileSystem) || m.fileSystem.startsWith("fuse."))
             continue;
         // A folder of a disk mounted again elsewhere is no disk of its own.
-        if (f.at(3) != "/")
+        if (m.root != QLatin1String("/"))
             continue;
-        QByteArray majorMinor = f.at(2);
-        const QString source = unescapedPath(f.at(dash + 2));
+        QByteArray majorMinor = m.majorMinor;
         if (majorMinor.startsWith("0:")) {
             // Some file systems (btrfs) give an anonymous number; the source names the disk.
             struct stat st{};
-            if (!source.startsWith(QLatin1String("/dev/")) || ::stat(QFile::encodeName(source).constData(), &st) != 0
+            if (!m.source.startsWith(QLatin1String("/dev/")) || ::stat(QFile::encodeName(m.source).constData(), &st) != 0
                 || !S_ISBLK(st.st_mode))
                 continue;
             majorMinor = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
@@ -126,10 +156,10 @@ QList<DiskVolume> fixedDisksIn(const QByteArray &mountInfo, const QString &sysRo
         if (!isFixedBlockDevice(sysRoot, majorMinor))
             continue;
         DiskVolume v;
-        v.rootPath = unescapedPath(f.at(4));
-        v.device = source;
-        v.fileSystem = QString::fromLatin1(fileSystem);
-        v.readOnly = f.at(5).split(',').contains("ro");
+        v.rootPath = m.mountPoint;
+        v.device = m.source;
+        v.fileSystem = QString::fromLatin1(m.fileSystem);
+        v.readOnly = m.options.split(',').contains("ro");
         struct statvfs st{};
         if (::statvfs(QFile::encodeName(v.rootPath).constData(), &st) == 0) {
             v.totalBytes = quint64(st.f_blocks) * quint64(st.f_frsize);
@@ -140,13 +170,7 @@ QList<DiskVolume> fixedDisksIn(const QByteArray &mountInfo, const QString &sysRo
     return out;
 }
 
-QList<DiskVolume> fixedDisks()
-{
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return fixedDisksIn(f.readAll(), QStringLiteral("/sys"));
-}
+QList<DiskVolume> fixedDisks() { return fixedDisksIn(readMountInfo(), QStringLiteral("/sys")); }
 
 QString mountPointIn(const QByteArray &mountInfo, const QString &canonicalPath)
 {
@@ -157,12 +181,11 @@ QString mountPointIn(const QByteArray &mountInfo, const QString &canonicalPath)
     };
     QList<Mount> mounts;
     QSet<QByteArray> ids;
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() < 5 || !f.at(4).startsWith('/'))
+    for (const MountEntry &m : mountEntries(mountInfo)) {
+        if (!m.mountPoint.startsWith(QLatin1Char('/')))
             continue;
-        mounts.append({f.at(0), f.at(1), unescapedPath(f.at(4))});
-        ids.insert(f.at(0));
+        mounts.append({m.id, m.parent, m.mountPoint});
+        ids.insert(m.id);
     }
     const auto covers = [&canonicalPath](const QString &point) {
         return point == QLatin1String("/") || canonicalPath == point
@@ -212,11 +235,7 @@ QString topOfFileSystemIn(const QByteArray &mountInfo, const QString &existing)
     }
 }
 
-QString topOfFileSystem(const QString &existing)
-{
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    return topOfFileSystemIn(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existing);
-}
+QString topOfFileSystem(const QString &existing) { return topOfFileSystemIn(readMountInfo(), existing); }
 
 std::optional<DiskSpace> diskSpace(const QString &path)
 {
@@ -276,13 +295,9 @@ QString volumeIdentityIn(const QByteArray &mountInfo, const QString &byUuid, qui
     }
     // Without udev (a container, a loop image mounted by hand): the mount's source is read.
     const QByteArray key = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
-    for (const QByteArray &line : mountInfo.split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        const qsizetype dash = f.indexOf("-");
-        if (f.size() < 3 || f.at(2) != key || dash < 0 || dash + 2 >= f.size())
-            continue;
-        if (f.at(dash + 1).startsWith("ext"))
-            if (const QString uuid = extUuid(unescapedPath(f.at(dash + 2))); !uuid.isEmpty())
+    for (const MountEntry &m : mountEntries(mountInfo)) {
+        if (m.complete && m.majorMinor == key && m.fileSystem.startsWith("ext"))
+            if (const QString uuid = extUuid(m.source); !uuid.isEmpty())
                 return uuid;
     }
     return {};
@@ -293,9 +308,7 @@ QString volumeIdentity(const QString &path)
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    const QByteArray mountInfo = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    return volumeIdentityIn(mountInfo, QStringLiteral("/dev/disk/by-uuid"), quint64(st.st_dev));
+    return volumeIdentityIn(readMountInfo(), QStringLiteral("/dev/disk/by-uuid"), quint64(st.st_dev));
 }
 
 std::optional<quint64> diskFreeBytes(const QString &path)

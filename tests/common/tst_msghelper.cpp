@@ -141,6 +141,40 @@ private slots:
         QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, used, clear), position);
     }
 
+    // A place is taken only when it overlaps by at least one pixel: a notice or a control kept
+    // clear that touches its edge leaves it free, one inside it or holding it whole does not.
+    void onlyAnOverlapTakesAPlace_data()
+    {
+        // The corner place spans x 823 to 1022 and y 618 to 767; the one above it y 468 to 617.
+        QTest::addColumn<QList<QRect>>("shown");
+        QTest::addColumn<QList<QRect>>("clear");
+        QTest::addColumn<QPoint>("position");
+        const QPoint corner(823, 618);
+        const QPoint above(823, 468);
+        QTest::newRow("nothing near") << QList<QRect>{QRect(0, 0, 100, 100)} << QList<QRect>{QRect(100, 100, 50, 20)} << corner;
+        QTest::newRow("control touching its left edge") << QList<QRect>{} << QList<QRect>{QRect(723, 700, 100, 25)} << corner;
+        QTest::newRow("control one pixel over its left edge")
+            << QList<QRect>{} << QList<QRect>{QRect(724, 700, 100, 25)} << above;
+        QTest::newRow("control touching its top edge") << QList<QRect>{} << QList<QRect>{QRect(900, 593, 50, 25)} << corner;
+        // Across the line between the two places: both are taken.
+        QTest::newRow("control one pixel over its top edge")
+            << QList<QRect>{} << QList<QRect>{QRect(900, 594, 50, 25)} << QPoint(823, 318);
+        QTest::newRow("control inside it") << QList<QRect>{} << QList<QRect>{QRect(900, 700, 20, 20)} << above;
+        QTest::newRow("notice touching its top edge") << QList<QRect>{QRect(823, 468, 200, 150)} << QList<QRect>{} << corner;
+        QTest::newRow("notice on the same place") << QList<QRect>{QRect(823, 618, 200, 150)} << QList<QRect>{} << above;
+        QTest::newRow("notice holding it and the one above")
+            << QList<QRect>{QRect(700, 500, 324, 268)} << QList<QRect>{} << QPoint(823, 318);
+        QTest::newRow("notice inside it") << QList<QRect>{QRect(900, 650, 10, 10)} << QList<QRect>{} << above;
+    }
+
+    void onlyAnOverlapTakesAPlace()
+    {
+        QFETCH(QList<QRect>, shown);
+        QFETCH(QList<QRect>, clear);
+        QFETCH(QPoint, position);
+        QCOMPARE(Model_MsgHelper::freePosition(QRect(0, 0, 1024, 768), QSize(200, 150), shown, QRect(), clear), position);
+    }
+
     // The answer to a click goes beside the control clicked: above it, else below, else to its
     // side, over no notice and no control kept clear where it can, never over the control.
     void answerGoesBesideTheControlClicked_data()
@@ -153,6 +187,10 @@ private slots:
         QTest::newRow("above it") << middle << QList<QRect>{} << QList<QRect>{} << QPoint(290, 246);
         QTest::newRow("at the top of the screen: below it")
             << QRect(400, 10, 90, 25) << QList<QRect>{} << QList<QRect>{} << QPoint(290, 39);
+        QTest::newRow("a notice touching the place above it: above it")
+            << middle << QList<QRect>{QRect(290, 96, 200, 150)} << QList<QRect>{} << QPoint(290, 246);
+        QTest::newRow("a button kept clear touching the place above it: above it")
+            << middle << QList<QRect>{} << QList<QRect>{QRect(190, 300, 100, 20)} << QPoint(290, 246);
         QTest::newRow("a notice standing above it: below it")
             << middle << QList<QRect>{QRect(290, 246, 200, 150)} << QList<QRect>{} << QPoint(290, 429);
         QTest::newRow("a button kept clear above it: above, the other way")

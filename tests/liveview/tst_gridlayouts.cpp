@@ -42,7 +42,7 @@ private slots:
     void layoutForPaneCount();
     void chooserReportsEveryIndex();
     void chooserTextsAndNames();
-    void chooserClosesAfterAChoice();
+    void chooserStaysOpenUntilAClickOutside();
     void dateTexts_data();
     void dateTexts();
     void dateFollowsTheClockWithinASecond();
@@ -195,11 +195,6 @@ void TestGridLayouts::chooserReportsEveryIndex()
         QCOMPARE(spy.at(i).at(0).toInt(), i);
     menu.button(3)->click(); // the current layout again
     QCOMPARE(spy.last().at(0).toInt(), 3);
-    // Shown, a choice closes it.
-    menu.show();
-    QVERIFY(menu.isVisible());
-    menu.button(4)->click();
-    QVERIFY(!menu.isVisible());
 }
 
 void TestGridLayouts::chooserTextsAndNames()
@@ -221,15 +216,25 @@ void TestGridLayouts::chooserTextsAndNames()
     QCOMPARE(menu.button(17)->text(), uiText(1617));
 }
 
-void TestGridLayouts::chooserClosesAfterAChoice()
+void TestGridLayouts::chooserStaysOpenUntilAClickOutside()
 {
     Widget_MainView_LayoutMenu menu;
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu, kEventWaitMs));
     QSignalSpy chosen(&menu, &Widget_MainView_LayoutMenu::currentIndexChanged);
-    menu.button(10)->click();
+    QTest::mouseClick(menu.button(10), Qt::LeftButton);
     QCOMPARE(chosen.size(), 1);
-    QVERIFY(!menu.isVisible());
+    QCOMPARE(chosen.last().at(0).toInt(), 10);
+    QVERIFY(menu.isVisible());
+    // The current layout's button, clicked again, reports it again and still leaves the popup open.
+    QTest::mouseClick(menu.button(10), Qt::LeftButton);
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(chosen.last().at(0).toInt(), 10);
+    QVERIFY(menu.isVisible());
+    // A click outside the popup closes it without a choice.
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, QPoint(menu.width() + 20, menu.height() + 20));
+    QTRY_VERIFY(!menu.isVisible());
+    QCOMPARE(chosen.size(), 2);
 }
 
 void TestGridLayouts::dateTexts_data()

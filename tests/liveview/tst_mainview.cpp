@@ -658,10 +658,16 @@ void TestMainView::popupsOpenRightAboveTheirButtons()
     const QPoint layoutAt = layoutButton->parentWidget()->mapToGlobal(layoutButton->pos());
     page.showLayoutMenu();
     QCOMPARE(page.layoutMenu()->geometry(), QRect(layoutAt.x(), layoutAt.y() - 140, 255, 140));
-    // Choosing a layout applies it and closes the popup.
+    // Choosing a layout applies it and leaves the popup open for another choice.
     page.layoutMenu()->button(10)->click();
     QCOMPARE(page.layoutIndex(), 10);
-    QVERIFY(!page.layoutMenu()->isVisible());
+    QVERIFY(page.layoutMenu()->isVisible());
+    page.layoutMenu()->button(4)->click();
+    QCOMPARE(page.layoutIndex(), 4);
+    page.layoutMenu()->button(10)->click();
+    QCOMPARE(page.layoutIndex(), 10);
+    QVERIFY(page.layoutMenu()->isVisible());
+    page.layoutMenu()->hide();
     // Coming back to the tab with nothing to reopen keeps the chosen layout.
     page.restoreOpenChannels();
     QCOMPARE(page.layoutIndex(), 10);

@@ -99,6 +99,80 @@ private slots:
         QVERIFY(space->totalBytes >= space->freeBytes);
     }
 
+    // One line of the table as every reader of it sees it: the fields by name, the paths with
+    // "\ooo" turned back into the character (only three octal digits are one), the tail after
+    // "-" where the line has one in its place, and lines too short skipped.
+    void aMountLineIsReadIntoItsFields_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QByteArray>("fileSystem");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("plain") << QByteArray("36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue")
+                               << 1 << "/mnt1" << "/mnt2" << QByteArray("rw,noatime") << QByteArray("ext3") << "/dev/root" << true;
+        QTest::newRow("no optional fields") << QByteArray("22 1 8:1 / / ro - ext4 /dev/sda1 rw") << 1 << "/" << "/"
+                                            << QByteArray("ro") << QByteArray("ext4") << "/dev/sda1" << true;
+        QTest::newRow("space in the mount point") << QByteArray("33 21 8:49 / /mnt/video\\040store rw - ext4 /dev/sdd1 rw")
+                                                  << 1 << "/" << "/mnt/video store" << QByteArray("rw") << QByteArray("ext4")
+                                                  << "/dev/sdd1" << true;
+        QTest::newRow("tab, newline and backslash")
+            << QByteArray("40 21 8:2 /a\\011b /x\\012y\\134z rw - xfs /dev/my\\040disk rw") << 1 << "/a\tb"
+            << "/x\ny\\z" << QByteArray("rw") << QByteArray("xfs") << "/dev/my disk" << true;
+        QTest::newRow("escape at the end") << QByteArray("41 21 8:3 / /end\\040 rw - ext4 /dev/sdb rw") << 1 << "/"
+                                           << "/end " << QByteArray("rw") << QByteArray("ext4") << "/dev/sdb" << true;
+        QTest::newRow("no escape: short, not octal")
+            << QByteArray("42 21 8:4 / /a\\04 rw - ext4 /b\\089 rw") << 1 << "/" << "/a\\04" << QByteArray("rw")
+            << QByteArray("ext4") << "/b\\089" << true;
+        QTest::newRow("no tail") << QByteArray("43 21 8:5 / /srv rw") << 1 << "/" << "/srv" << QByteArray() << QByteArray()
+                                 << QString() << false;
+        QTest::newRow("tail cut short") << QByteArray("44 21 8:6 / /srv rw - ext4") << 1 << "/" << "/srv" << QByteArray()
+                                        << QByteArray() << QString() << false;
+        QTest::newRow("dash before the options") << QByteArray("45 21 8:7 / /srv - ext4 /dev/sdc rw") << 1 << "/" << "/srv"
+                                                 << QByteArray() << QByteArray() << QString() << false;
+        QTest::newRow("too short") << QByteArray("46 21 8:8 /") << 0 << QString() << QString() << QByteArray() << QByteArray()
+                                   << QString() << false;
+        QTest::newRow("empty") << QByteArray() << 0 << QString() << QString() << QByteArray() << QByteArray() << QString()
+                               << false;
+    }
+
+    void aMountLineIsReadIntoItsFields()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, entries);
+        const QList<MountEntry> read = mountEntries(line + "\n");
+        QCOMPARE(read.size(), entries);
+        if (entries == 0)
+            return;
+        const MountEntry &m = read.first();
+        QCOMPARE(m.id + ' ' + m.parent + ' ' + m.majorMinor, line.split(' ').mid(0, 3).join(' '));
+        QTEST(m.root, "root");
+        QTEST(m.mountPoint, "mountPoint");
+        QTEST(m.options, "options");
+        QTEST(m.fileSystem, "fileSystem");
+        QTEST(m.source, "source");
+        QTEST(m.complete, "complete");
+    }
+
+    void aTableIsReadLineByLine()
+    {
+        const QByteArray table = "21 1 254:1 / / rw - ext4 /dev/vda1 rw\n"
+                                 "\n"
+                                 "garbage\n"
+                                 "22 21 0:5 / /dev rw,nosuid - devtmpfs udev rw\n"
+                                 "23 21 0:6 / /last rw - tmpfs tmpfs rw";
+        const QList<MountEntry> read = mountEntries(table);
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(0).mountPoint, QStringLiteral("/"));
+        QCOMPARE(read.at(1).mountPoint, QStringLiteral("/dev"));
+        QCOMPARE(read.at(1).parent, QByteArray("21"));
+        QCOMPARE(read.at(2).mountPoint, QStringLiteral("/last"));
+        QCOMPARE(read.at(2).fileSystem, QByteArray("tmpfs"));
+    }
+
     // The mount point is the mount the table shows covering the path: a folder bind-mounted on
     // the same disk (a service's private /tmp) is one of its own, the innermost of nested mounts
     // wins, a mount covered by a later one over a folder above it is passed by, names are

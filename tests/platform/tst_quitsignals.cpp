@@ -1,9 +1,11 @@
 #include "platform/quitsignals.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
+#include <iterator>
 #include <signal.h>
 
 #include "testwait.h"
@@ -19,6 +21,10 @@ void (*dispositionOf(int signalNumber))(int)
     ::sigaction(signalNumber, nullptr, &current);
     return current.sa_handler;
 }
+
+// The process's own handling before a QuitSignals object: the last signal it saw.
+volatile sig_atomic_t g_earlierHandled = 0;
+void earlierHandler(int signalNumber) { g_earlierHandled = signalNumber; }
 
 } // namespace
 
@@ -50,21 +56,38 @@ private slots:
     }
 
     // Without a request to end, the object's end puts back what the process did before; a second
-    // object while one lives takes nothing over.
+    // object while one lives takes nothing over. The earlier handling is a handler of the test's
+    // own, so that "put back" cannot pass for "ignored" (what an end after a request leaves, and
+    // what the tests before this one may have left).
     void endPutsBackTheEarlierHandling()
     {
-        const auto termBefore = dispositionOf(SIGTERM);
-        const auto previous = ::signal(SIGHUP, SIG_IGN);
+        const int quitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+        struct sigaction before[std::size(quitSignals)] = {};
+        struct sigaction own{};
+        own.sa_handler = earlierHandler;
+        sigemptyset(&own.sa_mask);
+        const auto restore = qScopeGuard([&] {
+            for (size_t i = 0; i < std::size(quitSignals); ++i)
+                ::sigaction(quitSignals[i], &before[i], nullptr);
+        });
+        for (size_t i = 0; i < std::size(quitSignals); ++i)
+            QCOMPARE(::sigaction(quitSignals[i], &own, &before[i]), 0);
         {
             QuitSignals quit;
             QVERIFY(quit.isActive());
-            QVERIFY(dispositionOf(SIGHUP) != SIG_IGN);
+            for (int signalNumber : quitSignals) {
+                QVERIFY(dispositionOf(signalNumber) != earlierHandler);
+                QVERIFY(dispositionOf(signalNumber) != SIG_IGN);
+            }
             QuitSignals second;
             QVERIFY(!second.isActive());
         }
-        QVERIFY(dispositionOf(SIGHUP) == SIG_IGN);
-        QVERIFY(dispositionOf(SIGTERM) == termBefore);
-        ::signal(SIGHUP, previous);
+        for (int signalNumber : quitSignals)
+            QVERIFY(dispositionOf(signalNumber) == earlierHandler);
+        // The handler put back is the one that runs.
+        g_earlierHandled = 0;
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(int(g_earlierHandled), SIGHUP);
     }
 
     // Once the process was asked to end, the object's end leaves every such signal ignored: a

@@ -10,8 +10,6 @@
 #include "remoteconfig/alarm/alarmpages.h"
 #include "remoteconfig/analytics/analyticspages.h"
 #include "remoteconfig/channel/channelpages.h"
-#include "remoteconfig/network/email_and_emailschedulepage.h"
-#include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/gb28181.h"
 #include "remoteconfig/network/networkpage.h"
 #include "remoteconfig/network/networkpages.h"
@@ -56,7 +54,7 @@ constexpr int kTextSave = 613;
 constexpr int kTextFailed = 650;
 
 // A save the page refuses, on a page of a device of the fleet.
-enum Refusal { EmailWithoutServer, NetworkPortZero, KeyFrameOutOfRange, Gb28181HalfTypedAddress };
+enum Refusal { NetworkPortZero, KeyFrameOutOfRange, Gb28181HalfTypedAddress };
 
 struct Toasts
 {
@@ -239,7 +237,6 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable_data()
         Refusal refusal;
     };
     const Row rows[] = {
-        {"e-mail switched on without a server", "dvr", 10, EmailWithoutServer},
         {"network media port 0", "dvr", NetworkPage::kPageIndex, NetworkPortZero},
         {"key frame interval 500", "camera", NewNVRMainStreamPage::kPageIndex, KeyFrameOutOfRange},
         {"GB28181 switched on with a half-typed server address", "camera-other", GB28181::kPageIndex,
@@ -288,16 +285,6 @@ void TestFleetPagesEmulator::refusedSaveLeavesSaveUsable()
         QLineEdit *field = nullptr;
         QString expected;
         switch (Refusal(refusal)) {
-        case EmailWithoutServer: {
-            auto *container = qobject_cast<Email_And_EmailSchedulePage *>(page);
-            QVERIFY(container);
-            EmailPage *email = container->emailPage();
-            email->modeBox()->setCurrentIndex(EmailPage::kModeOn);
-            email->serverEdit()->clear();
-            field = email->serverEdit();
-            expected = RemoteConfig::namedMessage(uiText(EmailPage::kTextServer), uiText(EmailPage::kTextNoServer));
-            break;
-        }
         case NetworkPortZero: {
             auto *network = qobject_cast<NetworkPage *>(page);
             QVERIFY(network);

@@ -2,7 +2,6 @@
 #include "recordbytes.h"
 
 #include "netfields.h"
-#include "fieldrefusal.h"
 #include "networkpages.h"
 
 #include "common/appconfig.h"
@@ -328,12 +327,12 @@ int EmailPage::refuse(int textId, QWidget *focus)
     return 1;
 }
 
-int EmailPage::refuseSave(int textId, QWidget *field, int labelText)
+// The port as the record takes it: a text that is no decimal number (an empty field) goes as 0.
+int32_t EmailPage::portValue(const QString &text)
 {
-    m_lastMessage = NetworkPages::namedMessage(uiText(labelText), uiText(textId));
-    NetworkPages::refuseField(this, uiText(kTextHeading).split(QLatin1Char(':')).value(0), uiText(labelText),
-                              uiText(textId), field);
-    return -1;
+    bool ok = false;
+    const int port = text.toInt(&ok, 10);
+    return ok ? port : 0;
 }
 
 int EmailPage::writeParam()
@@ -343,18 +342,7 @@ int EmailPage::writeParam()
         return 1;
     QByteArray mine = m_record;
     uint8_t *b = bytesOf(mine);
-    // Only what the operator can change is checked: with e-mail off the port goes back as read.
-    uint32_t port = 0;
-    const NetworkPages::PortField portState = NetworkPages::portField(this, m_port, &port);
-    if (portState == NetworkPages::PortField::Refuse)
-        return refuseSave(m_port->text().isEmpty() ? kTextNoPort : NetworkPages::kTextBadPort, m_port, kTextPort);
-    // Switched on, the device needs somewhere to send: a server and a first receiver.
-    if (m_mode->currentIndex() == kModeOn || m_mode->currentIndex() == kModeDefaultServer) {
-        if (NetworkPages::inReach(this, m_server) && m_server->text().trimmed().isEmpty())
-            return refuseSave(kTextNoServer, m_server, kTextServer);
-        if (NetworkPages::inReach(this, m_receivers[0]) && m_receivers[0]->text().trimmed().isEmpty())
-            return refuseSave(kTextNoReceiver, m_receivers[0], kTextReceiver);
-    }
+    // The form goes as it stands, nothing checked: the device refuses what it cannot take.
     if (m_mode->currentIndex() >= 0)
         b[em::Mode] = uint8_t(m_mode->currentIndex());
     NetFields::storeText(b, em::Server, em::TextWidth, em::TextWidth - 1, m_server->text());
@@ -366,8 +354,7 @@ int EmailPage::writeParam()
         NetFields::storeText(b, em::Receiver3, em::TextWidth, em::TextWidth - 1, m_receivers[2]->text());
         NetFields::storeText(b, em::User, em::TextWidth, em::TextWidth - 1, m_user->text());
     }
-    if (portState == NetworkPages::PortField::Take)
-        orvadex::rec::setU32At(b, em::Port, port);
+    orvadex::rec::setU32At(b, em::Port, uint32_t(portValue(m_port->text())));
     if (m_encryption->currentIndex() >= 0)
         b[em::Encryption] = uint8_t(m_encryption->currentIndex());
     if (m_option->currentIndex() >= 0)

@@ -43,7 +43,6 @@ public:
     static constexpr int kTextNoPort = 23;
     static constexpr int kTextNoServer = 24;
     static constexpr int kTextNoSender = 25;
-    static constexpr int kTextNoReceiver = 4741;
     static constexpr int kTextPort = 53;
     static constexpr int kTextServer = 54;
     static constexpr int kTextReceiver = 57;
@@ -62,6 +61,8 @@ public:
     static QByteArray testRecord(const EmailTestFields &fields, bool extended);
     // The server mode 2 puts in: a setting, a neutral placeholder unless one was set.
     static QString defaultServer();
+    // The port field's text as the record's port.
+    static int32_t portValue(const QString &text);
     // Whether a device of this record and edition offers the e-mail schedule.
     static bool scheduleOffered(const ZKDevInfoRecord &info);
 
@@ -115,8 +116,6 @@ private:
     int load(bool defaults);
     void showRecord();
     int refuse(int textId, QWidget *focus);
-    // A save refused over a field: the message names it and the field takes the focus.
-    int refuseSave(int textId, QWidget *field, int labelText);
     void setRowShown(QWidget *field, bool shown);
     EmailTestFields formFields() const;
 

@@ -17,7 +17,6 @@
 #include "remoteconfig/network/email_and_emailschedulepage.h"
 #include "remoteconfig/network/emailpage.h"
 #include "remoteconfig/network/emailschedulepage.h"
-#include "remoteconfig/network/fieldrefusal.h"
 #include "remoteconfig/network/networkpages.h"
 
 #include <QLabel>
@@ -102,8 +101,8 @@ private slots:
 
     void settingsAndScheduleHourKeptAcrossRestart();
     void scheduleWrittenOnlyOnceVisited();
-    void refusedSettingsStopTheSave_data();
-    void refusedSettingsStopTheSave();
+    void settingsWrittenAsTyped_data();
+    void settingsWrittenAsTyped();
     void defaultServerRecordKeepsItsTexts();
     void defaultsMarkThePageOnlyWhenBothLoaded();
     void emulatorRefusesDamagedRecords_data();
@@ -189,53 +188,68 @@ void TestEmailPagesEmulator::scheduleWrittenOnlyOnceVisited()
     QCOMPARE(d.emu->paramWrites(0, es::kType), 1);
 }
 
-void TestEmailPagesEmulator::refusedSettingsStopTheSave_data()
+void TestEmailPagesEmulator::settingsWrittenAsTyped_data()
 {
+    QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("receiver");
     QTest::addColumn<QString>("port");
-    QTest::addColumn<int>("label");
-    QTest::addColumn<int>("message");
-    QTest::newRow("server empty") << "" << "ops@example.invalid" << "25" << EmailPage::kTextServer << EmailPage::kTextNoServer;
-    QTest::newRow("receiver empty") << "smtp.example.invalid" << "" << "25" << EmailPage::kTextReceiver
-                                    << EmailPage::kTextNoReceiver;
-    QTest::newRow("port empty") << "smtp.example.invalid" << "ops@example.invalid" << "" << EmailPage::kTextPort
-                                << EmailPage::kTextNoPort;
-    QTest::newRow("port 0") << "smtp.example.invalid" << "ops@example.invalid" << "0" << EmailPage::kTextPort
-                            << NetworkPages::kTextBadPort;
+    QTest::addColumn<int>("portWritten");
+    QTest::addColumn<bool>("deviceTakesIt");
+    const QString server = QStringLiteral("smtp.example.invalid");
+    const QString receiver = QStringLiteral("ops@example.invalid");
+    const int on = EmailPage::kModeOn;
+    const int off = EmailPage::kModeOff;
+    QTest::newRow("on, server empty") << on << QString() << receiver << "25" << 25 << true;
+    QTest::newRow("on, receiver empty") << on << server << QString() << "25" << 25 << true;
+    QTest::newRow("on, server and receiver empty") << on << QString() << QString() << "587" << 587 << true;
+    QTest::newRow("off, port empty goes as 0") << off << server << receiver << "" << 0 << true;
+    QTest::newRow("off, port no number goes as 0") << off << server << receiver << "2x5" << 0 << true;
+    // The page sends these too; the device refuses a port 0 for e-mail it is to send.
+    QTest::newRow("on, port empty") << on << server << receiver << "" << 0 << false;
+    QTest::newRow("on, port 0") << on << server << receiver << "0" << 0 << false;
 }
 
-// Settings the page refuses stop the whole save: the schedule visited meanwhile is not written
-// either, and the message names the field.
-void TestEmailPagesEmulator::refusedSettingsStopTheSave()
+// The settings go to the device as typed, whatever is missing: the page shows no message and
+// writes the schedule visited meanwhile too; only what the device refuses stays as it was.
+void TestEmailPagesEmulator::settingsWrittenAsTyped()
 {
+    QFETCH(int, mode);
     QFETCH(QString, server);
     QFETCH(QString, receiver);
     QFETCH(QString, port);
-    QFETCH(int, label);
-    QFETCH(int, message);
+    QFETCH(int, portWritten);
+    QFETCH(bool, deviceTakesIt);
     Device d;
     QVERIFY(d.start());
     Email_And_EmailSchedulePage *page = d.open();
     QCOMPARE(page->readParam(), 0);
+    const QByteArray before = d.record(em::kType);
     EmailPage *mail = page->emailPage();
     mail->scheduleButton()->click();
     qobject_cast<EmailSchedulePage *>(page->schedulePage())->backButton()->click();
-    mail->modeBox()->setCurrentIndex(EmailPage::kModeOn);
+    mail->modeBox()->setCurrentIndex(mode);
     mail->serverEdit()->setText(server);
     mail->receiverEdit(0)->setText(receiver);
     mail->portEdit()->setText(port);
-    QCOMPARE(page->writeParam(), -1);
-    QCOMPARE(mail->lastMessage(), NetworkPages::namedMessage(uiText(label), uiText(message)));
-    QCOMPARE(d.emu->paramWrites(0, em::kType), 0);
-    QCOMPARE(d.emu->paramWrites(0, es::kType), 0);
-    // Mended, both are written.
-    mail->serverEdit()->setText(QStringLiteral("smtp.example.invalid"));
-    mail->receiverEdit(0)->setText(QStringLiteral("ops@example.invalid"));
-    mail->portEdit()->setText(QStringLiteral("25"));
-    QCOMPARE(page->writeParam(), 0);
+    const int rc = page->writeParam();
+    QVERIFY(mail->lastMessage().isEmpty());
     QCOMPARE(d.emu->paramWrites(0, em::kType), 1);
     QCOMPARE(d.emu->paramWrites(0, es::kType), 1);
+    if (!deviceTakesIt) {
+        QVERIFY(rc != 0);
+        QCOMPARE(d.record(em::kType), before);
+        return;
+    }
+    QCOMPARE(rc, 0);
+    const QByteArray written = d.record(em::kType);
+    QCOMPARE(int(written.at(em::Mode)), mode);
+    QCOMPARE(QByteArray(written.constData() + em::Server), server.toUtf8());
+    QCOMPARE(QByteArray(written.constData() + em::Receiver1), receiver.toUtf8());
+    QCOMPARE(int32_t(rec::u32At(bytes(written), em::Port)), portWritten);
+    // What the form does not hold goes back as read.
+    QCOMPARE(QByteArray(written.constData() + em::Sender), QByteArray(before.constData() + em::Sender));
+    QCOMPARE(written.mid(em::Reserved), before.mid(em::Reserved));
 }
 
 void TestEmailPagesEmulator::defaultServerRecordKeepsItsTexts()
