@@ -870,7 +870,9 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
         return std::make_pair(samples[samples.size() / 2] <= kFrameUs,
                               QStringLiteral("%1: drifts %2 us").arg(QLatin1String(when), drifts.join(QLatin1Char(' '))));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
+    // Decoders held back by a machine many times oversubscribed have taken 75 s to meet again.
+    constexpr int kCatchUpMs = 3 * kEventWaitMs;
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kCatchUpMs);
     {
         const auto [ok, text] = inStep("normal speed");
         QVERIFY2(ok, qPrintable(text));
@@ -899,7 +901,7 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
     QTRY_VERIFY_WITH_TIMEOUT(aheadOfTheWallClock(), kEventWaitMs);
     // Twice the frames per second: a loaded machine may hold a decoder back for a while, but the
     // cells meet on one frame again.
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kCatchUpMs);
     m_page->button(QStringLiteral("m_pBtnBack"))->click();
     QCOMPARE(m_page->sysPlayMode(), 4);
     QCOMPARE(m_page->speedLabel()->text(), QStringLiteral("1/2"));
@@ -914,7 +916,7 @@ void TestPlaybackPage::synchronousCellsStayInStepThroughSpeedAndSeek()
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(playedUs(cell) - target) < 5000000,
                                   qPrintable(QStringLiteral("cell %1 at %2 s from the chosen second")
                                                  .arg(cell->cellIndex()).arg(double(playedUs(cell) - target) / 1e6)), kEventWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kEventWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(drift() <= kFrameUs, kCatchUpMs);
     {
         const auto [ok, text] = inStep("after the seek");
         QVERIFY2(ok, qPrintable(text));
