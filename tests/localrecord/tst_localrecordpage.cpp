@@ -623,17 +623,23 @@ private slots:
     }
 
     // With only a missing save path checked, Save says that no channel will record, not only
-    // that the settings were saved; with a path there checked it says they were saved.
-    void saveWithOnlyAMissingPathCheckedSaysNothingRecords_data()
+    // that the settings were saved; with none checked, that none is; with a path there checked
+    // it says they were saved.
+    void saveSaysWhetherAChannelWillRecord_data()
     {
-        QTest::addColumn<bool>("onlyMissing");
-        QTest::newRow("only the missing path checked") << true;
-        QTest::newRow("a path there checked too") << false;
+        QTest::addColumn<bool>("missingChecked");
+        QTest::addColumn<bool>("thereChecked");
+        QTest::addColumn<int>("told");
+        QTest::newRow("only the missing path checked") << true << false << 8829;
+        QTest::newRow("a path there checked too") << true << true << 844;
+        QTest::newRow("no path checked") << false << false << int(ZKLocalRecordOperator::kTextNoPathChecked);
     }
 
-    void saveWithOnlyAMissingPathCheckedSaysNothingRecords()
+    void saveSaysWhetherAChannelWillRecord()
     {
-        QFETCH(bool, onlyMissing);
+        QFETCH(bool, missingChecked);
+        QFETCH(bool, thereChecked);
+        QFETCH(int, told);
         constexpr int missing = 1;
         ZKTreeModel *model = ZKTreeModel::getInstance();
         const QString folder = QDir::cleanPath(model->savePaths().at(missing).path);
@@ -649,11 +655,11 @@ private slots:
         Widget_local_record_RunningInfo page;
         QTableWidget *table = page.diskTable();
         for (int row = 0; row < table->rowCount(); ++row)
-            if (row != missing && (onlyMissing || row != 0))
+            if (row == missing ? !missingChecked : !(thereChecked && row == 0))
                 table->item(row, 0)->setCheckState(Qt::Unchecked);
         f.toasts.clear();
         page.saveButton()->click();
-        QCOMPARE(f.toasts, QStringList{uiText(onlyMissing ? 8829 : 844)});
+        QCOMPARE(f.toasts, QStringList{uiText(told)});
     }
 
     // A save path away, unchecked and saved: its notice ends. Checked again and saved, the notice

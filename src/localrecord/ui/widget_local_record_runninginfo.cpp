@@ -8,6 +8,7 @@
 #include "db/zkusersmodel.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/zklocalrecordoperator.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zktreemodel.h"
 #include "widgets/clickanswer.h"
@@ -499,12 +500,18 @@ void Widget_local_record_RunningInfo::OnSave()
         ClickAnswer::show(m_pBtnSave, uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
         return;
     }
-    // Saved, but with no checked save path there (only missing ones) no channel records.
+    // Saved, but with no checked save path there (only missing ones, or none checked) no
+    // channel records.
     const QList<SavePathInfo> saved = model->savePaths();
     const bool recordable = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
         return entry.flag == ZKTreeModel::SavePathUsable || entry.flag == ZKTreeModel::SavePathFull;
     });
-    ClickAnswer::show(m_pBtnSave, uiText(recordable ? kLocalRecordRunningInfoSavedText : kNothingRecordsText));
+    const bool checked = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
+        return entry.flag != ZKTreeModel::SavePathUnchecked;
+    });
+    ClickAnswer::show(m_pBtnSave, uiText(recordable ? kLocalRecordRunningInfoSavedText
+                                         : checked  ? kNothingRecordsText
+                                                    : ZKLocalRecordOperator::kTextNoPathChecked));
 }
 
 void Widget_local_record_RunningInfo::OnAddSavePath()
