@@ -8,19 +8,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace {
 // The message helper's gap between an answer and its control, and one pixel of slack.
 constexpr int kBesideReach = 5;
-
-bool coversAny(const QRect &place, const QList<QRect> &rects)
-{
-    return std::any_of(rects.begin(), rects.end(), [&place](const QRect &r) { return r.intersects(place); });
-}
 
 QList<Widget_Popup *> popupsInView()
 {
@@ -43,18 +37,18 @@ QRect ClickAnswer::screenRect(const QWidget *control, const QRect &part)
 QPoint ClickAnswer::position(const QRect &area, const QSize &size, const QRect &control, const QList<QRect> &shown,
                              const QList<QRect> &named, const QList<QRect> &clear)
 {
-    const auto fits = [&](const QPoint &at, const QList<QRect> &spared) {
-        const QRect place(at, size);
-        return area.contains(place) && !place.intersects(control)
-               && place.adjusted(-kBesideReach, -kBesideReach, kBesideReach, kBesideReach).intersects(control)
-               && !coversAny(place, spared);
-    };
     // The message helper tries the places beside the control in its order, sparing what it is
     // given as notices first: given the controls as notices, it spares them before the notices.
-    const QList<QList<QRect>> spared{named + clear + shown, named + clear, named};
-    for (const QList<QRect> &avoid : spared) {
+    for (const QList<QRect> &avoid : {named + clear + shown, named + clear, named}) {
         const QPoint at = Model_MsgHelper::besidePosition(area, size, control, avoid);
-        if (fits(at, avoid))
+        const QRect place(at, size);
+        QRegion spared;
+        for (const QRect &r : avoid)
+            spared += r;
+        // What it gives when nothing beside the control spares them may be elsewhere.
+        if (area.contains(place) && !place.intersects(control)
+            && place.adjusted(-kBesideReach, -kBesideReach, kBesideReach, kBesideReach).intersects(control)
+            && !spared.intersects(place))
             return at;
     }
     return Model_MsgHelper::besidePosition(area, size, control, shown, named + clear);
