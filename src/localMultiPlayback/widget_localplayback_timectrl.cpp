@@ -2,6 +2,7 @@
 #include "localplaybackhelpers.h"
 
 #include "common/appconfig.h"
+#include "common/model_msghelper.h"
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "localplaybacklog.h"
@@ -390,6 +391,12 @@ widget_Localplayback_TimeRuler::widget_Localplayback_TimeRuler(QWidget *parent)
     m_pLayout->addWidget(m_pZoomOut);
     m_pLayout->addSpacing(6);
     m_pLayout->addWidget(m_pZoomIn);
+    // The buttons sit at the ruler's right end, low on the page: where notices stand in the
+    // corner of the screen. A notice standing there (one shown at start, before the page) steps
+    // aside once they are in view, and a later one is placed clear of them.
+    if (Model_MsgHelper *helper = Model_ServiceLocator::msgHelper())
+        for (QToolButton *button : {m_pLeft, m_pRight, m_pZoomOut, m_pZoomIn})
+            helper->keepClear(button);
 }
 
 void widget_Localplayback_TimeRuler::fitRulerToRecords()

@@ -1046,15 +1046,17 @@ void ZKLocalRecordOperator::announceNoRoom()
             paths << path + room;
             shown << noticePath(path) + room;
         }
-    const QString none = QStringLiteral("-");
-    qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:"
-                                       << (paths.isEmpty() ? none : paths.join(QStringLiteral(", ")));
+    if (paths.isEmpty())
+        qCWarning(lcLocalRecord) << "no save path is checked: nothing is recorded";
+    else
+        qCWarning(lcLocalRecord).noquote() << "no save path has room for recordings:" << paths.join(QStringLiteral(", "));
     // Every path is missing: each was told when it went, and that is the one cause.
     if (onlyMissing && !paths.isEmpty())
         return;
     logAlarmObject(kLogAlarmHddFull, {}, {});
-    const QString text = uiText(kTextNoRoom).arg(shown.isEmpty() ? none : shown.join(QStringLiteral(", ")));
-    showStopped(text);
+    // None checked (or none listed): no disk is full, the operator switched them off.
+    showStopped(paths.isEmpty() ? uiText(kTextNoPathChecked)
+                                : uiText(kTextNoRoom).arg(shown.join(QStringLiteral(", "))));
 }
 
 void ZKLocalRecordOperator::showStopped(const QString &text)

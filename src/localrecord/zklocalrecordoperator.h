@@ -89,6 +89,8 @@ public:
     static constexpr int kTextRecordsFailed = 8475;
     // The toast that tells the operator no save path has room: the paths and their free space.
     static constexpr int kTextNoRoom = 8460;
+    // The same when no save path is checked: the operator switched them off, no disk is full.
+    static constexpr int kTextNoPathChecked = 8935;
     // The sentence a failure notice ends with when the file keeps what plays.
     static constexpr int kTextRecordingKept = 8490;
     // Failures of one folder and cause are told in one notice once none came for this long...

@@ -6,10 +6,16 @@
 #include "testwait.h"
 #include "testzone.h"
 
+#include "common/model_msghelper.h"
+#include "common/model_servicelocator.h"
+#include "common/widget_popup.h"
 #include "localMultiPlayback/widget_localplayback_timectrl.h"
 
+#include <QPointer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -438,6 +444,54 @@ private slots:
         moveMouse(label, x);
         QVERIFY2(std::abs(label->hoverPosition() - (2 * 3600 + 1800)) <= 3600 / label->stepWidth() + 1,
                  qPrintable(QString::number(label->hoverPosition())));
+    }
+
+    // A notice standing in the corner of the screen from before the page (a save path missing
+    // at start, Local Playback reopened) steps aside once the ruler's buttons, at the corner, are
+    // in view; one shown later leaves them uncovered from the start.
+    void standingNoticesLeaveTheZoomButtonsUncovered()
+    {
+        Model_MsgHelper *helper = Model_ServiceLocator::msgHelper();
+        QVERIFY(helper);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QStringList keys{QStringLiteral("before"), QStringLiteral("after")};
+        const auto end = qScopeGuard([helper, keys] {
+            for (const QString &key : keys)
+                helper->endStanding(key);
+        });
+        QList<QPointer<Widget_Popup>> notices{helper->showStanding(keys.at(0), QStringLiteral("The save path cannot be found"))};
+        QVERIFY(notices.first());
+
+        widget_Localplayback_timectrl ctrl;
+        ctrl.setWindowFlags(Qt::FramelessWindowHint);
+        // The ruler's right end at the corner of the screen, where notices stand.
+        ctrl.setGeometry(QRect(area.right() + 1 - 600, area.bottom() + 1 - 60, 600, 60));
+        QList<QToolButton *> buttons;
+        for (const char *name : {"rulerZoomOut", "rulerZoomIn", "rulerRight"})
+            buttons.append(ctrl.findChild<QToolButton *>(QString::fromLatin1(name)));
+        QVERIFY(!buttons.contains(nullptr));
+        const auto covering = [&] {
+            QStringList found;
+            for (const QToolButton *button : std::as_const(buttons)) {
+                const QRect rect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                for (const QPointer<Widget_Popup> &notice : std::as_const(notices))
+                    if (notice && QRect(notice->pos(), notice->size()).intersects(rect))
+                        found << button->objectName();
+            }
+            return found.join(QLatin1Char(' '));
+        };
+        ctrl.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ctrl, kEventWaitMs));
+        // Where the notice stood, over the zoom buttons: else the case shows nothing.
+        const QRect zoomIn(buttons.at(1)->mapToGlobal(QPoint(0, 0)), buttons.at(1)->size());
+        QVERIFY(QRect(Widget_Popup::cornerPosition(area, notices.first()->size()), notices.first()->size()).intersects(zoomIn));
+        QTRY_COMPARE_WITH_TIMEOUT(covering(), QString(), kEventWaitMs);
+        QVERIFY(area.contains(QRect(notices.first()->pos(), notices.first()->size())));
+
+        notices.append(helper->showStanding(keys.at(1), QStringLiteral("Recording of Gate stopped")));
+        QVERIFY(notices.last());
+        QCOMPARE(covering(), QString());
+        QVERIFY(area.contains(QRect(notices.last()->pos(), notices.last()->size())));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "widgets/zktableview.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -622,17 +623,23 @@ private slots:
     }
 
     // With only a missing save path checked, Save says that no channel will record, not only
-    // that the settings were saved; with a path there checked it says they were saved.
-    void saveWithOnlyAMissingPathCheckedSaysNothingRecords_data()
+    // that the settings were saved; with none checked, that none is; with a path there checked
+    // it says they were saved.
+    void saveSaysWhetherAChannelWillRecord_data()
     {
-        QTest::addColumn<bool>("onlyMissing");
-        QTest::newRow("only the missing path checked") << true;
-        QTest::newRow("a path there checked too") << false;
+        QTest::addColumn<bool>("missingChecked");
+        QTest::addColumn<bool>("thereChecked");
+        QTest::addColumn<int>("told");
+        QTest::newRow("only the missing path checked") << true << false << 8829;
+        QTest::newRow("a path there checked too") << true << true << 844;
+        QTest::newRow("no path checked") << false << false << int(ZKLocalRecordOperator::kTextNoPathChecked);
     }
 
-    void saveWithOnlyAMissingPathCheckedSaysNothingRecords()
+    void saveSaysWhetherAChannelWillRecord()
     {
-        QFETCH(bool, onlyMissing);
+        QFETCH(bool, missingChecked);
+        QFETCH(bool, thereChecked);
+        QFETCH(int, told);
         constexpr int missing = 1;
         ZKTreeModel *model = ZKTreeModel::getInstance();
         const QString folder = QDir::cleanPath(model->savePaths().at(missing).path);
@@ -648,11 +655,11 @@ private slots:
         Widget_local_record_RunningInfo page;
         QTableWidget *table = page.diskTable();
         for (int row = 0; row < table->rowCount(); ++row)
-            if (row != missing && (onlyMissing || row != 0))
+            if (row == missing ? !missingChecked : !(thereChecked && row == 0))
                 table->item(row, 0)->setCheckState(Qt::Unchecked);
         f.toasts.clear();
         page.saveButton()->click();
-        QCOMPARE(f.toasts, QStringList{uiText(onlyMissing ? 8829 : 844)});
+        QCOMPARE(f.toasts, QStringList{uiText(told)});
     }
 
     // A save path away, unchecked and saved: its notice ends. Checked again and saved, the notice
@@ -740,17 +747,43 @@ private slots:
         QCOMPARE(table.item(0, 3)->text(), free);
     }
 
-    // With Local Playback open and a notice standing where notices stand, "Add save path" is
-    // refused beside the button clicked: over no notice, leaving the button uncovered.
-    void aRefusalIsShownWhereTheOperatorClicked()
+    // A refusal stands beside the control clicked, inside the screen, over none of the notices
+    // standing where it can, and leaves uncovered the controls its text points to: "Add save
+    // path" refused with Local Playback open; a folder listed already, told once the folder
+    // picker the click opened has closed (the message helper no longer knows the button then);
+    // "Take new place" with no row moved, which points to "Add save path", while notices stand
+    // just above and below the button.
+    void aRefusalStandsBesideTheControlClicked_data()
     {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<bool>("playbackOpen");
+        QTest::addColumn<bool>("afterPicker");
+        QTest::addColumn<bool>("boxedIn");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("Local Playback open") << "m_pBtnAddPath" << 1257 << true << false << false << QStringList{};
+        QTest::newRow("a folder listed already, after the picker")
+            << "m_pBtnAddPath" << 8825 << false << true << false << QStringList{};
+        QTest::newRow("no new place, notices above and below")
+            << "m_pBtnTakeNewPlace" << 8830 << false << false << true << QStringList{QStringLiteral("m_pBtnAddPath")};
+    }
+
+    void aRefusalStandsBesideTheControlClicked()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(int, text);
+        QFETCH(bool, playbackOpen);
+        QFETCH(bool, afterPicker);
+        QFETCH(bool, boxedIn);
+        QFETCH(QStringList, named);
         Model_MsgHelper *helper = Model_ServiceLocator::msgHelper();
         QVERIFY(helper);
-        const QString key = QStringLiteral("savepath/missing/elsewhere");
+        const QStringList keys{QStringLiteral("savepath/missing/elsewhere"), QStringLiteral("above"), QStringLiteral("below")};
         setToastHandler([helper](const QString &text) { helper->showText(text); });
-        ZKTreeModel::getInstance()->setLocalPlaybackOpen(true);
-        const auto restore = qScopeGuard([this, helper, key] {
-            helper->endStanding(key);
+        ZKTreeModel::getInstance()->setLocalPlaybackOpen(playbackOpen);
+        const auto restore = qScopeGuard([this, helper, keys] {
+            for (const QString &key : keys)
+                helper->endStanding(key);
             setToastHandler([this](const QString &text) { f.toasts << text; });
             ZKTreeModel::getInstance()->setLocalPlaybackOpen(false);
         });
@@ -760,24 +793,65 @@ private slots:
         page.move(area.right() + 1 - page.width(), area.bottom() + 1 - page.height());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page, kEventWaitMs));
-        QPointer<Widget_Popup> notice = helper->showStanding(key, uiText(ZKTreeModel::kTextFolderMissing).arg(QStringLiteral("/elsewhere")));
-        QVERIFY(notice);
+        auto *button = page.findChild<QPushButton *>(clicked);
+        QVERIFY(button);
+        const QRect control(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QList<QPointer<Widget_Popup>> notices{
+            helper->showStanding(keys.at(0), uiText(ZKTreeModel::kTextFolderMissing).arg(QStringLiteral("/elsewhere")))};
+        if (boxedIn) {
+            // Over each place right above and right below the button, clear of its neighbours.
+            for (int i : {1, 2}) {
+                notices.append(helper->showStanding(keys.at(i), QStringLiteral("Standing")));
+                QVERIFY(notices.last());
+                notices.last()->move(control.left(), i == 1 ? control.top() - 4 - notices.last()->height()
+                                                            : control.bottom() + 5);
+            }
+        }
+        for (const QPointer<Widget_Popup> &notice : std::as_const(notices))
+            QVERIFY(notice);
 
-        QPushButton *button = page.addPathButton();
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (afterPicker) {
+            // A folder picked in a dialog the click opened: the answer comes once it has closed.
+            QDialog picker;
+            auto *choose = new QPushButton(QStringLiteral("Choose"), &picker);
+            const QString listed = ZKTreeModel::getInstance()->savePaths().at(0).path;
+            connect(choose, &QPushButton::clicked, &picker, [&] {
+                picker.accept();
+                page.addSavePath(listed);
+            });
+            picker.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&picker, kEventWaitMs));
+            QTest::mouseClick(choose, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         Widget_Popup *refusal = nullptr;
+        // The folder listed already is named in its refusal.
+        const QString expected = afterPicker
+            ? uiText(text).arg(QDir::toNativeSeparators(ZKTreeModel::getInstance()->savePaths().at(0).path)) : uiText(text);
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible() && popup->labelText() == uiText(1257))
+            if (auto *popup = qobject_cast<Widget_Popup *>(w);
+                popup && popup->isVisible() && popup->labelText().remove(QChar(0x200b)).remove(QChar(0x2060)) == expected)
                 refusal = popup;
         QVERIFY(refusal);
         const auto closeIt = qScopeGuard([refusal] { refusal->closeResponse(); });
         const QRect placed(refusal->pos(), refusal->size());
-        const QRect clicked(button->mapToGlobal(QPoint(0, 0)), button->size());
-        QVERIFY(area.contains(placed));
-        QVERIFY(!placed.intersects(clicked));
-        QVERIFY2(!placed.intersects(QRect(notice->pos(), notice->size())), "the refusal lies under or over the notice");
+        const auto where = [&placed] {
+            return QStringLiteral("refusal at %1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height());
+        };
+        QVERIFY2(area.contains(placed), qPrintable(where()));
+        QVERIFY2(!placed.intersects(control), qPrintable(where()));
         // Beside the button, where the operator looks.
-        QVERIFY(placed.adjusted(-10, -10, 10, 10).intersects(clicked));
+        QVERIFY2(placed.adjusted(-10, -10, 10, 10).intersects(control), qPrintable(where()));
+        for (const QString &name : std::as_const(named)) {
+            auto *other = page.findChild<QPushButton *>(name);
+            QVERIFY(other);
+            QVERIFY2(!placed.intersects(QRect(other->mapToGlobal(QPoint(0, 0)), other->size())),
+                     qPrintable(where() + QStringLiteral(" covers ") + name));
+        }
+        if (!boxedIn)
+            QVERIFY2(!placed.intersects(QRect(notices.first()->pos(), notices.first()->size())),
+                     "the refusal lies under or over the notice");
     }
 
     void theOperatorAddsASavePath()

@@ -789,6 +789,40 @@ private slots:
         QCOMPARE(notices.alarms.size(), 1);
     }
 
+    // Every save path switched off is no full disk: the notice says that none is checked, and
+    // once the operator checks one again, recording starts there by itself.
+    void noCheckedPathIsToldAsSuchAndCheckingOneResumes()
+    {
+        ZKTreeModel *tree = ZKTreeModel::getInstance();
+        const int paths = int(tree->savePaths().size());
+        QVERIFY(paths > 0);
+        for (int i = 0; i < paths; ++i)
+            tree->setSavePathFlag(i, ZKTreeModel::SavePathUnchecked);
+        Notices notices;
+        m_engine->doWork();
+        m_engine->quitWork();
+        ZKGroupChannel *a = channel(strategy(allDay()));
+        const QDateTime t(kMonday.date(), QTime(7, 0));
+        m_now = t;
+        m_device->played = streamTime(t);
+        for (int i = 0; i < 3; ++i)
+            m_engine->tick();
+        QVERIFY(m_engine->dirFull());
+        QCOMPARE(m_device->filesStarted.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 1, kEventWaitMs);
+        QVERIFY(!uiText(ZKLocalRecordOperator::kTextNoPathChecked).isEmpty());
+        QCOMPARE(notices.toasts.first(), uiText(ZKLocalRecordOperator::kTextNoPathChecked));
+
+        tree->setSavePathChecked(0, Qt::Checked); // what Save does with the row checked
+        m_engine->tick();
+        m_engine->tick();
+        QVERIFY(!m_engine->dirFull());
+        QCOMPARE(m_log.last(a), int(ZKLocalRecordOperator::StatusRecording));
+        QCOMPARE(m_device->filesStarted.load(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(notices.toasts.size(), 1);
+    }
+
     // No save path has room: the notice names every path far enough to tell the disks apart,
     // each with its own free space.
     void theNoRoomNoticeNamesEveryPath()

@@ -8,6 +8,8 @@
 #include "localrecord/ui/widget_local_record_schedule.h"
 #include "localrecord/ui/widget_recordsche_time.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
+#include "common/model_msghelper.h"
+#include "common/widget_popup.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -611,6 +614,42 @@ private slots:
         QCOMPARE(first->channels().size(), 2);
         QCOMPARE(DbFixture::scalar(QStringLiteral("SELECT count(*) FROM TLocalRecordSchedule WHERE StrategyID = ?"),
                                    {first->ID}).toInt(), 2);
+    }
+
+    // A double-click on a row of the tree that is no channel is answered beside that row, inside
+    // the screen: the tree is no control the message helper places by, and left alone it puts
+    // the answer in the corner of the screen.
+    void aRowThatIsNoChannelIsToldBesideIt()
+    {
+        addStrategy(QStringLiteral("Strategy0"));
+        QVERIFY(openPage());
+        Model_MsgHelper *helper = Model_ServiceLocator::msgHelper();
+        QVERIFY(helper);
+        setToastHandler([helper](const QString &text) { helper->showText(text); });
+        const auto restore = qScopeGuard([this] { setToastHandler([this](const QString &text) { f.toasts << text; }); });
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        m_page->setGeometry(area);
+        m_page->treeView()->expandAll();
+        ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
+        const QModelIndex deviceRow = groups->indexOfGroupDevice(groups->groups().first()->devices().first());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->treeView()->visualRect(deviceRow).isEmpty(), kEventWaitMs);
+        const QRect rowRect = m_page->treeView()->visualRect(deviceRow);
+        const QRect clicked(m_page->treeView()->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size());
+
+        m_page->clickTreeItemRes(deviceRow);
+        Widget_Popup *answer = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *popup = qobject_cast<Widget_Popup *>(w); popup && popup->isVisible()
+                && popup->labelText().remove(QChar(0x2060)) == uiText(1280)) // the hyphen joined to its word
+                answer = popup;
+        QVERIFY(answer);
+        const auto closeIt = qScopeGuard([answer] { answer->closeResponse(); });
+        const QRect placed(answer->pos(), answer->size());
+        const QString where = QStringLiteral("answer at %1,%2, row at %3,%4")
+                                  .arg(placed.x()).arg(placed.y()).arg(clicked.x()).arg(clicked.y());
+        QVERIFY2(area.contains(placed), qPrintable(where));
+        QVERIFY2(!placed.intersects(clicked), qPrintable(where));
+        QVERIFY2(placed.adjusted(-10, -10, 10, 10).intersects(clicked), qPrintable(where));
     }
 
     void rightsFollowTheLoggedInUser()

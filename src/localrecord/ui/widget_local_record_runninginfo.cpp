@@ -6,11 +6,12 @@
 #include "common/model_servicelocator.h"
 #include "common/uitexttable.h"
 #include "db/zkusersmodel.h"
-#include "device/session/zksubsystemhooks.h"
 #include "localrecord/zklocaldiskinfo.h"
 #include "localrecord/zklocalrecordfilemng.h"
+#include "localrecord/zklocalrecordoperator.h"
 #include "localrecord/zklocalrecordrunninginfomodel.h"
 #include "localrecord/zktreemodel.h"
+#include "widgets/clickanswer.h"
 #include "widgets/zkcombobox.h"
 #include "widgets/zktableview.h"
 
@@ -76,11 +77,6 @@ constexpr int kHeaderBoxSize = 16;
 Qt::ItemFlags savePathCheckFlags(bool allowed)
 {
     return allowed ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable : Qt::ItemIsSelectable;
-}
-
-void showToast(const QString &text)
-{
-    subsystemHooks()->toast(text);
 }
 } // namespace
 
@@ -406,12 +402,14 @@ void Widget_local_record_RunningInfo::OnDiskItemDoubleClick(QTableWidgetItem *it
     if (!item || item->column() != kPathColumn || !hasLocalRecordScheduleRight())
         return;
     ZKTreeModel *model = ZKTreeModel::getInstance();
+    // Beside the cell double-clicked: the table is no control the message helper places by.
+    const QRect cell = m_pTableDisk->visualItemRect(item);
     if (model->localPlaybackOpen()) {
-        showToast(uiText(kPlaybackOpenText));
+        ClickAnswer::show(m_pTableDisk->viewport(), uiText(kPlaybackOpenText), {}, cell);
         return;
     }
     if (item->row() == model->currentSavePathIndexValue()) {
-        showToast(uiText(kCurrentPathText));
+        ClickAnswer::show(m_pTableDisk->viewport(), uiText(kCurrentPathText), {}, cell);
         return;
     }
     auto *box = new ZkFileComboBox;
@@ -499,15 +497,21 @@ void Widget_local_record_RunningInfo::OnSave()
         // The rows keep their former paths; saying "saved" would hide that.
         fillSavePathTable(m_pTableDisk, model);
         OnDiskItemCheckeChanged(0, 0);
-        showToast(uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
+        ClickAnswer::show(m_pBtnSave, uiText(kPathsRefusedText).arg(refused.join(QStringLiteral(", "))));
         return;
     }
-    // Saved, but with no checked save path there (only missing ones) no channel records.
+    // Saved, but with no checked save path there (only missing ones, or none checked) no
+    // channel records.
     const QList<SavePathInfo> saved = model->savePaths();
     const bool recordable = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
         return entry.flag == ZKTreeModel::SavePathUsable || entry.flag == ZKTreeModel::SavePathFull;
     });
-    showToast(uiText(recordable ? kLocalRecordRunningInfoSavedText : kNothingRecordsText));
+    const bool checked = std::any_of(saved.cbegin(), saved.cend(), [](const SavePathInfo &entry) {
+        return entry.flag != ZKTreeModel::SavePathUnchecked;
+    });
+    ClickAnswer::show(m_pBtnSave, uiText(recordable ? kLocalRecordRunningInfoSavedText
+                                         : checked  ? kNothingRecordsText
+                                                    : ZKLocalRecordOperator::kTextNoPathChecked));
 }
 
 void Widget_local_record_RunningInfo::OnAddSavePath()
@@ -515,7 +519,7 @@ void Widget_local_record_RunningInfo::OnAddSavePath()
     if (refusedWithoutScheduleRight("addition of a save path"))
         return;
     if (ZKTreeModel::getInstance()->localPlaybackOpen()) {
-        showToast(uiText(kPlaybackOpenText));
+        ClickAnswer::show(m_pBtnAddPath, uiText(kPlaybackOpenText));
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(this, uiText(kPickerTitle));
@@ -528,8 +532,11 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
     if (refusedWithoutScheduleRight("addition of a save path"))
         return;
     ZKTreeModel *model = ZKTreeModel::getInstance();
+    // The answer comes after the folder picker has closed: the message helper no longer knows
+    // which button opened it.
+    const auto refuse = [this](const QString &text) { ClickAnswer::show(m_pBtnAddPath, text); };
     if (model->localPlaybackOpen()) {
-        showToast(uiText(kPlaybackOpenText));
+        refuse(uiText(kPlaybackOpenText));
         return;
     }
     quint64 total = 0;
@@ -541,19 +548,19 @@ void Widget_local_record_RunningInfo::addSavePath(const QString &folder)
         const QString shown = QDir::toNativeSeparators(folder);
         switch (refusal) {
         case ZKTreeModel::AddNotAbsolute:
-            showToast(uiText(kAddNotAbsoluteText).arg(shown));
+            refuse(uiText(kAddNotAbsoluteText).arg(shown));
             break;
         case ZKTreeModel::AddListed:
-            showToast(uiText(kAddListedText).arg(shown));
+            refuse(uiText(kAddListedText).arg(shown));
             break;
         case ZKTreeModel::AddUnmeasured:
-            showToast(uiText(kAddUnmeasuredText).arg(shown));
+            refuse(uiText(kAddUnmeasuredText).arg(shown));
             break;
         case ZKTreeModel::AddNoRoom:
-            showToast(uiText(kAddNoRoomText).arg(shown).arg(free).arg(ZKTreeModel::kReserveMB));
+            refuse(uiText(kAddNoRoomText).arg(shown).arg(free).arg(ZKTreeModel::kReserveMB));
             break;
         default:
-            showToast(uiText(kAddNotMadeText).arg(shown));
+            refuse(uiText(kAddNotMadeText).arg(shown));
             break;
         }
         return;
@@ -582,20 +589,22 @@ void Widget_local_record_RunningInfo::OnTakeNewPlace()
     QTableWidgetItem *current = m_pTableDisk->currentItem();
     const QList<SavePathInfo> paths = model->savePaths();
     const int row = current ? current->row() : -1;
+    // The refusal points to "Add save path": it leaves that button uncovered.
+    const auto refuse = [this] { ClickAnswer::show(m_pBtnTakeNewPlace, uiText(kNoNewPlaceText), {m_pBtnAddPath}); };
     if (row < 0 || row >= paths.size() || paths.at(row).movedTo.isEmpty()) {
-        showToast(uiText(kNoNewPlaceText));
+        refuse();
         return;
     }
     const QString from = paths.at(row).path;
     const QString to = paths.at(row).movedTo;
     const int moved = model->takeMovedSavePath(row);
     if (moved < 0 && model->savePaths().value(row).path != to) {
-        showToast(uiText(kNoNewPlaceText));
+        refuse();
         return;
     }
     fillSavePathTable(m_pTableDisk, model);
     OnDiskItemCheckeChanged(0, 0);
-    showToast(uiText(kNewPlaceTakenText).arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)).arg(std::max(moved, 0)));
+    ClickAnswer::show(m_pBtnTakeNewPlace, uiText(kNewPlaceTakenText).arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)).arg(std::max(moved, 0)));
 }
 
 void Widget_local_record_RunningInfo::OnStartCheckedRecord()

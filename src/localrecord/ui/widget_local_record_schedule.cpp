@@ -13,6 +13,7 @@
 #include "localrecord/zklocalrecordoperator.h"
 #include "localrecord/zklocalrecordstrategy.h"
 #include "localrecord/zkrecordschemodelmanager.h"
+#include "widgets/clickanswer.h"
 #include "widgets/dialog_base.h"
 #include "widgets/widget_confirmbox.h"
 #include "widgets/zkitemdelegate.h"
@@ -463,7 +464,9 @@ void Widget_local_record_schedule::clickStrategyWidgetItem(QListWidgetItem *item
 {
     ZKLocalRecordStrategy *strategy = strategyOfItem(item);
     if (!strategy) {
-        showToast(kNoStrategyText);
+        // Beside the row clicked: a list is no control the message helper places by.
+        ClickAnswer::show(m_pPolyceList->viewport(), uiText(kNoStrategyText), {},
+                          item ? m_pPolyceList->visualItemRect(item) : QRect());
         return;
     }
     if (ZKGroupsModel *groups = Model_ServiceLocator::groupsModel())
@@ -556,7 +559,8 @@ void Widget_local_record_schedule::delStrateGyResponse()
         return;
     }
     if (!registry()->deleteStrategy(strategy)) {
-        showToast(kNotDeletedText);
+        // After the question: the message helper no longer knows the button that asked it.
+        ClickAnswer::show(m_pDelStrategy, uiText(kNotDeletedText));
         return;
     }
     {
@@ -687,7 +691,7 @@ void Widget_local_record_schedule::clickTreeItemRes(const QModelIndex &index)
     ZKGroupsModel *groups = Model_ServiceLocator::groupsModel();
     if (!index.parent().isValid() || !index.parent().parent().isValid() || !groups
         || groups->itemType(index) != ZKGroupsModel::ChannelItem) {
-        showToast(kNotAChannelText);
+        ClickAnswer::show(m_pTreeView->viewport(), uiText(kNotAChannelText), {}, m_pTreeView->visualRect(index));
         return;
     }
     auto *channel = static_cast<ZKGroupChannel *>(index.internalPointer());
