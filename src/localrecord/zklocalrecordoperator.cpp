@@ -511,7 +511,7 @@ void ZKLocalRecordOperator::startRecordFileLocked(ZKGroupChannel *channel)
     int r = 0;
     {
         // The exit may have been agreed while the name was made (a day folder on a slow disk).
-        // Checked and opened as one step against refuseNewRecords: an opening may wait on the
+        // Checked and opened as one step against waitForFileStarts: an opening may wait on the
         // player and the disk, and the exit must not go on while a file appears.
         QMutexLocker gate(&m_fileStartMutex);
         if (m_closing)
@@ -966,9 +966,12 @@ void ZKLocalRecordOperator::stopEverything(bool reportFull)
 
 void ZKLocalRecordOperator::refuseNewRecords()
 {
-    // Marked first: a start not yet at its file gives up there. One opening its file now is
-    // waited for.
+    // A start not yet at its file gives up there; one opening its file now goes on.
     m_closing = true;
+}
+
+void ZKLocalRecordOperator::waitForFileStarts()
+{
     ++m_exitsWaiting;
     QMutexLocker gate(&m_fileStartMutex);
     --m_exitsWaiting;

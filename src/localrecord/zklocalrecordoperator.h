@@ -63,7 +63,7 @@ public:
 //   Those change on the GUI thread only, under the schedule mutex or the channel mutex.
 // - The state lock guards previews, file attempts, the strategies' stream type and switch time;
 //   no other lock is ever taken under it but the report lock, a leaf around the schedule states
-//   the reports carry, and the file-start lock, a leaf the exit's refuseNewRecords takes.
+//   the reports carry, and the file-start lock, a leaf the exit's waitForFileStarts takes.
 // Most stop operations take the state lock only (callers may hold the other two);
 // stopDeviceRecords and stopVirtualChannelRecords change strategy lists and take the channel
 // mutex themselves: call them without it (the schedule mutex may be held).
@@ -165,13 +165,17 @@ public:
     // called (a pass may be running) no pass starts a file until doWork runs again: a recording
     // begun while the console closes would hold nothing but its header.
     void stopAllRecords();
-    // The exit is agreed: once this returns no channel, even one whose stream is still starting,
-    // opens a file, while the console's other shut-down steps run before stopAllRecords. A file
-    // being opened when it is called is waited for (stopAllRecords closes it with its row). Safe
-    // from any thread; doWork ends it.
+    // The exit is agreed: from now on no channel, even one whose stream is still starting, begins
+    // to open a file, while the console's other shut-down steps run before stopAllRecords. Only
+    // a mark: it takes no lock and waits for nothing, so that it runs inside the operator's Yes
+    // while the question still shows. Safe from any thread; doWork ends it.
     void refuseNewRecords();
+    // Returns once no file is being opened: with the mark set, a file the player was opening
+    // when the exit was agreed is there now (stopAllRecords closes it with its row), and no
+    // other opens. May wait for the player and the disk.
+    void waitForFileStarts();
     bool closing() const { return m_closing; }
-    // For tests: an exit waits in refuseNewRecords for a file being opened.
+    // For tests: an exit waits in waitForFileStarts for a file being opened.
     bool exitWaitsForFileStart() const { return m_exitsWaiting > 0; }
 
     // No save path has room: nothing records, the rows of started channels inside their schedule
@@ -271,7 +275,7 @@ private:
     QMutex *m_channelMutex = &m_ownChannelMutex;
     QMutex m_stateMutex;
     // Held across the closing mark's last check and the opening of the file, and by
-    // refuseNewRecords: no start that passed the check still opens a file once it returned. A
+    // waitForFileStarts: once the mark is set and it returned, no start still opens a file. A
     // leaf, taken under the state lock.
     QMutex m_fileStartMutex;
     std::atomic<int> m_exitsWaiting{0};

@@ -1,5 +1,6 @@
 #include "mainwindow_closing.h"
 
+#include "common/downloadactivity.h"
 #include "common/uitexttable.h"
 #include "mainwindow/mainwindow_featurepages.h"
 #include "widgets/dialog_base.h"
@@ -33,8 +34,6 @@ int exitMessageId(bool liveBusy, bool playbackPlays, bool localPlaybackPlays)
 }
 
 namespace {
-// The download dialog's content, told apart by its object name as the pages are.
-constexpr char kDownloadContent[] = "Widget_Playback_FileDownload";
 // A box's message is quoted in one line of the question, at most this long.
 constexpr int kSubjectChars = 80;
 
@@ -61,13 +60,20 @@ OpenDialog describeDialog(const QWidget *dialog)
         open.subject = subjectOf(box->messageLabel()->text());
         if (!open.subject.isEmpty())
             open.kind = box->cancelButton()->isHidden() ? OpenDialog::Message : OpenDialog::Question;
-    } else if (content && content->objectName() == QLatin1String(kDownloadContent)) {
+    } else if (const DownloadActivity *download = qobject_cast<DownloadActivity *>(content)) {
         // Nothing to save there; what is lost is the download under way.
-        bool busy = false;
-        QMetaObject::invokeMethod(content, "isBusy", Qt::DirectConnection, Q_RETURN_ARG(bool, busy));
-        open.kind = busy ? OpenDialog::Download : OpenDialog::IdleDownload;
+        open.kind = download->isBusy() ? OpenDialog::Download : OpenDialog::IdleDownload;
     }
     return open;
+}
+
+void followDownloadDialogs(QObject *context, const std::function<void()> &changed)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const auto *frame = qobject_cast<const Dialog_Base *>(window);
+        if (auto *download = qobject_cast<DownloadActivity *>(frame ? frame->contentWidget() : nullptr))
+            download->onBusyChanged(context, changed);
+    }
 }
 
 QString exitQuestionText(const Running &running)
@@ -138,6 +144,14 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
         }
     }
 
+    // Set in the Yes answer itself, while the question still shows: under load the steps below
+    // begin a second after it has gone and then take seconds with many windows and channels; a
+    // channel whose stream is still starting would otherwise open a file meanwhile.
+    bool agreed = false;
+    const std::function<void()> agree = [&steps, &agreed] {
+        if (!std::exchange(agreed, true))
+            call(steps.refuseNewRecords);
+    };
     if (askOnExit) {
         ExitCase exitCase;
         for (const QPointer<QWidget> &page : std::as_const(busyLive))
@@ -148,13 +162,14 @@ bool run(const QList<QWidget *> &pages, bool askOnExit, const Steps &steps)
             exitCase.localPlayback = localPlayback;
         exitCase.messageId = exitMessageId(!busyLive.isEmpty(), exitCase.playback, exitCase.localPlayback);
         // Declined, nothing is touched: not even a map's floating preview closes.
-        if (!steps.confirm || !steps.confirm(exitCase))
+        if (!steps.confirm || !steps.confirm(exitCase, agree))
             return false;
     }
 
-    // The steps below take seconds with many windows and channels; a channel whose stream is
-    // still starting would otherwise open a file meanwhile.
-    call(steps.refuseNewRecords);
+    // Agreed without the question's Yes (none asked, or the exit was asked of nobody while it
+    // was open): the mark comes first all the same.
+    agree();
+    call(steps.waitForRecordStarts);
     call(steps.closeDialogs);
     for (const QPointer<QWidget> &map : std::as_const(maps))
         if (map)

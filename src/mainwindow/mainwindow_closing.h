@@ -54,6 +54,9 @@ struct OpenDialog {
 
 // What an open dialog is to the exit question.
 OpenDialog describeDialog(const QWidget *dialog);
+// Calls `changed` whenever a download dialog starts or ends its downloads, for as long as
+// `context` lives: the exit question says what they do while it is open.
+void followDownloadDialogs(QObject *context, const std::function<void()> &changed);
 
 // What runs when the exit is asked for.
 struct Running {
@@ -83,10 +86,15 @@ struct Steps {
     std::function<bool(QWidget *)> playbackPlays;       // "playback"
     std::function<bool(QWidget *)> localPlaybackPlays;  // "localplayback"
     std::function<void(QWidget *)> closeMapPreview;     // "emap"
-    // The operator's answer to the exit question: true only for Yes.
-    std::function<bool(const ExitCase &)> confirm;
-    // The moment the exit is agreed, before any other step: no recording begins any more.
+    // The operator's answer to the exit question: true only for Yes. `agreed` is called inside
+    // the Yes answer, before the question's window goes.
+    std::function<bool(const ExitCase &, const std::function<void()> &agreed)> confirm;
+    // The moment the exit is agreed, inside the answer and before any other step, whatever runs
+    // after it: no recording begins any more. It must not wait, the question still shows.
     std::function<void()> refuseNewRecords;
+    // The first step after the question: a record file being opened at the answer is there
+    // before anything else stops (stopAllRecords closes it with its row).
+    std::function<void()> waitForRecordStarts;
     std::function<void()> closeDialogs;     // the modal dialogs the question named
     std::function<void()> saveWindows;
     std::function<void(QWidget *)> stopLive;

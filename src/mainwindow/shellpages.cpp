@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace ShellPages {
 namespace {
 
@@ -125,21 +127,45 @@ void restoreOpenChannels(QWidget *page)
 
 int ask(const QString &message, QWidget *over)
 {
-    if (questionHandler())
-        return questionHandler()(message);
+    return ask(message, over, Asking());
+}
+
+int ask(const QString &message, QWidget *over, const Asking &asking)
+{
+    if (questionHandler()) {
+        const int answer = questionHandler()(message);
+        if (answer == ResultDone && asking.onYes)
+            asking.onYes();
+        return answer;
+    }
     auto *box = new Widget_ConfirmBox(message);
+    // Only the box's own answer counts, and only its first: a frame that ends otherwise (hidden
+    // with its window, closed by the system) ends with the dialog's first result, 0, which reads
+    // as Yes; gone with its window unanswered, nothing was agreed to. Taken before the frame
+    // hears of it, so that Yes acts while the question still shows.
+    int answer = ResultCancel;
+    bool answered = false;
+    QObject::connect(box, &Widget_DialogBase::doneRequest, box, [&](ResultType result, QObject *) {
+        if (std::exchange(answered, true))
+            return;
+        answer = result;
+        if (result == ResultDone && asking.onYes)
+            asking.onYes();
+    });
     // Owned by the window it asks about: a frame of the main window would bring the main window
     // up over a dragged-out one, and leave it there after Cancel.
     QPointer<Dialog_Base> frame = new Dialog_Base(box, uiText(1630), over ? over->window() : nullptr, true);
-    // Only the box's own answer counts: a frame that ends otherwise (hidden with its window,
-    // closed by the system) ends with the dialog's first result, 0, which reads as Yes.
-    int answer = ResultCancel;
-    QObject::connect(box, &Widget_DialogBase::doneRequest, frame, [&answer](ResultType result, QObject *) { answer = result; });
+    if (asking.follow && asking.message) {
+        Dialog_Base *shown = frame;
+        asking.follow(box, [box, shown, &asking, &answered] {
+            if (answered)
+                return;
+            box->setMessage(asking.message());
+            shown->fitToContent();
+        });
+    }
     frame->exec();
-    // Gone with its window meanwhile: nothing was agreed to.
-    if (!frame)
-        return ResultCancel;
-    delete frame;
+    delete frame.data();
     return answer;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 class Window_Base;
 
@@ -37,6 +38,19 @@ void restoreOpenChannels(QWidget *page);
 // null); tests replace it.
 using Question = std::function<int(const QString &message)>;
 int ask(const QString &message, QWidget *over = nullptr);
+// What a question does besides returning its answer.
+struct Asking {
+    // Runs inside the Yes answer, before the question's window goes: what must hold from the
+    // moment the operator agreed, whatever runs after. It must not wait: the question still
+    // shows. A question that ends any other way never runs it.
+    std::function<void()> onYes;
+    // A message that may change while the question is open: `follow` is called once the box
+    // is up, with the box as the context of its connections, and calls `changed` whenever the
+    // message may have changed; the box then shows message() anew.
+    std::function<QString()> message;
+    std::function<void(QObject *question, const std::function<void()> &changed)> follow;
+};
+int ask(const QString &message, QWidget *over, const Asking &asking);
 void setQuestionHandler(Question handler);
 // Tells the operator something, with one OK button, over the window of `over`; tests see it
 // through the question handler.

@@ -1085,18 +1085,25 @@ void Window_Main::closeEvent(QCloseEvent *event)
     QList<QPointer<QDialog>> openDialogs;
     for (QDialog *dialog : dialogs)
         openDialogs << dialog;
-    steps.confirm = [this, &openDialogs](const MainWindowClosing::ExitCase &exitCase) {
+    steps.confirm = [this, &openDialogs](const MainWindowClosing::ExitCase &exitCase,
+                                         const std::function<void()> &agreed) {
         if (exitQuestion())
             return exitQuestion()(exitCase.messageId) == ResultDone;
-        MainWindowClosing::Running running;
-        running.live = !exitCase.busyLive.isEmpty();
-        running.playback = exitCase.playback;
-        running.localPlayback = exitCase.localPlayback;
-        running.localRecording = subsystemHooks()->runningLocalRecords() > 0;
-        running.downloads = subsystemHooks()->runningDownloads();
-        for (const QPointer<QDialog> &dialog : std::as_const(openDialogs))
-            if (dialog)
-                running.openDialogs << MainWindowClosing::describeDialog(dialog);
+        // Said as things are when it is asked; the downloads again whenever a download dialog
+        // starts or ends them while it is open.
+        MainWindowClosing::Running asked;
+        asked.live = !exitCase.busyLive.isEmpty();
+        asked.playback = exitCase.playback;
+        asked.localPlayback = exitCase.localPlayback;
+        asked.localRecording = subsystemHooks()->runningLocalRecords() > 0;
+        const auto text = [&asked, &openDialogs] {
+            MainWindowClosing::Running running = asked;
+            running.downloads = subsystemHooks()->runningDownloads();
+            for (const QPointer<QDialog> &dialog : std::as_const(openDialogs))
+                if (dialog)
+                    running.openDialogs << MainWindowClosing::describeDialog(dialog);
+            return MainWindowClosing::exitQuestionText(running);
+        };
         QWidget *over = exitQuestionWindow(exitCase, openDialogs.isEmpty() ? nullptr : openDialogs.constFirst().data());
         // The window the question speaks of comes forward: the click on this window's close
         // button brought this one over it.
@@ -1110,7 +1117,11 @@ void Window_Main::closeEvent(QCloseEvent *event)
         held << exitCase.busyLive << exitCase.playback << exitCase.localPlayback;
         MainWindowClosing::QuestionCloseGuard guard(
             held, [] { WindowFront::raiseAndActivate(QApplication::activeModalWidget()); });
-        const bool yes = ShellPages::ask(MainWindowClosing::exitQuestionText(running), over) == ResultDone;
+        ShellPages::Asking asking;
+        asking.onYes = agreed;
+        asking.message = text;
+        asking.follow = MainWindowClosing::followDownloadDialogs;
+        const bool yes = ShellPages::ask(text(), over, asking) == ResultDone;
         // An exit asked of nobody ended the question meanwhile.
         return yes || !m_bAskOnExit;
     };
@@ -1126,7 +1137,6 @@ void Window_Main::closeEvent(QCloseEvent *event)
     steps.stopLocalPlayback = stop;
     steps.stopDownloads = [] { subsystemHooks()->stopDownloads(); };
     steps.recordStop = [this] { emit recordStop(); };
-    steps.refuseNewRecords = [] { ZKLocalRecordOperator::getInstance()->refuseNewRecords(); };
     steps.stopAllRecords = [] { ZKLocalRecordOperator::getInstance()->stopAllRecords(); };
     steps.stopAlarmActions = [] {
         if (Model_Alarms *alarms = Model_Alarms::instance())
@@ -1145,11 +1155,17 @@ void Window_Main::closeEvent(QCloseEvent *event)
         emit quitSig();          // returns once every worker's quit slot ran
         m_workers->joinAll();    // and their threads end before the process tears down
     };
-    // The moment the exit is agreed: from here on nothing may bring this window back.
-    steps.refuseNewRecords = [this, refuse = steps.refuseNewRecords] {
+    // The moment the exit is agreed, in the operator's Yes: no recording begins any more, and
+    // from here on nothing may bring this window back.
+    steps.refuseNewRecords = [this] {
+        if (ZKLocalRecordOperator *engine = ZKLocalRecordOperator::current())
+            engine->refuseNewRecords();
         m_bExitBegun = true;
         emit exitBegun();
-        refuse();
+    };
+    steps.waitForRecordStarts = [] {
+        if (ZKLocalRecordOperator *engine = ZKLocalRecordOperator::current())
+            engine->waitForFileStarts();
     };
     if (!MainWindowClosing::run(m_pageList, m_bAskOnExit, steps)) {
         event->ignore();

@@ -489,9 +489,22 @@ void Widget_Playback_FileDownload::durationstatus1()
     m_endEdit->setEnabled(on);
 }
 
+QMetaObject::Connection Widget_Playback_FileDownload::onBusyChanged(QObject *context, std::function<void()> changed)
+{
+    return connect(this, &Widget_Playback_FileDownload::busyChanged, context, [changed = std::move(changed)] { changed(); });
+}
+
+void Widget_Playback_FileDownload::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
 void Widget_Playback_FileDownload::setRunning(bool running)
 {
-    m_busy = running;
+    setBusy(running);
     if (running)
         m_refusalSaid = false;
     m_downloadButton->setEnabled(!running);
@@ -564,7 +577,14 @@ void Widget_Playback_FileDownload::timeOut()
         downloadFile(row);
         return; // one row per tick
     }
-    // Nothing queued is left: the run is over.
+    endRunIfNothingQueued();
+}
+
+void Widget_Playback_FileDownload::endRunIfNothingQueued()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        if (rowState(row) == Queued)
+            return;
     setRunning(false);
 }
 
@@ -684,6 +704,8 @@ void Widget_Playback_FileDownload::setDownloadState(int result)
                 m_spanButton->setEnabled(true);
                 m_startedCount = m_queuedCount = 0;
             }
+            // The last row done: idle now, as every row shows, not at the queue's next tick.
+            endRunIfNothingQueued();
         } else {
             setRowState(m_currentRow, Queued);
             setRowChecked(m_currentRow, true);
@@ -722,6 +744,7 @@ void Widget_Playback_FileDownload::downloadFailed(int pieceIndex, const QString 
         setRowState(m_currentRow, Failed);
         showRowReason(m_currentRow, reason);
         stopRequest();
+        endRunIfNothingQueued();
         LiveNotice::text(reason.isEmpty() ? uiText(kTextFileFailed) : uiText(kTextFileFailedWhy).arg(reason));
         return;
     }
@@ -779,7 +802,7 @@ void Widget_Playback_FileDownload::spanTargetFailed()
 
 void Widget_Playback_FileDownload::stopdownload()
 {
-    m_busy = false;
+    setBusy(false);
     m_queueTimer->stop();
     if (m_mode == ByFiles) {
         m_spanButton->setEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recorddownload.h"
+#include "common/downloadactivity.h"
 #include "widgets/widget_dialogbase.h"
 
 #include "net/zknet.h"
@@ -33,9 +34,10 @@ struct DownloadRequestEx;
 // found for its channel and downloads the ticked ones one after the other (by files), or, on
 // devices that offer it, the record files of one time span cut to that span (by time). The
 // download states live in the cell's segments on the time line and outlive the dialog.
-class Widget_Playback_FileDownload : public Widget_DialogBase
+class Widget_Playback_FileDownload : public Widget_DialogBase, public DownloadActivity
 {
     Q_OBJECT
+    Q_INTERFACES(DownloadActivity)
 public:
     // Byte of the device-information record that says the device downloads time spans.
     static constexpr int kSpanFlagByte = 284;
@@ -59,8 +61,10 @@ public:
     Widget_Playback_FileDownload(ZKGroupChannel *channel, int streamType, QWidget *parent);
     ~Widget_Playback_FileDownload() override;
 
-    // Also asked by name, by the exit question that names this dialog.
-    Q_INVOKABLE bool isBusy() const { return m_busy; }
+    // A run of downloads is under way: from Download until its last row or span is done,
+    // failed or stopped. The exit question that names this dialog follows it.
+    bool isBusy() const override { return m_busy; }
+    QMetaObject::Connection onBusyChanged(QObject *context, std::function<void()> changed) override;
     bool isDownloading() const { return m_downloading; }
     int mode() const { return m_mode; }
     int currentRow() const { return m_currentRow; }
@@ -107,6 +111,9 @@ public slots:
     void durationstatus1();
     void GetFileNumAndSize(QDateTime endTime);
 
+signals:
+    void busyChanged(bool busy);
+
 protected:
     void customEvent(QEvent *event) override;
 
@@ -118,6 +125,9 @@ private:
     bool rowChecked(int row) const;
     void setRowChecked(int row, bool checked);
     void setRunning(bool running);
+    void setBusy(bool busy);
+    // By files: the run ends once no row waits in the queue.
+    void endRunIfNothingQueued();
     void downloadFile(int row);
     bool startSpanDownload();
     void setDownloadState(int result);

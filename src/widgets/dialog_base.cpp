@@ -53,8 +53,7 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
     // Room for the one-pixel border the style sheet draws around the frame.
     m_pMainLayout->setContentsMargins(1, 1, 1, 1);
 
-    if (m_content)
-        setFixedSize(m_content->width(), m_titleBar->height() + m_content->height());
+    fitToContent();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     setWindowFlags(frameFlags(false));
@@ -86,6 +85,12 @@ Dialog_Base::~Dialog_Base()
 {
     if (m_bCounted)
         --g_dialogCount;
+}
+
+void Dialog_Base::fitToContent()
+{
+    if (m_content)
+        setFixedSize(m_content->width(), m_titleBar->height() + m_content->height());
 }
 
 void Dialog_Base::setStayOnTop(bool on)

@@ -31,6 +31,9 @@ public:
     Dialog_TitleBar *titleBar() const { return m_titleBar; }
     bool isCounted() const { return m_bCounted; }
 
+    // The content's size changed while the frame is open: the frame takes it again.
+    void fitToContent();
+
     // Changes the window flags only; call before exec() or show().
     void setStayOnTop(bool on);
     void setCloseButtonVisible(bool visible);

@@ -78,6 +78,12 @@ void Widget_ConfirmBox::fitContent()
     setFixedSize(width, qMax(kBoxHeight, box->totalHeightForWidth(width)));
 }
 
+void Widget_ConfirmBox::setMessage(const QString &message)
+{
+    m_pMsg->setText(message);
+    fitContent();
+}
+
 void Widget_ConfirmBox::setAnswers(const QString &yesText, const QString &otherText)
 {
     m_yes->setText(yesText);

@@ -21,6 +21,8 @@ public:
     QPushButton *yesButton() const { return m_yes; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *messageLabel() const { return m_pMsg; }
+    // A message that changed while the box is open; the box fits it as it fits the first.
+    void setMessage(const QString &message);
     // A question with two answers besides Cancel, each button saying what it does: the Yes
     // button reads yesText (ResultDone), a second button otherText (ResultAccept).
     void setAnswers(const QString &yesText, const QString &otherText);

@@ -1072,9 +1072,10 @@ private slots:
     }
 
     // A channel's start has passed its check of the closing mark when the exit is agreed on
-    // another thread. Held before its file, it opens none; held while the player opens the file,
-    // the exit waits for that file, which stopAllRecords then closes with its row. Once the exit
-    // returned no file opens, in this pass or a later.
+    // another thread. The mark itself waits for nothing, not even for a file the player is
+    // opening. Held before its file, the start opens none; held while the player opens the file,
+    // the exit's first step waits for that file, which stopAllRecords then closes with its row.
+    // Once that step returned no file opens, in this pass or a later.
     void aStartHeldBetweenItsCheckAndItsFileOpensNoFileOnceTheExitIsAgreed()
     {
         QFETCH(bool, opening);
@@ -1088,12 +1089,16 @@ private slots:
         m_engine->recordOperMng();
         QVERIFY(m_engine->hasPreview(first) && m_engine->hasPreview(second));
 
+        std::atomic<bool> marked{false};
         std::atomic<int> filesWhenAgreed{-1};
         const std::unique_ptr<QThread> exit(QThread::create([&] {
             m_engine->refuseNewRecords();
+            marked = true;
+            m_engine->waitForFileStarts();
             filesWhenAgreed = m_device->filesStarted.load();
         }));
         bool held = false;
+        bool markedWhileHeld = false;
         bool waited = false;
         const auto hold = [&] {
             if (std::exchange(held, true))
@@ -1104,6 +1109,7 @@ private slots:
             QDeadlineTimer deadline(kEventWaitMs);
             while (!exit->isFinished() && !m_engine->exitWaitsForFileStart() && !deadline.hasExpired())
                 QThread::msleep(1);
+            markedWhileHeld = marked;
             waited = exit->isFinished() || m_engine->exitWaitsForFileStart();
         };
         if (opening)
@@ -1113,6 +1119,7 @@ private slots:
         passAt(t.addMSecs(400));
         m_device->whileOpening = nullptr;
         QVERIFY(held);
+        QVERIFY(markedWhileHeld);
         QVERIFY(waited);
         QVERIFY(exit->wait(kEventWaitMs));
         // Nothing opened after the exit returned.

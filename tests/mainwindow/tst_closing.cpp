@@ -24,6 +24,10 @@ struct Recorder {
     QStringList calls;
     int asked = 0;
     bool answerYes = true;
+    // How a Yes reaches the steps: from the question's own button, inside the answer (1), from
+    // an exit asked of nobody that ended the question, with no answer (0), or from a button
+    // pressed twice (2).
+    int agreedCalls = 1;
 
     MainWindowClosing::Steps steps()
     {
@@ -32,12 +36,17 @@ struct Recorder {
         s.playbackPlays = busy;
         s.localPlaybackPlays = busy;
         s.closeMapPreview = [this](QWidget *) { calls << QStringLiteral("closeMapPreview"); };
-        s.confirm = [this](const MainWindowClosing::ExitCase &c) {
+        s.confirm = [this](const MainWindowClosing::ExitCase &c, const std::function<void()> &agreed) {
             asked = c.messageId;
             calls << QStringLiteral("ask %1").arg(c.messageId);
+            if (answerYes)
+                for (int i = 0; i < agreedCalls; ++i)
+                    agreed();
+            calls << QStringLiteral("question gone");
             return answerYes;
         };
         s.refuseNewRecords = [this] { calls << QStringLiteral("refuseNewRecords"); };
+        s.waitForRecordStarts = [this] { calls << QStringLiteral("waitForRecordStarts"); };
         s.closeDialogs = [this] { calls << QStringLiteral("closeDialogs"); };
         s.stopDownloads = [this] { calls << QStringLiteral("stopDownloads"); };
         s.saveWindows = [this] { calls << QStringLiteral("save"); };
@@ -65,6 +74,8 @@ private slots:
     void questionFollowsThePages();
     void declineKeepsEverythingRunning();
     void stopOrderIsFixed();
+    void recordingsAreRefusedInTheAnswerAndOnlyOnce_data();
+    void recordingsAreRefusedInTheAnswerAndOnlyOnce();
     void idleLivePageIsNotStopped();
     void noQuestionOnceAnInstallerWaits();
     void mapPreviewClosesOnlyOnceAgreed_data();
@@ -135,7 +146,7 @@ void TestClosing::declineKeepsEverythingRunning()
     Recorder recorder;
     recorder.answerYes = false;
     QVERIFY(!MainWindowClosing::run(pages, true, recorder.steps()));
-    QCOMPARE(recorder.calls, QStringList{QStringLiteral("ask 1300")});
+    QCOMPARE(recorder.calls, (QStringList{QStringLiteral("ask 1300"), QStringLiteral("question gone")}));
 }
 
 void TestClosing::stopOrderIsFixed()
@@ -149,9 +160,11 @@ void TestClosing::stopOrderIsFixed()
                                 live2, page(&owner, "localplayback", true)};
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, true, recorder.steps()));
-    // No recording begins from the answer on: the steps before the recordings stop take seconds.
+    // No recording begins from the answer on, before the question has gone: the steps before
+    // the recordings stop begin late on a busy machine and take seconds.
     const QStringList expected{
-        QStringLiteral("ask 1300"),       QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
+        QStringLiteral("ask 1300"),       QStringLiteral("refuseNewRecords"), QStringLiteral("question gone"),
+        QStringLiteral("waitForRecordStarts"),                                  QStringLiteral("closeDialogs"),
         QStringLiteral("save"),
         QStringLiteral("stopLive 1"),     QStringLiteral("stopLive 2"),
         QStringLiteral("stopPlayback"),   QStringLiteral("stopLocalPlayback"),
@@ -159,6 +172,38 @@ void TestClosing::stopOrderIsFixed()
         QStringLiteral("stopAllAlarmActions"), QStringLiteral("logout"),
         QStringLiteral("quitSig")};
     QCOMPARE(recorder.calls, expected);
+}
+
+void TestClosing::recordingsAreRefusedInTheAnswerAndOnlyOnce_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("agreedCalls");
+    QTest::addColumn<QStringList>("calls");
+    const QString ask = QStringLiteral("ask 1298");
+    const QString refuse = QStringLiteral("refuseNewRecords");
+    const QString gone = QStringLiteral("question gone");
+    const QString wait = QStringLiteral("waitForRecordStarts");
+    QTest::newRow("yes") << true << 1 << QStringList{ask, refuse, gone, wait};
+    QTest::newRow("yes given twice") << true << 2 << QStringList{ask, refuse, gone, wait};
+    QTest::newRow("ended by an exit asked of nobody") << true << 0 << QStringList{ask, gone, refuse, wait};
+    QTest::newRow("no") << false << 1 << QStringList{ask, gone};
+}
+
+// The mark that refuses new recordings is set inside the Yes answer, once; without the answer
+// (the question ended for an exit asked of nobody) before every other step; never after No.
+void TestClosing::recordingsAreRefusedInTheAnswerAndOnlyOnce()
+{
+    QFETCH(bool, yes);
+    QFETCH(int, agreedCalls);
+    QFETCH(QStringList, calls);
+    QObject owner;
+    const QList<QWidget *> pages{page(&owner, "mainview", true)};
+    Recorder recorder;
+    recorder.answerYes = yes;
+    recorder.agreedCalls = agreedCalls;
+    QCOMPARE(MainWindowClosing::run(pages, true, recorder.steps()), yes);
+    QCOMPARE(recorder.calls.mid(0, calls.size()), calls);
+    QCOMPARE(recorder.calls.count(QStringLiteral("refuseNewRecords")), yes ? 1 : 0);
 }
 
 void TestClosing::idleLivePageIsNotStopped()
@@ -179,8 +224,8 @@ void TestClosing::noQuestionOnceAnInstallerWaits()
     Recorder recorder;
     QVERIFY(MainWindowClosing::run(pages, false, recorder.steps()));
     QCOMPARE(recorder.asked, 0);
-    QCOMPARE(recorder.calls.mid(0, 3), (QStringList{QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
-                                                    QStringLiteral("save")}));
+    QCOMPARE(recorder.calls.mid(0, 4), (QStringList{QStringLiteral("refuseNewRecords"), QStringLiteral("waitForRecordStarts"),
+                                                    QStringLiteral("closeDialogs"), QStringLiteral("save")}));
     QCOMPARE(recorder.calls.last(), QStringLiteral("quitSig"));
 }
 
@@ -188,10 +233,12 @@ void TestClosing::mapPreviewClosesOnlyOnceAgreed_data()
 {
     QTest::addColumn<bool>("agreed");
     QTest::addColumn<QStringList>("calls");
-    QTest::newRow("declined: the previews stay") << false << QStringList{QStringLiteral("ask 1304")};
+    QTest::newRow("declined: the previews stay")
+        << false << QStringList{QStringLiteral("ask 1304"), QStringLiteral("question gone")};
     QTest::newRow("agreed: they close before the layout is saved")
         << true
-        << QStringList{QStringLiteral("ask 1304"), QStringLiteral("refuseNewRecords"), QStringLiteral("closeDialogs"),
+        << QStringList{QStringLiteral("ask 1304"), QStringLiteral("refuseNewRecords"), QStringLiteral("question gone"),
+                       QStringLiteral("waitForRecordStarts"), QStringLiteral("closeDialogs"),
                        QStringLiteral("closeMapPreview"),
                        QStringLiteral("closeMapPreview"), QStringLiteral("save")};
 }

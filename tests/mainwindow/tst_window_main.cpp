@@ -1,5 +1,11 @@
 #include "account/widget_account_lock.h"
 #include "common/appconfig.h"
+#include "common/downloadactivity.h"
+#include "localrecord/recordenginetestsupport.h"
+#include "localrecord/zklocalrecordfileinfo.h"
+#include "localrecord/zklocalrecordfileinfosmng.h"
+#include "localrecord/zklocalrecordstrategy.h"
+#include "localrecord/zkrecordschemodelmanager.h"
 #include "testwait.h"
 #include "common/uitexttable.h"
 #include "localrecord/zklocaldiskinfo.h"
@@ -22,6 +28,7 @@
 #include "widgets/widget_dialogbase.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -37,6 +44,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 Q_DECLARE_METATYPE(QList<MainWindowClosing::OpenDialog>)
 
@@ -130,6 +141,10 @@ private slots:
     void exitQuestionSaysLocalRecordingStops();
     void openDialogsAreNamedByWhatTheyAsk_data();
     void openDialogsAreNamedByWhatTheyAsk();
+    void exitQuestionFollowsTheDownloadDialog_data();
+    void exitQuestionFollowsTheDownloadDialog();
+    void yesRefusesRecordingsBeforeTheQuestionGoes_data();
+    void yesRefusesRecordingsBeforeTheQuestionGoes();
     void dockKeepsItsHeightOnResize();
     void recordingOpensThePlayerInFrontOfTheMainWindow();
     void everyWayADraggedOutPageGoesLeavesASafeExit_data();
@@ -550,19 +565,54 @@ void TestWindowMain::exitQuestionSaysLocalRecordingStops()
 }
 
 namespace {
-// Stands in for the download dialog's content, which the exit knows by its object name.
-class DownloadContent : public QWidget
+// Stands in for the download dialog's content.
+class DownloadContent : public Widget_DialogBase, public DownloadActivity
 {
     Q_OBJECT
+    Q_INTERFACES(DownloadActivity)
 public:
-    explicit DownloadContent(bool busy) : m_busy(busy)
+    explicit DownloadContent(bool busy) : m_busy(busy) { setFixedSize(400, 300); }
+    bool isBusy() const override { return m_busy; }
+    QMetaObject::Connection onBusyChanged(QObject *context, std::function<void()> changed) override
     {
-        setObjectName(QStringLiteral("Widget_Playback_FileDownload"));
+        return connect(this, &DownloadContent::busyChanged, context, [changed = std::move(changed)] { changed(); });
     }
-    Q_INVOKABLE bool isBusy() const { return m_busy; }
+    void setBusy(bool busy)
+    {
+        if (std::exchange(m_busy, busy) != busy)
+            emit busyChanged();
+    }
+
+signals:
+    void busyChanged();
 
 private:
     bool m_busy;
+};
+
+// The exit question open now, or null.
+Widget_ConfirmBox *openQuestion()
+{
+    auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+    return frame ? qobject_cast<Widget_ConfirmBox *>(frame->contentWidget()) : nullptr;
+}
+
+// Runs `answer` once, inside the exit question's loop, when the question shows.
+struct WhenAsked
+{
+    QTimer poll;
+    bool asked = false;
+    explicit WhenAsked(std::function<void(Widget_ConfirmBox *)> answer)
+    {
+        QObject::connect(&poll, &QTimer::timeout, &poll, [this, answer = std::move(answer)] {
+            Widget_ConfirmBox *box = openQuestion();
+            if (!box || std::exchange(asked, true))
+                return;
+            poll.stop();
+            answer(box);
+        });
+        poll.start(20);
+    }
 };
 } // namespace
 
@@ -614,6 +664,197 @@ void TestWindowMain::openDialogsAreNamedByWhatTheyAsk()
     QCOMPARE(open.title, title);
     QCOMPARE(int(open.kind), kind);
     QCOMPARE(open.subject, subject);
+}
+
+void TestWindowMain::exitQuestionFollowsTheDownloadDialog_data()
+{
+    QTest::addColumn<bool>("busyWhenAsked");
+    QTest::addColumn<bool>("busyLater"); // what the dialog does while the question is open
+    QTest::newRow("its downloads finish while it is asked") << true << false;
+    QTest::newRow("idle throughout") << false << false;
+    QTest::newRow("downloading throughout") << true << true;
+}
+
+// The line about the download dialog says what the dialog does when the question is asked and
+// follows it while the question is open. Cancel, through the question's own button, sets no mark
+// that refuses recordings.
+void TestWindowMain::exitQuestionFollowsTheDownloadDialog()
+{
+    QFETCH(bool, busyWhenAsked);
+    QFETCH(bool, busyLater);
+    Window_Main window;
+    window.show();
+    // The engine runs, its closing mark cleared by its start.
+    QTRY_VERIFY_WITH_TIMEOUT(ZKLocalRecordOperator::getInstance()->timerId() != 0, kEventWaitMs);
+    auto *content = new DownloadContent(busyWhenAsked);
+    const QString title = QStringLiteral("Download");
+    Dialog_Base dialog(content, title, &window, false);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    const auto lineOf = [&title](bool busy) { return uiText(busy ? 8867 : 8868).arg(title); };
+
+    QString whenAsked;
+    QString later;
+    QSize boxLater;
+    WhenAsked asked([&](Widget_ConfirmBox *box) {
+        whenAsked = box->messageLabel()->text();
+        content->setBusy(busyLater);
+        later = box->messageLabel()->text();
+        boxLater = box->size();
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+    });
+    QVERIFY(!window.close());
+    QVERIFY(asked.asked);
+    QVERIFY2(whenAsked.split(QLatin1Char('\n')).contains(lineOf(busyWhenAsked)), qPrintable(whenAsked));
+    QVERIFY2(later.split(QLatin1Char('\n')).contains(lineOf(busyLater)), qPrintable(later));
+    QVERIFY(!later.contains(lineOf(!busyLater)));
+    // The box fits its new message as it fits a message it starts with.
+    Widget_ConfirmBox fresh(later);
+    QCOMPARE(boxLater, fresh.size());
+    QVERIFY(window.isVisible());
+    QVERIFY(!ZKLocalRecordOperator::getInstance()->closing());
+    dialog.hide();
+}
+
+namespace {
+// A recording engine of its own over a fake device, in charge while it lives: one strategy that
+// records all day, and two channels whose streams are up without a picture yet, so that the next
+// pass opens their files.
+struct StartingRecordings
+{
+    FakeRecordDevice device;
+    ZKLocalRecordFileInfosMng index;
+    std::vector<std::unique_ptr<TestChannel>> channels;
+    ZKRecordScheModelManager registry;
+    QDateTime now{QDate(2026, 3, 2), QTime(7, 0)};
+    std::unique_ptr<ZKLocalRecordOperator> engine;
+
+    StartingRecordings()
+    {
+        engine = std::make_unique<ZKLocalRecordOperator>(&registry, &device, &index);
+        engine->setClock([this] { return now; });
+        ZKLocalRecordStrategy *strategy = registry.newStrategy(QStringLiteral("All day"));
+        auto *times = new ZKLocalRecordStrategyTime;
+        times->weekDay = 0;
+        times->NomalRecord = QBitArray(ZKLocalRecordStrategyTime::kHalfHours, true);
+        times->StrategyID = strategy->ID;
+        registry.addTime(times);
+        for (ushort no : {0, 1}) {
+            auto ch = std::make_unique<TestChannel>(QStringLiteral("Dev%1").arg(no), 10 + no, 100 + no, no, 0);
+            ch->device->setStatus(ZKDevice::Online);
+            ch->channel->recordStrategy = strategy;
+            ch->channel->scheduleStarted = true;
+            ch->channel->scheduleChecked = true;
+            strategy->appendChannel(ch->channel);
+            channels.push_back(std::move(ch));
+        }
+        device.played = 0;
+        engine->recordOperMng();
+        device.played = FileSearch::dateTimeToMicroseconds(now);
+    }
+    bool streamsUp() const
+    {
+        for (const auto &ch : channels)
+            if (!engine->hasPreview(ch->channel))
+                return false;
+        return true;
+    }
+};
+} // namespace
+
+void TestWindowMain::yesRefusesRecordingsBeforeTheQuestionGoes_data()
+{
+    QTest::addColumn<bool>("opening"); // held inside the player's opening of the file
+    QTest::newRow("held before its file is named") << false;
+    QTest::newRow("held while the player opens its file") << true;
+}
+
+// A busy machine: a channel's start has passed its check of the closing mark, and goes on only
+// once the exit question's window has gone, before the exit's steps begin. Yes, pressed on the
+// question's own button, has refused new recordings already: the held start opens no file, nor
+// does the channel after it. A file the player was opening at the answer opens, without the
+// answer waiting for it, and the exit closes it with its row.
+void TestWindowMain::yesRefusesRecordingsBeforeTheQuestionGoes()
+{
+    QFETCH(bool, opening);
+    RecordTestDatabase db;
+    QVERIFY(db.create());
+    TestSavePaths paths;
+    Window_Main window;
+    window.show();
+    StartingRecordings recordings;
+    QVERIFY(recordings.streamsUp());
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> releasedInTime{false};
+    const auto hold = [&] {
+        if (held.exchange(true))
+            return;
+        // Polled without an event loop: the pass holds the engine's locks here.
+        QDeadlineTimer deadline(kEventWaitMs);
+        while (!released && !deadline.hasExpired())
+            QThread::msleep(1);
+        releasedInTime = released.load();
+    };
+    if (opening)
+        recordings.device.whileOpening = hold;
+    else
+        recordings.device.whileReadingTime = hold;
+    const std::unique_ptr<QThread> pass(QThread::create([&] { recordings.engine->recordOperMng(); }));
+    const auto ended = qScopeGuard([&] {
+        released = true;
+        pass->wait();
+    });
+
+    // While the question is open a pass begins and is held; when the question's window goes,
+    // the held start goes on to its end before anything else.
+    bool markedWhenGone = false;
+    int filesWhenGone = -1;
+    struct WhenHidden : QObject
+    {
+        std::function<void()> then;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && then)
+                std::exchange(then, nullptr)();
+            return false;
+        }
+    } whenHidden;
+    whenHidden.then = [&] {
+        markedWhenGone = recordings.engine->closing();
+        released = true;
+        pass->wait(QDeadlineTimer(kEventWaitMs));
+        filesWhenGone = recordings.device.filesStarted;
+    };
+    bool heldWhenAnswered = false;
+    WhenAsked asked([&](Widget_ConfirmBox *box) {
+        pass->start();
+        // Polled without the event loop: nothing that runs in it may end the question.
+        QDeadlineTimer deadline(kEventWaitMs);
+        while (!held && !deadline.hasExpired())
+            QThread::msleep(1);
+        heldWhenAnswered = held;
+        box->window()->installEventFilter(&whenHidden);
+        QTest::mouseClick(box->yesButton(), Qt::LeftButton);
+    });
+    QSignalSpy accepted(&window, &Window_Main::exitAccepted);
+    QVERIFY(window.close());
+    QVERIFY(asked.asked);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(heldWhenAnswered);
+    QVERIFY(releasedInTime); // the answer waited for no file
+    QVERIFY(pass->isFinished());
+    // Only the file the player was opening at the answer, and nothing after.
+    const int expected = opening ? 1 : 0;
+    QCOMPARE(filesWhenGone, expected);
+    QCOMPARE(recordings.device.filesStarted.load(), expected);
+    QVERIFY(markedWhenGone);
+    const QList<ZKLocalRecordFileInfo *> files = recordings.index.fileInfos();
+    QCOMPARE(files.size(), expected);
+    for (const ZKLocalRecordFileInfo *info : files)
+        QVERIFY(info->closed && info->EndTime.isValid());
+    QVERIFY(!recordings.device.leftFileOpen());
 }
 
 void TestWindowMain::dockKeepsItsHeightOnResize()

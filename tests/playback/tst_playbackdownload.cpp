@@ -343,10 +343,16 @@ void TestPlaybackDownload::queueStartsOneRowAfterAnother()
     FakeDevice dev;
     Fixture f(threeFiles());
     auto d = f.dialog();
+    // Followed as the exit question follows it.
+    auto *activity = qobject_cast<DownloadActivity *>(d.get());
+    QVERIFY(activity);
+    int changes = 0;
+    activity->onBusyChanged(d.get(), [&changes] { ++changes; });
     for (int row = 0; row < 3; ++row)
         tick(d.get(), row);
     d->download();
-    QVERIFY(d->isBusy());
+    QVERIFY(activity->isBusy());
+    QCOMPARE(changes, 1);
     QVERIFY(!d->downloadButton()->isEnabled());
     QVERIFY(d->stopButton()->isEnabled());
     for (int row = 0; row < 3; ++row)
@@ -376,11 +382,13 @@ void TestPlaybackDownload::queueStartsOneRowAfterAnother()
     sendFileEvent(d.get(), 290, 0);
     d->timeOut();
     QCOMPARE(d->currentRow(), 2);
+    QVERIFY(d->isBusy());
     sendFileEvent(d.get(), 290, 0);
-    // A tick with nothing queued ends the run.
+    // The last row done ends the run at once, as every row then shows, not at the next tick.
+    QVERIFY(!d->isBusy());
+    QCOMPARE(changes, 2);
     d->timeOut();
     QCOMPARE(dev.sent.size(), 3);
-    QVERIFY(!d->isBusy());
     QVERIFY(d->downloadButton()->isEnabled());
     QVERIFY(!d->stopButton()->isEnabled());
     for (int row = 0; row < 3; ++row)
