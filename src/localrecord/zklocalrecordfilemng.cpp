@@ -458,7 +458,7 @@ bool ZKLocalRecordFileMng::makeRoom()
                 waited = 0;
             }
             if (waited < kRoomWaitSecs) {
-                volume.waiting = true;
+                volume.waiting = watch.recordOn;
                 continue;
             }
             // What came back: the volume's free room now, plus what the console's own files there
@@ -571,39 +571,42 @@ bool ZKLocalRecordFileMng::makeRoom()
         cut = cut || volume.cutHelps;
     }
 
-    // The passes that deleted wait for their room; recording goes on there meanwhile, as it
-    // does where the files being written are young yet: the reserve has room for that.
+    // The passes that deleted wait for their room; recording goes on there meanwhile when that
+    // room, or cutting the files being written, makes it, as it does while those files are
+    // young yet: the reserve has room for that.
     for (qsizetype v = 0; v < volumes.size(); ++v) {
         Volume &volume = volumes[v];
+        if (!volume.deleting)
+            continue;
+        const bool recordOn = volume.freed >= volume.lacking || volume.cutHelps || volume.youngRunning;
         if (volume.freed > 0) {
             VolumeWatch &watch = m_watch[volume.root];
             watch.deletedAt = now;
+            watch.measuredPath = volume.measuredPath;
             watch.freeBefore = volume.freeBefore;
             watch.expected = volume.freed;
+            watch.recordOn = recordOn;
             watch.sizes.clear();
             for (const ZKLocalRecordFileEntry &entry : std::as_const(entries))
                 if (!deletedIds.contains(entry.ID) && volumeOf(entry) == v)
                     watch.sizes.insert(entry.ID, diskBytes(QDir::fromNativeSeparators(entry.filePath)));
-            volume.waiting = true;
         }
-        if (volume.deleting && volume.freed < volume.lacking && !volume.cutHelps && !volume.youngRunning) {
-            // Nothing left to delete there that would make the room, for want of size alone: the
-            // path cannot keep a minute of what is recorded to it. Held recordings, those kept
-            // for their age, or another link are told otherwise.
-            QStringList shortPaths;
-            for (const Below &b : std::as_const(below))
-                if (b.volume == v)
-                    shortPaths << b.savePath;
-            if (volume.linkedLeft && !volume.heldLeft)
-                enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore + volume.freed,
-                               kRoomRiseBytes, shortPaths);
-            else if (!volume.heldLeft && !volume.keptByAge)
-                enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopTooSmall, volume.freeBefore + volume.freed,
-                               std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), shortPaths);
-            volume.waiting = false;
-        }
-        if (volume.freed >= volume.lacking || (volume.deleting && volume.youngRunning && !volume.cutHelps))
-            volume.waiting = true;
+        volume.waiting = recordOn && (volume.freed > 0 || !volume.cutHelps);
+        if (recordOn)
+            continue;
+        // Nothing left to delete there that would make the room, for want of size alone: the
+        // path cannot keep a minute of what is recorded to it. Held recordings, those kept for
+        // their age, or another link are told otherwise.
+        QStringList shortPaths;
+        for (const Below &b : std::as_const(below))
+            if (b.volume == v)
+                shortPaths << b.savePath;
+        if (volume.linkedLeft && !volume.heldLeft)
+            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore + volume.freed,
+                           kRoomRiseBytes, shortPaths);
+        else if (!volume.heldLeft && !volume.keptByAge)
+            enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopTooSmall, volume.freeBefore + volume.freed,
+                           std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), shortPaths);
     }
     remeasureFullPaths();
     for (const Below &b : std::as_const(below))
@@ -628,8 +631,10 @@ bool ZKLocalRecordFileMng::makeRoom()
             }
         }
         tellDeletions();
+        // A path where Loop Recording stopped deleting is told why, not how long it keeps.
         for (const Below &b : std::as_const(below))
-            if (newestDeleted.contains(b.savePath))
+            if (newestDeleted.contains(b.savePath)
+                && m_watch.value(volumes.at(b.volume).root).state == ZKTreeModel::LoopDeleting)
                 checkKeptSpan(b.savePath, b.prefix, newestDeleted.value(b.savePath), entries, deletedIds);
     }
     if (cut && noUsablePath()) {
@@ -722,8 +727,17 @@ void ZKLocalRecordFileMng::settleLoopStates()
     const QList<SavePathInfo> paths = m->savePaths();
     for (auto it = m_watch.begin(); it != m_watch.end(); ++it) {
         VolumeWatch &watch = it.value();
-        if (watch.state == ZKTreeModel::LoopDeleting)
+        if (watch.state == ZKTreeModel::LoopDeleting) {
+            // A pass whose volume has room again after the wait came back: nothing to judge.
+            if (watch.deletedAt.isValid() && watch.deletedAt.secsTo(m_now()) >= kRoomWaitSecs) {
+                const std::optional<Platform::DiskSpace> space = ZKLocalDiskInfo::diskSpace(watch.measuredPath);
+                if (space && (space->freeBytes >> 20) >= kUsableMB) {
+                    watch.deletedAt = QDateTime();
+                    watch.sizes.clear();
+                }
+            }
             continue;
+        }
         // Still told on a path (the operator's change of the save paths, or room, ends it there).
         bool standing = false;
         for (const SavePathInfo &path : paths)

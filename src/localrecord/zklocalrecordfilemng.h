@@ -186,6 +186,7 @@ private:
         quint64 freeBefore = 0; // the volume's free bytes before it
         quint64 expected = 0;   // what the files it deleted took
         QHash<qint64, quint64> sizes; // the console's files left there then, by index ID
+        bool recordOn = false;  // what it deleted, or cutting, makes the room: recording goes on there
         // Loop Recording stopped deleting there (ZKTreeModel::LoopState), on these save paths.
         int state = 0;
         QString measuredPath;
