@@ -831,8 +831,8 @@ private slots:
         QCOMPARE(keepNotices(), 0);
 
         // Both channels are writing a file there (1 MB each); each closed recording makes it short.
-        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1);
-        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1);
+        recorded(s.index, s.gate, 'a', 0, QStringLiteral("gate-writing.rf"), false, 1)->SaveTime = clock.addSecs(-60);
+        recorded(s.index, s.yard, 'a', 0, QStringLiteral("yard-writing.rf"), false, 1)->SaveTime = clock.addSecs(-60);
         m_free[folder("a")] = 3002;
         const QRegularExpression told(QStringLiteral("save path .*localRecordFile.* is too small for what is recorded "
                                                      "to it: it keeps only about .* for the 2 channel"));
@@ -842,9 +842,8 @@ private slots:
         };
 
         QTest::ignoreMessage(QtWarningMsg, told);
-        clock = QDateTime::currentDateTime().addSecs(60);
         for (int i = 0; i < 5; ++i) {
-            recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1);
+            recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed%1.rf").arg(i), true, 1)->SaveTime = clock.addSecs(-59);
             check();
             QCOMPARE(s.index.count(), 2); // the recording that closed went
         }
@@ -855,8 +854,9 @@ private slots:
                      && notice.contains(QStringLiteral(" 2 ")),
                  qPrintable(notice));
         QVERIFY(s.toasts.filter(head).isEmpty());
-        // Every pass's deletions are told all the same, gathered once a minute.
-        QCOMPARE(deletionNotices(), 5);
+        // Every pass's deletions are told all the same, gathered once a minute (the earlier run's
+        // recording too).
+        QCOMPARE(deletionNotices(), 6);
 
         // Hours of recordings kept again, by each channel: the notice goes; short again, it
         // stands again.
@@ -870,6 +870,7 @@ private slots:
         check();
         QCOMPARE(s.index.count(), 5);
         QCOMPARE(keepNotices(), 0);
+        check(); // its room showed
         QTest::ignoreMessage(QtWarningMsg, told);
         m_free[folder("a")] = 3002;
         recorded(s.index, s.gate, 'a', 0, QStringLiteral("closed-again.rf"), true, 1);
@@ -1162,10 +1163,13 @@ private slots:
         // The snapshot is deleted: the room rises by itself, the notice goes, and the rule works
         // as before, again no more than what lacks.
         m_heldElsewhere.clear();
-        m_free[folder("a")] = 3000 + 4 - 3; // still 1 MB short with the room back
         stepLoop(loop, 1);
         QTRY_VERIFY_WITH_TIMEOUT(loop.standing.isEmpty(), kEventWaitMs);
         QCOMPARE(m->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QCOMPARE(loop.full->last().first().toBool(), true);
+        QCOMPARE(loop.left(), 4);
+        recorded(loop.s->index, loop.s->gate, 'a', 0, QStringLiteral("new.rf"), true, 1);
+        stepLoop(loop, 1);
         QCOMPARE(loop.left(), 3);
         QCOMPARE(loop.shown.size(), 1);
     }
