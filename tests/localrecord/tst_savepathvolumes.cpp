@@ -486,18 +486,19 @@ private slots:
             rule.checkDisk(false);
         QCOMPARE(index.count(), 3);
 
-        // The file being written grows past the limit: today's closed recording makes the room,
-        // told with the next notice a minute on.
+        // The file being written grows past the limit: nothing goes while the room of the last
+        // pass may still show; then today's closed recording makes the room, and is told.
         QVERIFY(grow(r5, kMB));
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs - 1);
+        rule.checkDisk(false);
+        QVERIFY(QFileInfo::exists(r4));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        clock = clock.addSecs(1);
         rule.checkDisk(false);
         QVERIFY(!QFileInfo::exists(r4));
         QVERIFY(QFileInfo::exists(r5));
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
         QCOMPARE(full.count(), 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(notices.toasts.size(), 1);
-        clock = clock.addSecs(ZKLocalRecordFileMng::kDeletionNoticeSecs);
-        rule.checkDisk(false);
         QTRY_COMPARE_WITH_TIMEOUT(notices.toasts.size(), 2, kEventWaitMs);
         QVERIFY2(notices.toasts.last().contains(uiText(8474).arg(1).arg(today.toString(Qt::ISODate), noticePath(savePath))),
                  qPrintable(notices.toasts.last()));
@@ -506,6 +507,7 @@ private slots:
         // the rule's request, and makes the room at the next check (never the one that cut it),
         // without a stop.
         QVERIFY(grow(r5, 3 * kMB));
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         const QMetaObject::Connection closing = connect(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq, &rule,
                                                         [&index, &gate] { index.finishFileInfo(gate.channel, 0, 0); });
@@ -523,6 +525,8 @@ private slots:
 
         // Room taken by what the rule may not delete: recording stops once, and starts again
         // only once the path has room, not in turns.
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        rule.checkDisk(false); // the room of the last pass showed
         QVERIFY(grow(first + QStringLiteral("/filler.bin"), 6 * kMB));
         rule.checkDisk(false);
         QCOMPARE(full.count(), 1);
@@ -663,17 +667,35 @@ private slots:
         QVERIFY(shortBy(3 * kMB / 2));
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, model);
+        QDateTime clock = now.addSecs(2 * ZKLocalRecordFileMng::kMinKeepSecs);
+        rule.setClock([&clock] { return clock; });
+        const auto roomShown = [&] { clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs); };
         QSignalSpy full(&rule, &ZKLocalRecordFileMng::DirFullSignal);
         QSignalSpy cut(&rule, &ZKLocalRecordFileMng::cutRecordFilesReq);
         rule.checkDisk(false);
-        for (const QString &path : {played1, played2, free6, gateWriting, yardWriting})
+        // No more than the lack by the files' sizes: the one held elsewhere counts, though its
+        // room stays taken while that program holds it.
+        for (const QString &path : {played1, played2, free5, free6, gateWriting, yardWriting})
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-        for (const QString &path : {elsewhere, free4, free5})
+        for (const QString &path : {elsewhere, free4})
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
-        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) >= ZKLocalRecordFileMng::kUsableMB);
+        QVERIFY(*ZKLocalDiskInfo::freeSpaceMB(savePath) < ZKLocalRecordFileMng::kUsableMB);
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
+        // Nothing more goes while the room may still show, and recording goes on.
+        for (int i = 0; i < 3; ++i)
+            rule.checkDisk(false);
+        QVERIFY(QFileInfo::exists(free5));
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathUsable));
         QCOMPARE(full.count(), 0);
         QCOMPARE(cut.count(), 0);
+        // Half of it came back: what lacks now goes, no more.
+        roomShown();
+        rule.checkDisk(false);
+        QVERIFY(!QFileInfo::exists(free5));
+        QVERIFY(QFileInfo::exists(free6));
+        roomShown();
+        rule.checkDisk(false);
+        QCOMPARE(full.count(), 0);
 
         // Short by more than what is left to delete and being written: recording stops, and the
         // operator hears once that Local Playback holds the oldest recordings.
@@ -698,6 +720,7 @@ private slots:
         QZKAdapterClosePlayFile(player);
         player = nullptr;
         QVERIFY(shortBy(QFileInfo(played1).size() / 2));
+        roomShown();
         rule.checkDisk(true);
         QVERIFY(!QFileInfo::exists(played1));
         QVERIFY(QFileInfo::exists(played2));
