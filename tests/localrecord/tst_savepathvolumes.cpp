@@ -732,6 +732,139 @@ private slots:
             QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     }
 
+    // A save path on a real btrfs volume, in a subvolume of its own. With a read-only snapshot of
+    // it (as a desktop's snapshot tool takes every hour) deleting gives no room back: one pass
+    // deletes no more than the lack by the files' sizes, and once the room had time to show and
+    // did not, Loop Recording stops deleting there and says so; deleting the snapshot gives the
+    // room back and the rule works again. Without the snapshot the room comes back at the file
+    // system's next commit, and nothing more than the lack goes either.
+    void loopRecordingOnBtrfsLosesNoMoreThanTheLack_data()
+    {
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("with a read-only snapshot") << true;
+        QTest::newRow("without") << false;
+    }
+    void loopRecordingOnBtrfsLosesNoMoreThanTheLack()
+    {
+        QFETCH(bool, snapshot);
+        if (::geteuid() != 0)
+            QSKIP("attaching a loop device needs root; the scripted disk-rule tests cover the rule");
+        const QString btrfs = QStandardPaths::findExecutable(QStringLiteral("btrfs"));
+        if (btrfs.isEmpty())
+            QSKIP("btrfs-progs is not installed");
+        const QString root = m_dir.filePath(QStringLiteral("btrfs-%1").arg(snapshot));
+        QVERIFY(QDir().mkpath(root));
+        LoopDisk disk(m_dir.filePath(QStringLiteral("btrfs-%1.img").arg(snapshot)), root, 3800, "btrfs");
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a btrfs test volume here: ") + disk.error()));
+        const auto run = [&btrfs](const QStringList &args) {
+            QProcess p;
+            p.start(btrfs, args);
+            return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        // The save path is a subvolume, as the first start proposes it on the volume.
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("create"), root + QStringLiteral("/localRecordFile")}));
+        RecordTestDatabase db;
+        QVERIFY(db.create());
+        LoopRecordingScene scene;
+        ZKTreeModel::setVolumeSource([root] { return QList<Platform::DiskVolume>{volumeAt(root)}; });
+        ZKTreeModel *model = ZKTreeModel::getInstance();
+        QCOMPARE(model->savePaths().size(), 1);
+        const QString savePath = model->savePaths().at(0).path;
+
+        constexpr qint64 kMB = 1 << 20;
+        constexpr qint64 kFileMB = 8;
+        ZKLocalRecordFileInfosMng index;
+        TestChannel gate(QStringLiteral("Gate"), 12, 345, 0);
+        QDateTime clock(QDate(2026, 3, 14), QTime(12, 0));
+        QStringList files;
+        for (int i = 0; i < 12; ++i) {
+            const QDateTime saved = clock.addDays(-12 + i);
+            const QString path = savePath + saved.toString(QStringLiteral("yyyyMMdd/")) + QStringLiteral("r%1.rf").arg(i);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            for (int mb = 0; mb < kFileMB; ++mb)
+                QCOMPARE(f.write(QByteArray(int(kMB), char('a' + i))), kMB);
+            f.close();
+            ZKLocalRecordFileInfo *info = index.createFileInfo(gate.channel, path);
+            info->SaveTime = saved;
+            index.finishFileInfo(gate.channel, 0, 0);
+            files << path;
+        }
+        ::sync();
+        if (snapshot)
+            QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("snapshot"), QStringLiteral("-r"),
+                         root + QStringLiteral("/localRecordFile"), root + QStringLiteral("/snapshot")}));
+        // Filled to about 20 MB below the reserve, beside the save path.
+        const std::optional<Platform::DiskSpace> empty = ZKLocalDiskInfo::diskSpace(savePath);
+        QVERIFY(empty);
+        const qint64 fill = qint64(empty->freeBytes) - ((qint64(ZKLocalRecordFileMng::kUsableMB) - 20) << 20);
+        QVERIFY2(fill > 0, qPrintable(QString::number(empty->freeBytes)));
+        {
+            QFile filler(root + QStringLiteral("/filler.bin"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(int(kMB), 'f');
+            for (qint64 written = 0; written < fill; written += chunk.size())
+                QCOMPARE(filler.write(chunk.left(int(std::min<qint64>(chunk.size(), fill - written)))),
+                         std::min<qint64>(chunk.size(), fill - written));
+        }
+        ::sync();
+        const std::optional<Platform::DiskSpace> before = ZKLocalDiskInfo::diskSpace(savePath);
+        QVERIFY(before && (before->freeBytes >> 20) < ZKLocalRecordFileMng::kUsableMB);
+        const qint64 lack = (qint64(ZKLocalRecordFileMng::kUsableMB) << 20) - qint64(before->freeBytes);
+        // At most what the lack asks by the files' sizes, and a file more for what the volume's
+        // own figure moved by meanwhile.
+        const int bound = int((lack + kFileMB * kMB - 1) / (kFileMB * kMB)) + 1;
+        const auto left = [&files] {
+            return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
+        };
+
+        QMap<QString, QString> standing;
+        setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
+                                  [&standing](const QString &key) { standing.remove(key); });
+        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        ZKLocalRecordFileMng rule;
+        rule.setSources(&index, model);
+        rule.setClock([&clock] { return clock; });
+        rule.checkDisk(false);
+        const int afterPass = left();
+        QVERIFY2(afterPass < 12 && 12 - afterPass <= bound, qPrintable(QStringLiteral("%1 deleted, lack %2 bytes").arg(12 - afterPass).arg(lack)));
+        // However often it looks, and whatever the volume says meanwhile.
+        for (int i = 0; i < 5; ++i) {
+            clock = clock.addSecs(10);
+            rule.checkDisk(false);
+        }
+        QCOMPARE(left(), afterPass);
+        ::sync(); // the file system's next commit
+        clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        for (int i = 0; i < 3; ++i) {
+            rule.checkDisk(snapshot && i > 0); // as the engine does once recording stopped
+            clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
+        }
+        QCoreApplication::processEvents();
+        if (!snapshot) {
+            QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+            QVERIFY(standing.isEmpty());
+            QCOMPARE(left(), afterPass);
+            return;
+        }
+        QCOMPARE(left(), afterPass);
+        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopNoRoomBack));
+        QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
+        QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
+        QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath)));
+
+        // The snapshot goes: its room comes back by itself, and Loop Recording deletes there again.
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("delete"), root + QStringLiteral("/snapshot")}));
+        QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("sync"), root}));
+        ::sync();
+        rule.checkDisk(true);
+        QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
+        QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
+        QVERIFY(left() >= afterPass - bound);
+    }
+
     // A 20 MB volume mounted over the save-path folder before the first start proposes it: no
     // path has room. Every started row inside its schedule says so, one message and one alarm-log
     // entry say why, the save path's figures are the folder's own, and once the volume has room
