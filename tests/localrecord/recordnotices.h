@@ -1,5 +1,5 @@
 #pragma once
-// The toasts shown and the alarm-log types written while it lives.
+// The toasts shown, the alarm-log types and Loop Recording's System Log rows written while it lives.
 #include "device/session/zksubsystemhooks.h"
 #include "log/zklog.h"
 #include "log/zklogstruct.h"
@@ -12,6 +12,7 @@ struct RecordNotices
 {
     QStringList toasts;
     QList<int> alarms;
+    QStringList loopRows; // what each Loop Recording row says
 
     RecordNotices()
     {
@@ -20,6 +21,8 @@ struct RecordNotices
         m_logged = QObject::connect(ZKLog::instance(), &ZKLog::writeLog, ZKLog::instance(), [this](ZKLogStruct *r) {
             if (const auto *alarm = qobject_cast<ZKAlarmLog *>(r))
                 alarms << alarm->logType;
+            if (const auto *row = qobject_cast<ZKSystemLog *>(r); row && row->logType == kLogSystemLoopRecording)
+                loopRows << row->Comment;
         }, Qt::DirectConnection);
     }
     ~RecordNotices()

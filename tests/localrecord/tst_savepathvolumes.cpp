@@ -481,6 +481,11 @@ private slots:
             QVERIFY2(notices.toasts.first().contains(uiText(8474).arg(1).arg(today.addDays(-daysAgo).toString(Qt::ISODate),
                                                                                 noticePath(savePath))),
                      qPrintable(notices.toasts.first()));
+        // The System Log has a row of the pass per day: path, count, day.
+        QStringList rows;
+        for (int daysAgo : {3, 2, 1})
+            rows << uiText(8474).arg(1).arg(today.addDays(-daysAgo).toString(Qt::ISODate), QDir::toNativeSeparators(savePath));
+        QCOMPARE(notices.loopRows, rows);
         // Nothing changed: nothing more goes.
         for (int i = 0; i < 3; ++i)
             rule.checkDisk(false);
@@ -824,6 +829,7 @@ private slots:
         setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
                                   [&standing](const QString &key) { standing.remove(key); });
         const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        RecordNotices notices;
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, model);
         rule.setClock([&clock] { return clock; });
@@ -854,6 +860,10 @@ private slots:
         QCOMPARE(model->savePaths().at(0).flag, int(ZKTreeModel::SavePathFull));
         QTRY_COMPARE_WITH_TIMEOUT(standing.size(), 1, kEventWaitMs);
         QCOMPARE(standing.first(), uiText(ZKTreeModel::kTextNoRoomBack).arg(QDir::toNativeSeparators(savePath)));
+        // Told the System Log once, after the rows of the pass.
+        QCOMPARE(notices.loopRows.filter(QDir::toNativeSeparators(savePath)).size(), notices.loopRows.size());
+        QCOMPARE(notices.loopRows.last(), standing.first());
+        QCOMPARE(notices.loopRows.count(standing.first()), 1);
 
         // The snapshot goes: its room comes back by itself, and Loop Recording deletes there again.
         QVERIFY(run({QStringLiteral("subvolume"), QStringLiteral("delete"), root + QStringLiteral("/snapshot")}));
@@ -863,6 +873,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
         QCOMPARE(model->savePaths().at(0).loopState, int(ZKTreeModel::LoopDeleting));
         QVERIFY(left() >= afterPass - bound);
+        QVERIFY(notices.loopRows.contains(uiText(8965).arg(QDir::toNativeSeparators(savePath))));
     }
 
     // A 20 MB volume mounted over the save-path folder before the first start proposes it: no
