@@ -441,6 +441,13 @@ bool ZKLocalRecordFileMng::makeRoom()
         const auto at = belowOf(QDir::fromNativeSeparators(entry.filePath));
         return at == below.cend() ? -1 : at->volume;
     };
+    const auto savePathsOn = [&below](qsizetype v) {
+        QStringList on;
+        for (const Below &b : std::as_const(below))
+            if (b.volume == v)
+                on << b.savePath;
+        return on;
+    };
 
     // Where an earlier pass deleted, its room is judged once it had time to show, for the pass
     // as a whole; until then nothing more is deleted there. Where Loop Recording stopped
@@ -479,12 +486,8 @@ bool ZKLocalRecordFileMng::makeRoom()
             if (back < expected / 2) {
                 qCDebug(lcLocalRecord) << "the pass on" << volume.root << "deleted" << expected << "bytes, and" << back
                                        << "came back";
-                QStringList shortPaths;
-                for (const Below &b : std::as_const(below))
-                    if (b.volume == v)
-                        shortPaths << b.savePath;
                 enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore,
-                               std::clamp<quint64>(expected / 2, 1 << 20, kRoomRiseBytes), shortPaths);
+                               std::clamp<quint64>(expected / 2, 1 << 20, kRoomRiseBytes), savePathsOn(v));
                 continue;
             }
         }
@@ -594,19 +597,16 @@ bool ZKLocalRecordFileMng::makeRoom()
         volume.waiting = recordOn && (volume.freed > 0 || !volume.cutHelps);
         if (recordOn)
             continue;
-        // Nothing left to delete there that would make the room, for want of size alone: the
-        // path cannot keep a minute of what is recorded to it. Held recordings, those kept for
-        // their age, or another link are told otherwise.
-        QStringList shortPaths;
-        for (const Below &b : std::as_const(below))
-            if (b.volume == v)
-                shortPaths << b.savePath;
+        // Nothing left to delete there would make the room. Where only recordings with another
+        // link are in the way, deleting gives no room back; where nothing held or kept for its
+        // age is, the path's size is the cause: it cannot keep a minute of what is recorded to
+        // it. Held recordings are told otherwise, and those kept for their age by the usual stop.
         if (volume.linkedLeft && !volume.heldLeft)
             enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopNoRoomBack, volume.freeBefore + volume.freed,
-                           kRoomRiseBytes, shortPaths);
+                           kRoomRiseBytes, savePathsOn(v));
         else if (!volume.heldLeft && !volume.keptByAge)
             enterLoopState(volume.root, volume.measuredPath, ZKTreeModel::LoopTooSmall, volume.freeBefore + volume.freed,
-                           std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), shortPaths);
+                           std::clamp<quint64>(volume.lacking - volume.freed, 1 << 20, kRoomRiseBytes), savePathsOn(v));
     }
     remeasureFullPaths();
     for (const Below &b : std::as_const(below))
