@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 struct RecordNotices
@@ -35,4 +36,24 @@ struct RecordNotices
 
 private:
     QMetaObject::Connection m_logged;
+};
+
+// The standing notices in view, by key, and every one told, while it lives.
+struct StandingNotices
+{
+    QMap<QString, QString> standing;
+    QStringList shown;
+
+    StandingNotices()
+    {
+        setStandingNoticeHandlers(
+            [this](const QString &key, const QString &text) {
+                standing.insert(key, text);
+                shown << text;
+            },
+            [this](const QString &key) { standing.remove(key); });
+    }
+    ~StandingNotices() { setStandingNoticeHandlers({}, {}); }
+    StandingNotices(const StandingNotices &) = delete;
+    StandingNotices &operator=(const StandingNotices &) = delete;
 };

@@ -1,4 +1,5 @@
 #include "localrecordtestsupport.h"
+#include "recordnotices.h"
 
 #include "localrecord/filesearch.h"
 #include "localrecord/zklocaldiskinfo.h"
@@ -522,13 +523,9 @@ private slots:
 
         QStringList toasts;
         setToastHandler([&toasts](const QString &text) { toasts << text; });
-        QMap<QString, QString> standing;
-        setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
-                                  [&standing](const QString &key) { standing.remove(key); });
-        const auto quiet = qScopeGuard([] {
-            setToastHandler({});
-            setStandingNoticeHandlers({}, {});
-        });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
+        const auto quiet = qScopeGuard([] { setToastHandler({}); });
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, m);
         // The rule judges a minute after today's recordings were saved: one saved the second the
@@ -730,10 +727,8 @@ private slots:
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
-        QMap<QString, QString> standing;
-        setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
-                                  [&standing](const QString &key) { standing.remove(key); });
-        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         QDateTime clock = start;
         s.rule.setClock([&clock] { return clock; });
         recordedAt(s.index, s.gate, 'a', clock.addSecs(-30), QStringLiteral("gate-writing.rf"), 0);
@@ -799,15 +794,8 @@ private slots:
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
-        QMap<QString, QString> standing;
-        int shown = 0;
-        setStandingNoticeHandlers(
-            [&standing, &shown](const QString &key, const QString &text) {
-                standing.insert(key, text);
-                ++shown;
-            },
-            [&standing](const QString &key) { standing.remove(key); });
-        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         // The rule looks a minute after each save: a recording deleted the second it was saved
         // tells nothing of how long the path keeps recordings. Each check comes once the room of
         // the last pass had time to show.
@@ -848,7 +836,7 @@ private slots:
             QCOMPARE(s.index.count(), 2); // the recording that closed went
         }
         QCOMPARE(keepNotices(), 1);
-        QCOMPARE(shown, 1);
+        QCOMPARE(notices.shown.size(), 1);
         const QString notice = *std::find_if(standing.cbegin(), standing.cend(), [&head](const QString &t) { return t.startsWith(head); });
         QVERIFY2(notice.contains(noticePath(savePath('a'))) && notice.contains(uiText(8492).section(QLatin1Char('%'), 1).mid(1))
                      && notice.contains(QStringLiteral(" 2 ")),
@@ -880,7 +868,7 @@ private slots:
         check();
         QCOMPARE(s.index.count(), 2);
         QCOMPARE(keepNotices(), 1);
-        QCOMPARE(shown, 2);
+        QCOMPARE(notices.shown.size(), 2);
     }
 
     // A standing notice goes when what it tells is over, whatever ended it: a save path whose
@@ -1010,15 +998,8 @@ private slots:
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         TwoChannelRule s(m);
-        QMap<QString, QString> standing;
-        int told = 0;
-        setStandingNoticeHandlers(
-            [&standing, &told](const QString &key, const QString &text) {
-                standing.insert(key, text);
-                ++told;
-            },
-            [&standing](const QString &key) { standing.remove(key); });
-        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
         QDateTime clock = QDateTime::currentDateTime();
         s.rule.setClock([&clock] { return clock; });
         QSignalSpy full(&s.rule, &ZKLocalRecordFileMng::DirFullSignal);
@@ -1056,7 +1037,7 @@ private slots:
         clock = clock.addSecs(ZKLocalRecordFileMng::kRoomWaitSecs);
         s.rule.checkDisk(false);
         QCOMPARE(full.count(), 0);
-        QCOMPARE(told, 0);
+        QCOMPARE(notices.shown.size(), 0);
 
         // 2 MB short with only held recordings left: recording stops and the operator hears once
         // that the player holds the oldest recordings.
@@ -1070,7 +1051,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             s.rule.checkDisk(true);
         QCoreApplication::processEvents();
-        QCOMPARE(told, 1);
+        QCOMPARE(notices.shown.size(), 1);
         QCOMPARE(full.count(), 1);
 
         // The player closes them: they go, recording resumes, the notice goes.
@@ -1080,7 +1061,7 @@ private slots:
         QCOMPARE(full.count(), 2);
         QCOMPARE(full.last().first().toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(standing.isEmpty(), kEventWaitMs);
-        QCOMPARE(told, 1);
+        QCOMPARE(notices.shown.size(), 1);
     }
 
 private:
@@ -1090,11 +1071,11 @@ private:
     {
         std::unique_ptr<TwoChannelRule> s;
         QStringList files;
-        QMap<QString, QString> standing;
-        QStringList shown; // every standing notice told
+        StandingNotices notices;
+        const QMap<QString, QString> &standing = notices.standing;
+        const QStringList &shown = notices.shown; // every standing notice told
         QDateTime clock = QDateTime::currentDateTime();
         std::unique_ptr<QSignalSpy> full;
-        ~ScriptedLoop() { setStandingNoticeHandlers({}, {}); }
         int left() const
         {
             return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
@@ -1105,12 +1086,6 @@ private:
         storeSavePaths({{savePath('a'), 1}}, 0);
         ZKTreeModel *m = model(1);
         loop.s = std::make_unique<TwoChannelRule>(m);
-        setStandingNoticeHandlers(
-            [&loop](const QString &key, const QString &text) {
-                loop.standing.insert(key, text);
-                loop.shown << text;
-            },
-            [&loop](const QString &key) { loop.standing.remove(key); });
         m_clock = loop.clock;
         loop.s->rule.setClock([this, &loop] {
             m_clock = loop.clock;

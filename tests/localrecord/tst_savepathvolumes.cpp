@@ -825,10 +825,8 @@ private slots:
             return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFileInfo::exists(f); }));
         };
 
-        QMap<QString, QString> standing;
-        setStandingNoticeHandlers([&standing](const QString &key, const QString &text) { standing.insert(key, text); },
-                                  [&standing](const QString &key) { standing.remove(key); });
-        const auto unhook = qScopeGuard([] { setStandingNoticeHandlers({}, {}); });
+        StandingNotices standingNotices;
+        const QMap<QString, QString> &standing = standingNotices.standing;
         RecordNotices notices;
         ZKLocalRecordFileMng rule;
         rule.setSources(&index, model);
